@@ -1,0 +1,29 @@
+# Shared compiler settings, ccache and test helpers for every target.
+
+find_program(VELTRANE_CCACHE ccache)
+if(VELTRANE_CCACHE)
+  # Relative paths in the hash let a fresh clone in another folder reuse the cache.
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+      CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${VELTRANE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+if(VELTRANE_SANITIZE)
+  add_compile_options(-fsanitize=${VELTRANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VELTRANE_SANITIZE})
+  add_compile_definitions(VELTRANE_SANITIZED=1)
+endif()
+
+# veltrane_add_tests(<target> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
+# One test executable per area; each case is registered with CTest.
+function(veltrane_add_tests target)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+endfunction()

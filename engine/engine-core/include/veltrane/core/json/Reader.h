@@ -1,0 +1,278 @@
+// The engine's JSON reader: one set of rules for every record it reads.
+//
+// A record is a plain struct that declares its JSON name and fields once:
+//
+//   struct ChartJsonLevel {
+//       double price = 0.0;
+//       std::optional<std::string> label;
+//       static constexpr std::string_view kJsonName = "ChartJsonLevel";
+//       static constexpr auto jsonFields() {
+//           return std::tuple{json::required("price", &ChartJsonLevel::price),
+//                             json::field("label", &ChartJsonLevel::label)};
+//       }
+//   };
+//
+// A `field` that is missing keeps the struct's default member value; a
+// `required` one that is missing fails. Member types choose the value kind:
+// double (f64), int64_t (i64), uint32_t (u32), int32_t (i32), std::string,
+// bool, std::optional<T>, std::vector<T>, RawValue (any JSON value),
+// std::map<std::string, std::vector<T>>, and nested records.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace veltrane::json {
+
+// Thrown with the whole failure text, position included
+// ("missing field `ohlc` at line 1 column 2").
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Any JSON value, kept as the exact bytes of the document.
+struct RawValue {
+    std::string text;
+    bool operator==(const RawValue&) const = default;
+};
+
+template <class Owner, class Member>
+struct FieldSpec {
+    std::string_view key;
+    Member Owner::*member;
+    bool isRequired;
+};
+
+template <class Owner, class Member>
+constexpr FieldSpec<Owner, Member> required(std::string_view key, Member Owner::*member) {
+    return {key, member, true};
+}
+
+template <class Owner, class Member>
+constexpr FieldSpec<Owner, Member> field(std::string_view key, Member Owner::*member) {
+    return {key, member, false};
+}
+
+template <class T>
+concept JsonRecord = requires {
+    { T::kJsonName } -> std::convertible_to<std::string_view>;
+    T::jsonFields();
+};
+
+// Number as the document wrote it.
+struct Number {
+    enum class Kind : uint8_t { Unsigned, Signed, Float };
+    Kind kind = Kind::Unsigned;
+    uint64_t u = 0;
+    int64_t i = 0;
+    double f = 0.0;
+    std::string describe() const;  // "integer `5`" or "floating point `1.5`"
+};
+
+// Shortest text that reads back as the same double, never with an exponent.
+std::string formatPlainDouble(double value);
+
+// Cursor over one document. Positions in failure texts are the bytes
+// consumed so far on the current line.
+class Reader {
+public:
+    explicit Reader(std::string_view document) : doc_(document) {}
+
+    // Next non-whitespace byte without consuming it; -1 at the end.
+    int peek();
+    void eat() { ++pos_; }
+    std::size_t position() const { return pos_; }
+
+    [[noreturn]] void errorHere(std::string_view description) const;  // after what was consumed
+    [[noreturn]] void errorPeek(std::string_view description) const;  // including the peeked byte
+    [[noreturn]] void invalidType(std::string_view expected);         // names the value found here
+    [[noreturn]] void invalidValue(const Number& found, std::string_view expected) const;
+
+    Number parseNumber();                          // at '-' or a digit
+    void parseString(std::string& out);            // at '"'
+    std::string_view parseKey(std::string& scratch);  // at '"'; view into the document or scratch
+    void parseIdent(std::string_view rest);        // the rest of null, true or false
+    void parseColon();
+    void skipValue();                              // any value, without a depth limit
+    RawValue captureValue();
+
+    void enterNested();                            // at '[' or '{', before eating it
+    void leaveNested() { ++remainingDepth_; }
+    bool hasNextElement(bool& first);
+    bool hasNextKey(bool& first);
+    void endSeq();
+    void endMap();
+    void finish();                                 // only whitespace may follow the root
+
+private:
+    std::string_view doc_;
+    std::size_t pos_ = 0;
+    int remainingDepth_ = 128;
+};
+
+void readInto(Reader& r, double& out);
+void readInto(Reader& r, int64_t& out);
+void readInto(Reader& r, uint32_t& out);
+void readInto(Reader& r, int32_t& out);
+void readInto(Reader& r, std::string& out);
+void readInto(Reader& r, bool& out);
+void readInto(Reader& r, RawValue& out);
+
+template <class T>
+void readInto(Reader& r, std::optional<T>& out);
+template <class T>
+void readInto(Reader& r, std::vector<T>& out);
+template <class T>
+void readInto(Reader& r, std::map<std::string, std::vector<T>>& out);
+template <JsonRecord T>
+void readInto(Reader& r, T& out);
+
+template <class T>
+void readInto(Reader& r, std::optional<T>& out) {
+    if (r.peek() == 'n') {
+        r.eat();
+        r.parseIdent("ull");
+        out.reset();
+        return;
+    }
+    out.emplace();
+    readInto(r, *out);
+}
+
+template <class T>
+void readInto(Reader& r, std::vector<T>& out) {
+    if (r.peek() != '[') r.invalidType("a sequence");
+    r.enterNested();
+    r.eat();
+    out.clear();
+    bool first = true;
+    while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    r.endSeq();
+    r.leaveNested();
+}
+
+template <class T>
+void readInto(Reader& r, std::map<std::string, std::vector<T>>& out) {
+    if (r.peek() != '{') r.invalidType("a map");
+    r.enterNested();
+    r.eat();
+    out.clear();
+    bool first = true;
+    std::string key;
+    while (r.hasNextKey(first)) {
+        r.parseString(key);
+        r.parseColon();
+        readInto(r, out[key]);
+    }
+    r.endMap();
+    r.leaveNested();
+}
+
+namespace detail {
+
+std::string lengthText(std::string_view recordName, std::size_t fieldCount);
+[[noreturn]] void failMissingField(Reader& r, std::string_view key);
+[[noreturn]] void failDuplicateField(Reader& r, std::string_view key);
+[[noreturn]] void failInvalidLength(Reader& r, std::size_t index, std::string_view recordName, std::size_t fieldCount);
+
+template <JsonRecord T>
+void readRecordArray(Reader& r, T& out) {
+    constexpr auto fields = T::jsonFields();
+    constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
+    bool first = true;
+    bool ended = false;
+    std::size_t index = 0;
+    auto readOne = [&](const auto& spec) {
+        if (!ended && r.hasNextElement(first)) {
+            readInto(r, out.*(spec.member));
+        } else {
+            ended = true;
+            if (spec.isRequired) {
+                r.eat();  // the closing bracket counts as read
+                failInvalidLength(r, index, T::kJsonName, n);
+            }
+        }
+        ++index;
+    };
+    std::apply([&](const auto&... spec) { (readOne(spec), ...); }, fields);
+}
+
+template <JsonRecord T>
+void readRecordObject(Reader& r, T& out) {
+    constexpr auto fields = T::jsonFields();
+    constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
+    static_assert(n <= 64, "a record reads at most 64 fields");
+    uint64_t seen = 0;
+    bool first = true;
+    std::string scratch;
+    while (r.hasNextKey(first)) {
+        const std::string_view key = r.parseKey(scratch);
+        bool matched = false;
+        std::size_t index = 0;
+        auto tryField = [&](const auto& spec) {
+            if (matched || spec.key != key) {
+                ++index;
+                return;
+            }
+            matched = true;
+            if (seen & (uint64_t{1} << index)) failDuplicateField(r, spec.key);
+            seen |= uint64_t{1} << index;
+            r.parseColon();
+            readInto(r, out.*(spec.member));
+        };
+        std::apply([&](const auto&... spec) { (tryField(spec), ...); }, fields);
+        if (!matched) {
+            r.parseColon();
+            r.skipValue();
+        }
+    }
+    r.endMap();
+    std::size_t index = 0;
+    auto checkPresent = [&](const auto& spec) {
+        if (spec.isRequired && !(seen & (uint64_t{1} << index))) failMissingField(r, spec.key);
+        ++index;
+    };
+    std::apply([&](const auto&... spec) { (checkPresent(spec), ...); }, fields);
+}
+
+}  // namespace detail
+
+template <JsonRecord T>
+void readInto(Reader& r, T& out) {
+    const int c = r.peek();
+    if (c == '[') {
+        r.enterNested();
+        r.eat();
+        detail::readRecordArray(r, out);
+        r.endSeq();
+        r.leaveNested();
+    } else if (c == '{') {
+        r.enterNested();
+        r.eat();
+        detail::readRecordObject(r, out);
+        r.leaveNested();
+    } else {
+        r.invalidType(std::string("struct ") + std::string(T::kJsonName));
+    }
+}
+
+// Reads one document as T; throws ReadError with the reader's text.
+template <class T>
+T read(std::string_view document) {
+    Reader r(document);
+    T value{};
+    readInto(r, value);
+    r.finish();
+    return value;
+}
+
+}  // namespace veltrane::json

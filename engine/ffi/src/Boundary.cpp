@@ -1,0 +1,151 @@
+#include "veltrane/boundary.h"
+
+#include "Guard.h"
+#include "Memory.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if !defined(VELTRANE_SANITIZED)
+#include <mimalloc.h>
+#endif
+
+namespace veltrane::ffi {
+
+namespace {
+
+struct LastErrorSlot {
+    std::unique_ptr<char[]> text;
+};
+
+thread_local LastErrorSlot lastErrorSlot;
+std::atomic<FaultHook> currentFaultHook{nullptr};
+
+}  // namespace
+
+void setLastError(std::string_view message) {
+    auto copy = std::make_unique<char[]>(message.size() + 1);
+    std::replace_copy(message.begin(), message.end(), copy.get(), '\0', '?');
+    copy[message.size()] = '\0';
+    lastErrorSlot.text = std::move(copy);
+}
+
+void setFaultHook(FaultHook hook) { currentFaultHook.store(hook); }
+FaultHook faultHook() { return currentFaultHook.load(std::memory_order_relaxed); }
+
+// Sanitizer builds use the system allocator so leaks and double frees are seen.
+void* engineAlloc(std::size_t bytes) {
+#if defined(VELTRANE_SANITIZED)
+    void* p = std::malloc(bytes ? bytes : 1);
+#else
+    void* p = mi_malloc(bytes ? bytes : 1);
+#endif
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void engineFree(void* p) noexcept {
+#if defined(VELTRANE_SANITIZED)
+    std::free(p);
+#else
+    mi_free(p);
+#endif
+}
+
+char* handOutString(std::string_view text) {
+    auto* out = static_cast<char*>(engineAlloc(text.size() + 1));
+    std::replace_copy(text.begin(), text.end(), out, '\0', '?');
+    out[text.size()] = '\0';
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) noexcept {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs dominate JSON; skip them eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t chunk;
+            std::memcpy(&chunk, s + i, 8);
+            if (chunk & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char c = s[i];
+        if (c < 0x80) { ++i; continue; }
+        std::size_t len;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+TextCheck checkBytes(const uint8_t* p, std::size_t len, std::string_view& out) noexcept {
+    if (!p) {
+        out = {};
+        return len == 0 ? TextCheck::Ok : TextCheck::Null;
+    }
+    out = std::string_view(reinterpret_cast<const char*>(p), len);
+    return isValidUtf8(out) ? TextCheck::Ok : TextCheck::NotUtf8;
+}
+
+TextCheck checkCString(const char* p, std::string_view& out) noexcept {
+    if (!p) return TextCheck::Null;
+    out = std::string_view(p);
+    return isValidUtf8(out) ? TextCheck::Ok : TextCheck::NotUtf8;
+}
+
+bool hasControlByte(std::string_view text) noexcept {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+}  // namespace veltrane::ffi
+
+using namespace veltrane;
+
+extern "C" {
+
+const char* veltrane_last_error(void) {
+    const auto& text = ffi::lastErrorSlot.text;
+    return text ? text.get() : "";
+}
+
+void veltrane_free_string(char* s) { ffi::engineFree(s); }
+
+const char* veltrane_get_engine_version(void) {
+    // Built once, by one thread, and kept for the life of the process.
+    static const std::string version = std::string("6.OF.2.5l1020");
+    return version.c_str();
+}
+
+double veltrane_wall_clock_ms(void) {
+    return ffi::guarded(0.0, [] {
+        using namespace std::chrono;
+        const auto sinceEpoch = system_clock::now().time_since_epoch();
+        if (sinceEpoch.count() < 0) return 0.0;
+        const auto secs = duration_cast<seconds>(sinceEpoch);
+        const auto nanos = duration_cast<nanoseconds>(sinceEpoch - secs).count();
+        const int64_t ms = static_cast<int64_t>(secs.count()) * 1000 + nanos / 1'000'000;
+        return static_cast<double>(ms);
+    }, "veltrane_wall_clock_ms: ");
+}
+
+}  // extern "C"

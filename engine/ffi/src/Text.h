@@ -1,0 +1,22 @@
+// Validation of text arguments at the boundary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace veltrane::ffi {
+
+bool isValidUtf8(std::string_view bytes) noexcept;
+
+enum class TextCheck { Ok, Null, NotUtf8 };
+
+// A (pointer, length) text: null with length 0 is the empty text.
+TextCheck checkBytes(const uint8_t* p, std::size_t len, std::string_view& out) noexcept;
+// A NUL-terminated text.
+TextCheck checkCString(const char* p, std::string_view& out) noexcept;
+
+// True when any byte is below 0x20: such text would split a FIX field or a stream message.
+bool hasControlByte(std::string_view text) noexcept;
+
+}  // namespace veltrane::ffi
