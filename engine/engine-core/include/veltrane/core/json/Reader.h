@@ -96,6 +96,7 @@ public:
     [[noreturn]] void errorPeek(std::string_view description) const;  // including the peeked byte
     [[noreturn]] void invalidType(std::string_view expected);         // names the value found here
     [[noreturn]] void invalidValue(const Number& found, std::string_view expected) const;
+    [[noreturn]] void invalidTypeFound(std::string_view found, std::string_view expected) const;
 
     Number parseNumber();                          // at '-' or a digit
     void parseString(std::string& out);            // at '"'

@@ -1,0 +1,217 @@
+#include "veltrane/core/json/Reader.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrane::json {
+namespace {
+
+struct Level {
+    double price = 0.0;
+    std::optional<std::string> label;
+    static constexpr std::string_view kJsonName = "TestLevel";
+    static constexpr auto jsonFields() {
+        return std::tuple{required("price", &Level::price), field("label", &Level::label)};
+    }
+};
+
+struct Row {
+    int64_t time = 0;
+    double open = 0.0;
+    uint32_t count = 7;
+    int32_t small = 0;
+    bool flag = false;
+    std::optional<double> extra;
+    std::string name = "none";
+    std::vector<Level> levels;
+    int64_t last = 0;
+    static constexpr std::string_view kJsonName = "TestRow";
+    static constexpr auto jsonFields() {
+        return std::tuple{required("time", &Row::time),   field("open", &Row::open),
+                          field("count", &Row::count),    field("small", &Row::small),
+                          field("flag", &Row::flag),      field("extra", &Row::extra),
+                          field("name", &Row::name),      field("levels", &Row::levels),
+                          required("last", &Row::last)};
+    }
+};
+
+struct Root {
+    std::vector<Row> rows;
+    RawValue meta;
+    static constexpr std::string_view kJsonName = "TestRoot";
+    static constexpr auto jsonFields() { return std::tuple{required("rows", &Root::rows), field("meta", &Root::meta)}; }
+};
+
+struct Defaults {
+    double a = 1.5;
+    std::optional<std::string> b;
+    static constexpr std::string_view kJsonName = "Defaults";
+    static constexpr auto jsonFields() { return std::tuple{field("a", &Defaults::a), field("b", &Defaults::b)}; }
+};
+
+struct Node {
+    std::vector<Node> children;
+    static constexpr std::string_view kJsonName = "Node";
+    static constexpr auto jsonFields() { return std::tuple{field("children", &Node::children)}; }
+};
+
+template <class Fn>
+std::string readError(Fn reader) {
+    try {
+        reader();
+    } catch (const ReadError& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+struct FailureCase {
+    const char* name;
+    std::string document;
+    std::string expected;
+};
+
+class JsonReaderFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(JsonReaderFailureTest, ReportsTextAndPosition) {
+    const auto& c = GetParam();
+    EXPECT_EQ(readError([&] { read<Root>(c.document); }), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonReaderFailureTest,
+    ::testing::Values(
+        FailureCase{"Empty", "", "EOF while parsing a value at line 1 column 0"},
+        FailureCase{"OnlySpace", "  \n ", "EOF while parsing a value at line 2 column 1"},
+        FailureCase{"MissingRequired", "{}", "missing field `rows` at line 1 column 2"},
+        FailureCase{"MissingInRow", R"({"rows":[{"time":1}]})", "missing field `last` at line 1 column 19"},
+        FailureCase{"Duplicate", R"({"rows":[{"time":1,"time":1}]})", "duplicate field `time` at line 1 column 25"},
+        FailureCase{"FloatForInteger", R"({"rows":[{"time":1700000000.0}]})",
+                    "invalid type: floating point `1700000000`, expected i64 at line 1 column 29"},
+        FailureCase{"HugeIntegerIsFloat", R"({"rows":[{"time":18446744073709551616}]})",
+                    "invalid type: floating point `18446744073709552000`, expected i64 at line 1 column 37"},
+        FailureCase{"AboveSignedRange", R"({"rows":[{"time":9223372036854775808}]})",
+                    "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 36"},
+        FailureCase{"TinyFloat", R"({"rows":[{"time":1e-7}]})",
+                    "invalid type: floating point `0.0000001`, expected i64 at line 1 column 21"},
+        FailureCase{"ExponentFloat", R"({"rows":[{"time":1.5e3}]})",
+                    "invalid type: floating point `1500`, expected i64 at line 1 column 22"},
+        FailureCase{"NegativeCount", R"({"rows":[{"time":1,"count":-1}]})",
+                    "invalid value: integer `-1`, expected u32 at line 1 column 29"},
+        FailureCase{"I32Overflow", R"({"rows":[{"time":1,"small":3000000000}]})",
+                    "invalid value: integer `3000000000`, expected i32 at line 1 column 37"},
+        FailureCase{"QuotedNumber", R"({"rows":[{"time":1,"open":"101.5"}]})",
+                    "invalid type: string \"101.5\", expected f64 at line 1 column 33"},
+        FailureCase{"IntegerFlag", R"({"rows":[{"time":1,"flag":1}]})",
+                    "invalid type: integer `1`, expected a boolean at line 1 column 27"},
+        FailureCase{"NullText", R"({"rows":[{"time":1,"name":null}]})",
+                    "invalid type: null, expected a string at line 1 column 30"},
+        FailureCase{"NullList", R"({"rows":null})", "invalid type: null, expected a sequence at line 1 column 12"},
+        FailureCase{"IntegerForRecord", R"({"rows":[7]})",
+                    "invalid type: integer `7`, expected struct TestRow at line 1 column 10"},
+        FailureCase{"ShortArray", R"({"rows":[[1,2,3]]})",
+                    "invalid length 8, expected struct TestRow with 9 elements at line 1 column 16"},
+        FailureCase{"LongArray", R"({"rows":[[1,2,3,4,false,null,"n",[],5,6]]})",
+                    "trailing characters at line 1 column 39"},
+        FailureCase{"TrailingCommaInArray", R"({"rows":[[1,2,3,4,false,null,"n",[],5,]]})",
+                    "trailing comma at line 1 column 39"},
+        FailureCase{"SecondValue", R"({"rows":[]} {})", "trailing characters at line 1 column 13"},
+        FailureCase{"TrailingCommaInObject", R"({"rows":[],})", "trailing comma at line 1 column 12"},
+        FailureCase{"UnterminatedString", R"({"rows":[{"name":"ab)", "EOF while parsing a string at line 1 column 20"},
+        FailureCase{"BadEscape", R"({"rows":[{"name":"\q"}]})", "invalid escape at line 1 column 20"},
+        FailureCase{"LeadingZero", R"({"rows":[{"time":01}]})", "invalid number at line 1 column 19"},
+        FailureCase{"OutOfRange", R"({"rows":[{"time":1,"open":1e400}]})",
+                    "number out of range at line 1 column 31"},
+        FailureCase{"LongMantissaOutOfRange", R"({"rows":[{"time":1,"open":-18.5e307}]})",
+                    "number out of range at line 1 column 35"},
+        FailureCase{"UnquotedKey", R"({rows:[]})", "key must be a string at line 1 column 2"},
+        FailureCase{"SecondLine", "{\n  \"rows\": [{\"time\": true}]}",
+                    "invalid type: boolean `true`, expected i64 at line 2 column 24"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JsonReaderTest, ObjectKeysInAnyOrderReadTheSame) {
+    const auto forward = read<Root>(R"({"rows":[{"time":5,"open":1.25,"name":"x","last":9}]})");
+    const auto reverse = read<Root>(R"({"rows":[{"last":9,"name":"x","open":1.25,"time":5}]})");
+    ASSERT_EQ(reverse.rows.size(), 1u);
+    EXPECT_EQ(reverse.rows[0].time, forward.rows[0].time);
+    EXPECT_EQ(reverse.rows[0].open, 1.25);
+    EXPECT_EQ(reverse.rows[0].name, "x");
+    EXPECT_EQ(reverse.rows[0].last, 9);
+}
+
+TEST(JsonReaderTest, MissingFieldsKeepDefaultsAndAbsentOptionals) {
+    const auto root = read<Root>(R"({"rows":[{"time":1,"last":2}]})");
+    ASSERT_EQ(root.rows.size(), 1u);
+    EXPECT_EQ(root.rows[0].count, 7u);
+    EXPECT_EQ(root.rows[0].name, "none");
+    EXPECT_FALSE(root.rows[0].extra.has_value());
+
+    const auto all = read<Defaults>("[]");
+    EXPECT_EQ(all.a, 1.5);
+    EXPECT_FALSE(all.b.has_value());
+    const auto empty = read<Defaults>(R"({"b":""})");
+    ASSERT_TRUE(empty.b.has_value());
+    EXPECT_EQ(*empty.b, "");
+    EXPECT_FALSE(read<Defaults>(R"({"b":null})").b.has_value());
+}
+
+TEST(JsonReaderTest, ArrayFormFillsFieldsByPosition) {
+    const auto root = read<Root>(R"({"rows":[[1,2,3,4,true,null,"n",[[10.5,"lvl"]],5]]})");
+    ASSERT_EQ(root.rows.size(), 1u);
+    const Row& r = root.rows[0];
+    EXPECT_EQ(r.time, 1);
+    EXPECT_EQ(r.open, 2.0);
+    EXPECT_EQ(r.count, 3u);
+    EXPECT_TRUE(r.flag);
+    EXPECT_FALSE(r.extra.has_value());
+    ASSERT_EQ(r.levels.size(), 1u);
+    EXPECT_EQ(r.levels[0].label.value_or(""), "lvl");
+    EXPECT_EQ(r.last, 5);
+}
+
+TEST(JsonReaderTest, UndeclaredAndCaseDifferentKeysAreSkipped) {
+    EXPECT_EQ(readError([] { read<Level>(R"({"Price":1})"); }), "missing field `price` at line 1 column 11");
+    const auto root = read<Root>(R"({"x":{"a":[1,{"b":[null,true,"s\"]"]}]},"rows":[]})");
+    EXPECT_TRUE(root.rows.empty());
+}
+
+TEST(JsonReaderTest, StringEscapesAndSurrogatePairsDecode) {
+    const auto l = read<Level>(R"({"price":1,"label":"a\n\u00e9\ud83d\ude00\/"})");
+    EXPECT_EQ(*l.label, "a\n\xc3\xa9\xf0\x9f\x98\x80/");
+}
+
+TEST(JsonReaderTest, NumbersReadAsDoubles) {
+    EXPECT_EQ(read<Level>(R"({"price":101})").price, 101.0);
+    EXPECT_EQ(read<Level>(R"({"price":-0.5e-1})").price, -0.05);
+    EXPECT_EQ(read<Level>(R"({"price":-9223372036854775808})").price, -9223372036854775808.0);
+    EXPECT_EQ(read<Level>(R"({"price":0.00001e-400})").price, 0.0);  // underflow is zero, not an error
+}
+
+TEST(JsonReaderTest, RawValueKeepsTheExactBytes) {
+    const auto root = read<Root>(R"({"rows":[],"meta": {"k" : [1, 2.5, "x"]} })");
+    EXPECT_EQ(root.meta.text, R"({"k" : [1, 2.5, "x"]})");
+}
+
+TEST(JsonReaderTest, DeclaredNestingStopsAtTheLimit) {
+    auto nested = [](int levels) {
+        std::string doc;
+        for (int i = 0; i < levels; ++i) doc += "{\"children\":[";
+        doc += "{}";
+        for (int i = 0; i < levels; ++i) doc += "]}";
+        return doc;
+    };
+    // Each level opens an object and a list; the innermost {} is one more.
+    EXPECT_NO_THROW(read<Node>(nested(63)));  // 127 containers
+    EXPECT_NE(readError([&] { read<Node>(nested(64)); }).find("recursion limit exceeded"), std::string::npos);
+}
+
+TEST(JsonReaderTest, SkippedValuesHaveNoDepthLimit) {
+    constexpr int kDepth = 1'000'000;
+    std::string doc = "{\"junk\":";
+    doc.append(kDepth, '[');
+    doc.append(kDepth, ']');
+    doc += ",\"price\":2}";
+    EXPECT_EQ(read<Level>(doc).price, 2.0);
+}
+
+}  // namespace
+}  // namespace veltrane::json
