@@ -65,7 +65,8 @@ struct Instant {
 
 constexpr Instant splitInstant(int64_t time) noexcept {
     const int64_t days = floorDiv(time, kSecondsPerDay);
-    return {days, time - days * kSecondsPerDay, civilFromDays(days)};
+    const int64_t rest = time % kSecondsPerDay;
+    return {days, rest < 0 ? rest + kSecondsPerDay : rest, civilFromDays(days)};
 }
 
 // Day-and-second comparisons avoid multiplying a day number back into seconds,

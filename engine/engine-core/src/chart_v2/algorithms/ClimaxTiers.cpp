@@ -1,6 +1,5 @@
 #include "veltrane/core/chart_v2/algorithms/ClimaxTiers.h"
 
-
 namespace veltrane::core::chart_v2 {
 
 namespace {

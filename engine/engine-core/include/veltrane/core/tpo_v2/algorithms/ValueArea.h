@@ -7,6 +7,9 @@
 
 namespace veltrane::core::tpo_v2 {
 
+// Share of volume, and of TPOs, that a value area holds.
+inline constexpr double kValueAreaShare = 0.7;
+
 struct ValueAreaRange {
     std::size_t low = 0;   // index of the lowest row inside
     std::size_t high = 0;  // index of the highest row inside

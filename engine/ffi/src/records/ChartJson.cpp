@@ -1,0 +1,31 @@
+#include "records/ChartJson.h"
+
+#include "ComputeInput.h"
+
+#include <cmath>
+
+namespace veltrane::ffi {
+
+namespace {
+
+std::string withPrefix(std::string_view prefix, std::string_view detail) {
+    std::string text;
+    text.reserve(prefix.size() + detail.size());
+    text.append(prefix).append(detail);
+    return text;
+}
+
+}  // namespace
+
+void requireTickSize(std::string_view prefix, double tickSize) {
+    // An infinite tick would put every level on row 0 at a NaN price.
+    if (!(tickSize > 0.0) || std::isinf(tickSize)) fail(kInvalidArgument, withPrefix(prefix, "tick_size must be > 0"));
+}
+
+ChartJsonRoot readChartResponse(std::string_view prefix, std::string_view document) {
+    ChartJsonRoot root = readDocument<ChartJsonRoot>(prefix, document);
+    if (root.ohlc.empty()) fail(kInvalidArgument, withPrefix(prefix, "chart response has zero bars"));
+    return root;
+}
+
+}  // namespace veltrane::ffi
