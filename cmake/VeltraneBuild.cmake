@@ -24,6 +24,26 @@ function(veltrane_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+endfunction()
+
+# veltrane_qt_pch(<target>): precompiles the Qt headers that desktop sources include most.
+# A module's headers join only when the target uses that module (Qt's QT_<MODULE>_LIB
+# definition reaches it, directly or through another area), so any Qt target may call it.
+# Headers are named <Module/Header>, never by path, so that ccache hits in another clone.
+function(veltrane_qt_pch target)
+  set(Core QObject QString QStringList QByteArray QList QHash QMap QSet QVariant QPointer
+           QTimer QDateTime QSettings QJsonObject QJsonArray QJsonDocument QUrl QDebug)
+  set(Gui QColor QFont QFontMetrics QImage QPainter QPen QPixmap)
+  set(Widgets QApplication QWidget QMainWindow QLabel QPushButton QVBoxLayout QHBoxLayout)
+  set(Network QNetworkAccessManager QNetworkReply QNetworkRequest)
+  set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  foreach(module IN ITEMS Core Gui Widgets Network)
+    string(TOUPPER ${module} upper)
+    foreach(header IN LISTS ${module})
+      target_precompile_headers(${target} PRIVATE
+        "$<$<IN_LIST:QT_${upper}_LIB,${defs}>:<Qt${module}/${header}$<ANGLE-R>>")
+    endforeach()
+  endforeach()
 endfunction()

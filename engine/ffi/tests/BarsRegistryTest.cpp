@@ -322,19 +322,14 @@ TEST(BarsRegistryConcurrencyTest, ReadersNeverSeeAHalfReplacedSeries) {
     ingest(seed, shortSeries);
 
     std::atomic<bool> done{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i) {
-            const auto& series = i % 2 ? shortSeries : longSeries;
-            veltrane_ingest_bars(seed, series.data(), series.size());
-        }
-        done = true;
-    });
-    std::vector<std::thread> readers;
+    std::atomic<int> readersStarted{0};
     std::atomic<int> mixed{0};
     std::atomic<int> reads{0};
+    std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t) {
         readers.emplace_back([&] {
-            while (!done) {
+            ++readersStarted;
+            do {  // at least one read each, however the threads are scheduled
                 const ReadResult r = read(veltrane_get_recent_bars, 65536, seed);
                 ++reads;
                 const int64_t expectedTime = r.count == 100 ? 1 : 2;
@@ -342,9 +337,17 @@ TEST(BarsRegistryConcurrencyTest, ReadersNeverSeeAHalfReplacedSeries) {
                 for (const EngineBar& b : r.bars) {
                     if (b.time != expectedTime) ++mixed;
                 }
-            }
+            } while (!done);
         });
     }
+    std::thread writer([&] {
+        while (readersStarted < 4) std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i) {
+            const auto& series = i % 2 ? shortSeries : longSeries;
+            veltrane_ingest_bars(seed, series.data(), series.size());
+        }
+        done = true;
+    });
     writer.join();
     for (auto& t : readers) t.join();
 

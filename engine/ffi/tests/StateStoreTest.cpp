@@ -3,6 +3,7 @@
 
 #include "EventRecorder.h"
 #include "Guard.h"
+#include "veltrane/core/state/DocumentSlot.h"
 #include "veltrane/core/state/QuoteTable.h"
 #include "veltrane/core/state/StateStore.h"
 
@@ -260,6 +261,20 @@ TEST_F(StateStoreTest, LiveTagPriceIsTheQuoteMidMatchedUpperCased) {
             << c.name;
     }
     EXPECT_STREQ(veltrane_last_error(), "earlier failure");
+}
+
+// Replacing reuses the held buffer when it fits; every size change must still
+// leave exactly the new text, never a tail of the old one.
+TEST(DocumentSlotTest, EachReplaceHoldsExactlyTheNewText) {
+    core::DocumentSlot slot;
+    EXPECT_EQ(slot.read(), std::nullopt);
+    for (const std::string& text : {std::string(100'000, 'a'), std::string(99'999, 'b'), std::string(60'000, 'c'),
+                                    std::string(10, 'd'), std::string(), std::string(200'000, 'e')}) {
+        slot.replace(text);
+        EXPECT_EQ(slot.read(), text) << "after a text of " << text.size() << " bytes";
+    }
+    slot.clear();
+    EXPECT_EQ(slot.read(), std::nullopt);
 }
 
 TEST(QuoteTableTest, MidPricePassesNanThroughAndFoldsOnlyAsciiLetters) {

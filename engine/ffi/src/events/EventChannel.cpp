@@ -46,8 +46,8 @@ core::PoisonMutex& eventChannelMutexForTesting() noexcept { return registrationM
 
 extern "C" {
 
-// Registration and emission cannot fail; the catch keeps a host's throwing
-// callback from unwinding into its caller.
+// These three never fail and always answer 0; the catches only keep a host
+// callback that throws, against the rules, from unwinding out of the engine.
 int32_t veltrane_set_event_callback(VeltraneEventCallback callback, void* user_data) {
     try {
         std::call_once(ffi::sinkInstalled, [] { core::installEventSink(ffi::sinkEntry); });

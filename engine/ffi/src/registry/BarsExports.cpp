@@ -3,12 +3,11 @@
 #include "veltrane/bars.h"
 
 #include "Guard.h"
-#include "Memory.h"
+#include "EngineArray.h"
 #include "registry/BarsRegistry.h"
 #include "registry/Decimation.h"
 
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +21,6 @@ constexpr std::size_t kMaxBarsPerRead = 65536;
 constexpr std::size_t kDefaultRecentCount = 2;
 constexpr std::size_t kDefaultDecimatedPoints = 120;
 
-struct EngineFreeDeleter {
-    void operator()(EngineBar* p) const noexcept { ffi::engineFree(p); }
-};
-using HandedOutBars = std::unique_ptr<EngineBar[], EngineFreeDeleter>;
-
 // Each reading thread copies series into one buffer it keeps, so steady reads
 // of a large series neither allocate nor fault in fresh pages; a buffer grown
 // past twice the read cap is let go after the read.
@@ -39,10 +33,6 @@ std::vector<EngineBar>& scratchSeries() {
 
 void releaseIfOversized(std::vector<EngineBar>& scratch) {
     if (scratch.capacity() > kScratchKeepBars) std::vector<EngineBar>().swap(scratch);
-}
-
-HandedOutBars allocateBars(std::size_t count) {
-    return HandedOutBars(static_cast<EngineBar*>(ffi::engineAlloc(count * sizeof(EngineBar))));
 }
 
 // The shared frame of both readers: out-pointer checks, the cap, reading the
@@ -63,8 +53,8 @@ int32_t readBars(std::string_view function, std::size_t requested, std::size_t d
     const bool found = ffi::barsRegistry().copySeries(seed, series);
     const std::size_t count = found ? countFor(series.size(), wanted) : 0;
     if (count > 0) {
-        HandedOutBars bars = allocateBars(count);
-        fill(std::span<const EngineBar>(series), std::span<EngineBar>(bars.get(), count));
+        ffi::EngineArray<EngineBar> bars(count);
+        fill(std::span<const EngineBar>(series), std::span<EngineBar>(bars.data(), count));
         *outBars = bars.release();
         *outCount = count;
     }

@@ -1,0 +1,157 @@
+// Hot paths of the market data core: depth parsing (budget 2x50 levels < 30 us),
+// RFC 3339 print stamps (>= 20 M/s), and the two print rings (publish and push
+// >= 20 M/s each; the drains allocate one list per batch, nothing per print).
+#include "marketdata/DepthBook.h"
+#include "marketdata/Rfc3339.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/TradeBus.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The rings start their timers when built; Qt wants an application for that.
+void ensureCoreApp()
+{
+    static int argc = 1;
+    static char name[] = "veltrane_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+// A depth frame's "data" as the stream delivers it: 50 levels a side, quarter-point steps.
+QJsonObject depthData()
+{
+    QByteArray json = R"({"symbol":"ES","seq":918273645,"bids":[)";
+    for (int i = 0; i < 50; ++i)
+        json += QByteArray(i ? "," : "") + R"({"price":)" + QByteArray::number(5000.0 - i * 0.25) + R"(,"size":)"
+                + QByteArray::number(10 + i) + "}";
+    json += R"(],"asks":[)";
+    for (int i = 0; i < 50; ++i)
+        json += QByteArray(i ? "," : "") + R"({"price":)" + QByteArray::number(5000.25 + i * 0.25) + R"(,"size":)"
+                + QByteArray::number(12 + i) + "}";
+    json += "]}";
+    return QJsonDocument::fromJson(json).object();
+}
+
+void BM_ParseDepthBook2x50(benchmark::State& state)
+{
+    const QJsonObject data = depthData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::parseDepthBook(data));
+}
+BENCHMARK(BM_ParseDepthBook2x50)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseRfc3339Micros(benchmark::State& state)
+{
+    const QString text = QStringLiteral("2026-09-30T18:26:21.129004Z");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::parseRfc3339Micros(text));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseRfc3339Micros);
+
+void BM_TickSizeForDatedContract(benchmark::State& state)
+{
+    const QString symbol = QStringLiteral("ESZ6");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::tickSizeForSymbol(symbol));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickSizeForDatedContract);
+
+// The shell's bus; a full ring is emptied outside the timed region.
+void BM_TradeBusPublish(benchmark::State& state)
+{
+    ensureCoreApp();
+    veltrane::TradeBus bus(60, 131072);
+    const QString symbol = QStringLiteral("ESZ6");
+    double price = 5000.0;
+    for (auto _ : state) {
+        if (!bus.publish(symbol, price, 2.0, true, 1790792781129000)) {
+            state.PauseTiming();
+            while (bus.delivered() < bus.pushed())
+                bus.drain();
+            state.ResumeTiming();
+        }
+        price += 0.25;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TradeBusPublish);
+
+// One full batch of 4096 prints of a few symbols already in the symbol cache.
+void BM_TradeBusDrainBatch(benchmark::State& state)
+{
+    ensureCoreApp();
+    veltrane::TradeBus bus(60, veltrane::TradeBus::kMaxTradesPerDrain);
+    const QString symbols[] = {QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("CL"), QStringLiteral("GC")};
+    qsizetype delivered = 0;
+    QObject::connect(&bus, &veltrane::TradeBus::tradesReceived,
+                     [&](const QList<veltrane::TradeTick>& batch) { delivered += batch.size(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < veltrane::TradeBus::kMaxTradesPerDrain; ++i)
+            bus.publish(symbols[i % 4], 5000.0 + i, 1.0, i % 2 == 0, 0);
+        state.ResumeTiming();
+        bus.drain();
+    }
+    benchmark::DoNotOptimize(delivered);
+    state.SetItemsProcessed(state.iterations() * veltrane::TradeBus::kMaxTradesPerDrain);
+}
+BENCHMARK(BM_TradeBusDrainBatch);
+
+veltrane::TickEvent tradeEvent()
+{
+    veltrane::TickEvent event;
+    event.kind = veltrane::TickEvent::kTradeKind;
+    event.timeNs = 1790792781129000000;
+    event.price = 5000.25;
+    event.size = 3;
+    veltrane::setTickSymbol(event, QStringLiteral("ESZ6"));
+    return event;
+}
+
+// Room in the ring: the ordinary path. The ring is emptied outside the timed region.
+void BM_TickCoalescerPush(benchmark::State& state)
+{
+    ensureCoreApp();
+    veltrane::TickCoalescer coalescer;
+    veltrane::TickEvent event = tradeEvent();
+    uint64_t pushed = 0;
+    for (auto _ : state) {
+        if (pushed - coalescer.drained() == veltrane::TickCoalescer::kCapacity) {
+            state.PauseTiming();
+            while (coalescer.drained() < pushed)
+                coalescer.onDrainTimer();
+            state.ResumeTiming();
+        }
+        coalescer.push(event);
+        ++pushed;
+        event.price += 0.25;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickCoalescerPush);
+
+// A full ring nobody drains: every push discards the oldest event.
+void BM_TickCoalescerPushOverflowing(benchmark::State& state)
+{
+    ensureCoreApp();
+    veltrane::TickCoalescer coalescer;
+    veltrane::TickEvent event = tradeEvent();
+    for (uint64_t i = 0; i < veltrane::TickCoalescer::kCapacity; ++i)
+        coalescer.push(event);
+    for (auto _ : state) {
+        coalescer.push(event);
+        event.price += 0.25;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickCoalescerPushOverflowing);
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/EngineCall.h"
+
+#include <veltrane/orders.h>
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace veltrane {
+
+// One OrderCancelRequest encoded by the engine, or the engine's refusal of it, read in place.
+class CancelOrderResult {
+public:
+    // Texts are UTF-8; currentOrdersJson is the current-orders list the engine
+    // checks the order against. A refusal (status not 0) is returned, not
+    // thrown; EngineError (code 100) means a bad argument or a null record.
+    static CancelOrderResult call(const QByteArray& orderId, const QByteArray& symbol, uint8_t side, double quantity,
+                                  uint64_t msgSeqNum, const QByteArray& senderCompId, const QByteArray& targetCompId,
+                                  const QByteArray& sendingTime, const QByteArray& transactTime,
+                                  const QByteArray& currentOrdersJson);
+
+    const CommandResultRecord* result() const noexcept { return record_.get(); }
+
+private:
+    explicit CancelOrderResult(CommandResultRecord* result) noexcept : record_(result) {}
+
+    engine_call::OwnedRecord<CommandResultRecord, &veltrane_free_command_result> record_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,28 @@
+#include "engine/ModifyOrderResult.h"
+
+namespace veltrane {
+
+namespace {
+constexpr const char* kOperation = "ModifyOrderResult::call";
+}
+
+ModifyOrderResult ModifyOrderResult::call(const QByteArray& orderId, const QByteArray& symbol, uint8_t side,
+                                          double quantity, double price, double stopPrice, uint8_t orderType,
+                                          uint64_t msgSeqNum, const QByteArray& senderCompId,
+                                          const QByteArray& targetCompId, const QByteArray& sendingTime,
+                                          const QByteArray& transactTime, const QByteArray& currentOrdersJson)
+{
+    engine_call::requireText(kOperation, orderId, "order id");
+    engine_call::requireText(kOperation, symbol, "symbol");
+    engine_call::requireSessionTexts(kOperation, senderCompId, targetCompId, sendingTime, transactTime);
+    engine_call::requireNoNul(kOperation, currentOrdersJson, "current orders JSON");
+    // The list always goes as text, never as null: the engine skips its order
+    // check for null, and an empty text reads as no such order.
+    return ModifyOrderResult(engine_call::requireRecord(
+        veltrane_modify_order(orderId.constData(), symbol.constData(), side, quantity, price, stopPrice, orderType,
+                              msgSeqNum, senderCompId.constData(), targetCompId.constData(), sendingTime.constData(),
+                              transactTime.constData(), currentOrdersJson.constData()),
+        kOperation));
+}
+
+} // namespace veltrane

@@ -1,0 +1,16 @@
+#include "engine/OrdersV2Workspace.h"
+
+namespace veltrane {
+
+namespace {
+constexpr const char* kOperation = "OrdersV2Workspace::computeFromJson";
+}
+
+OrdersV2Workspace OrdersV2Workspace::computeFromJson(const QByteArray& ordersJson)
+{
+    engine_call::requireText(kOperation, ordersJson, "orders JSON");
+    return OrdersV2Workspace(
+        engine_call::requireRecord(veltrane_orders_v2_compute(ordersJson.constData()), kOperation));
+}
+
+} // namespace veltrane

@@ -1,0 +1,16 @@
+#include "engine/ScannerV2Workspace.h"
+
+namespace veltrane {
+
+namespace {
+constexpr const char* kOperation = "ScannerV2Workspace::computeFromJson";
+}
+
+ScannerV2Workspace ScannerV2Workspace::computeFromJson(const QByteArray& scannerJson)
+{
+    engine_call::requireText(kOperation, scannerJson, "scanner JSON");
+    return ScannerV2Workspace(
+        engine_call::requireRecord(veltrane_scanner_v2_compute(scannerJson.constData()), kOperation));
+}
+
+} // namespace veltrane

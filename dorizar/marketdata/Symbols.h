@@ -1,0 +1,26 @@
+// Symbol text shared by every panel: canonical form, matching of incoming data
+// against a view's symbol, dated futures roots, tick sizes and point values.
+// Pure functions over constant tables; safe on any thread.
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace veltrane {
+
+// The twelve futures month codes, January to December.
+inline constexpr char16_t kFuturesMonthLetters[] = u"FGHJKMNQUVXZ";
+
+QString canonicalSymbol(const QString& symbol);
+QString cryptoBaseAsset(const QString& symbol);
+bool isCryptoSymbol(const QString& symbol);
+const QSet<QString>& knownCryptoAssets();
+QString stripFuturesMonthCode(const QString& symbol);
+double tickSizeForSymbol(const QString& symbol);
+double pointValueFor(const QString& symbol);
+// `reference` is the symbol a view or rule holds, `candidate` the one carried by
+// incoming data; the order matters.
+bool symbolsMatch(const QString& reference, const QString& candidate);
+QString miniRootFor(const QString& symbol);
+
+}  // namespace veltrane

@@ -1,0 +1,107 @@
+#include "marketdata/TickCoalescer.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint64_t kSlots = TickCoalescer::kCapacity + 1;
+constexpr std::size_t kWordsPerSlot = sizeof(TickEvent) / sizeof(uint64_t);
+static_assert(sizeof(TickEvent) % sizeof(uint64_t) == 0);
+
+int clampToInt(int64_t value) {
+    return static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+TickCoalescer::TickCoalescer(QObject* parent)
+    : QObject(parent)
+    , words_(std::make_unique<std::atomic<uint64_t>[]>(kSlots * kWordsPerSlot))
+    , timer_(new QTimer(this)) {
+    qRegisterMetaType<TickEvent>();
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &TickCoalescer::onDrainTimer);
+    timer_->start(1000 / kDrainRateHz);
+}
+
+TickCoalescer::~TickCoalescer() = default;
+
+// Slots are copied word by word through relaxed atomics: on overflow the
+// producer may rewrite a slot that a drain is still copying; the drain then
+// notices through the read index and throws its copy away.
+void TickCoalescer::storeSlot(uint64_t sequence, const TickEvent& event) {
+    uint64_t words[kWordsPerSlot];
+    std::memcpy(words, &event, sizeof(words));
+    std::atomic<uint64_t>* slot = &words_[(sequence % kSlots) * kWordsPerSlot];
+    for (std::size_t i = 0; i < kWordsPerSlot; ++i)
+        slot[i].store(words[i], std::memory_order_relaxed);
+}
+
+TickEvent TickCoalescer::loadSlot(uint64_t sequence) const {
+    uint64_t words[kWordsPerSlot];
+    const std::atomic<uint64_t>* slot = &words_[(sequence % kSlots) * kWordsPerSlot];
+    for (std::size_t i = 0; i < kWordsPerSlot; ++i)
+        words[i] = slot[i].load(std::memory_order_relaxed);
+    TickEvent event;
+    std::memcpy(&event, words, sizeof(words));
+    return event;
+}
+
+void TickCoalescer::push(const TickEvent& event) {
+    const uint64_t write = writeIndex_.load(std::memory_order_relaxed);
+    uint64_t read = readIndex_.load(std::memory_order_acquire);
+    // Full: discard the oldest, unless a drain takes it first (the exchange then
+    // fails with the new read index and the ring has room again).
+    while (write - read >= kCapacity) {
+        if (readIndex_.compare_exchange_weak(read, read + 1, std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            // Orders the discard before any later rewrite of that slot, so a
+            // drain that sees the new contents also sees the moved read index.
+            std::atomic_thread_fence(std::memory_order_release);
+            break;
+        }
+    }
+    storeSlot(write, event);
+    writeIndex_.store(write + 1, std::memory_order_release);
+}
+
+void TickCoalescer::onDrainTimer() {
+    QElapsedTimer clock;
+    clock.start();
+    int taken = 0;
+    while (taken < kMaxEventsPerDrain) {
+        uint64_t read = readIndex_.load(std::memory_order_acquire);
+        if (read == writeIndex_.load(std::memory_order_acquire))
+            break;
+        const TickEvent event = loadSlot(read);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        // Fails when the producer discarded this event meanwhile; the copy may be torn.
+        if (!readIndex_.compare_exchange_strong(read, read + 1, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed))
+            continue;
+        ++taken;
+        emit tick(event);
+    }
+    if (taken == 0)
+        return;
+    drained_.fetch_add(static_cast<uint64_t>(taken), std::memory_order_relaxed);
+    emit batchDrained(taken, clampToInt(clock.nsecsElapsed() / 1000));
+}
+
+uint64_t TickCoalescer::dropped() const {
+    return dropped_.load(std::memory_order_relaxed);
+}
+
+uint64_t TickCoalescer::drained() const {
+    return drained_.load(std::memory_order_relaxed);
+}
+
+}  // namespace veltrane

@@ -1,0 +1,205 @@
+#include "marketdata/Symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+struct TextCase {
+    const char* name;
+    QString input;
+    QString expected;
+};
+
+void expectTextCases(const std::vector<TextCase>& cases, QString (*function)(const QString&)) {
+    for (const TextCase& c : cases)
+        EXPECT_EQ(function(c.input), c.expected) << c.name;
+}
+
+TEST(SymbolsTest, CanonicalSymbolTrimsUpperCasesAndWritesKnownCryptoAsPerpetual) {
+    expectTextCases(
+        {
+            {"crypto pair with blanks", QStringLiteral("  btcusdt "), QStringLiteral("BTC-PERP")},
+            {"bare crypto base", QStringLiteral("eth"), QStringLiteral("ETH-PERP")},
+            {"future root", QStringLiteral("es"), QStringLiteral("ES")},
+            {"equity", QStringLiteral("AAPL"), QStringLiteral("AAPL")},
+            {"only one suffix removed", QStringLiteral("BTCUSDPERP"), QStringLiteral("BTCUSDPERP")},
+            {"unknown coin", QStringLiteral("dogeusdt"), QStringLiteral("DOGEUSDT")},
+            {"white space alone", QStringLiteral(" \t "), QString()},
+        },
+        canonicalSymbol);
+}
+
+TEST(SymbolsTest, CryptoBaseAssetCutsAtTheFirstSeparatorThenOneQuoteSuffix) {
+    expectTextCases(
+        {
+            {"lower-case pair", QStringLiteral("btcusdt"), QStringLiteral("BTC")},
+            {"perpetual with dash", QStringLiteral("ETH-PERP"), QStringLiteral("ETH")},
+            {"slash pair", QStringLiteral("BTC/USD"), QStringLiteral("BTC")},
+            {"glued perpetual", QStringLiteral("SOLPERP"), QStringLiteral("SOL")},
+            {"one suffix only", QStringLiteral("BTCUSDPERP"), QStringLiteral("BTCUSD")},
+            {"separator and suffix", QStringLiteral("BTCUSDT-PERP"), QStringLiteral("BTC")},
+            {"leading separator is skipped", QStringLiteral("-BTCUSD"), QStringLiteral("-BTC")},
+            {"suffix alone stays", QStringLiteral("USDT"), QStringLiteral("USDT")},
+            {"empty", QString(), QString()},
+        },
+        cryptoBaseAsset);
+}
+
+TEST(SymbolsTest, KnownCryptoAssetsAreTheThreeBuiltInPerpetualBases) {
+    EXPECT_EQ(knownCryptoAssets(), (QSet<QString>{QStringLiteral("BTC"), QStringLiteral("ETH"), QStringLiteral("SOL")}));
+}
+
+TEST(SymbolsTest, IsCryptoSymbolLooksThroughTwoLayersOfQuote) {
+    struct Case {
+        const char* name;
+        QString symbol;
+        bool crypto;
+    };
+    const std::vector<Case> cases = {
+        {"perpetual", QStringLiteral("BTC-PERP"), true},
+        {"double quote suffix", QStringLiteral("BTCUSDPERP"), true},
+        {"bare base", QStringLiteral("sol"), true},
+        {"unknown coin", QStringLiteral("DOGEUSDT"), false},
+        {"equity", QStringLiteral("AAPL"), false},
+        {"empty", QString(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isCryptoSymbol(c.symbol), c.crypto) << c.name;
+}
+
+TEST(SymbolsTest, StripFuturesMonthCodeReturnsTheRootOfADatedContract) {
+    expectTextCases(
+        {
+            {"one year digit", QStringLiteral("ESZ5"), QStringLiteral("ES")},
+            {"two year digits, lower case", QStringLiteral("esz25"), QStringLiteral("ES")},
+            {"two year digits", QStringLiteral("YMZ26"), QStringLiteral("YM")},
+            {"three-letter root", QStringLiteral(" MESM6 "), QStringLiteral("MES")},
+            {"not a month letter", QStringLiteral("ESL"), QStringLiteral("ESL")},
+            {"letters only", QStringLiteral("QQQ"), QStringLiteral("QQQ")},
+            {"equity", QStringLiteral("MSFT"), QStringLiteral("MSFT")},
+            {"two characters", QStringLiteral("ES"), QStringLiteral("ES")},
+            {"no root before the month letter", QStringLiteral("Z55"), QStringLiteral("Z55")},
+            {"three year digits", QStringLiteral("ESZ255"), QStringLiteral("ESZ255")},
+        },
+        stripFuturesMonthCode);
+}
+
+TEST(SymbolsTest, TickSizeComesFromTheRootOrDefaultsToOneCent) {
+    struct Case {
+        const char* name;
+        QString symbol;
+        double tick;
+    };
+    const std::vector<Case> cases = {
+        {"E-mini S&P", QStringLiteral("ES"), 0.25},
+        {"micro Nasdaq", QStringLiteral("MNQ"), 0.25},
+        {"Dow", QStringLiteral("YM"), 1.0},
+        {"Russell", QStringLiteral("RTY"), 0.10},
+        {"gold", QStringLiteral("GC"), 0.10},
+        {"euro", QStringLiteral("6E"), 0.00005},
+        {"yen", QStringLiteral("6J"), 0.0000005},
+        {"natural gas", QStringLiteral("NG"), 0.001},
+        {"ten-year note", QStringLiteral("ZN"), 1.0 / 64},
+        {"dated E-mini", QStringLiteral("ESZ5"), 0.25},
+        {"dated Dow, lower case", QStringLiteral("ymz5"), 1.0},
+        {"dated micro, two year digits", QStringLiteral("MESZ26"), 0.25},
+        {"root with a point value only", QStringLiteral("ZF"), 0.01},
+        {"equity", QStringLiteral("AAPL"), 0.01},
+        {"crypto", QStringLiteral("BTC-PERP"), 0.01},
+        {"empty", QString(), 0.01},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(tickSizeForSymbol(c.symbol), c.tick) << c.name;
+}
+
+TEST(SymbolsTest, PointValueCoversContractsOptionsAndUnknownSymbols) {
+    struct Case {
+        const char* name;
+        QString symbol;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QString(), 1},
+        {"equity", QStringLiteral("AAPL"), 1},
+        {"E-mini", QStringLiteral("es"), 50},
+        {"dated E-mini", QStringLiteral("ESZ5"), 50},
+        {"dated crude, two year digits", QStringLiteral("CLZ25"), 1000},
+        {"micro Dow", QStringLiteral("MYM"), 0.5},
+        {"call on a listed root", QStringLiteral("ES_CALL_7450"), 50},
+        {"put on a listed root", QStringLiteral("NQ_PUT_21000"), 20},
+        {"put on an equity", QStringLiteral("AAPL_PUT_200"), 100},
+        {"marker at the start is no option", QStringLiteral("_CALL_ES"), 1},
+        {"tick size but no point value", QStringLiteral("NKD"), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(pointValueFor(c.symbol), c.value) << c.name;
+}
+
+TEST(SymbolsTest, OneTickIsWorthTickSizeTimesPointValue) {
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("ES")) * pointValueFor(QStringLiteral("ES")), 12.5);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("NQ")) * pointValueFor(QStringLiteral("NQ")), 5.0);
+    EXPECT_DOUBLE_EQ(tickSizeForSymbol(QStringLiteral("CL")) * pointValueFor(QStringLiteral("CL")), 10.0);
+}
+
+TEST(SymbolsTest, SymbolsMatchAcceptsOwnContractsAndSameCryptoPairButNeverABarePrefix) {
+    struct Case {
+        const char* name;
+        QString reference;
+        QString candidate;
+        bool match;
+    };
+    const std::vector<Case> cases = {
+        {"equal", QStringLiteral("ES"), QStringLiteral("ES"), true},
+        {"equal ignoring case", QStringLiteral("ES"), QStringLiteral("es"), true},
+        {"dated contract of the root", QStringLiteral("ES"), QStringLiteral("ESM6"), true},
+        {"letter and two digits", QStringLiteral("ES"), QStringLiteral("ESZ26"), true},
+        {"letter and three digits", QStringLiteral("ES"), QStringLiteral("ESZ266"), false},
+        {"digits only", QStringLiteral("ES"), QStringLiteral("ES6"), true},
+        {"letter without digits", QStringLiteral("ES"), QStringLiteral("ESZ"), false},
+        {"shorter candidate", QStringLiteral("ES"), QStringLiteral("E"), false},
+        {"unrelated longer symbol", QStringLiteral("ES"), QStringLiteral("ESTC"), false},
+        {"crude against one letter", QStringLiteral("CL"), QStringLiteral("C"), false},
+        {"one letter against crude", QStringLiteral("C"), QStringLiteral("CL"), false},
+        {"equity prefix", QStringLiteral("AA"), QStringLiteral("AAPL"), false},
+        {"plain prefix", QStringLiteral("MS"), QStringLiteral("MSFT"), false},
+        {"different roots", QStringLiteral("ES"), QStringLiteral("NQ"), false},
+        {"empty reference", QString(), QStringLiteral("ES"), false},
+        {"empty candidate", QStringLiteral("ES"), QString(), false},
+        {"perpetual and its bare base", QStringLiteral("BTC-PERP"), QStringLiteral("BTC"), true},
+        {"perpetual written without separator", QStringLiteral("BTC-PERP"), QStringLiteral("btcperp"), true},
+        {"perpetual spelled out", QStringLiteral("ETH-PERPETUAL"), QStringLiteral("ETH-PERP"), true},
+        {"longer perpetual spelling: the contract rule decides", QStringLiteral("ETH-PERP"),
+         QStringLiteral("ETH-PERPETUAL"), false},
+        {"same pair, other separator", QStringLiteral("BTC-USD"), QStringLiteral("BTC/USD"), true},
+        {"same pair glued", QStringLiteral("BTC-USD"), QStringLiteral("btcusd"), true},
+        {"bare base against a longer perpetual: the contract rule decides", QStringLiteral("BTC"),
+         QStringLiteral("BTC-PERP"), false},
+        {"perpetual against a tether pair", QStringLiteral("BTC-PERP"), QStringLiteral("BTCUSDT"), false},
+        {"dollar against euro quote", QStringLiteral("BTC-USD"), QStringLiteral("BTC-EUR"), false},
+        {"different coins", QStringLiteral("ETH-PERP"), QStringLiteral("BTC-PERP"), false},
+        {"unknown coin pair", QStringLiteral("DOGE-USD"), QStringLiteral("DOGE/USD"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(symbolsMatch(c.reference, c.candidate), c.match) << c.name;
+}
+
+TEST(SymbolsTest, MiniRootForNamesTheFourEquityIndexFamilies) {
+    expectTextCases(
+        {
+            {"slash prefix", QStringLiteral("/NQ"), QStringLiteral("NQ")},
+            {"micro Russell", QStringLiteral("M2K"), QStringLiteral("RTY")},
+            {"dated Dow, two year digits", QStringLiteral("YMZ26"), QStringLiteral("YM")},
+            {"micro S&P, lower case", QStringLiteral("mes"), QStringLiteral("ES")},
+            {"dated micro with slash", QStringLiteral("/MNQH6"), QStringLiteral("NQ")},
+            {"crude", QStringLiteral("CL"), QString()},
+            {"crypto", QStringLiteral("BTCUSD"), QString()},
+            {"empty", QString(), QString()},
+        },
+        miniRootFor);
+}
+
+}  // namespace
+}  // namespace veltrane

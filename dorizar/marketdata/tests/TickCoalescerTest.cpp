@@ -1,0 +1,190 @@
+#include "marketdata/TickCoalescer.h"
+
+#include "CoreApp.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+// Every field derives from the sequence number, so a torn or misplaced slot shows.
+TickEvent numberedEvent(uint64_t sequence) {
+    TickEvent event;
+    event.kind = TickEvent::kTradeKind;
+    event.isSell = static_cast<uint8_t>(sequence % 2);
+    event.timeNs = static_cast<int64_t>(sequence) * 1'000'000;
+    event.price = 5000.0 + static_cast<double>(sequence) * 0.25;
+    event.size = sequence;
+    setTickSymbol(event, QStringLiteral("ESZ6-%1").arg(sequence % 1000));
+    return event;
+}
+
+bool isIntact(const TickEvent& event) {
+    const TickEvent expected = numberedEvent(event.size);
+    return std::memcmp(&event, &expected, sizeof(TickEvent)) == 0;
+}
+
+// Drains until a drain finds nothing; the producer must have stopped.
+void drainAll(TickCoalescer& coalescer) {
+    uint64_t before = 0;
+    do {
+        before = coalescer.drained();
+        coalescer.onDrainTimer();
+    } while (coalescer.drained() != before);
+}
+
+class TickCoalescerTest : public test::QtFixture {
+protected:
+    TickCoalescerTest() {
+        QObject::connect(&coalescer, &TickCoalescer::tick, [this](const TickEvent& event) { ticks.push_back(event); });
+        QObject::connect(&coalescer, &TickCoalescer::batchDrained,
+                         [this](int events, int) { batches.push_back(events); });
+    }
+
+    void pushNumbered(uint64_t first, uint64_t last) {
+        for (uint64_t sequence = first; sequence <= last; ++sequence)
+            coalescer.push(numberedEvent(sequence));
+    }
+
+    TickCoalescer coalescer;
+    std::vector<TickEvent> ticks;
+    std::vector<int> batches;
+};
+
+TEST_F(TickCoalescerTest, DrainEmitsEveryEventInOrderThenOneSummary) {
+    pushNumbered(1, 300);
+    coalescer.onDrainTimer();
+
+    ASSERT_EQ(ticks.size(), 300u);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        ASSERT_EQ(ticks[i].size, i + 1);
+        ASSERT_TRUE(isIntact(ticks[i]));
+    }
+    EXPECT_EQ(batches, std::vector<int>{300});
+    EXPECT_EQ(coalescer.drained(), 300u);
+    EXPECT_EQ(coalescer.dropped(), 0u);
+}
+
+TEST_F(TickCoalescerTest, EmptyRingDrainsSilently) {
+    coalescer.onDrainTimer();
+    EXPECT_TRUE(ticks.empty());
+    EXPECT_TRUE(batches.empty());
+    EXPECT_EQ(coalescer.drained(), 0u);
+}
+
+TEST_F(TickCoalescerTest, OverflowDiscardsTheOldestAndKeepsTheNewest) {
+    pushNumbered(1, TickCoalescer::kCapacity + 1);
+    EXPECT_EQ(coalescer.dropped(), 1u);
+
+    drainAll(coalescer);
+
+    ASSERT_EQ(ticks.size(), TickCoalescer::kCapacity);
+    EXPECT_EQ(ticks.front().size, 2u);
+    EXPECT_EQ(ticks.back().size, TickCoalescer::kCapacity + 1);
+    EXPECT_TRUE(isIntact(ticks.back()));
+}
+
+TEST_F(TickCoalescerTest, DrainTakesAtMost8192AndLeavesTheRestForTheNextTick) {
+    pushNumbered(1, 10000);
+    coalescer.onDrainTimer();
+    EXPECT_EQ(ticks.size(), 8192u);
+    coalescer.onDrainTimer();
+    EXPECT_EQ(ticks.size(), 10000u);
+    EXPECT_EQ(batches, (std::vector<int>{8192, 1808}));
+    EXPECT_EQ(ticks.back().size, 10000u);
+}
+
+TEST_F(TickCoalescerTest, OwnPreciseTimerDrainsSixtyTimesASecond) {
+    const QTimer* timer = coalescer.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 16);
+    EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
+    EXPECT_TRUE(timer->isActive());
+
+    QSignalSpy drained(&coalescer, &TickCoalescer::batchDrained);
+    pushNumbered(1, 3);
+    ASSERT_TRUE(drained.wait(2000));
+    EXPECT_EQ(drained.first().at(0).toInt(), 3);
+    EXPECT_EQ(ticks.size(), 3u);
+}
+
+TEST(TickEventTest, SymbolIsCutTo23BytesOnACharacterBoundary) {
+    struct Case {
+        const char* name;
+        QString symbol;
+        QString carried;
+    };
+    const QString thirty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
+    const QString twentyTwo = thirty.left(22);
+    const std::vector<Case> cases = {
+        {"short symbol", QStringLiteral("ESZ6"), QStringLiteral("ESZ6")},
+        {"30 characters", thirty, thirty.left(23)},
+        {"exactly 23 bytes", thirty.left(23), thirty.left(23)},
+        {"two-byte character across the cut", twentyTwo + QStringLiteral("\u00e9x"), twentyTwo},
+        {"empty", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickEvent event;
+        std::memset(event.symbol, 'x', sizeof(event.symbol));
+        setTickSymbol(event, c.symbol);
+        EXPECT_EQ(tickSymbol(event), c.carried);
+        EXPECT_EQ(event.symbol[TickEvent::kSymbolBytes - 1], '\0');
+    }
+}
+
+TEST_F(TickCoalescerTest, LongSymbolTravelsAsItsFirst23Characters) {
+    TickEvent event = numberedEvent(1);
+    setTickSymbol(event, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"));
+    coalescer.push(event);
+    coalescer.onDrainTimer();
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(tickSymbol(ticks.front()), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW"));
+}
+
+// The producer overruns the ring while the GUI thread drains it: every event
+// arrives at most once, whole, in order, and every push is either delivered or counted as dropped.
+TEST(TickCoalescerConcurrencyTest, OverflowDiscardRacingTheDrainLosesAndRepeatsNothing) {
+    test::coreApp();
+    constexpr uint64_t kEvents = 4 * TickCoalescer::kCapacity;
+    TickCoalescer coalescer;
+    uint64_t lastSequence = 0;
+    bool ordered = true;
+    bool intact = true;
+    QObject::connect(&coalescer, &TickCoalescer::tick, [&](const TickEvent& event) {
+        ordered = ordered && event.size > lastSequence;
+        intact = intact && isIntact(event);
+        lastSequence = event.size;
+    });
+
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (uint64_t sequence = 1; sequence <= kEvents; ++sequence)
+            coalescer.push(numberedEvent(sequence));
+        done.store(true);
+    });
+    // Start draining only once the ring overflows, so discards and drains overlap.
+    while (coalescer.dropped() == 0)
+        std::this_thread::yield();
+    while (!done.load())
+        coalescer.onDrainTimer();
+    producer.join();
+    drainAll(coalescer);
+
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(intact);
+    EXPECT_GT(coalescer.dropped(), 0u);
+    EXPECT_EQ(coalescer.drained() + coalescer.dropped(), kEvents);
+    EXPECT_EQ(lastSequence, kEvents);
+}
+
+}  // namespace
+}  // namespace veltrane

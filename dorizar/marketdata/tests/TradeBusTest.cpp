@@ -1,0 +1,210 @@
+#include "marketdata/TradeBus.h"
+
+#include "CoreApp.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+// Every field derives from the index, so a misplaced or torn record shows.
+TradeTick numberedTrade(int index) {
+    return TradeTick{QStringLiteral("ES%1").arg(index % 7), 5000.0 + index * 0.25, 1.0 + index % 13,
+                     index % 3 != 0, 1790792781129000 + index};
+}
+
+bool sameTrade(const TradeTick& a, const TradeTick& b) {
+    return a.symbol == b.symbol && a.price == b.price && a.size == b.size && a.isBuy == b.isBuy
+           && a.timeUs == b.timeUs;
+}
+
+bool publishNumbered(TradeBus& bus, int index) {
+    const TradeTick trade = numberedTrade(index);
+    return bus.publish(trade.symbol, trade.price, trade.size, trade.isBuy, trade.timeUs);
+}
+
+// Collects every batch the bus delivers.
+struct BatchLog {
+    explicit BatchLog(TradeBus& bus) {
+        QObject::connect(&bus, &TradeBus::tradesReceived, [this](const QList<TradeTick>& batch) {
+            batchSizes.push_back(batch.size());
+            trades.append(batch);
+        });
+    }
+    std::vector<qsizetype> batchSizes;
+    QList<TradeTick> trades;
+};
+
+void expectNumberedTrades(const QList<TradeTick>& trades, int count) {
+    ASSERT_EQ(trades.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(sameTrade(trades[i], numberedTrade(i))) << "trade " << i;
+}
+
+class TradeBusTest : public test::QtFixture {};
+
+TEST_F(TradeBusTest, DrainsDeliverEveryPrintInPublishOrderExactly) {
+    TradeBus bus(60, 1024);
+    BatchLog log(bus);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(publishNumbered(bus, i));
+        if ((i + 1) % 50 == 0)
+            bus.drain();
+    }
+    bus.drain();
+
+    expectNumberedTrades(log.trades, 500);
+    EXPECT_EQ(log.batchSizes.size(), 10u);
+    EXPECT_EQ(bus.dropped(), 0u);
+    EXPECT_EQ(bus.pushed(), 500u);
+    EXPECT_EQ(bus.delivered(), bus.pushed());
+}
+
+TEST_F(TradeBusTest, FullRingRefusesNewPrintsAndKeepsTheQueuedOnes) {
+    TradeBus bus(60, 256);
+    BatchLog log(bus);
+    int accepted = 0;
+    for (int i = 0; i < 2000; ++i)
+        accepted += publishNumbered(bus, i) ? 1 : 0;
+
+    EXPECT_EQ(accepted, 256);
+    EXPECT_EQ(bus.dropped(), 1744u);
+    bus.drain();
+    expectNumberedTrades(log.trades, 256);
+    EXPECT_EQ(bus.delivered(), bus.pushed());
+}
+
+TEST_F(TradeBusTest, DrainTakesAtMost4096AndLeavesTheRestForTheNextTick) {
+    TradeBus bus(60, 8192);
+    BatchLog log(bus);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(publishNumbered(bus, i));
+    bus.drain();
+    bus.drain();
+    bus.drain();
+
+    EXPECT_EQ(log.batchSizes, (std::vector<qsizetype>{4096, 904}));
+    expectNumberedTrades(log.trades, 5000);
+}
+
+TEST_F(TradeBusTest, InjectDeliversOneUntimedTradeAtOnceWithoutTheRing) {
+    TradeBus bus(60, 16);
+    BatchLog log(bus);
+    bus.inject(QStringLiteral("NQ"), 21000.25, 1, true);
+    bus.inject(QStringLiteral("ES"), 5000.5, 3, false);
+
+    EXPECT_EQ(log.batchSizes, (std::vector<qsizetype>{1, 1}));
+    ASSERT_EQ(log.trades.size(), 2);
+    EXPECT_TRUE(sameTrade(log.trades[0], TradeTick{QStringLiteral("NQ"), 21000.25, 1, true, 0}));
+    EXPECT_TRUE(sameTrade(log.trades[1], TradeTick{QStringLiteral("ES"), 5000.5, 3, false, 0}));
+    EXPECT_EQ(bus.dropped(), 0u);
+    EXPECT_EQ(bus.pushed(), 0u);
+    EXPECT_EQ(bus.delivered(), 0u);
+}
+
+TEST_F(TradeBusTest, SymbolsAreCarriedAsTheirFirst23Characters) {
+    TradeBus bus(60, 16);
+    BatchLog log(bus);
+    bus.publish(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"), 1, 1, true, 0);
+    bus.publish(QStringLiteral("ES"), 2, 1, true, 0);
+    bus.publish(QString(), 3, 1, true, 0);
+    bus.drain();
+
+    ASSERT_EQ(log.trades.size(), 3);
+    EXPECT_EQ(log.trades[0].symbol, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW"));
+    EXPECT_EQ(log.trades[1].symbol, QStringLiteral("ES"));
+    EXPECT_EQ(log.trades[2].symbol, QString());
+}
+
+TEST_F(TradeBusTest, DrainIntervalFollowsTheRateWithinOneToOneThousandMs) {
+    struct Case {
+        const char* name;
+        int rateHz;
+        int intervalMs;
+    };
+    const std::vector<Case> cases = {
+        {"sixty per second", 60, 16},
+        {"zero rate", 0, 1000},
+        {"negative rate", -5, 1000},
+        {"two thousand per second", 2000, 1},
+        {"faster than a millisecond", 5000, 1},
+    };
+    for (const Case& c : cases) {
+        TradeBus bus(c.rateHz, 4);
+        const QTimer* timer = bus.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr) << c.name;
+        EXPECT_EQ(timer->interval(), c.intervalMs) << c.name;
+        EXPECT_TRUE(timer->isActive()) << c.name;
+    }
+}
+
+TEST_F(TradeBusTest, BatchCrossesThreadsByQueuedConnection) {
+    TradeBus bus(60, 16);
+    QObject receiver;
+    QList<TradeTick> received;
+    QObject::connect(&bus, &TradeBus::tradesReceived, &receiver,
+                     [&](const QList<TradeTick>& batch) { received = batch; }, Qt::QueuedConnection);
+    QSignalSpy delivered(&bus, &TradeBus::tradesReceived);
+    ASSERT_TRUE(publishNumbered(bus, 0));
+
+    ASSERT_TRUE(delivered.wait(2000));  // the bus's own timer drains it
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(sameTrade(received.front(), numberedTrade(0)));
+}
+
+// A producer thread fills a ring of the shell's size while the 60 Hz timer drains it.
+TEST(TradeBusConcurrencyTest, FullShellRingPassesTheSixtyHertzDrainWithoutADrop) {
+    test::coreApp();
+    constexpr int kPrints = 131072;
+    TradeBus bus(60, kPrints);
+    BatchLog log(bus);
+    std::thread producer([&] {
+        for (int i = 0; i < kPrints; ++i)
+            publishNumbered(bus, i);
+    });
+    QSignalSpy batches(&bus, &TradeBus::tradesReceived);
+    for (int waits = 0; waits < 200 && log.trades.size() < kPrints; ++waits)
+        batches.wait(100);
+    producer.join();
+
+    EXPECT_EQ(bus.dropped(), 0u);
+    EXPECT_EQ(bus.delivered(), static_cast<uint64_t>(kPrints));
+    for (const qsizetype size : log.batchSizes)
+        EXPECT_LE(size, TradeBus::kMaxTradesPerDrain);
+    expectNumberedTrades(log.trades, kPrints);
+}
+
+// A small ring wraps thousands of times while producer and consumer run flat out.
+TEST(TradeBusConcurrencyTest, SmallRingWrapsUnderLoadWithoutLossOrReordering) {
+    test::coreApp();
+    constexpr int kPrints = 200000;
+    TradeBus bus(60, 64);
+    BatchLog log(bus);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < kPrints; ++i) {
+            while (!publishNumbered(bus, i))
+                std::this_thread::yield();
+        }
+        done.store(true);
+    });
+    while (!done.load())
+        bus.drain();
+    producer.join();
+    bus.drain();
+
+    EXPECT_EQ(bus.pushed(), static_cast<uint64_t>(kPrints));
+    EXPECT_EQ(bus.delivered(), bus.pushed());
+    expectNumberedTrades(log.trades, kPrints);
+}
+
+}  // namespace
+}  // namespace veltrane

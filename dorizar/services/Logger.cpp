@@ -1,0 +1,248 @@
+#include "services/Logger.h"
+
+#include "services/LogClock.h"
+#include "services/LogRing.h"
+#include "services/Redaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace veltrane {
+
+namespace log_detail {
+constinit std::atomic<bool> loggerOpen{false};
+constinit std::atomic<int> minLevel{static_cast<int>(LogLevel::Info)};
+} // namespace log_detail
+
+namespace {
+
+constexpr std::string_view kOpeningLine = "logging initialized; file=";
+constexpr std::string_view kClosingLine = "logging shutting down";
+constexpr std::string_view kMoveAsideFailed = "logger: rotation could not move dorizar.log aside; appending to it";
+constexpr std::string_view kFreshFileFailed =
+    "logger: rotation could not open a fresh dorizar.log; appending to dorizar.log.1";
+
+struct LoggerState {
+    std::mutex mutex; // not recursive: nothing called under it may log
+    std::unique_ptr<QFile> file;
+    int64_t bytesWritten = 0;
+    QString path;
+};
+
+LoggerState& loggerState()
+{
+    // Never destroyed, so messages logged during static destruction still find it.
+    static LoggerState* const state = new LoggerState;
+    return *state;
+}
+
+std::string_view levelTag(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Trace: return "TRACE";
+    case LogLevel::Debug: return "DEBUG";
+    case LogLevel::Info: return "INFO ";
+    case LogLevel::Warn: return "WARN ";
+    case LogLevel::Error: return "ERROR";
+    case LogLevel::Crit: return "CRIT ";
+    }
+    return "?????";
+}
+
+// Local time to the millisecond, e.g. 2026-03-05T09:07:02.045.
+std::string lineStamp()
+{
+    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
+    const int64_t ticks = std::chrono::duration_cast<Ticks>(logClockNow().time_since_epoch()).count();
+    const int64_t seconds = ticks / 10'000'000;
+    const int64_t millis = ticks / 10'000 - seconds * 1000;
+    const auto wall = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&wall, &local);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+}
+
+std::unique_ptr<QFile> openLogFile(const QString& path, QIODevice::OpenModeFlag mode)
+{
+    if (path.isEmpty())
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    // Unbuffered: each line goes to the file in one write, complete if the process dies.
+    if (!file->open(QIODevice::WriteOnly | mode | QIODevice::Unbuffered))
+        return nullptr;
+    return file;
+}
+
+QString numberedPath(const QString& path, int n)
+{
+    return path + QLatin1Char('.') + QString::number(n);
+}
+
+bool renameReplacing(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Runs under the mutex. The current file stays open until a fresh one is ready, so a
+// failed step never loses its content.
+void rotateLogFiles(LoggerState& state)
+{
+    if (state.path.isEmpty())
+        return;
+    if (state.file)
+        state.file->flush();
+    std::remove(QFile::encodeName(numberedPath(state.path, kLogRotatedFiles)).constData());
+    for (int n = kLogRotatedFiles - 1; n >= 1; --n)
+        renameReplacing(numberedPath(state.path, n), numberedPath(state.path, n + 1));
+    // Counted afresh even on failure: retrying at every line would push out an old file each time.
+    state.bytesWritten = 0;
+    if (!renameReplacing(state.path, numberedPath(state.path, 1))) {
+        logRingPush(kMoveAsideFailed);
+        return;
+    }
+    std::unique_ptr<QFile> fresh = openLogFile(state.path, QIODevice::Truncate);
+    if (!fresh) {
+        logRingPush(kFreshFileFailed);
+        return;
+    }
+    state.file = std::move(fresh);
+}
+
+// Runs under the mutex; `text` is already redacted.
+void writeLogLine(LoggerState& state, LogLevel level, std::string_view text)
+{
+    std::string line = lineStamp();
+    line.reserve(line.size() + text.size() + 8);
+    line.push_back(' ');
+    line.append(levelTag(level));
+    line.push_back(' ');
+    line.append(text);
+    line.push_back('\n');
+    const auto length = static_cast<int64_t>(line.size());
+    // A first line is always written whole, however long.
+    if (state.bytesWritten != 0 && state.bytesWritten + length > kLogRotationBytes)
+        rotateLogFiles(state);
+    if (!state.file)
+        return;
+    state.file->write(line.data(), length);
+    state.bytesWritten += length;
+}
+
+LogLevel levelNamed(const std::string& name)
+{
+    struct Name {
+        std::string_view text;
+        LogLevel level;
+    };
+    static constexpr Name kNames[] = {
+        {"trace", LogLevel::Trace}, {"t", LogLevel::Trace},       {"debug", LogLevel::Debug},
+        {"d", LogLevel::Debug},     {"info", LogLevel::Info},     {"i", LogLevel::Info},
+        {"warn", LogLevel::Warn},   {"w", LogLevel::Warn},        {"warning", LogLevel::Warn},
+        {"error", LogLevel::Error}, {"e", LogLevel::Error},       {"crit", LogLevel::Crit},
+        {"c", LogLevel::Crit},      {"critical", LogLevel::Crit},
+    };
+    for (const Name& entry : kNames) {
+        if (entry.text == name)
+            return entry.level;
+    }
+    return LogLevel::Info;
+}
+
+} // namespace
+
+LogLevel logLevelFromEnv()
+{
+    const char* value = std::getenv("VELTRANE_LOG_LEVEL");
+    if (value == nullptr)
+        return LogLevel::Info;
+    std::string name(value);
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return levelNamed(name);
+}
+
+QString logFilePath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + QStringLiteral("/logs");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/dorizar.log");
+}
+
+void initLogging()
+{
+    if (log_detail::loggerOpen.load())
+        return;
+    // Worked out before the mutex is taken: Qt may warn from here, and warnings are logged.
+    const LogLevel level = logLevelFromEnv();
+    const QString path = logFilePath();
+    LoggerState& state = loggerState();
+    const std::lock_guard lock(state.mutex);
+    if (state.file)
+        return;
+    log_detail::minLevel.store(static_cast<int>(level));
+    state.path = path;
+    state.bytesWritten = QFileInfo(path).size();
+    state.file = openLogFile(path, QIODevice::Append);
+    log_detail::loggerOpen.store(state.file != nullptr);
+    if (state.file)
+        writeLogLine(state, LogLevel::Info, redactToString(std::string(kOpeningLine) + path.toStdString()));
+}
+
+void shutdownLogging()
+{
+    if (!log_detail::loggerOpen.load())
+        return;
+    LoggerState& state = loggerState();
+    const std::lock_guard lock(state.mutex);
+    if (state.file) {
+        writeLogLine(state, LogLevel::Info, kClosingLine);
+        state.file.reset();
+    }
+    log_detail::loggerOpen.store(false);
+}
+
+void logMessage(LogLevel level, std::string_view text)
+{
+    if (!log_detail::loggerOpen.load(std::memory_order_relaxed))
+        return;
+    if (static_cast<int>(level) < log_detail::minLevel.load(std::memory_order_relaxed))
+        return;
+    // Into the ring first, so a thread stuck on the file still leaves its message there.
+    logRingPush(text);
+    const std::string redacted = redactToString(text);
+    LoggerState& state = loggerState();
+    const std::lock_guard lock(state.mutex);
+    if (state.file)
+        writeLogLine(state, level, redacted);
+}
+
+namespace log_detail {
+
+void logFormatArgs(LogLevel level, fmt::string_view format, fmt::format_args args) noexcept
+{
+    try {
+        logMessage(level, fmt::vformat(format, args));
+    } catch (...) {
+        // A log call never takes its caller down; the message is dropped.
+    }
+}
+
+} // namespace log_detail
+
+} // namespace veltrane

@@ -1,0 +1,72 @@
+#pragma once
+
+// Shared by the logger and log ring tests: an empty ring, a pinned clock and
+// environment variables that are put back afterwards.
+
+#include "services/LogClock.h"
+#include "services/LogRing.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace veltrane::testing_support {
+
+// 2026-03-05T09:07:02.045Z
+inline constexpr int64_t kPinnedMs = 1772701622045;
+
+inline std::atomic<int64_t> pinnedMs{kPinnedMs};
+
+inline std::chrono::system_clock::time_point pinnedNow() noexcept
+{
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(pinnedMs.load()));
+}
+
+// What the crash self-test does before its checks.
+inline void clearLogRing()
+{
+    LogRing& ring = logRing();
+    for (LogRingSlot& slot : ring.ringSlots) {
+        slot.seq.store(0);
+        slot.length.store(0);
+    }
+    ring.counter.store(0);
+}
+
+// Local time is UTC in these tests, also when the binary is run by hand.
+inline void useUtc()
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace veltrane::testing_support

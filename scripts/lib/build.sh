@@ -1,0 +1,33 @@
+# Shared by scripts/run, scripts/test and scripts/bench (sourced, not run).
+# One build folder per configuration, inside the clone, so that ccache's base folder
+# (the clone) turns every path relative and a fresh clone hits the cache.
+
+readonly REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+readonly JOBS=$(nproc)
+
+say() { printf 'scripts/%s: %s\n' "$(basename "$0")" "$*"; }
+
+setup_machine() {
+  bash "$REPO_ROOT/scripts/setup"
+}
+
+# configure <folder> <cmake options...>
+configure() {
+  local folder=$1
+  shift
+  cmake -S "$REPO_ROOT" -B "$REPO_ROOT/$folder" -G Ninja --log-level=WARNING "$@"
+}
+
+# The program, every test and the benchmarks, optimised with debug info.
+configure_main() {
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=ON
+}
+
+# build <folder> [targets...]
+build() {
+  local folder=$1
+  shift
+  local targets=()
+  [[ $# -gt 0 ]] && targets=(--target "$@")
+  cmake --build "$REPO_ROOT/$folder" --parallel "$JOBS" "${targets[@]}"
+}

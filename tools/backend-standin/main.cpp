@@ -1,0 +1,86 @@
+// veltrane-backend-standin: the maker's backend on 127.0.0.1 for a terminal run without it.
+// Prints one line with its addresses once it listens, then serves until it is stopped.
+#include "BackendStandin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+using veltrane::standin::BackendStandin;
+using veltrane::standin::StandinOptions;
+
+struct Parsed {
+    StandinOptions options;
+    QString problem;
+};
+
+Parsed parseArguments(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local stand-in for the Veltrane backend and market stream."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (0: any free port)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption wsPort(QStringLiteral("ws-port"),
+                                    QStringLiteral("Separate port for the market stream (default: the HTTP port)."),
+                                    QStringLiteral("port"));
+    const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of panel fixture files."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the synthetic market."),
+                                  QStringLiteral("n"), QStringLiteral("20240817"));
+    const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Prints per second per symbol."),
+                                  QStringLiteral("r"), QStringLiteral("4"));
+    parser.addOptions({port, wsPort, fixtures, seed, rate});
+    parser.process(app);
+
+    Parsed parsed;
+    bool ok = false;
+    const auto portValue = [&](const QCommandLineOption& option) {
+        const uint value = parser.value(option).toUInt(&ok);
+        if (!ok || value > 65535)
+            parsed.problem = QStringLiteral("--%1 must be a port number").arg(option.names().first());
+        return quint16(value);
+    };
+    parsed.options.port = portValue(port);
+    if (parser.isSet(wsPort))
+        parsed.options.wsPort = portValue(wsPort);
+    parsed.options.seed = parser.value(seed).toUInt(&ok);
+    if (!ok)
+        parsed.problem = QStringLiteral("--seed must be a whole number below 2^32");
+    parsed.options.printsPerSecond = parser.value(rate).toDouble(&ok);
+    if (!ok || parsed.options.printsPerSecond < 0.01 || parsed.options.printsPerSecond > 10000.0)
+        parsed.problem = QStringLiteral("--rate must be between 0.01 and 10000");
+    if (parser.isSet(fixtures)) {
+        parsed.options.fixturesDir = QDir(parser.value(fixtures)).absolutePath();
+        if (!QDir(parsed.options.fixturesDir).exists())
+            parsed.problem = QStringLiteral("--fixtures: no folder %1").arg(parsed.options.fixturesDir);
+    }
+    return parsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltrane-backend-standin"));
+    const Parsed parsed = parseArguments(app);
+    if (!parsed.problem.isEmpty()) {
+        std::fprintf(stderr, "veltrane-backend-standin: %s\n", qPrintable(parsed.problem));
+        return 2;
+    }
+    BackendStandin standin(parsed.options);
+    if (!standin.start()) {
+        std::fprintf(stderr, "veltrane-backend-standin: %s\n", qPrintable(standin.errorString()));
+        return 1;
+    }
+    // scripts/run-standin-env reads this line for the addresses.
+    std::printf("veltrane-backend-standin listening http=%s ws=%s\n", qPrintable(standin.httpUrl().toString()),
+                qPrintable(standin.wsUrl().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,310 @@
+#include "BackendStandin.h"
+
+#include "AuthReplies.h"
+#include "ChartReplies.h"
+#include "HttpConnection.h"
+#include "PanelReplies.h"
+#include "ReplayReplies.h"
+#include "StreamFrames.h"
+#include "StreamSocket.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+namespace veltrane::standin {
+namespace {
+
+using Handler = std::function<HttpReply(const HttpRequest&)>;
+
+struct Route {
+    QString path;
+    QByteArray method;  // GET routes answer HEAD as well
+    Handler handler;
+};
+
+bool methodMatches(const Route& route, const QByteArray& method)
+{
+    return route.method == method || (route.method == "GET" && method == "HEAD");
+}
+
+// Paths that act for the user refuse a bearer token this stand-in did not issue, or one that expired.
+bool checksBearer(const QString& path)
+{
+    return path == QLatin1String("/api/chart") || path.startsWith(QLatin1String("/replay/")) ||
+           path.startsWith(QLatin1String("/api/panels/"));
+}
+
+}  // namespace
+
+BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
+    : QObject(parent), options(std::move(opts)),
+      clock(options.clockMs ? options.clockMs : [] { return QDateTime::currentMSecsSinceEpoch(); }),
+      issuer(options.seed, clock),
+      marketModel(std::make_unique<Market>(options.seed, options.printsPerSecond, clock)),
+      hub(std::make_unique<StreamHub>(*marketModel, issuer, log))
+{
+    connect(&httpServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&httpServer); });
+    connect(&wsServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&wsServer); });
+    pump.setTimerType(Qt::PreciseTimer);
+    pump.setInterval(std::max(1, options.pumpIntervalMs));
+    connect(&pump, &QTimer::timeout, this, [this] {
+        marketModel->advance();
+        hub->publishDepth(clock());
+    });
+}
+
+BackendStandin::~BackendStandin()
+{
+    pump.stop();
+    hub->dropAll();
+}
+
+bool BackendStandin::listen(QTcpServer& server, quint16 port)
+{
+    if (server.listen(QHostAddress::LocalHost, port))
+        return true;
+    error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString());
+    return false;
+}
+
+bool BackendStandin::start()
+{
+    if (!listen(httpServer, options.port))
+        return false;
+    boundPort = httpServer.serverPort();
+    boundWsPort = boundPort;
+    if (options.wsPort) {
+        if (!listen(wsServer, *options.wsPort))
+            return false;
+        boundWsPort = wsServer.serverPort();
+    }
+    pump.start();
+    return true;
+}
+
+quint16 BackendStandin::port() const
+{
+    return boundPort;
+}
+
+quint16 BackendStandin::wsPort() const
+{
+    return boundWsPort;
+}
+
+QUrl BackendStandin::httpUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(boundPort));
+}
+
+QUrl BackendStandin::wsUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(boundWsPort));
+}
+
+QList<QPair<QString, QString>> BackendStandin::terminalEnvironment() const
+{
+    const QString http = httpUrl().toString();
+    return {{QStringLiteral("VELTRANE_BACKEND_URL"), http},
+            {QStringLiteral("VELTRANE_API_URL"), http},
+            {QStringLiteral("VELTRANE_WEB_URL"), http},
+            {QStringLiteral("VELTRANE_WS_URL"), wsUrl().toString()},
+            {QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1")}};
+}
+
+bool BackendStandin::setRefuseConnections(bool refuse)
+{
+    if (refuse) {
+        httpServer.close();
+        wsServer.close();
+        return true;
+    }
+    if (!httpServer.isListening() && !listen(httpServer, boundPort))
+        return false;
+    return !options.wsPort || wsServer.isListening() || listen(wsServer, boundWsPort);
+}
+
+void BackendStandin::onNewConnection(QTcpServer* server)
+{
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        if (openConnections + int(hub->sessionIds().size()) >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++openConnections;
+        auto* connection = new HttpConnection(socket, nextConnectionId++, clock, this);
+        connect(connection, &HttpConnection::closed, this, [this] { --openConnections; });
+        connect(connection, &HttpConnection::requestReceived, this,
+                [this, connection](const HttpRequest& request) { onRequest(connection, request); });
+    }
+}
+
+void BackendStandin::onRequest(HttpConnection* connection, const HttpRequest& request)
+{
+    log.addRequest(request);
+    const QString path = request.path();
+    const bool scripted = !script.value(path).isEmpty();
+    if (request.isWebSocketUpgrade() && path == QLatin1String("/ws") && !scripted)
+        return upgrade(connection, request);
+    connection->respond(dispatch(request));
+}
+
+void BackendStandin::upgrade(HttpConnection* connection, const HttpRequest& request)
+{
+    // A refused handshake ends the connection, as the client expects.
+    if (refuseStream) {
+        HttpReply refusal = HttpReply::error(503, QStringLiteral("stream connections are refused"));
+        refusal.headers.emplaceBack("Connection", "close");
+        return connection->respond(refusal);
+    }
+    const QByteArray key = request.header("Sec-WebSocket-Key");
+    if (request.method != "GET" || request.header("Sec-WebSocket-Version").trimmed() != "13" || key.isEmpty()) {
+        HttpReply refusal = HttpReply::error(400, QStringLiteral("WebSocket handshake needs version 13 and a key"));
+        refusal.headers.emplaceBack("Sec-WebSocket-Version", "13");
+        refusal.headers.emplaceBack("Connection", "close");
+        return connection->respond(refusal);
+    }
+    HttpReply accepted;
+    accepted.status = 101;
+    accepted.headers = {{"Upgrade", "websocket"},
+                        {"Connection", "Upgrade"},
+                        {"Sec-WebSocket-Accept", StreamSocket::acceptKey(key)}};
+    connection->respond(accepted);
+    QByteArray leftover;
+    QTcpSocket* socket = connection->release(&leftover);
+    if (!socket)
+        return;
+    hub->accept(new StreamSocket(socket, leftover), request.queryItem(QStringLiteral("token")).toUtf8());
+}
+
+HttpReply BackendStandin::dispatch(const HttpRequest& request)
+{
+    const QString path = request.path();
+    auto queued = script.find(path);
+    if (queued != script.end() && !queued->isEmpty())
+        return queued->dequeue();
+    const QByteArray bearer = request.bearerToken();
+    if (checksBearer(path) && !bearer.isEmpty() && !issuer.verify(bearer))
+        return HttpReply::error(401, QStringLiteral("Invalid or expired token"));
+    try {
+        return route(request);
+    } catch (const std::exception& fault) {
+        return HttpReply::error(500, QStringLiteral("stand-in fault: %1").arg(QString::fromUtf8(fault.what())));
+    }
+}
+
+HttpReply BackendStandin::route(const HttpRequest& request)
+{
+    const QJsonObject ok{{QStringLiteral("ok"), true}};
+    const std::vector<Route> routes = {
+        {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
+        {QStringLiteral("/replay/ticks"), "GET",
+         [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
+        {QStringLiteral("/replay/depth"), "GET",
+         [this](const HttpRequest& r) { return replayDepthReply(*marketModel, r); }},
+        {QStringLiteral("/api/panels/batch-quote"), "GET",
+         [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
+        {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
+        {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/panels/activation"), "POST",
+         [this](const HttpRequest& r) { return submit(QStringLiteral("activation"), r, HttpReply::noContent()); }},
+        {QStringLiteral("/api/support/dorizar-crash"), "POST",
+         [this, ok](const HttpRequest& r) { return submit(QStringLiteral("crash"), r, HttpReply::json(200, ok)); }},
+        {QStringLiteral("/dorizar/bug-report"), "POST",
+         [this, ok](const HttpRequest& r) { return submit(QStringLiteral("bug-report"), r, HttpReply::json(200, ok)); }},
+        {QStringLiteral("/api/auth/refresh"), "POST", [this](const HttpRequest& r) { return refreshReply(issuer, r); }},
+        {QStringLiteral("/dorizar-auth"), "GET", [this](const HttpRequest& r) { return signInPageReply(issuer, r); }},
+        {QStringLiteral("/ws"), "GET",
+         [](const HttpRequest&) { return HttpReply::error(400, QStringLiteral("\"/ws\" expects a WebSocket upgrade")); }},
+    };
+    const QString path = request.path();
+    for (const Route& candidate : routes) {
+        if (candidate.path != path)
+            continue;
+        if (!methodMatches(candidate, request.method))
+            return HttpReply::error(405, QStringLiteral("use %1").arg(QString::fromLatin1(candidate.method)));
+        return candidate.handler(request);
+    }
+    if (path.startsWith(QLatin1String("/api/panels/")) && (request.method == "GET" || request.method == "HEAD"))
+        return fixtureReply(options.fixturesDir, request);
+    return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
+}
+
+HttpReply BackendStandin::submit(const QString& kind, const HttpRequest& request, const HttpReply& accepted)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return HttpReply::error(400, QStringLiteral("body must be a JSON object"));
+    const QJsonObject body = document.object();
+    const bool launch = kind == QLatin1String("activation") &&
+                        body.value(QStringLiteral("event")).toString() == QLatin1String("launch");
+    intake.append({launch ? QStringLiteral("launch") : kind, body, request});
+    if (intake.size() > kMaxSubmissions)
+        intake.removeFirst();
+    return accepted;
+}
+
+void BackendStandin::queueReply(const QString& path, const HttpReply& reply)
+{
+    script[path].enqueue(reply);
+}
+
+void BackendStandin::clearQueuedReplies()
+{
+    script.clear();
+}
+
+void BackendStandin::pushFrame(const QByteArray& frame)
+{
+    hub->sendToAll(frame);
+}
+
+void BackendStandin::pushFrame(const QString& channel, const QByteArray& frame)
+{
+    hub->sendToChannel(channel, frame);
+}
+
+bool BackendStandin::pushFrameTo(quint64 sessionId, const QByteArray& frame)
+{
+    return hub->sendToSession(sessionId, frame);
+}
+
+void BackendStandin::pushRoleChanged(const QString& subject, const QString& oldRole, const QString& newRole,
+                                     const QString& source)
+{
+    hub->sendToChannel(QStringLiteral("user:") + subject, roleChangedFrame(subject, oldRole, newRole, source));
+}
+
+void BackendStandin::pushSessionExpired()
+{
+    hub->sendToAll(systemFrame(QStringLiteral("session_expired")));
+}
+
+void BackendStandin::setAnswerControlPings(bool answer)
+{
+    hub->setAnswerControlPings(answer);
+}
+
+void BackendStandin::setAnswerTextPings(bool answer)
+{
+    hub->setAnswerTextPings(answer);
+}
+
+void BackendStandin::dropStreamConnections()
+{
+    hub->dropAll();
+}
+
+void BackendStandin::closeStreamConnections(quint16 code, const QString& reason)
+{
+    hub->closeAll(code, reason);
+}
+
+void BackendStandin::setRefuseStreamConnections(bool refuse)
+{
+    refuseStream = refuse;
+}
+
+}  // namespace veltrane::standin

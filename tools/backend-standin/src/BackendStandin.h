@@ -1,0 +1,121 @@
+// The maker's backend as the terminal sees it, on 127.0.0.1: the HTTP API, the browser
+// sign-in page and the market stream ("/ws"), over a deterministic synthetic market.
+// Tests drive it through this class: scripted replies per path, pushed stream frames,
+// silenced pings, dropped or refused connections, and a record of everything received.
+#pragma once
+
+#include "HttpMessage.h"
+#include "Market.h"
+#include "Recorder.h"
+#include "StreamHub.h"
+#include "TokenIssuer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace veltrane::standin {
+
+class HttpConnection;
+
+struct StandinOptions {
+    quint16 port = 0;                 // 0: a free port
+    std::optional<quint16> wsPort;    // a second port for "/ws" (0: a free one); unset: the HTTP port
+    QString fixturesDir;              // panel fixture files
+    quint32 seed = 20240817;
+    double printsPerSecond = 4.0;     // per symbol, on average
+    std::function<qint64()> clockMs;  // unset: the wall clock
+    int pumpIntervalMs = 10;
+};
+
+// A report the terminal posted: "activation", "launch", "crash" or "bug-report".
+struct Submission {
+    QString kind;
+    QJsonObject body;
+    HttpRequest request;
+};
+
+class BackendStandin : public QObject {
+    Q_OBJECT
+public:
+    explicit BackendStandin(StandinOptions options = {}, QObject* parent = nullptr);
+    ~BackendStandin() override;
+
+    bool start();
+    QString errorString() const { return error; }
+
+    quint16 port() const;
+    quint16 wsPort() const;
+    QUrl httpUrl() const;
+    QUrl wsUrl() const;
+    // VELTRANE_BACKEND_URL, VELTRANE_API_URL, VELTRANE_WEB_URL, VELTRANE_WS_URL and
+    // VELTRANE_NO_SELF_UPDATE for a terminal pointed at this stand-in.
+    QList<QPair<QString, QString>> terminalEnvironment() const;
+
+    // Scripted HTTP replies, per path (without the query), first in first out; a path
+    // with nothing queued is answered as usual.
+    void queueReply(const QString& path, const HttpReply& reply);
+    void clearQueuedReplies();
+
+    // Stream scripting.
+    void pushFrame(const QByteArray& frame);                          // to every session
+    void pushFrame(const QString& channel, const QByteArray& frame);  // to the holders of a channel
+    bool pushFrameTo(quint64 sessionId, const QByteArray& frame);
+    void pushRoleChanged(const QString& subject, const QString& oldRole, const QString& newRole,
+                         const QString& source = QStringLiteral("admin"));
+    void pushSessionExpired();
+    void setAnswerControlPings(bool answer);  // WebSocket ping frames get no pong
+    void setAnswerTextPings(bool answer);     // {"type":"ping"} gets no {"type":"pong"}
+    void dropStreamConnections();             // cut without a close frame
+    void closeStreamConnections(quint16 code, const QString& reason);
+    void setRefuseStreamConnections(bool refuse);  // handshakes answered 503
+    // Stops listening (connections are refused) until called with false, on the same ports.
+    bool setRefuseConnections(bool refuse);
+
+    Recorder& recorder() { return log; }
+    Market& market() { return *marketModel; }
+    TokenIssuer& tokens() { return issuer; }
+    StreamHub& stream() { return *hub; }
+    QList<Submission> submissions() const { return intake; }
+
+    static constexpr int kMaxConnections = 1024;
+    static constexpr int kMaxSubmissions = 1000;
+
+private:
+    void onNewConnection(QTcpServer* server);
+    void onRequest(HttpConnection* connection, const HttpRequest& request);
+    void upgrade(HttpConnection* connection, const HttpRequest& request);
+    HttpReply dispatch(const HttpRequest& request);
+    HttpReply route(const HttpRequest& request);
+    HttpReply submit(const QString& kind, const HttpRequest& request, const HttpReply& accepted);
+    bool listen(QTcpServer& server, quint16 port);
+
+    StandinOptions options;
+    std::function<qint64()> clock;
+    QString error;
+    Recorder log;
+    TokenIssuer issuer;
+    std::unique_ptr<Market> marketModel;
+    std::unique_ptr<StreamHub> hub;
+    QTcpServer httpServer;
+    QTcpServer wsServer;
+    quint16 boundPort = 0;
+    quint16 boundWsPort = 0;
+    QTimer pump;
+    QHash<QString, QQueue<HttpReply>> script;
+    QList<Submission> intake;
+    quint64 nextConnectionId = 1;
+    int openConnections = 0;
+    bool refuseStream = false;
+};
+
+}  // namespace veltrane::standin

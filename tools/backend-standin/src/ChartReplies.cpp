@@ -1,0 +1,398 @@
+#include "ChartReplies.h"
+
+#include "Market.h"
+#include "PriceWalk.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr qint64 kDayS = 86'400;
+constexpr qint64 kDefaultBars = 1500;
+constexpr qint64 kMaxPageBars = 100'000;
+constexpr qint64 kVolumeBarS = 300;
+constexpr size_t kMaxBarModeBars = 20'000;
+constexpr size_t kMaxBarModePrints = 3'000'000;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// An integer query item within [low, high]; `fallback` when absent.
+std::optional<qint64> integerItem(const HttpRequest& request, const QString& key, qint64 low, qint64 high,
+                                  std::optional<qint64> fallback = std::nullopt)
+{
+    const QString text = request.queryItem(key);
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> positiveItem(const HttpRequest& request, const QString& key, double high)
+{
+    bool ok = false;
+    const double value = request.queryItem(key).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0 || value > high)
+        return std::nullopt;
+    return value;
+}
+
+QJsonObject barJson(const Bar& bar, const Instrument& instrument, bool withFootprint)
+{
+    QJsonObject object{{QStringLiteral("time"), qint64(bar.timeS)},
+                       {QStringLiteral("open"), instrument.priceOfRow(bar.open)},
+                       {QStringLiteral("high"), instrument.priceOfRow(bar.high)},
+                       {QStringLiteral("low"), instrument.priceOfRow(bar.low)},
+                       {QStringLiteral("close"), instrument.priceOfRow(bar.close)},
+                       {QStringLiteral("volume"), bar.volume}};
+    if (!withFootprint)
+        return object;
+    object.insert(QStringLiteral("buy_volume"), bar.buyVolume);
+    object.insert(QStringLiteral("sell_volume"), bar.sellVolume);
+    QJsonArray levels;
+    for (const Level& level : bar.levels)
+        levels.append(QJsonObject{{QStringLiteral("p"), instrument.priceOfRow(level.row)},
+                                  {QStringLiteral("bv"), level.buyVolume},
+                                  {QStringLiteral("sv"), level.sellVolume},
+                                  {QStringLiteral("tc"), qint64(level.trades)}});
+    object.insert(QStringLiteral("levels"), levels);
+    return object;
+}
+
+HttpReply barsReply(const QString& symbol, const Instrument& instrument, const std::vector<Bar>& bars,
+                    bool withFootprint, const QJsonObject& extra = {})
+{
+    QJsonArray ohlc;
+    for (const Bar& bar : bars)
+        ohlc.append(barJson(bar, instrument, withFootprint));
+    QJsonObject reply = extra;
+    reply.insert(QStringLiteral("symbol"), symbol);
+    reply.insert(QStringLiteral("ohlc"), ohlc);
+    return HttpReply::json(200, reply);
+}
+
+qint64 tapeStartS(const MarketTape& tape)
+{
+    return floorDiv(tape.startUs(), 1'000'000);
+}
+
+// Bars of one resolution opening in [fromS, toS): the walk before the tape, the prints after.
+std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
+{
+    const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
+    std::vector<Bar> bars;
+    if (fromS < anchorS) {
+        const PriceWalk walk(tape.instrument(), tape.seed(), resolutionS, anchorS, tape.startRow());
+        bars = walk.bars(fromS, std::min(toS, anchorS));
+    }
+    if (toS > anchorS) {
+        std::vector<Bar> session = tape.sessionBars(resolutionS, std::max(fromS, anchorS), toS, withLevels);
+        bars.insert(bars.end(), std::make_move_iterator(session.begin()), std::make_move_iterator(session.end()));
+    }
+    return bars;
+}
+
+HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
+{
+    const QString id = request.queryItem(QStringLiteral("resolution"));
+    const std::optional<qint64> resolution = resolutionSeconds(id);
+    if (!resolution)
+        return HttpReply::error(400, QStringLiteral("unsupported resolution: %1").arg(id.left(32)));
+    const qint64 nowS = market.nowMs() / 1000;
+    const qint64 currentOpen = floorDiv(nowS, *resolution) * *resolution;
+
+    qint64 fromS = currentOpen - (kDefaultBars - 1) * *resolution;
+    qint64 toS = currentOpen + *resolution;
+    const bool paged = request.query().hasQueryItem(QStringLiteral("from")) ||
+                       request.query().hasQueryItem(QStringLiteral("to"));
+    if (paged) {
+        const std::optional<qint64> from = integerItem(request, QStringLiteral("from"), 0, 1LL << 40);
+        const std::optional<qint64> to = integerItem(request, QStringLiteral("to"), 1, 1LL << 40);
+        if (!from || !to || *from >= *to)
+            return HttpReply::error(400, QStringLiteral("\"from\" and \"to\" must be seconds with from < to"));
+        if ((*to - *from) / *resolution > kMaxPageBars)
+            return HttpReply::error(400, QStringLiteral("page longer than 100000 bars"));
+        fromS = *from;
+        toS = *to;
+    } else if (request.query().hasQueryItem(QStringLiteral("days"))) {
+        const std::optional<qint64> days = integerItem(request, QStringLiteral("days"), 1, 3650);
+        if (!days)
+            return HttpReply::error(400, QStringLiteral("\"days\" must be a whole number from 1 to 3650"));
+        fromS = std::max(nowS - *days * kDayS, currentOpen - PriceWalk::kMaxBars * *resolution);
+    }
+    return barsReply(symbol, tape.instrument(), timeBars(tape, *resolution, fromS, toS, false), false);
+}
+
+// Five-minute bars with buy and sell volume and their footprint levels.
+HttpReply volumeReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
+{
+    const std::optional<qint64> count = integerItem(request, QStringLiteral("n"), 1, 5000, 500);
+    const std::optional<qint64> days = integerItem(request, QStringLiteral("days"), 1, 30, 5);
+    if (!count || !days)
+        return HttpReply::error(400, QStringLiteral("\"n\" must be 1 to 5000 and \"days\" 1 to 30"));
+    const qint64 nowS = market.nowMs() / 1000;
+    const qint64 currentOpen = floorDiv(nowS, kVolumeBarS) * kVolumeBarS;
+    const qint64 fromS = std::max(nowS - *days * kDayS, currentOpen - (*count - 1) * kVolumeBarS);
+    const qint64 toS = currentOpen + kVolumeBarS;
+
+    // Before the tape: the one-minute walk with its synthetic prints, five minutes to a bar.
+    const qint64 minuteAnchor = floorDiv(tapeStartS(tape), 60) * 60;
+    std::vector<Bar> bars;
+    if (fromS < minuteAnchor) {
+        const PriceWalk walk(tape.instrument(), tape.seed(), 60, minuteAnchor, tape.startRow());
+        for (const Bar& minute : walk.bars(fromS, std::min(toS, minuteAnchor))) {
+            const qint64 openS = floorDiv(minute.timeS, kVolumeBarS) * kVolumeBarS;
+            if (bars.empty() || bars.back().timeS != openS) {
+                bars.emplace_back();
+                bars.back().timeS = openS;
+            }
+            Bar detailed;
+            detailed.timeS = minute.timeS;
+            for (const Print& print : minutePrints(tape.instrument(), tape.seed(), minute))
+                detailed.add(print, true);
+            bars.back().merge(detailed, true);
+        }
+    }
+    for (Bar& bar : tape.sessionBars(kVolumeBarS, std::max(fromS, minuteAnchor), toS, true)) {
+        if (!bars.empty() && bars.back().timeS == bar.timeS)
+            bars.back().merge(bar, true);
+        else
+            bars.push_back(std::move(bar));
+    }
+    return barsReply(symbol, tape.instrument(), bars, true);
+}
+
+struct BarMode {
+    QString name;
+    std::vector<Bar> bars;
+    QJsonObject extra;
+};
+
+void startBar(std::vector<Bar>& bars, const Print& print)
+{
+    bars.emplace_back();
+    bars.back().timeS = floorDiv(print.timeUs, 1'000'000);
+}
+
+std::vector<Bar> tickBars(const std::vector<Print>& prints, qint64 count)
+{
+    std::vector<Bar> bars;
+    for (size_t i = 0; i < prints.size(); ++i) {
+        if (i % size_t(count) == 0)
+            startBar(bars, prints[i]);
+        bars.back().add(prints[i], false);
+    }
+    return bars;
+}
+
+std::vector<Bar> secondBars(const std::vector<Print>& prints, qint64 seconds)
+{
+    std::vector<Bar> bars;
+    for (const Print& print : prints) {
+        const qint64 openS = floorDiv(floorDiv(print.timeUs, 1'000'000), seconds) * seconds;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().add(print, false);
+    }
+    return bars;
+}
+
+// One brick each time the price has moved a brick from the last brick's close.
+std::vector<Bar> renkoBars(const std::vector<Print>& prints, qint64 brickRows)
+{
+    std::vector<Bar> bars;
+    if (prints.empty())
+        return bars;
+    qint64 base = prints.front().row;
+    double volume = 0.0;
+    for (const Print& print : prints) {
+        volume += print.size;
+        while (print.row >= base + brickRows || print.row <= base - brickRows) {
+            const qint64 close = print.row > base ? base + brickRows : base - brickRows;
+            Bar brick;
+            brick.timeS = floorDiv(print.timeUs, 1'000'000);
+            brick.open = base;
+            brick.close = close;
+            brick.high = std::max(base, close);
+            brick.low = std::min(base, close);
+            brick.volume = volume;
+            bars.push_back(brick);
+            volume = 0.0;
+            base = close;
+        }
+    }
+    return bars;
+}
+
+// Point and figure: a column rises (X) or falls (O) box by box and turns after `reversal`
+// boxes against it. Each column is one bar, the open one included.
+std::vector<Bar> pointAndFigureBars(const std::vector<Print>& prints, qint64 boxRows, qint64 reversal)
+{
+    std::vector<Bar> bars;
+    if (prints.empty())
+        return bars;
+    const auto boxOf = [boxRows](qint64 row) { return row / boxRows * boxRows; };
+    int direction = 0;
+    qint64 start = boxOf(prints.front().row);
+    qint64 extreme = start;
+    Bar column;
+    column.timeS = floorDiv(prints.front().timeUs, 1'000'000);
+    const auto finish = [&] {
+        column.open = start;
+        column.close = extreme;
+        column.high = std::max(start, extreme);
+        column.low = std::min(start, extreme);
+        bars.push_back(column);
+    };
+    for (const Print& print : prints) {
+        const qint64 box = boxOf(print.row);
+        if (direction >= 0 && box >= extreme + boxRows) {
+            direction = 1;
+            extreme = box;
+        } else if (direction <= 0 && box <= extreme - boxRows) {
+            direction = -1;
+            extreme = box;
+        } else if (direction != 0 && (extreme - box) * direction >= reversal * boxRows) {
+            finish();
+            direction = -direction;
+            start = extreme + direction * boxRows;
+            extreme = box;
+            column = Bar();
+            column.timeS = floorDiv(print.timeUs, 1'000'000);
+        }
+        column.volume += print.size;
+    }
+    finish();
+    return bars;
+}
+
+// A bar closes when the next print would stretch it beyond the range.
+std::vector<Bar> rangeBars(const std::vector<Print>& prints, qint64 rangeRows)
+{
+    std::vector<Bar> bars;
+    for (const Print& print : prints) {
+        const bool fits = !bars.empty() && std::max(bars.back().high, print.row) -
+                                                   std::min(bars.back().low, print.row) <= rangeRows;
+        if (!fits)
+            startBar(bars, print);
+        bars.back().add(print, false);
+    }
+    return bars;
+}
+
+qint64 rowsOf(double price, const Instrument& instrument)
+{
+    return std::max<qint64>(1, std::llround(price / instrument.tick));
+}
+
+std::optional<BarMode> barMode(const QString& mode, const HttpRequest& request, const std::vector<Print>& prints,
+                               const Instrument& instrument, QString* refusal)
+{
+    const auto refuse = [refusal](const QString& text) {
+        *refusal = text;
+        return std::nullopt;
+    };
+    if (mode == QLatin1String("tick")) {
+        const std::optional<qint64> count = integerItem(request, QStringLiteral("count"), 1, 100'000);
+        if (!count)
+            return refuse(QStringLiteral("\"count\" must be 1 to 100000"));
+        return BarMode{mode, tickBars(prints, *count), {}};
+    }
+    if (mode == QLatin1String("second")) {
+        const std::optional<qint64> seconds = integerItem(request, QStringLiteral("secs"), 1, 3600);
+        if (!seconds)
+            return refuse(QStringLiteral("\"secs\" must be 1 to 3600"));
+        return BarMode{mode, secondBars(prints, *seconds), {}};
+    }
+    if (mode == QLatin1String("renko")) {
+        const std::optional<double> brick = positiveItem(request, QStringLiteral("brick"), 1e6);
+        if (!brick)
+            return refuse(QStringLiteral("\"brick\" must be a positive price"));
+        if (*brick < instrument.tick * 0.999)
+            return refuse(QStringLiteral("brick smaller than the tick"));
+        return BarMode{mode, renkoBars(prints, rowsOf(*brick, instrument)),
+                       {{QStringLiteral("bar_brick"), instrument.priceOfRow(rowsOf(*brick, instrument))}}};
+    }
+    if (mode == QLatin1String("pnf")) {
+        const std::optional<double> box = positiveItem(request, QStringLiteral("box"), 1e6);
+        const std::optional<qint64> reversal = integerItem(request, QStringLiteral("reversal"), 1, 10, 3);
+        if (!box || !reversal)
+            return refuse(QStringLiteral("\"box\" must be a positive price and \"reversal\" 1 to 10"));
+        return BarMode{mode, pointAndFigureBars(prints, rowsOf(*box, instrument), *reversal), {}};
+    }
+    if (mode == QLatin1String("range")) {
+        const std::optional<double> range = positiveItem(request, QStringLiteral("range"), 1e6);
+        if (!range)
+            return refuse(QStringLiteral("\"range\" must be a positive price"));
+        return BarMode{mode, rangeBars(prints, rowsOf(*range, instrument)), {}};
+    }
+    return refuse(QStringLiteral("unsupported bar mode: %1").arg(mode.left(32)));
+}
+
+HttpReply barModeReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol,
+                       const QString& mode)
+{
+    const std::optional<qint64> days = integerItem(request, QStringLiteral("days"), 1, 5, 2);
+    if (!days)
+        return HttpReply::error(400, QStringLiteral("\"days\" must be 1 to 5"));
+    const qint64 nowUs = market.nowMs() * 1000;
+    bool truncated = false;
+    bool clamped = false;
+    const std::vector<Print> prints =
+        tape.prints(nowUs - *days * kDayS * 1'000'000, nowUs + 1, kMaxBarModePrints, &truncated, &clamped);
+    QString refusal;
+    std::optional<BarMode> built = barMode(mode, request, prints, tape.instrument(), &refusal);
+    if (!built)
+        return HttpReply::error(400, refusal);
+    std::vector<Bar>& bars = built->bars;
+    if (bars.size() > kMaxBarModeBars)
+        bars.erase(bars.begin(), bars.end() - qsizetype(kMaxBarModeBars));
+    built->extra.insert(QStringLiteral("bar_mode"), built->name);
+    return barsReply(symbol, tape.instrument(), bars, false, built->extra);
+}
+
+}  // namespace
+
+std::optional<qint64> resolutionSeconds(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([1-9][0-9]{0,3})(m|h|D|W)$"));
+    const QRegularExpressionMatch match = pattern.match(id);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 count = match.captured(1).toLongLong();
+    const QChar unit = match.captured(2).front();
+    const qint64 unitS = unit == u'm' ? 60 : unit == u'h' ? 3600 : unit == u'D' ? kDayS : 7 * kDayS;
+    return count * unitS;
+}
+
+HttpReply chartReply(Market& market, const HttpRequest& request)
+{
+    const QString symbol = request.queryItem(QStringLiteral("symbol"));
+    if (symbol.isEmpty())
+        return HttpReply::error(400, QStringLiteral("missing \"symbol\""));
+    MarketTape* tape = market.tape(symbol);
+    if (!tape)
+        return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
+    market.advance();
+
+    const QString mode = request.queryItem(QStringLiteral("bar"));
+    if (mode == QLatin1String("volume"))
+        return volumeReply(market, *tape, request, symbol);
+    if (!mode.isEmpty())
+        return barModeReply(market, *tape, request, symbol, mode);
+    return resolutionReply(market, *tape, request, symbol);
+}
+
+}  // namespace veltrane::standin

@@ -1,0 +1,20 @@
+// GET /api/chart: time bars ("resolution", with "days" or a "from"/"to" page), volume bars
+// with footprint levels ("bar=volume"), and tick, second, renko, point-and-figure and range
+// bars ("bar=..."). Bars before a tape began come from its price walks, later ones from its
+// prints, so the last bar's close is the latest print.
+#pragma once
+
+#include "HttpMessage.h"
+
+#include <optional>
+
+namespace veltrane::standin {
+
+class Market;
+
+HttpReply chartReply(Market& market, const HttpRequest& request);
+
+// "1m", "15m", "4h", "1D", "1W" in seconds; nothing for any other id.
+std::optional<qint64> resolutionSeconds(const QString& id);
+
+}  // namespace veltrane::standin

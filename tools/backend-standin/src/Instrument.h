@@ -1,0 +1,34 @@
+// What the stand-in trades: each symbol maps to one instrument (its tape), with a base
+// price and a tick. Aliases share a tape: "ESZ5" trades as ES, "BTC-PERP" as BTC-USD.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane::standin {
+
+struct Instrument {
+    QString key;        // tape key, upper case
+    QString name;       // shown by symbol search
+    double basePrice = 100.0;
+    double tick = 0.01;
+    int64_t ticksPerUnit = 100;  // 1 / tick when that is a whole number, else 0
+    bool future = false;         // month-coded symbols ("ESZ5") trade as this root
+
+    double priceOfRow(int64_t row) const;
+    int64_t rowOfPrice(double price) const;
+};
+
+// The instrument a symbol trades as. Unknown symbols get a base price derived from
+// their hash, so every symbol has a stable tape.
+Instrument instrumentFor(const QString& symbol);
+
+// The instruments with a fixed base price, in table order (for symbol search).
+const QList<Instrument>& listedInstruments();
+
+// A symbol the stand-in accepts: 1 to 32 characters, no control or blank characters.
+bool isAcceptableSymbol(const QString& symbol);
+
+}  // namespace veltrane::standin

@@ -1,0 +1,197 @@
+#include "MarketTape.h"
+
+#include "PriceWalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr uint64_t kDepthSalt = 1;
+constexpr int64_t kMinuteUs = 60'000'000;
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
+{
+    std::vector<BookLevel> levels;
+    levels.reserve(kBookDepth);
+    for (int i = 0; i < kBookDepth; ++i) {
+        const int64_t row = best + direction * i;
+        const int32_t size = int32_t(1 + random.below(4 + 6 * i));
+        if (row >= 1)
+            levels.push_back({row, size});
+    }
+    return levels;
+}
+
+}  // namespace
+
+Book bookAround(const Print& last, TapeRandom& random)
+{
+    int64_t bid = last.buy ? last.row - 1 : last.row;
+    if (bid < 1)
+        bid = 1;
+    const int64_t ask = bid + 1;
+    Book book;
+    book.bids = side(bid, -1, random);
+    book.asks = side(ask, +1, random);
+    return book;
+}
+
+MarketTape::MarketTape(const Instrument& instrument, uint32_t seed, double printsPerSecond, int64_t startUs)
+    : instr(instrument), tapeSeedBase(seed), rate(std::clamp(printsPerSecond, 0.01, 100'000.0)), start(startUs),
+      baseRow(std::max<int64_t>(1, instrument.rowOfPrice(instrument.basePrice))), firstRow(baseRow),
+      random(tapeSeed(seed, instrument.key)), depthRandom(tapeSeed(seed, instrument.key, kDepthSalt)), row(baseRow),
+      nextUs(startUs)
+{
+    // Per print, a share of the one-minute walk's volatility; drift back to the base over about an hour.
+    const double printsPerMinute = 60.0 * rate;
+    sigmaTicks = instrument.basePrice * 0.0006 / instrument.tick / std::sqrt(printsPerMinute);
+    reversion = 0.02 / printsPerMinute;
+    makePrint(startUs);
+    scheduleNext();
+}
+
+int64_t MarketTape::advanceTo(int64_t nowUs)
+{
+    int64_t count = 0;
+    while (nextUs <= nowUs) {
+        makePrint(nextUs);
+        scheduleNext();
+        ++count;
+    }
+    return count;
+}
+
+void MarketTape::makePrint(int64_t timeUs)
+{
+    Print print;
+    print.timeUs = timeUs;
+    if (made == 0) {
+        print.row = firstRow;
+        print.buy = true;
+    } else {
+        const double drift = -double(row - baseRow) * reversion;
+        const int64_t step = roundHalfAway(random.normal() * sigmaTicks + drift);
+        row = std::max<int64_t>(1, row + step);
+        print.row = row;
+        print.buy = step > 0 || (step == 0 && random.uniform() < 0.5);
+    }
+    print.size = int32_t(std::min<int64_t>(200, 1 + int64_t(-std::log(1.0 - random.uniform()) * 2.5)));
+    record(print);
+}
+
+void MarketTape::scheduleNext()
+{
+    // Poisson arrivals at the rate, with now and then a burst of prints a millisecond or so apart.
+    int64_t gapUs = 0;
+    if (burstLeft > 0) {
+        --burstLeft;
+        gapUs = 300 + random.below(1700);
+    } else {
+        if (random.uniform() < 0.03)
+            burstLeft = 3 + int(random.below(10));
+        gapUs = int64_t(-std::log(1.0 - random.uniform()) / rate * 1e6);
+    }
+    nextUs += std::max<int64_t>(1, gapUs);
+}
+
+void MarketTape::record(const Print& print)
+{
+    ++made;
+    recent.push_back(print);
+    if (recent.size() > kRecentPrints) {
+        droppedBeforeUs = recent.front().timeUs + 1;
+        recent.pop_front();
+    }
+    const int64_t minute = floorDiv(print.timeUs, kMinuteUs);
+    if (minutes.empty() || minutes.back().minute != minute) {
+        Minute entry;
+        entry.minute = minute;
+        entry.bar.timeS = minute * 60;
+        minutes.push_back(entry);
+    }
+    minutes.back().bar.add(print, true);
+}
+
+Book MarketTape::nextBook()
+{
+    Book book = bookAround(lastPrint(), depthRandom);
+    book.seq = ++depthSeq;
+    return book;
+}
+
+std::vector<Bar> MarketTape::sessionBars(int64_t resolutionS, int64_t fromS, int64_t toS, bool withLevels) const
+{
+    std::vector<Bar> bars;
+    const auto first = std::lower_bound(minutes.begin(), minutes.end(), floorDiv(fromS, 60),
+                                        [](const Minute& entry, int64_t value) { return entry.minute < value; });
+    for (auto it = first; it != minutes.end(); ++it) {
+        const int64_t openS = floorDiv(it->bar.timeS, resolutionS) * resolutionS;
+        if (openS < fromS)
+            continue;
+        if (openS >= toS)
+            break;
+        if (bars.empty() || bars.back().timeS != openS) {
+            bars.emplace_back();
+            bars.back().timeS = openS;
+        }
+        bars.back().merge(it->bar, withLevels);
+    }
+    return bars;
+}
+
+std::vector<Print> MarketTape::prints(int64_t fromUs, int64_t toUs, size_t limit, bool* truncated,
+                                      bool* clamped) const
+{
+    *truncated = false;
+    *clamped = false;
+    std::vector<Print> out;
+    const auto full = [&] {
+        if (out.size() < limit)
+            return false;
+        *truncated = true;
+        return true;
+    };
+
+    // Before the tape: the one-minute walk's synthetic prints.
+    if (fromUs < start) {
+        const int64_t firstMinute = floorDiv(start, kMinuteUs) * 60;
+        const PriceWalk walk(instr, tapeSeedBase, 60, firstMinute, firstRow);
+        const int64_t endUs = std::min(toUs, start);
+        for (const Bar& minute : walk.bars(floorDiv(fromUs, kMinuteUs) * 60, floorDiv(endUs - 1, kMinuteUs) * 60 + 60)) {
+            for (const Print& print : minutePrints(instr, tapeSeedBase, minute)) {
+                if (print.timeUs < fromUs || print.timeUs >= endUs)
+                    continue;
+                if (full())
+                    return out;
+                out.push_back(print);
+            }
+        }
+        if (firstMinute - floorDiv(fromUs, kMinuteUs) * 60 > PriceWalk::kMaxBars * 60)
+            *clamped = true;
+    }
+    if (toUs <= start)
+        return out;
+
+    const int64_t sessionFrom = std::max(fromUs, start);
+    if (sessionFrom < droppedBeforeUs)
+        *clamped = true;
+    if (toUs > nextUs)
+        *clamped = true;
+    const auto first = std::lower_bound(recent.begin(), recent.end(), sessionFrom,
+                                        [](const Print& print, int64_t value) { return print.timeUs < value; });
+    for (auto it = first; it != recent.end() && it->timeUs < toUs; ++it) {
+        if (full())
+            return out;
+        out.push_back(*it);
+    }
+    return out;
+}
+
+}  // namespace veltrane::standin

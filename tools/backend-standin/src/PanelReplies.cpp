@@ -1,0 +1,144 @@
+#include "PanelReplies.h"
+
+#include "Market.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr qint64 kDayS = 86'400;
+
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+QJsonObject quote(const QString& symbol, const MarketTape& tape, qint64 nowS)
+{
+    const Instrument& instrument = tape.instrument();
+    const qint64 todayS = nowS / kDayS * kDayS;
+    const std::vector<Bar> days = tape.sessionBars(kDayS, todayS - kDayS, todayS + kDayS, false);
+    // Before the tape's first day closes, the previous close is where the tape began.
+    qint64 previousClose = tape.startRow();
+    Bar today;
+    for (const Bar& day : days) {
+        if (day.timeS < todayS)
+            previousClose = day.close;
+        else
+            today = day;
+    }
+    const qint64 last = tape.lastPrint().row;
+    if (today.isEmpty())
+        today.open = today.high = today.low = last;
+    const double lastPrice = instrument.priceOfRow(last);
+    const double previousPrice = instrument.priceOfRow(previousClose);
+    return {{QStringLiteral("symbol"), symbol},
+            {QStringLiteral("last"), lastPrice},
+            {QStringLiteral("prev_close"), previousPrice},
+            {QStringLiteral("open"), instrument.priceOfRow(today.open)},
+            {QStringLiteral("high"), instrument.priceOfRow(today.high)},
+            {QStringLiteral("low"), instrument.priceOfRow(today.low)},
+            {QStringLiteral("volume"), today.volume},
+            {QStringLiteral("change_pct"), rounded((lastPrice - previousPrice) / previousPrice * 100.0, 4)}};
+}
+
+}  // namespace
+
+HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
+{
+    const QStringList symbols =
+        request.queryItem(QStringLiteral("symbols")).split(u',', Qt::SkipEmptyParts);
+    if (symbols.isEmpty())
+        return HttpReply::error(400, QStringLiteral("missing \"symbols\""));
+    if (symbols.size() > kMaxQuoteSymbols)
+        return HttpReply::error(400, QStringLiteral("more than 200 symbols"));
+    for (const QString& symbol : symbols)
+        market.tape(symbol.trimmed());
+    market.advance();
+    QJsonArray quotes;
+    for (const QString& symbol : symbols) {
+        if (const MarketTape* tape = market.tape(symbol.trimmed()))
+            quotes.append(quote(symbol.trimmed(), *tape, market.nowMs() / 1000));
+    }
+    return HttpReply::json(200, {{QStringLiteral("quotes"), quotes}, {QStringLiteral("data_state"), QStringLiteral("live")}});
+}
+
+HttpReply marketStatusReply()
+{
+    return HttpReply::json(200, {{QStringLiteral("state"), QStringLiteral("open")},
+                                 {QStringLiteral("detail"), QStringLiteral("Stand-in market, open around the clock")},
+                                 {QStringLiteral("next_change_label"), QString()},
+                                 {QStringLiteral("next_change_ms"), 0},
+                                 {QStringLiteral("data_state"), QStringLiteral("live")}});
+}
+
+HttpReply symbolSearchReply(const HttpRequest& request)
+{
+    const QString text = request.queryItem(QStringLiteral("q")).trimmed();
+    bool limitOk = false;
+    int limit = request.queryItem(QStringLiteral("limit")).toInt(&limitOk);
+    if (!limitOk || limit <= 0)
+        limit = 25;
+    limit = std::min(limit, 100);
+
+    // Tickers that start with the text first, then names that contain it.
+    QJsonArray rows;
+    QStringList taken;
+    const auto addMatches = [&](auto matches) {
+        for (const Instrument& instrument : listedInstruments()) {
+            if (rows.size() >= limit || taken.contains(instrument.key) || !matches(instrument))
+                continue;
+            taken.append(instrument.key);
+            rows.append(QJsonObject{{QStringLiteral("ticker"), instrument.key}, {QStringLiteral("name"), instrument.name}});
+        }
+    };
+    addMatches([&](const Instrument& instrument) { return instrument.key.startsWith(text, Qt::CaseInsensitive); });
+    addMatches([&](const Instrument& instrument) { return instrument.name.contains(text, Qt::CaseInsensitive); });
+    return HttpReply::json(200, {{QStringLiteral("query"), text}, {QStringLiteral("rows"), rows}});
+}
+
+QString fixtureFileNameForPath(const QString& path)
+{
+    const QString trimmed = path.startsWith(QLatin1String("/api/")) ? path.mid(5) : path;
+    QList<char32_t> name;
+    for (const char32_t c : trimmed.toUcs4()) {
+        const bool kept = QChar::isLetter(c) || QChar::isDigit(c) || c == U'-';
+        name.append(kept ? c : U'_');
+    }
+    if (name.size() >= 81) {
+        const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+        name.resize(70);
+        name.append(U'_');
+        for (const char hex : digest.left(10))
+            name.append(char32_t(hex));
+    }
+    return QString::fromUcs4(name.constData(), name.size()) + QStringLiteral(".json");
+}
+
+HttpReply fixtureReply(const QString& folder, const HttpRequest& request)
+{
+    if (folder.isEmpty())
+        return HttpReply::error(404, QStringLiteral("not found: %1").arg(request.path().left(200)));
+    const QString asSent = QString::fromUtf8(request.target);
+    const QString decoded = QUrl::fromPercentEncoding(request.target);
+    for (const QString& path : {asSent, decoded}) {
+        QFile file(QDir(folder).filePath(fixtureFileNameForPath(path)));
+        if (file.open(QIODevice::ReadOnly)) {
+            HttpReply reply;
+            reply.headers.emplaceBack("Content-Type", "application/json");
+            reply.body = file.readAll();
+            return reply;
+        }
+    }
+    return HttpReply::json(404, {{QStringLiteral("error"), QStringLiteral("no fixture for this path")},
+                                 {QStringLiteral("fixture"), fixtureFileNameForPath(asSent)}});
+}
+
+}  // namespace veltrane::standin

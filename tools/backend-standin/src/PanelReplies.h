@@ -1,0 +1,24 @@
+// The "/api/panels/" paths the stand-in answers itself (batch quote, market status,
+// symbol search), and every other one from a folder of fixture files named the way the
+// terminal's panel fixtures are named.
+#pragma once
+
+#include "HttpMessage.h"
+
+namespace veltrane::standin {
+
+class Market;
+
+HttpReply batchQuoteReply(Market& market, const HttpRequest& request);
+HttpReply marketStatusReply();
+HttpReply symbolSearchReply(const HttpRequest& request);
+HttpReply fixtureReply(const QString& folder, const HttpRequest& request);
+
+// Drop a leading "/api/", turn every character but letters, digits and "-" into "_",
+// shorten names of 81 characters or more to 70 plus "_" and ten hex digits of the SHA-1
+// of the whole path, and append ".json".
+QString fixtureFileNameForPath(const QString& path);
+
+constexpr int kMaxQuoteSymbols = 200;
+
+}  // namespace veltrane::standin

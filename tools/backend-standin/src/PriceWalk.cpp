@@ -1,0 +1,134 @@
+#include "PriceWalk.h"
+
+#include "TapeRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr uint64_t kWalkSalt = 0x1000;
+constexpr uint64_t kMinuteSalt = 0x2000;
+
+int64_t onGrid(double price, double tick)
+{
+    return std::max<int64_t>(1, roundHalfAway(price / tick));
+}
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+}  // namespace
+
+PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,
+                     int64_t anchorRow)
+    : instrument(instrument), seed(seed), resolutionS(std::max<int64_t>(1, resolutionS)), anchorTimeS(anchorTimeS),
+      anchorRow(anchorRow)
+{
+}
+
+std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
+{
+    // Bar j (1, 2, ...) opens at anchorTimeS - j * resolution.
+    const int64_t newest = std::max<int64_t>(1, floorDiv(anchorTimeS - toS, resolutionS) + 1);
+    const int64_t oldest = std::min(kMaxBars, floorDiv(anchorTimeS - fromS, resolutionS));
+    std::vector<Bar> out;
+    if (oldest < newest)
+        return out;
+    out.reserve(size_t(oldest - newest + 1));
+
+    const double tick = instrument.tick;
+    const double base = instrument.basePrice;
+    const double scale = double(resolutionS) / 60.0;
+    const double s0 = base * 0.0006 * std::sqrt(scale);
+    TapeRandom random(tapeSeed(seed, instrument.key, kWalkSalt + uint64_t(resolutionS)));
+    double vol = s0;
+    int64_t closeRow = anchorRow;
+    for (int64_t j = 1; j <= oldest; ++j) {
+        vol = vol + std::abs(random.normal()) * s0 * 0.08 + (s0 - vol) * 0.05;
+        if (random.uniform() < 0.05)
+            vol += s0 * 1.5;
+        vol = std::min(vol, s0 * 4.0);
+        const double close = double(closeRow) * tick;
+        // Walking backwards, the open reverts towards the base as the close does walking forwards.
+        const int64_t openRow = onGrid(random.normal() * vol + close - (close - base) * 0.018, tick);
+        const double open = double(openRow) * tick;
+        const int64_t highRow = onGrid(std::abs(random.normal()) * vol * 0.65 + std::max(open, close), tick);
+        const int64_t lowRow = onGrid(std::min(open, close) - std::abs(random.normal()) * vol * 0.65, tick);
+        const double range = double(highRow - lowRow);
+        const double volume = double(roundHalfAway(random.uniform() * 700.0 + range * 0.6 + 650.0)) * scale;
+        if (j >= newest) {
+            Bar bar;
+            bar.timeS = anchorTimeS - j * resolutionS;
+            bar.open = openRow;
+            bar.close = closeRow;
+            bar.high = std::max({highRow, openRow, closeRow});
+            bar.low = std::min({lowRow, openRow, closeRow});
+            bar.volume = std::round(volume);
+            out.push_back(bar);
+        }
+        closeRow = openRow;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute)
+{
+    TapeRandom random(tapeSeed(seed, instrument.key, kMinuteSalt + uint64_t(minute.timeS) * 8));
+    const int count = 12 + int(random.below(36));
+
+    std::vector<int64_t> offsets(static_cast<size_t>(count));
+    for (int64_t& offset : offsets)
+        offset = random.below(60'000'000);
+    std::sort(offsets.begin(), offsets.end());
+
+    // The path runs open -> first extreme -> second extreme -> close.
+    const bool highFirst = random.uniform() < 0.5;
+    const int64_t waypoints[4] = {minute.open, highFirst ? minute.high : minute.low,
+                                  highFirst ? minute.low : minute.high, minute.close};
+    std::vector<double> weights(static_cast<size_t>(count));
+    double weightSum = 0.0;
+    for (double& weight : weights) {
+        weight = 0.2 + random.uniform();
+        weightSum += weight;
+    }
+
+    std::vector<Print> prints(static_cast<size_t>(count));
+    const int64_t totalVolume = std::max<int64_t>(count, int64_t(minute.volume));
+    int64_t assigned = 0;
+    bool lastBuy = minute.close >= minute.open;
+    int64_t previousRow = minute.open;
+    for (int k = 0; k < count; ++k) {
+        const double position = double(k) * 3.0 / double(count - 1);
+        const int leg = std::min(2, int(position));
+        const double along = position - leg;
+        const double pathRow = double(waypoints[leg]) + (double(waypoints[leg + 1] - waypoints[leg])) * along;
+        const int64_t noise = random.below(3) - 1;
+        int64_t row = roundHalfAway(pathRow) + noise;
+        const int64_t nearestIndex[4] = {0, (count - 1) / 3, 2 * (count - 1) / 3, count - 1};
+        for (int w = 0; w < 4; ++w) {
+            if (k == nearestIndex[w])
+                row = waypoints[w];
+        }
+        row = std::clamp(row, minute.low, minute.high);
+
+        Print& print = prints[size_t(k)];
+        print.timeUs = minute.timeS * 1'000'000 + offsets[size_t(k)];
+        print.row = row;
+        const int64_t size = k == count - 1 ? totalVolume - assigned
+                                            : std::max<int64_t>(1, int64_t(double(totalVolume) * weights[size_t(k)] / weightSum));
+        print.size = int32_t(std::max<int64_t>(1, size));
+        assigned += print.size;
+        if (row != previousRow)
+            lastBuy = row > previousRow;
+        print.buy = lastBuy;
+        previousRow = row;
+    }
+    return prints;
+}
+
+}  // namespace veltrane::standin

@@ -1,0 +1,39 @@
+// History before a tape began. Each bar resolution has its own walk that runs backwards in
+// time from the tape's first price, so every chart's last stored bar joins the live prints.
+// The one-minute walk also carries synthetic prints, so replays and footprints before the
+// tape began agree with the one-minute chart.
+#pragma once
+
+#include "Instrument.h"
+#include "MarketData.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace veltrane::standin {
+
+class PriceWalk {
+public:
+    // anchorTimeS: open time of the first bar that the live tape fills; the walk's newest
+    // bar opens resolutionS earlier and closes at anchorRow.
+    PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,
+              int64_t anchorRow);
+
+    // Bars opening in [fromS, toS), oldest first. The walk reaches back at most kMaxBars bars.
+    std::vector<Bar> bars(int64_t fromS, int64_t toS) const;
+
+    static constexpr int64_t kMaxBars = 1'000'000;
+
+private:
+    Instrument instrument;
+    uint32_t seed;
+    int64_t resolutionS;
+    int64_t anchorTimeS;
+    int64_t anchorRow;
+};
+
+// The prints inside one bar of the one-minute walk: they open at its open, touch its high
+// and low, close at its close and add up to its volume. Same bar, same prints.
+std::vector<Print> minutePrints(const Instrument& instrument, uint32_t seed, const Bar& minute);
+
+}  // namespace veltrane::standin

@@ -1,0 +1,17 @@
+// GET /replay/ticks and /replay/depth: the tape of a past window (times in ms, "to"
+// exclusive) and a book for each second of it. A refused window answers {"error": ...}.
+#pragma once
+
+#include "HttpMessage.h"
+
+namespace veltrane::standin {
+
+class Market;
+
+HttpReply replayTicksReply(Market& market, const HttpRequest& request);
+HttpReply replayDepthReply(Market& market, const HttpRequest& request);
+
+constexpr size_t kMaxReplayTicks = 50'000;
+constexpr int kMaxReplaySnapshots = 3600;
+
+}  // namespace veltrane::standin

@@ -1,0 +1,52 @@
+#include "TapeRandom.h"
+
+#include "ui/Fnv1a64.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+
+TapeRandom::TapeRandom(uint32_t seed) : engine(seed) {}
+
+double TapeRandom::uniform()
+{
+    return double(engine()) / 4294967296.0;
+}
+
+double TapeRandom::normal()
+{
+    if (hasSpare) {
+        hasSpare = false;
+        return spare;
+    }
+    double u = 0.0;
+    double v = 0.0;
+    double s = 0.0;
+    do {
+        u = uniform() * 2.0 - 1.0;
+        v = uniform() * 2.0 - 1.0;
+        s = u * u + v * v;
+    } while (s >= 1.0 || s == 0.0);
+    const double factor = std::sqrt(-2.0 * std::log(s) / s);
+    spare = v * factor;
+    hasSpare = true;
+    return u * factor;
+}
+
+int64_t TapeRandom::below(int64_t bound)
+{
+    return bound <= 1 ? 0 : std::min<int64_t>(bound - 1, int64_t(uniform() * double(bound)));
+}
+
+uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt)
+{
+    return uint32_t(fnv1a64(key) + seed + salt);
+}
+
+int64_t roundHalfAway(double x)
+{
+    return std::llround(x);
+}
+
+}  // namespace veltrane::standin

@@ -1,0 +1,33 @@
+// The draws behind every synthetic number. Our own uniform and normal (Marsaglia polar,
+// second value kept) over std::mt19937, because the standard distributions differ between
+// libraries and the tapes must be the same everywhere.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <random>
+
+namespace veltrane::standin {
+
+class TapeRandom {
+public:
+    explicit TapeRandom(uint32_t seed);
+
+    double uniform();  // [0, 1)
+    double normal();   // mean 0, deviation 1
+    int64_t below(int64_t bound);  // [0, bound)
+
+private:
+    std::mt19937 engine;
+    bool hasSpare = false;
+    double spare = 0.0;
+};
+
+// Seed of a symbol's generator: the low 32 bits of fnv1a64(key) + seed + salt.
+uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt = 0);
+
+// x rounded to the nearest whole number, halves away from zero.
+int64_t roundHalfAway(double x);
+
+}  // namespace veltrane::standin

@@ -1,0 +1,228 @@
+#include "ChartReplies.h"
+#include "StandinTestSupport.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+using testing::HttpClient;
+using testing::endpoint;
+using testing::startStandin;
+
+constexpr qint64 kStartMs = 1'719'754'207'123;  // 2024-06-30 13:30:07.123 UTC
+
+bool onQuarterGrid(double price)
+{
+    return price * 4.0 == std::round(price * 4.0);
+}
+
+// A stand-in on a clock the test moves; ES has traded for ten minutes.
+class ChartTest : public ::testing::Test {
+protected:
+    ChartTest()
+    {
+        StandinOptions options;
+        options.printsPerSecond = 20.0;
+        options.clockMs = [this] { return nowMs; };
+        standin = startStandin(options);
+        standin->market().tape(QStringLiteral("ES"));
+        moveClock(10 * 60'000);
+    }
+
+    void moveClock(qint64 ms)
+    {
+        nowMs += ms;
+        standin->market().advance();
+    }
+
+    double lastPrice() const
+    {
+        const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
+        return tape->instrument().priceOfRow(tape->lastPrint().row);
+    }
+
+    testing::Response chart(const QString& query)
+    {
+        return http.get(endpoint(*standin, QStringLiteral("/api/chart?") + query));
+    }
+
+    QJsonArray bars(const QString& query)
+    {
+        const testing::Response response = chart(query);
+        EXPECT_EQ(response.status, 200) << query.toStdString() << ' ' << response.body.toStdString();
+        return response.json().value(QStringLiteral("ohlc")).toArray();
+    }
+
+    qint64 nowMs = kStartMs;
+    std::unique_ptr<BackendStandin> standin;
+    HttpClient http;
+};
+
+void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
+{
+    ASSERT_FALSE(bars.isEmpty()) << label;
+    qint64 previous = 0;
+    for (const QJsonValue& value : bars) {
+        const QJsonObject bar = value.toObject();
+        const qint64 time = bar.value(QStringLiteral("time")).toInteger();
+        const double open = bar.value(QStringLiteral("open")).toDouble();
+        const double close = bar.value(QStringLiteral("close")).toDouble();
+        EXPECT_EQ(time % resolutionS, 0) << label;
+        if (previous != 0) {
+            EXPECT_EQ(time - previous, resolutionS) << label << " at " << time;
+        }
+        previous = time;
+        EXPECT_GE(bar.value(QStringLiteral("high")).toDouble(), std::max(open, close)) << label;
+        EXPECT_LE(bar.value(QStringLiteral("low")).toDouble(), std::min(open, close)) << label;
+        EXPECT_TRUE(onQuarterGrid(close)) << label << ' ' << close;
+        EXPECT_GT(bar.value(QStringLiteral("volume")).toDouble(), 0.0) << label;
+    }
+}
+
+TEST_F(ChartTest, FifteenDaysOfFiveMinuteBarsEndAtTheLatestPrint)
+{
+    const testing::Response response = chart(QStringLiteral("symbol=ES&resolution=5m&days=15"));
+    ASSERT_EQ(response.status, 200);
+    // Integer times: never 1700000000.0, which the engine's reader refuses.
+    static const QRegularExpression integerTimes(QStringLiteral(R"("time":-?\d+[,}])"));
+    const QJsonArray ohlc = response.json().value(QStringLiteral("ohlc")).toArray();
+    qsizetype integral = 0;
+    for (auto match = integerTimes.globalMatch(QString::fromUtf8(response.body)); match.hasNext(); match.next())
+        ++integral;
+    EXPECT_EQ(integral, ohlc.size());
+    EXPECT_EQ(response.body.count("\"time\":"), ohlc.size());
+
+    expectWellFormedBars(ohlc, 300, "5m");
+    const qint64 nowS = nowMs / 1000;
+    EXPECT_EQ(ohlc.size(), 15 * 288) << "bars opening in the last fifteen days";
+    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("time")).toInteger(), nowS / 300 * 300);
+    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice());
+    EXPECT_EQ(response.json().value(QStringLiteral("symbol")).toString(), QStringLiteral("ES"));
+}
+
+TEST_F(ChartTest, EveryTimeResolutionJoinsTheLivePrints)
+{
+    const char* const queries[] = {"resolution=1m&days=4",  "resolution=15m&days=30", "resolution=30m&days=46",
+                                   "resolution=1h&days=130", "resolution=4h&days=400", "resolution=1D&days=800",
+                                   "resolution=1W",          "resolution=2m"};
+    for (const char* query : queries) {
+        const QString text = QString::fromLatin1(query);
+        const qint64 resolution = *resolutionSeconds(text.section(u'=', 1).section(u'&', 0, 0));
+        const QJsonArray ohlc = bars(QStringLiteral("symbol=ES&") + text);
+        expectWellFormedBars(ohlc, resolution, query);
+        EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice()) << query;
+    }
+}
+
+TEST_F(ChartTest, SameHistoryGivesTheSameBytes)
+{
+    const QByteArray first = chart(QStringLiteral("symbol=ES&resolution=1m&days=4")).body;
+    EXPECT_EQ(chart(QStringLiteral("symbol=ES&resolution=1m&days=4")).body, first);
+    moveClock(5'000);
+    EXPECT_NE(chart(QStringLiteral("symbol=ES&resolution=1m&days=4")).body, first);
+}
+
+TEST_F(ChartTest, OlderPagesSliceTheSameHistory)
+{
+    const QJsonArray full = bars(QStringLiteral("symbol=ES&resolution=5m&days=15"));
+    const qint64 from = full[100].toObject().value(QStringLiteral("time")).toInteger();
+    const qint64 to = full[200].toObject().value(QStringLiteral("time")).toInteger();
+    const QJsonArray page = bars(QStringLiteral("symbol=ES&resolution=5m&from=%1&to=%2").arg(from).arg(to));
+    ASSERT_EQ(page.size(), 100);
+    for (int i = 0; i < page.size(); ++i)
+        EXPECT_EQ(page[i].toObject(), full[100 + i].toObject()) << i;
+}
+
+TEST_F(ChartTest, VolumeBarsCarryTheirFootprint)
+{
+    const QJsonArray ohlc = bars(QStringLiteral("symbol=ES&bar=volume&n=500&days=5"));
+    ASSERT_EQ(ohlc.size(), 500);
+    for (const QJsonValue& value : ohlc) {
+        const QJsonObject bar = value.toObject();
+        const double volume = bar.value(QStringLiteral("volume")).toDouble();
+        EXPECT_EQ(bar.value(QStringLiteral("buy_volume")).toDouble() + bar.value(QStringLiteral("sell_volume")).toDouble(),
+                  volume);
+        double levelVolume = 0.0;
+        for (const QJsonValue& levelValue : bar.value(QStringLiteral("levels")).toArray()) {
+            const QJsonObject level = levelValue.toObject();
+            const double price = level.value(QStringLiteral("p")).toDouble();
+            EXPECT_TRUE(onQuarterGrid(price));
+            EXPECT_GE(price, bar.value(QStringLiteral("low")).toDouble());
+            EXPECT_LE(price, bar.value(QStringLiteral("high")).toDouble());
+            EXPECT_GT(level.value(QStringLiteral("tc")).toInteger(), 0);
+            levelVolume += level.value(QStringLiteral("bv")).toDouble() + level.value(QStringLiteral("sv")).toDouble();
+        }
+        EXPECT_EQ(levelVolume, volume);
+    }
+    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice());
+}
+
+TEST_F(ChartTest, BarModesAnnounceTheirMode)
+{
+    struct Case {
+        const char* query;
+        const char* marker;
+    };
+    const Case cases[] = {{"bar=tick&count=20&days=2", R"("bar_mode":"tick")"},
+                          {"bar=second&secs=30&days=2", R"("bar_mode":"second")"},
+                          {"bar=renko&brick=1&days=2", R"("bar_mode":"renko")"},
+                          {"bar=pnf&box=1&reversal=3&days=2", R"("bar_mode":"pnf")"},
+                          {"bar=range&range=2&days=2", R"("bar_mode":"range")"}};
+    for (const Case& c : cases) {
+        const testing::Response response = chart(QStringLiteral("symbol=ES&") + QString::fromLatin1(c.query));
+        ASSERT_EQ(response.status, 200) << c.query;
+        EXPECT_TRUE(response.body.contains(c.marker)) << c.query;
+        const QJsonArray ohlc = response.json().value(QStringLiteral("ohlc")).toArray();
+        ASSERT_FALSE(ohlc.isEmpty()) << c.query;
+        qint64 previous = 0;
+        for (const QJsonValue& bar : ohlc) {
+            const qint64 time = bar.toObject().value(QStringLiteral("time")).toInteger();
+            EXPECT_GE(time, previous) << c.query;
+            previous = time;
+        }
+    }
+    EXPECT_EQ(chart(QStringLiteral("symbol=ES&bar=renko&brick=1&days=2")).json().value(QStringLiteral("bar_brick")).toDouble(),
+              1.0);
+}
+
+TEST_F(ChartTest, RefusesBadChartQueries)
+{
+    const char* const queries[] = {"resolution=5m",
+                                   "symbol=ES",
+                                   "symbol=ES&resolution=R0",
+                                   "symbol=ES&resolution=5m&days=0",
+                                   "symbol=ES&resolution=5m&days=ten",
+                                   "symbol=ES&resolution=5m&from=10&to=5",
+                                   "symbol=ES&bar=weird",
+                                   "symbol=ES&bar=renko&brick=0.1",
+                                   "symbol=ES&bar=tick&count=0",
+                                   "symbol=ES&bar=pnf&box=1&reversal=11",
+                                   "symbol=E%20S&resolution=5m"};
+    for (const char* query : queries) {
+        const testing::Response response = chart(QString::fromLatin1(query));
+        EXPECT_EQ(response.status, 400) << query;
+        EXPECT_TRUE(response.json().value(QStringLiteral("error")).isString()) << query;
+    }
+}
+
+TEST(ChartResolutionTest, ReadsTheChartTimeframeIds)
+{
+    struct Case {
+        const char* id;
+        std::optional<qint64> seconds;
+    };
+    const Case cases[] = {{"1m", 60},      {"5m", 300},         {"4h", 14'400},      {"1D", 86'400},
+                          {"1W", 604'800}, {"R5", std::nullopt}, {"0m", std::nullopt}, {"1M", std::nullopt},
+                          {"", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(resolutionSeconds(QString::fromLatin1(c.id)), c.seconds) << c.id;
+}
+
+}  // namespace
+}  // namespace veltrane::standin

@@ -1,0 +1,154 @@
+#include "StandinTestSupport.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::standin::testing {
+namespace {
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "veltrane_standin_tests";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> app;
+};
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
+
+std::unique_ptr<BackendStandin> startStandin(StandinOptions options)
+{
+    auto standin = std::make_unique<BackendStandin>(std::move(options));
+    EXPECT_TRUE(standin->start()) << standin->errorString().toStdString();
+    return standin;
+}
+
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
+{
+    return QTest::qWaitFor(predicate, timeoutMs);
+}
+
+QJsonObject Response::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+QByteArray Response::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+Response HttpClient::get(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kWaitMs);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    return finish(network.get(request));
+}
+
+Response HttpClient::post(const QUrl& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kWaitMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    return finish(network.post(request, body));
+}
+
+Response HttpClient::finish(QNetworkReply* reply)
+{
+    waitFor([reply] { return reply->isFinished(); }, kWaitMs * 2);
+    Response response;
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.error = reply->error();
+    response.body = reply->readAll();
+    response.headers = reply->rawHeaderPairs();
+    response.finalUrl = reply->url();
+    reply->deleteLater();
+    return response;
+}
+
+StreamClient::StreamClient(const QUrl& url) : webSocket(std::make_unique<QWebSocket>())
+{
+    QObject::connect(webSocket.get(), &QWebSocket::textMessageReceived, webSocket.get(), [this](const QString& text) {
+        received.append(QJsonDocument::fromJson(text.toUtf8()).object());
+    });
+    webSocket->open(url);
+    waitFor([this] { return webSocket->state() == QAbstractSocket::ConnectedState; });
+}
+
+bool StreamClient::isConnected() const
+{
+    return webSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void StreamClient::send(const QJsonObject& message)
+{
+    webSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void StreamClient::sendRaw(const QString& text)
+{
+    webSocket->sendTextMessage(text);
+}
+
+QList<QJsonObject> StreamClient::framesOn(const QString& channel) const
+{
+    QList<QJsonObject> matching;
+    for (const QJsonObject& frame : received) {
+        if (frame.value(QStringLiteral("channel")).toString() == channel)
+            matching.append(frame);
+    }
+    return matching;
+}
+
+QList<QJsonObject> StreamClient::replies() const
+{
+    QList<QJsonObject> matching;
+    for (const QJsonObject& frame : received) {
+        if (!frame.contains(QStringLiteral("channel")))
+            matching.append(frame);
+    }
+    return matching;
+}
+
+bool StreamClient::waitForFrames(const QString& channel, int count, int timeoutMs)
+{
+    return waitFor([&] { return framesOn(channel).size() >= count; }, timeoutMs);
+}
+
+bool StreamClient::waitForReplies(int count, int timeoutMs)
+{
+    return waitFor([&] { return replies().size() >= count; }, timeoutMs);
+}
+
+bool StreamClient::waitForDisconnect(int timeoutMs)
+{
+    return waitFor([this] { return webSocket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+}
+
+QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery)
+{
+    return QUrl(standin.httpUrl().toString() + pathAndQuery);
+}
+
+}  // namespace veltrane::standin::testing

@@ -1,0 +1,70 @@
+// Shared pieces of the stand-in tests: the application object, a started stand-in, and
+// real clients (QNetworkAccessManager, QWebSocket) that wait with bounded timeouts.
+#pragma once
+
+#include "BackendStandin.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebSocket>
+
+#include <functional>
+#include <memory>
+
+namespace veltrane::standin::testing {
+
+constexpr int kWaitMs = 5000;
+
+// A stand-in listening on free loopback ports; the test fails at once when it cannot start.
+std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
+
+// Processes events until the predicate holds or the time is up.
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kWaitMs);
+
+struct Response {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QUrl finalUrl;
+
+    QJsonObject json() const;
+    QByteArray header(const QByteArray& name) const;
+};
+
+class HttpClient {
+public:
+    Response get(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    Response post(const QUrl& url, const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    QNetworkAccessManager& manager() { return network; }
+
+private:
+    Response finish(QNetworkReply* reply);
+    QNetworkAccessManager network;
+};
+
+// A market-stream client that keeps every text frame it receives.
+class StreamClient {
+public:
+    explicit StreamClient(const QUrl& url);
+    bool isConnected() const;
+    void send(const QJsonObject& message);
+    void sendRaw(const QString& text);
+    QList<QJsonObject> frames() const { return received; }
+    QList<QJsonObject> framesOn(const QString& channel) const;
+    QList<QJsonObject> replies() const;  // frames without a channel
+    bool waitForFrames(const QString& channel, int count, int timeoutMs = kWaitMs);
+    bool waitForReplies(int count, int timeoutMs = kWaitMs);
+    bool waitForDisconnect(int timeoutMs = kWaitMs);
+    QWebSocket& socket() { return *webSocket; }
+
+private:
+    std::unique_ptr<QWebSocket> webSocket;
+    QList<QJsonObject> received;
+};
+
+QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery);
+
+}  // namespace veltrane::standin::testing
