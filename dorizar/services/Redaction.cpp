@@ -135,7 +135,7 @@ private:
             if (separator == 0 && (c == ':' || c == '='))
                 separator = c;
         }
-        emit(text_.substr(p_, entry->key.size()));
+        put(text_.substr(p_, entry->key.size()));
         if (separator == 0 && !entry->redactWithoutSeparator) {
             p_ = keyEnd;
             return true;
@@ -147,7 +147,7 @@ private:
             --valueEnd;
         emitByte(separator == 0 ? ' ' : separator);
         if (valueEnd == valueStart)
-            emit("<redacted>");
+            put("<redacted>");
         else
             emitPlaceholder("redacted", valueEnd - valueStart);
         p_ = valueEnd;
@@ -174,7 +174,7 @@ private:
         const std::size_t after = p_ + user_.size();
         if (after < text_.size() && isTokenChar(byteAt(after)))
             return false;
-        emit("<user>");
+        put("<user>");
         p_ = after;
         return true;
     }
@@ -188,7 +188,7 @@ private:
         if (looksLikeSecret(run))
             emitPlaceholder("redacted", run.size());
         else
-            emit(run);
+            put(run);
         p_ = end;
         return true;
     }
@@ -217,15 +217,15 @@ private:
         std::array<char, 24> digits{};
         const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), length);
         emitByte('<');
-        emit(name);
+        put(name);
         emitByte(':');
-        emit(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+        put(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
         emitByte('>');
     }
 
     void copyByte(unsigned char c) { emitByte(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c)); }
 
-    void emit(std::string_view bytes)
+    void put(std::string_view bytes)
     {
         const std::size_t room = capacity_ - written_;
         const std::size_t kept = std::min(bytes.size(), room);
