@@ -1,0 +1,241 @@
+#include "marketdata/PanelDataFetcher.h"
+
+#include "services/BackendAddress.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr int kMaxTransientRetries = 3;
+constexpr int kMaxAuthRetries = 1;
+constexpr int kTransientBaseDelayMs = 900;
+constexpr int kTransientStepDelayMs = 450;
+constexpr int kAuthRetryDelayMs = 3200;
+constexpr qsizetype kErrorBodyMaxBytes = 16384;
+// Used when a caller passes no positive timeout: no request may wait forever.
+constexpr int kDefaultTimeoutMs = 30000;
+constexpr qsizetype kFixtureNameKeep = 70;
+constexpr qsizetype kFixtureNameLimit = 81;
+constexpr char kGenerationProperty[] = "veltraneGen";
+
+bool envSet(const char* name)
+{
+    return qEnvironmentVariableIsSet(name);
+}
+
+QString fixtureFolder()
+{
+    return qEnvironmentVariable("VELTRANE_PANEL_FIXTURES");
+}
+
+bool recordingFixtures()
+{
+    return !fixtureFolder().isEmpty() && envSet("VELTRANE_PANEL_FIXTURES_RECORD");
+}
+
+bool isTransient(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isServerError(int status)
+{
+    return status >= 500 && status <= 599;
+}
+
+bool isAuthRejection(int status)
+{
+    return status == 401 || status == 403;
+}
+
+void writeFixture(const QString& path, const QByteArray& body)
+{
+    const QDir folder(fixtureFolder());
+    if (!folder.mkpath(QStringLiteral(".")))
+        return;
+    QSaveFile file(folder.filePath(PanelDataFetcher::fixtureFileNameForPath(path)));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(body);
+    file.commit();
+}
+
+} // namespace
+
+PanelDataFetcher::PanelDataFetcher(QObject* parent)
+    : QObject(parent)
+    , network(new QNetworkAccessManager(this))
+{
+    retryScheduler = [this](int delayMs, std::function<void()> action) {
+        QTimer::singleShot(delayMs, this, std::move(action));
+    };
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PanelDataFetcher::onAboutToQuit);
+}
+
+void PanelDataFetcher::setRetryScheduler(RetryScheduler scheduler)
+{
+    retryScheduler = std::move(scheduler);
+}
+
+void PanelDataFetcher::fetch(const QString& newPath, int newTimeoutMs)
+{
+    if (envSet("VELTRANE_DIALOGSHOT") || envSet("VELTRANE_SHOT_NO_NET"))
+        return;
+    if (!fixtureFolder().isEmpty() && !recordingFixtures()) {
+        replayFixture(newPath);
+        return;
+    }
+    path = newPath;
+    retries = 0;
+    authRetries = 0;
+    timeoutMs = newTimeoutMs > 0 ? newTimeoutMs : kDefaultTimeoutMs;
+    ++generation;
+    sendRequest(path);
+}
+
+void PanelDataFetcher::replayFixture(const QString& newPath)
+{
+    path = newPath;
+    QFile file(QDir(fixtureFolder()).filePath(fixtureFileNameForPath(newPath)));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray body = file.readAll();
+    QTimer::singleShot(0, this, [this, body] { emit fetched(body); });
+}
+
+void PanelDataFetcher::sendRequest(const QString& requestPath)
+{
+    const QUrl url = backendUrl(backendBaseUrl(), requestPath);
+    if (!url.isValid()) {
+        failLater(QStringLiteral("invalid path"));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("veltrane-desktop"));
+    request.setRawHeader("Accept", "application/json");
+    attachBearerToken(request, currentSessionToken());
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply* reply = network->get(request);
+    reply->setProperty(kGenerationProperty, QVariant::fromValue<quint64>(generation));
+    connect(reply, &QNetworkReply::finished, this, &PanelDataFetcher::onReplyFinished);
+}
+
+// Reported from the event loop, never from inside fetch, and dropped when superseded.
+void PanelDataFetcher::failLater(const QString& reason)
+{
+    QTimer::singleShot(0, this, [this, reason, sentUnder = generation] {
+        if (sentUnder == generation)
+            emit failed(reason);
+    });
+}
+
+void PanelDataFetcher::onReplyFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply->property(kGenerationProperty).value<quint64>() != generation)
+        return;
+    lastStatus_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        handleFailure(reply);
+        return;
+    }
+    handleSuccess(reply);
+}
+
+void PanelDataFetcher::handleFailure(QNetworkReply* reply)
+{
+    const bool retryable = isTransient(reply->error()) || isServerError(lastStatus_);
+    if (retryable && retries < kMaxTransientRetries && !path.isEmpty()) {
+        const int delayMs = kTransientBaseDelayMs + kTransientStepDelayMs * retries;
+        ++retries;
+        scheduleRetry(delayMs);
+        return;
+    }
+    if (isAuthRejection(lastStatus_) && authRetries < kMaxAuthRetries && !path.isEmpty()) {
+        ++authRetries;
+        scheduleRetry(kAuthRetryDelayMs);
+        return;
+    }
+    lastErrorBody_ = reply->read(kErrorBodyMaxBytes);
+    emit failed(reply->errorString());
+}
+
+void PanelDataFetcher::handleSuccess(QNetworkReply* reply)
+{
+    lastErrorBody_.clear();
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty()) {
+        emit failed(QStringLiteral("empty body"));
+        return;
+    }
+    if (recordingFixtures())
+        writeFixture(path, body);
+    emit fetched(body);
+}
+
+// The retry sends whatever path and generation are current when it fires.
+void PanelDataFetcher::scheduleRetry(int delayMs)
+{
+    retryScheduler(delayMs, [this] { sendRequest(path); });
+}
+
+void PanelDataFetcher::onAboutToQuit()
+{
+    network->clearConnectionCache();
+    for (QNetworkReply* reply : network->findChildren<QNetworkReply*>())
+        if (reply->isRunning())
+            reply->abort();
+}
+
+QString PanelDataFetcher::fixtureFileNameForPath(const QString& requestPath)
+{
+    const QString trimmed = requestPath.startsWith(QLatin1String("/api/")) ? requestPath.mid(5) : requestPath;
+    QList<uint> name = trimmed.toUcs4();
+    for (uint& code : name)
+        if (!QChar::isLetter(code) && !QChar::isDigit(code) && code != '-')
+            code = '_';
+    if (name.size() >= kFixtureNameLimit) {
+        const QByteArray digest = QCryptographicHash::hash(requestPath.toUtf8(), QCryptographicHash::Sha1).toHex();
+        name.resize(kFixtureNameKeep);
+        name.append('_');
+        for (const char hex : digest.left(10))
+            name.append(static_cast<uchar>(hex));
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(name.constData()), name.size())
+        + QLatin1String(".json");
+}
+
+QString PanelDataFetcher::formatAgeShort(qint64 ageMs)
+{
+    const qint64 seconds = ageMs / 1000;
+    if (seconds <= 119)
+        return QStringLiteral("%1s").arg(seconds);
+    if (seconds >= 7200)
+        return QStringLiteral("%1h").arg(ageMs / 3600000);
+    return QStringLiteral("%1m").arg(ageMs / 60000);
+}
+
+} // namespace veltrane

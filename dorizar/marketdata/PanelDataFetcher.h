@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace veltrane {
+
+// GETs one backend path for a data panel with the session token, retries transient
+// failures on a fixed schedule, drops answers that a newer fetch superseded, and can
+// replay or record answers from a fixture folder (VELTRANE_PANEL_FIXTURES).
+class PanelDataFetcher : public QObject {
+    Q_OBJECT
+public:
+    // Runs `action` once after `delayMs`, on the fetcher's thread. Tests replace it to
+    // check the retry schedule without waiting it out.
+    using RetryScheduler = std::function<void(int delayMs, std::function<void()> action)>;
+
+    explicit PanelDataFetcher(QObject* parent = nullptr);
+
+    void fetch(const QString& path, int timeoutMs);
+    void sendRequest(const QString& path);
+
+    static QString fixtureFileNameForPath(const QString& path);
+    static QString formatAgeShort(qint64 ageMs);
+
+    int lastStatus() const { return lastStatus_; }
+    const QByteArray& lastErrorBody() const { return lastErrorBody_; }
+
+    void setRetryScheduler(RetryScheduler scheduler);
+
+signals:
+    void fetched(const QByteArray& body);
+    void failed(const QString& reason);
+
+public slots:
+    void onReplyFinished();
+
+private:
+    void onAboutToQuit();
+    void replayFixture(const QString& path);
+    void handleFailure(QNetworkReply* reply);
+    void handleSuccess(QNetworkReply* reply);
+    void scheduleRetry(int delayMs);
+    void failLater(const QString& reason);
+
+    QNetworkAccessManager* network;
+    QString path;
+    int retries = 0;
+    int authRetries = 0;
+    int timeoutMs = 9000;
+    int lastStatus_ = 0;
+    QByteArray lastErrorBody_;
+    uint64_t generation = 0;
+    RetryScheduler retryScheduler;
+};
+
+} // namespace veltrane

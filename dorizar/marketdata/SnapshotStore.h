@@ -1,0 +1,111 @@
+// Process-wide cache of the latest JSON documents shared by several windows: chart
+// history per symbol and timeframe, options chains and tapes per symbol, and one
+// latest body each for alerts, scanner rows, positions, orders and the account.
+// Bodies are kept as received; each ingest parses only to validate. Any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+struct HistoryKey {
+    QString symbol;    // upper case
+    QString timeframe; // as passed, case-sensitive
+
+    friend bool operator==(const HistoryKey&, const HistoryKey&) = default;
+};
+
+size_t qHash(const HistoryKey& key, size_t seed = 0) noexcept;
+
+struct HistoryMeta {
+    QString symbol;
+    QString timeframe;
+    int32_t barCount = 0;
+    int64_t lastTimeMs = 0;
+    double lastOpen = 0;
+    double lastHigh = 0;
+    double lastLow = 0;
+    double lastClose = 0;
+    double lastVolume = 0;
+    bool delayed = false;
+    int32_t delaySeconds = 0;
+    bool staleSource = false;
+};
+
+class SnapshotStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHistoryCapacity = 48;
+    static constexpr int kChainCapacity = 16;
+    static constexpr int kTapeCapacity = 16;
+
+    static SnapshotStore& instance();
+
+    bool ingestHistory(const QString& symbol, const QString& timeframe, const QByteArray& body);
+    QByteArray historyJson(const QString& symbol, const QString& timeframe);
+    bool historyInfo(const QString& symbol, const QString& timeframe, bool* delayed, int* delaySeconds,
+                     bool* staleSource) const;
+
+    bool ingestOptionsChain(const QString& symbol, const QByteArray& body);
+    QByteArray optionsChainJson(const QString& symbol);
+    bool ingestTimeSales(const QString& symbol, const QByteArray& body);
+    QByteArray timeSalesJson(const QString& symbol);
+
+    bool ingestAlerts(const QByteArray& body);
+    bool ingestScanner(const QByteArray& body);
+    QByteArray positionsJson() const;
+    QByteArray ordersJson() const;
+    QByteArray accountJson() const;
+    QByteArray alertsJson() const;
+    QByteArray scannerJson() const;
+
+    void clear();
+    int historyCount() const;
+
+signals:
+    void historyIngested(const QString& symbol, const QString& timeframe);
+    void optionsChainIngested(const QString& symbol);
+    void timeSalesIngested(const QString& symbol);
+    void positionsIngested();
+    void ordersIngested();
+    void accountIngested();
+    void alertsIngested();
+    void scannerIngested();
+
+private:
+    SnapshotStore() = default;
+
+    // Bodies of one symbol-keyed kind with their recency stamps.
+    struct SymbolBodies {
+        QHash<QString, QByteArray> bodies;
+        QHash<QString, uint64_t> stamps;
+    };
+
+    bool ingestBySymbol(SymbolBodies& kind, int capacity, const QString& symbol, const QByteArray& body,
+                        QLatin1StringView arrayKey);
+    QByteArray readBySymbol(SymbolBodies& kind, const QString& symbol);
+    bool ingestSingle(QByteArray& slot, const QByteArray& body, QLatin1StringView arrayKey);
+    QByteArray readSingle(const QByteArray& slot) const;
+    void evictHistory(const HistoryKey& justWritten);
+
+    mutable QMutex mutex_;
+    QHash<HistoryKey, HistoryMeta> historyMeta_;
+    QHash<HistoryKey, QByteArray> historyBodies_;
+    QHash<HistoryKey, uint64_t> historyStamps_;
+    SymbolBodies chains_;
+    SymbolBodies tapes_;
+    QByteArray positions_;
+    QByteArray orders_;
+    QByteArray account_;
+    QByteArray alerts_;
+    QByteArray scanner_;
+    uint64_t stampCounter_ = 0;
+};
+
+} // namespace veltrane

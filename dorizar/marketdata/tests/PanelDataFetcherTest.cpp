@@ -1,0 +1,443 @@
+#include "marketdata/PanelDataFetcher.h"
+
+#include "CoreApp.h"
+#include "TestHttpServer.h"
+
+#include "services/BackendAddress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using test::HttpReply;
+using test::TestHttpServer;
+
+constexpr char kBoardPath[] = "/api/panels/board?preset=us";
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::optional<QByteArray>& value) : name_(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name);
+        apply(value);
+    }
+    ~EnvVar() { apply(old_); }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    void apply(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(name_, *value);
+        else
+            qunsetenv(name_);
+    }
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+class PanelDataFetcherTest : public test::QtFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        qputenv("VELTRANE_BACKEND_URL", server.baseUrl().toUtf8());
+        setSessionTokenSource([] { return QStringLiteral("tok-123"); });
+    }
+    void TearDown() override { setSessionTokenSource({}); }
+
+    // Retries fire on the next event-loop turn; the delays asked for are kept.
+    void recordRetries(PanelDataFetcher& fetcher)
+    {
+        fetcher.setRetryScheduler([this, &fetcher](int delayMs, std::function<void()> action) {
+            retryDelays.push_back(delayMs);
+            QTimer::singleShot(0, &fetcher, std::move(action));
+        });
+    }
+
+    static bool waitForAnswer(QSignalSpy& fetched, QSignalSpy& failed, int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([&] { return fetched.count() + failed.count() > 0; }, timeoutMs);
+    }
+
+    TestHttpServer server;
+    EnvVar backend{"VELTRANE_BACKEND_URL", std::nullopt};
+    EnvVar fixtures{"VELTRANE_PANEL_FIXTURES", std::nullopt};
+    EnvVar record{"VELTRANE_PANEL_FIXTURES_RECORD", std::nullopt};
+    EnvVar shotNoNet{"VELTRANE_SHOT_NO_NET", std::nullopt};
+    EnvVar dialogShot{"VELTRANE_DIALOGSHOT", std::nullopt};
+    std::vector<int> retryDelays;
+};
+
+HttpReply status(int code, QByteArray body = "{}")
+{
+    return HttpReply{code, {}, std::move(body), 0};
+}
+
+struct RetryCase {
+    const char* name;
+    QList<HttpReply> replies;
+    std::vector<int> expectedDelays;
+    bool expectFetched;
+    int expectedStatus;
+};
+
+TEST_F(PanelDataFetcherTest, RetriesFollowTheScheduleForEachFailureKind)
+{
+    const std::vector<RetryCase> cases = {
+        {"503 then 200", {status(503), status(200, "{\"rows\":[]}")}, {900}, true, 200},
+        {"four 503s", {status(503), status(503), status(503), status(503)}, {900, 1350, 1800}, false, 503},
+        {"401 then 200", {status(401), status(200, "{\"ok\":1}")}, {3200}, true, 200},
+        {"403 twice", {status(403), status(403)}, {3200}, false, 403},
+        {"503 then 401 then 200", {status(503), status(401), status(200, "{}")}, {900, 3200}, true, 200},
+        {"404 fails at once", {status(404, "no such panel")}, {}, false, 404},
+        {"200 with empty body", {status(200, "")}, {}, false, 200},
+    };
+    for (const RetryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray path = QByteArray("/api/panels/case-") + QByteArray::number(&c - cases.data());
+        server.script(path, c.replies);
+        retryDelays.clear();
+        PanelDataFetcher fetcher;
+        recordRetries(fetcher);
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(QString::fromLatin1(path), 9000);
+
+        ASSERT_TRUE(waitForAnswer(fetched, failed));
+        QTest::qWait(50); // nothing more may follow
+        EXPECT_EQ(fetched.count(), c.expectFetched ? 1 : 0);
+        EXPECT_EQ(failed.count(), c.expectFetched ? 0 : 1);
+        EXPECT_EQ(retryDelays, c.expectedDelays);
+        EXPECT_EQ(server.requestsTo(path).size(), static_cast<qsizetype>(c.expectedDelays.size() + 1));
+        EXPECT_EQ(fetcher.lastStatus(), c.expectedStatus);
+    }
+}
+
+TEST_F(PanelDataFetcherTest, EmptyBodyFailsWithItsOwnReason)
+{
+    server.script("/api/panels/empty", {status(200, "")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/empty"), 9000);
+
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("empty body"));
+}
+
+TEST_F(PanelDataFetcherTest, FailedReplyKeepsTheFirst16KiBOfItsBodyUntilASuccess)
+{
+    const QByteArray big(20000, 'x');
+    server.script("/api/panels/big", {status(404, big), status(200, "{}")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/big"), 9000);
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    EXPECT_EQ(fetcher.lastErrorBody(), big.left(16384));
+
+    fetcher.fetch(QStringLiteral("/api/panels/big"), 9000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() == 1; }, 5000));
+    EXPECT_TRUE(fetcher.lastErrorBody().isEmpty());
+}
+
+TEST_F(PanelDataFetcherTest, RequestCarriesTokenAgentAndThePathAsGiven)
+{
+    server.script("/api/panels/board", {status(200, "{\"rows\":[]}")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    ASSERT_EQ(server.requests().size(), 1);
+    const test::HttpRequestRecord& request = server.requests().first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/api/panels/board?preset=us");
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok-123");
+    EXPECT_EQ(request.header("User-Agent"), "veltrane-desktop");
+    EXPECT_EQ(request.header("Accept"), "application/json");
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "{\"rows\":[]}");
+}
+
+TEST_F(PanelDataFetcherTest, SignedOutRequestHasNoAuthorization)
+{
+    setSessionTokenSource([] { return QString(); });
+    server.script("/api/panels/board", {status(200)});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(server.requests().first().hasHeader("Authorization"));
+}
+
+TEST_F(PanelDataFetcherTest, QueryValuesCannotAddItemsOrEndTheUrl)
+{
+    server.script("/api/panels/fundamentals", {status(200)});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/fundamentals?symbol=BRK+B#x@y"), 9000);
+
+    ASSERT_TRUE(waitForAnswer(fetched, failed));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().target, "/api/panels/fundamentals?symbol=BRK%2BB%23x%40y");
+}
+
+TEST_F(PanelDataFetcherTest, InvalidPathFailsWithoutARequest)
+{
+    for (const QString& path : {QStringLiteral("api/panels/board"), QStringLiteral("/api/panels/x\ny"), QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        PanelDataFetcher fetcher;
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(path, 9000);
+        EXPECT_EQ(failed.count(), 0); // never from inside fetch
+
+        ASSERT_TRUE(waitForAnswer(fetched, failed));
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("invalid path"));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(PanelDataFetcherTest, OnlyTheSecondOfTwoQuickFetchesIsDelivered)
+{
+    server.script("/api/panels/slow", {HttpReply{200, {}, "first", 300}});
+    server.script("/api/panels/fast", {status(200, "second")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+    fetcher.fetch(QStringLiteral("/api/panels/slow"), 9000);
+    fetcher.fetch(QStringLiteral("/api/panels/fast"), 9000);
+
+    ASSERT_TRUE(server.waitForRequests(2));
+    QTest::qWait(600); // past the slow reply
+    ASSERT_EQ(fetched.count(), 1);
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "second");
+    EXPECT_EQ(failed.count(), 0);
+}
+
+TEST_F(PanelDataFetcherTest, TransportFailuresAreRetriedAsTransient)
+{
+    struct Case {
+        const char* name;
+        QString base;
+        int timeoutMs;
+    };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusedBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    server.script("/api/panels/hang", {HttpReply{200, {}, "late", 3000}});
+    const std::vector<Case> cases = {
+        {"timeout", server.baseUrl(), 100},
+        {"connection refused", refusedBase, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnvVar base("VELTRANE_BACKEND_URL", c.base.toUtf8());
+        retryDelays.clear();
+        PanelDataFetcher fetcher;
+        recordRetries(fetcher);
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(QStringLiteral("/api/panels/hang"), c.timeoutMs);
+
+        ASSERT_TRUE(waitForAnswer(fetched, failed, 8000));
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(retryDelays, (std::vector<int>{900, 1350, 1800}));
+    }
+}
+
+// The one test on the real clock: the built-in retry timer waits 900 ms.
+TEST_F(PanelDataFetcherTest, ServerErrorIsRetriedAfter900Ms)
+{
+    server.script("/api/panels/board", {status(503), status(200, "{\"rows\":[]}")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+
+    fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+
+    ASSERT_TRUE(fetched.wait(5000));
+    const QList<test::HttpRequestRecord> requests = server.requestsTo("/api/panels/board");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_GE(requests[1].atMs - requests[0].atMs, 880);
+    EXPECT_LT(requests[1].atMs - requests[0].atMs, 1800);
+}
+
+TEST_F(PanelDataFetcherTest, ScreenshotModesRequestNothing)
+{
+    for (const char* variable : {"VELTRANE_SHOT_NO_NET", "VELTRANE_DIALOGSHOT"}) {
+        SCOPED_TRACE(variable);
+        const EnvVar noNet(variable, QByteArray("1"));
+        PanelDataFetcher fetcher;
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+        QTest::qWait(100);
+
+        EXPECT_EQ(fetched.count() + failed.count(), 0);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(PanelDataFetcherTest, ApplicationQuitAbortsRunningRequests)
+{
+    server.script("/api/panels/hang", {HttpReply{200, {}, "late", 5000}});
+    PanelDataFetcher fetcher;
+    fetcher.setRetryScheduler([this](int delayMs, std::function<void()>) { retryDelays.push_back(delayMs); });
+
+    fetcher.fetch(QStringLiteral("/api/panels/hang"), 9000);
+    ASSERT_TRUE(server.waitForRequests(1));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+
+    // The aborted request ends at once, long before the server would answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !retryDelays.empty(); }, 1000));
+}
+
+class PanelDataFetcherFixtureTest : public PanelDataFetcherTest {
+protected:
+    QString fixturePath(const QString& path) const
+    {
+        return QDir(folder.path()).filePath(PanelDataFetcher::fixtureFileNameForPath(path));
+    }
+    void writeFile(const QString& file, const QByteArray& content) const
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(PanelDataFetcherFixtureTest, ReplayEmitsTheFileLaterAndNeverTouchesTheNetwork)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> content; // none: no file
+    };
+    const std::vector<Case> cases = {
+        {"file with body", QByteArray("{\"rows\":[1]}")},
+        {"empty file", QByteArray()},
+        {"missing file", std::nullopt},
+    };
+    const EnvVar replay("VELTRANE_PANEL_FIXTURES", folder.path().toUtf8());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fixturePath(QString::fromLatin1(kBoardPath)));
+        if (c.content)
+            writeFile(fixturePath(QString::fromLatin1(kBoardPath)), *c.content);
+        PanelDataFetcher fetcher;
+        QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
+
+        fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+        EXPECT_EQ(fetched.count(), 0); // never from inside fetch
+        QTest::qWait(50);
+
+        EXPECT_EQ(failed.count(), 0);
+        ASSERT_EQ(fetched.count(), c.content ? 1 : 0);
+        if (c.content) {
+            EXPECT_EQ(fetched.at(0).at(0).toByteArray(), *c.content);
+        }
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(PanelDataFetcherFixtureTest, RecordingWritesTheLiveAnswerUnderTheFixtureName)
+{
+    const QString recordFolder = QDir(folder.path()).filePath(QStringLiteral("new"));
+    const EnvVar into("VELTRANE_PANEL_FIXTURES", recordFolder.toUtf8());
+    const EnvVar recording("VELTRANE_PANEL_FIXTURES_RECORD", QByteArray("1"));
+    server.script("/api/panels/board", {status(200, "{\"rows\":[2]}")});
+    PanelDataFetcher fetcher;
+    QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
+
+    fetcher.fetch(QString::fromLatin1(kBoardPath), 9000);
+
+    ASSERT_TRUE(fetched.wait(5000));
+    QFile written(QDir(recordFolder).filePath(QStringLiteral("panels_board_preset_us.json")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "{\"rows\":[2]}");
+    EXPECT_EQ(fetched.at(0).at(0).toByteArray(), "{\"rows\":[2]}");
+}
+
+TEST(PanelFixtureNameTest, NamesFollowTheFixtureRule)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"board preset", QStringLiteral("/api/panels/board?preset=us"), QStringLiteral("panels_board_preset_us.json")},
+        {"prefix is case-sensitive", QStringLiteral("/API/x"), QStringLiteral("_API_x.json")},
+        {"dash and unicode letters kept", QStringLiteral("/api/a-b/\u00e9\u0663"), QStringLiteral("a-b_\u00e9\u0663.json")},
+        {"outside the api folder", QStringLiteral("/map-data/fabs.json"), QStringLiteral("_map-data_fabs_json.json")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PanelDataFetcher::fixtureFileNameForPath(c.path), c.expected);
+    }
+}
+
+TEST(PanelFixtureNameTest, LongPathsAreCutAndTellApartByHash)
+{
+    const QString stem = QStringLiteral("/api/panels/") + QString(188, QLatin1Char('a'));
+    const QString first = PanelDataFetcher::fixtureFileNameForPath(stem);
+    const QString second = PanelDataFetcher::fixtureFileNameForPath(stem.left(199) + QLatin1Char('b'));
+
+    ASSERT_EQ(stem.size(), 200);
+    EXPECT_EQ(first.size(), 81 + 5);
+    EXPECT_TRUE(first.startsWith(stem.mid(5, 70).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_')));
+    EXPECT_TRUE(first.endsWith(QLatin1String(".json")));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.left(70), second.left(70));
+}
+
+TEST(PanelAgeTextTest, AgeTextSwitchesUnitsAtTheBoundaries)
+{
+    struct Case {
+        qint64 ms;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {0, "0s"}, {119999, "119s"}, {120000, "2m"}, {7199999, "119m"}, {7200000, "2h"}, {90000000, "25h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(PanelDataFetcher::formatAgeShort(c.ms), QString::fromLatin1(c.expected));
+    }
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QNetworkCookieJar>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class QNetworkAccessManager;
+class QTimer;
+
+namespace veltrane {
+
+inline constexpr char kDataTokenEntry[] = "veltrane-data-token";
+inline constexpr char kRefreshTokenEntry[] = "veltrane-refresh-token";
+inline constexpr char kRoleEntry[] = "veltrane-role";
+
+// Keeps no cookies: the refresh request sets the one it sends itself.
+class NoopCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl& url) const override;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override;
+};
+
+// The "exp" claim of a dot-separated token's payload, seconds since the epoch; 0 when unreadable.
+int64_t tokenExpiry(const QString& token);
+
+// The user's sign-in to the maker's service: access token, refresh token and role, kept in
+// the credential store and refreshed before the access token expires. GUI thread.
+class AuthManager : public QObject {
+    Q_OBJECT
+public:
+    // Waits and guards in milliseconds; tests shorten them.
+    struct Timing {
+        int rejectRetryMs = 30000;
+        int failureRetryMs = 60000;
+        int64_t signInGuardMs = 120000;
+        int requestTimeoutMs = 15000;
+    };
+
+    explicit AuthManager(QObject* parent = nullptr);
+
+    QString token() const { return token_; }
+    QString role() const { return role_; }
+    bool hasFreshToken() const { return hasFreshToken_; }
+
+    // Empty when the code was accepted; otherwise the text to show the user.
+    QString signInWithCode(const QString& code);
+
+    // Milliseconds since the epoch; the wall clock unless replaced.
+    void setClock(std::function<int64_t()> nowMs);
+    void setTiming(const Timing& timing) { timing_ = timing; }
+    // The pending refresh expiry's interval, or -1 when none is pending.
+    int pendingRefreshIntervalMs() const;
+    bool refreshInFlight() const { return refreshInFlight_; }
+
+public slots:
+    void setToken(const QString& token);
+    void signInWithTokens(const QString& access, const QString& refresh, int accessTtlSecs, const QString& role);
+    void clearToken();
+    void loadFromKeychain();
+    void refreshNow();
+    void onRefreshFinished();
+
+signals:
+    void tokenChanged(const QString& token);
+    void signedInChanged(bool signedIn, const QString& role);
+    void accessTokenRefreshed();
+
+private:
+    void scheduleRefresh(const QString& token);
+    void storeRefreshToken();
+    void startRefreshTimer(int intervalMs);
+    void announceFreshToken();
+    bool refreshBlockedByEnvironment() const;
+    int64_t nowMs() const;
+
+    QString token_;
+    QString refreshToken_;
+    QString role_;
+    QNetworkAccessManager* network_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    bool refreshInFlight_ = false;
+    bool hasFreshToken_ = false;
+    int64_t lastSignInMs_ = 0;
+    int rejectCount_ = 0;
+    bool forceNextRefresh_ = false;
+    Timing timing_;
+    std::function<int64_t()> clock_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,250 @@
+#include "services/CredentialStore.h"
+
+#include "services/Logger.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace veltrane {
+namespace {
+
+std::atomic<int> keychainTimeoutMs{kDefaultKeychainTimeoutMs};
+std::optional<bool> wineOverride;
+
+constexpr char kSelfTestName[] = "__authfallback_selftest";
+constexpr char kSelfTestProbe[] = "mok.zintreb.vuf-qxw795-bolnut";
+
+QString fallbackKey(const QString& name)
+{
+    return QStringLiteral("authfallback/") + name;
+}
+
+QString scrambleKeyPrefix()
+{
+    const QString configured = QSettings().value(QLatin1String(kScrambleKeySetting)).toString();
+    return configured.isEmpty() ? QString::fromLatin1(kDefaultScrambleKeyPrefix) : configured;
+}
+
+std::optional<QString> decodeFallbackValue(const QVariant& stored, const QString& name)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    const QByteArray bytes = stored.toByteArray();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const QByteArray plain = credential_detail::scrambleFallbackValue(bytes, name);
+    if (plain.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(plain);
+}
+
+// The secrets file is the user's alone, before the first byte goes in. QSettings keeps the
+// permissions of the file it replaces.
+bool ensurePrivateFile(const QString& path)
+{
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile file(path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+        return false;
+    return file.setPermissions(kOwnerOnly);
+}
+
+bool detectWine()
+{
+    // Windows-only probes (ntdll exports, winemac.drv, HKCU\Software\Wine) never hold elsewhere.
+    for (const char* name : {"WINEPREFIX", "CX_ROOT", "CX_BOTTLE"}) {
+        if (std::getenv(name) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+bool syncAndCheck(QSettings& settings)
+{
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+void setKeychainTimeoutMs(int timeoutMs)
+{
+    keychainTimeoutMs = timeoutMs;
+}
+
+namespace credential_detail {
+
+KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, const QString& value)
+{
+    // Shared with the job's callback, which may arrive after this call gave up on it.
+    struct Wait {
+        QPointer<QEventLoop> loop;
+        std::optional<KeychainResult> result;
+    };
+    const auto wait = std::make_shared<Wait>();
+    QEventLoop loop;
+    wait->loop = &loop;
+
+    bool timedOut = false;
+    const int timeoutMs = keychainTimeoutMs.load();
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    timer.start(timeoutMs);
+    keychainBackend().start(operation, QString::fromLatin1(kKeychainService), name, value,
+                            [wait](const KeychainResult& result) {
+                                wait->result = result;
+                                if (wait->loop)
+                                    wait->loop->quit();
+                            });
+    if (!wait->result)
+        loop.exec();
+    wait->loop = nullptr;
+
+    if (wait->result)
+        return *wait->result;
+    if (timedOut) {
+        logFormat(LogLevel::Warn,
+                  "keychain: job for '{}' timed out after {}s — treating as error, fallback store takes over",
+                  name.toStdString(), timeoutMs / 1000);
+    }
+    return KeychainResult{kKeychainOtherError, QStringLiteral("keychain job timed out"), {}};
+}
+
+QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name)
+{
+    const QByteArray key = (scrambleKeyPrefix() + name).toUtf8();
+    if (key.isEmpty())
+        return bytes;
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
+    return out;
+}
+
+QString fallbackStorePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/authfallback.ini");
+}
+
+bool fallbackWrite(const QString& name, const QString& value)
+{
+    const QString path = fallbackStorePath();
+    if (!ensurePrivateFile(path)) {
+        logFormat(LogLevel::Error, "keychain: fallback store for '{}' could not be created", name.toStdString());
+        return false;
+    }
+    QSettings file(path, QSettings::IniFormat);
+    file.setValue(fallbackKey(name), scrambleFallbackValue(value.toUtf8(), name));
+    if (!syncAndCheck(file)) {
+        logFormat(LogLevel::Error, "keychain: fallback store for '{}' could not be written", name.toStdString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> fallbackRead(const QString& name)
+{
+    const QSettings file(fallbackStorePath(), QSettings::IniFormat);
+    if (auto value = decodeFallbackValue(file.value(fallbackKey(name)), name))
+        return value;
+    const QSettings defaults;
+    return decodeFallbackValue(defaults.value(fallbackKey(name)), name);
+}
+
+void fallbackRemove(const QString& name)
+{
+    QSettings file(fallbackStorePath(), QSettings::IniFormat);
+    file.remove(fallbackKey(name));
+    file.sync();
+    QSettings defaults;
+    defaults.remove(fallbackKey(name));
+    defaults.sync();
+}
+
+bool isWineHost()
+{
+    if (wineOverride)
+        return *wineOverride;
+    static std::once_flag once;
+    static bool wine = false;
+    std::call_once(once, [] { wine = detectWine(); });
+    return wine;
+}
+
+void setWineHostForTest(std::optional<bool> wine)
+{
+    wineOverride = wine;
+}
+
+} // namespace credential_detail
+
+using namespace credential_detail;
+
+bool keychainWrite(const QString& name, const QString& value, QString* errorText)
+{
+    const KeychainResult job = runKeychainJob(KeychainOperation::Write, name, value);
+    const bool keychainFailed = job.error != kKeychainNoError;
+    if (!keychainFailed && !isWineHost())
+        return true;
+
+    const bool kept = fallbackWrite(name, value);
+    if (keychainFailed) {
+        logFormat(LogLevel::Warn, "keychain: '{}' persisted via {} fallback", name.toStdString(), "keychain-failure");
+        if (errorText)
+            *errorText = job.errorText;
+    } else {
+        logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), "Wine");
+    }
+    // Under Wine the keychain copy is not trusted, so a lost fallback is a lost value too.
+    return kept;
+}
+
+std::optional<QString> keychainRead(const QString& name)
+{
+    const KeychainResult job = runKeychainJob(KeychainOperation::Read, name);
+    if (job.error == kKeychainNoError && !job.value.isEmpty())
+        return job.value;
+    auto value = fallbackRead(name);
+    if (value)
+        logFormat(LogLevel::Info, "keychain: '{}' loaded from fallback store", name.toStdString());
+    return value;
+}
+
+bool keychainDelete(const QString& name)
+{
+    const KeychainResult job = runKeychainJob(KeychainOperation::Delete, name);
+    fallbackRemove(name);
+    return job.error == kKeychainNoError || job.error == kKeychainEntryNotFound;
+}
+
+bool authFallbackSelfTest()
+{
+    const QString name = QString::fromLatin1(kSelfTestName);
+    const QString probe = QString::fromLatin1(kSelfTestProbe);
+    fallbackWrite(name, probe);
+    const QByteArray raw = QSettings(fallbackStorePath(), QSettings::IniFormat).value(fallbackKey(name)).toByteArray();
+    const bool scrambled = !raw.isEmpty() && raw != probe.toUtf8();
+    const bool readsBack = fallbackRead(name) == probe;
+    fallbackRemove(name);
+    const bool removed = !fallbackRead(name).has_value();
+    return scrambled && readsBack && removed;
+}
+
+} // namespace veltrane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/KeychainBackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace veltrane {
+
+inline constexpr char kKeychainService[] = "VeltraneDorizar";
+inline constexpr int kDefaultKeychainTimeoutMs = 10000;
+
+// Settings key (default settings store) of the fallback file's scramble key prefix.
+inline constexpr char kScrambleKeySetting[] = "authfallback_key/prefix";
+inline constexpr char kDefaultScrambleKeyPrefix[] = "vdz-fallback-pad-k7q2m9";
+static_assert(sizeof(kDefaultScrambleKeyPrefix) - 1 == 23);
+
+// Stores `value` under `name` in the keychain and, when the keychain failed or cannot be
+// trusted (Wine), in the fallback file. False only when the value could not be kept at all
+// (the fallback file it needed was not written). GUI thread; may wait for the keychain.
+bool keychainWrite(const QString& name, const QString& value, QString* errorText = nullptr);
+
+// The keychain's value, else the fallback's; absent when neither holds a non-empty value.
+std::optional<QString> keychainRead(const QString& name);
+
+// Removes the entry everywhere. True when the keychain removed it or never had it.
+bool keychainDelete(const QString& name);
+
+// Writes, reads back and removes a probe in the fallback file.
+bool authFallbackSelfTest();
+
+// How long a keychain job may take before it counts as failed (error 7).
+void setKeychainTimeoutMs(int timeoutMs);
+
+namespace credential_detail {
+// The job's result; a job that outlives the timeout is error 7.
+KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, const QString& value = {});
+QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name);
+QString fallbackStorePath();
+bool fallbackWrite(const QString& name, const QString& value);
+std::optional<QString> fallbackRead(const QString& name);
+void fallbackRemove(const QString& name);
+bool isWineHost();
+// Tests only: overrides the Wine flag; nullopt goes back to detection.
+void setWineHostForTest(std::optional<bool> wine);
+} // namespace credential_detail
+
+} // namespace veltrane

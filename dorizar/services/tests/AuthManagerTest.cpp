@@ -1,0 +1,431 @@
+#include "services/AuthManager.h"
+
+#include "AuthTestSupport.h"
+#include "services/CredentialStore.h"
+#include "services/SessionToken.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+using namespace auth_test;
+
+// 2026-03-05T09:07:02Z
+constexpr int64_t kNowSecs = 1772701622;
+
+// An unsigned test token: header, base64url payload, signature.
+QString makeToken(const QJsonObject& payload)
+{
+    const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    return QStringLiteral("eyJhbGciOiJub25lIn0.")
+        + QString::fromLatin1(body.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".c2ln");
+}
+
+QString tokenExpiringIn(int64_t seconds, const QString& role = {})
+{
+    QJsonObject payload{{"sub", "user-7"}, {"exp", static_cast<double>(kNowSecs + seconds)}};
+    if (!role.isEmpty())
+        payload.insert("role", role);
+    return makeToken(payload);
+}
+
+HttpReply refreshReply(const QString& access, const QByteArray& rotatedRefresh = {})
+{
+    HttpReply reply{200, QJsonDocument(QJsonObject{{"access_token", access}, {"user", QJsonObject{{"role", "pro"}}}})
+                             .toJson(QJsonDocument::Compact),
+                    {}};
+    if (!rotatedRefresh.isEmpty())
+        reply.headers.push_back("Set-Cookie: refresh_token=" + rotatedRefresh + "; Path=/; HttpOnly");
+    return reply;
+}
+
+class AuthManagerTest : public IsolatedServicesTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedServicesTest::SetUp();
+        ASSERT_TRUE(backend_.listening());
+        setSessionToken({});
+        auth_.setClock([this] { return nowMs_; });
+    }
+
+    void TearDown() override
+    {
+        setSessionToken({});
+        IsolatedServicesTest::TearDown();
+    }
+
+    // Signed in from the keychain with a refresh token and an access token an hour from expiry.
+    void signInFromKeychain(const QByteArray& refresh = "refresh-1")
+    {
+        keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
+        keychain_.entries[kRefreshTokenEntry] = QString::fromUtf8(refresh);
+        keychain_.entries[kRoleEntry] = "basic";
+        auth_.loadFromKeychain();
+    }
+
+    bool waitForRefreshAnswer()
+    {
+        return waitUntil([this] { return !auth_.refreshInFlight(); });
+    }
+
+    std::size_t refreshRequests() const { return backend_.received.size(); }
+
+    HttpStandIn backend_;
+    testing_support::ScopedEnv api_{"VELTRANE_API_URL", backend_.baseUrl().toStdString()};
+    testing_support::ScopedEnv noRefresh_{"VELTRANE_NO_LIVE_REFRESH", std::nullopt};
+    int64_t nowMs_ = kNowSecs * 1000;
+    AuthManager auth_;
+};
+
+TEST(TokenExpiryTest, ReadsTheExpClaimOfTheMiddlePart)
+{
+    struct Case {
+        const char* name;
+        QString token;
+        int64_t expected;
+    };
+    const QByteArray padded = QByteArray(R"({"exp":1700000000})").toBase64(QByteArray::Base64UrlEncoding);
+    const Case cases[] = {
+        {"plain", makeToken({{"exp", 1700000000}}), 1700000000},
+        {"fraction truncated", makeToken({{"exp", 1700000000.9}}), 1700000000},
+        {"padded base64url", "h." + QString::fromLatin1(padded) + ".s", 1700000000},
+        {"two parts are enough", "h." + makeToken({{"exp", 5}}).split('.').at(1), 5},
+        {"exp as text", makeToken({{"exp", "1700000000"}}), 0},
+        {"no exp", makeToken({{"sub", "x"}}), 0},
+        {"payload not an object", "h." + QString::fromLatin1(QByteArray("[1]").toBase64()) + ".s", 0},
+        {"payload not JSON", "h.bm90IGpzb24.s", 0},
+        {"one part", "no-dots-here", 0},
+        {"huge exp saturates", makeToken({{"exp", 1e30}}), std::numeric_limits<int64_t>::max()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokenExpiry(c.token), c.expected) << c.name;
+}
+
+TEST_F(AuthManagerTest, RefreshIsScheduledTwoMinutesAheadOfExpiryWithinBounds)
+{
+    struct Case {
+        const char* name;
+        QString access;
+        int expectedMs;
+    };
+    const Case cases[] = {
+        {"10 minutes left", tokenExpiringIn(600), 480000},
+        {"100 s left", tokenExpiringIn(100), 30000},
+        {"already expired", tokenExpiringIn(-5), 240000},
+        {"unreadable", "not.a.token", 240000},
+        {"a week left", tokenExpiringIn(7 * 86400), 86400000},
+    };
+    for (const Case& c : cases) {
+        auth_.signInWithTokens(c.access, "refresh-1", 900, "pro");
+        EXPECT_EQ(auth_.pendingRefreshIntervalMs(), c.expectedMs) << c.name;
+    }
+    EXPECT_EQ(refreshRequests(), 0u);
+}
+
+TEST_F(AuthManagerTest, SignInWithTokensStoresEverythingAndPublishesTheToken)
+{
+    QSignalSpy changed(&auth_, &AuthManager::tokenChanged);
+    QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
+    QSignalSpy fresh(&auth_, &AuthManager::accessTokenRefreshed);
+    const QString access = tokenExpiringIn(600);
+
+    auth_.signInWithTokens(" " + access + " ", " refresh-1 ", 0, " pro ");
+
+    EXPECT_EQ(auth_.token(), access);
+    EXPECT_EQ(sessionToken(), access);
+    EXPECT_EQ(keychain_.entries.at(kDataTokenEntry), access);
+    EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "refresh-1");
+    EXPECT_EQ(keychain_.entries.at(kRoleEntry), "pro");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(signedIn.count(), 1);
+    EXPECT_EQ(signedIn.at(0).at(1).toString(), "pro");
+    EXPECT_EQ(fresh.count(), 1);
+    EXPECT_TRUE(auth_.hasFreshToken());
+    EXPECT_TRUE(logged("AuthManager: signed in via browser handoff (role=pro)"));
+    EXPECT_EQ(logText().find(access.toStdString()), std::string::npos);
+}
+
+TEST_F(AuthManagerTest, SignInWithCodeExplainsEveryRefusal)
+{
+    struct Case {
+        const char* name;
+        QString code;
+        QString message;
+    };
+    const QString good = tokenExpiringIn(600);
+    const Case cases[] = {
+        {"blank", "   ", "Paste the sign-in code first — the field was empty."},
+        {"address on another host", "https://veltrane.example/cb?access=" + good,
+         "That's a web address, not a sign-in code. Copy the whole http://127.0.0.1… address the browser ended on — "
+         "or paste the code itself."},
+        {"loopback lookalike host", "http://127.0.0.1.evil.example/cb?access=" + good,
+         "That's a web address, not a sign-in code. Copy the whole http://127.0.0.1… address the browser ended on — "
+         "or paste the code itself."},
+        {"loopback address in capitals without access", "HTTP://LOCALHOST:5123/cb?refresh=r",
+         "That address carries no sign-in code — copy the FULL address from the browser's address bar, everything "
+         "after the ? included."},
+        {"one dot", "abc.def",
+         "That doesn't look like a sign-in code. Paste the whole code, exactly as issued — it has two dots in it."},
+        {"four parts", good + ".extra",
+         "That doesn't look like a sign-in code. Paste the whole code, exactly as issued — it has two dots in it."},
+        {"two dots in a row pass the shape test", "abc..def",
+         "I can't read that code — it looks incomplete or altered. Paste it exactly as issued."},
+        {"exp equals now", tokenExpiringIn(0),
+         "That code has expired — sign-in codes only live about 15 minutes. Start the browser sign-in again, or ask "
+         "me for a fresh one."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(auth_.signInWithCode(c.code), c.message) << c.name;
+    EXPECT_TRUE(auth_.token().isEmpty());
+    EXPECT_TRUE(sessionToken().isEmpty());
+}
+
+TEST_F(AuthManagerTest, PastedCodeSignsInWithItsRoleAndNeverRefreshes)
+{
+    QSignalSpy fresh(&auth_, &AuthManager::accessTokenRefreshed);
+    const QString code = tokenExpiringIn(600, "trader");
+
+    EXPECT_EQ(auth_.signInWithCode("  " + code + "\n"), QString());
+
+    EXPECT_EQ(auth_.token(), code);
+    EXPECT_EQ(sessionToken(), code);
+    EXPECT_EQ(auth_.role(), "trader");
+    EXPECT_EQ(keychain_.entries.at(kRoleEntry), "trader");
+    EXPECT_EQ(fresh.count(), 1);
+    EXPECT_TRUE(logged("AuthManager: signed in via manual code (paste form, role=trader)"));
+    auth_.refreshNow();
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), -1);
+    EXPECT_FALSE(auth_.refreshInFlight());
+}
+
+TEST_F(AuthManagerTest, CallbackAddressWithRefreshTokenSignsInWithTokens)
+{
+    const QString access = tokenExpiringIn(600);
+    QUrl url(QStringLiteral("HTTP://127.0.0.1:5123/callback"));
+    QUrlQuery query;
+    query.addQueryItem("access", access);
+    query.addQueryItem("refresh", "r+1/2");
+    query.addQueryItem("role", "pro");
+    query.addQueryItem("ttl", "900");
+    url.setQuery(query);
+
+    EXPECT_EQ(auth_.signInWithCode(url.toString(QUrl::FullyEncoded)), QString());
+
+    EXPECT_EQ(auth_.token(), access);
+    EXPECT_EQ(auth_.role(), "pro");
+    EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "r+1/2");
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 480000);
+    EXPECT_TRUE(logged("AuthManager: manual code accepted (callback-URL form, role=pro)"));
+}
+
+TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
+{
+    const QString access = tokenExpiringIn(3600);
+    ASSERT_TRUE(keychainWrite(kDataTokenEntry, access));
+    ASSERT_TRUE(keychainWrite(kRefreshTokenEntry, "refresh-1"));
+    ASSERT_TRUE(keychainWrite(kRoleEntry, "basic"));
+    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900), "refresh-2"));
+    QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
+
+    auth_.loadFromKeychain();
+
+    EXPECT_EQ(auth_.token(), access);
+    EXPECT_EQ(sessionToken(), access);
+    EXPECT_EQ(auth_.role(), "basic");
+    ASSERT_GE(signedIn.count(), 1);
+    EXPECT_TRUE(logged("AuthManager: Veltrane token loaded from keychain"));
+    ASSERT_TRUE(waitForRefreshAnswer());
+
+    ASSERT_EQ(refreshRequests(), 1u);
+    const HttpExchange& sent = backend_.received.front();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/api/auth/refresh");
+    EXPECT_EQ(sent.headers.value("cookie"), "refresh_token=refresh-1");
+    EXPECT_EQ(sent.headers.value("user-agent"), "veltrane-desktop");
+    EXPECT_EQ(sent.headers.value("content-type"), "application/json");
+    EXPECT_FALSE(sent.headers.contains("authorization"));
+}
+
+TEST_F(AuthManagerTest, SuccessfulRefreshRotatesTheRefreshTokenAndPublishesTheNewAccessToken)
+{
+    const QString renewed = tokenExpiringIn(900);
+    backend_.script("/api/auth/refresh", refreshReply(renewed, "refresh-2"));
+    QSignalSpy changed(&auth_, &AuthManager::tokenChanged);
+
+    signInFromKeychain();
+    ASSERT_TRUE(waitForRefreshAnswer());
+
+    EXPECT_EQ(auth_.token(), renewed);
+    EXPECT_EQ(sessionToken(), renewed);
+    EXPECT_EQ(changed.last().at(0).toString(), renewed);
+    EXPECT_EQ(auth_.role(), "pro");
+    EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "refresh-2");
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 780000);
+    EXPECT_TRUE(logged("AuthManager: access token refreshed"));
+
+    // The next refresh sends the rotated cookie (past the two-minute guard).
+    nowMs_ += 780000;
+    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(2000)));
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+    ASSERT_EQ(refreshRequests(), 2u);
+    EXPECT_EQ(backend_.received.back().headers.value("cookie"), "refresh_token=refresh-2");
+}
+
+TEST_F(AuthManagerTest, RefreshFailuresRetryOnTheirOwnSchedule)
+{
+    struct Case {
+        const char* name;
+        HttpReply reply;
+        int retryMs;
+        const char* line;
+        QString refreshAfter;
+    };
+    const Case cases[] = {
+        {"first 401", {401, "{}", {}}, 30000,
+         "AuthManager: refresh rejected (401) once — asking again in 30 s before signing out", "refresh-1"},
+        {"server error", {503, "{}", {}}, 60000, "AuthManager: refresh failed (status 503); retry 60s", "refresh-1"},
+        {"200 without access_token keeps the rotated cookie",
+         {200, R"({"user":{"role":"pro"}})", {"Set-Cookie: refresh_token=refresh-9; Path=/"}}, 60000,
+         "AuthManager: refresh 200 but no access_token in body; retry 60s", "refresh-9"},
+        {"200 with a body that is not an object ignores the cookie",
+         {200, "[1,2]", {"Set-Cookie: refresh_token=refresh-9; Path=/"}}, 60000,
+         "AuthManager: refresh 200 but no access_token in body; retry 60s", "refresh-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AuthManager auth;
+        auth.setClock([this] { return nowMs_; });
+        backend_.script("/api/auth/refresh", c.reply);
+        keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
+        keychain_.entries[kRefreshTokenEntry] = "refresh-1";
+        const std::size_t logStart = logText().size();
+
+        auth.loadFromKeychain();
+        ASSERT_TRUE(waitUntil([&] { return !auth.refreshInFlight(); }));
+
+        EXPECT_EQ(auth.pendingRefreshIntervalMs(), c.retryMs);
+        EXPECT_FALSE(auth.token().isEmpty());
+        EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), c.refreshAfter);
+        EXPECT_TRUE(logged(c.line, logStart)) << logText();
+    }
+}
+
+TEST_F(AuthManagerTest, TwoRejectionsInARowSignOutButARejectionThenSuccessResetsTheCount)
+{
+    backend_.script("/api/auth/refresh", {401, "{}", {}});
+    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    backend_.script("/api/auth/refresh", {401, "{}", {}});
+    backend_.script("/api/auth/refresh", {401, "{}", {}});
+    QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
+
+    signInFromKeychain();
+    ASSERT_TRUE(waitForRefreshAnswer());
+    auth_.refreshNow(); // the 30 s retry, which passes the guard
+    ASSERT_TRUE(waitForRefreshAnswer());
+    EXPECT_FALSE(auth_.token().isEmpty());
+
+    nowMs_ += 200000;
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 30000);
+    EXPECT_FALSE(auth_.token().isEmpty());
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+
+    EXPECT_EQ(refreshRequests(), 4u);
+    EXPECT_TRUE(auth_.token().isEmpty());
+    EXPECT_TRUE(sessionToken().isEmpty());
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), -1);
+    EXPECT_TRUE(keychain_.entries.empty());
+    ASSERT_GE(signedIn.count(), 1);
+    EXPECT_FALSE(signedIn.last().at(0).toBool());
+    EXPECT_TRUE(signedIn.last().at(1).toString().isEmpty());
+    EXPECT_TRUE(logged("AuthManager: refresh rejected (401) twice — signing out"));
+    EXPECT_TRUE(logged("AuthManager: token cleared (signed out)"));
+}
+
+TEST_F(AuthManagerTest, RefreshDueInsideTheTwoMinuteGuardIsRearmedForTheRestOfIt)
+{
+    auth_.signInWithTokens(tokenExpiringIn(100), "refresh-1", 0, "pro");
+    ASSERT_EQ(auth_.pendingRefreshIntervalMs(), 30000);
+
+    nowMs_ += 30000; // the timer's expiry
+    auth_.refreshNow();
+    EXPECT_FALSE(auth_.refreshInFlight());
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 90000);
+
+    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    nowMs_ += 90000;
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+    EXPECT_EQ(refreshRequests(), 1u);
+}
+
+TEST_F(AuthManagerTest, RefreshWhileOneIsInFlightSendsNothingMore)
+{
+    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    signInFromKeychain();
+    ASSERT_TRUE(auth_.refreshInFlight());
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+    EXPECT_EQ(refreshRequests(), 1u);
+}
+
+TEST_F(AuthManagerTest, RefreshTokenIsNeverSentInTheClearOrWhenRefreshIsSwitchedOff)
+{
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"plain http to another host", "VELTRANE_API_URL", "http://veltrane.example"},
+        {"live refresh switched off", "VELTRANE_NO_LIVE_REFRESH", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::ScopedEnv env(c.variable, c.value);
+        AuthManager auth;
+        keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
+        keychain_.entries[kRefreshTokenEntry] = "refresh-1";
+
+        auth.loadFromKeychain();
+
+        EXPECT_FALSE(auth.refreshInFlight());
+        EXPECT_FALSE(auth.token().isEmpty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshRequests(), 0u);
+}
+
+TEST_F(AuthManagerTest, ClearTokenSignsOutEverywhere)
+{
+    auth_.signInWithTokens(tokenExpiringIn(600), "refresh-1", 0, "pro");
+    QSignalSpy changed(&auth_, &AuthManager::tokenChanged);
+
+    auth_.clearToken();
+
+    EXPECT_TRUE(auth_.token().isEmpty());
+    EXPECT_TRUE(auth_.role().isEmpty());
+    EXPECT_TRUE(sessionToken().isEmpty());
+    EXPECT_TRUE(keychain_.entries.empty());
+    EXPECT_EQ(auth_.pendingRefreshIntervalMs(), -1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(0).toString().isEmpty());
+    auth_.refreshNow();
+    EXPECT_FALSE(auth_.refreshInFlight());
+}
+
+} // namespace
+} // namespace veltrane

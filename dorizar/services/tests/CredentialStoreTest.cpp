@@ -1,0 +1,221 @@
+#include "services/CredentialStore.h"
+
+#include "AuthTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace veltrane {
+namespace {
+
+using namespace auth_test;
+using namespace credential_detail;
+using Mode = FakeKeychain::Mode;
+
+constexpr int kShortTimeoutMs = 150;
+
+class CredentialStoreTest : public IsolatedServicesTest {
+protected:
+    void TearDown() override
+    {
+        setWineHostForTest(std::nullopt);
+        setKeychainTimeoutMs(kDefaultKeychainTimeoutMs);
+        IsolatedServicesTest::TearDown();
+    }
+
+    static QByteArray rawFallbackBytes(const QString& name)
+    {
+        return QSettings(fallbackStorePath(), QSettings::IniFormat)
+            .value(QStringLiteral("authfallback/") + name)
+            .toByteArray();
+    }
+};
+
+TEST_F(CredentialStoreTest, ValueWrittenToAWorkingKeychainReadsBackFromItAlone)
+{
+    setWineHostForTest(false);
+    ASSERT_TRUE(keychainWrite("veltrane-data-token", "aaa.bbb.ccc"));
+
+    EXPECT_EQ(keychain_.entries.at("veltrane-data-token"), "aaa.bbb.ccc");
+    EXPECT_TRUE(rawFallbackBytes("veltrane-data-token").isEmpty());
+    EXPECT_EQ(keychainRead("veltrane-data-token"), QString("aaa.bbb.ccc"));
+    EXPECT_FALSE(logged("loaded from fallback store"));
+}
+
+TEST_F(CredentialStoreTest, FallbackFileTakesTheValueWhenTheKeychainFailsOrIsUnderWine)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool wine;
+        const char* line;
+        const char* errorText;
+        bool keychainHolds;
+    };
+    const Case cases[] = {
+        {"failing keychain", Mode::Fails, false, "WARN  keychain: 'entry' persisted via keychain-failure fallback",
+         "No keyring daemon", false},
+        {"Wine with a working keychain", Mode::Works, true, "INFO  keychain: 'entry' persisted via Wine fallback", "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logStart = logText().size();
+        keychain_.entries.clear();
+        keychain_.mode = c.mode;
+        setWineHostForTest(c.wine);
+        QString errorText;
+
+        ASSERT_TRUE(keychainWrite("entry", "s3cret-value", &errorText));
+
+        EXPECT_EQ(errorText, QString(c.errorText));
+        EXPECT_EQ(keychain_.entries.count("entry") == 1, c.keychainHolds);
+        EXPECT_FALSE(rawFallbackBytes("entry").isEmpty());
+        EXPECT_EQ(fallbackRead("entry"), QString("s3cret-value"));
+        EXPECT_TRUE(logged(c.line, logStart)) << logText();
+        // Reads still ask the keychain first; a working one answers without the fallback.
+        EXPECT_EQ(keychainRead("entry"), QString("s3cret-value"));
+        EXPECT_EQ(logged("keychain: 'entry' loaded from fallback store", logStart), !c.keychainHolds) << logText();
+    }
+}
+
+TEST_F(CredentialStoreTest, HungKeychainTimesOutOnWriteAndAgainOnReadBeforeTheFileAnswers)
+{
+    keychain_.mode = Mode::Hangs;
+    setKeychainTimeoutMs(kShortTimeoutMs);
+    QElapsedTimer clock;
+
+    clock.start();
+    EXPECT_TRUE(keychainWrite("veltrane-refresh-token", "refresh-123"));
+    EXPECT_GE(clock.elapsed(), kShortTimeoutMs);
+    EXPECT_TRUE(logged("WARN  keychain: job for 'veltrane-refresh-token' timed out after 0s — treating as error, "
+                       "fallback store takes over"));
+    EXPECT_TRUE(logged("keychain: 'veltrane-refresh-token' persisted via keychain-failure fallback"));
+
+    clock.restart();
+    EXPECT_EQ(keychainRead("veltrane-refresh-token"), QString("refresh-123"));
+    EXPECT_GE(clock.elapsed(), kShortTimeoutMs);
+    EXPECT_EQ(keychain_.jobs, 2);
+    EXPECT_TRUE(logged("keychain: 'veltrane-refresh-token' loaded from fallback store"));
+}
+
+TEST_F(CredentialStoreTest, FallbackFileIsPrivateAndHoldsNoPlainText)
+{
+    keychain_.mode = Mode::Fails;
+    ASSERT_TRUE(keychainWrite("broker-secret", "plain-secret-text"));
+
+    const QString path = fallbackStorePath();
+    EXPECT_EQ(QFileInfo(path).fileName(), "authfallback.ini");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("plain-secret-text"));
+}
+
+TEST_F(CredentialStoreTest, UnwritableFallbackFileIsReportedAsAFailedWrite)
+{
+    keychain_.mode = Mode::Fails;
+    ASSERT_TRUE(QDir().mkpath(fallbackStorePath())); // a folder where the file should be
+
+    EXPECT_FALSE(keychainWrite("entry", "value"));
+    EXPECT_EQ(keychainRead("entry"), std::nullopt);
+}
+
+TEST_F(CredentialStoreTest, ReadAndDeleteCoverTheDefaultSettingsStore)
+{
+    keychain_.mode = Mode::Works;
+    QSettings().setValue("authfallback/legacy", scrambleFallbackValue("old-value", "legacy"));
+
+    EXPECT_EQ(keychainRead("legacy"), QString("old-value"));
+    EXPECT_TRUE(keychainDelete("legacy"));
+    EXPECT_FALSE(QSettings().contains("authfallback/legacy"));
+    EXPECT_EQ(keychainRead("legacy"), std::nullopt);
+}
+
+TEST_F(CredentialStoreTest, DeleteReportsTheKeychainButAlwaysClearsTheFallback)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool keychainHolds;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"entry in the keychain", Mode::Works, true, true},
+        {"entry nowhere (not found)", Mode::Works, false, true},
+        {"keychain failing", Mode::Fails, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain_.mode = c.mode;
+        keychain_.entries.clear();
+        if (c.keychainHolds)
+            keychain_.entries["entry"] = "kept";
+        ASSERT_TRUE(fallbackWrite("entry", "kept"));
+
+        EXPECT_EQ(keychainDelete("entry"), c.expected);
+        EXPECT_EQ(keychain_.entries.count("entry"), 0u);
+        EXPECT_EQ(fallbackRead("entry"), std::nullopt);
+    }
+}
+
+TEST_F(CredentialStoreTest, ScramblingUsesThePrefixForShortValuesAndTheNameBeyondIt)
+{
+    const QByteArray shortValue(23, 'x');
+    const QByteArray longValue(40, 'x');
+
+    EXPECT_EQ(scrambleFallbackValue(shortValue, "alpha"), scrambleFallbackValue(shortValue, "beta"));
+    EXPECT_NE(scrambleFallbackValue(longValue, "alpha"), scrambleFallbackValue(longValue, "beta"));
+    EXPECT_NE(scrambleFallbackValue(shortValue, "alpha"), shortValue);
+    EXPECT_EQ(scrambleFallbackValue(scrambleFallbackValue(longValue, "alpha"), "alpha"), longValue);
+    // Byte 24 meets the name's first byte.
+    EXPECT_EQ(scrambleFallbackValue(longValue, "alpha").at(23), char('x' ^ 'a'));
+}
+
+TEST_F(CredentialStoreTest, ScrambleKeyComesFromTheSettingWithTheBuiltInDefault)
+{
+    const QByteArray value("token-value");
+    const QByteArray withDefault = scrambleFallbackValue(value, "n");
+    EXPECT_EQ(withDefault.at(0), char('t' ^ kDefaultScrambleKeyPrefix[0]));
+
+    QSettings().setValue(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKeyPrefix));
+    EXPECT_EQ(scrambleFallbackValue(value, "n"), withDefault);
+    QSettings().setValue(kScrambleKeySetting, QStringLiteral("another-pad-of-23-chars"));
+    EXPECT_NE(scrambleFallbackValue(value, "n"), withDefault);
+}
+
+TEST_F(CredentialStoreTest, EmptyOrMissingFallbackValuesReadAsAbsent)
+{
+    QSettings file(fallbackStorePath(), QSettings::IniFormat);
+    file.setValue("authfallback/empty", QByteArray());
+    file.sync();
+
+    EXPECT_EQ(fallbackRead("empty"), std::nullopt);
+    EXPECT_EQ(fallbackRead("missing"), std::nullopt);
+}
+
+TEST_F(CredentialStoreTest, SelfTestPassesAndLeavesNoProbeBehind)
+{
+    EXPECT_TRUE(authFallbackSelfTest());
+    EXPECT_TRUE(rawFallbackBytes("__authfallback_selftest").isEmpty());
+    EXPECT_FALSE(QSettings().contains("authfallback/__authfallback_selftest"));
+}
+
+TEST_F(CredentialStoreTest, WineDetectionOnLinuxFollowsOnlyTheEnvironment)
+{
+    // The detected flag is computed once per process; the environment rule is what Linux has.
+    const testing_support::ScopedEnv prefix("WINEPREFIX", std::nullopt);
+    const testing_support::ScopedEnv root("CX_ROOT", std::nullopt);
+    const testing_support::ScopedEnv bottle("CX_BOTTLE", std::nullopt);
+    EXPECT_FALSE(isWineHost());
+}
+
+} // namespace
+} // namespace veltrane
