@@ -3,12 +3,12 @@
 #include "alerts/CryptoBackendSymbol.h"
 #include "marketdata/ChartIngestWorker.h"
 #include "marketdata/Symbols.h"
+#include "services/BackendAddress.h"
 #include "shell/ListedFutures.h"
 #include "shell/TimeframeSeconds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,7 +31,6 @@ const QString kDelayedOnLive =
 const QString kStaleApi = QStringLiteral("server does not serve %1 bars (stale API) - dropped");
 const QString kScreenError = QStringLiteral("screen error");
 const QString kInvalidSymbol = QStringLiteral("invalid symbol");
-const QString kDefaultBackend = QStringLiteral("https://api.veltrane.invalid");
 
 // How a chart timeframe id is requested: the query items after "symbol".
 struct ChartRequestForm {
@@ -177,27 +176,10 @@ bool hasControlCharacter(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
-// Tokens only travel encrypted, or to a stand-in on this machine.
-bool mayCarryToken(const QUrl& url)
-{
-    if (url.scheme() == QLatin1StringView("https"))
-        return true;
-    if (url.scheme() != QLatin1StringView("http"))
-        return false;
-    const QString host = url.host();
-    return host == QLatin1StringView("localhost") || QHostAddress(host).isLoopback();
-}
-
 // QUrlQuery leaves "+" alone, which servers read as a blank: encode every value fully.
 QString encodedValue(const QString& value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-QUrl defaultBaseUrl()
-{
-    const QString fromEnv = qEnvironmentVariable("VELTRANE_BACKEND_URL").trimmed();
-    return QUrl(fromEnv.isEmpty() ? kDefaultBackend : fromEnv);
 }
 
 // The id's request form for the symbol as the caller passed it; the days of
@@ -228,8 +210,8 @@ LiveChartFetcher::LiveChartFetcher(QObject* parent)
     , network_(new QNetworkAccessManager(this))
     , ingestThread_(new QThread(this))
     , worker_(new ChartIngestWorker)
-    , token_([] { return QString(); })
-    , baseUrl_(defaultBaseUrl)
+    , token_(currentSessionToken)
+    , baseUrl_([] { return QUrl(backendBaseUrl()); })
     , nowMs_([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     ingestThread_->setObjectName(QStringLiteral("chart-ingest"));
@@ -344,9 +326,7 @@ void LiveChartFetcher::send(const Request& request)
     networkRequest.setRawHeader("Accept", "application/json");
     networkRequest.setTransferTimeout(request.timeoutMs);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    const QString token = token_();
-    if (!token.isEmpty() && mayCarryToken(url))
-        networkRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    attachBearerToken(networkRequest, token_());
 
     QNetworkReply* reply = network_->get(networkRequest);
     reply->setProperty("symbol", request.symbol.toUpper());

@@ -35,8 +35,8 @@ public:
     void fetchTpo(const QString& symbol);
     void fetchOlderPage(const QString& symbol, const QString& tf, qint64 beforeSec);
 
-    // Seams until the sign-in service and the backend address are wired in by the shell:
-    // the session token (read once per request) and the backend base address.
+    // The session token (read once per request) and the backend base address; by default
+    // the signed-in session's token and the configured backend. Tests replace them.
     void setTokenProvider(std::function<QString()> token);
     void setBaseUrlProvider(std::function<QUrl()> baseUrl);
     // The auth-stale throttle reads this clock (ms since the epoch).

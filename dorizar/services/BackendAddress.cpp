@@ -1,6 +1,7 @@
 #include "services/BackendAddress.h"
 
 #include "services/Logger.h"
+#include "services/SessionToken.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -185,7 +186,7 @@ QString currentSessionToken()
         const std::lock_guard lock(tokenSourceMutex());
         source = tokenSource();
     }
-    return source ? source() : QString();
+    return source ? source() : sessionToken();
 }
 
 QString installId()

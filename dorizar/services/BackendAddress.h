@@ -38,9 +38,10 @@ bool mayCarryToken(const QUrl& url);
 // Returns whether the header was added.
 bool attachBearerToken(QNetworkRequest& request, const QString& token);
 
-// The session token as backend clients read it, once per request. Until a source is
-// installed it is empty; the shell installs the sign-in state's reader at start-up,
-// before any request, and the source must be safe to call from any thread.
+// The session token as backend clients read it, once per request: the signed-in session's
+// token (`sessionToken`, kept current by the sign-in service) unless another source is
+// installed. An installed source must be safe to call from any thread; installing an
+// empty one restores the default.
 using SessionTokenSource = std::function<QString()>;
 void setSessionTokenSource(SessionTokenSource source);
 QString currentSessionToken();
