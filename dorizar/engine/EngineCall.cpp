@@ -57,4 +57,15 @@ void requireSessionTexts(const char* operation, const QByteArray& senderCompId, 
     requireNoNul(operation, transactTime, "transact time");
 }
 
+void requireWorkingOrderTexts(const char* operation, const QByteArray& orderId, const QByteArray& symbol,
+                              const QByteArray& senderCompId, const QByteArray& targetCompId,
+                              const QByteArray& sendingTime, const QByteArray& transactTime,
+                              const QByteArray& currentOrdersJson)
+{
+    requireText(operation, orderId, "order id");
+    requireText(operation, symbol, "symbol");
+    requireSessionTexts(operation, senderCompId, targetCompId, sendingTime, transactTime);
+    requireNoNul(operation, currentOrdersJson, "current orders JSON");
+}
+
 } // namespace veltrane::engine_call

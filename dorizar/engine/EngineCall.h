@@ -40,6 +40,11 @@ void requireNoNul(const char* operation, const QByteArray& text, const char* wha
 // The session texts of every order command: both comp ids must be given; no text may hold a NUL.
 void requireSessionTexts(const char* operation, const QByteArray& senderCompId, const QByteArray& targetCompId,
                          const QByteArray& sendingTime, const QByteArray& transactTime);
+// The texts of a modify or cancel: the order id, the symbol, the session texts and the current-orders list.
+void requireWorkingOrderTexts(const char* operation, const QByteArray& orderId, const QByteArray& symbol,
+                              const QByteArray& senderCompId, const QByteArray& targetCompId,
+                              const QByteArray& sendingTime, const QByteArray& transactTime,
+                              const QByteArray& currentOrdersJson);
 
 // Owns one engine result record and hands it back through the engine's own
 // release function, exactly once, whoever holds it last.

@@ -12,10 +12,8 @@ ModifyOrderResult ModifyOrderResult::call(const QByteArray& orderId, const QByte
                                           const QByteArray& targetCompId, const QByteArray& sendingTime,
                                           const QByteArray& transactTime, const QByteArray& currentOrdersJson)
 {
-    engine_call::requireText(kOperation, orderId, "order id");
-    engine_call::requireText(kOperation, symbol, "symbol");
-    engine_call::requireSessionTexts(kOperation, senderCompId, targetCompId, sendingTime, transactTime);
-    engine_call::requireNoNul(kOperation, currentOrdersJson, "current orders JSON");
+    engine_call::requireWorkingOrderTexts(kOperation, orderId, symbol, senderCompId, targetCompId, sendingTime,
+                                          transactTime, currentOrdersJson);
     // The list always goes as text, never as null: the engine skips its order
     // check for null, and an empty text reads as no such order.
     return ModifyOrderResult(engine_call::requireRecord(

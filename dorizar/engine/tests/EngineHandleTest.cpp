@@ -1,3 +1,4 @@
+#include "CatchEngineError.h"
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 
@@ -23,16 +24,7 @@ std::vector<EngineBar> makeBars(int count)
     return bars;
 }
 
-EngineError catchEngineError(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const EngineError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EngineError";
-    return EngineError(0, {});
-}
+using veltrane::enginetest::catchEngineError;
 
 char* nullGetter()
 {

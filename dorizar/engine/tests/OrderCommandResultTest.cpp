@@ -1,3 +1,4 @@
+#include "CatchEngineError.h"
 #include "engine/CancelOrderResult.h"
 #include "engine/EngineError.h"
 #include "engine/ModifyOrderResult.h"
@@ -19,16 +20,7 @@ const QByteArray kTime = "20240102-14:30:00.000";
 const QByteArray kOrders = R"({"orders":[{"id":"veltrane-000007","status":"Working"},
                                          {"id":"veltrane-000003","status":"FILLED"}]})";
 
-EngineError catchEngineError(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const EngineError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EngineError";
-    return EngineError(0, {});
-}
+using veltrane::enginetest::catchEngineError;
 
 QByteArray messageOf(const uint8_t* bytes, uint64_t length)
 {

@@ -1,3 +1,4 @@
+#include "CatchEngineError.h"
 #include "engine/AccountV2Workspace.h"
 #include "engine/AlertsV2Workspace.h"
 #include "engine/ChartV2Workspace.h"
@@ -27,16 +28,7 @@ namespace {
 using test::ChartBar;
 using test::ChartDocument;
 
-EngineError catchEngineError(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const EngineError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no EngineError";
-    return EngineError(0, {});
-}
+using veltrane::enginetest::catchEngineError;
 
 std::string text(const QString& s)
 {
