@@ -11,7 +11,7 @@
 #include "engine/TimeSalesV2Workspace.h"
 #include "engine/TpoV2Workspace.h"
 
-#include "ChartDocument.h"
+#include "ChartJsonFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,26 @@
 namespace veltrane {
 namespace {
 
-using test::ChartBar;
-using test::ChartDocument;
+using Bars = std::vector<veltrane::testing::FixtureBar>;
+using veltrane::testing::FixtureBar;
+using veltrane::testing::FixtureLevel;
+
+QByteArray toJson(const Bars& bars)
+{
+    return QByteArray::fromStdString(veltrane::testing::toChartJson(bars));
+}
+
+// A seeded walk on the 0.25 grid, one bar per `step` seconds from `start`.
+Bars generated(std::size_t count, uint64_t seed, bool withLevels, int64_t start = 1'700'000'000, int64_t step = 60)
+{
+    veltrane::testing::ChartFixtureOptions options;
+    options.seed = seed;
+    options.barCount = count;
+    options.levelsPerBar = withLevels ? 8 : 0;
+    options.startTime = start;
+    options.barSeconds = step;
+    return veltrane::testing::generateBars(options);
+}
 
 using veltrane::enginetest::catchEngineError;
 
@@ -36,9 +54,9 @@ std::string text(const QString& s)
 }
 
 // A flat bar around 4500 with buy volume above sell volume, so the cumulative delta keeps rising.
-ChartBar flatBar(int64_t time)
+FixtureBar flatBar(int64_t time)
 {
-    ChartBar bar;
+    FixtureBar bar;
     bar.time = time;
     bar.open = 4500.0;
     bar.high = 4501.0;
@@ -50,11 +68,11 @@ ChartBar flatBar(int64_t time)
     return bar;
 }
 
-ChartDocument flatDocument(int barCount)
+Bars flatDocument(int barCount)
 {
-    ChartDocument document;
+    Bars document;
     for (int i = 0; i < barCount; ++i)
-        document.bars.push_back(flatBar(1'700'000'000 + i * 60));
+        document.push_back(flatBar(1'700'000'000 + i * 60));
     return document;
 }
 
@@ -62,19 +80,18 @@ ChartDocument flatDocument(int barCount)
 QByteArray daysWithFootprint(int days)
 {
     constexpr int64_t firstDay = 19'700; // 2023-12-10
-    ChartDocument document;
+    Bars document;
     for (int day = 0; day < days; ++day) {
-        const ChartDocument dayBars
-            = ChartDocument::generated(4, uint32_t(day + 1), true, (firstDay + day) * 86'400 + 14 * 3'600, 1'800);
-        document.bars.insert(document.bars.end(), dayBars.bars.begin(), dayBars.bars.end());
+        const Bars dayBars = generated(4, uint64_t(day + 1), true, (firstDay + day) * 86'400 + 14 * 3'600, 1'800);
+        document.insert(document.end(), dayBars.begin(), dayBars.end());
     }
-    return document.toJson();
+    return toJson(document);
 }
 
 TEST(V2WorkspaceTest, ArgumentChecksThrowCode100BeforeTheEngineIsCalled)
 {
     const QString es = QStringLiteral("ES");
-    const QByteArray doc = flatDocument(3).toJson();
+    const QByteArray doc = toJson(flatDocument(3));
     const QByteArray withNul = QByteArray("{\"ohlc\":[]}\0{}", 13);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -141,7 +158,7 @@ TEST(V2WorkspaceTest, EngineRefusalsCarryTheClassPrefixAndTheEnginesText)
 {
     const QString es = QStringLiteral("ES");
     const QByteArray noBars = "{\"ohlc\":[]}";
-    const QByteArray noLevels = flatDocument(3).toJson();
+    const QByteArray noLevels = toJson(flatDocument(3));
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -202,14 +219,14 @@ TEST(V2WorkspaceTest, TpoLayoutMismatchNamesBothVersions)
 
 TEST(ChartV2WorkspaceTest, ResultIsTheEnginesRecordReadInPlace)
 {
-    const ChartDocument document = ChartDocument::generated(40, 7, true);
-    ChartV2Workspace workspace = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), document.toJson(), 0.25);
+    const Bars document = generated(40, 7, true);
+    ChartV2Workspace workspace = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), toJson(document), 0.25);
     const ChartV2Result* record = workspace.result();
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->bar_count, 40u);
     EXPECT_STREQ(record->symbol, "ES");
-    EXPECT_EQ(record->bars[0].ha_open, document.bars[0].open);
-    EXPECT_EQ(record->bars[39].time, document.bars[39].time);
+    EXPECT_EQ(record->bars[0].ha_open, document[0].open);
+    EXPECT_EQ(record->bars[39].time, document[39].time);
 
     // Moving hands the same record on; the moved-from object holds nothing.
     const auto shared = std::make_shared<const ChartV2Workspace>(std::move(workspace));
@@ -220,7 +237,7 @@ TEST(ChartV2WorkspaceTest, ResultIsTheEnginesRecordReadInPlace)
 TEST(ChartV2WorkspaceTest, ClimaxTiersAppearOnlyFromBarThirtyOn)
 {
     const ChartV2Workspace workspace
-        = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), flatDocument(40).toJson(), 0.25);
+        = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), toJson(flatDocument(40)), 0.25);
     const ChartV2Result* record = workspace.result();
     ASSERT_EQ(record->bar_count, 40u);
     for (uint64_t i = 0; i < record->bar_count; ++i)
@@ -229,12 +246,12 @@ TEST(ChartV2WorkspaceTest, ClimaxTiersAppearOnlyFromBarThirtyOn)
 
 TEST(ChartV2WorkspaceTest, SwingLevelPriceIsSnappedToTheTickGrid)
 {
-    ChartDocument document = flatDocument(31);
-    document.bars[15].high = 4510.0;
-    document.bars[15].levels = {{4500.13, 12.0, 25.0, 3}};
+    Bars document = flatDocument(31);
+    document[15].high = 4510.0;
+    document[15].levels = std::vector<FixtureLevel>{{4500.13, 12.0, 25.0, 3}};
 
     const ChartV2Workspace workspace
-        = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), document.toJson(), 0.25);
+        = ChartV2Workspace::computeFromJson(QStringLiteral("ES"), toJson(document), 0.25);
 
     const ChartV2Result* record = workspace.result();
     ASSERT_EQ(record->swing_level_count, 1u);
@@ -245,11 +262,11 @@ TEST(ChartV2WorkspaceTest, SwingLevelPriceIsSnappedToTheTickGrid)
 
 TEST(FootprintV2WorkspaceTest, RowsAreSnappedMergedAndSortedByPrice)
 {
-    ChartDocument document = flatDocument(1);
-    document.bars[0].levels = {{100.1, 1.0, 2.0, 1}, {99.5, 4.0, 0.0, 1}, {100.0, 3.0, 1.0, 2}};
+    Bars document = flatDocument(1);
+    document[0].levels = std::vector<FixtureLevel>{{100.1, 1.0, 2.0, 1}, {99.5, 4.0, 0.0, 1}, {100.0, 3.0, 1.0, 2}};
 
     const FootprintV2Workspace workspace
-        = FootprintV2Workspace::computeFromJson(QStringLiteral("ES"), document.toJson(), 0.25);
+        = FootprintV2Workspace::computeFromJson(QStringLiteral("ES"), toJson(document), 0.25);
 
     const FootprintV2Result* record = workspace.result();
     ASSERT_EQ(record->bar_count, 1u);
@@ -419,7 +436,7 @@ TEST(V2WorkspaceTest, EmptyListsAreAcceptedWhereTheEngineAllowsThem)
 
 TEST(V2WorkspaceConcurrencyTest, EachThreadSeesItsOwnEngineFailure)
 {
-    const QByteArray good = ChartDocument::generated(200, 3, true).toJson();
+    const QByteArray good = toJson(generated(200, 3, true));
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
