@@ -7,6 +7,8 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 
+#include "BenchQtApp.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 
@@ -14,14 +16,7 @@
 
 namespace {
 
-// The rings start their timers when built; Qt wants an application for that.
-void ensureCoreApp()
-{
-    static int argc = 1;
-    static char name[] = "veltrane_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
+using veltrane::bench::ensureCoreApp;
 
 // A depth frame's "data" as the stream delivers it: 50 levels a side, quarter-point steps.
 QJsonObject depthData()

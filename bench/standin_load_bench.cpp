@@ -2,6 +2,8 @@
 // frame checked as the terminal reads it. Also the load source for the terminal's print path.
 #include "BackendStandin.h"
 
+#include "BenchQtApp.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,15 +26,7 @@ constexpr int kRunMs = 60'000;
 const char* const kSymbols[] = {"ES",   "NQ",   "YM",   "RTY",  "GC",  "CL",   "6E",  "6B",  "FDAX", "FESX",
                                 "FGBL", "NVDA", "META", "GOOGL", "AMZN", "TSLA", "SPY", "QQQ", "AAPL", "BTC-PERP"};
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "veltrane_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
-}
+using veltrane::bench::ensureCoreApp;
 
 struct Tally {
     int64_t trades = 0;
@@ -74,7 +68,7 @@ void check(const QString& text, Tally& tally)
 
 void BM_StandinStreamLoad(benchmark::State& state)
 {
-    ensureApplication();
+    ensureCoreApp();
     StandinOptions options;
     options.printsPerSecond = kPrintsPerSecond;
     for (auto _ : state) {

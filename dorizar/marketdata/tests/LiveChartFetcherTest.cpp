@@ -3,6 +3,8 @@
 
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SnapshotStore.h"
+#include "services/SessionToken.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QSignalSpy>
 
@@ -98,6 +100,19 @@ TEST_F(LiveChartFetcherConcurrencyTest, TimeframeIdsBecomeTheirRequests)
     EXPECT_EQ(first.header("User-Agent"), "veltrane-dorizar/phase-b");
     EXPECT_EQ(first.header("Accept"), "application/json");
     EXPECT_EQ(first.header("Authorization"), "Bearer tok-123");
+}
+
+// Without providers the fetcher reads the signed-in token and the configured backend.
+TEST_F(LiveChartFetcherConcurrencyTest, DefaultsAreTheSessionTokenAndTheBackendAddress)
+{
+    const testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", server.baseUrl().toStdString());
+    setSessionToken(QStringLiteral("signed-in-1"));
+    LiveChartFetcher fetcher;
+    fetcher.fetchHistory("ES", "1D");
+    ASSERT_TRUE(server.waitForRequests(1));
+    setSessionToken({});
+    EXPECT_EQ(server.requests().first().path, "/api/chart");
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer signed-in-1");
 }
 
 TEST_F(LiveChartFetcherConcurrencyTest, LongReplyIsTrimmedStoredCachedAndSeedsTheNextStart)

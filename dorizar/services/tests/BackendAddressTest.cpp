@@ -2,6 +2,7 @@
 
 #include "LogTestSupport.h"
 #include "services/Logger.h"
+#include "services/SessionToken.h"
 
 #include "../../marketdata/tests/TestHttpServer.h"
 
@@ -108,6 +109,18 @@ TEST(BackendTokenTest, TokensGoOnlyOverHttpsOrToLoopback)
         SCOPED_TRACE(c.url);
         EXPECT_EQ(mayCarryToken(QUrl(QString::fromLatin1(c.url))), c.allowed);
     }
+}
+
+TEST(BackendTokenTest, CurrentTokenIsTheSessionTokenUnlessASourceIsInstalled)
+{
+    setSessionToken(QStringLiteral("signed-in"));
+    EXPECT_EQ(currentSessionToken(), QStringLiteral("signed-in"));
+    setSessionTokenSource([] { return QStringLiteral("from-source"); });
+    EXPECT_EQ(currentSessionToken(), QStringLiteral("from-source"));
+    setSessionTokenSource({});
+    EXPECT_EQ(currentSessionToken(), QStringLiteral("signed-in"));
+    setSessionToken({});
+    EXPECT_TRUE(currentSessionToken().isEmpty());
 }
 
 TEST(BackendTokenTest, BearerHeaderIsAddedOnlyForASafeTokenAndAddress)
