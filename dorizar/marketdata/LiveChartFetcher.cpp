@@ -171,11 +171,6 @@ std::optional<ChartRequestForm> specialForm(const QString& tf)
     return std::nullopt;
 }
 
-bool hasControlCharacter(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 // QUrlQuery leaves "+" alone, which servers read as a blank: encode every value fully.
 QString encodedValue(const QString& value)
 {
@@ -266,7 +261,7 @@ void LiveChartFetcher::fetchHistory(const QString& symbol, const QString& tf)
         fetchTpo(symbol);
         return;
     }
-    if (hasControlCharacter(symbol) || hasControlCharacter(tf)) {
+    if (hasControlChar(symbol) || hasControlChar(tf)) {
         emit historyFailed(symbol.toUpper(), kInvalidSymbol);
         return;
     }
@@ -280,7 +275,7 @@ void LiveChartFetcher::fetchTpo(const QString& symbol)
 {
     if (symbol.isEmpty())
         return;
-    if (hasControlCharacter(symbol)) {
+    if (hasControlChar(symbol)) {
         emit historyFailed(symbol.toUpper(), kInvalidSymbol);
         return;
     }
@@ -292,7 +287,7 @@ void LiveChartFetcher::fetchTpo(const QString& symbol)
 void LiveChartFetcher::fetchOlderPage(const QString& symbol, const QString& tf, qint64 beforeSec)
 {
     const int64_t barSeconds = timeframeSeconds(tf);
-    if (symbol.isEmpty() || beforeSec <= 0 || barSeconds == 0 || hasControlCharacter(symbol))
+    if (symbol.isEmpty() || beforeSec <= 0 || barSeconds == 0 || hasControlChar(symbol))
         return;
     const QString key = pageKey(symbol, tf);
     if (inFlight_.contains(key))

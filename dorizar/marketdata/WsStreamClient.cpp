@@ -1,5 +1,7 @@
 #include "marketdata/WsStreamClient.h"
 
+#include "services/BackendAddress.h"
+
 #include "marketdata/MarketHours.h"
 #include "marketdata/Rfc3339.h"
 #include "marketdata/StreamMessage.h"
@@ -68,27 +70,6 @@ std::optional<QJsonObject> jwtPayload(const QString& token) {
     return document.object();
 }
 
-bool isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// Tokens travel only encrypted, or to a stand-in on this machine.
-bool tokenMayTravelTo(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && isLoopbackHost(url.host()));
-}
-
-bool hasControlCharacter(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20)
-            return true;
-    }
-    return false;
-}
-
 // Negative, non-finite and oversized sizes have no tick value; such prints are dropped.
 bool isUsableTradeSize(double size) { return std::isfinite(size) && size >= 0.0 && size < kTickSizeLimit; }
 
@@ -126,7 +107,7 @@ QString WsStreamClient::effectiveToken() const {
 }
 
 QString WsStreamClient::tokenForUrl(const QUrl& url) const {
-    return tokenMayTravelTo(url) ? effectiveToken() : QString();
+    return mayCarryToken(url) ? effectiveToken() : QString();
 }
 
 QUrl WsStreamClient::connectUrl() const {
@@ -293,7 +274,7 @@ void WsStreamClient::sendUnsubscribe(const QString& channel) {
 // --- subscriptions ----------------------------------------------------------------
 
 bool WsStreamClient::acceptsSymbol(const QString& symbol) const {
-    if (!hasControlCharacter(symbol))
+    if (!hasControlChar(symbol))
         return true;
     logFormat(LogLevel::Info, "WsStreamClient: refused a symbol with control characters ({} chars)", symbol.size());
     return false;

@@ -42,11 +42,6 @@ SessionTokenSource& tokenSource()
     return source;
 }
 
-bool hasControlChar(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 // Values are decoded first so that a caller who already encoded them is not encoded twice.
 QByteArray encodeQueryPart(const QString& part)
 {
@@ -65,14 +60,6 @@ QString encodeQuery(const QString& query)
         items << QString::fromLatin1(encodeQueryPart(item.left(eq)) + '=' + encodeQueryPart(item.mid(eq + 1)));
     }
     return items.join(QLatin1Char('&'));
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 bool ntdllExportsWineVersion()
@@ -156,12 +143,25 @@ QUrl backendUrl(const QString& base, const QString& path)
     return url.isValid() ? url : QUrl();
 }
 
+bool hasControlChar(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 bool mayCarryToken(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
         return true;
-    return scheme == QLatin1String("http") && isLoopbackHost(url.host());
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("ws")) && isLoopbackHost(url.host());
 }
 
 bool attachBearerToken(QNetworkRequest& request, const QString& token)

@@ -30,8 +30,15 @@ QString backendBaseUrl();
 // Invalid (empty URL) when `path` does not start with "/" or holds a control byte.
 QUrl backendUrl(const QString& base, const QString& path);
 
-// Bearer tokens travel only over https, or plain http to a loopback address.
+// Tokens travel only over https or wss, or plain http or ws to a loopback address.
 bool mayCarryToken(const QUrl& url);
+
+// "localhost" or a loopback address.
+bool isLoopbackHost(const QString& host);
+
+// True when any character is below 0x20 or is DEL: such text would split a
+// header, a query or a stream message.
+bool hasControlChar(const QString& text);
 
 // Adds "Authorization: Bearer <token>" when the token is not empty and `mayCarryToken`
 // allows it; such requests follow redirects only within the same origin.
