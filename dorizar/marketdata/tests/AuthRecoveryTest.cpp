@@ -14,7 +14,7 @@
 
 #include "CoreApp.h"
 #include "StreamServerFixture.h"
-#include "TestHttpServer.h"
+#include "services/tests/TestHttpServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

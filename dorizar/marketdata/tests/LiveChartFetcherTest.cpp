@@ -1,5 +1,5 @@
 #include "ChartTestSupport.h"
-#include "TestHttpServer.h"
+#include "services/tests/TestHttpServer.h"
 
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SnapshotStore.h"

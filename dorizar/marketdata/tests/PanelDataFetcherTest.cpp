@@ -1,7 +1,7 @@
 #include "marketdata/PanelDataFetcher.h"
 
 #include "CoreApp.h"
-#include "TestHttpServer.h"
+#include "services/tests/TestHttpServer.h"
 
 #include "services/BackendAddress.h"
 

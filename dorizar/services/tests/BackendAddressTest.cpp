@@ -4,7 +4,7 @@
 #include "services/Logger.h"
 #include "services/SessionToken.h"
 
-#include "../../marketdata/tests/TestHttpServer.h"
+#include "TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
