@@ -38,14 +38,13 @@ QString tokenExpiringIn(int64_t seconds, const QString& role = {})
     return makeToken(payload);
 }
 
-HttpReply refreshReply(const QString& access, const QByteArray& rotatedRefresh = {})
+test::HttpReply refreshReply(const QString& access, const QByteArray& rotatedRefresh = {})
 {
-    HttpReply reply{200, QJsonDocument(QJsonObject{{"access_token", access}, {"user", QJsonObject{{"role", "pro"}}}})
-                             .toJson(QJsonDocument::Compact),
-                    {}};
-    if (!rotatedRefresh.isEmpty())
-        reply.headers.push_back("Set-Cookie: refresh_token=" + rotatedRefresh + "; Path=/; HttpOnly");
-    return reply;
+    const QByteArray body = QJsonDocument(QJsonObject{{"access_token", access}, {"user", QJsonObject{{"role", "pro"}}}})
+                                .toJson(QJsonDocument::Compact);
+    if (rotatedRefresh.isEmpty())
+        return httpReply(200, body);
+    return httpReply(200, body, {"Set-Cookie: refresh_token=" + rotatedRefresh + "; Path=/; HttpOnly"});
 }
 
 class AuthManagerTest : public IsolatedServicesTest {
@@ -78,7 +77,7 @@ protected:
         return waitUntil([this] { return !auth_.refreshInFlight(); });
     }
 
-    std::size_t refreshRequests() const { return backend_.received.size(); }
+    std::size_t refreshRequests() const { return backend_.requests().size(); }
 
     HttpStandIn backend_;
     testing_support::ScopedEnv api_{"VELTRANE_API_URL", backend_.baseUrl().toStdString()};
@@ -234,7 +233,7 @@ TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
     ASSERT_TRUE(keychainWrite(kDataTokenEntry, access));
     ASSERT_TRUE(keychainWrite(kRefreshTokenEntry, "refresh-1"));
     ASSERT_TRUE(keychainWrite(kRoleEntry, "basic"));
-    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900), "refresh-2"));
+    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900), "refresh-2"));
     QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
 
     auth_.loadFromKeychain();
@@ -247,7 +246,7 @@ TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
     ASSERT_TRUE(waitForRefreshAnswer());
 
     ASSERT_EQ(refreshRequests(), 1u);
-    const HttpExchange& sent = backend_.received.front();
+    const test::HttpRequestRecord& sent = backend_.requests().front();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, "/api/auth/refresh");
     EXPECT_EQ(sent.headers.value("cookie"), "refresh_token=refresh-1");
@@ -259,7 +258,7 @@ TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
 TEST_F(AuthManagerTest, SuccessfulRefreshRotatesTheRefreshTokenAndPublishesTheNewAccessToken)
 {
     const QString renewed = tokenExpiringIn(900);
-    backend_.script("/api/auth/refresh", refreshReply(renewed, "refresh-2"));
+    backend_.enqueue("/api/auth/refresh", refreshReply(renewed, "refresh-2"));
     QSignalSpy changed(&auth_, &AuthManager::tokenChanged);
 
     signInFromKeychain();
@@ -275,38 +274,38 @@ TEST_F(AuthManagerTest, SuccessfulRefreshRotatesTheRefreshTokenAndPublishesTheNe
 
     // The next refresh sends the rotated cookie (past the two-minute guard).
     nowMs_ += 780000;
-    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(2000)));
+    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(2000)));
     auth_.refreshNow();
     ASSERT_TRUE(waitForRefreshAnswer());
     ASSERT_EQ(refreshRequests(), 2u);
-    EXPECT_EQ(backend_.received.back().headers.value("cookie"), "refresh_token=refresh-2");
+    EXPECT_EQ(backend_.requests().back().headers.value("cookie"), "refresh_token=refresh-2");
 }
 
 TEST_F(AuthManagerTest, RefreshFailuresRetryOnTheirOwnSchedule)
 {
     struct Case {
         const char* name;
-        HttpReply reply;
+        test::HttpReply reply;
         int retryMs;
         const char* line;
         QString refreshAfter;
     };
     const Case cases[] = {
-        {"first 401", {401, "{}", {}}, 30000,
+        {"first 401", httpReply(401, "{}"), 30000,
          "AuthManager: refresh rejected (401) once — asking again in 30 s before signing out", "refresh-1"},
-        {"server error", {503, "{}", {}}, 60000, "AuthManager: refresh failed (status 503); retry 60s", "refresh-1"},
+        {"server error", httpReply(503, "{}"), 60000, "AuthManager: refresh failed (status 503); retry 60s", "refresh-1"},
         {"200 without access_token keeps the rotated cookie",
-         {200, R"({"user":{"role":"pro"}})", {"Set-Cookie: refresh_token=refresh-9; Path=/"}}, 60000,
+         httpReply(200, R"({"user":{"role":"pro"}})", {"Set-Cookie: refresh_token=refresh-9; Path=/"}), 60000,
          "AuthManager: refresh 200 but no access_token in body; retry 60s", "refresh-9"},
         {"200 with a body that is not an object ignores the cookie",
-         {200, "[1,2]", {"Set-Cookie: refresh_token=refresh-9; Path=/"}}, 60000,
+         httpReply(200, "[1,2]", {"Set-Cookie: refresh_token=refresh-9; Path=/"}), 60000,
          "AuthManager: refresh 200 but no access_token in body; retry 60s", "refresh-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AuthManager auth;
         auth.setClock([this] { return nowMs_; });
-        backend_.script("/api/auth/refresh", c.reply);
+        backend_.enqueue("/api/auth/refresh", c.reply);
         keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
         keychain_.entries[kRefreshTokenEntry] = "refresh-1";
         const std::size_t logStart = logText().size();
@@ -323,10 +322,10 @@ TEST_F(AuthManagerTest, RefreshFailuresRetryOnTheirOwnSchedule)
 
 TEST_F(AuthManagerTest, TwoRejectionsInARowSignOutButARejectionThenSuccessResetsTheCount)
 {
-    backend_.script("/api/auth/refresh", {401, "{}", {}});
-    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
-    backend_.script("/api/auth/refresh", {401, "{}", {}});
-    backend_.script("/api/auth/refresh", {401, "{}", {}});
+    backend_.enqueue("/api/auth/refresh", httpReply(401, "{}"));
+    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    backend_.enqueue("/api/auth/refresh", httpReply(401, "{}"));
+    backend_.enqueue("/api/auth/refresh", httpReply(401, "{}"));
     QSignalSpy signedIn(&auth_, &AuthManager::signedInChanged);
 
     signInFromKeychain();
@@ -365,7 +364,7 @@ TEST_F(AuthManagerTest, RefreshDueInsideTheTwoMinuteGuardIsRearmedForTheRestOfIt
     EXPECT_FALSE(auth_.refreshInFlight());
     EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 90000);
 
-    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
     nowMs_ += 90000;
     auth_.refreshNow();
     ASSERT_TRUE(waitForRefreshAnswer());
@@ -374,7 +373,7 @@ TEST_F(AuthManagerTest, RefreshDueInsideTheTwoMinuteGuardIsRearmedForTheRestOfIt
 
 TEST_F(AuthManagerTest, RefreshWhileOneIsInFlightSendsNothingMore)
 {
-    backend_.script("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
+    backend_.enqueue("/api/auth/refresh", refreshReply(tokenExpiringIn(900)));
     signInFromKeychain();
     ASSERT_TRUE(auth_.refreshInFlight());
     auth_.refreshNow();

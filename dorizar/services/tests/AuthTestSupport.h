@@ -5,6 +5,7 @@
 
 #include "LogTestSupport.h"
 #include "services/KeychainBackend.h"
+#include "TestHttpServer.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -12,17 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -139,91 +136,26 @@ protected:
     FakeKeychain keychain_;
 };
 
-struct HttpExchange {
-    QByteArray method;
-    QByteArray path;
-    QMap<QByteArray, QByteArray> headers; // names lower-cased
-    QByteArray body;
-};
-
-struct HttpReply {
-    int status = 200;
-    QByteArray body;
-    std::vector<QByteArray> headers; // "Name: value"
-};
-
-// One-request-per-connection HTTP/1.1 responder on 127.0.0.1, scripted per path.
-class HttpStandIn {
+// The scripted HTTP server, listening from construction so that fixtures can
+// read its address in their member initialisers.
+class HttpStandIn : public test::TestHttpServer {
 public:
-    HttpStandIn()
-    {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { acceptAll(); });
-        listening_ = server_.listen(QHostAddress::LocalHost, 0);
-    }
-
+    HttpStandIn() { listening_ = listen(); }
     bool listening() const { return listening_; }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
-    void script(const QByteArray& path, HttpReply reply) { replies_[path].push_back(std::move(reply)); }
-
-    std::vector<HttpExchange> received;
 
 private:
-    void acceptAll()
-    {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
-        }
-    }
-
-    void onData(QTcpSocket* socket)
-    {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        HttpExchange exchange;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        exchange.method = requestLine.value(0);
-        exchange.path = requestLine.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                exchange.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        const qsizetype length = exchange.headers.value("content-length", "0").toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        exchange.body = buffer.mid(headerEnd + 4, length);
-        buffers_.remove(socket);
-        respond(socket, exchange);
-        received.push_back(std::move(exchange));
-    }
-
-    void respond(QTcpSocket* socket, const HttpExchange& exchange)
-    {
-        HttpReply reply{404, "{}", {}};
-        auto& queue = replies_[exchange.path];
-        if (!queue.empty()) {
-            reply = std::move(queue.front());
-            queue.pop_front();
-        }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-        out += "Content-Type: application/json\r\nConnection: close\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        for (const QByteArray& header : reply.headers)
-            out += header + "\r\n";
-        out += "\r\n" + reply.body;
-        socket->write(out);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
     bool listening_ = false;
-    QHash<QTcpSocket*, QByteArray> buffers_;
-    std::map<QByteArray, std::deque<HttpReply>> replies_;
 };
+
+// A reply with "Name: value" header lines, as the tests write them.
+inline test::HttpReply httpReply(int status, QByteArray body, const std::vector<QByteArray>& headerLines = {})
+{
+    test::HttpReply reply{status, {}, std::move(body), 0};
+    for (const QByteArray& line : headerLines) {
+        const qsizetype colon = line.indexOf(':');
+        reply.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return reply;
+}
 
 } // namespace veltrane::auth_test

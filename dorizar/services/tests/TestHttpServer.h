@@ -60,6 +60,8 @@ public:
 
     // `key` is an exact target ("/a?b=1"), a path ("/a", any query) or a prefix ending in "*".
     void script(const QByteArray& key, QList<HttpReply> replies) { scripts_[key] = {std::move(replies), 0}; }
+    // Adds one reply behind those already scripted for `key`.
+    void enqueue(const QByteArray& key, HttpReply reply) { scripts_[key].replies << std::move(reply); }
     // Served when no script matches; 404 with an empty body unless set.
     void setFallback(HttpReply reply) { fallback_ = std::move(reply); }
 
