@@ -23,9 +23,14 @@ function(veltrane_add_tests target)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The environment goes in through the launcher: a list inside PROPERTIES keeps
+  # only its first item.
+  if(ARG_ENV)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}")
+    PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # veltrane_qt_pch(<target>): precompiles the Qt headers that desktop sources include most.
