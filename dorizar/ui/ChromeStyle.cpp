@@ -1,0 +1,89 @@
+#include "ui/ChromeStyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+// Fixed chrome colours: the carets keep them in the light theme too.
+constexpr QRgb kCaretDisabled = 0xff4a4a52;
+constexpr QRgb kCaretPressed = 0xffff6b35;
+constexpr QRgb kCaretHovered = 0xfff0f0f0;
+constexpr QRgb kCaretIdle = 0xffa0a5aa;
+
+QRgb caretColor(QStyle::State state)
+{
+    if (!(state & QStyle::State_Enabled))
+        return kCaretDisabled;
+    if (state & QStyle::State_Sunken)
+        return kCaretPressed;
+    if (state & QStyle::State_MouseOver)
+        return kCaretHovered;
+    return kCaretIdle;
+}
+
+// +1 for a downward caret, -1 upward, 0 for elements the base style draws.
+int caretDirection(QStyle::PrimitiveElement element)
+{
+    switch (element) {
+    case QStyle::PE_IndicatorArrowDown:
+    case QStyle::PE_IndicatorSpinDown:
+        return 1;
+    case QStyle::PE_IndicatorArrowUp:
+    case QStyle::PE_IndicatorSpinUp:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+ChromeStyle::ChromeStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+ChromeStyle::~ChromeStyle() = default;
+
+void ChromeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const
+{
+    const int direction = caretDirection(element);
+    if (direction == 0 || !option || !painter) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    drawCaretTriangle(painter, option->rect, direction, caretColor(option->state));
+}
+
+void drawCaretTriangle(QPainter* painter, const QRect& rect, int direction, QRgb argb)
+{
+    if (!painter || rect.isEmpty())
+        return;
+    const double width = std::min(0.42 * rect.width(), 9.0);
+    const double half = std::max(width, 5.0) * 0.5;
+    const double vertical = direction * half * 0.5;
+    const QPoint centre = rect.center();
+    const double cx = centre.x() + 0.5;
+    const double cy = centre.y() + 0.5;
+    QPainterPath path;
+    path.moveTo(cx - half, cy - vertical);
+    path.lineTo(cx + half, cy - vertical);
+    path.lineTo(cx, cy + vertical);
+    path.closeSubpath();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgba(argb));
+    painter->drawPath(path);
+    painter->restore();
+}
+
+} // namespace veltrane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProxyStyle>
+#include <QRgb>
+
+class QPainter;
+class QRect;
+
+namespace veltrane {
+
+// Fusion with the terminal's own carets in spin boxes, combo boxes and arrow indicators.
+class ChromeStyle : public QProxyStyle {
+public:
+    ChromeStyle();
+    ~ChromeStyle() override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+// Fills a caret 5..9 px wide and half as tall, centred in rect; direction +1 down, -1 up.
+void drawCaretTriangle(QPainter* painter, const QRect& rect, int direction, QRgb argb);
+
+} // namespace veltrane

@@ -1,0 +1,355 @@
+#include "ui/PhraseTables.h"
+
+#include <QChar>
+
+#include <array>
+#include <mutex>
+#include <span>
+
+namespace veltrane {
+
+namespace {
+
+// One translation of one English phrase; texts are UTF-8, an empty cell is skipped.
+struct PhraseRow {
+    const char* english;
+    const char* code;
+    const char* translation;
+};
+
+// One English phrase with its Spanish, Chinese and Korean translations.
+struct ThreeLanguageRow {
+    const char* english;
+    const char* es;
+    const char* zh;
+    const char* ko;
+};
+
+// Phrases the voices say. Names stay as they are, so they are found and never count as missing.
+constexpr std::array kSpokenRows{
+    PhraseRow{"Buy", "es", "Compra"},        PhraseRow{"Buy", "zh", "买入"},
+    PhraseRow{"Buy", "ko", "매수"},           PhraseRow{"Buy", "de", "Kauf"},
+    PhraseRow{"Buy", "fr", "Achat"},         PhraseRow{"Buy", "ja", "買い"},
+    PhraseRow{"Buy", "pt", "Compra"},        PhraseRow{"Buy", "it", "Acquisto"},
+    PhraseRow{"Buy", "ar", "شراء"},
+    PhraseRow{"NVIDIA", "es", "NVIDIA"},     PhraseRow{"NVIDIA", "zh", "NVIDIA"},
+    PhraseRow{"NVIDIA", "ko", "NVIDIA"},     PhraseRow{"NVIDIA", "de", "NVIDIA"},
+    PhraseRow{"NVIDIA", "fr", "NVIDIA"},     PhraseRow{"NVIDIA", "ja", "NVIDIA"},
+    PhraseRow{"NVIDIA", "pt", "NVIDIA"},     PhraseRow{"NVIDIA", "it", "NVIDIA"},
+    PhraseRow{"NVIDIA", "ar", "NVIDIA"},
+};
+
+// Interface labels, buttons, status texts, templates and date formats.
+constexpr std::array kSharedRows{
+    PhraseRow{"Buy", "es", "Comprar"},
+    PhraseRow{"Buy", "de", "Kaufen"},
+    PhraseRow{"Buy", "fr", "Acheter"},
+    PhraseRow{"OK", "es", "Aceptar"},
+    PhraseRow{"OK", "de", "OK"},
+    PhraseRow{"%1 bars", "es", "%1 barras"},
+    PhraseRow{"%1 bars", "zh", "%1 根K线"},
+    PhraseRow{"%1 bars", "ko", "봉 %1개"},
+    PhraseRow{"%1 bars", "de", "%1 Balken"},
+    PhraseRow{"%1 bars", "fr", "%1 barres"},
+    PhraseRow{"%1 bars", "ja", "%1 本"},
+    PhraseRow{"%1 bars", "pt", "%1 barras"},
+    PhraseRow{"%1 bars", "it", "%1 barre"},
+    PhraseRow{"%1 bars", "ar", "%1 شمعة"},
+    PhraseRow{"Alpaca error", "es", "Error de Alpaca"},
+    PhraseRow{"Alpaca error", "zh", "Alpaca 错误"},
+    PhraseRow{"Alpaca error", "ko", "Alpaca 오류"},
+    PhraseRow{"Alpaca error", "de", "Alpaca-Fehler"},
+    PhraseRow{"Alpaca error", "fr", "Erreur Alpaca"},
+    PhraseRow{"Alpaca error", "ja", "Alpaca エラー"},
+    PhraseRow{"Alpaca error", "pt", "Erro da Alpaca"},
+    PhraseRow{"Alpaca error", "it", "Errore Alpaca"},
+    PhraseRow{"Alpaca error", "ar", "خطأ Alpaca"},
+    PhraseRow{"Alpaca error — %1", "es", "Error de Alpaca — %1"},
+    PhraseRow{"Alpaca error — %1", "zh", "Alpaca 报错 — %1"},
+    PhraseRow{"Alpaca error — %1", "ko", "Alpaca 오류 — %1"},
+    PhraseRow{"Alpaca error — %1", "de", "Alpaca-Fehler — %1"},
+    PhraseRow{"Alpaca error — %1", "fr", "Erreur Alpaca — %1"},
+    PhraseRow{"Alpaca error — %1", "ja", "Alpaca エラー — %1"},
+    PhraseRow{"Alpaca error — %1", "pt", "Erro da Alpaca — %1"},
+    PhraseRow{"Alpaca error — %1", "it", "Errore Alpaca — %1"},
+    PhraseRow{"Alpaca error — %1", "ar", "خطأ Alpaca — %1"},
+    PhraseRow{"MMM d", "es", "d MMM"},
+    PhraseRow{"MMM d", "zh", "M月d日"},
+    PhraseRow{"MMM d", "ko", "M월 d일"},
+    PhraseRow{"MMM d", "de", "d. MMM"},
+    PhraseRow{"MMM d", "fr", "d MMM"},
+    PhraseRow{"MMM d", "ja", "M月d日"},
+    PhraseRow{"MMM d", "pt", "d MMM"},
+    PhraseRow{"MMM d", "it", "d MMM"},
+    PhraseRow{"MMM d", "ar", "d MMM"},
+    PhraseRow{"MMM d, yyyy", "es", "d MMM yyyy"},
+    PhraseRow{"MMM d, yyyy", "zh", "yyyy年M月d日"},
+    PhraseRow{"MMM d, yyyy", "ko", "yyyy년 M월 d일"},
+    PhraseRow{"MMM d, yyyy", "de", "d. MMM yyyy"},
+    PhraseRow{"MMM d, yyyy", "fr", "d MMM yyyy"},
+    PhraseRow{"MMM d, yyyy", "ja", "yyyy年M月d日"},
+    PhraseRow{"MMM d, yyyy", "pt", "d MMM yyyy"},
+    PhraseRow{"MMM d, yyyy", "it", "d MMM yyyy"},
+    PhraseRow{"MMM d, yyyy", "ar", "d MMM yyyy"},
+    PhraseRow{"Expectancy at levels", "es", "Expectativa en niveles"},
+    PhraseRow{"Expectancy at levels", "zh", "关键位期望值"},
+    PhraseRow{"Expectancy at levels", "ko", "레벨별 기대값"},
+    PhraseRow{"Expectancy at levels", "de", "Erwartungswert an Levels"},
+    PhraseRow{"Expectancy at levels", "fr", "Espérance aux niveaux"},
+    PhraseRow{"Expectancy at levels", "ja", "レベル別期待値"},
+    PhraseRow{"Expectancy at levels", "pt", "Expectativa nos níveis"},
+    PhraseRow{"Expectancy at levels", "it", "Aspettativa ai livelli"},
+    PhraseRow{"Expectancy at levels", "ar", "التوقع عند المستويات"},
+    PhraseRow{"Group rows", "es", "Agrupar filas"},
+    PhraseRow{"Group rows", "zh", "分组行"},
+    PhraseRow{"Group rows", "ko", "행 그룹화"},
+    PhraseRow{"Group rows", "de", "Zeilen gruppieren"},
+    PhraseRow{"Group rows", "fr", "Grouper les lignes"},
+    PhraseRow{"Group rows", "ja", "行をグループ化"},
+    PhraseRow{"Group rows", "pt", "Agrupar linhas"},
+    PhraseRow{"Group rows", "it", "Raggruppa righe"},
+    PhraseRow{"Group rows", "ar", "تجميع الصفوف"},
+    PhraseRow{"Columns…", "es", "Columnas…"},
+    PhraseRow{"Columns…", "zh", "列…"},
+    PhraseRow{"Columns…", "ko", "열…"},
+    PhraseRow{"Columns…", "de", "Spalten…"},
+    PhraseRow{"Columns…", "fr", "Colonnes…"},
+    PhraseRow{"Columns…", "ja", "列…"},
+    PhraseRow{"Columns…", "pt", "Colunas…"},
+    PhraseRow{"Columns…", "it", "Colonne…"},
+    PhraseRow{"Columns…", "ar", "الأعمدة…"},
+    PhraseRow{"Flatten", "es", "Cerrar posición"},
+    PhraseRow{"Flatten", "zh", "平仓"},
+    PhraseRow{"Flatten", "ko", "청산"},
+    PhraseRow{"Flatten", "de", "Glattstellen"},
+    PhraseRow{"Flatten", "fr", "Clôturer"},
+    PhraseRow{"Flatten", "ja", "手仕舞い"},
+    PhraseRow{"Flatten", "pt", "Zerar"},
+    PhraseRow{"Flatten", "it", "Chiudi posizione"},
+    PhraseRow{"Flatten", "ar", "تصفية"},
+};
+
+// Menu entries with their accelerator marks; "&&" is one literal ampersand.
+constexpr std::array kMenuRows{
+    PhraseRow{"&Zorevav", "es", "&Operativa"},
+    PhraseRow{"&Zorevav", "zh", "交易(&T)"},
+    PhraseRow{"&Zorevav", "ko", "매매(&T)"},
+    PhraseRow{"&Zorevav", "de", "&Handel"},
+    PhraseRow{"&Zorevav", "fr", "&Trading"},
+    PhraseRow{"&Zorevav", "ja", "取引(&T)"},
+    PhraseRow{"&Zorevav", "pt", "&Operações"},
+    PhraseRow{"&Zorevav", "it", "&Operatività"},
+    PhraseRow{"&Zorevav", "ar", "التداول(&T)"},
+    PhraseRow{"NET P&&L", "es", "P&&L neto"},
+    PhraseRow{"NET P&&L", "de", "NETTO-G&&V"},
+    PhraseRow{"NET P&&L", "fr", "P&&L NET"},
+};
+
+// The four groups of the three-language dictionary, read in this order.
+constexpr std::array kCatalogTitleRows{
+    ThreeLanguageRow{"Account", "Cuenta", "账户", "계좌"},
+    ThreeLanguageRow{"Time Price Opportunity (TPO)", "Oportunidad precio-tiempo (TPO)",
+                     "时间价格机会（TPO）", "시간·가격 기회 (TPO)"},
+};
+constexpr std::array<ThreeLanguageRow, 0> kAssistantLineRows{};
+constexpr std::array<ThreeLanguageRow, 0> kReportLabelRows{};
+constexpr std::array kMenuHelpRows{
+    ThreeLanguageRow{"%1 %2 %3 %4 %5", "%1 %2 %4 %3 %5", "%1 %4 %2 %3 %5", "%1 %4 %3 %2 %5"},
+    ThreeLanguageRow{"&Zorevav", "&Operativa", "交易(&T)", "매매(&T)"},
+};
+
+// The first-run language and market chooser, for es, zh and ko only.
+constexpr std::array kChooserRows{
+    PhraseRow{"STEP %1 OF %2", "es", "PASO %1 DE %2"},
+    PhraseRow{"STEP %1 OF %2", "zh", "第 %1 步，共 %2 步"},
+    PhraseRow{"STEP %1 OF %2", "ko", "%2단계 중 %1단계"},
+};
+
+// Table order; "en" is the source language and has no table.
+constexpr std::array<const char*, 9> kTableCodes{"es", "zh", "ko", "de", "fr", "ja", "pt", "it", "ar"};
+
+constexpr char16_t kAmpersandPlaceholder = u'\u0001';
+
+bool hasText(const char* cell)
+{
+    return cell != nullptr && *cell != '\0';
+}
+
+enum class Identical { Enter, Skip };
+
+// Rows of `code`, a later row replacing an earlier one of the same English phrase.
+PhraseTable rowsOf(std::span<const PhraseRow> rows, const QString& code, Identical identical)
+{
+    PhraseTable table;
+    const QByteArray wanted = code.toUtf8();
+    for (const PhraseRow& row : rows) {
+        if (wanted != row.code || !hasText(row.translation))
+            continue;
+        const QString english = QString::fromUtf8(row.english);
+        const QString translation = QString::fromUtf8(row.translation);
+        if (identical == Identical::Skip && translation == english)
+            continue;
+        table.insert(english, translation);
+    }
+    return table;
+}
+
+// Upper-case headings translate even when only their mixed-case phrase has a row.
+void addUpperCaseForms(PhraseTable& table)
+{
+    const PhraseTable snapshot = table;
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
+        const QString upper = it.key().toUpper();
+        if (upper != it.key() && !table.contains(upper))
+            table.insert(upper, it.value().toUpper());
+    }
+}
+
+void addNew(PhraseTable& table, const QString& key, const QString& translation)
+{
+    if (!key.isEmpty() && !table.contains(key))
+        table.insert(key, translation);
+}
+
+// "Title (ABBR)" -> "Title"; also the full-width parentheses of CJK texts.
+QString stripTrailingParenthesis(const QString& text)
+{
+    const qsizetype blankOpen = text.lastIndexOf(QStringLiteral(" ("));
+    if (blankOpen > 0 && text.endsWith(u')'))
+        return text.left(blankOpen);
+    const qsizetype wideOpen = text.lastIndexOf(QChar(u'\uFF08'));
+    if (wideOpen > 0 && text.endsWith(QChar(u'\uFF09')))
+        return text.left(wideOpen).trimmed();
+    return text;
+}
+
+// Menu entries are also found without their accelerator and without a trailing abbreviation.
+void addDerivedForms(PhraseTable& table)
+{
+    const PhraseTable snapshot = table;
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
+        const QString plainKey = stripMnemonic(it.key());
+        const QString plainTranslation = stripMnemonic(it.value());
+        addNew(table, plainKey, plainTranslation);
+        const QString shortKey = stripTrailingParenthesis(plainKey);
+        if (shortKey != plainKey)
+            addNew(table, shortKey, stripTrailingParenthesis(plainTranslation));
+    }
+}
+
+const char* threeLanguageCell(const ThreeLanguageRow& row, int column)
+{
+    switch (column) {
+    case 0: return row.es;
+    case 1: return row.zh;
+    default: return row.ko;
+    }
+}
+
+void enterThreeLanguageRows(PhraseTable& table, std::span<const ThreeLanguageRow> rows, int column)
+{
+    for (const ThreeLanguageRow& row : rows) {
+        const char* cell = threeLanguageCell(row, column);
+        if (!hasText(cell))
+            continue;
+        const QString english = QString::fromUtf8(row.english);
+        const QString translation = QString::fromUtf8(cell);
+        if (translation != english)
+            table.insert(english, translation);
+    }
+}
+
+void mergeMissing(PhraseTable& table, const PhraseTable& source)
+{
+    for (auto it = source.cbegin(); it != source.cend(); ++it)
+        addNew(table, it.key(), it.value());
+}
+
+int tableIndex(const QString& code)
+{
+    for (std::size_t i = 0; i < kTableCodes.size(); ++i) {
+        if (code == QLatin1String(kTableCodes[i]))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+PhraseTable buildTable(const QString& code)
+{
+    // es, zh and ko start from the first-run chooser; the others start empty.
+    return mergePhraseTables(rowsOf(kChooserRows, code, Identical::Enter), code);
+}
+
+}  // namespace
+
+const PhraseTable* phraseTable(const QString& code)
+{
+    const int index = tableIndex(code);
+    if (index < 0)
+        return nullptr;
+    static std::array<std::once_flag, kTableCodes.size()> built;
+    static std::array<PhraseTable, kTableCodes.size()> tables;
+    const auto slot = static_cast<std::size_t>(index);
+    std::call_once(built[slot], [&] { tables[slot] = buildTable(code); });
+    return &tables[slot];
+}
+
+PhraseTable mergePhraseTables(PhraseTable base, const QString& code)
+{
+    mergeMissing(base, spokenPhraseDictionary(code));
+    mergeMissing(base, sharedPhraseDictionary(code));
+    mergeMissing(base, menuPhraseDictionary(code));
+    mergeMissing(base, threeLanguageDictionary(code));
+    return base;
+}
+
+PhraseTable spokenPhraseDictionary(const QString& code)
+{
+    if (code.isEmpty() || code == QLatin1String("en"))
+        return {};
+    return rowsOf(kSpokenRows, code, Identical::Enter);
+}
+
+PhraseTable sharedPhraseDictionary(const QString& code)
+{
+    PhraseTable table = rowsOf(kSharedRows, code, Identical::Skip);
+    addUpperCaseForms(table);
+    return table;
+}
+
+PhraseTable menuPhraseDictionary(const QString& code)
+{
+    return rowsOf(kMenuRows, code, Identical::Skip);
+}
+
+PhraseTable threeLanguageDictionary(const QString& code)
+{
+    const int column = code == QLatin1String("es")   ? 0
+                       : code == QLatin1String("zh") ? 1
+                       : code == QLatin1String("ko") ? 2
+                                                     : -1;
+    if (column < 0)
+        return {};
+    PhraseTable table;
+    enterThreeLanguageRows(table, kCatalogTitleRows, column);
+    addUpperCaseForms(table);
+    enterThreeLanguageRows(table, kAssistantLineRows, column);
+    enterThreeLanguageRows(table, kReportLabelRows, column);
+    enterThreeLanguageRows(table, kMenuHelpRows, column);
+    addDerivedForms(table);
+    return table;
+}
+
+QString stripMnemonic(const QString& text)
+{
+    QString result = text;
+    result.replace(QStringLiteral("&&"), QString(QChar(kAmpersandPlaceholder)));
+    const qsizetype group = result.indexOf(QStringLiteral("(&"));
+    if (group >= 0 && result.indexOf(u')', group) == group + 3)
+        result = result.remove(group, 4).trimmed();
+    result.remove(u'&');
+    result.replace(QChar(kAmpersandPlaceholder), u'&');
+    return result;
+}
+
+}  // namespace veltrane

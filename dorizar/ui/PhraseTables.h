@@ -1,0 +1,27 @@
+// Compiled-in phrase tables: English phrase -> translation, one table per non-English language.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace veltrane {
+
+// Exact, case-sensitive English keys.
+using PhraseTable = QHash<QString, QString>;
+
+// The language's table, built on first request and never changed; nullptr for "en" and any
+// unsupported code.
+const PhraseTable* phraseTable(const QString& code);
+
+// Completes `base` with the four dictionaries of `code`; entries already present win.
+PhraseTable mergePhraseTables(PhraseTable base, const QString& code);
+
+PhraseTable spokenPhraseDictionary(const QString& code);
+PhraseTable sharedPhraseDictionary(const QString& code);
+PhraseTable menuPhraseDictionary(const QString& code);
+PhraseTable threeLanguageDictionary(const QString& code);
+
+// Menu text without accelerator marks: "交易(&T)" -> "交易", "&Zorevav" -> "Zorevav", "&&" -> "&".
+QString stripMnemonic(const QString& text);
+
+}  // namespace veltrane

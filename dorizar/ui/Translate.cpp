@@ -1,0 +1,392 @@
+#include "ui/Translate.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+
+#include <array>
+#include <optional>
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::array<SupportedLanguage, 10> kSupportedLanguages{{
+    {"en", "EN"},
+    {"es", "ES"},
+    {"zh", "中文"},
+    {"ko", "한국어"},
+    {"de", "Deutsch"},
+    {"fr", "Français"},
+    {"ja", "日本語"},
+    {"pt", "Português"},
+    {"it", "Italiano"},
+    {"ar", "العربية"},
+}};
+
+constexpr const char* kEulaAcceptedVersionKey = "eula/acceptedVersion";
+constexpr QStringView kDashSeparator = u" \u2014 ";
+constexpr QStringView kNumberSlot = u"%1";
+
+// Once-per-run reads and the GUI thread's lookup side tables.
+struct TranslationState {
+    std::optional<QString> localeVariable;
+    std::optional<QString> stored;
+    std::optional<bool> missFileWanted;
+    QSet<QString> missed;
+    QHash<QString, QString> aliases;
+    QHash<const PhraseTable*, QSet<QString>> translationSets;
+};
+
+TranslationState& state()
+{
+    static TranslationState instance;
+    return instance;
+}
+
+bool isSupported(const QString& code)
+{
+    for (const SupportedLanguage& language : kSupportedLanguages) {
+        if (code == QLatin1String(language.code))
+            return true;
+    }
+    return false;
+}
+
+const QString& localeVariable()
+{
+    std::optional<QString>& value = state().localeVariable;
+    if (!value)
+        value = qEnvironmentVariable(kLocaleEnvVar);
+    return *value;
+}
+
+bool missFileWanted()
+{
+    std::optional<bool>& wanted = state().missFileWanted;
+    if (!wanted)
+        wanted = !qEnvironmentVariable(kMissFileEnvVar).isEmpty();
+    return *wanted;
+}
+
+// A text that was translated already passes through as no miss.
+const QSet<QString>& translationsOf(const PhraseTable& table)
+{
+    auto& sets = state().translationSets;
+    auto it = sets.find(&table);
+    if (it == sets.end()) {
+        const QList<QString> values = table.values();
+        it = sets.insert(&table, QSet<QString>(values.cbegin(), values.cend()));
+    }
+    return *it;
+}
+
+// Steps shared by translate and translateOrEmpty; a null string when nothing is found.
+QString lookUp(const PhraseTable& table, const QString& phrase)
+{
+    const auto hit = table.constFind(phrase);
+    if (hit != table.cend())
+        return *hit;
+    return translateCaseFolded(table, phrase);
+}
+
+// Arabic needs shaping; every other language draws faster without it.
+void applyFontStrategyForLanguage()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    const QFont::StyleStrategy wanted =
+        isArabic(currentLanguage()) ? QFont::PreferDefault : QFont::PreferNoShaping;
+    QFont font = QApplication::font();
+    if (font.styleStrategy() == wanted)
+        return;
+    font.setStyleStrategy(wanted);
+    QApplication::setFont(font);
+}
+
+// Translation -> English over all nine tables; the first language and entry met wins.
+QHash<QString, QString> buildEnglishReverseTable()
+{
+    QHash<QString, QString> reverse;
+    for (const SupportedLanguage& language : kSupportedLanguages) {
+        const PhraseTable* table = phraseTable(QLatin1String(language.code));
+        if (table == nullptr)
+            continue;
+        for (auto it = table->cbegin(); it != table->cend(); ++it) {
+            if (!reverse.contains(it.value()))
+                reverse.insert(it.value(), it.key());
+        }
+    }
+    return reverse;
+}
+
+QString escapeMissLine(const QString& phrase)
+{
+    QString line = phrase;
+    line.replace(u'\\', QStringLiteral("\\\\"));
+    line.replace(u'\n', QStringLiteral("\\n"));
+    return line;
+}
+
+// A format that is itself a phrase ("MMM d"), a locale of the language and ASCII digits.
+template <typename Value>
+QString formatForLanguage(const Value& value, const QString& format)
+{
+    const QString language = currentLanguage();
+    if (language == QLatin1String("en"))
+        return value.toString(format);
+    return toLatinDigits(QLocale(language).toString(value, translate(format)));
+}
+
+}  // namespace
+
+std::span<const SupportedLanguage> supportedLanguages()
+{
+    return kSupportedLanguages;
+}
+
+QString currentLanguage()
+{
+    const QString& forced = localeVariable();
+    if (!forced.isEmpty() && isSupported(forced))
+        return forced;
+    const QString stored = storedLanguage();
+    if (!stored.isEmpty())
+        return stored;
+    return QStringLiteral("en");
+}
+
+QString storedLanguage()
+{
+    std::optional<QString>& stored = state().stored;
+    if (!stored)
+        stored = QSettings().value(QLatin1String(kLanguageSettingKey)).toString();
+    return *stored;
+}
+
+void setLanguage(const QString& code)
+{
+    if (!isSupported(code))
+        return;
+    state().stored = code;
+    QSettings().setValue(QLatin1String(kLanguageSettingKey), code);
+    applyFontStrategyForLanguage();
+}
+
+QString seedLanguageFromSystem()
+{
+    return detail::seedLanguageFrom(QLocale::system().uiLanguages());
+}
+
+QString languageCodeForLocale(const QString& localeName)
+{
+    if (localeName.isEmpty())
+        return {};
+    const QLocale locale(localeName);
+    switch (locale.language()) {
+    case QLocale::Arabic: return QStringLiteral("ar");
+    case QLocale::French: return QStringLiteral("fr");
+    case QLocale::German: return QStringLiteral("de");
+    case QLocale::Italian: return QStringLiteral("it");
+    case QLocale::Japanese: return QStringLiteral("ja");
+    case QLocale::Korean: return QStringLiteral("ko");
+    case QLocale::Portuguese: return QStringLiteral("pt");
+    case QLocale::Spanish: return QStringLiteral("es");
+    case QLocale::Chinese:
+        // The Chinese table is simplified script; traditional locales stay in English.
+        return locale.script() == QLocale::SimplifiedHanScript ? QStringLiteral("zh") : QString();
+    default: return {};
+    }
+}
+
+bool isArabic(const QString& code)
+{
+    return code == QLatin1String("ar");
+}
+
+QString translate(const QString& phrase)
+{
+    const PhraseTable* table = phraseTable(currentLanguage());
+    if (table == nullptr)
+        return phrase;
+    const QString found = lookUp(*table, phrase);
+    if (!found.isEmpty())
+        return found;
+    if (!phrase.isEmpty() && missFileWanted() && !translationsOf(*table).contains(phrase))
+        recordTranslationMiss(phrase);
+    return phrase;
+}
+
+QString translateUtf8(const char* phrase)
+{
+    return translate(QString::fromUtf8(phrase));
+}
+
+QString translateOrEmpty(const QString& phrase)
+{
+    const PhraseTable* table = phraseTable(currentLanguage());
+    if (table == nullptr)
+        return {};
+    return lookUp(*table, phrase);
+}
+
+QString translateWithNumber(const QString& text)
+{
+    const QString whole = translateOrEmpty(text);
+    if (!whole.isEmpty())
+        return whole;
+    static const QRegularExpression number(QStringLiteral("\\d[\\d,.]*"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return text;
+    QString pattern = text;
+    pattern.replace(match.capturedStart(), match.capturedLength(), kNumberSlot.toString());
+    QString translated = translateOrEmpty(pattern);
+    if (translated.isEmpty())
+        return text;
+    return translated.replace(kNumberSlot.toString(), match.captured());
+}
+
+QString translateDashPair(const QString& text)
+{
+    const QString whole = translateOrEmpty(text);
+    if (!whole.isEmpty())
+        return whole;
+    const QString separator = kDashSeparator.toString();
+    const qsizetype at = text.indexOf(separator);
+    if (at < 0)
+        return text;
+    const QString left = text.left(at);
+    QString right = text.mid(at + separator.size());
+    const QString rightTranslated = translateOrEmpty(right);
+    if (!rightTranslated.isEmpty())
+        right = rightTranslated;
+    QString pattern = translateOrEmpty(left + separator + kNumberSlot.toString());
+    if (!pattern.isEmpty())
+        return pattern.replace(kNumberSlot.toString(), right);
+    const QString leftTranslated = translateOrEmpty(left);
+    return (leftTranslated.isEmpty() ? left : leftTranslated) + separator + right;
+}
+
+QString translateKeyed(const QString& text, const QString& senseKey)
+{
+    if (currentLanguage() == QLatin1String("en"))
+        return text;
+    const QString keyed = translateOrEmpty(senseKey);
+    if (!keyed.isEmpty())
+        return keyed;
+    return translate(text);
+}
+
+void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase)
+{
+    if (displayString.isEmpty() || englishPhrase.isEmpty() || displayString == englishPhrase)
+        return;
+    state().aliases.insert(displayString, englishPhrase);
+}
+
+QString translateCaseFolded(const PhraseTable& table, const QString& displayString)
+{
+    const auto& aliases = state().aliases;
+    const auto alias = aliases.constFind(displayString);
+    if (alias == aliases.cend())
+        return {};
+    const auto translation = table.constFind(*alias);
+    if (translation == table.cend())
+        return {};
+    return translation->toUpper();
+}
+
+QString englishFor(const QString& translated)
+{
+    static const QHash<QString, QString> reverse = buildEnglishReverseTable();
+    return reverse.value(translated);
+}
+
+void recordTranslationMiss(const QString& phrase)
+{
+    QSet<QString>& missed = state().missed;
+    if (missed.contains(phrase))
+        return;
+    missed.insert(phrase);
+    const QString path = qEnvironmentVariable(kMissFileEnvVar);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(escapeMissLine(phrase).toUtf8() + '\n');
+}
+
+QString localizedDate(const QDate& date, const QString& format)
+{
+    return formatForLanguage(date, format);
+}
+
+QString localizedDateTime(const QDateTime& dateTime, const QString& format)
+{
+    return formatForLanguage(dateTime, format);
+}
+
+QString toLatinDigits(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        qsizetype width = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        if (code >= 128 && QChar::category(code) == QChar::Number_DecimalDigit)
+            result.append(QChar(u'0' + QChar::digitValue(code)));
+        else
+            result.append(QStringView(text).mid(i, width));
+        i += width - 1;
+    }
+    return result;
+}
+
+bool unwrapBracketLabel(const QString& text, QString* inner)
+{
+    if (text.size() <= 4)
+        return false;
+    if (!text.startsWith(QLatin1String("[ ")) || !text.endsWith(QLatin1String(" ]")))
+        return false;
+    if (inner != nullptr)
+        *inner = text.mid(2, text.size() - 4);
+    return true;
+}
+
+namespace detail {
+
+QString seedLanguageFrom(const QStringList& uiLanguages)
+{
+    const QSettings settings;
+    if (settings.contains(QLatin1String(kLanguageSettingKey))
+        || settings.contains(QLatin1String(kEulaAcceptedVersionKey)))
+        return {};
+    if (uiLanguages.isEmpty())
+        return {};
+    // Only the first entry: a user whose first choice is unsupported keeps English.
+    const QString code = languageCodeForLocale(uiLanguages.first());
+    if (code.isEmpty())
+        return {};
+    setLanguage(code);
+    return code;
+}
+
+void resetTranslationStateForTesting()
+{
+    state() = TranslationState{};
+}
+
+}  // namespace detail
+
+}  // namespace veltrane

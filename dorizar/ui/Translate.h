@@ -1,0 +1,63 @@
+// Runtime translation: the English text is the key; the language in force picks the table.
+// GUI thread only.
+#pragma once
+
+#include "ui/PhraseTables.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace veltrane {
+
+inline constexpr const char* kLanguageSettingKey = "prefs/language";
+inline constexpr const char* kLocaleEnvVar = "VELTRANE_LOCALE";
+inline constexpr const char* kMissFileEnvVar = "VELTRANE_I18N_MISSES";
+
+struct SupportedLanguage {
+    const char* code;   // two lower-case ASCII letters
+    const char* label;  // UTF-8, for language pickers
+};
+
+// The ten languages in picker order; "en" first.
+std::span<const SupportedLanguage> supportedLanguages();
+
+QString currentLanguage();
+QString storedLanguage();
+void setLanguage(const QString& code);
+QString seedLanguageFromSystem();
+QString languageCodeForLocale(const QString& localeName);
+bool isArabic(const QString& code);
+
+QString translate(const QString& phrase);
+QString translateUtf8(const char* phrase);
+QString translateOrEmpty(const QString& phrase);
+QString translateWithNumber(const QString& text);
+QString translateDashPair(const QString& text);
+QString translateKeyed(const QString& text, const QString& senseKey);
+
+void registerCaseFoldedAlias(const QString& displayString, const QString& englishPhrase);
+QString translateCaseFolded(const PhraseTable& table, const QString& displayString);
+QString englishFor(const QString& translated);
+
+void recordTranslationMiss(const QString& phrase);
+
+QString localizedDate(const QDate& date, const QString& format);
+QString localizedDateTime(const QDateTime& dateTime, const QString& format);
+QString toLatinDigits(const QString& text);
+
+// "[ SAVE ]" -> true, inner "SAVE".
+bool unwrapBracketLabel(const QString& text, QString* inner = nullptr);
+
+namespace detail {
+// Seeding from a given list of user-interface languages (first entry only).
+QString seedLanguageFrom(const QStringList& uiLanguages);
+// Forgets the once-per-run reads (locale variable, stored language, miss switch, miss set, aliases)
+// so that tests can start over; phrase tables stay built.
+void resetTranslationStateForTesting();
+}  // namespace detail
+
+}  // namespace veltrane

@@ -1,0 +1,51 @@
+#include "ui/UiPrefs.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+bool readFlag(const char* key)
+{
+    return QSettings().value(QLatin1String(key), false).toBool();
+}
+
+bool g_streamLiveLabelActive = false;
+
+} // namespace
+
+bool minimalModeEnabled() { return readFlag(kMinimalModeKey); }
+
+bool hideTradeModeLabels() { return readFlag(kHideTradeModeLabelsKey); }
+
+void setHideTradeModeLabels(bool hide)
+{
+    QSettings().setValue(QLatin1String(kHideTradeModeLabelsKey), hide);
+}
+
+bool streamLiveLabelEnabled() { return readFlag(kStreamLiveLabelKey); }
+
+QString tradeModeLabel(const QString& text)
+{
+    if (!hideTradeModeLabels())
+        return text;
+    return QStringLiteral("\u2013\u2013");
+}
+
+bool streamLiveLabelActive() { return g_streamLiveLabelActive; }
+
+void setStreamLiveLabelActive(bool active) { g_streamLiveLabelActive = active; }
+
+double uiTextScale()
+{
+    const double scale = QSettings().value(QLatin1String(kTextScaleKey), 1.0).toDouble();
+    if (!std::isfinite(scale))
+        return 1.0; // a hand-edited "nan" must not reach the style sheet
+    return std::clamp(scale, 0.85, 1.6);
+}
+
+} // namespace veltrane

@@ -1,0 +1,48 @@
+// The one QApplication of the style tests, with settings in a private folder.
+#pragma once
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::test {
+
+inline QApplication& styleTestApp()
+{
+    // Another suite of this executable may have made the application already.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    // Settings resolve their folder once, so it is fixed before the first QSettings.
+    static QTemporaryDir configDir;
+    static const bool configured = [] {
+        qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen"); // no display on the build machines
+        return true;
+    }();
+    (void)configured;
+    static int argc = 1;
+    static char name[] = "dorizar_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    return app;
+}
+
+// Starts each test with the preference keys unset.
+class StyleFixture : public ::testing::Test {
+protected:
+    StyleFixture()
+    {
+        styleTestApp();
+        QSettings settings;
+        for (const char* key : {"ui/minimal_mode", "ui/hide_trade_mode_labels", "ui/stream_live_label",
+                                "ui/text_scale"})
+            settings.remove(QLatin1String(key));
+    }
+};
+
+} // namespace veltrane::test

@@ -1,0 +1,460 @@
+#include "ui/Translate.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            saved_ = qgetenv(name);
+        set(value ? std::optional<QByteArray>(QByteArray::fromStdString(*value)) : std::nullopt);
+    }
+    ~ScopedEnv() { set(saved_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(name_, *value);
+        else
+            qunsetenv(name_);
+    }
+
+    const char* name_;
+    std::optional<QByteArray> saved_;
+};
+
+constexpr const char* kEulaKey = "eula/acceptedVersion";
+
+class TranslateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+        clearStore();
+        detail::resetTranslationStateForTesting();
+    }
+
+    void TearDown() override
+    {
+        clearStore();
+        detail::resetTranslationStateForTesting();
+    }
+
+    static void clearStore()
+    {
+        QSettings settings;
+        settings.remove(QLatin1String(kLanguageSettingKey));
+        settings.remove(QLatin1String(kEulaKey));
+        settings.sync();
+    }
+
+    // Starts a fresh run in `code`, as a user who picked it.
+    static void runIn(const char* code)
+    {
+        QSettings().setValue(QLatin1String(kLanguageSettingKey), q(code));
+        detail::resetTranslationStateForTesting();
+    }
+
+    static QString storedSetting() { return QSettings().value(QLatin1String(kLanguageSettingKey)).toString(); }
+
+    QString missFile() const { return temp_.filePath(QStringLiteral("misses.txt")); }
+
+    static QString readAll(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("<unreadable>");
+        return QString::fromUtf8(file.readAll());
+    }
+
+    QTemporaryDir temp_;
+    ScopedEnv locale_{kLocaleEnvVar, std::nullopt};
+    ScopedEnv misses_{kMissFileEnvVar, std::nullopt};
+};
+
+TEST_F(TranslateTest, SupportedLanguagesInPickerOrder)
+{
+    const auto languages = supportedLanguages();
+    ASSERT_EQ(languages.size(), 10u);
+    QStringList codes;
+    for (const SupportedLanguage& language : languages)
+        codes << q(language.code);
+    EXPECT_EQ(codes.join(u','), QStringLiteral("en,es,zh,ko,de,fr,ja,pt,it,ar"));
+    EXPECT_EQ(q(languages[2].label), q("中文"));
+    EXPECT_EQ(q(languages[9].label), q("العربية"));
+}
+
+TEST_F(TranslateTest, LanguageInForce)
+{
+    const struct {
+        const char* name;
+        const char* localeVariable;  // nullptr: unset
+        const char* stored;          // nullptr: no key
+        const char* expected;
+    } cases[] = {
+        {"variable beats stored", "fr", "de", "fr"},
+        {"upper-case variable ignored", "FR", "de", "de"},
+        {"unsupported variable ignored", "xx", nullptr, "en"},
+        {"empty variable ignored", "", "ja", "ja"},
+        {"stored value returned unchecked", nullptr, "xx", "xx"},
+        {"nothing set", nullptr, nullptr, "en"},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv locale(kLocaleEnvVar,
+                               c.localeVariable ? std::optional<std::string>(c.localeVariable) : std::nullopt);
+        clearStore();
+        if (c.stored != nullptr)
+            QSettings().setValue(QLatin1String(kLanguageSettingKey), q(c.stored));
+        detail::resetTranslationStateForTesting();
+        EXPECT_EQ(currentLanguage(), q(c.expected)) << c.name;
+    }
+}
+
+TEST_F(TranslateTest, UnsupportedStoredLanguageGivesEnglishText)
+{
+    runIn("xx");
+    EXPECT_EQ(translate(q("Flatten")), q("Flatten"));
+    EXPECT_EQ(localizedDate(QDate(2024, 6, 30), q("MMM d")), q("Jun 30"));
+}
+
+TEST_F(TranslateTest, LocaleVariableAndStoreAreReadOncePerRun)
+{
+    const ScopedEnv locale(kLocaleEnvVar, "fr");
+    EXPECT_EQ(currentLanguage(), q("fr"));
+    qputenv(kLocaleEnvVar, "de");
+    EXPECT_EQ(currentLanguage(), q("fr"));
+
+    qunsetenv(kLocaleEnvVar);
+    detail::resetTranslationStateForTesting();
+    EXPECT_EQ(storedLanguage(), QString());
+    QSettings().setValue(QLatin1String(kLanguageSettingKey), q("it"));
+    EXPECT_EQ(storedLanguage(), QString());
+}
+
+TEST_F(TranslateTest, SetLanguageStoresOnlySupportedCodes)
+{
+    for (const char* ignored : {"zz", "DE", "", "zh-TW", "en-US"}) {
+        setLanguage(q(ignored));
+        EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << ignored;
+    }
+    setLanguage(q("de"));
+    EXPECT_EQ(storedSetting(), q("de"));
+    EXPECT_EQ(storedLanguage(), q("de"));
+    EXPECT_EQ(translate(q("Flatten")), q("Glattstellen"));
+
+    setLanguage(q("Fr"));
+    EXPECT_EQ(storedSetting(), q("de"));
+    EXPECT_EQ(currentLanguage(), q("de"));
+
+    setLanguage(q("en"));
+    EXPECT_EQ(storedSetting(), q("en"));
+    EXPECT_EQ(translate(q("Flatten")), q("Flatten"));
+}
+
+TEST_F(TranslateTest, SetLanguageAllowsShapingOnlyForArabic)
+{
+    std::unique_ptr<QApplication> ownApp;
+    if (QCoreApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");  // no display on the build machines
+        static int argc = 1;
+        static char name[] = "dorizar_ui_tests";
+        static char* argv[] = {name, nullptr};
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        GTEST_SKIP() << "another test holds a non-widget application object";
+
+    setLanguage(q("ar"));
+    EXPECT_EQ(QApplication::font().styleStrategy(), QFont::PreferDefault);
+    setLanguage(q("ja"));
+    EXPECT_EQ(QApplication::font().styleStrategy(), QFont::PreferNoShaping);
+    setLanguage(q("ar"));
+    EXPECT_EQ(QApplication::font().styleStrategy(), QFont::PreferDefault);
+}
+
+TEST_F(TranslateTest, SeedLanguageFromTheFirstSystemLanguageOnFirstLaunch)
+{
+    const struct {
+        const char* name;
+        QStringList uiLanguages;
+        const char* presetKey;  // set before seeding, nullptr for a fresh store
+        const char* expected;
+        const char* storedAfter;  // nullptr: key absent
+    } cases[] = {
+        {"first entry supported", {"fr-FR", "de-DE"}, nullptr, "fr", "fr"},
+        {"simplified Chinese", {"zh-Hans-CN"}, nullptr, "zh", "zh"},
+        {"traditional Chinese first", {"zh-Hant-TW", "de-DE"}, nullptr, "", nullptr},
+        {"English first", {"en-US", "de-DE"}, nullptr, "", nullptr},
+        {"empty list", {}, nullptr, "", nullptr},
+        {"language already chosen", {"fr-FR"}, kLanguageSettingKey, "", "it"},
+        {"launched before", {"fr-FR"}, kEulaKey, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        clearStore();
+        if (c.presetKey != nullptr)
+            QSettings().setValue(QLatin1String(c.presetKey), QStringLiteral("it"));
+        detail::resetTranslationStateForTesting();
+        EXPECT_EQ(detail::seedLanguageFrom(c.uiLanguages), q(c.expected)) << c.name;
+        const QSettings settings;
+        if (c.storedAfter == nullptr)
+            EXPECT_FALSE(settings.contains(QLatin1String(kLanguageSettingKey))) << c.name;
+        else
+            EXPECT_EQ(storedSetting(), q(c.storedAfter)) << c.name;
+    }
+}
+
+TEST_F(TranslateTest, LanguageCodeForLocale)
+{
+    const struct {
+        const char* locale;
+        const char* expected;
+    } cases[] = {
+        {"ar_EG", "ar"}, {"fr-CA", "fr"}, {"de", "de"},    {"it_IT", "it"},   {"ja-JP", "ja"},
+        {"ko_KR", "ko"}, {"pt-BR", "pt"}, {"es_MX", "es"}, {"zh_CN", "zh"},   {"zh", "zh"},
+        {"zh_TW", ""},   {"zh-Hant", ""}, {"en_US", ""},   {"ru_RU", ""},     {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(languageCodeForLocale(q(c.locale)), q(c.expected)) << c.locale;
+    EXPECT_TRUE(isArabic(q("ar")));
+    EXPECT_FALSE(isArabic(q("AR")));
+}
+
+TEST_F(TranslateTest, TranslateLooksUpTheLanguageInForce)
+{
+    runIn("de");
+    EXPECT_EQ(translate(q("Group rows")), q("Zeilen gruppieren"));
+    EXPECT_EQ(translateUtf8("Columns…"), q("Spalten…"));
+    EXPECT_EQ(translate(q("group rows")), q("group rows"));
+    EXPECT_EQ(translate(q("Not a phrase")), q("Not a phrase"));
+    EXPECT_EQ(translate(QString()), QString());
+    EXPECT_EQ(translateUtf8(nullptr), QString());
+    EXPECT_EQ(translateOrEmpty(q("Group rows")), q("Zeilen gruppieren"));
+    EXPECT_EQ(translateOrEmpty(q("Not a phrase")), QString());
+
+    runIn("en");
+    EXPECT_EQ(translate(q("Group rows")), q("Group rows"));
+    EXPECT_EQ(translateOrEmpty(q("Group rows")), QString());
+}
+
+TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
+{
+    const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
+    runIn("de");
+    translate(q("Not a phrase"));
+    translate(q("Not a phrase"));
+    translate(q("Zeilen gruppieren"));  // already German: no miss
+    translate(q("Group rows"));         // a hit
+    translate(QString());
+    translateOrEmpty(q("Only asked, never recorded"));
+    translateWithNumber(q("3 apples"));
+    translate(q("line one\nline two"));
+    translate(q("back\\slash"));
+    EXPECT_EQ(readAll(missFile()), q("Not a phrase\nline one\\nline two\nback\\\\slash\n"));
+}
+
+TEST_F(TranslateTest, NoMissesInEnglishOrWithoutTheVariable)
+{
+    runIn("de");
+    translate(q("Not a phrase"));
+    EXPECT_FALSE(QFile::exists(missFile()));
+
+    const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
+    runIn("en");
+    translate(q("Not a phrase"));
+    EXPECT_FALSE(QFile::exists(missFile()));
+}
+
+TEST_F(TranslateTest, UnopenableMissFileIsSkippedAndNotRetried)
+{
+    const QString folder = temp_.filePath(QStringLiteral("later"));
+    const QString path = folder + QStringLiteral("/misses.txt");
+    const ScopedEnv misses(kMissFileEnvVar, path.toStdString());
+    runIn("de");
+    EXPECT_EQ(translate(q("Not a phrase")), q("Not a phrase"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    translate(q("Not a phrase"));
+    EXPECT_FALSE(QFile::exists(path));
+    translate(q("Another miss"));
+    EXPECT_EQ(readAll(path), q("Another miss\n"));
+}
+
+TEST_F(TranslateTest, TranslateWithNumber)
+{
+    const struct {
+        const char* name;
+        const char* code;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"template fills", "de", "12 bars", "12 Balken"},
+        {"grouped number kept whole", "de", "1,234.5 bars", "1,234.5 Balken"},
+        {"number stays ASCII in Arabic", "ar", "250 bars", "250 شمعة"},
+        {"whole phrase first", "de", "Flatten", "Glattstellen"},
+        {"no template", "de", "3 apples", "3 apples"},
+        {"no number", "de", "some bars", "some bars"},
+        {"English", "en", "12 bars", "12 bars"},
+    };
+    for (const auto& c : cases) {
+        runIn(c.code);
+        EXPECT_EQ(translateWithNumber(q(c.text)), q(c.expected)) << c.name;
+    }
+}
+
+TEST_F(TranslateTest, TranslateDashPair)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"template with raw detail", "Alpaca error — 429 Too Many Requests", "Alpaca-Fehler — 429 Too Many Requests"},
+        {"template with translated detail", "Alpaca error — Flatten", "Alpaca-Fehler — Glattstellen"},
+        {"halves joined", "Group rows — Flatten", "Zeilen gruppieren — Glattstellen"},
+        {"unknown left half kept", "Unknown — Flatten", "Unknown — Glattstellen"},
+        {"plain hyphen is no separator", "Group rows - Flatten", "Group rows - Flatten"},
+        {"whole phrase", "Flatten", "Glattstellen"},
+    };
+    runIn("de");
+    for (const auto& c : cases)
+        EXPECT_EQ(translateDashPair(q(c.text)), q(c.expected)) << c.name;
+
+    // The Chinese template words the error differently from the bare "Alpaca error".
+    runIn("zh");
+    EXPECT_EQ(translateDashPair(q("Alpaca error — 429")), q("Alpaca 报错 — 429"));
+    EXPECT_EQ(translateDashPair(q("Alpaca error")), q("Alpaca 错误"));
+}
+
+TEST_F(TranslateTest, TranslateKeyedFallsBackToThePhrase)
+{
+    runIn("en");
+    EXPECT_EQ(translateKeyed(q("Flatten"), q("Flatten (position)")), q("Flatten"));
+    runIn("de");
+    EXPECT_EQ(translateKeyed(q("Flatten"), q("Flatten (position)")), q("Glattstellen"));
+    EXPECT_EQ(translateKeyed(q("Unused"), q("Group rows")), q("Zeilen gruppieren"));
+}
+
+TEST_F(TranslateTest, CaseFoldedAliases)
+{
+    runIn("de");
+    EXPECT_EQ(translate(q("ROWS BY GROUP")), q("ROWS BY GROUP"));
+    registerCaseFoldedAlias(q("ROWS BY GROUP"), q("Group rows"));
+    registerCaseFoldedAlias(q("ORPHAN TITLE"), q("Not a phrase"));
+    registerCaseFoldedAlias(q("ROWS"), q("ROWS"));
+    registerCaseFoldedAlias(QString(), q("Flatten"));
+    EXPECT_EQ(translate(q("ROWS BY GROUP")), q("ZEILEN GRUPPIEREN"));
+    EXPECT_EQ(translateOrEmpty(q("ORPHAN TITLE")), QString());
+    EXPECT_EQ(translate(q("ROWS")), q("ROWS"));
+    EXPECT_EQ(translate(q("FLATTEN")), q("GLATTSTELLEN"));  // the table's own upper-case form
+
+    registerCaseFoldedAlias(q("ROWS BY GROUP"), q("Flatten"));
+    EXPECT_EQ(translate(q("ROWS BY GROUP")), q("GLATTSTELLEN"));
+}
+
+TEST_F(TranslateTest, EnglishForReversesAnyLanguage)
+{
+    EXPECT_EQ(englishFor(q("Zeilen gruppieren")), q("Group rows"));
+    EXPECT_EQ(englishFor(q("交易(&T)")), q("&Zorevav"));
+    EXPECT_EQ(englishFor(q("Compra")), q("Buy"));
+    EXPECT_EQ(englishFor(q("Group rows")), QString());
+    EXPECT_EQ(englishFor(QString()), QString());
+}
+
+TEST_F(TranslateTest, LocalizedDates)
+{
+    const QDate date(2024, 6, 30);
+    const QDateTime instant(date, QTime(14, 5), Qt::UTC);
+
+    runIn("en");
+    EXPECT_EQ(localizedDate(date, q("MMM d")), q("Jun 30"));
+    runIn("zh");
+    EXPECT_EQ(localizedDate(date, q("MMM d")), q("6月30日"));
+    EXPECT_EQ(localizedDateTime(instant, q("MMM d, yyyy")), q("2024年6月30日"));
+    runIn("de");
+    EXPECT_EQ(localizedDate(date, q("MMM d")), QLocale(q("de")).toString(date, q("d. MMM")));
+    EXPECT_TRUE(localizedDate(date, q("MMM d")).startsWith(q("30. ")));
+}
+
+TEST_F(TranslateTest, ArabicDatesUseAsciiDigits)
+{
+    const QDate date(2024, 6, 30);
+    const QString native = QLocale(q("ar")).toString(date, q("d MMM yyyy"));
+    ASSERT_FALSE(native.contains(q("30"))) << "the Arabic locale is expected to write native digits";
+
+    runIn("ar");
+    const QString shown = localizedDate(date, q("MMM d, yyyy"));
+    EXPECT_TRUE(shown.startsWith(q("30 "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(q(" 2024"))) << shown.toStdString();
+    EXPECT_EQ(shown, toLatinDigits(native));
+}
+
+TEST_F(TranslateTest, ToLatinDigits)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"Arabic-Indic", q("٣٠ يونيو"), q("30 يونيو")},
+        {"Extended Arabic-Indic", q("۱۲:۰۵"), q("12:05")},
+        {"Devanagari", q("२०२४"), q("2024")},
+        {"outside the basic plane", QString::fromUcs4(U"\U0001D7D8\U0001D7E1"), q("09")},
+        {"superscript is no decimal digit", q("m²"), q("m²")},
+        {"ASCII and CJK untouched", q("2024年6月"), q("2024年6月")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toLatinDigits(c.text), c.expected) << c.name;
+}
+
+TEST_F(TranslateTest, UnwrapBracketLabel)
+{
+    const struct {
+        const char* text;
+        bool expected;
+        const char* inner;
+    } cases[] = {
+        {"[ SAVE ]", true, "SAVE"}, {"[ a ]", true, "a"},     {"[  ]", false, ""},
+        {"[ ]", false, ""},         {"[SAVE]", false, ""},    {"SAVE", false, ""},
+        {"[ SAVE", false, ""},      {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        QString inner;
+        EXPECT_EQ(unwrapBracketLabel(q(c.text), &inner), c.expected) << c.text;
+        EXPECT_EQ(inner, q(c.inner)) << c.text;
+    }
+    EXPECT_TRUE(unwrapBracketLabel(q("[ SAVE ]")));
+}
+
+}  // namespace
+}  // namespace veltrane
