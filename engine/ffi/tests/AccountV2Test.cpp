@@ -2,6 +2,8 @@
 
 #include "Guard.h"
 
+#include "FixedTextBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,16 +16,8 @@ using AccountPtr = std::unique_ptr<AccountV2Result, decltype(&veltrane_account_v
 
 AccountPtr compute(const char* json) { return {veltrane_account_v2_compute(json), &veltrane_account_v2_free}; }
 
-// The whole fixed field: the text's bytes, then NULs to the end.
-template <std::size_t N>
-std::string bytesOf(const char (&field)[N]) {
-    return std::string(field, N);
-}
-
-std::string padded(std::string text, std::size_t size) {
-    text.resize(size, '\0');
-    return text;
-}
+using veltrane::testing::bytesOf;
+using veltrane::testing::padded;
 
 TEST(AccountV2Test, CopiesEveryFieldOfTheAccount) {
     const auto result = compute(R"({"account":{"id":"U1234567","type":"margin","cash_balance":1500.5,

@@ -2,6 +2,8 @@
 
 #include "Guard.h"
 
+#include "FixedTextBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,15 +17,8 @@ using AlertsPtr = std::unique_ptr<AlertsV2Result, decltype(&veltrane_alerts_v2_f
 AlertsPtr compute(const char* json) { return {veltrane_alerts_v2_compute(json), &veltrane_alerts_v2_free}; }
 AlertsPtr compute(const std::string& json) { return compute(json.c_str()); }
 
-template <std::size_t N>
-std::string bytesOf(const char (&field)[N]) {
-    return std::string(field, N);
-}
-
-std::string padded(std::string text, std::size_t size) {
-    text.resize(size, '\0');
-    return text;
-}
+using veltrane::testing::bytesOf;
+using veltrane::testing::padded;
 
 // One alert row per case, given by its members.
 struct RowCase {

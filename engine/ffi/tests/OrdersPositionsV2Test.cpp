@@ -2,6 +2,8 @@
 
 #include "Guard.h"
 
+#include "FixedTextBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,15 +22,8 @@ OrdersPtr orders(const std::string& json) { return orders(json.c_str()); }
 PositionsPtr positions(const char* json) { return {veltrane_positions_v2_compute(json), &veltrane_alerts_v2_free}; }
 PositionsPtr positions(const std::string& json) { return positions(json.c_str()); }
 
-template <std::size_t N>
-std::string bytesOf(const char (&field)[N]) {
-    return std::string(field, N);
-}
-
-std::string padded(std::string text, std::size_t size) {
-    text.resize(size, '\0');
-    return text;
-}
+using veltrane::testing::bytesOf;
+using veltrane::testing::padded;
 
 struct WordCase {
     const char* name;

@@ -2,6 +2,8 @@
 
 #include "Guard.h"
 
+#include "FixedTextBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,15 +17,8 @@ using ScannerPtr = std::unique_ptr<ScannerV2Result, decltype(&veltrane_scanner_v
 ScannerPtr compute(const char* json) { return {veltrane_scanner_v2_compute(json), &veltrane_scanner_v2_free}; }
 ScannerPtr compute(const std::string& json) { return compute(json.c_str()); }
 
-template <std::size_t N>
-std::string bytesOf(const char (&field)[N]) {
-    return std::string(field, N);
-}
-
-std::string padded(std::string text, std::size_t size) {
-    text.resize(size, '\0');
-    return text;
-}
+using veltrane::testing::bytesOf;
+using veltrane::testing::padded;
 
 // {"scanner":[{<row 1>},{<row 2>},...]}
 std::string scannerDoc(const std::vector<std::string>& rowMembers) {
