@@ -1,0 +1,35 @@
+#pragma once
+
+// The single-instance activation channel: a second launch writes one short line to the
+// running instance ("activate", "panel:<name>" or "quit") and exits. The server is a
+// user-only socket in the per-user run folder, so no other local account can drive it.
+
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+namespace veltrane {
+
+class MainShellWindow;
+
+// The socket's full path in the run folder; empty when there is no safe run folder.
+QString activationServerName();
+
+// The slot of the main window that opens the named panel.
+const char* panelRequestSlot(const QString& panelName);
+
+// "panel:<name>\n" for the first "--panel=" argument, else "activate\n".
+QByteArray activationMessage(const QStringList& arguments);
+
+// Writes `message` to the running instance; false when it could not be reached in time.
+bool signalRunningInstance(const QString& serverName, const QByteArray& message, int timeoutMs = 300);
+
+// Listens on `serverName` (a stale socket is removed first) with user-only access and
+// connects new connections to handleActivationConnection. Null when listening fails.
+QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window);
+
+// Reads every pending connection and acts on it.
+void handleActivationConnection(QLocalServer* server, MainShellWindow* window);
+
+} // namespace veltrane

@@ -1,0 +1,79 @@
+#include "app/BootSentinel.h"
+
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+#include "shell/WorkspaceBackup.h"
+#include "shell/WorkspaceCommit.h"
+
+#include <QSettings>
+
+namespace veltrane {
+
+namespace {
+
+// Without a committed snapshot the raw dock layout is the only copy of the workspace the
+// repair is about to drop, so it goes into the backup group in the snapshot's own form.
+void backUpBeforeRepair(QSettings& settings, int version)
+{
+    const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
+    if (backupWorkspaceBeforeVersionChange(settings, group, version, version))
+        return;
+    const QVariant dockState = settings.value(kDockStateKey);
+    if (dockState.isValid())
+        writeWorkspaceBackup(settings, group, serializeWorkspaceSnapshot({{kDockStateKey, dockState}}), version,
+                             version);
+}
+
+} // namespace
+
+int readBootSentinel(QSettings& settings)
+{
+    int streak = 0;
+    if (settings.value(kBootInProgressKey, false).toBool()) {
+        streak = settings.value(kBootDirtyStreakKey, 0).toInt() + 1;
+        settings.setValue(kBootDirtyStreakKey, streak);
+    }
+    settings.setValue(kBootInProgressKey, true);
+    settings.sync();
+    return streak;
+}
+
+void clearBootSentinel(QSettings& settings)
+{
+    settings.remove(kBootInProgressKey);
+    settings.remove(kBootDirtyStreakKey);
+    settings.sync();
+}
+
+int guardAgainstCrashLoop(QSettings& settings)
+{
+    const int streak = readBootSentinel(settings);
+    if (streak == 0)
+        return 0;
+    logFormat(LogLevel::Warn,
+              "DIRTY BOOT detected (consecutive streak {}): the previous launch did not reach a live window "
+              "(crash/kill during startup).",
+              streak);
+    if (streak == 1) {
+        logMessage(LogLevel::Info, "DIRTY BOOT: single interrupted boot — KEEPING the saved layout (a real crash "
+                                   "loop would drop it on the next strike).");
+        return streak;
+    }
+    backUpBeforeRepair(settings, settings.value(kWorkspaceVersionKey, 0).toInt());
+    settings.remove(kDockStateKey);
+    settings.sync();
+    logMessage(LogLevel::Warn,
+               "DIRTY BOOT self-heal: crash loop confirmed — backed up then dropped the saved dock layout so we "
+               "start clean instead of re-crashing on the same blob.");
+    return streak;
+}
+
+void markCleanBoot(QSettings& settings)
+{
+    clearBootSentinel(settings);
+    settings.setValue(kBootPhaseKey, QStringLiteral("live"));
+    settings.sync();
+    logMessage(LogLevel::Info, "clean boot: dirty-boot sentinel cleared");
+}
+
+} // namespace veltrane

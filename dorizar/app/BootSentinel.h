@@ -1,0 +1,27 @@
+#pragma once
+
+// Counts launches that never reached a live window. The second such launch in a row backs
+// up the workspace and drops the saved dock layout, so a layout that crashes the start-up
+// cannot trap the user in a crash loop.
+
+class QSettings;
+
+namespace veltrane {
+
+inline constexpr char kBootInProgressKey[] = "boot/in_progress";
+inline constexpr char kBootDirtyStreakKey[] = "boot/dirty_streak";
+
+// The current dirty-boot streak (0 after a clean previous launch); marks this launch in progress.
+int readBootSentinel(QSettings& settings);
+
+// Removes both sentinel keys.
+void clearBootSentinel(QSettings& settings);
+
+// The start-up step: reads the sentinel, logs, and from a streak of 2 on backs up the
+// workspace and removes the saved dock layout. Returns the streak.
+int guardAgainstCrashLoop(QSettings& settings);
+
+// The first turn of the event loop: clears the sentinel and marks the boot "live".
+void markCleanBoot(QSettings& settings);
+
+} // namespace veltrane

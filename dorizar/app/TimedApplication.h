@@ -1,0 +1,26 @@
+#pragma once
+
+// The application object. With VELTRANE_EVENT_TIMING set it logs every event delivery
+// that blocks the GUI thread for more than 300 ms; otherwise it costs one flag test.
+
+#include <QApplication>
+
+#include <QEvent>
+
+namespace veltrane {
+
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Set once by main, before the event loop.
+    static void setSlowEventTiming(bool on);
+    static bool slowEventTiming();
+
+    // Logs the delivery at WARN when it took more than 300 ms; true when it did.
+    static bool reportDelivery(qint64 elapsedMs, const QObject* receiver, QEvent::Type type);
+};
+
+} // namespace veltrane

@@ -1,0 +1,107 @@
+#include "app/BootSentinel.h"
+
+#include "shell/WorkspaceBackup.h"
+#include "shell/WorkspaceCommit.h"
+
+#include "AppTestSupport.h"
+
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using BootSentinelTest = testing_support::AppFixture;
+
+struct SentinelCase {
+    const char* name;
+    std::optional<bool> inProgress;
+    std::optional<QVariant> streak;
+    int expectedStreak;
+    bool layoutKept;
+};
+
+TEST_F(BootSentinelTest, StreakAndRepairFollowInterruptedBoots)
+{
+    const SentinelCase cases[] = {
+        {"fresh store", std::nullopt, std::nullopt, 0, true},
+        {"clean previous launch", false, std::nullopt, 0, true},
+        {"one interrupted boot", true, std::nullopt, 1, true},
+        {"second interrupted boot", true, 1, 2, false},
+        {"still crashing", true, 4, 5, false},
+        {"unreadable streak reads 0", true, QStringLiteral("junk"), 1, true},
+    };
+    for (const SentinelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings store;
+        store.clear();
+        const QVariantMap workspace{{kDockStateKey, QByteArray("dock")}, {kWorkspaceVersionKey, 3}};
+        commitWorkspaceSettings(store, workspace, serializeWorkspaceSnapshot(workspace));
+        if (c.inProgress)
+            store.setValue(kBootInProgressKey, *c.inProgress);
+        if (c.streak)
+            store.setValue(kBootDirtyStreakKey, *c.streak);
+
+        EXPECT_EQ(guardAgainstCrashLoop(store), c.expectedStreak);
+        EXPECT_TRUE(store.value(kBootInProgressKey).toBool());
+        EXPECT_EQ(store.contains(kDockStateKey), c.layoutKept);
+        EXPECT_EQ(hasWorkspaceBackup(store, kWorkspaceBackupGroup), !c.layoutKept);
+        if (c.expectedStreak > 0) {
+            EXPECT_EQ(store.value(kBootDirtyStreakKey).toInt(), c.expectedStreak);
+        }
+    }
+}
+
+TEST_F(BootSentinelTest, RepairBacksUpCommittedSnapshotWithItsVersion)
+{
+    QSettings store;
+    const QVariantMap workspace{{kDockStateKey, QByteArray("dock-committed")}, {kWorkspaceVersionKey, 3}};
+    commitWorkspaceSettings(store, workspace, serializeWorkspaceSnapshot(workspace));
+    store.setValue(kBootInProgressKey, true);
+    store.setValue(kBootDirtyStreakKey, 1);
+
+    EXPECT_EQ(guardAgainstCrashLoop(store), 2);
+    EXPECT_EQ(store.value("workspacebak/fromVersion").toInt(), 3);
+    EXPECT_EQ(store.value("workspacebak/toVersion").toInt(), 3);
+    EXPECT_EQ(store.value("workspacebak/blob").toByteArray(), store.value(kWsCommittedSnapshotKey).toByteArray());
+    EXPECT_EQ(store.value(kWorkspaceVersionKey).toInt(), 3); // only the dock layout goes
+    EXPECT_TRUE(logged("DIRTY BOOT detected (consecutive streak 2)"));
+    EXPECT_TRUE(logged("DIRTY BOOT self-heal: crash loop confirmed"));
+}
+
+TEST_F(BootSentinelTest, WithoutCommittedSnapshotTheRawLayoutIsBackedUpBeforeRemoval)
+{
+    QSettings store;
+    store.setValue(kDockStateKey, QByteArray("only-copy"));
+    store.setValue(kBootInProgressKey, true);
+    store.setValue(kBootDirtyStreakKey, 1);
+
+    ASSERT_EQ(guardAgainstCrashLoop(store), 2);
+    EXPECT_FALSE(store.contains(kDockStateKey));
+    EXPECT_EQ(restoreWorkspaceBackup(store, kWorkspaceBackupGroup), 1);
+    EXPECT_EQ(store.value(kDockStateKey).toByteArray(), "only-copy");
+}
+
+TEST_F(BootSentinelTest, SingleInterruptedBootKeepsLayoutAndSaysSo)
+{
+    QSettings store;
+    store.setValue(kBootInProgressKey, true);
+    guardAgainstCrashLoop(store);
+    EXPECT_TRUE(logged("DIRTY BOOT: single interrupted boot — KEEPING the saved layout"));
+    EXPECT_FALSE(logged("self-heal"));
+}
+
+TEST_F(BootSentinelTest, CleanBootClearsBothKeysAndMarksLive)
+{
+    QSettings store;
+    store.setValue(kBootInProgressKey, true);
+    store.setValue(kBootDirtyStreakKey, 2);
+    markCleanBoot(store);
+    EXPECT_FALSE(store.contains(kBootInProgressKey));
+    EXPECT_FALSE(store.contains(kBootDirtyStreakKey));
+    EXPECT_EQ(store.value("boot/lastPhase").toString(), QStringLiteral("live"));
+    EXPECT_TRUE(logged("clean boot: dirty-boot sentinel cleared"));
+    EXPECT_EQ(readBootSentinel(store), 0);
+}
+
+} // namespace
+} // namespace veltrane

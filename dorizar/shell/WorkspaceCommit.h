@@ -1,0 +1,40 @@
+#pragma once
+
+// Every workspace save is a commit: two generation counters bracket the key writes and a
+// complete copy of the last fully written key set is kept, so a save cut short by a crash
+// is rolled back (or the layout reset) at the next start instead of restoring a mix.
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariantMap>
+
+class QSettings;
+
+namespace veltrane {
+
+inline constexpr char kWsWriteGenKey[] = "shell/wsWriteGen";
+inline constexpr char kWsCommitGenKey[] = "shell/wsCommitGen";
+inline constexpr char kWsCommittedSnapshotKey[] = "shell/wsCommittedSnapshot";
+inline constexpr char kDockStateKey[] = "shell/dockState";
+inline constexpr char kWorkspaceVersionKey[] = "shell/workspaceVersion";
+
+enum class TornWriteOutcome { Clean = 0, Healed = 1, ResetToDefault = 2 };
+
+// The map as QDataStream (Qt 6.0 format, big-endian) writes it.
+QByteArray serializeWorkspaceSnapshot(const QVariantMap& map);
+// `ok` (optional) is true only when the whole map was read with status Ok.
+QVariantMap deserializeWorkspaceSnapshot(const QByteArray& blob, bool* ok = nullptr);
+
+// Write generation up (sync), keys, snapshot (sync), commit generation (sync).
+void commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob);
+
+// The start-up check, run once before the workspace is restored.
+TornWriteOutcome recoverTornWorkspaceWrite(QSettings& settings);
+
+// The layout keys a reset removes, in order.
+const QStringList& workspaceKeysToReset();
+
+// Removes the two generations and the snapshot; does not sync.
+void clearWorkspaceCommitMarkers(QSettings& settings);
+
+} // namespace veltrane

@@ -1,0 +1,32 @@
+#pragma once
+
+// A settings store in its own temporary file, fresh for each test.
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace veltrane::testing_support {
+
+class WorkspaceSettingsTest : public ::testing::Test {
+protected:
+    QSettings& store() { return *settings_; }
+
+    // Reads the file back through a second object, as the next start would.
+    std::unique_ptr<QSettings> reopen()
+    {
+        settings_->sync();
+        return std::make_unique<QSettings>(path(), QSettings::IniFormat);
+    }
+
+private:
+    QString path() const { return dir_.filePath(QStringLiteral("workspace.ini")); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QSettings> settings_ = std::make_unique<QSettings>(path(), QSettings::IniFormat);
+};
+
+} // namespace veltrane::testing_support
