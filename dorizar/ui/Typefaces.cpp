@@ -5,6 +5,7 @@
 #include <QRawFont>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -33,6 +34,15 @@ TypefaceRef firstInstalled(const QStringList& candidates, int weight)
         }
     }
     return nullptr;
+}
+
+// Some faces record a regular weight class under a "Bold" style name (B612 Mono Bold);
+// the style name is what the face was drawn as.
+int faceWeight(const QRawFont& raw)
+{
+    const int recorded = int(raw.weight());
+    const bool namedBold = raw.styleName().contains(QLatin1String("Bold"), Qt::CaseInsensitive);
+    return namedBold ? std::max(recorded, kBold) : recorded;
 }
 
 struct Slots {
@@ -144,7 +154,7 @@ TypefaceRef loadTypefaceFromResource(const QString& resourcePath)
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
         return nullptr;
-    return makeTypeface(families.first(), int(raw.weight()));
+    return makeTypeface(families.first(), faceWeight(raw));
 }
 
 } // namespace veltrane

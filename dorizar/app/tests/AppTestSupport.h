@@ -26,8 +26,9 @@ inline TimedApplication& testApp()
     static int argc = 1;
     static char name[] = "dorizar_app_tests";
     static char* argv[] = {name, nullptr};
-    static TimedApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's teardown after windows and fonts crashes at process exit.
+    static TimedApplication* app = new TimedApplication(argc, argv);
+    return *app;
 }
 
 class AppFixture : public ::testing::Test {

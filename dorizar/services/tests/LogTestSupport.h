@@ -6,6 +6,9 @@
 #include "services/LogClock.h"
 #include "services/LogRing.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane::testing_support {
 
@@ -68,5 +72,16 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// The lines of a log file, without the empty one after the last newline.
+inline std::vector<std::string> splitLines(const QByteArray& bytes)
+{
+    std::vector<std::string> lines;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines.push_back(line.toStdString());
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
 
 } // namespace veltrane::testing_support

@@ -20,6 +20,8 @@
 namespace veltrane {
 namespace {
 
+using testing_support::splitLines;
+
 using namespace testing_support;
 
 std::atomic<int> formatCalls{0};
@@ -54,16 +56,6 @@ std::string stamped(std::string_view tag, std::string_view text)
 std::string openingText()
 {
     return "logging initialized; file=" + logFilePath().toStdString();
-}
-
-std::vector<std::string> splitLines(const QByteArray& bytes)
-{
-    std::vector<std::string> lines;
-    for (const QByteArray& line : bytes.split('\n'))
-        lines.push_back(line.toStdString());
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    return lines;
 }
 
 QByteArray readFrom(const QString& path, qint64 offset = 0, qint64 maxBytes = -1)

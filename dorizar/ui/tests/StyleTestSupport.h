@@ -26,10 +26,12 @@ inline QApplication& styleTestApp()
     static int argc = 1;
     static char name[] = "dorizar_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: tearing Qt down after registered fonts and input devices crashes
+    // at process exit, and the process is ending anyway.
+    static QApplication* app = new QApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
     QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-    return app;
+    return *app;
 }
 
 // Starts each test with the preference keys unset.

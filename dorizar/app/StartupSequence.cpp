@@ -1,0 +1,350 @@
+#include "app/StartupSequence.h"
+
+#include "app/ActivationChannel.h"
+#include "app/BootSentinel.h"
+#include "app/DarkTitleBarFilter.h"
+#include "app/StartupArguments.h"
+#include "app/TimedApplication.h"
+#include "audio/squawk/VoicePacks.h"
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
+#include "panels/framework/TerminalPolish.h"
+#include "services/BackendAddress.h"
+#include "services/CrashLogger.h"
+#include "services/FirstRunAgreement.h"
+#include "services/Logger.h"
+#include "services/RunFiles.h"
+#include "services/StartupSampler.h"
+#include "services/UpdateChecker.h"
+#include "services/UpdateTemp.h"
+#include "services/WinShell.h"
+#include "shell/MainShellWindow.h"
+#include "ui/ApplicationStyle.h"
+#include "ui/ChromeStyle.h"
+#include "ui/GpuProbeChild.h"
+#include "ui/GpuProbeFiles.h"
+#include "ui/ISplash.h"
+#include "ui/SplashScreen.h"
+#include "ui/SplashVideoWindow.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/UiPrefs.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kStaleLockMs = 30000;
+constexpr int kSessionEventMs = 600000;
+
+const QString kVersion = QString::fromLatin1(kAppVersion);
+
+bool isOffscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+bool isLive()
+{
+    return !isOffscreen() && !qEnvironmentVariableIsSet("VELTRANE_NO_LIVE_REFRESH");
+}
+
+bool gpuProbeChildRequested()
+{
+    return qEnvironmentVariableIntValue("VELTRANE_GPU_PROBE") == 1;
+}
+
+void forceEnglishForHarnessRuns()
+{
+    if (harnessRunNeedsEnglish(QProcessEnvironment::systemEnvironment().toStringList()))
+        qputenv("VELTRANE_LOCALE", "en");
+}
+
+void setGraphicsDefaults()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat format;
+    format.setStencilBufferSize(8);
+    format.setDepthBufferSize(0);
+    format.setSamples(0);
+    format.setSwapInterval(swapIntervalFrom(qgetenv("VELTRANE_SWAP_INTERVAL")));
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+QIcon windowIcon()
+{
+    const QIcon icon(QStringLiteral(":/veltrane.ico"));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty())
+        return icon;
+    return QIcon(QStringLiteral(":/veltrane_logo.png"));
+}
+
+void setIdentity(TimedApplication& app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("veltrane.invalid"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Veltrane Dorizar"));
+    QCoreApplication::setApplicationVersion(kVersion);
+    app.setWindowIcon(windowIcon());
+    setAppUserModelId();
+}
+
+void registerFonts(const QStringList& resources)
+{
+    for (const QString& resource : resources)
+        QFontDatabase::addApplicationFont(resource);
+}
+
+int runSplashChildRole(const SplashChildArguments& splash)
+{
+    registerFonts({QStringLiteral(":/fonts/B612Mono-Regular.ttf"), QStringLiteral(":/fonts/B612Mono-Bold.ttf"),
+                   QStringLiteral(":/fonts/IBMPlexMono-Regular.ttf"), QStringLiteral(":/fonts/IBMPlexMono-Bold.ttf"),
+                   QStringLiteral(":/fonts/Cinzel.ttf")});
+    return runSplashChild(kVersion, splash.readyFilePath, splash.parentPid);
+}
+
+struct TerminalFonts {
+    int registered = 0;
+    bool b612MonoAvailable = false;
+};
+
+// The terminal faces, then the CJK and display faces. System faces come from fontconfig.
+TerminalFonts registerTerminalFonts()
+{
+    static const char* const faces[] = {":/fonts/B612Mono-Regular.ttf", ":/fonts/B612Mono-Bold.ttf",
+                                        ":/fonts/IBMPlexMono-Regular.ttf", ":/fonts/IBMPlexMono-Medium.ttf",
+                                        ":/fonts/IBMPlexMono-Bold.ttf", ":/fonts/IBMPlexMono-Italic.ttf"};
+    TerminalFonts fonts;
+    int b612Id = -1;
+    for (const char* face : faces) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+        if (id < 0) {
+            logFormat(LogLevel::Warn, "font register failed: {}", face);
+            continue;
+        }
+        ++fonts.registered;
+        if (face == faces[0])
+            b612Id = id;
+    }
+    fonts.b612MonoAvailable =
+        b612Id >= 0 && QFontDatabase::applicationFontFamilies(b612Id).contains(QStringLiteral("B612 Mono"));
+    return fonts;
+}
+
+void registerCjkFaces()
+{
+    const QString language = currentLanguage();
+    if (language != QLatin1String("zh") && language != QLatin1String("ja") && language != QLatin1String("ko"))
+        return;
+    static const char* const faces[] = {":/fonts/VeltraneCJK-SC-Regular.ttf", ":/fonts/VeltraneCJK-SC-Bold.ttf",
+                                        ":/fonts/VeltraneCJK-KR-Regular.ttf", ":/fonts/VeltraneCJK-KR-Bold.ttf"};
+    for (const char* face : faces) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(face)) < 0)
+            logFormat(LogLevel::Warn, "bundled CJK face {} failed to register", face);
+    }
+    logFormat(LogLevel::Info, "CJK duza ({}): Qt font fallback registered", language.toStdString());
+}
+
+void setApplicationFont(bool b612MonoAvailable)
+{
+    QFont font(b612MonoAvailable ? QStringLiteral("B612 Mono") : QStringLiteral("IBM Plex Mono"));
+    font.setPointSize(std::max(8, static_cast<int>(std::lround(uiTextScale() * 10.0))));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (!isArabic(currentLanguage()))
+        font.setStyleStrategy(QFont::PreferNoShaping);
+    QApplication::setFont(font);
+}
+
+void prepareFonts()
+{
+    const TerminalFonts fonts = registerTerminalFonts();
+    registerCjkFaces();
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Cinzel.ttf")) < 0)
+        logMessage(LogLevel::Warn, "Cinzel font register failed");
+    logFormat(LogLevel::Info, "fonts registered: {}/6 faces, B612 Mono available={}", fonts.registered,
+              fonts.b612MonoAvailable);
+    setApplicationFont(fonts.b612MonoAvailable);
+}
+
+// The lock is held until the process ends: the handle is never released, and a lock
+// whose owner is alive is never taken over, however old it is.
+bool takeInstanceLock()
+{
+    const QString path = runFilePath(QStringLiteral("veltrane-dorizar.instance.lock"));
+    if (path.isEmpty()) {
+        logMessage(LogLevel::Warn, "single-instance: no private run folder — running without the instance lock");
+        return true;
+    }
+    auto* lock = new QLockFile(path);
+    lock->setStaleLockTime(kStaleLockMs);
+    if (lock->tryLock(0))
+        return true;
+
+    qint64 ownerPid = 0;
+    lock->getLockInfo(&ownerPid, nullptr, nullptr);
+    delete lock;
+    signalRunningInstance(activationServerName(), activationMessage(QCoreApplication::arguments().mid(1)));
+    logFormat(LogLevel::Info,
+              "another Veltrane Dorizar instance is already running (pid={}) — this launch exits after asking it "
+              "to raise (single-instance: no second 808, no workspace clobber)",
+              ownerPid);
+    return false;
+}
+
+std::unique_ptr<ISplash> startSplash(const QString& readyFile)
+{
+    QFile::remove(readyFile);
+    const bool started = QProcess::startDetached(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--splash"), readyFile, QString::number(QCoreApplication::applicationPid())});
+    logFormat(LogLevel::Info, "video splash process started: {}", started);
+    if (started)
+        return nullptr;
+    std::unique_ptr<ISplash> splash(makeSplashScreen(kVersion));
+    splash->widget()->show();
+    splash->setStatus(QStringLiteral("Starting…"));
+    return splash;
+}
+
+void requestPanelFromArguments(MainShellWindow& window)
+{
+    if (const auto panel = requestedPanel(QCoreApplication::arguments().mid(1)))
+        QMetaObject::invokeMethod(&window, panelRequestSlot(*panel), Qt::QueuedConnection);
+}
+
+void armSessionTimers(TimedApplication& app, MainShellWindow& window)
+{
+    sendActivationEvent(QStringLiteral("boot_done"), QString());
+    QTimer::singleShot(kSessionEventMs, &window,
+                       [] { sendActivationEvent(QStringLiteral("session_10m"), QString()); });
+    if (isOffscreen())
+        return;
+    QTimer::singleShot(0, &app, [] {
+        QSettings settings;
+        markCleanBoot(settings);
+    });
+}
+
+// From the engine to the event loop. Locals go in reverse: the window, then the
+// dispatcher, so their teardown still reaches the log.
+int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_ptr<ISplash> splash)
+{
+    EngineHandle engine;
+    logFormat(LogLevel::Info, "engine attached: version={} abi={}", engine.engineVersion().toStdString(),
+              engine.abiVersion());
+    EventDispatcher dispatcher(&app);
+    if (splash)
+        splash->setStatus(QStringLiteral("Building workspace…"));
+    startStartupSampler();
+
+    if (!isOffscreen()) {
+        QSettings settings;
+        guardAgainstCrashLoop(settings);
+    }
+    if (lightThemeRequested(QSettings(QStringLiteral("Veltrane"), QStringLiteral("Terminal"))
+                                .value(QStringLiteral("ui/theme"))
+                                .toString()))
+        setThemeMode(1);
+
+    MainShellWindow window(&engine, &dispatcher, nullptr, false);
+    window.show();
+    if (!isOffscreen()) {
+        setBootPhase("shell");
+        voicepacks::Manager::instance().ensurePack(currentLanguage());
+    }
+    armSessionTimers(app, window);
+    WinShell::instance().initialize(static_cast<quintptr>(window.winId()));
+    requestPanelFromArguments(window);
+    if (!isOffscreen())
+        startActivationServer(activationServerName(), &window);
+
+    writeRunFileExclusive(readyFile, "1");
+    if (splash)
+        splash.release()->finish(&window); // deletes itself once finished
+    window.maybeGreetOnFirstLaunch();
+
+    const int rc = QApplication::exec();
+    logFormat(LogLevel::Info, "Veltrane Dorizar exiting rc={}", rc);
+    return rc;
+}
+
+// Steps that need the application object; returns the exit code.
+int runApplication(TimedApplication& app)
+{
+    app.setStyle(new ChromeStyle);
+    app.installEventFilter(new DarkTitleBarFilter(&app));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setIdentity(app);
+
+    if (gpuProbeChildRequested()) {
+        appendGpuProbeStage("child-qapp-ok");
+        runGpuProbeChild();
+    }
+    if (const auto splash = splashChildArguments(QCoreApplication::arguments().mid(1)))
+        return runSplashChildRole(*splash);
+
+    initLogging();
+    logMessage(LogLevel::Info, "Veltrane Dorizar starting up");
+    installCrashLogger();
+    prepareFonts();
+
+    applyApplicationStyle(&app);
+    installTerminalPolish(&app);
+    UpdateChecker::cleanupAfterUpdate();
+
+    if (isLive()) {
+        const QString seeded = seedLanguageFromSystem();
+        if (!seeded.isEmpty())
+            logFormat(LogLevel::Info, "First launch: opening in the OS language ({}).", seeded.toStdString());
+    }
+    if (!showFirstRunAgreement(&translate)) {
+        logMessage(LogLevel::Info, "EULA declined — exiting before workspace build.");
+        return 0;
+    }
+    // Reported only once the user has accepted the agreement.
+    if (isLive())
+        sendLaunchPing();
+    if (!isOffscreen()) {
+        if (!takeInstanceLock())
+            return 0;
+        sweepUpdateTemp();
+    }
+    const QString readyFile = splashReadyFilePath(QCoreApplication::applicationPid());
+    return runWorkspace(app, readyFile, startSplash(readyFile));
+}
+
+} // namespace
+
+int runTerminal(int argc, char* argv[])
+{
+    forceEnglishForHarnessRuns();
+    if (gpuProbeChildRequested())
+        appendGpuProbeStage("child-alive-pre-qapp");
+    setGraphicsDefaults();
+
+    int rc = 0;
+    {
+        TimedApplication app(argc, argv);
+        TimedApplication::setSlowEventTiming(qEnvironmentVariableIsSet("VELTRANE_EVENT_TIMING"));
+        rc = runApplication(app);
+        shutdownLogging();
+    }
+    return rc;
+}
+
+} // namespace veltrane

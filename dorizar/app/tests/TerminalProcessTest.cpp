@@ -1,0 +1,247 @@
+// The real terminal executable, started as a process in a home of its own: settings,
+// data, log and run folder in a temporary directory, the backend on a local server.
+
+#include "app/ActivationChannel.h"
+#include "services/RunFiles.h"
+
+#include "AppTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace veltrane {
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+class TerminalProcessTest : public ::testing::Test {
+protected:
+    TerminalProcessTest() { testing_support::testApp(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(QDir().mkpath(runFolder()));
+        ASSERT_TRUE(QFile::setPermissions(runFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(backend_.listen());
+    }
+
+    void TearDown() override
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QString path(const QString& relative) const { return home_.filePath(relative); }
+    QString runFolder() const { return path(QStringLiteral("run")); }
+    QString runFile(const char* name) const { return runFolder() + QLatin1Char('/') + QLatin1String(name); }
+    QString logFile() const
+    {
+        return path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/logs/dorizar.log"));
+    }
+    QString settingsFile() const { return path(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf")); }
+
+    void acceptAgreement()
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("eula/acceptedVersion"), 5);
+    }
+
+    QProcessEnvironment environment(const char* platform) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runFolder());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), backend_.baseUrl());
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("VELTRANE_LOG_LEVEL"), QStringLiteral("debug"));
+        for (auto it = extraEnv_.cbegin(); it != extraEnv_.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return env;
+    }
+
+    void start(const QStringList& arguments, const char* platform = "minimal")
+    {
+        startProgram(QStringLiteral(VELTRANE_TERMINAL_EXE), arguments, environment(platform));
+    }
+
+    void startProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, arguments);
+        ASSERT_TRUE(process_.waitForStarted(5000));
+        pid_ = process_.processId();
+    }
+
+    // Exit code, or -1 when it did not end in time.
+    int waitForExit(int timeoutMs = kStartTimeoutMs)
+    {
+        const bool ended = QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
+        if (!ended || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
+    }
+
+    std::string log() const
+    {
+        QFile file(logFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    bool logged(const std::string& line) const { return log().find(line) != std::string::npos; }
+    bool waitForLog(const std::string& line, int timeoutMs = kStartTimeoutMs)
+    {
+        return QTest::qWaitFor([&] { return logged(line); }, timeoutMs);
+    }
+    std::string output() { return process_.readAll().toStdString(); }
+
+    QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/terminal-XXXXXX")};
+    test::TestHttpServer backend_;
+    QProcess process_;
+    qint64 pid_ = 0;
+    QHash<QString, QString> extraEnv_;
+};
+
+TEST_F(TerminalProcessTest, NormalRunStartsLiveAndQuitsThroughTheActivationChannel)
+{
+    acceptAgreement();
+    start({});
+    ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared")) << log() << output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+    // The launch ping is fire-and-forget: wait for it before asking the terminal to quit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend_.requestsTo("/api/panels/activation").isEmpty(); }, 10000));
+
+    ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+    EXPECT_EQ(waitForExit(), 0) << output();
+
+    EXPECT_TRUE(logged("Veltrane Dorizar starting up"));
+    EXPECT_TRUE(logged("engine attached: version="));
+    EXPECT_TRUE(logged(" abi=1"));
+    EXPECT_TRUE(logged("activation channel: graceful quit requested"));
+    EXPECT_TRUE(logged("Veltrane Dorizar exiting rc=0"));
+    // The log closes after the window's teardown, so its closing line comes last.
+    const std::string text = log();
+    EXPECT_GT(text.find("logging shutting down"), text.find("Veltrane Dorizar exiting rc=0"));
+
+    QFile ready(runFile(qPrintable(QStringLiteral("veltrane-splash-%1.ready").arg(pid_))));
+    ASSERT_TRUE(ready.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ready.readAll(), "1");
+
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("boot/lastPhase")).toString(), QStringLiteral("live"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("boot/in_progress")));
+}
+
+TEST_F(TerminalProcessTest, DeclinedAgreementExitsBeforeAnyWorkspace)
+{
+    extraEnv_.insert(QStringLiteral("VELTRANE_EULASHOT"), path(QStringLiteral("eula.png")));
+    start({});
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_TRUE(logged("EULA declined — exiting before workspace build."));
+    EXPECT_FALSE(logged("engine attached"));
+    EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
+    // Nothing is reported before the agreement is accepted.
+    EXPECT_TRUE(backend_.requestsTo("/api/panels/activation").isEmpty());
+}
+
+TEST_F(TerminalProcessTest, SecondLaunchAsksTheRunningInstanceEvenBehindAnOldLock)
+{
+    acceptAgreement();
+    QLockFile held(runFile("veltrane-dorizar.instance.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    // Older than the 30 s stale time: a live owner still keeps it.
+    const QByteArray lockPath = QFile::encodeName(runFile("veltrane-dorizar.instance.lock"));
+    const time_t old = time(nullptr) - 120;
+    const utimbuf times{old, old};
+    ASSERT_EQ(utime(lockPath.constData(), &times), 0);
+
+    QLocalServer running;
+    running.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(running.listen(runFile("veltrane-desktop-activate")));
+    QByteArray received;
+    QObject::connect(&running, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = running.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+
+    start({QStringLiteral("--panel=journal"), QStringLiteral("--panel=dom")});
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.endsWith('\n'); }, 2000));
+    EXPECT_EQ(received, "panel:journal\n");
+    EXPECT_TRUE(logged(QStringLiteral("another Veltrane Dorizar instance is already running (pid=%1)")
+                           .arg(QCoreApplication::applicationPid())
+                           .toStdString()));
+    EXPECT_FALSE(logged("engine attached"));
+}
+
+TEST_F(TerminalProcessTest, OffscreenRunTakesNoLockAndCountsNoBoot)
+{
+    acceptAgreement();
+    start({}, "offscreen");
+    ASSERT_TRUE(waitForLog("win-shell: initialized")) << log() << output();
+    EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
+    EXPECT_FALSE(QFile::exists(runFile("veltrane-desktop-activate")));
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_FALSE(settings.contains(QStringLiteral("boot/in_progress")));
+    EXPECT_TRUE(backend_.requestsTo("/api/panels/activation").isEmpty()); // no launch ping offscreen
+}
+
+TEST_F(TerminalProcessTest, SplashChildEndsWhenTheReadyFileExistsOrItsParentIsGone)
+{
+    struct Case {
+        const char* name;
+        bool readyWritten;
+        qint64 parentPid;
+    };
+    QProcess dead;
+    dead.start(QStringLiteral("true"));
+    ASSERT_TRUE(dead.waitForStarted(5000));
+    const qint64 deadPid = dead.processId();
+    ASSERT_TRUE(dead.waitForFinished(5000));
+    const Case cases[] = {{"ready file", true, QCoreApplication::applicationPid()}, {"parent gone", false, deadPid}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ready = path(QStringLiteral("splash.ready"));
+        QFile::remove(ready);
+        if (c.readyWritten) {
+            ASSERT_TRUE(writeRunFileExclusive(ready, "1"));
+        }
+        start({QStringLiteral("--splash"), ready, QString::number(c.parentPid)});
+        EXPECT_EQ(waitForExit(10000), 0) << output();
+    }
+}
+
+TEST_F(TerminalProcessTest, GpuProbeChildRefusesTheSoftwareRenderer)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    extraEnv_.insert(QStringLiteral("VELTRANE_GPU_PROBE"), QStringLiteral("1"));
+    extraEnv_.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // Under a virtual X server with Mesa's software rasteriser.
+    startProgram(xvfb, {QStringLiteral("-a"), QStringLiteral(VELTRANE_TERMINAL_EXE)}, environment("xcb"));
+    EXPECT_EQ(waitForExit(60000), 2);
+    EXPECT_NE(output().find("GPUPROBE_FAIL software-renderer:"), std::string::npos);
+
+    QFile stage(runFile("veltrane_gpu_probe_stage.txt"));
+    ASSERT_TRUE(stage.open(QIODevice::ReadOnly));
+    const QByteArray trail = stage.readAll();
+    EXPECT_TRUE(trail.startsWith("child-alive-pre-qapp\nchild-qapp-ok\n")) << trail.toStdString();
+}
+
+} // namespace
+} // namespace veltrane

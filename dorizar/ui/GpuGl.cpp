@@ -1,0 +1,35 @@
+#include "ui/GpuGl.h"
+
+#include <QOpenGLContext>
+
+#include <array>
+
+namespace veltrane {
+
+bool isSoftwareRenderer(const QString& renderer)
+{
+    static constexpr std::array kSoftwareMarks = {"llvmpipe", "softpipe", "swrast", "software",
+                                                  "gdi generic", "basic render", "microsoft basic"};
+    const QString name = renderer.toLower();
+    for (const char* mark : kSoftwareMarks) {
+        if (name.contains(QLatin1String(mark)))
+            return true;
+    }
+    return false;
+}
+
+QString glRendererName(QOpenGLContext& context)
+{
+    using GetString = const GLubyte*(QOPENGLF_APIENTRYP)(GLenum);
+    constexpr GLenum kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(context.getProcAddress("glGetString"));
+    const GLubyte* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
+}
+
+std::shared_ptr<GrDirectContext> makeGlDirectContext()
+{
+    return nullptr;
+}
+
+} // namespace veltrane

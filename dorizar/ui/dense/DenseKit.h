@@ -1,0 +1,104 @@
+// The dense painting kit: the compact house style in which the data panels paint
+// themselves with QPainter. Every painting function leaves the painter's state as it found
+// it; colours are read from the live palette at call time, so a theme switch shows at the
+// next repaint. Labels are translated unless a raw flag says otherwise. GUI thread only.
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+namespace veltrane::dense {
+
+// One label/value pair of the header's statistics strip; an invalid colour means the
+// primary text colour.
+struct StatItem {
+    QString label;
+    QString value;
+    QColor color;
+};
+
+struct LegendItem {
+    QString label;
+    QColor color;
+};
+
+// True when VELTRANE_CAPTURE is set, read once per process, so screenshots repeat.
+bool captureMode();
+
+// The short code of a command (id trimmed, exact match, first row wins); empty for none.
+QString mnemonicForCommand(const QString& commandId);
+
+inline constexpr int kPanelHeaderHeight = 22;
+
+// The 22-px strip at the top of a panel; returns its bottom y.
+int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
+                    const QColor& statusColor, const QString& commandId = {}, bool rawTitle = false);
+// The header plus a 15-px statistics strip when there are items; returns the bottom y.
+int drawPanelHeaderWithStats(QPainter& painter, int width, const QString& title, const QString& subtitle,
+                             const std::vector<StatItem>& stats, const QString& statusText,
+                             const QColor& statusColor, const QString& commandId = {});
+
+// Numbered chips; chips that would end past rightLimit + 10 are left out.
+int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& labels, int selectedIndex,
+                 std::vector<QRect>* chipRects = nullptr);
+
+// Column widths of 0 or less, or missing entries, take the rest of the row.
+void fillAccentBand(QPainter& painter, int x, int y, int totalWidth, const std::vector<int>& columnWidths,
+                    int columnIndex, int height);
+int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringList& labels,
+                      const std::vector<int>& columnWidths, int sortedColumn,
+                      const std::vector<Qt::Alignment>& alignments = {}, int leftInset = 0, int rightInset = 0);
+int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
+
+void paintRowBackground(QPainter& painter, const QRect& row, int rowIndex, double tintIntensity, int tintSign);
+// Full tint until 120 ms before the deadline, then a cubic fade; false once it is over.
+bool paintFlashRow(QPainter& painter, const QRect& row, int rowIndex, std::int64_t flashDeadlineMs, int sign,
+                   std::int64_t nowMs);
+
+// Lines numbers up on their decimal point: the integer part ends integerWidth + fractionWidth
+// left of the rectangle's right edge. Uses the painter's font.
+void drawSignedNumber(QPainter& painter, const QRect& rect, const QString& numberText, int integerWidth,
+                      int fractionWidth, const QColor& color);
+void drawRangeBar(QPainter& painter, const QRect& rect, double low, double high, double value, double marker,
+                  const QColor& color);
+void drawKpiTile(QPainter& painter, const QRect& rect, const QString& caption, const QString& valueText,
+                 const QColor& valueColor);
+void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
+                       const QColor& valueColor);
+void drawDot(QPainter& painter, double x, double y, const QColor& color, double radius);
+void drawTagPill(QPainter& painter, const QRect& rect, const QColor& color, const QString& text);
+void fillBarFraction(QPainter& painter, const QRect& cell, double fraction, const QColor& color);
+void fillSignedBar(QPainter& painter, const QRect& cell, double value);
+
+QColor lerpColor(const QColor& a, const QColor& b, double t);
+QColor blendColor(const QColor& a, double t, const QColor& b);
+// Diverging scale: 0 the low end, 0.5 the neutral middle, 1 the high end.
+void fillHeatCell(QPainter& painter, const QRect& cell, double t);
+void fillSignedHeatCell(QPainter& painter, const QRect& cell, double value, double scale);
+
+// Returns the footer's top y so the caller can stop its content above it.
+int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& caption,
+                     const std::vector<LegendItem>& items, bool rawText = false);
+
+std::vector<QRect> gridCells(const QRect& rect, int rows, int columns, int margin, int gap);
+void drawEmptyState(QPainter& painter, const QRect& rect, const QString& text);
+// Null is ignored.
+void applyFormStyle(QWidget* widget);
+
+// Straight segments when points stand 2 px or more apart on average, else a Catmull-Rom curve.
+QPainterPath smoothPath(const std::vector<QPointF>& points);
+// referenceValue NaN means none; an invalid dot colour uses the line colour.
+void drawSparkline(QPainter& painter, const QRect& rect, const std::vector<double>& values,
+                   const QColor& lineColor, double referenceValue, bool fill, const QColor& dotColor = {});
+
+} // namespace veltrane::dense
