@@ -1,8 +1,9 @@
-// The one application object the Qt benchmarks share: Qt wants exactly one, and
-// text measuring needs a GUI application (on the offscreen platform).
+// The one application object the Qt benchmarks share: Qt wants exactly one, text
+// measuring needs a GUI application (on the offscreen platform), and the event-delivery
+// benchmark needs the terminal's own application class.
 #pragma once
 
-#include <QGuiApplication>
+#include "app/TimedApplication.h"
 
 #include <memory>
 
@@ -13,12 +14,12 @@ inline void ensureCoreApp()
     static int argc = 1;
     static char name[] = "veltrane_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app;
+    static std::unique_ptr<TimedApplication> app;
     if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = std::make_unique<TimedApplication>(argc, argv);
 }
 
 } // namespace veltrane::bench

@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
 
+#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -223,6 +224,16 @@ TEST_F(TerminalProcessTest, SplashChildEndsWhenTheReadyFileExistsOrItsParentIsGo
         start({QStringLiteral("--splash"), ready, QString::number(c.parentPid)});
         EXPECT_EQ(waitForExit(10000), 0) << output();
     }
+}
+
+TEST_F(TerminalProcessTest, SplashShotWritesTheSplashImageAndExits)
+{
+    const QString shot = path(QStringLiteral("splash.png"));
+    extraEnv_.insert(QStringLiteral("VELTRANE_SPLASH_SHOT"), shot);
+    start({QStringLiteral("--splash")}, "offscreen");
+    EXPECT_EQ(waitForExit(10000), 0) << output();
+    const QImage image(shot);
+    EXPECT_EQ(image.size(), QSize(720, 405)); // the child's video window
 }
 
 TEST_F(TerminalProcessTest, GpuProbeChildRefusesTheSoftwareRenderer)
