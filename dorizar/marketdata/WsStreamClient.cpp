@@ -241,7 +241,9 @@ void WsStreamClient::stop() {
         if (timer)
             timer->stop();
     }
-    closeSocket();
+    // Shutting down: no close handshake to wait for, so the thread can end at once.
+    if (socket_)
+        socket_->abort();
 }
 
 void WsStreamClient::closeSocket() {

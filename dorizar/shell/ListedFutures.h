@@ -1,6 +1,9 @@
-// Futures roots the main shell treats as listed contracts. Header-only until the
-// shell area has a library of its own; the market data core reads it too.
+// Futures roots the terminal trades: the Eurex roots and the CME-group roots, and the
+// two root tests built on them. Header-only because the market data core reads it too.
+// The tables are compile-time constants, so any thread may call these.
 #pragma once
+
+#include "marketdata/Symbols.h"
 
 #include <QString>
 #include <QStringView>
@@ -9,23 +12,43 @@
 
 namespace veltrane {
 
-inline constexpr std::array<const char16_t*, 46> kListedFuturesRoots = {
-    u"ES",  u"NQ",  u"YM",  u"RTY", u"MES", u"MNQ", u"MYM", u"M2K", u"CL",  u"MCL",
-    u"QM",  u"GC",  u"MGC", u"SI",  u"SIL", u"HG",  u"PL",  u"PA",  u"NG",  u"QG",
-    u"RB",  u"HO",  u"ZB",  u"ZN",  u"ZF",  u"ZT",  u"UB",  u"ZC",  u"ZS",  u"ZW",
-    u"ZL",  u"ZM",  u"ZO",  u"HE",  u"LE",  u"GF",  u"6E",  u"6B",  u"6J",  u"6A",
-    u"6C",  u"6S",  u"6M",  u"6N",  u"DX",  u"VX"};
+inline constexpr std::array<const char16_t*, 5> kEurexRoots = {u"FDAX", u"FESX", u"FGBL", u"FDXM", u"FDXS"};
 
-// A root, or a root with at most three more characters (month code and year digits).
-// Eurex symbols join when the shell's Eurex table is built.
+inline constexpr std::array<const char16_t*, 46> kCmeGroupRoots = {
+    u"ES",  u"NQ",  u"YM",  u"RTY",                                      // equity index
+    u"MES", u"MNQ", u"MYM", u"M2K",                                      // equity index micros
+    u"CL",  u"MCL", u"QM",                                               // crude oil
+    u"GC",  u"MGC", u"SI",  u"SIL", u"HG", u"PL", u"PA",                 // metals
+    u"NG",  u"QG",  u"RB",  u"HO",                                       // energy
+    u"ZB",  u"ZN",  u"ZF",  u"ZT",  u"UB",                               // interest rates
+    u"ZC",  u"ZS",  u"ZW",  u"ZL",  u"ZM", u"ZO",                        // grains and oilseeds
+    u"HE",  u"LE",  u"GF",                                               // livestock
+    u"6E",  u"6B",  u"6J",  u"6A",  u"6C", u"6S", u"6M", u"6N",          // currencies
+    u"DX",  u"VX"};                                                      // dollar index and volatility
+
+// A bare Eurex root only: a dated contract such as "FDAXZ5" is not one.
+inline bool isEurexSymbol(const QString& symbol)
+{
+    const QString text = symbol.trimmed().toUpper();
+    for (const char16_t* root : kEurexRoots) {
+        if (text == QStringView(root))
+            return true;
+    }
+    return false;
+}
+
+// A Eurex root, a CME-group root, or a CME-group contract of it. The contract test is
+// `symbolsMatch`, so only a month letter and year digits may follow the root: a stock
+// ticker that merely starts with a root ("ESM", "SIRI") is not a future.
 inline bool isListedFuturesRoot(const QString& symbol)
 {
     const QString text = symbol.trimmed().toUpper();
     if (text.isEmpty())
         return false;
-    for (const char16_t* root : kListedFuturesRoots) {
-        const QStringView rootView(root);
-        if (text.startsWith(rootView) && text.size() - rootView.size() <= 3)
+    if (isEurexSymbol(text))
+        return true;
+    for (const char16_t* root : kCmeGroupRoots) {
+        if (symbolsMatch(QString::fromUtf16(root), text))
             return true;
     }
     return false;

@@ -1,19 +1,173 @@
 #include "shell/MainShellWindow.h"
 
+#include "marketdata/BarFeed.h"
+#include "marketdata/CrosshairBus.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/LiveChartFetcher.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TimeframeBus.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/WsStreamClient.h"
+#include "services/Logger.h"
+#include "shell/ScaleStyleSheetFonts.h"
+#include "shell/ShellHelpers.h"
+#include "ui/GpuProbe.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/UiPrefs.h"
+
 #include <DockManager.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QSettings>
+#include <QThread>
 
 namespace veltrane {
 
-MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent, bool)
-    : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
+namespace {
+
+// Voice defaults are seeded once per settings profile; a key the user already has keeps
+// its value.
+void seedVoiceDefaults()
 {
-    setWindowTitle(QStringLiteral("Veltrane Dorizar"));
-    resize(1280, 800);
-    // A main-window parent makes the manager the central widget.
-    new ads::CDockManager(this);
+    QSettings settings;
+    if (settings.value(QStringLiteral("voice/ship_defaults_seeded_v1"), false).toBool())
+        return;
+    for (const char* key : {"voice/enabled", "voice/assistant_enabled", "squawk/enabled"}) {
+        if (!settings.contains(QLatin1String(key)))
+            settings.setValue(QLatin1String(key), true);
+    }
+    settings.setValue(QStringLiteral("voice/ship_defaults_seeded_v1"), true);
 }
 
-MainShellWindow::~MainShellWindow() = default;
+TornWriteOutcome checkTornWorkspaceWrite()
+{
+    QSettings settings;
+    const TornWriteOutcome outcome = recoverTornWorkspaceWrite(settings);
+    if (outcome == TornWriteOutcome::Healed)
+        logMessage(LogLevel::Warn,
+                   "workspace: torn write detected on the last exit — rolled back to the last committed snapshot");
+    else if (outcome == TornWriteOutcome::ResetToDefault)
+        logMessage(LogLevel::Warn, "workspace: torn write with no recoverable snapshot — reset to the default layout");
+    return outcome;
+}
+
+// A new build gets one fresh attempt at every GPU surface.
+void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
+{
+    QSettings settings;
+    if (settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString() == stamp)
+        return;
+    for (const char* key : {"render/gpu_init_crashed", "render/dom_gpu_init_crashed",
+                            "render/worldmap_gpu_init_crashed"})
+        settings.remove(QLatin1String(key));
+    settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
+}
+
+void applyTableStyleSheet()
+{
+    const QString sheet = scaleStyleSheetFonts(tableStyleSheet(), uiTextScale());
+    if (qApp->styleSheet() != sheet)
+        qApp->setStyleSheet(sheet);
+}
+
+} // namespace
+
+MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
+                                 bool skipStartup)
+    : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
+{
+    tornWriteOutcome = checkTornWorkspaceWrite();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
+    seedVoiceDefaults();
+    GpuProbe::scheduleAsyncSelfTest();
+    buildShell();
+    if (skipStartup)
+        return;
+    wireStartup();
+    workspaceReady = true;
+}
+
+MainShellWindow::~MainShellWindow()
+{
+    if (streamThread) {
+        if (streamClient)
+            QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
+        streamThread->quit();
+        if (!streamThread->wait(kStreamStopWaitMs)) {
+            // Killing a thread inside TLS or malloc can hang or crash the exit; a stuck
+            // stream thread is left to end with the process instead.
+            logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
+            streamThread->setParent(nullptr);
+        }
+        streamClient = nullptr;
+    }
+    delete dockManager;
+    dockManager = nullptr;
+}
+
+void MainShellWindow::buildShell()
+{
+    setWindowTitle(translate(QStringLiteral("Veltrane Dorizar")));
+    const QString stamp = buildStamp();
+    logFormat(LogLevel::Info, "running build stamp: {}", stamp.toStdString());
+    clearGpuCrashFlagsOfNewBuild(stamp);
+    resize(1400, 900);
+
+    chartFetcher = new LiveChartFetcher(this);
+    connect(chartFetcher, &LiveChartFetcher::historyArrived, this, [](const QString& symbol) {
+        logFormat(LogLevel::Info, "LiveChartFetcher: ingested {}", symbol.toStdString());
+    });
+    connect(chartFetcher, &LiveChartFetcher::historyFailed, this, [](const QString& symbol, const QString& reason) {
+        logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
+    });
+    applyTableStyleSheet();
+    buildContextBuses();
+    createDockManager();
+    buildStatusStrip();
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            unseenAlertCount = 0;
+    });
+}
+
+// The buses that keep panels of one link group on one symbol, interval and crosshair, and
+// the feeds that follow the symbols they carry.
+void MainShellWindow::buildContextBuses()
+{
+    symbolBus = new SymbolBus(this);
+    linkGroupManager = new LinkGroupManager(symbolBus, this);
+    timeframeBus = new TimeframeBus(this);
+    crosshairBus = new CrosshairBus(this);
+    tickCoalescer = new TickCoalescer(this);
+    barFeed = new BarFeed(engine_, this);
+    barFeed->addSymbols(BarFeed::defaultSymbols());
+
+    connect(symbolBus, &SymbolBus::symbolChanged, barFeed, &BarFeed::watchSymbol);
+    connect(symbolBus, &SymbolBus::symbolChanged, chartFetcher, &LiveChartFetcher::fetchTpo);
+    // Group 1 follows the bus and is already served through it.
+    connect(linkGroupManager, &LinkGroupManager::groupSymbolChanged, this, [this](int group, const QString& symbol) {
+        if (group == 1 || symbol.isEmpty())
+            return;
+        barFeed->watchSymbol(symbol);
+        chartFetcher->fetchTpo(symbol);
+    });
+}
+
+void MainShellWindow::closeEvent(QCloseEvent* event)
+{
+    shellClosing = true;
+    saveWorkspace(false);
+    QMainWindow::closeEvent(event);
+}
+
+void MainShellWindow::createDockManager()
+{
+    // A main-window parent makes the manager the central widget.
+    dockManager = new ads::CDockManager(this);
+}
 
 void MainShellWindow::onAddDomV2Panel()
 {

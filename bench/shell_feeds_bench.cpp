@@ -1,0 +1,127 @@
+// The shell's share of the live market road on the GUI thread: one 60 Hz drain of the
+// trade bus through the print consumers and four ladders (budget 4 ms for 2,000
+// prints), and the tick handler over one full coalescer drain (budget 2 ms for 8,192
+// events).
+#include "alerts/AlertsWindow.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/TickEvent.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "shell/MainShellWindow.h"
+#include "ui/GpuProbe.h"
+#include "zorevav/PositionsWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include "BenchQtApp.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace veltrane;
+
+constexpr int kPrintsPerDrain = 2000;
+constexpr int kTicksPerDrain = TickCoalescer::kMaxEventsPerDrain;
+const char* const kSymbols[] = {"ES", "NQ", "ESZ5", "CL", "BTC-PERP", "GC", "NQZ5", "AAPL"};
+
+// A shell with nothing behind it: settings in a throw-away folder and a GPU self-test
+// that never comes due.
+std::unique_ptr<MainShellWindow> makeBenchShell()
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    GpuProbeSetup setup;
+    setup.scheduleDelay = std::chrono::hours(24);
+    GpuProbe::configure(setup);
+    return std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+}
+
+double priceOf(int i)
+{
+    return 5000.0 + (i % 17) * 0.25;
+}
+
+// Budget: under 4 ms for 2,000 prints.
+void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    auto shell = makeBenchShell();
+    auto* bus = new TradeBus(60, 131072, shell.get());
+    WsStreamClient client(shell->tickCoalescer);
+    shell->tradeBus = bus;
+    shell->streamClient = &client;
+    for (const char* symbol : {"ES", "NQ", "ES", "CL"}) {
+        auto* ladder = new DomV2Window(nullptr, shell.get());
+        ladder->setSymbol(QString::fromLatin1(symbol));
+        shell->domWindows.append(ladder);
+    }
+    shell->connectDomFeeds();
+    shell->alertsWindow = new AlertsWindow(shell.get());
+    MainShellWindow* target = shell.get();
+    QObject::connect(
+        bus, &TradeBus::tradesReceived, target,
+        [target](const QList<TradeTick>& batch) { target->countMarketTicks(QStringLiteral("ES"), batch); },
+        Qt::QueuedConnection);
+    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForAlerts,
+                     Qt::QueuedConnection);
+    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForLevelTouches,
+                     Qt::QueuedConnection);
+
+    std::vector<QString> symbols;
+    for (const char* symbol : kSymbols)
+        symbols.push_back(QString::fromLatin1(symbol));
+    for (auto _ : state) {
+        // The stream thread's side, outside the measurement.
+        state.PauseTiming();
+        for (int i = 0; i < kPrintsPerDrain; ++i)
+            bus->publish(symbols[std::size_t(i) % symbols.size()], priceOf(i), 1 + i % 9, i % 2 == 0, 0);
+        state.ResumeTiming();
+        while (bus->delivered() < bus->pushed())
+            bus->drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    state.SetItemsProcessed(state.iterations() * kPrintsPerDrain);
+}
+BENCHMARK(BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders)->Unit(benchmark::kMillisecond);
+
+// Budget: under 2 ms for 8,192 events.
+void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    auto shell = makeBenchShell();
+    auto* watchlist = new WatchlistWindow(nullptr, shell.get());
+    watchlist->model()->setSymbols({"ES", "NQ", "CL", "GC", "BTC-PERP", "AAPL", "MSFT", "SPY"});
+    auto* positions = new PositionsWindow(nullptr, shell.get());
+    positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50},
+                                   PositionRow{QStringLiteral("NQ"), -1, 18000, 0, 20}});
+    shell->watchlistWindow = watchlist;
+    shell->positionsWindow = positions;
+
+    std::vector<TickEvent> events(kTicksPerDrain);
+    for (int i = 0; i < kTicksPerDrain; ++i) {
+        events[std::size_t(i)].kind = i % 64 == 63 ? 4 : TickEvent::kTradeKind;
+        events[std::size_t(i)].price = priceOf(i);
+        setTickSymbol(events[std::size_t(i)], QString::fromLatin1(kSymbols[std::size_t(i) % std::size(kSymbols)]));
+    }
+    for (auto _ : state) {
+        for (const TickEvent& event : events)
+            shell->onCoalescedTick(event);
+    }
+    state.SetItemsProcessed(state.iterations() * kTicksPerDrain);
+}
+BENCHMARK(BM_ShellTickHandlerOn8192Events)->Unit(benchmark::kMillisecond);
+
+} // namespace

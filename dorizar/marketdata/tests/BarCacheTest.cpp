@@ -1,0 +1,128 @@
+#include "engine/EngineHandle.h"
+#include "marketdata/BarCache.h"
+#include "ui/Fnv1a64.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kSecondNs = 1'000'000'000;
+
+// Bar i: time 1000 + i, all prices `price`, volume 1.
+std::vector<EngineBar> flatSeries(int count, double price)
+{
+    std::vector<EngineBar> bars;
+    for (int i = 0; i < count; ++i)
+        bars.push_back({1000 + i, price, price, price, price, 1.0, 0.0, 0.0});
+    return bars;
+}
+
+double firstClose(const std::vector<EngineBar>& bars)
+{
+    return bars.empty() ? -1.0 : bars.front().close;
+}
+
+class BarCacheTest : public ::testing::Test {
+protected:
+    BarCacheTest() { cache.setClock([this] { return nowNs.load(); }); }
+    ~BarCacheTest() override { cache.setClock({}); }
+
+    // Each test's own series, so that entries of other tests never answer.
+    uint64_t series(const char* name) const
+    {
+        return fnv1a64(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + name);
+    }
+
+    BarCache& cache = BarCache::instance();
+    EngineHandle engine;
+    std::atomic<int64_t> nowNs{1'000 * kSecondNs};
+};
+
+TEST_F(BarCacheTest, ReadsWithinTwoSecondsOfTheFetchAreAnsweredFromMemory)
+{
+    const uint64_t id = series("a");
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    const uint64_t missesBefore = cache.misses();
+
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0);
+    engine.ingestBars(id, flatSeries(3, 2.0));
+    nowNs += kSecondNs;
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0) << "1 s later: the cached bars";
+    nowNs += kSecondNs + 1'000'000 - 1;
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0) << "just inside 2.001 s";
+    nowNs += 1;
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 2.0) << "2.001 s after the fetch began";
+    EXPECT_EQ(cache.misses() - missesBefore, 2u);
+}
+
+TEST_F(BarCacheTest, EachCountOfASeriesIsCachedSeparately)
+{
+    const uint64_t id = series("a");
+    engine.ingestBars(id, flatSeries(300, 1.0));
+
+    EXPECT_EQ(cache.decimatedBars(&engine, 250, id).size(), 250u);
+    EXPECT_EQ(cache.decimatedBars(&engine, 200, id).size(), 200u);
+    engine.ingestBars(id, flatSeries(300, 2.0));
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0);
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 100, id)), 2.0);
+}
+
+TEST_F(BarCacheTest, EngineFailuresAndMissingEngineYieldEmptyWithoutThrowing)
+{
+    const uint64_t id = series("a");
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    const struct {
+        const char* name;
+        const EngineHandle* engine;
+        int32_t count;
+    } cases[] = {
+        {"count the engine refuses", &engine, 70'000},
+        {"negative count", &engine, -1},
+        {"no engine", nullptr, 250},
+    };
+    for (const auto& c : cases) {
+        const uint64_t missesBefore = cache.misses();
+        EXPECT_TRUE(cache.decimatedBars(c.engine, c.count, id).empty()) << c.name;
+        EXPECT_EQ(cache.misses() - missesBefore, c.engine ? 1u : 0u) << c.name;
+    }
+    EXPECT_EQ(cache.decimatedBars(&engine, 250, id).size(), 3u) << "no engine left the key unfetched";
+}
+
+TEST_F(BarCacheTest, ASeriesNeverIngestedIsCachedEmpty)
+{
+    const uint64_t id = series("never");
+    EXPECT_TRUE(cache.decimatedBars(&engine, 250, id).empty());
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    EXPECT_TRUE(cache.decimatedBars(&engine, 250, id).empty());
+    nowNs += 3 * kSecondNs;
+    EXPECT_EQ(cache.decimatedBars(&engine, 250, id).size(), 3u);
+}
+
+TEST(BarCacheConcurrencyTest, ReadersOnManyThreadsGetWholeSeries)
+{
+    EngineHandle engine;
+    const uint64_t id = fnv1a64(QStringLiteral("BarCacheConcurrency"));
+    engine.ingestBars(id, flatSeries(40, 3.0));
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                const std::vector<EngineBar> bars = BarCache::instance().decimatedBars(&engine, 10 + (i + t) % 3, id);
+                if (bars.size() != size_t(10 + (i + t) % 3) || firstClose(bars) != 3.0)
+                    ++bad;
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+} // namespace
+} // namespace veltrane

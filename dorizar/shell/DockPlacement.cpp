@@ -1,0 +1,98 @@
+#include "shell/DockPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kFloatMaxWidth = 1000;
+constexpr int kFloatMaxHeight = 640;
+constexpr int kFloatMargin = 80;
+constexpr int kCascadeStart = 60;
+constexpr int kCascadeStep = 34;
+constexpr int kCascadePositions = 6;
+constexpr double kPoppedShare = 0.7;
+
+void showOnTop(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+QRect screenAvailableGeometry(int screenIndex)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screenIndex >= 0 && screenIndex < screens.size())
+        return screens[screenIndex]->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect();
+}
+
+int screenIndexOf(const QWidget* widget)
+{
+    if (!widget)
+        return 0;
+    const int index = int(QGuiApplication::screens().indexOf(widget->screen()));
+    return std::max(index, 0);
+}
+
+void placeOnScreenGrid(QWidget* window, int screenIndex, int column, int row, int columns, int rows)
+{
+    if (!window || columns < 1 || rows < 1)
+        return;
+    window->setGeometry(screenGridCell(screenAvailableGeometry(screenIndex), column, row, columns, rows));
+    showOnTop(window);
+}
+
+QRect cascadeFloatGeometry(const QRect& area, int cascadeIndex)
+{
+    const int width = std::min(area.width() - kFloatMargin, kFloatMaxWidth);
+    const int height = std::min(area.height() - kFloatMargin, kFloatMaxHeight);
+    const int offset = (cascadeIndex % kCascadePositions + kCascadePositions) % kCascadePositions * kCascadeStep;
+    // The right and bottom edges win over the cascade on a small screen.
+    const int x = std::max(area.left(), std::min(area.right() - width, area.left() + kCascadeStart + offset));
+    const int y = std::max(area.top(), std::min(area.bottom() - height, area.top() + kCascadeStart + offset));
+    return QRect(x, y, width, height);
+}
+
+QRect screenGridCell(const QRect& area, int column, int row, int columns, int rows)
+{
+    const int cellWidth = area.width() / columns;
+    const int cellHeight = area.height() / rows;
+    return QRect(area.left() + column * cellWidth, area.top() + row * cellHeight, cellWidth, cellHeight);
+}
+
+QRect poppedDockGeometry(const QRect& area)
+{
+    const int width = int(area.width() * kPoppedShare);
+    const int height = int(area.height() * kPoppedShare);
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
+}
+
+QList<DetachedDockCell> detachedDockCells(int dockCount, int monitorCount)
+{
+    const int monitors = std::max(monitorCount, 1);
+    QList<DetachedDockCell> cells;
+    cells.reserve(std::max(dockCount, 0));
+    for (int k = 0; k < dockCount; ++k) {
+        const int monitor = k % monitors;
+        // Monitor s holds docks s, s + m, s + 2m, ...
+        const int onMonitor = (dockCount - monitor + monitors - 1) / monitors;
+        const int columns = int(std::ceil(std::sqrt(double(onMonitor))));
+        const int rows = int(std::ceil(double(onMonitor) / columns));
+        const int j = k / monitors;
+        cells.append({monitor, j % columns, j / columns, columns, rows});
+    }
+    return cells;
+}
+
+} // namespace veltrane

@@ -1,0 +1,46 @@
+#pragma once
+
+// Where new and detached panels go. Monitors are addressed by their index in the list the
+// windowing system reports, 0 first; an index that is no longer there means the primary.
+
+#include <QList>
+#include <QRect>
+
+class QWidget;
+
+namespace veltrane {
+
+// Available area (without task bars) of the screen, or of the primary screen when the
+// index is out of range.
+QRect screenAvailableGeometry(int screenIndex);
+
+// Index of the screen showing the widget; 0 for none or an unlisted screen.
+int screenIndexOf(const QWidget* widget);
+
+// Gives the top-level window one cell of a columns x rows grid over the screen's available
+// area and shows it; nothing for a null window or fewer than one column or row.
+void placeOnScreenGrid(QWidget* window, int screenIndex, int column, int row, int columns, int rows);
+
+// The geometry of the n-th floated dock: 1000 x 640 at most, cascading in steps of 34 px
+// from (60, 60) over six positions, kept inside the area.
+QRect cascadeFloatGeometry(const QRect& area, int cascadeIndex);
+
+// One cell of a grid over the area; not clamped, so a cell beyond the grid lies outside.
+QRect screenGridCell(const QRect& area, int column, int row, int columns, int rows);
+
+// A dock popped to a monitor: 70 % of the area, centred.
+QRect poppedDockGeometry(const QRect& area);
+
+struct DetachedDockCell {
+    int monitor = 0;
+    int column = 0;
+    int row = 0;
+    int columns = 1;
+    int rows = 1;
+};
+
+// Detach All: dock k goes to monitor k mod m, each monitor's docks tiled in a near-square
+// grid in list order.
+QList<DetachedDockCell> detachedDockCells(int dockCount, int monitorCount);
+
+} // namespace veltrane

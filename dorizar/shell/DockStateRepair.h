@@ -1,0 +1,24 @@
+// Reading and rewriting the docking library's saved arrangement (a dock-state blob):
+// its own XML, plain (beginning with "<?xml") or in Qt's qCompress form. Every function
+// gives back the form it was given and never fails: what it cannot handle comes back
+// unchanged.
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+namespace veltrane {
+
+// Every non-empty `Name` of a `Widget` element, closed and floating docks included;
+// names read up to the first XML error; empty for an empty or unreadable blob.
+QSet<QString> dockNamesInState(const QByteArray& state);
+
+// The blob with the dock key `oldName` renamed to `newName` (the `Widget` and any
+// `Current` tab of an area), or the input itself when the old key is absent, the new
+// key is already taken (two docks never share a key) or the blob does not read.
+// `changed`, when given, is true only when a rewritten blob is returned.
+QByteArray renameDockInState(const QByteArray& state, const QString& oldName, const QString& newName,
+                             bool* changed = nullptr);
+
+} // namespace veltrane

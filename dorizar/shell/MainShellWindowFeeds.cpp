@@ -1,0 +1,208 @@
+// What the shell does with the market stream's prints, ticks and depth books, and
+// the one pair of connections that feeds every depth ladder.
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertsWindow.h"
+#include "dom/DomV2Window.h"
+#include "journal/LevelTouchEngine.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TickEvent.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "zorevav/PositionsWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+// A print of this size or more rings the ticker at full intensity.
+constexpr double kTickerFullIntensitySize = 20.0;
+
+struct SideTop {
+    double size = 0.0;
+    int levels = 0;
+};
+
+bool higherPrice(const DepthLevel& a, const DepthLevel& b)
+{
+    return a.price > b.price;
+}
+
+bool lowerPrice(const DepthLevel& a, const DepthLevel& b)
+{
+    return a.price < b.price;
+}
+
+// The sizes of the best levels of one side. A book keeps the feed's level order,
+// which need not be best first, so a long side is ranked before it is cut.
+template <typename Better>
+SideTop sumBestLevels(const std::vector<DepthLevel>& levels, Better better)
+{
+    constexpr std::size_t kMax = DepthTopSummary::kMaxLevels;
+    std::array<DepthLevel, kMax> ranked;
+    std::span<const DepthLevel> best(levels);
+    if (levels.size() > kMax) {
+        std::partial_sort_copy(levels.begin(), levels.end(), ranked.begin(), ranked.end(), better);
+        best = ranked;
+    }
+    SideTop top;
+    for (const DepthLevel& level : best)
+        top.size += level.size;
+    top.levels = int(best.size());
+    return top;
+}
+
+void markWatchlistRow(WatchlistWindow* window, const QString& symbol, double price)
+{
+    if (!window || !(price > 0) || !std::isfinite(price))
+        return;
+    WatchlistModel* model = window->model();
+    const int row = model->rowForSymbol(symbol);
+    if (row < 0)
+        return;
+    model->setLastPrice(row, price);
+    const int64_t now = depthClockMs();
+    window->lastQuoteMs = now;
+    window->noteSymbolData(symbol, FreshnessKind::LiveTick, now);
+    ++window->tickCount;
+}
+
+void markPositionsRow(PositionsWindow* window, const QString& symbol, double price)
+{
+    // An unreadable or zero price would wipe the row's open P&L.
+    if (!window || price == 0.0 || !std::isfinite(price))
+        return;
+    PositionsModel* model = window->model();
+    const int row = model->rowForSymbol(symbol);
+    if (row < 0)
+        return;
+    model->markRow(row, price);
+    ++window->tickCount;
+    window->updateSummary();
+    // Visible to the panel, not to the screen: a panel in a hidden tab counts too.
+    QLabel* notice = window->emptyStateLabel();
+    if (notice && notice->isVisibleTo(window) && model->rowCount() > 0)
+        notice->hide();
+}
+
+// Newest ladders first, so removing a closed one keeps the indices still to visit.
+template <typename Visit>
+void forEachLiveLadder(QList<QPointer<DomV2Window>>& ladders, Visit visit)
+{
+    for (qsizetype i = ladders.size() - 1; i >= 0; --i) {
+        DomV2Window* ladder = ladders.at(i).data();
+        if (!ladder) {
+            ladders.removeAt(i);
+            continue;
+        }
+        visit(*ladder);
+    }
+}
+
+} // namespace
+
+void MainShellWindow::connectDomFeeds()
+{
+    if (domFeedsConnected)
+        return;
+    // Without both sources the next ladder creation tries again.
+    if (!streamClient || !tradeBus)
+        return;
+    domFeedsConnected = true;
+    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onLadderDepthBook,
+            Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onLadderTrades, Qt::QueuedConnection);
+}
+
+void MainShellWindow::onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    forEachLiveLadder(domWindows, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
+}
+
+void MainShellWindow::onLadderTrades(const QList<TradeTick>& batch)
+{
+    constexpr int64_t kNoPrintTime = -1;
+    forEachLiveLadder(domWindows, [&](DomV2Window& ladder) {
+        for (const TradeTick& print : batch)
+            ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
+    });
+}
+
+void MainShellWindow::onCoalescedTick(const TickEvent& event)
+{
+    // Heartbeats and refreshes share the ring; only price ticks mark rows.
+    if (event.kind != TickEvent::kTradeKind)
+        return;
+    const QString symbol = tickSymbol(event);
+    markWatchlistRow(watchlistWindow.data(), symbol, event.price);
+    markPositionsRow(positionsWindow.data(), symbol, event.price);
+}
+
+void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    if (!book)
+        return;
+    const SideTop bids = sumBestLevels(book->bids, higherPrice);
+    const SideTop asks = sumBestLevels(book->asks, lowerPrice);
+    const int levels = std::min(bids.levels, asks.levels);
+    // A one-sided or empty book says nothing about the balance: keep the last one.
+    if (levels < 1)
+        return;
+    depthTopSummaries.insert(symbol.toUpper(),
+                             DepthTopSummary{depthClockMs(), bids.size, asks.size, book->bestBid, book->bestAsk, levels});
+}
+
+MainShellWindow::MarketTicks MainShellWindow::countMarketTicks(const QString& activeSymbol,
+                                                                const QList<TradeTick>& batch)
+{
+    MarketTicks ticks;
+    if (activeSymbol.isEmpty())
+        return ticks;
+    if (activeSymbol != tickerSymbol) {
+        tickerSymbol = activeSymbol;
+        tickerLastPrice = 0.0;
+    }
+    double largestSize = 0.0;
+    for (const TradeTick& print : batch) {
+        if (!std::isfinite(print.price) || !symbolsMatch(activeSymbol, print.symbol))
+            continue;
+        // The first print after a change of symbol only sets the reference.
+        if (tickerLastPrice > 0 && print.price != tickerLastPrice) {
+            ++(print.price > tickerLastPrice ? ticks.upticks : ticks.downticks);
+            largestSize = std::max(largestSize, print.size);
+        }
+        tickerLastPrice = print.price;
+    }
+    ticks.intensity = std::min(largestSize / kTickerFullIntensitySize, 1.0);
+    return ticks;
+}
+
+void MainShellWindow::onTradesForAlerts(const QList<TradeTick>& batch)
+{
+    AlertsWindow* window = alertsWindow.data();
+    if (!window)
+        return;
+    for (const TradeTick& print : batch)
+        window->onLiveTrade(print.symbol, print.price);
+}
+
+void MainShellWindow::onTradesForLevelTouches(const QList<TradeTick>& batch)
+{
+    LevelTouchEngine& engine = LevelTouchEngine::instance();
+    for (const TradeTick& print : batch)
+        engine.onTick(print.symbol, print.price);
+}
+
+} // namespace veltrane

@@ -1,0 +1,224 @@
+#include "shell/MainShellWindow.h"
+
+#include "shell/DockPlacement.h"
+#include "shell/PanelKeys.h"
+#include "ui/Translate.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <FloatingDockContainer.h>
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kMonitorGoneMessageMs = 6000;
+constexpr int kDetachedMessageMs = 3000;
+constexpr int kLayoutSweepDelayMs = 50;
+
+// Calls a slot of the shell by its name. Openers of panels not built yet are simply
+// missing, so a key that names one opens nothing and says nothing (no Qt warning either).
+template <typename... Args>
+bool invokeShellMethod(QObject* shell, const QByteArray& signature, Args&&... args)
+{
+    const QMetaObject* meta = shell->metaObject();
+    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()));
+    if (index < 0)
+        return false;
+    return meta->method(index).invoke(shell, Qt::DirectConnection, std::forward<Args>(args)...);
+}
+
+void showFloating(ads::CFloatingDockContainer* container, const QRect& geometry)
+{
+    container->setGeometry(geometry);
+    container->show();
+    container->raise();
+    container->activateWindow();
+}
+
+QList<ads::CDockWidget*> openDocks(const ads::CDockManager& manager)
+{
+    QList<ads::CDockWidget*> docks;
+    const auto byName = manager.dockWidgetsMap();
+    for (ads::CDockWidget* dock : byName) {
+        if (dock && !dock->isClosed())
+            docks.append(dock);
+    }
+    return docks;
+}
+
+} // namespace
+
+void MainShellWindow::restorePanel(const QString& key)
+{
+    if (panelKeyDropped(key, skipPanelList()))
+        return;
+    // An existing singleton dock is left exactly where it is; the saved dock state that
+    // follows the restore places it.
+    if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
+        if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
+            invokeShellMethod(this, row->opener + "()");
+    }
+    if (findCatalogEntry(key))
+        showCatalogPanel(key);
+}
+
+void MainShellWindow::presentDock(ads::CDockWidget* dock)
+{
+    if (!dock || !dockManager)
+        return;
+    if (restoringWorkspace || !isVisible()) {
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        return;
+    }
+    ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(dock);
+    if (!container)
+        return;
+    const QRect area = screenAvailableGeometry(screenIndexOf(this));
+    showFloating(container, cascadeFloatGeometry(area, floatCascadeIndex++));
+}
+
+void MainShellWindow::rebuildPopToMonitorMenu()
+{
+    if (!popToMonitorMenu)
+        return;
+    for (QAction* action : std::as_const(popToMonitorActions)) {
+        popToMonitorMenu->removeAction(action);
+        action->deleteLater();
+    }
+    popToMonitorActions.clear();
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        QString text = translate(QStringLiteral("Pop Active Panel → Monitor %1")).arg(i + 1);
+        if (const QScreen* screen = screens[i])
+            text += QStringLiteral("  (%1×%2)").arg(screen->geometry().width()).arg(screen->geometry().height());
+        QAction* action = popToMonitorMenu->addAction(text);
+        // The retranslation walk leaves texts the code builds itself alone.
+        action->setProperty("i18nDynamic", true);
+        connect(action, &QAction::triggered, this, [this, i] {
+            if (!dockManager)
+                return;
+            if (ads::CDockWidget* focused = dockManager->focusedDockWidget())
+                popDockToMonitor(focused, i);
+        });
+        popToMonitorActions.append(action);
+    }
+}
+
+void MainShellWindow::popDockToMonitor(ads::CDockWidget* dock, int monitor)
+{
+    if (!dock || !dockManager)
+        return;
+    // The menu may be older than the last unplug: fall back to the primary and say so.
+    const bool gone = monitor < 0 || monitor >= QGuiApplication::screens().size();
+    ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(dock);
+    if (!container)
+        return;
+    if (gone)
+        statusBar()->showMessage(
+            translate(QStringLiteral("Monitor %1 is no longer connected — opened on the primary display instead."))
+                .arg(monitor + 1),
+            kMonitorGoneMessageMs);
+    showFloating(container, poppedDockGeometry(screenAvailableGeometry(gone ? -1 : monitor)));
+}
+
+void MainShellWindow::onDetachAllPanels()
+{
+    if (!dockManager)
+        return;
+    const QList<ads::CDockWidget*> docks = openDocks(*dockManager);
+    if (docks.isEmpty())
+        return;
+    const int monitors = std::max(int(QGuiApplication::screens().size()), 1);
+    const QList<DetachedDockCell> cells = detachedDockCells(int(docks.size()), monitors);
+    for (int k = 0; k < docks.size(); ++k) {
+        ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(docks[k]);
+        if (!container)
+            continue;
+        const DetachedDockCell& cell = cells[k];
+        placeOnScreenGrid(container, cell.monitor, cell.column, cell.row, cell.columns, cell.rows);
+    }
+    statusBar()->showMessage(
+        translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(docks.size()).arg(monitors),
+        kDetachedMessageMs);
+}
+
+void MainShellWindow::registerPanel(const QString& id, const QString& title, const QString& menuText,
+                                    const QString& group,
+                                    std::function<QWidget*(EngineHandle*, ads::CDockWidget*)> factory)
+{
+    panelCatalog.append({id, title, menuText, group, std::move(factory)});
+}
+
+const PanelCatalogEntry* MainShellWindow::findCatalogEntry(const QString& id) const
+{
+    for (const PanelCatalogEntry& entry : panelCatalog) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+ads::CDockWidget* MainShellWindow::ensureCatalogDock(const QString& id)
+{
+    if (ads::CDockWidget* existing = catalogDocks.value(id))
+        return existing;
+    const PanelCatalogEntry* entry = findCatalogEntry(id);
+    if (!entry)
+        return nullptr;
+    // The catalog keeps its English titles in every language.
+    auto* dock = new ads::CDockWidget(entry->title);
+    dock->setObjectName(id + QStringLiteral("-panel"));
+    if (entry->factory) {
+        if (QWidget* panel = entry->factory(engine_, dock))
+            dock->setWidget(panel, ads::CDockWidget::AutoScrollArea);
+    }
+    // Closing hides the dock; reopening shows the same panel with its state.
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    catalogDocks.insert(id, dock);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
+{
+    const bool madeBefore = !catalogDocks.value(id).isNull();
+    ads::CDockWidget* dock = ensureCatalogDock(id);
+    if (!dock)
+        return nullptr;
+    // Placed only when first made here; a reopened dock comes back where it was.
+    if (!madeBefore)
+        presentDock(dock);
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+    return dock;
+}
+
+void MainShellWindow::loadLayout(const QString& name)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("layouts"));
+    if (!settings.childGroups().contains(name))
+        return;
+    settings.beginGroup(name);
+    const QStringList keys = settings.value(QStringLiteral("openPanels")).toStringList();
+    settings.endGroup();
+    settings.endGroup();
+
+    for (const QString& key : keys)
+        restorePanel(key);
+    QTimer::singleShot(kLayoutSweepDelayMs, this, [this] {
+        invokeShellMethod(this, "sweepSliverDocks(QString)", Q_ARG(QString, QStringLiteral("loadLayout")));
+    });
+}
+
+} // namespace veltrane

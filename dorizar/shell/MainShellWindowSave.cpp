@@ -1,0 +1,118 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "shell/PanelKeys.h"
+#include "shell/WallScreen.h"
+#include "shell/WorkspaceCommit.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <FloatingDockContainer.h>
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QWindow>
+
+namespace veltrane {
+
+namespace {
+
+bool dockIsOpen(const ads::CDockWidget* dock)
+{
+    return dock && dock->dockManager() && !dock->isClosed();
+}
+
+QString compactJson(const QJsonDocument& document)
+{
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void MainShellWindow::collectOpenPanels(QStringList* openKeys, QStringList* visibleKeys) const
+{
+    const auto add = [&](const QString& key, const ads::CDockWidget* dock) {
+        if (openKeys)
+            openKeys->append(key);
+        if (visibleKeys && dockManager && dockIsOpen(dock))
+            visibleKeys->append(key);
+    };
+    for (const QString& key : savedSingletonPanelKeys()) {
+        if (const ads::CDockWidget* dock = singletonDocks.value(key))
+            add(key, dock);
+    }
+    for (auto it = catalogDocks.cbegin(); it != catalogDocks.cend(); ++it) {
+        if (it.value())
+            add(it.key(), it.value());
+    }
+}
+
+QList<WallFloatRecord> MainShellWindow::captureFloatingWindows() const
+{
+    QList<WallFloatRecord> records;
+    if (!dockManager)
+        return records;
+    for (ads::CFloatingDockContainer* floating : dockManager->floatingWidgets()) {
+        WallFloatRecord record;
+        for (const ads::CDockWidget* dock : floating->dockWidgets())
+            record.docks.append(dock->objectName());
+        record.geometry = floating->geometry();
+        record.screen = screenRecordFor(floating->windowHandle() ? floating->windowHandle()->screen() : nullptr);
+        record.visible = floating->isVisible();
+        records.append(record);
+    }
+    return records;
+}
+
+// The workspace as one key set: what a restore needs to rebuild the window as it stands.
+bool MainShellWindow::saveWorkspace(bool force)
+{
+    if (!workspaceReady)
+        return false;
+
+    QVariantMap keys;
+    keys.insert(kWorkspaceVersionKey, kWorkspaceVersion);
+    keys.insert(QStringLiteral("shell/mainGeometry"), saveGeometry());
+    keys.insert(QStringLiteral("shell/mainState"), saveState(0));
+    keys.insert(kDockStateKey, dockManager ? dockManager->saveState(0) : QByteArray());
+    keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
+
+    if (linkGroupManager && dockManager) {
+        QJsonObject groups;
+        QJsonArray syncTf;
+        for (const ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
+            const QString name = dock->objectName();
+            if (const int group = linkGroupManager->groupOf(name); group != 1)
+                groups.insert(name, group);
+            if (linkGroupManager->syncTf(name))
+                syncTf.append(name);
+        }
+        keys.insert(QStringLiteral("workspace/linkGroups"), compactJson(QJsonDocument(groups)));
+        // Written even when empty, so switching the last flag off sticks.
+        keys.insert(QStringLiteral("workspace/linkGroupSyncTf"), compactJson(QJsonDocument(syncTf)));
+    }
+
+    QStringList open;
+    QStringList visible;
+    collectOpenPanels(&open, &visible);
+    keys.insert(QStringLiteral("workspace/open_panels"), open);
+    keys.insert(QStringLiteral("workspace/open_panels_visible"), visible);
+    keys.insert(QStringLiteral("workspace/extra_panels"), QStringLiteral("[]"));
+    if (symbolBus && !symbolBus->symbol().isEmpty())
+        keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
+
+    const QByteArray blob = serializeWorkspaceSnapshot(keys);
+    const QByteArray hash = QCryptographicHash::hash(blob, QCryptographicHash::Sha1);
+    if (!force && hash == lastWorkspaceHash)
+        return false;
+    QSettings settings;
+    commitWorkspaceSettings(settings, keys, blob);
+    lastWorkspaceHash = hash;
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,33 @@
+// Small pieces of the main shell that other parts lean on: the build stamp, the
+// developer-mode switch, the title of a symbol-bound dock and the move of the old
+// Chart Classic dock slot to Chart V3 in saved dock states.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace veltrane {
+
+inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
+inline constexpr char kChartV3Slot[] = "chartCanvasV3";
+inline constexpr char kChartClassicMigratedLog[] = "layout: Chart Classic's slot restored as Chart V3";
+
+// The compile date and time of the build, as the compiler writes them: "Dec  6 2026 22:58:01".
+QString buildStamp();
+
+// Whether VELTRANE_DEV is set, to any value the empty one included; read once per
+// process, so a later change of the variable has no effect.
+bool devModeEnabled();
+
+// The uncached reading behind `devModeEnabled`.
+bool devModeFromEnvironment();
+
+// "Chart · ES": the title, a middle dot and the trimmed symbol; the title alone for a
+// blank symbol.
+QString dockTitleWithSymbol(const QString& title, const QString& symbol);
+
+// A saved dock state with the old Chart Classic slot handed to Chart V3, so a layout
+// saved with the old chart opens the new one in the same place.
+QByteArray migrateChartClassicSlot(const QByteArray& dockState);
+
+} // namespace veltrane

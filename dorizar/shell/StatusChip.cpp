@@ -1,0 +1,31 @@
+#include "shell/StatusChip.h"
+
+#include "ui/UiPalette.h"
+
+#include <QFrame>
+
+namespace veltrane {
+
+QString statusChipColor(StatusChipState state)
+{
+    switch (state) {
+    case StatusChipState::Live:
+        return QStringLiteral("#22c55e");
+    case StatusChipState::Degraded:
+        return QStringLiteral("#f59e0b");
+    case StatusChipState::Down:
+        return uiPalette().negative.name();
+    case StatusChipState::Off:
+        break;
+    }
+    return QStringLiteral("#555a60");
+}
+
+void updateStatusChip(QFrame* chip, StatusChipState state)
+{
+    if (!chip)
+        return;
+    chip->setStyleSheet(QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(state)));
+}
+
+} // namespace veltrane

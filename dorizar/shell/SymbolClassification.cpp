@@ -1,0 +1,52 @@
+#include "shell/SymbolClassification.h"
+
+#include "marketdata/Symbols.h"
+
+#include <QSettings>
+
+#include <array>
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::array<QLatin1String, 5> kSessionPhaseNames = {
+    QLatin1String("CLOSED"), QLatin1String("PRE"), QLatin1String("RTH"), QLatin1String("POST"),
+    QLatin1String("GLOBEX")};
+
+} // namespace
+
+QString exchangeForSymbol(const QString& symbol, const QString& fallback)
+{
+    const QString text = symbol.trimmed().toUpper();
+    for (const char16_t* root : kEurexRoots) {
+        if (symbolsMatch(QString::fromUtf16(root), text))
+            return kEurexExchange;
+    }
+    return fallback;
+}
+
+QLatin1String sessionPhaseName(int code)
+{
+    if (code < 0 || code >= static_cast<int>(kSessionPhaseNames.size()))
+        return kSessionPhaseNames.front();
+    return kSessionPhaseNames[static_cast<std::size_t>(code)];
+}
+
+const QString& commissionScheduleKey()
+{
+    static const QString key = QStringLiteral("risk/commission_schedule");
+    return key;
+}
+
+CommissionSchedule loadCommissionSchedule()
+{
+    return parseCommissionSchedule(QSettings().value(commissionScheduleKey()).toString());
+}
+
+bool paperHedgingAllowed()
+{
+    return QSettings().value(QLatin1String(kPaperHedgingAllowedKey), false).toBool();
+}
+
+} // namespace veltrane

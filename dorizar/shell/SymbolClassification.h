@@ -1,0 +1,33 @@
+// The small questions many parts ask about a symbol (is it a Eurex contract, where
+// does an order for it go, is it a listed future) and a few trading settings the shell
+// and the order paths share. The root tests themselves live in ListedFutures.h.
+#pragma once
+
+#include "marketdata/CommissionSchedule.h"
+#include "shell/ListedFutures.h"
+
+#include <QLatin1String>
+#include <QString>
+
+namespace veltrane {
+
+inline constexpr QLatin1String kEurexExchange("EUREX");
+inline constexpr char kPaperHedgingAllowedKey[] = "zorevav/paper_hedging_allowed";
+
+// "EUREX" for a Eurex root or a dated contract of one (a month letter and one or two
+// year digits after the root), else `fallback` unchanged.
+QString exchangeForSymbol(const QString& symbol, const QString& fallback);
+
+// 1 "PRE", 2 "RTH", 3 "POST", 4 "GLOBEX"; anything else "CLOSED".
+QLatin1String sessionPhaseName(int code);
+
+// "risk/commission_schedule" of the default settings store.
+const QString& commissionScheduleKey();
+
+// Read afresh at every call; a missing key gives an empty schedule.
+CommissionSchedule loadCommissionSchedule();
+
+// Whether paper orders may hedge an open position; false unless the user allowed it.
+bool paperHedgingAllowed();
+
+} // namespace veltrane

@@ -1,0 +1,45 @@
+#pragma once
+
+// Dock-state blobs in the docking library's XML, built from a list of areas.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace veltrane::testing_support {
+
+struct DockAreaSpec {
+    QStringList docks;
+    QString current; // the area's current tab
+};
+
+// One main container, its areas side by side in one splitter with the sizes "900 500 ".
+inline QByteArray dockStateXml(const std::vector<DockAreaSpec>& areas, const QByteArray& extraContainers = {})
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" Containers=\"1\">\n"
+                     " <Container Floating=\"0\">\n";
+    xml += "  <Splitter Orientation=\"|\" Count=\"" + QByteArray::number(qsizetype(areas.size())) + "\">\n";
+    for (const DockAreaSpec& area : areas) {
+        xml += "   <Area Tabs=\"" + QByteArray::number(area.docks.size()) + "\" Current=\"" + area.current.toUtf8()
+            + "\">\n";
+        for (const QString& dock : area.docks)
+            xml += "    <Widget Name=\"" + dock.toUtf8() + "\" Closed=\"0\"/>\n";
+        xml += "   </Area>\n";
+    }
+    xml += "   <Sizes>900 500 </Sizes>\n  </Splitter>\n </Container>\n" + extraContainers
+        + "</QtAdvancedDockingSystem>\n";
+    return xml;
+}
+
+// The saved layout of the old chart: the chart (current) with the tape, and a ladder.
+inline QByteArray chartClassicLayout()
+{
+    return dockStateXml({{{QStringLiteral("chart-canvas-skia-spike"), QStringLiteral("time-and-sales-panel")},
+                          QStringLiteral("chart-canvas-skia-spike")},
+                         {{QStringLiteral("dom-v2-panel")}, QStringLiteral("dom-v2-panel")}});
+}
+
+} // namespace veltrane::testing_support

@@ -1,0 +1,167 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "services/KeychainBackend.h"
+
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+// A keychain that holds nothing and answers at once, so construction never waits on a
+// desktop secret service.
+class EmptyKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("not found"), {}}); });
+    }
+};
+
+class MainShellWindowTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setKeychainBackend(&keychain_);
+        qputenv("VELTRANE_WS_URL", stream_.baseUrl().toUtf8());
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        qunsetenv("VELTRANE_WS_URL");
+        ShellFixture::TearDown();
+    }
+
+    EmptyKeychain keychain_;
+    test::StreamServer stream_;
+};
+
+TEST_F(MainShellWindowTest, SkippedStartupBuildsChromeButNoStreamAndIsNotReady)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(shell.windowTitle(), QStringLiteral("Veltrane Dorizar"));
+    EXPECT_EQ(shell.size(), QSize(1400, 900));
+    EXPECT_NE(shell.dockManager, nullptr);
+    EXPECT_NE(shell.tickCoalescer, nullptr);
+    EXPECT_EQ(shell.streamThread, nullptr);
+    EXPECT_FALSE(shell.workspaceReady);
+    EXPECT_TRUE(logged("running build stamp: "));
+}
+
+TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryptoPair)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    EXPECT_TRUE(shell->workspaceReady);
+    ASSERT_NE(shell->streamThread, nullptr);
+    EXPECT_EQ(shell->streamThread->objectName(), QStringLiteral("ws-stream"));
+    ASSERT_TRUE(shell->streamClient);
+    EXPECT_EQ(shell->streamClient->thread(), shell->streamThread);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream_.frames.join(' ').contains("ETH-PERP"); }, 10000));
+    const QString frames = stream_.frames.join('\n');
+    EXPECT_LT(frames.indexOf("BTC-PERP"), frames.indexOf("ETH-PERP"));
+
+    QElapsedTimer teardown;
+    teardown.start();
+    shell.reset();
+    EXPECT_LT(teardown.elapsed(), 3000);
+}
+
+TEST_F(MainShellWindowTest, TheActiveSymbolsPrintsAndBookAreSubscribed)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream_.frames.join(' ').contains("ETH-PERP"); }, 10000));
+    shell.symbolBus->setSymbol(QStringLiteral("NQ"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString frames = stream_.frames.join(' ');
+            return frames.contains("trades:NQ") && frames.contains("depth:NQ");
+        },
+        5000))
+        << stream_.frames.join('\n').toStdString();
+}
+
+TEST_F(MainShellWindowTest, PrintsFromTheStreamReachTheTradeBus)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, false);
+    QList<TradeTick> received;
+    QObject::connect(shell.tradeBus, &TradeBus::tradesReceived, &shell,
+                     [&](const QList<TradeTick>& batch) { received += batch; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stream_.connectionCount() > 0; }, 10000));
+    stream_.push(QStringLiteral(R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.25,"size":3,"side":"buy"}})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
+    EXPECT_EQ(received.first().price, 5000.25);
+    EXPECT_TRUE(received.first().isBuy);
+}
+
+TEST_F(MainShellWindowTest, VoiceDefaultsAreSeededOnceAndKeepTheUsersChoice)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("voice/enabled"), false);
+    { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    EXPECT_FALSE(settings.value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("voice/assistant_enabled")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("squawk/enabled")).toBool());
+
+    settings.remove(QStringLiteral("squawk/enabled"));
+    { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    EXPECT_FALSE(settings.contains(QStringLiteral("squawk/enabled"))); // seeded once per profile
+}
+
+TEST_F(MainShellWindowTest, NewBuildClearsGpuCrashFlagsOnceSameBuildKeepsThem)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("render/dom_gpu_init_crashed"), true);
+    { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    EXPECT_FALSE(settings.contains(QStringLiteral("render/dom_gpu_init_crashed")));
+    EXPECT_FALSE(settings.value(QStringLiteral("render/gpu_crash_flag_build")).toString().isEmpty());
+
+    settings.setValue(QStringLiteral("render/dom_gpu_init_crashed"), true);
+    { MainShellWindow shell(nullptr, nullptr, nullptr, true); }
+    EXPECT_TRUE(settings.value(QStringLiteral("render/dom_gpu_init_crashed")).toBool());
+}
+
+TEST_F(MainShellWindowTest, TornWriteCheckRunsAtConstructionAndSaysWhatItDid)
+{
+    struct Case {
+        const char* name;
+        bool snapshot;
+        TornWriteOutcome outcome;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"clean", false, TornWriteOutcome::Clean, nullptr},
+        {"healed", true, TornWriteOutcome::Healed,
+         "workspace: torn write detected on the last exit — rolled back to the last committed snapshot"},
+        {"reset", false, TornWriteOutcome::ResetToDefault,
+         "workspace: torn write with no recoverable snapshot — reset to the default layout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        settings.clear();
+        if (c.outcome != TornWriteOutcome::Clean)
+            settings.setValue(kWsWriteGenKey, 2);
+        if (c.snapshot)
+            settings.setValue(kWsCommittedSnapshotKey,
+                              serializeWorkspaceSnapshot({{kDockStateKey, QByteArray("dock")}}));
+        MainShellWindow shell(nullptr, nullptr, nullptr, true);
+        EXPECT_EQ(shell.tornWriteOutcome, c.outcome);
+        if (c.warning)
+            EXPECT_TRUE(logged(c.warning));
+    }
+}
+
+} // namespace
+} // namespace veltrane

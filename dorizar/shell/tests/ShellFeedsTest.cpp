@@ -1,0 +1,486 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertsWindow.h"
+#include "dom/DomV2Window.h"
+#include "journal/LevelTouchEngine.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/TickEvent.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "zorevav/PositionsWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kPinnedNowMs = 1'790'000'000'000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Levels in the order given; sizes are whole units.
+std::shared_ptr<const DepthBook> makeBook(const std::vector<DepthLevel>& bids, const std::vector<DepthLevel>& asks)
+{
+    auto book = std::make_shared<DepthBook>();
+    book->bids = bids;
+    book->asks = asks;
+    for (const DepthLevel& level : bids)
+        book->bestBid = std::max(book->bestBid, level.price);
+    for (const DepthLevel& level : asks)
+        book->bestAsk = book->bestAsk == 0 ? level.price : std::min(book->bestAsk, level.price);
+    return book;
+}
+
+// `count` levels one tick apart from `best`, best first; sizes 1, 2, 3, ...
+std::vector<DepthLevel> ladderSide(double best, double step, int count)
+{
+    std::vector<DepthLevel> levels;
+    for (int i = 0; i < count; ++i)
+        levels.push_back({best + step * i, i + 1});
+    return levels;
+}
+
+TickEvent tickEvent(uint8_t kind, const char* symbol, double price)
+{
+    TickEvent event;
+    event.kind = kind;
+    event.price = price;
+    setTickSymbol(event, QString::fromUtf8(symbol));
+    return event;
+}
+
+TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
+{
+    return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
+}
+
+void deliverQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+class ShellFeedsTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setDepthClockMs(kPinnedNowMs);
+        LevelTouchEngine::instance().clearRecorded();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        setDepthClockMs(0);
+        ShellFixture::TearDown();
+    }
+
+    // The stream's two sources as the start-up wiring hands them to the shell.
+    void giveShellItsSources()
+    {
+        tradeBus = new TradeBus(60, 1024, shell.get());
+        client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
+        shell->tradeBus = tradeBus;
+        shell->streamClient = client.get();
+    }
+
+    DomV2Window* addLadder(const char* symbol)
+    {
+        auto* ladder = new DomV2Window(nullptr, shell.get());
+        ladder->setSymbol(QString::fromUtf8(symbol));
+        shell->domWindows.append(ladder);
+        return ladder;
+    }
+
+    // The prints as one drain of the bus hands them on, and the queued consumers run.
+    void drainThroughBus(const std::vector<TradeTick>& prints)
+    {
+        for (const TradeTick& tick : prints)
+            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
+        tradeBus->drain();
+        deliverQueuedCalls();
+    }
+
+    std::unique_ptr<MainShellWindow> shell;
+    TradeBus* tradeBus = nullptr;
+    std::unique_ptr<WsStreamClient> client;
+};
+
+// -- depth-ladder feed fan-out --
+
+TEST_F(ShellFeedsTest, LadderFeedsWaitForBothSourcesThenConnectOnce)
+{
+    DomV2Window* early = addLadder("");
+    shell->connectDomFeeds();
+    EXPECT_FALSE(shell->domFeedsConnected);
+
+    giveShellItsSources();
+    shell->connectDomFeeds();
+    shell->connectDomFeeds();
+    EXPECT_TRUE(shell->domFeedsConnected);
+
+    emit client->depthBookReceived(QStringLiteral("ES"), makeBook(ladderSide(100, -1, 2), ladderSide(101, 1, 2)));
+    tradeBus->inject(QStringLiteral("ES"), 100.25, 3, true);
+    deliverQueuedCalls();
+    EXPECT_EQ(early->bookCount(), 1);
+    EXPECT_EQ(early->printCount(), 1);
+}
+
+TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
+{
+    giveShellItsSources();
+    DomV2Window* esFirst = addLadder("ES");
+    DomV2Window* nq = addLadder("NQ");
+    DomV2Window* esSecond = addLadder("ES");
+    DomV2Window* anySymbol = addLadder("");
+    shell->connectDomFeeds();
+    int batches = 0;
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), [&] { ++batches; });
+
+    drainThroughBus({print("ES", 5000.25, 2, true), print("NQ", 18000, 1, false), print("ESZ5", 5000.5, 4, false),
+                     print("ES", 5000, 7, true)});
+
+    EXPECT_EQ(batches, 1);
+    for (DomV2Window* ladder : {esFirst, esSecond}) {
+        ASSERT_EQ(ladder->recentPrints().size(), 3u);
+        const std::vector<double> prices = {ladder->recentPrints()[0].price, ladder->recentPrints()[1].price,
+                                            ladder->recentPrints()[2].price};
+        EXPECT_EQ(prices, (std::vector<double>{5000.25, 5000.5, 5000}));
+        const DomV2Window::Print& last = ladder->recentPrints().back();
+        EXPECT_EQ(last.size, 7);
+        EXPECT_TRUE(last.isBuy);
+        EXPECT_EQ(last.timeMs, -1);
+        EXPECT_FALSE(last.brokerDirect);
+    }
+    ASSERT_EQ(nq->recentPrints().size(), 1u);
+    EXPECT_FALSE(nq->recentPrints()[0].isBuy);
+    EXPECT_EQ(anySymbol->printCount(), 4);
+}
+
+TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
+{
+    giveShellItsSources();
+    DomV2Window* first = addLadder("");
+    DomV2Window* closed = addLadder("");
+    DomV2Window* last = addLadder("");
+    shell->connectDomFeeds();
+    delete closed;
+
+    const auto book = makeBook(ladderSide(99, -1, 3), ladderSide(100, 1, 3));
+    emit client->depthBookReceived(QStringLiteral("CL"), book);
+    deliverQueuedCalls();
+
+    EXPECT_EQ(shell->domWindows.size(), 2);
+    EXPECT_EQ(first->lastBook(), book);
+    EXPECT_EQ(last->lastBook(), book);
+    EXPECT_FALSE(first->lastBookBrokerDirect());
+
+    delete first;
+    tradeBus->inject(QStringLiteral("CL"), 99.5, 1, false);
+    deliverQueuedCalls();
+    EXPECT_EQ(shell->domWindows.size(), 1);
+    EXPECT_EQ(last->printCount(), 1);
+}
+
+TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
+{
+    struct Case {
+        const char* name;
+        const char* ladderSymbol;
+        const char* feedSymbol;
+        double size;
+        double price;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"own symbol", "ES", "ES", 1, 5000, true},
+        {"own contract", "ES", "ESZ5", 1, 5000, true},
+        {"other symbol", "ES", "NQ", 1, 5000, false},
+        {"bare prefix is another symbol", "ES", "ESTC", 1, 5000, false},
+        {"feed without symbol", "ES", "", 1, 5000, true},
+        {"ladder without symbol", "", "NQ", 1, 5000, true},
+        {"zero size", "ES", "ES", 0, 5000, false},
+        {"negative size", "ES", "ES", -2, 5000, false},
+        {"unreadable size", "ES", "ES", kNaN, 5000, false},
+        {"unreadable price", "ES", "ES", 1, kInf, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DomV2Window ladder;
+        ladder.setSymbol(QString::fromUtf8(c.ladderSymbol));
+        ladder.ingestTradeAtTime(QString::fromUtf8(c.feedSymbol), c.price, c.size, true, -1, false);
+        EXPECT_EQ(ladder.printCount(), c.kept ? 1 : 0);
+        if (c.size == 1 && std::isfinite(c.price)) {
+            ladder.ingestDepthBook(QString::fromUtf8(c.feedSymbol), makeBook(ladderSide(1, -1, 1), {}), false);
+            EXPECT_EQ(ladder.bookCount(), c.kept ? 1 : 0);
+        }
+    }
+}
+
+// -- print consumers --
+
+TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
+{
+    giveShellItsSources();
+    auto* alerts = new AlertsWindow(shell.get());
+    shell->alertsWindow = alerts;
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForAlerts,
+                     Qt::QueuedConnection);
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForLevelTouches,
+                     Qt::QueuedConnection);
+
+    drainThroughBus({print("ES", 5000.25), print("NQ", 18000), print("ES", 5000)});
+
+    ASSERT_EQ(alerts->recentTrades().size(), 3u);
+    EXPECT_EQ(alerts->recentTrades()[1].symbol, QStringLiteral("NQ"));
+    EXPECT_EQ(alerts->recentTrades()[2].price, 5000);
+    const auto& ticks = LevelTouchEngine::instance().recentTicks();
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0].price, 5000.25);
+    EXPECT_EQ(ticks[1].symbol, QStringLiteral("NQ"));
+}
+
+TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
+{
+    shell->alertsWindow = new AlertsWindow(shell.get());
+    delete shell->alertsWindow.data();
+
+    const QList<TradeTick> batch = {print("GC", 2400.1)};
+    shell->onTradesForAlerts(batch);
+    shell->onTradesForLevelTouches(batch);
+    EXPECT_EQ(LevelTouchEngine::instance().tickCount(), 1);
+}
+
+// -- market ticker --
+
+TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
+{
+    struct Case {
+        const char* name;
+        const char* active;
+        const char* printSymbol;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"same contract", "ES", "ESZ5", true},
+        {"other case", "ES", "es", true},
+        {"two-digit year", "ES", "ESZ25", true},
+        {"year without month", "ES", "ES25", true},
+        {"four-digit year", "ES", "ESZ2025", false},
+        {"month without year", "ES", "ESZ", false},
+        {"letters after the year", "ES", "ESX5A", false},
+        {"month letter only", "ES", "ESM", false},
+        {"other root", "ES", "NQZ5", false},
+        {"same crypto pair", "BTC-PERP", "btc-perp", true},
+        {"bare crypto base", "BTC-PERP", "BTC", true},
+        {"other quote currency", "BTC-PERP", "BTCUSDT", false},
+        {"longer text after the pair", "BTC-PERP", "BTC-PERPETUAL", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString active = QString::fromUtf8(c.active);
+        // The active symbol's own print sets the reference; the candidate moves away from it.
+        const MainShellWindow::MarketTicks ticks =
+            shell->countMarketTicks(active, {print(c.active, 100), print(c.printSymbol, 101)});
+        EXPECT_EQ(ticks.upticks, c.counts ? 1 : 0);
+        shell->tickerSymbol.clear();
+    }
+}
+
+TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
+{
+    const QString es = QStringLiteral("ES");
+    MainShellWindow::MarketTicks ticks =
+        shell->countMarketTicks(es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
+                                     print("ES", 100.5, 50), print("NQ", 90, 60)});
+    EXPECT_EQ(ticks.upticks, 1);  // the first print after the change only sets the reference
+    EXPECT_EQ(ticks.downticks, 1);
+    EXPECT_DOUBLE_EQ(ticks.intensity, 1.0);  // 30 of 20, capped; the equal print's 50 does not count
+    EXPECT_EQ(shell->tickerLastPrice, 100.5);
+
+    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 4)});
+    EXPECT_EQ(ticks.upticks, 1);
+    EXPECT_DOUBLE_EQ(ticks.intensity, 0.2);
+
+    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 9), print("ESZ5", 100.75, 9)});
+    EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
+
+    ticks = shell->countMarketTicks(QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
+    EXPECT_EQ(shell->tickerSymbol, QStringLiteral("NQ"));
+    EXPECT_EQ(ticks.upticks, 1);
+}
+
+TEST_F(ShellFeedsTest, TickerIsSilentWithoutAnActiveSymbol)
+{
+    const MainShellWindow::MarketTicks ticks = shell->countMarketTicks({}, {print("ES", 100), print("ES", 101)});
+    EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
+    EXPECT_TRUE(shell->tickerSymbol.isEmpty());
+}
+
+// -- tick handler --
+
+class ShellTickTest : public ShellFeedsTest {
+protected:
+    void SetUp() override
+    {
+        ShellFeedsTest::SetUp();
+        openPanels();
+    }
+
+    // Fresh panels: a watchlist of ES and NQ, and a long position of two ES at 4990.
+    void openPanels()
+    {
+        delete watchlist;
+        delete positions;
+        watchlist = new WatchlistWindow(nullptr, shell.get());
+        watchlist->model()->setSymbols({QStringLiteral("ES"), QStringLiteral("NQ")});
+        positions = new PositionsWindow(nullptr, shell.get());
+        positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50}});
+        shell->watchlistWindow = watchlist;
+        shell->positionsWindow = positions;
+    }
+
+    QPointer<WatchlistWindow> watchlist;
+    QPointer<PositionsWindow> positions;
+};
+
+TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
+{
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        const char* symbol;
+        double price;
+        bool watchlistMarked;
+        bool positionsMarked;
+    };
+    const Case cases[] = {
+        {"price tick", 1, "ES", 5000, true, true},
+        {"heartbeat", 4, "ES", 5000, false, false},
+        {"symbol in neither panel", 1, "CL", 80, false, false},
+        {"symbol only in the watchlist", 1, "NQ", 18000, true, false},
+        {"zero price", 1, "ES", 0, false, false},
+        {"negative price", 1, "ES", -5, false, true},
+        {"not a number", 1, "ES", kNaN, false, false},
+        {"infinite price", 1, "ES", kInf, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPanels();
+        const QString symbol = QString::fromUtf8(c.symbol);
+        shell->onCoalescedTick(tickEvent(c.kind, c.symbol, c.price));
+
+        EXPECT_EQ(watchlist->tickCount, c.watchlistMarked ? 1 : 0);
+        EXPECT_EQ(watchlist->lastQuoteMs, c.watchlistMarked ? kPinnedNowMs : 0);
+        if (c.watchlistMarked) {
+            const int row = watchlist->model()->rowForSymbol(symbol);
+            EXPECT_EQ(watchlist->model()->row(row).last, c.price);
+            EXPECT_EQ(watchlist->model()->row(row).flashStartMs, kPinnedNowMs);
+            EXPECT_EQ(watchlist->freshness.value(symbol).kind, FreshnessKind::LiveTick);
+            EXPECT_EQ(watchlist->freshness.value(symbol).lastUpdateMs, kPinnedNowMs);
+        }
+        EXPECT_EQ(positions->tickCount, c.positionsMarked ? 1 : 0);
+        EXPECT_EQ(positions->summaryUpdates(), c.positionsMarked ? 1 : 0);
+        EXPECT_EQ(positions->model()->row(0).mark, c.positionsMarked ? c.price : 0);
+    }
+}
+
+TEST_F(ShellTickTest, MarkingAPositionComputesItsOpenPnl)
+{
+    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    EXPECT_DOUBLE_EQ(positions->model()->row(0).openPnl, 2 * (5000 - 4990) * 50.0);
+}
+
+TEST_F(ShellTickTest, EmptyStateNoticeGivesWayToAMarkedRow)
+{
+    positions->emptyStateLabel()->show();
+    shell->onCoalescedTick(tickEvent(1, "NQ", 18000));
+    EXPECT_TRUE(positions->emptyStateLabel()->isVisibleTo(positions));
+
+    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    EXPECT_FALSE(positions->emptyStateLabel()->isVisibleTo(positions));
+}
+
+TEST_F(ShellTickTest, ClosedPanelIsSkippedAndTheOtherStillMarked)
+{
+    delete watchlist;
+    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    EXPECT_EQ(positions->tickCount, 1);
+
+    delete positions;
+    shell->onCoalescedTick(tickEvent(1, "ES", 5001));
+    EXPECT_TRUE(shell->watchlistWindow.isNull());
+    EXPECT_TRUE(shell->positionsWindow.isNull());
+}
+
+// -- depth summary --
+
+TEST_F(ShellFeedsTest, DepthSummarySumsAtMostTenLevelsPerSide)
+{
+    const auto book = makeBook(ladderSide(5000, -0.25, 3), ladderSide(5000.25, 0.25, 12));
+    shell->onDepthBook(QStringLiteral("es"), book);
+
+    ASSERT_TRUE(shell->depthTopSummaries.contains(QStringLiteral("ES")));
+    const DepthTopSummary summary = shell->depthTopSummaries.value(QStringLiteral("ES"));
+    EXPECT_EQ(summary.levels, 3);
+    EXPECT_EQ(summary.bidTopN, 1 + 2 + 3);
+    EXPECT_EQ(summary.askTopN, 55);  // 1 + ... + 10
+    EXPECT_EQ(summary.bestBid, 5000);
+    EXPECT_EQ(summary.bestAsk, 5000.25);
+    EXPECT_EQ(summary.receivedMs, kPinnedNowMs);
+}
+
+TEST_F(ShellFeedsTest, DepthSummaryTakesTheBestLevelsWhateverTheirOrder)
+{
+    std::vector<DepthLevel> asksWorstFirst = ladderSide(5000.25, 0.25, 12);
+    std::reverse(asksWorstFirst.begin(), asksWorstFirst.end());
+    std::vector<DepthLevel> bidsWorstFirst = ladderSide(5000, -0.25, 11);
+    std::reverse(bidsWorstFirst.begin(), bidsWorstFirst.end());
+    shell->onDepthBook(QStringLiteral("ES"), makeBook(bidsWorstFirst, asksWorstFirst));
+
+    const DepthTopSummary summary = shell->depthTopSummaries.value(QStringLiteral("ES"));
+    EXPECT_EQ(summary.levels, 10);
+    EXPECT_EQ(summary.bidTopN, 55);  // sizes of the ten highest bids, not the lowest eleventh
+    EXPECT_EQ(summary.askTopN, 55);
+}
+
+TEST_F(ShellFeedsTest, BookWithoutLevelsOnBothSidesKeepsTheLastSummary)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<const DepthBook> book;
+    };
+    const Case cases[] = {
+        {"no levels", makeBook({}, {})},
+        {"bids only", makeBook(ladderSide(5000, -0.25, 4), {})},
+        {"asks only", makeBook({}, ladderSide(5000.25, 0.25, 4))},
+        {"no book", nullptr},
+    };
+    shell->onDepthBook(QStringLiteral("ES"), makeBook(ladderSide(4999, -1, 2), ladderSide(5001, 1, 2)));
+    const DepthTopSummary before = shell->depthTopSummaries.value(QStringLiteral("ES"));
+    setDepthClockMs(kPinnedNowMs + 5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->onDepthBook(QStringLiteral("ES"), c.book);
+        const DepthTopSummary after = shell->depthTopSummaries.value(QStringLiteral("ES"));
+        EXPECT_EQ(after.receivedMs, before.receivedMs);
+        EXPECT_EQ(after.bestBid, 4999);
+        EXPECT_EQ(after.levels, 2);
+        EXPECT_EQ(shell->depthTopSummaries.size(), 1);
+    }
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,196 @@
+#include "shell/ShellHelpers.h"
+
+#include "shell/MainShellWindow.h"
+
+#include "DockStateFixture.h"
+#include "ShellTestSupport.h"
+#include "services/tests/LogTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing_support::chartClassicLayout;
+using testing_support::dockStateXml;
+using testing_support::ScopedEnv;
+
+TEST(ShellHelpersTest, BuildStampIsTheCompilersDateAndTime)
+{
+    // "Dec  6 2026 22:58:01": month abbreviation, day right-aligned in two, year, time.
+    static const QRegularExpression form(QStringLiteral(
+        "^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]$"));
+    const QString stamp = buildStamp();
+    EXPECT_TRUE(form.match(stamp).hasMatch()) << stamp.toStdString();
+    EXPECT_EQ(buildStamp(), stamp);
+}
+
+TEST(ShellHelpersTest, DevModeIsOnWheneverTheVariableIsSet)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> value;
+        bool on;
+    } cases[] = {
+        {"unset", std::nullopt, false},
+        {"empty", std::string(), true},
+        {"zero", std::string("0"), true},
+        {"one", std::string("1"), true},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv dev("VELTRANE_DEV", c.value);
+        EXPECT_EQ(devModeFromEnvironment(), c.on) << c.name;
+    }
+}
+
+TEST(ShellHelpersTest, DevModeIsFixedAtFirstUse)
+{
+    const bool first = devModeEnabled();
+    // Flip the variable against what was read.
+    const ScopedEnv dev("VELTRANE_DEV", first ? std::nullopt : std::optional<std::string>(std::string()));
+    ASSERT_NE(devModeFromEnvironment(), first);
+    EXPECT_EQ(devModeEnabled(), first);
+}
+
+TEST(ShellHelpersTest, DockTitleWithSymbol)
+{
+    const struct {
+        const char* name;
+        QString title;
+        QString symbol;
+        QString expected;
+    } cases[] = {
+        {"symbol with blanks around", QStringLiteral("Chart"), QStringLiteral(" ES "), QStringLiteral("Chart \u00B7 ES")},
+        {"tabs and line feeds", QStringLiteral("Ladder"), QStringLiteral("\tNQZ5\n"), QStringLiteral("Ladder \u00B7 NQZ5")},
+        {"blank symbol", QStringLiteral("Chart"), QStringLiteral("   "), QStringLiteral("Chart")},
+        {"empty symbol", QStringLiteral("Gamma"), QString(), QStringLiteral("Gamma")},
+        {"inner blanks kept", QStringLiteral("Chart"), QStringLiteral("BTC USD"), QStringLiteral("Chart \u00B7 BTC USD")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dockTitleWithSymbol(c.title, c.symbol), c.expected) << c.name;
+}
+
+class ChartClassicMigrationTest : public testing_support::ShellFixture {
+protected:
+    static size_t migrationLogLines()
+    {
+        const std::string text = logText();
+        size_t count = 0;
+        for (size_t at = text.find(kChartClassicMigratedLog); at != std::string::npos;
+             at = text.find(kChartClassicMigratedLog, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(ChartClassicMigrationTest, OldSlotAndItsCurrentTabBecomeChartV3WithOneLogLine)
+{
+    const QByteArray migrated = migrateChartClassicSlot(chartClassicLayout());
+    EXPECT_FALSE(migrated.contains("chart-canvas-skia-spike"));
+    EXPECT_TRUE(migrated.contains("<Widget Name=\"chartCanvasV3\""));
+    EXPECT_TRUE(migrated.contains("Current=\"chartCanvasV3\""));
+    EXPECT_TRUE(migrated.contains("<Sizes>900 500 </Sizes>"));
+    EXPECT_EQ(migrationLogLines(), 1u);
+}
+
+TEST_F(ChartClassicMigrationTest, CompressedStateStaysCompressed)
+{
+    const QByteArray migrated = migrateChartClassicSlot(qCompress(chartClassicLayout(), 9));
+    EXPECT_FALSE(migrated.startsWith("<?xml"));
+    EXPECT_TRUE(qUncompress(migrated).contains("<Widget Name=\"chartCanvasV3\""));
+    EXPECT_EQ(migrationLogLines(), 1u);
+}
+
+TEST_F(ChartClassicMigrationTest, StatesWithNothingToMoveComeBackUnchangedAndUnlogged)
+{
+    const QByteArray migratedOnce = migrateChartClassicSlot(chartClassicLayout());
+    const QByteArray withoutOldSlot = dockStateXml({{{QStringLiteral("dom-v2-panel")}, QStringLiteral("dom-v2-panel")}});
+    const QByteArray withBoth = dockStateXml(
+        {{{QStringLiteral("chart-canvas-skia-spike"), QStringLiteral("chartCanvasV3")}, QStringLiteral("chartCanvasV3")}});
+    const size_t linesBefore = migrationLogLines();
+    const struct {
+        const char* name;
+        QByteArray state;
+    } cases[] = {
+        {"no old slot", withoutOldSlot},
+        {"both slots present", withBoth},
+        {"already migrated", migratedOnce},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(migrateChartClassicSlot(c.state), c.state) << c.name;
+    EXPECT_EQ(migrationLogLines(), linesBefore);
+}
+
+class AboutDialogTest : public testing_support::ShellFixture {};
+
+TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    QString title;
+    QString text;
+    QString styleSheet;
+    QWidget* parent = nullptr;
+    bool modal = false;
+    int buttons = 0;
+    QTimer::singleShot(0, &shell, [&] {
+        QWidget* active = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(active);
+        if (!box) {
+            ADD_FAILURE() << "no About box is showing";
+            if (active)
+                active->close();
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        styleSheet = box->styleSheet();
+        parent = box->parentWidget();
+        modal = box->isModal();
+        buttons = int(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    shell.onAbout();
+
+    EXPECT_EQ(title, QStringLiteral("About Veltrane Dorizar"));
+    EXPECT_EQ(parent, &shell);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(styleSheet,
+              QStringLiteral("QMessageBox { background-color: #0a0a0c; }QMessageBox QLabel { color: #f0f0f0; "
+                             "background: transparent; }QPushButton { background-color: #14141a; color: #f0f0f0; "
+                             "border: 1px solid #1a1a1e; padding: 4px 18px; }QPushButton:hover { border-color: "
+                             "#ff6b35; color: #ff6b35; }"));
+    const QStringList inOrder = {
+        QStringLiteral(">Veltrane Dorizar</h2>"),
+        QStringLiteral(">One terminal for futures, stocks, options and crypto.</p>"),
+        QStringLiteral("<td>Version</td><td>&nbsp;1.10.241</td>"),
+        QStringLiteral("<td>Build</td><td>&nbsp;") + buildStamp() + QStringLiteral("</td>"),
+        QStringLiteral(">Native charting, footprint and market profile, a depth-of-market ladder with the live "
+                       "liquidity heatmap, and per-minute dealer gamma on the same chart as the flow.</p>"),
+        QStringLiteral(">Company research built from the filings &mdash; as-filed financials, corporate structure, "
+                       "institutional ownership and insider activity. An options workspace with per-strike Greeks "
+                       "and the vol surface, a macro board, the screener, session replay and the trade journal.</p>"),
+        QStringLiteral(">One terminal, one data spine.</p>"),
+    };
+    qsizetype from = 0;
+    for (const QString& piece : inOrder) {
+        const qsizetype at = text.indexOf(piece, from);
+        EXPECT_GE(at, from) << piece.toStdString();
+        if (at >= 0)
+            from = at + piece.size();
+    }
+}
+
+} // namespace
+} // namespace veltrane

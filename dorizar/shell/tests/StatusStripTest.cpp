@@ -1,0 +1,348 @@
+#include "shell/MainShellWindow.h"
+
+#include "engine/EngineHandle.h"
+#include "panels/framework/AliveLayerWidget.h"
+#include "services/AuthManager.h"
+#include "services/SessionToken.h"
+#include "shell/MessageMonitorLog.h"
+#include "shell/MessageMonitorWindow.h"
+#include "shell/StatusChip.h"
+#include "ui/ConnectionStatusBar.h"
+#include "ui/TurretStrip.h"
+#include "ui/UiPalette.h"
+
+#include "ShellTestSupport.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+QString chipStyle(const char* color)
+{
+    return QStringLiteral("QFrame{background:%1;border:none;}").arg(QLatin1String(color));
+}
+
+class StatusStripTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        MessageMonitorLog::instance().clear();
+    }
+    void TearDown() override
+    {
+        MessageMonitorLog::instance().clear();
+        ShellFixture::TearDown();
+    }
+
+    // A window without the start-up road; the strip is built here until the build step does it.
+    std::unique_ptr<MainShellWindow> makeShell()
+    {
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        if (!shell->feedChip)
+            shell->buildStatusStrip();
+        return shell;
+    }
+
+    static QList<QDialog*> monitors(const MainShellWindow& shell)
+    {
+        QList<QDialog*> found;
+        for (QDialog* dialog : shell.findChildren<QDialog*>())
+            if (dialog->windowTitle() == QString::fromUtf8(kMessageMonitorTitle))
+                found << dialog;
+        return found;
+    }
+};
+
+TEST_F(StatusStripTest, FreshStripShowsGreyChipsAndZeroReadouts)
+{
+    const auto shell = makeShell();
+
+    for (QFrame* chip : {shell->feedChip.data(), shell->optChip.data(), shell->routeChip.data(),
+                         shell->engineChip.data()}) {
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->size(), QSize(8, 8));
+        EXPECT_EQ(chip->styleSheet(), chipStyle("#555a60"));
+    }
+    const QStringList captions = {"FEED", "OPT", "ROUTE", "ENGINE"};
+    QStringList shownCaptions;
+    for (QLabel* label : shell->statusBar()->findChildren<QLabel*>())
+        if (captions.contains(label->text()))
+            shownCaptions << label->text();
+    EXPECT_EQ(shownCaptions, captions);
+    EXPECT_EQ(shell->feedCaptionLabel->text(), QStringLiteral("FEED"));
+    EXPECT_EQ(shell->engineCaptionLabel->text(), QStringLiteral("ENGINE"));
+
+    EXPECT_EQ(shell->engineVersionLabel->text(), QStringLiteral("Engine ") + EngineHandle().engineVersion());
+    EXPECT_EQ(shell->sessionPhaseLabel->text(), QStringLiteral("CLOSED"));
+    EXPECT_EQ(shell->clockLabel->text(), QStringLiteral("--:--:--"));
+    EXPECT_EQ(shell->alertsLabel->text(), QStringLiteral("ALERTS  0 ARMED"));
+    EXPECT_EQ(shell->positionLabel->text(), QStringLiteral("Pos 0"));
+    EXPECT_EQ(shell->openPnlLabel->text(), QStringLiteral("OPEN $0"));
+    EXPECT_EQ(shell->dayPnlLabel->text(), QStringLiteral("DAY $0"));
+    EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD $0"));
+    EXPECT_TRUE(shell->duzaLabel->isHidden());
+    EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
+    EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("● Tavrin"));
+    EXPECT_NE(shell->connectionPills, nullptr);
+    EXPECT_EQ(shell->lastTapeAudioState, -1);
+    EXPECT_EQ(shell->lastSquawkState, -1);
+
+    ASSERT_NE(shell->sessionClockTimer, nullptr);
+    EXPECT_EQ(shell->sessionClockTimer->interval(), 1000);
+    EXPECT_TRUE(shell->sessionClockTimer->isActive());
+}
+
+TEST_F(StatusStripTest, TurretChannelsAreWiredOrAwaitTheirPanels)
+{
+    const auto shell = makeShell();
+    TurretStrip* turret = shell->turretStrip;
+    ASSERT_NE(turret, nullptr);
+
+    EXPECT_TRUE(turret->isWired(TurretStrip::Ship));
+    EXPECT_EQ(turret->source(TurretStrip::Ship), QStringLiteral("the ship's spoken answers"));
+    EXPECT_TRUE(turret->isWired(TurretStrip::Brief));
+    EXPECT_EQ(turret->source(TurretStrip::Brief), QStringLiteral("the day arc reaching a session mark"));
+    EXPECT_FALSE(turret->isWired(TurretStrip::Alerts));
+    EXPECT_TRUE(turret->awaitsPanel(TurretStrip::Alerts));
+    EXPECT_EQ(turret->source(TurretStrip::Alerts), QStringLiteral("a price alert firing"));
+    EXPECT_TRUE(turret->awaitsPanel(TurretStrip::Econ));
+    EXPECT_EQ(turret->source(TurretStrip::Econ), QStringLiteral("the economic calendar refreshing"));
+
+    // Panels whose add slot does not exist yet open nothing.
+    const qsizetype requestsBefore = shell->panelRequests().size();
+    emit turret->channelPressed(TurretStrip::Econ);
+    EXPECT_EQ(shell->panelRequests().size(), requestsBefore);
+}
+
+TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
+{
+    const auto shell = makeShell();
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    QStatusBar* bar = shell->statusBar();
+
+    bar->showMessage(QStringLiteral("  Broker session error "), 4000);
+    EXPECT_FALSE(shell->engineVersionLabel->isVisible());
+    EXPECT_FALSE(shell->feedChip->isVisible());
+    EXPECT_FALSE(shell->engineCaptionLabel->isVisible());
+    EXPECT_TRUE(shell->sessionPhaseLabel->isVisible());
+    EXPECT_TRUE(shell->clockLabel->isVisible());
+    EXPECT_TRUE(shell->connectionPills->isVisible());
+    EXPECT_TRUE(shell->drawdownLabel->isVisible());
+
+    bar->clearMessage();
+    EXPECT_TRUE(shell->engineVersionLabel->isVisible());
+    EXPECT_TRUE(shell->feedChip->isVisible());
+
+    const QList<MessageMonitorEntry> entries = MessageMonitorLog::instance().entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].level, MessageStatusLine);
+    EXPECT_EQ(entries[0].text, QStringLiteral("Broker session error"));
+}
+
+TEST_F(StatusStripTest, ChipColoursFollowStateAndTheme)
+{
+    struct Case {
+        StatusChipState state;
+        int themeMode;
+        const char* color;
+    };
+    const std::vector<Case> cases = {
+        {StatusChipState::Off, 0, "#555a60"},
+        {StatusChipState::Live, 0, "#22c55e"},
+        {StatusChipState::Degraded, 0, "#f59e0b"},
+        {StatusChipState::Down, 0, "#ef4444"},
+        {StatusChipState::Down, 1, "#b91c1c"},
+        {static_cast<StatusChipState>(4), 0, "#555a60"},
+        {static_cast<StatusChipState>(-1), 0, "#555a60"},
+    };
+    testing_support::shellTestApp();
+    QFrame chip;
+    for (const Case& c : cases) {
+        setThemeMode(c.themeMode);
+        updateStatusChip(&chip, c.state);
+        EXPECT_EQ(chip.styleSheet(), chipStyle(c.color))
+            << "state " << static_cast<int>(c.state) << " theme " << c.themeMode;
+    }
+    setThemeMode(0);
+    updateStatusChip(nullptr, StatusChipState::Live); // ignored
+}
+
+struct RouteCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> pills; // key, status text
+    const char* color;
+    const char* word;
+};
+
+class StatusStripRouteTest : public StatusStripTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(StatusStripRouteTest, RouteChipReadsTheBrokerPills)
+{
+    const auto shell = makeShell();
+    for (const auto& [key, status] : GetParam().pills)
+        shell->connectionPills->setStatus(QLatin1String(key), QString::fromLatin1(key).toUpper(),
+                                          QLatin1String(status));
+    shell->tickSessionClock();
+    EXPECT_EQ(shell->routeChip->styleSheet(), chipStyle(GetParam().color));
+    EXPECT_EQ(shell->routeChip->toolTip(), QStringLiteral("ORDER ROUTE - ") + QLatin1String(GetParam().word));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusStripRouteTest,
+    ::testing::Values(RouteCase{"NoPills", {}, "#555a60", "no broker linked"},
+                      RouteCase{"DataConnectionsDoNotCount", {{"polygon", "LIVE"}}, "#555a60", "no broker linked"},
+                      RouteCase{"ErrorBesideConnecting",
+                                {{"ibkr", "error: gateway"}, {"ironbeam", "Reconnecting"}},
+                                "#f59e0b",
+                                "connecting"},
+                      RouteCase{"OneLiveAmongErrors",
+                                {{"oanda", "Disconnected"}, {"alpaca", "Connected"}, {"mt", "error"}},
+                                "#22c55e",
+                                "live"},
+                      RouteCase{"OnlyErrors", {{"tastytrade", "OFFLINE"}, {"crypto-trade", "Idle"}}, "#ef4444",
+                                "offline"}),
+    [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StatusStripTest, OptChipReadsTheGammaPoll)
+{
+    struct Case {
+        const char* status;
+        bool liveSeen;
+        const char* color;
+        const char* word;
+    };
+    const std::vector<Case> cases = {
+        {"", false, "#555a60", "awaiting first GEX poll"},
+        {"", true, "#22c55e", "live (GEX poll)"},
+        {"GEX offline", true, "#ef4444", "GEX offline"},
+        {"Sign in for GEX", false, "#f59e0b", "Sign in for GEX"},
+        {"GEX offline ", false, "#f59e0b", "GEX offline "},
+    };
+    const auto shell = makeShell();
+    for (const Case& c : cases) {
+        shell->gexStatusText = QLatin1String(c.status);
+        shell->gexLiveSeen = c.liveSeen;
+        shell->tickSessionClock();
+        EXPECT_EQ(shell->optChip->styleSheet(), chipStyle(c.color)) << c.status;
+        EXPECT_EQ(shell->optChip->toolTip(), QStringLiteral("OPTIONS STREAM - ") + QLatin1String(c.word));
+    }
+}
+
+TEST_F(StatusStripTest, SessionClockWritesTheNewYorkTime)
+{
+    const auto shell = makeShell();
+    shell->tickSessionClock();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d ET$"))
+                    .match(shell->clockLabel->text())
+                    .hasMatch())
+        << shell->clockLabel->text().toStdString();
+}
+
+TEST_F(StatusStripTest, ConnectionTonesFromStatusWords)
+{
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"LIVE", 1},         {"Connected", 1}, {"Reconnecting", 2}, {"listening", 2},
+        {"Disconnected", 3}, {"error", 3},     {"Idle", 3},         {"", 3},
+    };
+    for (const auto& [word, tone] : cases)
+        EXPECT_EQ(connectionTone(QLatin1String(word)), tone) << word;
+}
+
+TEST_F(StatusStripTest, AliveLayerFollowsItsSettings)
+{
+    QSettings().setValue(QStringLiteral("ui/alive_layer"), false);
+    QSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
+    const auto shell = makeShell();
+    ASSERT_NE(shell->aliveLayer, nullptr);
+    EXPECT_TRUE(shell->aliveLayer->isHidden());
+    EXPECT_TRUE(shell->aliveLayer->minimal());
+}
+
+TEST_F(StatusStripTest, AliveLayerShowsByDefault)
+{
+    const auto shell = makeShell();
+    EXPECT_FALSE(shell->aliveLayer->isHidden());
+    EXPECT_FALSE(shell->aliveLayer->minimal());
+}
+
+TEST_F(StatusStripTest, ValueLabelsAreSemiBoldInThePermanentGroup)
+{
+    const auto shell = makeShell();
+    QLabel* withMargin = shell->addStatusValueLabel(QStringLiteral("P&L"), true);
+    QLabel* plain = shell->addStatusValueLabel(QStringLiteral("DD"), false);
+
+    EXPECT_EQ(withMargin->parentWidget(), shell->statusBar());
+    EXPECT_EQ(withMargin->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(withMargin->contentsMargins(), QMargins(0, 0, 8, 0));
+    EXPECT_EQ(plain->contentsMargins(), QMargins());
+    EXPECT_EQ(shell->drawdownLabel->contentsMargins(), QMargins());
+    EXPECT_EQ(shell->positionLabel->contentsMargins(), QMargins(0, 0, 8, 0));
+
+}
+
+TEST_F(StatusStripTest, ClickOnFreePartOfTheBarOpensOneMonitor)
+{
+    const auto shell = makeShell();
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    QStatusBar* bar = shell->statusBar();
+
+    QPoint freePoint(-1, -1);
+    for (int x = 0; x < bar->width(); ++x) {
+        if (!bar->childAt(x, bar->height() / 2)) {
+            freePoint = QPoint(x, bar->height() / 2);
+            break;
+        }
+    }
+    ASSERT_NE(freePoint.x(), -1);
+    const QPoint overChild = shell->clockLabel->geometry().center();
+    ASSERT_NE(bar->childAt(overChild), nullptr);
+
+    const auto release = [&](QPoint at, Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), button, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    release(overChild, Qt::LeftButton);
+    release(freePoint, Qt::RightButton);
+    EXPECT_TRUE(monitors(*shell).isEmpty());
+
+    release(freePoint, Qt::LeftButton);
+    EXPECT_EQ(monitors(*shell).size(), 1);
+}
+
+TEST_F(StatusStripTest, SignInGateShowsOnlyWhileSignedOut)
+{
+    for (const bool signedIn : {false, true}) {
+        setSessionToken(signedIn ? QStringLiteral("token") : QString());
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        auto* gate = new QDialog(shell.get());
+        gate->setVisible(signedIn); // starts opposite to where it must end
+        shell->loginGate = gate;
+        shell->authManager = new AuthManager(shell.get());
+        if (!shell->feedChip)
+            shell->buildStatusStrip();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gate->isVisible(), !signedIn) << "signed in " << signedIn;
+    }
+    setSessionToken(QString());
+}
+
+} // namespace
+} // namespace veltrane

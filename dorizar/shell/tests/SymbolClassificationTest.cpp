@@ -1,0 +1,151 @@
+#include "shell/SymbolClassification.h"
+
+#include "brokers/RithmicSessionConfig.h"
+
+#include "ShellTestSupport.h"
+
+#include <QSet>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace veltrane {
+namespace {
+
+TEST(SymbolClassificationTest, EurexSymbolIsABareRootOnly)
+{
+    const struct {
+        const char* symbol;
+        bool eurex;
+    } cases[] = {
+        {"FDAX", true},   {" fdax ", true}, {"FESX", true},  {"FGBL", true},  {"FDXM", true},
+        {"fdxs", true},   {"FDAXZ5", false}, {"FDAXZ25", false}, {"FDA", false}, {"ES", false},
+        {"", false},      {"   ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isEurexSymbol(QString::fromLatin1(c.symbol)), c.eurex) << c.symbol;
+}
+
+TEST(SymbolClassificationTest, ListedFuturesRootTakesARootOrItsDatedContract)
+{
+    const struct {
+        const char* symbol;
+        bool listed;
+    } cases[] = {
+        {"ES", true},       {" es ", true},       {"ESZ5", true},     {"ESZ25", true},  {"ES25", true},
+        {"ESZ2025", false}, {"ESZ", false},       {"ESX5A", false},   {"ESM", false},   {"", false},
+        {"   ", false},     {"MESH6", true},      {"M2KH26", true},   {"6EM5", true},   {"VXF6", true},
+        {"SILZ5", true},    {"SIRI", false},      {"ESTC", false},    {"AAPL", false},  {"QQQ", false},
+        {"FDAX", true},     {" fgbl ", true},     {"FDAXZ5", false},  {"BTC-PERP", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isListedFuturesRoot(QString::fromLatin1(c.symbol)), c.listed) << c.symbol;
+}
+
+// A CME-group root is listed with its contracts; a Eurex root only bare.
+TEST(SymbolClassificationTest, EveryRootOfBothListsIsListedAndNoneRepeats)
+{
+    QSet<QString> seen;
+    for (const char16_t* root : kCmeGroupRoots) {
+        const QString text = QString::fromUtf16(root);
+        EXPECT_TRUE(isListedFuturesRoot(text)) << text.toStdString();
+        EXPECT_TRUE(isListedFuturesRoot(text.toLower() + QStringLiteral("h26"))) << text.toStdString();
+        seen.insert(text);
+    }
+    for (const char16_t* root : kEurexRoots) {
+        const QString text = QString::fromUtf16(root);
+        EXPECT_TRUE(isListedFuturesRoot(text)) << text.toStdString();
+        EXPECT_FALSE(isListedFuturesRoot(text + QStringLiteral("H26"))) << text.toStdString();
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 51);
+}
+
+TEST(SymbolClassificationTest, ExchangeForSymbolRoutesEurexContractsAndKeepsTheFallback)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        const char* fallback;
+        const char* exchange;
+    } cases[] = {
+        {"Eurex root", "FDAX", "CME", "EUREX"},
+        {"Eurex contract", "FDAXZ5", "CME", "EUREX"},
+        {"lower-case contract with blanks", " fesxh26 ", "CME", "EUREX"},
+        {"every Eurex root", "FDXSM25", "CME", "EUREX"},
+        {"CME root keeps the fallback", "ES", "CME", "CME"},
+        {"fallback passed through unchanged", "ESZ5", "cbot ", "cbot "},
+        {"not a contract of a Eurex root", "FDAXX", "CME", "CME"},
+        {"four-digit year", "FGBLZ2025", "CME", "CME"},
+        {"empty", "", "CME", "CME"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exchangeForSymbol(QString::fromLatin1(c.symbol), QString::fromLatin1(c.fallback)),
+                  QString::fromLatin1(c.exchange))
+            << c.name;
+}
+
+TEST(SymbolClassificationTest, SessionPhaseNames)
+{
+    const struct {
+        int code;
+        const char* name;
+    } cases[] = {{0, "CLOSED"}, {1, "PRE"},     {2, "RTH"},     {3, "POST"},
+                 {4, "GLOBEX"}, {5, "CLOSED"},  {-1, "CLOSED"}, {INT_MAX, "CLOSED"}, {INT_MIN, "CLOSED"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QString(sessionPhaseName(c.code)), QString::fromLatin1(c.name)) << c.code;
+}
+
+TEST(SymbolClassificationTest, RoutingIdentityNeedsAllThreeFields)
+{
+    const struct {
+        const char* name;
+        const char* account;
+        const char* fcm;
+        const char* ib;
+        bool complete;
+    } cases[] = {
+        {"all three", "A1", "FCM", "IB", true},
+        {"no account", "", "FCM", "IB", false},
+        {"no FCM", "A1", "", "IB", false},
+        {"no IB", "A1", "FCM", "", false},
+        {"none", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        RithmicSessionConfig config;
+        config.account_id = QString::fromLatin1(c.account);
+        config.fcm_id = QString::fromLatin1(c.fcm);
+        config.ib_id = QString::fromLatin1(c.ib);
+        EXPECT_EQ(config.hasRoutingIdentity(), c.complete) << c.name;
+    }
+    EXPECT_EQ(RithmicSessionConfig().default_exchange, QStringLiteral("CME"));
+}
+
+class TradingSettingsTest : public testing_support::ShellFixture {};
+
+TEST_F(TradingSettingsTest, CommissionScheduleIsReadAfreshFromItsKey)
+{
+    EXPECT_EQ(commissionScheduleKey(), QStringLiteral("risk/commission_schedule"));
+    EXPECT_EQ(&commissionScheduleKey(), &commissionScheduleKey());
+    EXPECT_TRUE(loadCommissionSchedule().isEmpty());
+
+    QSettings().setValue(commissionScheduleKey(), QStringLiteral("ES = 2.50\n# a comment\nNQ:3\nbogus\nCL = -1\n"));
+    EXPECT_EQ(loadCommissionSchedule(), (CommissionSchedule{{QStringLiteral("ES"), 2.5}, {QStringLiteral("NQ"), 3.0}}));
+
+    QSettings().setValue(commissionScheduleKey(), QStringLiteral("mes=0.62"));
+    EXPECT_EQ(loadCommissionSchedule(), (CommissionSchedule{{QStringLiteral("MES"), 0.62}}));
+}
+
+TEST_F(TradingSettingsTest, PaperHedgingIsOffUnlessAllowed)
+{
+    EXPECT_FALSE(paperHedgingAllowed());
+    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), true);
+    EXPECT_TRUE(paperHedgingAllowed());
+    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), false);
+    EXPECT_FALSE(paperHedgingAllowed());
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,57 @@
+// The watchlist panel as the shell's tick handler reaches it: its model, the
+// live-tick count, the time of the last quote and the per-symbol freshness record.
+#pragma once
+
+#include "zorevav/DataFreshness.h"
+#include "zorevav/WatchlistModel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace veltrane {
+
+class EngineHandle;
+
+class WatchlistWindow : public QWidget {
+public:
+    explicit WatchlistWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
+        : QWidget(parent), engine_(engine)
+    {
+    }
+
+    EngineHandle* engine() const { return engine_; }
+    WatchlistModel* model() { return &model_; }
+
+    QStringList symbols() const
+    {
+        QStringList list;
+        list.reserve(model_.rowCount());
+        for (int row = 0; row < model_.rowCount(); ++row)
+            list.append(model_.row(row).symbol);
+        return list;
+    }
+
+    // Keyed by the trimmed, upper-cased symbol; live kinds carry no cadence.
+    void noteSymbolData(const QString& symbol, FreshnessKind kind, int64_t timeMs, int64_t cadenceMs = 0)
+    {
+        const QString key = symbol.trimmed().toUpper();
+        if (key.isEmpty() || timeMs <= 0)
+            return;
+        const bool live = kind == FreshnessKind::LiveTick || kind == FreshnessKind::LiveBook;
+        freshness.insert(key, FreshnessEntry{timeMs, kind, live || cadenceMs <= 0 ? 0 : cadenceMs});
+    }
+
+    QHash<QString, FreshnessEntry> freshness;
+    int32_t tickCount = 0;    // live ticks applied to rows; the shell counts them
+    int64_t lastQuoteMs = 0;  // 0: none yet
+
+private:
+    EngineHandle* engine_ = nullptr;
+    WatchlistModel model_;
+};
+
+} // namespace veltrane
