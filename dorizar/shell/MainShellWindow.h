@@ -43,6 +43,7 @@ class EngineHandle;
 class EventDispatcher;
 class LinkGroupManager;
 class LiveChartFetcher;
+class MarketBoardWindow;
 class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
@@ -186,6 +187,55 @@ public:
     ads::CDockWidget* ensureCatalogDock(const QString& id);
     ads::CDockWidget* showCatalogPanel(const QString& id);
     void loadLayout(const QString& name);
+
+    // -- restoring the workspace --
+    // Set by the first stage: a preset replaced the saved panels and dock state; the
+    // opening layout was applied while a saved workspace existed.
+    bool presetApplied = false;
+    bool savedLayoutKept = false;
+    // Workspace keys the pipeline reopens, in saved order.
+    QStringList panelsToRestore;
+    // "Restore &Previous Workspace"; made by the menu bar, enabled once a backup is taken.
+    QPointer<QAction> restorePreviousAction;
+    // The staged restore: run by the constructor and again after a workspace import.
+    void restoreWorkspace();
+    void restoreWorkspaceState();
+    void applyState();
+    void remapFloatingPanels();
+    void finalizeRestore();
+
+    // -- applying presets --
+    // The last preset applied; changes only when an id matches a preset.
+    QString currentPresetId;
+    // Preset id to its checkable entry of the Presets menu; filled by the menu bar.
+    QHash<QString, QPointer<QAction>> presetActions;
+    // The market board a board wall retargets; null while its dock is not made.
+    QPointer<MarketBoardWindow> marketBoardWindow;
+    // One more chart, ladder, gamma or replay instance beyond the singleton panels.
+    struct ExtraPanelEntry {
+        QPointer<ads::CDockWidget> dock;
+        QPointer<QWidget> window;
+        QString kind;  // "chartV3", "domV2", "gexProfile", "gameFilm"
+        QString symbol;
+        QString title;
+    };
+    QList<ExtraPanelEntry> extraPanelRegistry;
+    // Shared by every kind; names the docks that are made without a name.
+    int extraPanelCounter = 0;
+    // Closes every dock and lays out the preset; an unknown id changes nothing.
+    Q_INVOKABLE void applyPreset(const QString& id);
+    // Hides every dock the manager knows, floating ones included; none is deleted.
+    void closeAllDocks();
+    void syncPresetMenuChecks();
+    // One more ladder for the symbol, registered but not placed.
+    ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
+    // Stores the dock state under the preset, unless another preset came in between.
+    void capturePresetThumbnail(const QString& id);
+    // The splitter fitting a preset hands over to; nothing is fitted yet.
+    void hideEmptySplitters();
+    void fitPresetLayout(const QString& id);
+
+    // -- sessions, orders and risk --
 
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.

@@ -1,20 +1,11 @@
 #pragma once
 
-// The one QApplication of the shell tests, and a fixture that gives each test its own
-// settings, data folder and log.
+// The one QApplication of the shell tests, and the fixture that gives each test a home
+// of its own.
 
-#include "services/Logger.h"
+#include "IsolatedHomeFixture.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 namespace veltrane::testing_support {
 
@@ -32,32 +23,9 @@ inline QApplication* shellTestApp()
     return app;
 }
 
-class ShellFixture : public ::testing::Test {
+class ShellFixture : public IsolatedHomeFixture {
 protected:
     ShellFixture() { shellTestApp(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        qputenv("HOME", temp_.path().toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings().clear();
-        initLogging();
-    }
-
-    void TearDown() override { shutdownLogging(); }
-
-    static std::string logText()
-    {
-        QFile file(logFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
-    static bool logged(const std::string& line) { return logText().find(line) != std::string::npos; }
-
-    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/shelltest-XXXXXX")};
 };
 
 } // namespace veltrane::testing_support

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+// The FIX settings of broker.json's FIX block; missing keys keep these defaults.
+struct FixSessionConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    uint16_t port = 9876;
+    QByteArray senderCompId = "VELTRANE";
+    QByteArray targetCompId = "BROKER";
+    int heartBtIntSecs = 30;
+    QString username;
+    QString password;
+    QString sequenceFile;
+    int reconnectInitialBackoffSecs = 1;
+    int reconnectMaxBackoffSecs = 60;
+    int circuitFailures = 3;
+    int circuitWindowSecs = 300;
+    bool useTls = false;
+    QString tlsCaFile;
+    QString tlsPeerName;
+    int orderAckTimeoutSecs = 10;
+    bool reconcileOnLogon = false;
+    int reconcileTimeoutSecs = 20;
+    QString brokerAccount;
+    QString positionsClearingDate;
+};
+
+} // namespace veltrane

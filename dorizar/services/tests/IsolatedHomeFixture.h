@@ -1,0 +1,49 @@
+#pragma once
+
+// A test with a home of its own: settings, data folder and log in a temporary folder,
+// the logger open for the length of the test. Suites create their application object
+// in their own constructor before this one's SetUp runs.
+
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace veltrane::testing_support {
+
+class IsolatedHomeFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        qputenv("HOME", temp_.path().toUtf8());
+        qputenv("VELTRANE_LOG_LEVEL", "debug");
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        QSettings().clear();
+        initLogging();
+    }
+
+    void TearDown() override { shutdownLogging(); }
+
+    static std::string logText()
+    {
+        QFile file(logFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    static bool logged(const std::string& line) { return logText().find(line) != std::string::npos; }
+
+    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/isolated-XXXXXX")};
+};
+
+} // namespace veltrane::testing_support
