@@ -89,6 +89,13 @@ public:
 
         // Clean only when both legs arrived complete, both were compared, and
         // nothing differed; a default report is therefore not clean.
+        // Something was found to differ, whether or not both legs were compared.
+        bool hasDifferences() const
+        {
+            return !brokerOnly.isEmpty() || !localOnly.isEmpty() || !posMismatch.isEmpty()
+                   || !unackedUnknown.isEmpty();
+        }
+
         bool isVerifiedClean() const
         {
             return ordersAvail && posAvail && ordersCompared && posCompared && brokerOnly.isEmpty()
@@ -153,8 +160,11 @@ public:
         return QStringLiteral("Broker session offline");
     }
 
-    void setLocalOrdersProvider(LocalOrdersProvider provider) { ordersProvider_ = std::move(provider); }
-    void setLocalPositionsProvider(LocalPositionsProvider provider) { positionsProvider_ = std::move(provider); }
+    void setWorkingOrdersProvider(LocalOrdersProvider provider) { ordersProvider_ = std::move(provider); }
+    void setPositionsProvider(LocalPositionsProvider provider) { positionsProvider_ = std::move(provider); }
+    // Aliases of the two setters under the shell's names for them.
+    void setLocalOrdersProvider(LocalOrdersProvider provider) { setWorkingOrdersProvider(std::move(provider)); }
+    void setLocalPositionsProvider(LocalPositionsProvider provider) { setPositionsProvider(std::move(provider)); }
 
     // What the providers give right now; empty without a provider.
     QList<LocalWorkingOrder> localWorkingOrders() const { return ordersProvider_ ? ordersProvider_() : QList<LocalWorkingOrder>{}; }

@@ -86,6 +86,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     if (skipStartup)
         return;
     wireStartup();
+    restoreWorkspace();
     workspaceReady = true;
 }
 

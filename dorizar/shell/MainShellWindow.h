@@ -236,6 +236,32 @@ public:
     void fitPresetLayout(const QString& id);
 
     // -- sessions, orders and risk --
+    // The broker session of the FIX route; replaced by every setupFixSession.
+    QPointer<class FixSession> fixSession;
+    // True while the FIX session reports Online; false at start.
+    bool fixOnline = false;
+    QPointer<class JournalWindow> journalWindow;
+    // Made once per run by ensurePaperEngine; a child of the window.
+    QPointer<class PaperZorevavEngine> paperEngine;
+    // Runs a modal box the handlers built (exec when unset); tests look at it instead.
+    std::function<void(QWidget* box)> runModalBox;
+    void setupFixSession(const struct FixSessionConfig& config, bool autoConnect);
+    void onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText);
+    // Hands the order ticket the route of the moment; nothing while there is no ticket.
+    void syncOrderEntryRoute();
+    // Broker connections dialog: a saved FIX block reconnects; a saved Rithmic block never connects.
+    void onFixConfigSaved(const struct FixSessionConfig& config);
+    void onRithmicConfigSaved(const struct RithmicSessionConfig& config);
+    // A live broker route is attached (the FIX session is Online).
+    bool liveBrokerOnline() const;
+    // The two receivers of the order ticket; exactly one takes each ticket. True when it was taken.
+    bool routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
+                            const QString& orderType, double tpPrice, double slPrice);
+    bool routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
+                             const QString& orderType, const QString& tif, double tpPrice, double slPrice);
+    class PaperZorevavEngine* ensurePaperEngine();
+    // Broker option chains go to the snapshot store; an unnamed chain is dropped.
+    void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
 
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.

@@ -2,6 +2,7 @@
 
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -23,18 +24,6 @@ namespace {
 constexpr int kMonitorGoneMessageMs = 6000;
 constexpr int kDetachedMessageMs = 3000;
 constexpr int kLayoutSweepDelayMs = 50;
-
-// Calls a slot of the shell by its name. Openers of panels not built yet are simply
-// missing, so a key that names one opens nothing and says nothing (no Qt warning either).
-template <typename... Args>
-bool invokeShellMethod(QObject* shell, const QByteArray& signature, Args&&... args)
-{
-    const QMetaObject* meta = shell->metaObject();
-    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()));
-    if (index < 0)
-        return false;
-    return meta->method(index).invoke(shell, Qt::DirectConnection, std::forward<Args>(args)...);
-}
 
 void showFloating(ads::CFloatingDockContainer* container, const QRect& geometry)
 {

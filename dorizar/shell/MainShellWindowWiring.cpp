@@ -21,6 +21,8 @@ constexpr uint64_t kTradeRingSlots = 131072;
 // subscription queued before it runs right after the client's start.
 void MainShellWindow::wireStartup()
 {
+    connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
+
     authManager = new AuthManager(this);
     authManager->loadFromKeychain();
 
@@ -38,6 +40,8 @@ void MainShellWindow::wireStartup()
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 
+    connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
+
     // The depth book and the prints follow the active symbol.
     connect(symbolBus, &SymbolBus::symbolChanged, client, &WsStreamClient::setDepthSymbol);
     connect(symbolBus, &SymbolBus::symbolChanged, client, &WsStreamClient::subscribeSymbol);
@@ -45,6 +49,10 @@ void MainShellWindow::wireStartup()
         QMetaObject::invokeMethod(client, "setDepthSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
         QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
     }
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
+            Qt::QueuedConnection);
+
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
         QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection,
                                   Q_ARG(QString, QString::fromLatin1(symbol)));

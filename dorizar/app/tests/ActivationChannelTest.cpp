@@ -47,7 +47,7 @@ protected:
 
     QString name_ = temp_.filePath(QStringLiteral("activate"));
     QLocalServer server_;
-    MainShellWindow window_{nullptr, nullptr};
+    MainShellWindow window_{nullptr, nullptr, nullptr, true}; // the handler alone, no workspace
 };
 
 TEST_F(ActivationChannelTest, PanelRequestsOpenTheirPanelAndRaiseTheWindow)

@@ -1,0 +1,124 @@
+// The dock-state stage of the workspace restore over 40 docks with real bodies, laid
+// out alternately as one tab stack and as a grid of areas. Target: restoring with the
+// bodies taken out costs at most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
+#include "shell/MainShellWindow.h"
+#include "shell/WorkspaceCommit.h"
+#include "ui/GpuProbe.h"
+
+#include "BenchQtApp.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace veltrane;
+
+constexpr int kDocks = 40;
+constexpr int kRows = 60;
+constexpr int kColumns = 8;
+
+std::unique_ptr<MainShellWindow> makeRestoreShell()
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    GpuProbeSetup setup;
+    setup.scheduleDelay = std::chrono::hours(24);
+    GpuProbe::configure(setup);
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->resize(1600, 1000);
+    shell->show();
+    return shell;
+}
+
+QWidget* makeBody(int index)
+{
+    auto* table = new QTableWidget(kRows, kColumns);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column)
+            table->setItem(row, column, new QTableWidgetItem(QString::number(index * 1000 + row * kColumns + column)));
+    }
+    return table;
+}
+
+QList<ads::CDockWidget*> addDocks(MainShellWindow& shell)
+{
+    QList<ads::CDockWidget*> docks;
+    for (int i = 0; i < kDocks; ++i) {
+        auto* dock = new ads::CDockWidget(QStringLiteral("Panel %1").arg(i));
+        dock->setObjectName(QStringLiteral("bench-%1").arg(i));
+        dock->setWidget(makeBody(i));
+        docks.append(dock);
+    }
+    return docks;
+}
+
+// Two arrangements of the same docks: all tabbed in the centre, and spread over areas.
+std::pair<QByteArray, QByteArray> twoStates(MainShellWindow& shell, const QList<ads::CDockWidget*>& docks)
+{
+    for (ads::CDockWidget* dock : docks)
+        shell.dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    QCoreApplication::processEvents();
+    const QByteArray tabbed = shell.dockManager->saveState(0);
+
+    const ads::DockWidgetArea sides[] = {ads::LeftDockWidgetArea, ads::RightDockWidgetArea, ads::TopDockWidgetArea,
+                                         ads::BottomDockWidgetArea};
+    ads::CDockAreaWidget* areas[4] = {};
+    for (int i = 0; i < docks.size(); ++i) {
+        const int side = i % 4;
+        areas[side] = areas[side] ? shell.dockManager->addDockWidget(ads::CenterDockWidgetArea, docks[i], areas[side])
+                                  : shell.dockManager->addDockWidget(sides[side], docks[i]);
+    }
+    QCoreApplication::processEvents();
+    return {tabbed, shell.dockManager->saveState(0)};
+}
+
+void runRestore(benchmark::State& state, bool classic)
+{
+    bench::ensureCoreApp();
+    if (classic)
+        setenv("VELTRANE_RESTORE_CLASSIC", "1", 1);
+    else
+        unsetenv("VELTRANE_RESTORE_CLASSIC");
+    auto shell = makeRestoreShell();
+    const auto [tabbed, spread] = twoStates(*shell, addDocks(*shell));
+    bool useTabbed = true;
+    for (auto _ : state) {
+        QSettings().setValue(kDockStateKey, useTabbed ? tabbed : spread);
+        useTabbed = !useTabbed;
+        shell->applyState();
+        // The layout the restore left is settled before the next round.
+        QCoreApplication::processEvents();
+    }
+    unsetenv("VELTRANE_RESTORE_CLASSIC");
+}
+
+void BM_ShellRestore40DocksBodiesDetached(benchmark::State& state)
+{
+    runRestore(state, false);
+}
+
+void BM_ShellRestore40DocksClassic(benchmark::State& state)
+{
+    runRestore(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_ShellRestore40DocksBodiesDetached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellRestore40DocksClassic)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,62 @@
+// The sound engine as the shell reaches it. Until playback is built it plays
+// nothing and keeps the events it was asked to play, so callers can be checked.
+#pragma once
+
+#include <QList>
+
+#include <cstdint>
+
+namespace veltrane {
+
+enum class SoundEvent : int32_t {
+    alert = 0,
+    alert_critical = 1,
+    price_cross = 2,
+    order_submit = 3,
+    order_fill = 4,
+    order_reject = 5,
+    connect = 6,
+    disconnect = 7,
+    flatten = 8,
+    error = 9,
+    session_open = 10,
+    ui_click = 11,
+    ui_tab = 12,
+    ui_dock_open = 13,
+    ui_dock_close = 14,
+    ui_panel_float = 15,
+    ui_menu = 16,
+    order_working = 17,
+    order_partial = 18,
+    order_cancel = 19,
+    order_stop_hit = 20,
+    order_target_hit = 21,
+    alert_info = 22,
+    reconnect = 23,
+    preset_applied = 30,
+    wall_layout = 31,
+    voice_listen_on = 34,
+    voice_listen_off = 35,
+};
+
+class SoundEngine {
+public:
+    // The process-wide engine, made on first use (GUI thread only).
+    static SoundEngine& instance()
+    {
+        static SoundEngine engine;
+        return engine;
+    }
+
+    void play(SoundEvent event) { played_.append(event); }
+
+    const QList<SoundEvent>& playedEvents() const { return played_; }
+    void clearPlayed() { played_.clear(); }
+
+private:
+    SoundEngine() = default;
+
+    QList<SoundEvent> played_;
+};
+
+} // namespace veltrane

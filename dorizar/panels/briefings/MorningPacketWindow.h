@@ -1,0 +1,42 @@
+#pragma once
+
+// The morning packet panel as the shell's restore reaches it: the once-a-weekday
+// auto-open rule. The packet itself comes with the briefings panels.
+
+#include <QDate>
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+#include <QTimeZone>
+#include <QWidget>
+
+namespace veltrane {
+
+class MorningPacketWindow : public QWidget {
+public:
+    explicit MorningPacketWindow(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    static constexpr char kLastShownDateKey[] = "morningPacket/lastShownDate";
+
+    // The trading day is New York's.
+    static QDate newYorkToday()
+    {
+        return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("America/New_York")).date();
+    }
+
+    // Weekdays only, and once a day.
+    static bool shouldShowOn(const QDate& newYorkDate)
+    {
+        if (!newYorkDate.isValid() || newYorkDate.dayOfWeek() > 5)
+            return false;
+        return QSettings().value(QLatin1String(kLastShownDateKey)).toString() != newYorkDate.toString(Qt::ISODate);
+    }
+    static bool shouldShowToday() { return shouldShowOn(newYorkToday()); }
+
+    static void markShownToday()
+    {
+        QSettings().setValue(QLatin1String(kLastShownDateKey), newYorkToday().toString(Qt::ISODate));
+    }
+};
+
+} // namespace veltrane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+// One resting paper order.
+struct PaperOrder {
+    int64_t id = 0;
+    QString symbol;
+    bool buy = false;
+    int qty = 0;
+    double price = 0.0;
+    bool stop = false;
+    double takeProfit = 0.0;  // absolute price, 0 none
+    double stopLoss = 0.0;    // absolute price, 0 none
+
+    bool operator==(const PaperOrder&) const = default;
+};
+
+} // namespace veltrane

@@ -1,0 +1,101 @@
+// The paper-trading engine as the shell reaches it. Until matching is built it
+// rests every accepted ticket order, fills nothing, and keeps the prints it was
+// fed; positions arrive whole through `restoreState`.
+#pragma once
+
+#include "paper/PaperOrder.h"
+#include "paper/PaperPosition.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace veltrane {
+
+class PaperZorevavEngine : public QObject {
+    Q_OBJECT
+public:
+    struct Print {
+        QString symbol;
+        double price = 0.0;
+    };
+
+    // Prints kept for inspection; the older half goes when the list is full.
+    static constexpr std::size_t kKeptPrints = 4096;
+
+    explicit PaperZorevavEngine(QObject* parent = nullptr) : QObject(parent) {}
+
+    // A ticket order with an absolute-price bracket; null when refused. A quantity
+    // below 1 or an unreadable or non-positive price of a priced order is refused:
+    // it never becomes a market order.
+    const PaperOrder* placeTicketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
+                                       bool stop, double takeProfit, double stopLoss, double tick)
+    {
+        const QString key = symbol.trimmed().toUpper();
+        if (key.isEmpty() || qty < 1 || !std::isfinite(tick))
+            return nullptr;
+        if (!market && !(std::isfinite(price) && price > 0))
+            return nullptr;
+        QList<PaperOrder>& book = orders_[key];
+        book.append(PaperOrder{nextOrderId_++, key, buy, qty, market ? 0.0 : price, stop, takeProfit, stopLoss});
+        emit orderBookChanged(key);
+        return &book.last();  // valid until the book changes again
+    }
+
+    bool cancelOrder(int64_t orderId)
+    {
+        for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+            for (qsizetype i = 0; i < it->size(); ++i) {
+                if (it->at(i).id != orderId)
+                    continue;
+                it->removeAt(i);
+                emit orderBookChanged(it.key());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QList<PaperOrder> ordersFor(const QString& symbol) const { return orders_.value(symbol.toUpper()); }
+    PaperPosition positionFor(const QString& symbol) const { return positions_.value(symbol.toUpper()); }
+
+    // Replaces the whole position table, as a restart restores it.
+    void restoreState(const QHash<QString, PaperPosition>& positions)
+    {
+        positions_.clear();
+        for (auto it = positions.begin(); it != positions.end(); ++it)
+            positions_.insert(it.key().toUpper(), it.value());
+        for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
+            emit positionChanged(it.key());
+    }
+
+    const std::vector<Print>& recentPrints() const { return prints_; }
+
+public slots:
+    void onReplayTrade(const QString& symbol, double price, double /*size*/, bool /*isBuy*/)
+    {
+        if (prints_.size() == kKeptPrints)
+            prints_.erase(prints_.begin(), prints_.begin() + kKeptPrints / 2);
+        prints_.push_back(Print{symbol, price});
+    }
+
+signals:
+    void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
+    void bracketArmed(const QString& symbol, double stopPx, double targetPx);
+    void orderBookChanged(const QString& symbol);
+    void positionChanged(const QString& symbol);
+
+private:
+    QHash<QString, QList<PaperOrder>> orders_;
+    QHash<QString, PaperPosition> positions_;
+    std::vector<Print> prints_;
+    int64_t nextOrderId_ = 1;
+};
+
+} // namespace veltrane

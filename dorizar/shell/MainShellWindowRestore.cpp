@@ -1,0 +1,527 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "panels/framework/DockLinkGroup.h"
+#include "services/Logger.h"
+#include "shell/DockStateRepair.h"
+#include "shell/DockStateRepairReport.h"
+#include "shell/ShellHelpers.h"
+#include "shell/ShellInvoke.h"
+#include "shell/WallScreen.h"
+#include "shell/WorkspaceBackup.h"
+#include "shell/WorkspaceCommit.h"
+#include "shell/WorkspacePresets.h"
+#include "ui/Translate.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <FloatingDockContainer.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <array>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kMainGeometryKey[] = "shell/mainGeometry";
+constexpr char kMainStateKey[] = "shell/mainState";
+constexpr char kHandoverDoneKey[] = "shell/opening_handover_done";
+constexpr char kOpenPanelsKey[] = "workspace/open_panels";
+constexpr char kVisiblePanelsKey[] = "workspace/open_panels_visible";
+constexpr char kExtraPanelsKey[] = "workspace/extra_panels";
+constexpr char kLinkGroupsKey[] = "workspace/linkGroups";
+constexpr char kLinkGroupSyncTfKey[] = "workspace/linkGroupSyncTf";
+constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
+constexpr char kFallbackPreset[] = "one-screen";
+
+constexpr char kRestoreClosedPanelsEnv[] = "VELTRANE_RESTORE_CLOSED_PANELS";
+constexpr char kNoSanitizeEnv[] = "VELTRANE_NO_DOCKSTATE_SANITIZE";
+constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";
+constexpr char kClassicEnv[] = "VELTRANE_RESTORE_CLASSIC";
+
+constexpr int kSliverSweepDelayMs = 1000;
+constexpr int kFoldedMessageMs = 8000;
+
+// The docks the window always has; a restore that leaves one in no area hands it back
+// closed beside the chart. Keys of the shell's singleton dock table, in re-attach order.
+constexpr std::array kCoreDockKeys{"footprintV2", "tpoV2",     "marketClock", "watchlist",
+                                   "orderEntry",  "positions", "account",     "voice"};
+constexpr char kMainChartDockKey[] = "chartCanvas";
+constexpr char kTpoDockKey[] = "tpoV2";
+
+std::string joinedKeys(const QStringList& keys)
+{
+    return keys.join(QLatin1Char(',')).toStdString();
+}
+
+// Geometry and main-window state, each only when stored.
+void restoreMainWindowFrame(QMainWindow& window, QSettings& settings)
+{
+    const QByteArray geometry = settings.value(QLatin1String(kMainGeometryKey)).toByteArray();
+    if (!geometry.isEmpty())
+        window.restoreGeometry(geometry);
+    const QByteArray state = settings.value(QLatin1String(kMainStateKey)).toByteArray();
+    if (!state.isEmpty())
+        window.restoreState(state);
+}
+
+void enableRestorePrevious(MainShellWindow& shell)
+{
+    if (shell.restorePreviousAction)
+        shell.restorePreviousAction->setEnabled(true);
+}
+
+// The preset builder lives in its own source; a shell without it applies nothing.
+void applyPresetByName(MainShellWindow& shell, const QString& id)
+{
+    invokeShellMethod(&shell, "applyPreset(QString)", Q_ARG(QString, id));
+    shell.presetApplied = true;
+}
+
+// The boot theatre's stage cues; silent until the theatre is part of the terminal.
+void playBootStageCue(int /*stage*/) {}
+
+struct ClassicDrawingsMigration {
+    bool ran = false;
+    int symbols = 0;
+    int moved = 0;
+    int alreadyThere = 0;
+    int barAnchored = 0;
+};
+
+// The one-time move of the old chart's drawings into the levels store; nothing to move
+// until that store is part of the terminal.
+ClassicDrawingsMigration migrateClassicDrawingsOnce()
+{
+    return {};
+}
+
+void logClassicDrawingsMigration(const ClassicDrawingsMigration& result)
+{
+    if (!result.ran || result.symbols == 0)
+        return;
+    logFormat(LogLevel::Info,
+              "Chart Classic drawings: {} level(s) moved to Chart V3 across {} symbol(s), {} already there, {} "
+              "bar-anchored drawing(s) not movable",
+              result.moved, result.symbols, result.alreadyThere, result.barAnchored);
+}
+
+// The saved dock state as the docking manager should get it. Repairs only replace the
+// bytes when the report says they changed something.
+QByteArray repairedForRestore(const QByteArray& state, DockStateRepairReport& report)
+{
+    report = DockStateRepairReport{};
+    return state;
+}
+
+void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsizetype bytesAfter)
+{
+    logFormat(LogLevel::Info,
+              "applyState: dockState sanitized (collapsed {} wrapper splitters, dropped {} empty floating containers, "
+              "depth {}->{}, {} -> {} bytes)",
+              report.collapsedWrapperSplitters, report.droppedEmptyFloats, report.depthBefore, report.depthAfter,
+              bytesBefore, bytesAfter);
+}
+
+struct DetachedBody {
+    QPointer<ads::CDockWidget> dock;
+    QPointer<QWidget> body;
+};
+
+// Without their bodies the docks re-lay out as empty frames, which is what makes a large
+// restore fast.
+QList<DetachedBody> detachBodies(const ads::CDockManager& manager)
+{
+    QList<DetachedBody> bodies;
+    for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
+        if (!dock)
+            continue;
+        if (QWidget* body = dock->takeWidget())
+            bodies.append({dock, body});
+    }
+    return bodies;
+}
+
+void reattachBodies(const QList<DetachedBody>& bodies)
+{
+    for (const DetachedBody& entry : bodies) {
+        if (!entry.body)
+            continue;
+        if (!entry.dock) {
+            // A body whose dock went away during the restore has no owner left.
+            entry.body->deleteLater();
+            continue;
+        }
+        entry.dock->setWidget(entry.body);
+    }
+}
+
+int cullEmptyFloatingContainers(const ads::CDockManager& manager)
+{
+    int culled = 0;
+    for (ads::CFloatingDockContainer* floating : manager.floatingWidgets()) {
+        if (!floating || !floating->dockWidgets().isEmpty())
+            continue;
+        floating->hide();
+        floating->deleteLater();
+        ++culled;
+    }
+    return culled;
+}
+
+struct RestoreTimings {
+    bool detached = false;
+    int bodies = 0;
+    qint64 detachMs = 0;
+    qint64 restoreMs = 0;
+    qint64 reattachMs = 0;
+    qint64 sheetMs = 0;
+    qint64 totalMs = 0;
+};
+
+// The docking manager's restore of non-empty bytes, with window updates off, the style
+// sheet optionally cleared and (unless classic) the bodies taken out.
+RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state)
+{
+    RestoreTimings timings;
+    const bool updatesWereEnabled = window.updatesEnabled();
+    window.setUpdatesEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+
+    const bool sheetOff = qEnvironmentVariableIsSet(kSheetOffEnv);
+    QString savedSheet;
+    if (sheetOff) {
+        savedSheet = qApp->styleSheet();
+        qApp->setStyleSheet(QString());
+    }
+    timings.sheetMs = clock.elapsed();
+
+    timings.detached = !qEnvironmentVariableIsSet(kClassicEnv);
+    const qint64 detachStart = clock.elapsed();
+    const QList<DetachedBody> bodies = timings.detached ? detachBodies(manager) : QList<DetachedBody>{};
+    timings.bodies = int(bodies.size());
+    const qint64 restoreStart = clock.elapsed();
+    manager.restoreState(state, 0);
+    const qint64 restoreEnd = clock.elapsed();
+    reattachBodies(bodies);
+    const qint64 reattachEnd = clock.elapsed();
+    timings.detachMs = restoreStart - detachStart;
+    timings.restoreMs = restoreEnd - restoreStart;
+    timings.reattachMs = reattachEnd - restoreEnd;
+
+    if (const int culled = cullEmptyFloatingContainers(manager); culled > 0)
+        logFormat(LogLevel::Info, "applyState: culled {} empty floating container(s)", culled);
+
+    const qint64 sheetStart = clock.elapsed();
+    if (sheetOff)
+        qApp->setStyleSheet(savedSheet);
+    timings.sheetMs += clock.elapsed() - sheetStart;
+    window.setUpdatesEnabled(updatesWereEnabled);
+    timings.totalMs = clock.elapsed();
+    return timings;
+}
+
+void logTimings(const RestoreTimings& t)
+{
+    logFormat(LogLevel::Info,
+              "applyState: timings shell={} bodies={} detach={}ms restore={}ms reattach={}ms sheet={}ms total={}ms",
+              t.detached, t.bodies, t.detachMs, t.restoreMs, t.reattachMs, t.sheetMs, t.totalMs);
+}
+
+// Extra instances the restored state never places would float nowhere: close them.
+int sweepGhostExtraPanels(MainShellWindow& shell, const QSet<QString>& named)
+{
+    int swept = 0;
+    for (const MainShellWindow::ExtraPanelEntry& entry : std::as_const(shell.extraPanelRegistry)) {
+        ads::CDockWidget* dock = entry.dock;
+        if (!dock || dock->objectName().isEmpty() || named.contains(dock->objectName()))
+            continue;
+        dock->toggleView(false);
+        ++swept;
+    }
+    return swept;
+}
+
+QList<WallScreenRecord> connectedScreenRecords()
+{
+    QList<WallScreenRecord> records;
+    for (const QScreen* screen : QGuiApplication::screens())
+        records.append(screenRecordFor(screen));
+    return records;
+}
+
+struct RemapCounts {
+    int replaced = 0;
+    int folded = 0;
+    int unresolved = 0;
+};
+
+void foldIntoMain(ads::CDockManager& manager, const QStringList& names, RemapCounts& counts)
+{
+    for (const QString& name : names) {
+        ads::CDockWidget* dock = manager.findDockWidget(name);
+        if (!dock || !dock->isFloating()) {
+            ++counts.unresolved;
+            continue;
+        }
+        manager.addDockWidget(ads::CenterDockWidgetArea, dock);
+        ++counts.folded;
+    }
+}
+
+void placeOnScreen(ads::CDockManager& manager, const WallFloatRecord& record, const WallScreenRecord& screen,
+                   RemapCounts& counts)
+{
+    const QRect target = remapRectToScreen(record.geometry, record.screen.geometry, screen.geometry);
+    for (const QString& name : record.docks) {
+        ads::CDockWidget* dock = manager.findDockWidget(name);
+        ads::CFloatingDockContainer* container = dock ? dock->floatingDockContainer() : nullptr;
+        if (!container)
+            continue;
+        container->setGeometry(target);
+        ++counts.replaced;
+        return;
+    }
+    ++counts.unresolved;
+}
+
+// Opens a singleton panel through its add-panel slot when its dock is not made yet.
+void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const QByteArray& opener)
+{
+    if (shell.singletonDocks.value(dockKey).isNull())
+        invokeShellMethod(&shell, opener);
+}
+
+void ensureMainChart(MainShellWindow& shell)
+{
+    ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kMainChartDockKey));
+    if (!chart && shellHasMethod(&shell, "createChartCanvasV3Dock()")) {
+        QMetaObject::invokeMethod(&shell, "createChartCanvasV3Dock", Qt::DirectConnection,
+                                  Q_RETURN_ARG(ads::CDockWidget*, chart));
+    }
+    if (chart)
+        invokeShellMethod(&shell, "surfaceSingletonDock(ads::CDockWidget*,QString)",
+                          Q_ARG(ads::CDockWidget*, chart), Q_ARG(QString, QStringLiteral("chartV3")));
+}
+
+void reattachStrandedCoreDocks(MainShellWindow& shell)
+{
+    if (!shell.dockManager)
+        return;
+    const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kMainChartDockKey));
+    ads::CDockAreaWidget* chartArea = chart ? chart->dockAreaWidget() : nullptr;
+    for (const char* key : kCoreDockKeys) {
+        ads::CDockWidget* dock = shell.singletonDocks.value(QLatin1String(key));
+        if (!dock || dock->dockAreaWidget())
+            continue;
+        logFormat(LogLevel::Info, "finalize: re-attaching stranded dock '{}' (closed)", dock->objectName().toStdString());
+        if (chartArea)
+            shell.dockManager->addDockWidgetTabToArea(dock, chartArea);
+        else
+            shell.dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        dock->toggleView(false);
+    }
+}
+
+void restoreLinkGroups(MainShellWindow& shell, QSettings& settings)
+{
+    if (!shell.linkGroupManager || !shell.dockManager)
+        return;
+    const QJsonObject groups =
+        QJsonDocument::fromJson(settings.value(QLatin1String(kLinkGroupsKey)).toString().toUtf8()).object();
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (ads::CDockWidget* dock = shell.dockManager->findDockWidget(it.key()))
+            setDockLinkGroup(shell.linkGroupManager, dock, it.value().toInt(LinkGroupManager::kGlobalGroup));
+    }
+    const QJsonArray synced =
+        QJsonDocument::fromJson(settings.value(QLatin1String(kLinkGroupSyncTfKey)).toString().toUtf8()).array();
+    for (const QJsonValue& value : synced) {
+        const QString name = value.toString();
+        // setSyncTf notifies only on a change of the flag.
+        if (!name.isEmpty() && !shell.linkGroupManager->syncTf(name))
+            shell.linkGroupManager->setSyncTf(name, true);
+    }
+}
+
+} // namespace
+
+void MainShellWindow::restoreWorkspace()
+{
+    restoreWorkspaceState();
+    if (!presetApplied) {
+        for (const QString& key : std::as_const(panelsToRestore))
+            restorePanel(key);
+        applyState();
+    }
+    finalizeRestore();
+}
+
+void MainShellWindow::restoreWorkspaceState()
+{
+    playBootStageCue(2);
+    QSettings settings;
+    const int saved = settings.value(QLatin1String(kWorkspaceVersionKey), 0).toInt();
+    const QString opening = effectiveOpeningPreset(settings);
+
+    if (!opening.isEmpty()) {
+        restoreMainWindowFrame(*this, settings);
+        openingLayoutActive = true;
+        if (saved != 0) {
+            savedLayoutKept = true;
+            if (!settings.value(QLatin1String(kHandoverDoneKey), false).toBool()) {
+                if (backupWorkspaceBeforeVersionChange(settings, QLatin1String(kWorkspaceBackupGroup), saved,
+                                                       kWorkspaceVersion)) {
+                    handoverBackupMade = true;
+                    enableRestorePrevious(*this);
+                }
+                settings.setValue(QLatin1String(kHandoverDoneKey), true);
+            }
+        }
+        logFormat(LogLevel::Info, "workspace: opening layout '{}' (saved layout {})", opening.toStdString(),
+                  saved != 0 ? "kept, not restored" : "absent — first launch");
+        applyPresetByName(*this, opening);
+        return;
+    }
+
+    if (saved == kWorkspaceVersion) {
+        restoreMainWindowFrame(*this, settings);
+        panelsToRestore = settings.value(QLatin1String(kOpenPanelsKey)).toStringList();
+        invokeShellMethod(this, "restoreExtraPanels(QString)",
+                          Q_ARG(QString, settings.value(QLatin1String(kExtraPanelsKey)).toString()));
+        if (settings.contains(QLatin1String(kVisiblePanelsKey)) && !qEnvironmentVariableIsSet(kRestoreClosedPanelsEnv)) {
+            const QStringList visible = settings.value(QLatin1String(kVisiblePanelsKey)).toStringList();
+            QStringList closed;
+            QStringList kept;
+            for (const QString& key : std::as_const(panelsToRestore))
+                (visible.contains(key) ? kept : closed).append(key);
+            panelsToRestore = kept;
+            if (!closed.isEmpty())
+                logFormat(LogLevel::Info, "restore: skipping {} closed panels [{}]", closed.size(), joinedKeys(closed));
+        }
+        logFormat(LogLevel::Info, "restore: {} saved panels [{}]", panelsToRestore.size(), joinedKeys(panelsToRestore));
+        return;
+    }
+
+    if (saved != 0
+        && backupWorkspaceBeforeVersionChange(settings, QLatin1String(kWorkspaceBackupGroup), saved, kWorkspaceVersion)) {
+        backupFromVersion = saved;
+        enableRestorePrevious(*this);
+        logFormat(LogLevel::Warn,
+                  "workspace: version change {} -> {} — previous layout backed up (Workspace > Restore Previous "
+                  "Workspace)",
+                  saved, kWorkspaceVersion);
+    }
+    applyPresetByName(*this, QLatin1String(kFallbackPreset));
+}
+
+void MainShellWindow::applyState()
+{
+    if (presetApplied)
+        return;
+    QSettings settings;
+    QByteArray state = settings.value(QLatin1String(kDockStateKey)).toByteArray();
+    if (!qEnvironmentVariableIsSet(kNoSanitizeEnv)) {
+        DockStateRepairReport report;
+        const QByteArray repaired = repairedForRestore(state, report);
+        if (report.changed) {
+            logRepair(report, state.size(), repaired.size());
+            state = repaired;
+        }
+    }
+    state = migrateChartClassicSlot(state);
+
+    logFormat(LogLevel::Info, "applyState: restoreState begin ({} bytes)", state.size());
+    invokeShellMethod(this, "restoreDiagnosticsDockFromState(QByteArray)", Q_ARG(QByteArray, state));
+    if (!state.isEmpty() && dockManager)
+        logTimings(restoreDockLayout(*this, *dockManager, state));
+    logMessage(LogLevel::Info, "applyState: restoreState done");
+    remapFloatingPanels();
+
+    if (!state.isEmpty()) {
+        const QSet<QString> named = dockNamesInState(state);
+        if (!named.isEmpty()) {
+            if (const int swept = sweepGhostExtraPanels(*this, named); swept > 0)
+                logFormat(LogLevel::Info, "applyState: swept {} ghost extra panel(s) the dock state never names", swept);
+        }
+    }
+    QTimer::singleShot(kSliverSweepDelayMs, this, [this] {
+        invokeShellMethod(this, "sweepSliverDocks(QString)", Q_ARG(QString, QStringLiteral("bootRestore")));
+    });
+    playBootStageCue(3);
+}
+
+void MainShellWindow::remapFloatingPanels()
+{
+    const QList<WallFloatRecord> records =
+        floatRecordsFromJson(QSettings().value(QLatin1String(kFloatScreensKey)).toString());
+    if (records.isEmpty() || !dockManager)
+        return;
+    const QList<WallScreenRecord> screens = connectedScreenRecords();
+    if (screens.isEmpty())
+        return;
+
+    RemapCounts counts;
+    for (const WallFloatRecord& record : records) {
+        if (record.docks.isEmpty() || !record.visible)
+            continue;
+        const int match = findMatchingScreen(record.screen, screens);
+        if (match < 0)
+            foldIntoMain(*dockManager, record.docks, counts);
+        else
+            placeOnScreen(*dockManager, record, screens[match], counts);
+    }
+    if (counts.replaced + counts.folded + counts.unresolved == 0)
+        return;
+    logFormat(LogLevel::Info, "floats: monitor remap - {} re-placed, {} folded to main (monitor gone), {} unresolved",
+              counts.replaced, counts.folded, counts.unresolved);
+    if (counts.folded > 0 && findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        statusBar()->showMessage(translate(QStringLiteral("%1 floating panel(s) came back on a monitor that is no "
+                                                          "longer connected - docked them here."))
+                                     .arg(counts.folded),
+                                 kFoldedMessageMs);
+}
+
+void MainShellWindow::finalizeRestore()
+{
+    // Light-theme re-tint of authored style sheets: the theme switch does it for every
+    // window once it is part of the shell (retintWidgetTree).
+    logClassicDrawingsMigration(migrateClassicDrawingsOnce());
+    QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "deferStartupKicks()"); });
+
+    if (!openingLayoutActive && MorningPacketWindow::shouldShowToday()
+        && invokeShellMethod(this, "onAddMorningPacketPanel()"))
+        MorningPacketWindow::markShownToday();
+
+    if (presetApplied && !(openingLayoutActive && savedLayoutKept))
+        return;
+    logMessage(LogLevel::Info, "finalize: begin");
+    if (!presetApplied) {
+        ensureSingletonPanel(*this, QLatin1String(kTpoDockKey), "onAddTpoV2Panel()");
+        logMessage(LogLevel::Info, "finalize: TPO done, force-creating Chart V3");
+        ensureMainChart(*this);
+        reattachStrandedCoreDocks(*this);
+    }
+    QSettings settings;
+    restoreLinkGroups(*this, settings);
+    const QString busSymbol = settings.value(QLatin1String(kBusSymbolKey)).toString();
+    if (!busSymbol.isEmpty() && symbolBus)
+        symbolBus->setSymbol(busSymbol);
+}
+
+} // namespace veltrane

@@ -1,0 +1,496 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "shell/WallScreen.h"
+#include "shell/WorkspaceBackup.h"
+#include "shell/WorkspaceCommit.h"
+
+#include "LogTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <DockWidgetTab.h>
+#include <FloatingDockContainer.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+
+// The stages reach presets, panel openers and deferred work by name; this shell answers
+// those names itself and records each call.
+class RecordingShell : public MainShellWindow {
+    Q_OBJECT
+public:
+    RecordingShell() : MainShellWindow(nullptr, nullptr, nullptr, true) {}
+
+    QStringList calls;
+
+    Q_INVOKABLE void applyPreset(const QString& id) { calls << QStringLiteral("applyPreset:") + id; }
+    Q_INVOKABLE void deferStartupKicks() { calls << QStringLiteral("deferStartupKicks"); }
+    Q_INVOKABLE void onAddTpoV2Panel() { calls << QStringLiteral("onAddTpoV2Panel"); }
+    Q_INVOKABLE void onAddMorningPacketPanel() { calls << QStringLiteral("onAddMorningPacketPanel"); }
+    Q_INVOKABLE void restoreExtraPanels(const QString& json) { calls << QStringLiteral("restoreExtraPanels:") + json; }
+    Q_INVOKABLE void sweepSliverDocks(const QString& phase) { calls << QStringLiteral("sweepSliverDocks:") + phase; }
+
+    QStringList presetsApplied() const { return calls.filter(QStringLiteral("applyPreset:")); }
+};
+
+namespace {
+
+using testing_support::ScopedEnv;
+
+constexpr char kHandoverDoneKey[] = "shell/opening_handover_done";
+
+class WorkspaceRestoreTest : public testing_support::ShellFixture {
+protected:
+    // A committed workspace of the given version, as the save of that build left it.
+    static void seedSavedWorkspace(int version, bool withSnapshot = true)
+    {
+        QSettings settings;
+        settings.setValue(kWorkspaceVersionKey, version);
+        if (withSnapshot)
+            settings.setValue(kWsCommittedSnapshotKey, serializeWorkspaceSnapshot({{kWorkspaceVersionKey, version}}));
+    }
+
+    static std::unique_ptr<RecordingShell> makeShell()
+    {
+        auto shell = std::make_unique<RecordingShell>();
+        shell->restorePreviousAction = new QAction(QStringLiteral("Restore &Previous Workspace"), shell.get());
+        shell->restorePreviousAction->setEnabled(false);
+        // No morning packet in these tests unless one asks for it.
+        QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
+                             MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+        return shell;
+    }
+
+    static ads::CDockWidget* addDock(MainShellWindow& shell, const QString& name,
+                                     ads::DockWidgetArea area = ads::CenterDockWidgetArea)
+    {
+        auto* dock = new ads::CDockWidget(name);
+        dock->setObjectName(name);
+        dock->setWidget(new QLabel(name));
+        shell.dockManager->addDockWidget(area, dock);
+        return dock;
+    }
+
+    // Table cases share one log file: each reads only what was written after its start.
+    struct LogMark {
+        std::size_t offset = logText().size();
+        bool has(const std::string& line) const { return logText().find(line, offset) != std::string::npos; }
+    };
+
+    static int backupFromVersionStored() { return QSettings().value("workspacebak/fromVersion", 0).toInt(); }
+};
+
+// -- first stage: what a start opens on --
+
+struct OpeningCase {
+    const char* name;
+    int savedVersion;  // 0: nothing saved
+    bool snapshot;
+    std::optional<std::string> openingEnv;
+    std::optional<QString> openingSetting;
+    const char* preset;
+    bool openingActive;
+    bool handover;
+    int backupFrom;  // backupFromVersion
+    int backupStored;  // the backup group's fromVersion, 0 when none was taken
+    bool versionWarning;
+};
+
+TEST_F(WorkspaceRestoreTest, FirstStageChoosesWhatTheStartOpensOn)
+{
+    const OpeningCase cases[] = {
+        {"first launch, opening layout on", 0, false, "1", std::nullopt, "opening", true, false, 0, 0, false},
+        {"first launch, opening layout off", 0, false, "0", std::nullopt, "one-screen", false, false, 0, 0, false},
+        {"version 2, opening blank", 2, true, "1", QString(), "one-screen", false, false, 2, 2, true},
+        {"version 2, opening forced off", 2, true, "0", std::nullopt, "one-screen", false, false, 2, 2, true},
+        {"version 2, offscreen without the variable", 2, true, std::nullopt, std::nullopt, "one-screen", false, false,
+         2, 2, true},
+        {"version 2, opening layout on", 2, true, "1", std::nullopt, "opening", true, true, 0, 2, false},
+        {"version 3, opening layout on", 3, true, "1", std::nullopt, "opening", true, true, 0, 3, false},
+        {"version 2 without a committed snapshot", 2, false, "0", std::nullopt, "one-screen", false, false, 0, 0,
+         false},
+    };
+    for (const OpeningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        if (c.savedVersion != 0)
+            seedSavedWorkspace(c.savedVersion, c.snapshot);
+        if (c.openingSetting)
+            QSettings().setValue("shell/opening_preset", *c.openingSetting);
+        ScopedEnv opening("VELTRANE_OPENING_LAYOUT", c.openingEnv);
+        const auto shell = makeShell();
+        const LogMark log;
+
+        shell->restoreWorkspaceState();
+
+        EXPECT_EQ(shell->presetsApplied(), QStringList{QStringLiteral("applyPreset:") + c.preset});
+        EXPECT_TRUE(shell->presetApplied);
+        EXPECT_EQ(shell->openingLayoutActive, c.openingActive);
+        EXPECT_EQ(shell->savedLayoutKept, c.openingActive && c.savedVersion != 0);
+        EXPECT_EQ(shell->handoverBackupMade, c.handover);
+        EXPECT_EQ(shell->backupFromVersion, c.backupFrom);
+        EXPECT_EQ(backupFromVersionStored(), c.backupStored);
+        EXPECT_EQ(shell->restorePreviousAction->isEnabled(), c.backupStored != 0);
+        EXPECT_EQ(log.has("workspace: version change 2 -> 3 — previous layout backed up (Workspace > Restore Previous "
+                         "Workspace)"),
+                  c.versionWarning);
+        if (c.openingActive)
+            EXPECT_TRUE(log.has(c.savedVersion != 0 ? "(saved layout kept, not restored)"
+                                                   : "workspace: opening layout 'opening' (saved layout absent — first launch)"));
+        // An opening layout leaves the saved workspace in the store.
+        EXPECT_EQ(QSettings().value(kWorkspaceVersionKey, 0).toInt(), c.savedVersion);
+    }
+}
+
+TEST_F(WorkspaceRestoreTest, HandOverBackupIsTakenOnlyOnce)
+{
+    seedSavedWorkspace(3);
+    ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+    {
+        const auto first = makeShell();
+        first->restoreWorkspaceState();
+        EXPECT_TRUE(first->handoverBackupMade);
+    }
+    EXPECT_TRUE(QSettings().value(kHandoverDoneKey).toBool());
+    const qint64 savedAt = QSettings().value("workspacebak/savedAtMs").toLongLong();
+    QSettings().setValue(kWsCommittedSnapshotKey, serializeWorkspaceSnapshot({{"marker", 2}}));
+
+    const auto second = makeShell();
+    second->restoreWorkspaceState();
+    EXPECT_FALSE(second->handoverBackupMade);
+    EXPECT_TRUE(second->savedLayoutKept);
+    EXPECT_EQ(QSettings().value("workspacebak/savedAtMs").toLongLong(), savedAt);
+    EXPECT_FALSE(second->restorePreviousAction->isEnabled());
+}
+
+TEST_F(WorkspaceRestoreTest, FirstLaunchWithOpeningLayoutWritesNoHandOverMark)
+{
+    ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+    const auto shell = makeShell();
+    shell->restoreWorkspaceState();
+    EXPECT_FALSE(QSettings().contains(kHandoverDoneKey));
+    EXPECT_FALSE(hasWorkspaceBackup(*std::make_unique<QSettings>(), kWorkspaceBackupGroup));
+}
+
+// -- first stage: the saved panels of the current version --
+
+struct PanelListCase {
+    const char* name;
+    std::optional<QStringList> visible;
+    bool restoreClosed;
+    QStringList expected;
+    const char* skippingLine;  // empty: no such line
+};
+
+TEST_F(WorkspaceRestoreTest, SavedPanelsAreTheVisibleOnesInSavedOrder)
+{
+    const QStringList open{"dom", "timeSales", "journal", "alerts", "chartCanvas"};
+    const PanelListCase cases[] = {
+        {"closed panels skipped", QStringList{"chartCanvas", "journal", "dom"}, false, {"dom", "journal", "chartCanvas"},
+         "restore: skipping 2 closed panels [timeSales,alerts]"},
+        {"closed panels restored on request", QStringList{"journal"}, true, open, ""},
+        {"older save without a visible list", std::nullopt, false, open, ""},
+        {"every panel visible", open, false, open, ""},
+    };
+    for (const PanelListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        seedSavedWorkspace(3);
+        QSettings().setValue("workspace/open_panels", open);
+        if (c.visible)
+            QSettings().setValue("workspace/open_panels_visible", *c.visible);
+        QSettings().setValue("workspace/extra_panels", "[]");
+        ScopedEnv closed("VELTRANE_RESTORE_CLOSED_PANELS",
+                         c.restoreClosed ? std::optional<std::string>("1") : std::nullopt);
+        const auto shell = makeShell();
+        const LogMark log;
+
+        shell->restoreWorkspaceState();
+
+        EXPECT_FALSE(shell->presetApplied);
+        EXPECT_EQ(shell->panelsToRestore, c.expected);
+        EXPECT_TRUE(shell->calls.contains("restoreExtraPanels:[]"));
+        const std::string countLine = "restore: " + std::to_string(c.expected.size()) + " saved panels ["
+                                      + c.expected.join(',').toStdString() + "]";
+        EXPECT_TRUE(log.has(countLine));
+        if (*c.skippingLine)
+            EXPECT_TRUE(log.has(c.skippingLine));
+        else
+            EXPECT_FALSE(log.has("restore: skipping"));
+    }
+}
+
+TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
+{
+    seedSavedWorkspace(3);
+    QSettings().setValue("workspace/open_panels", QStringList{"journal", "timeSales", "dom", "chartCanvas"});
+    QSettings().setValue("workspace/open_panels_visible", QStringList{"chartCanvas", "dom", "journal"});
+    const auto shell = makeShell();
+
+    shell->restoreWorkspace();
+
+    EXPECT_EQ(shell->panelRequests(),
+              (QStringList{"onAddJournalPanel", "onAddDomV2Panel", "onAddChartCanvasV3Panel"}));
+    EXPECT_TRUE(logged("applyState: restoreState done"));
+    EXPECT_TRUE(logged("finalize: TPO done, force-creating Chart V3"));
+    EXPECT_TRUE(shell->calls.contains("onAddTpoV2Panel"));
+    // The deferred start-up work waits for the event loop.
+    EXPECT_FALSE(shell->calls.contains("deferStartupKicks"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->calls.count("deferStartupKicks"), 1);
+}
+
+TEST_F(WorkspaceRestoreTest, AppliedPresetSkipsPanelsDockStateAndFinalSteps)
+{
+    // First launch with the opening layout off; panel keys without a saved version are stale.
+    QSettings().setValue("workspace/open_panels", QStringList{"journal"});
+    QSettings().setValue("workspace/bus_symbol", "NQ");
+    ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "0");
+    const auto shell = makeShell();
+
+    shell->restoreWorkspace();
+
+    EXPECT_TRUE(shell->panelRequests().isEmpty());
+    EXPECT_FALSE(logged("applyState:"));
+    EXPECT_FALSE(logged("finalize: begin"));
+    EXPECT_NE(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+// -- second stage: the dock state --
+
+class DockStateRestoreTest : public WorkspaceRestoreTest {
+protected:
+    // Three docks side by side in `saved`, saved; then stacked as tabs in `target`.
+    QByteArray savedSideBySide()
+    {
+        RecordingShell saved;
+        addDock(saved, "alpha", ads::LeftDockWidgetArea);
+        addDock(saved, "beta", ads::RightDockWidgetArea);
+        addDock(saved, "gamma", ads::BottomDockWidgetArea);
+        return saved.dockManager->saveState(0);
+    }
+};
+
+TEST_F(DockStateRestoreTest, SavedLayoutComesBackWithEveryBodyInItsDock)
+{
+    struct Case {
+        const char* name;
+        bool classic;
+        const char* timings;
+    };
+    const Case cases[] = {
+        {"bodies detached", false, "applyState: timings shell=true bodies=3 "},
+        {"classic restore", true, "applyState: timings shell=false bodies=0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        ScopedEnv classic("VELTRANE_RESTORE_CLASSIC", c.classic ? std::optional<std::string>("1") : std::nullopt);
+        const QByteArray state = savedSideBySide();
+        QSettings().setValue(kDockStateKey, state);
+        const auto shell = makeShell();
+        QList<QWidget*> bodies;
+        for (const char* name : {"alpha", "beta", "gamma"})
+            bodies << addDock(*shell, name)->widget();
+        const LogMark log;
+
+        shell->applyState();
+        QCoreApplication::processEvents();
+
+        const auto* alpha = shell->dockManager->findDockWidget("alpha");
+        const auto* beta = shell->dockManager->findDockWidget("beta");
+        ASSERT_TRUE(alpha && beta);
+        EXPECT_NE(alpha->dockAreaWidget(), beta->dockAreaWidget());
+        for (const QWidget* body : bodies) {
+            ASSERT_NE(body, nullptr);
+            const auto* dock = shell->dockManager->findDockWidget(qobject_cast<const QLabel*>(body)->text());
+            EXPECT_EQ(dock->widget(), body);
+            EXPECT_TRUE(dock->isAncestorOf(body));
+            EXPECT_TRUE(body->isVisibleTo(dock));
+        }
+        EXPECT_TRUE(shell->updatesEnabled());
+        EXPECT_TRUE(log.has("applyState: restoreState begin (" + std::to_string(state.size()) + " bytes)"));
+        EXPECT_TRUE(log.has(c.timings));
+        EXPECT_TRUE(log.has("applyState: restoreState done"));
+    }
+}
+
+TEST_F(DockStateRestoreTest, GhostExtraPanelsAreClosedAndSliversSweptLater)
+{
+    QSettings().setValue(kDockStateKey, savedSideBySide());
+    const auto shell = makeShell();
+    addDock(*shell, "alpha");
+    ads::CDockWidget* named = addDock(*shell, "beta");
+    ads::CDockWidget* ghost = addDock(*shell, "chartV3extra#4");
+    shell->extraPanelRegistry.append({named, named->widget(), "chartV3", "ES", "Chart · ES"});
+    shell->extraPanelRegistry.append({ghost, ghost->widget(), "chartV3", "NQ", "Chart · NQ"});
+
+    shell->applyState();
+
+    EXPECT_TRUE(ghost->isClosed());
+    EXPECT_FALSE(named->isClosed());
+    EXPECT_TRUE(logged("applyState: swept 1 ghost extra panel(s) the dock state never names"));
+    EXPECT_FALSE(shell->calls.contains("sweepSliverDocks:bootRestore"));
+    QTest::qWait(1100);
+    EXPECT_TRUE(shell->calls.contains("sweepSliverDocks:bootRestore"));
+}
+
+TEST_F(DockStateRestoreTest, EmptyDockStateSkipsTheLayoutButStillFinishesTheStage)
+{
+    const auto shell = makeShell();
+    ads::CDockWidget* ghost = addDock(*shell, "domV2#2");
+    shell->extraPanelRegistry.append({ghost, ghost->widget(), "domV2", "ES", "DOM · ES"});
+
+    shell->applyState();
+
+    EXPECT_TRUE(logged("applyState: restoreState begin (0 bytes)"));
+    EXPECT_FALSE(logged("applyState: timings"));
+    EXPECT_TRUE(logged("applyState: restoreState done"));
+    EXPECT_FALSE(ghost->isClosed());
+}
+
+// -- floating windows back on their monitors --
+
+TEST_F(WorkspaceRestoreTest, FloatingWindowsGoBackToTheirMonitorOrFoldIntoTheWindow)
+{
+    const auto shell = makeShell();
+    ads::CDockWidget* kept = addDock(*shell, "kept-panel");
+    ads::CDockWidget* orphan = addDock(*shell, "orphan-panel");
+    shell->dockManager->addDockWidgetFloating(kept);
+    shell->dockManager->addDockWidgetFloating(orphan);
+
+    const WallScreenRecord here = screenRecordFor(QGuiApplication::primaryScreen());
+    WallScreenRecord gone;
+    gone.name = "DP-9";
+    gone.geometry = QRect(5000, 0, 2560, 1440);
+    const QRect savedRect(here.geometry.x() + 40, here.geometry.y() + 30, 500, 300);
+    QList<WallFloatRecord> records{
+        {{"kept-panel"}, savedRect, here, true},
+        {{"orphan-panel", "never-made"}, QRect(5100, 100, 400, 300), gone, true},
+        {{"missing-panel"}, savedRect, here, true},
+        {{"hidden-panel"}, savedRect, gone, false},
+    };
+    QSettings().setValue(kFloatScreensKey, floatRecordsToJson(records));
+
+    shell->remapFloatingPanels();
+
+    ASSERT_TRUE(kept->floatingDockContainer());
+    EXPECT_EQ(kept->floatingDockContainer()->geometry(), savedRect);
+    EXPECT_FALSE(orphan->isFloating());
+    EXPECT_NE(orphan->dockAreaWidget(), nullptr);
+    EXPECT_TRUE(logged("floats: monitor remap - 1 re-placed, 1 folded to main (monitor gone), 2 unresolved"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              "1 floating panel(s) came back on a monitor that is no longer connected - docked them here.");
+}
+
+TEST_F(WorkspaceRestoreTest, NoFloatRecordsLogNothing)
+{
+    QSettings().setValue(kFloatScreensKey, "not json");
+    const auto shell = makeShell();
+    shell->remapFloatingPanels();
+    EXPECT_FALSE(logged("floats:"));
+}
+
+// -- third stage --
+
+TEST_F(WorkspaceRestoreTest, FinalStageReattachesCoreDocksAndRestoresLinkGroupsAndSymbol)
+{
+    const auto shell = makeShell();
+    ads::CDockWidget* chart = addDock(*shell, "chartCanvasV3");
+    shell->singletonDocks.insert("chartCanvas", chart);
+    ads::CDockWidget* orders = addDock(*shell, "orders-panel");
+    // A core dock the restored state left in no area.
+    auto* watchlist = new ads::CDockWidget("Watchlist", shell.get());
+    watchlist->setObjectName("watchlist-panel");
+    shell->singletonDocks.insert("watchlist", watchlist);
+    QSettings().setValue("workspace/linkGroups", R"({"orders-panel":3,"no-such-dock":5})");
+    QSettings().setValue("workspace/linkGroupSyncTf", R"(["orders-panel","chartCanvasV3"])");
+    QSettings().setValue("workspace/bus_symbol", "NQ");
+    shell->linkGroupManager->setSyncTf("chartCanvasV3", true);
+    QSignalSpy syncSpy(shell->linkGroupManager, &LinkGroupManager::dockSyncTfChanged);
+
+    shell->finalizeRestore();
+
+    EXPECT_EQ(watchlist->dockAreaWidget(), chart->dockAreaWidget());
+    EXPECT_TRUE(watchlist->isClosed());
+    EXPECT_TRUE(logged("finalize: re-attaching stranded dock 'watchlist-panel' (closed)"));
+    EXPECT_EQ(shell->linkGroupManager->groupOf("orders-panel"), 3);
+    EXPECT_EQ(orders->tabWidget()->property("linkGroup").toInt(), 3);
+    EXPECT_EQ(shell->linkGroupManager->groupOf("no-such-dock"), 1);
+    EXPECT_TRUE(shell->linkGroupManager->syncTf("orders-panel"));
+    ASSERT_EQ(syncSpy.count(), 1);
+    EXPECT_EQ(syncSpy.at(0).at(0).toString(), QStringLiteral("orders-panel"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(WorkspaceRestoreTest, OpeningLayoutOverKeptWorkspaceRestoresOnlyLinkGroups)
+{
+    const auto shell = makeShell();
+    shell->presetApplied = true;
+    shell->openingLayoutActive = true;
+    shell->savedLayoutKept = true;
+    addDock(*shell, "orders-panel");
+    QSettings().setValue("workspace/linkGroups", R"({"orders-panel":4})");
+
+    shell->finalizeRestore();
+
+    EXPECT_TRUE(logged("finalize: begin"));
+    EXPECT_FALSE(logged("finalize: TPO done"));
+    EXPECT_FALSE(shell->calls.contains("onAddTpoV2Panel"));
+    EXPECT_EQ(shell->linkGroupManager->groupOf("orders-panel"), 4);
+}
+
+TEST_F(WorkspaceRestoreTest, MorningPacketOpensOnceOnAWeekdayWithoutOpeningLayout)
+{
+    const QDate today = MorningPacketWindow::newYorkToday();
+    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    const auto shell = makeShell();
+    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    shell->presetApplied = true;
+
+    shell->finalizeRestore();
+    shell->finalizeRestore();
+
+    const bool weekday = today.dayOfWeek() <= 5;
+    EXPECT_EQ(shell->calls.count("onAddMorningPacketPanel"), weekday ? 1 : 0);
+
+    const auto opening = makeShell();
+    QSettings().remove(MorningPacketWindow::kLastShownDateKey);
+    opening->presetApplied = true;
+    opening->openingLayoutActive = true;
+    opening->finalizeRestore();
+    EXPECT_FALSE(opening->calls.contains("onAddMorningPacketPanel"));
+}
+
+TEST_F(WorkspaceRestoreTest, MorningPacketShowsOnWeekdaysUntilMarkedForTheDay)
+{
+    const QDate saturday(2026, 3, 7);
+    const QDate monday(2026, 3, 9);
+    QSettings().setValue(MorningPacketWindow::kLastShownDateKey, "2026-03-06");
+    EXPECT_FALSE(MorningPacketWindow::shouldShowOn(saturday));
+    EXPECT_TRUE(MorningPacketWindow::shouldShowOn(monday));
+    QSettings().setValue(MorningPacketWindow::kLastShownDateKey, "2026-03-09");
+    EXPECT_FALSE(MorningPacketWindow::shouldShowOn(monday));
+}
+
+} // namespace
+} // namespace veltrane
+
+#include "WorkspaceRestoreTest.moc"
