@@ -16,6 +16,8 @@
 
 #include "BenchQtApp.h"
 
+#include "BenchShell.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
@@ -35,20 +37,6 @@ constexpr int kPrintsPerDrain = 2000;
 constexpr int kTicksPerDrain = TickCoalescer::kMaxEventsPerDrain;
 const char* const kSymbols[] = {"ES", "NQ", "ESZ5", "CL", "BTC-PERP", "GC", "NQZ5", "AAPL"};
 
-// A shell with nothing behind it: settings in a throw-away folder and a GPU self-test
-// that never comes due.
-std::unique_ptr<MainShellWindow> makeBenchShell()
-{
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-    GpuProbeSetup setup;
-    setup.scheduleDelay = std::chrono::hours(24);
-    GpuProbe::configure(setup);
-    return std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-}
-
 double priceOf(int i)
 {
     return 5000.0 + (i % 17) * 0.25;
@@ -58,7 +46,7 @@ double priceOf(int i)
 void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& state)
 {
     bench::ensureCoreApp();
-    auto shell = makeBenchShell();
+    auto shell = veltrane::bench::makeBenchShell();
     auto* bus = new TradeBus(60, 131072, shell.get());
     WsStreamClient client(shell->tickCoalescer);
     shell->tradeBus = bus;
@@ -101,7 +89,7 @@ BENCHMARK(BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders)->Unit(benchma
 void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
 {
     bench::ensureCoreApp();
-    auto shell = makeBenchShell();
+    auto shell = veltrane::bench::makeBenchShell();
     auto* watchlist = new WatchlistWindow(nullptr, shell.get());
     watchlist->model()->setSymbols({"ES", "NQ", "CL", "GC", "BTC-PERP", "AAPL", "MSFT", "SPY"});
     auto* positions = new PositionsWindow(nullptr, shell.get());

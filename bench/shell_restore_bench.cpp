@@ -6,6 +6,7 @@
 #include "ui/GpuProbe.h"
 
 #include "BenchQtApp.h"
+#include "BenchShell.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -33,14 +34,7 @@ constexpr int kColumns = 8;
 
 std::unique_ptr<MainShellWindow> makeRestoreShell()
 {
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-    GpuProbeSetup setup;
-    setup.scheduleDelay = std::chrono::hours(24);
-    GpuProbe::configure(setup);
-    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    auto shell = veltrane::bench::makeBenchShell();
     shell->resize(1600, 1000);
     shell->show();
     return shell;
