@@ -60,6 +60,8 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+        // A store of this test's own: test processes run side by side.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
         clearStore();
         detail::resetTranslationStateForTesting();
     }
