@@ -27,14 +27,7 @@ using test::HttpRequestRecord;
 constexpr int64_t kNowMs = 1'800'000'000'500;
 constexpr int64_t kNowSeconds = 1'800'000'000;
 
-HttpReply reply(QByteArray body, int status = 200, int delayMs = 0)
-{
-    HttpReply scripted;
-    scripted.status = status;
-    scripted.body = std::move(body);
-    scripted.delayMs = delayMs;
-    return scripted;
-}
+using test::replyWithBody;
 
 QByteArray json(const QJsonObject& object)
 {
@@ -200,7 +193,7 @@ TEST_F(BarFeedTest, SignedOutRequestsCarryNoAuthorization)
 TEST_F(BarFeedTest, HistoryReplyReplacesTheSeriesOfTheWatchedSymbol)
 {
     server.script(historyTarget("ETH-USD"),
-                  {reply(historyBody({QJsonObject{{"time", 1'700'000'000.75},
+                  {replyWithBody(historyBody({QJsonObject{{"time", 1'700'000'000.75},
                                                   {"open", 1.5},
                                                   {"high", 2.5},
                                                   {"low", 1.25},
@@ -226,7 +219,7 @@ TEST_F(BarFeedTest, HistoryReplyReplacesTheSeriesOfTheWatchedSymbol)
 TEST_F(BarFeedTest, FifthHistoryRequestWaitsForOneOfTheFirstFourReplies)
 {
     constexpr int kReplyDelayMs = 400;
-    server.script("/api/chart", {reply(test::chartBody(test::BarSpec{.count = 3}), 200, kReplyDelayMs)});
+    server.script("/api/chart", {replyWithBody(test::chartBody(test::BarSpec{.count = 3}), 200, kReplyDelayMs)});
     const auto feed = makeFeed();
     QStringList symbols;
     for (int i = 0; i < 10; ++i)
@@ -257,15 +250,15 @@ TEST_F(BarFeedTest, ThreeFailuresInARowCoolTheSymbolDownForFiveMinutes)
         HttpReply failing;
         QString reason; // empty: the network layer's own text
     } cases[] = {
-        {"server error", reply("oops", 500), {}},
-        {"not json", reply("<html>"), "bad json"},
-        {"empty body", reply(""), "bad json"},
-        {"top level array", reply("[1,2]"), "bad json"},
-        {"number out of range", reply(R"({"ohlc":[{"time":1,"close":1e400}]})"), "bad json"},
-        {"empty ohlc", reply(historyBody({})), "no bars (skipped empty ingest)"},
-        {"no ohlc", reply(R"({"bars":[{"time":1,"close":2}]})"), "no bars (skipped empty ingest)"},
+        {"server error", replyWithBody("oops", 500), {}},
+        {"not json", replyWithBody("<html>"), "bad json"},
+        {"empty body", replyWithBody(""), "bad json"},
+        {"top level array", replyWithBody("[1,2]"), "bad json"},
+        {"number out of range", replyWithBody(R"({"ohlc":[{"time":1,"close":1e400}]})"), "bad json"},
+        {"empty ohlc", replyWithBody(historyBody({})), "no bars (skipped empty ingest)"},
+        {"no ohlc", replyWithBody(R"({"bars":[{"time":1,"close":2}]})"), "no bars (skipped empty ingest)"},
         {"only unreadable bars",
-         reply(historyBody({"x", 7, QJsonObject{{"time", 1}, {"close", 2}, {"volume", -1}}})),
+         replyWithBody(historyBody({"x", 7, QJsonObject{{"time", 1}, {"close", 2}, {"volume", -1}}})),
          "no bars (skipped empty ingest)"},
     };
     int index = 0;
@@ -313,8 +306,8 @@ TEST_F(BarFeedTest, ThreeFailuresInARowCoolTheSymbolDownForFiveMinutes)
 TEST_F(BarFeedTest, SuccessAfterTwoFailuresClearsTheFailureCount)
 {
     const QString symbol = QStringLiteral("BFRECOVER");
-    server.script(historyTarget(symbol), {reply("", 503), reply("", 503),
-                                          reply(test::chartBody(test::BarSpec{.count = 4})), reply("", 503)});
+    server.script(historyTarget(symbol), {replyWithBody("", 503), replyWithBody("", 503),
+                                          replyWithBody(test::chartBody(test::BarSpec{.count = 4})), replyWithBody("", 503)});
     const auto feed = makeFeed();
     QSignalSpy ingested(feed.get(), &BarFeed::barsIngested);
     QSignalSpy failed(feed.get(), &BarFeed::fetchFailed);
@@ -338,7 +331,7 @@ TEST_F(BarFeedTest, UnchangedHistoryIsNotWrittenAgainButClearsTheFailureCount)
 {
     const QString symbol = QStringLiteral("BFSAME");
     const QByteArray body = test::chartBody(test::BarSpec{.count = 5});
-    server.script(historyTarget(symbol), {reply(body), reply("", 500), reply(body), reply("", 500)});
+    server.script(historyTarget(symbol), {replyWithBody(body), replyWithBody("", 500), replyWithBody(body), replyWithBody("", 500)});
     const auto feed = makeFeed();
     QSignalSpy ingested(feed.get(), &BarFeed::barsIngested);
 
@@ -391,7 +384,7 @@ TEST_F(BarFeedTest, QuotesSeedOnlySeriesHoldingFewerThanThreeBars)
         engine.ingestBars(fnv1a64(symbol), seriesOf(c.existingBars));
         QJsonObject quote = c.quote;
         quote.insert("symbol", symbol);
-        server.script("/api/panels/batch-quote", {reply(json(QJsonObject{{"quotes", QJsonArray{quote, sentinel}}}))});
+        server.script("/api/panels/batch-quote", {replyWithBody(json(QJsonObject{{"quotes", QJsonArray{quote, sentinel}}}))});
         const auto feed = makeFeed();
         feed->addSymbols({symbol});
         QSignalSpy ingested(feed.get(), &BarFeed::barsIngested);
@@ -418,10 +411,10 @@ TEST_F(BarFeedTest, UnusableBatchQuoteRepliesAreDroppedSilently)
         const char* name;
         HttpReply reply;
     } cases[] = {
-        {"server error", reply(R"({"quotes":[{"symbol":"BFDROP","last":5}]})", 500)},
-        {"not json", reply("<html>")},
-        {"top level array", reply(R"([{"symbol":"BFDROP","last":5}])")},
-        {"quotes not an array", reply(R"({"quotes":{"symbol":"BFDROP","last":5}})")},
+        {"server error", replyWithBody(R"({"quotes":[{"symbol":"BFDROP","last":5}]})", 500)},
+        {"not json", replyWithBody("<html>")},
+        {"top level array", replyWithBody(R"([{"symbol":"BFDROP","last":5}])")},
+        {"quotes not an array", replyWithBody(R"({"quotes":{"symbol":"BFDROP","last":5}})")},
     };
     for (const auto& c : cases) {
         server.script("/api/panels/batch-quote", {c.reply});

@@ -19,14 +19,7 @@ using test::BarSpec;
 using test::chartBody;
 using test::HttpReply;
 
-HttpReply reply(QByteArray body, int status = 200, int delayMs = 0)
-{
-    HttpReply scripted;
-    scripted.status = status;
-    scripted.body = std::move(body);
-    scripted.delayMs = delayMs;
-    return scripted;
-}
+using test::replyWithBody;
 
 class LiveChartFetcherConcurrencyTest : public ::testing::Test {
 protected:
@@ -117,7 +110,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, DefaultsAreTheSessionTokenAndTheBackendA
 
 TEST_F(LiveChartFetcherConcurrencyTest, LongReplyIsTrimmedStoredCachedAndSeedsTheNextStart)
 {
-    server.script("/api/chart", {reply(chartBody(BarSpec{.count = 2000}))});
+    server.script("/api/chart", {replyWithBody(chartBody(BarSpec{.count = 2000}))});
     {
         const auto fetcher = makeFetcher();
         QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
@@ -133,7 +126,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, LongReplyIsTrimmedStoredCachedAndSeedsTh
 
     // The next start: an empty store, the cache on disk, the reply still on its way.
     store.clear();
-    server.script("/api/chart", {reply(chartBody(BarSpec{.count = 1600}), 200, 400)});
+    server.script("/api/chart", {replyWithBody(chartBody(BarSpec{.count = 1600}), 200, 400)});
     const auto fetcher = makeFetcher();
     QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
     fetcher->fetchHistory("ES", "5m");
@@ -154,15 +147,15 @@ TEST_F(LiveChartFetcherConcurrencyTest, FailuresAreReportedAndTheStoredHistorySt
         QString reason; // empty: any network error text
         int authStale;
     } cases[] = {
-        {"empty body", "5m", reply({}), false, "empty body", 0},
-        {"delayed on the live tier", "5m", reply(R"({"delayed":true,"ohlc":[{"time":1800000000}]})"), true,
+        {"empty body", "5m", replyWithBody({}), false, "empty body", 0},
+        {"delayed on the live tier", "5m", replyWithBody(R"({"delayed":true,"ohlc":[{"time":1800000000}]})"), true,
          "delayed payload on live tier (auth degraded) - dropped, refreshing", 1},
-        {"bar mode missing", "T500", reply(R"({"ohlc":[{"time":1800000000}]})"), false,
+        {"bar mode missing", "T500", replyWithBody(R"({"ohlc":[{"time":1800000000}]})"), false,
          "server does not serve T500 bars (stale API) - dropped", 0},
-        {"not JSON", "5m", reply("<html>busy</html>"), false, "ingest parse failed", 0},
-        {"no bars", "1D", reply(R"({"ohlc":[]})"), false, "ingest parse failed", 0},
-        {"not found", "5m", reply("gone", 404), false, {}, 0},
-        {"unauthorised", "5m", reply("no", 401), false, {}, 1},
+        {"not JSON", "5m", replyWithBody("<html>busy</html>"), false, "ingest parse failed", 0},
+        {"no bars", "1D", replyWithBody(R"({"ohlc":[]})"), false, "ingest parse failed", 0},
+        {"not found", "5m", replyWithBody("gone", 404), false, {}, 0},
+        {"unauthorised", "5m", replyWithBody("no", 401), false, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +181,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, FailuresAreReportedAndTheStoredHistorySt
 
 TEST_F(LiveChartFetcherConcurrencyTest, AuthStaleAtMostOncePerThirtySeconds)
 {
-    server.script("/api/chart", {reply({}, 401)});
+    server.script("/api/chart", {replyWithBody({}, 401)});
     const auto fetcher = makeFetcher();
     QSignalSpy failed(fetcher.get(), &LiveChartFetcher::historyFailed);
     QSignalSpy stale(fetcher.get(), &LiveChartFetcher::authStale);
@@ -207,7 +200,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, AuthStaleAtMostOncePerThirtySeconds)
 
 TEST_F(LiveChartFetcherConcurrencyTest, OneRequestPerKeyInFlight)
 {
-    server.script("/api/chart", {reply(chartBody(BarSpec{.count = 5}), 200, 200)});
+    server.script("/api/chart", {replyWithBody(chartBody(BarSpec{.count = 5}), 200, 200)});
     const auto fetcher = makeFetcher();
     QSignalSpy arrived(fetcher.get(), &LiveChartFetcher::historyArrived);
     fetcher->fetchHistory("es", "5m");
@@ -221,7 +214,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, OneRequestPerKeyInFlight)
 TEST_F(LiveChartFetcherConcurrencyTest, OlderPagesAskForFifteenHundredBarsBefore)
 {
     const int64_t beforeSec = 1'700'000'000;
-    server.script("/api/chart", {reply(chartBody(BarSpec{.count = 8, .firstTime = beforeSec - 8 * 300}))});
+    server.script("/api/chart", {replyWithBody(chartBody(BarSpec{.count = 8, .firstTime = beforeSec - 8 * 300}))});
     const auto fetcher = makeFetcher();
     QSignalSpy done(fetcher.get(), &LiveChartFetcher::olderHistoryDone);
     fetcher->fetchOlderPage("ES", "T500", beforeSec);
@@ -232,7 +225,7 @@ TEST_F(LiveChartFetcherConcurrencyTest, OlderPagesAskForFifteenHundredBarsBefore
     EXPECT_EQ(server.requests().first().query, "symbol=ES&resolution=5m&from=1699550000&to=1700000000");
     EXPECT_EQ(done.at(0).at(2).toInt(), 8);
 
-    server.script("/api/chart", {reply({}, 503)});
+    server.script("/api/chart", {replyWithBody({}, 503)});
     fetcher->fetchOlderPage("ES", "5m", beforeSec - 8 * 300);
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(done.at(1).at(2).toInt(), -1);

@@ -29,6 +29,12 @@ struct HttpReply {
     int delayMs = 0;
 };
 
+// A reply with a body and no extra headers.
+inline HttpReply replyWithBody(QByteArray body, int status = 200, int delayMs = 0)
+{
+    return HttpReply{status, {}, std::move(body), delayMs};
+}
+
 struct HttpRequestRecord {
     QByteArray method;
     QByteArray target; // path and query as sent
