@@ -3,6 +3,7 @@
 // Shared by the credential store and sign-in tests: the application object, a keychain
 // that works, fails or hangs, an isolated settings/data folder and a scripted HTTP peer.
 
+#include "IsolatedHomeFixture.h"
 #include "LogTestSupport.h"
 #include "services/KeychainBackend.h"
 #include "TestHttpServer.h"
@@ -94,45 +95,26 @@ private:
     }
 };
 
-// A temporary HOME, data and settings folder, the fake keychain and an open logger.
-class IsolatedServicesTest : public ::testing::Test {
+// A home of its own (settings, data folder, open logger) with the fake keychain and an
+// empty log ring.
+class IsolatedServicesTest : public testing_support::IsolatedHomeFixture {
 protected:
     IsolatedServicesTest() { coreApp(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(temp_.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.path() + QStringLiteral("/config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.path() + QStringLiteral("/config"));
         setKeychainBackend(&keychain_);
         testing_support::clearLogRing();
-        initLogging();
+        IsolatedHomeFixture::SetUp();
     }
 
     void TearDown() override
     {
-        shutdownLogging();
+        IsolatedHomeFixture::TearDown();
         setKeychainBackend(nullptr);
         testing_support::clearLogRing();
     }
 
-    // The log file as written so far (level tags included).
-    static std::string logText()
-    {
-        QFile file(logFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    }
-    static bool logged(const std::string& line, std::size_t from = 0)
-    {
-        return logText().find(line, from) != std::string::npos;
-    }
-
-    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/authtest-XXXXXX")};
-    testing_support::ScopedEnv home_{"HOME", temp_.path().toStdString()};
-    testing_support::ScopedEnv level_{"VELTRANE_LOG_LEVEL", "debug"};
     FakeKeychain keychain_;
 };
 

@@ -6,6 +6,8 @@
 
 #include "services/Logger.h"
 
+#include "LogTestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,12 +26,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp_.isValid());
-        qputenv("HOME", temp_.path().toUtf8());
-        qputenv("VELTRANE_LOG_LEVEL", "debug");
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
         QSettings().clear();
         initLogging();
     }
@@ -41,9 +42,14 @@ protected:
         QFile file(logFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
-    static bool logged(const std::string& line) { return logText().find(line) != std::string::npos; }
+    static bool logged(const std::string& line, std::size_t from = 0)
+    {
+        return logText().find(line, from) != std::string::npos;
+    }
 
     QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/isolated-XXXXXX")};
+    ScopedEnv home_{"HOME", temp_.path().toStdString()};
+    ScopedEnv level_{"VELTRANE_LOG_LEVEL", "debug"};
 };
 
 } // namespace veltrane::testing_support
