@@ -52,3 +52,29 @@ function(veltrane_qt_pch target)
     endforeach()
   endforeach()
 endfunction()
+
+# veltrane_add_area(<area> [LIBS <libs...>] [TEST_LIBS <libs...>])
+# One static library per area folder: its sources, and its headers so that AUTOMOC sees
+# header-only QObject classes. Tests in <area>/tests/*.cpp become dorizar_<name>_tests.
+# Nested areas ("panels/gamma") are named with the slash turned into an underscore.
+function(veltrane_add_area area)
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+  string(REPLACE "/" "_" name ${area})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(dorizar_${name} STATIC ${sources})
+  set_target_properties(dorizar_${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(dorizar_${name} PUBLIC ${VELTRANE_DORIZAR_DIR})
+  target_link_libraries(dorizar_${name} PUBLIC ${ARG_LIBS})
+  veltrane_qt_pch(dorizar_${name})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(VELTRANE_BUILD_TESTS AND tests)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    veltrane_add_tests(dorizar_${name}_tests LABELS desktop SOURCES ${tests}
+      LIBS dorizar_${name} Qt6::Test ${ARG_TEST_LIBS} ENV TZ=UTC QT_QPA_PLATFORM=offscreen)
+    target_include_directories(dorizar_${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+      ${VELTRANE_DORIZAR_DIR}/services/tests)
+  endif()
+endfunction()

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -187,6 +188,24 @@ public:
     ads::CDockWidget* ensureCatalogDock(const QString& id);
     ads::CDockWidget* showCatalogPanel(const QString& id);
     void loadLayout(const QString& name);
+
+    // -- panel docks: the shared opener --
+    // A new, empty, unplaced dock titled with the translation of `englishTitle`.
+    ads::CDockWidget* makePanelDock(const QString& englishTitle);
+    // Brings an existing dock forward: out of auto-hide, tabbed beside the first visible
+    // anchor (main chart, footprint, TPO) or centred when closed or orphaned, then shown,
+    // raised and made current.
+    Q_INVOKABLE void surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag);
+    // The one road of every singleton panel: on first use makes the dock (object name
+    // "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
+    // gives it its first place (`presentDock` unless `place` is given); then surfaces it.
+    using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
+    using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
+    ads::CDockWidget* openSingletonPanel(const QString& dockKey, const QString& englishTitle,
+                                         const PanelFactory& factory = {}, const DockPlacer& place = {});
+    // Runs the add-panel slot by name; a panel key whose own slot is not built yet gets
+    // a placeholder dock through the shared opener. False for a name nothing knows.
+    bool runPanelOpener(const QByteArray& opener);
 
     // -- restoring the workspace --
     // Set by the first stage: a preset replaced the saved panels and dock state; the

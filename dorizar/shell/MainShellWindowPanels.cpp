@@ -10,12 +10,15 @@
 #include <FloatingDockContainer.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <array>
 
 namespace veltrane {
 
@@ -44,7 +47,115 @@ QList<ads::CDockWidget*> openDocks(const ads::CDockManager& manager)
     return docks;
 }
 
+// "timeSales" -> "time-sales"; a key that is already a dock name stays as it is.
+QString kebabCase(const QString& key)
+{
+    QString out;
+    out.reserve(key.size() + 4);
+    for (const QChar c : key) {
+        if (c.isUpper() && !out.isEmpty())
+            out += QLatin1Char('-');
+        out += c.toLower();
+    }
+    return out;
+}
+
+QString panelDockName(const QString& key)
+{
+    static const QString suffix = QStringLiteral("-panel");
+    return key.endsWith(suffix) ? key : kebabCase(key) + suffix;
+}
+
+// "timeSales" -> "Time Sales": the title of a panel that has no window of its own yet.
+QString placeholderTitle(const QString& key)
+{
+    QString title = kebabCase(key);
+    title.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    for (qsizetype i = 1; i < title.size(); ++i) {
+        if (title[i - 1] == QLatin1Char(' '))
+            title[i] = title[i].toUpper();
+    }
+    return title;
+}
+
+// The docks a surfaced panel tabs beside, first visible one wins.
+constexpr std::array kAnchorDockKeys{"chartCanvas", "footprintV2", "tpoV2"};
+
 } // namespace
+
+ads::CDockWidget* MainShellWindow::makePanelDock(const QString& englishTitle)
+{
+    auto* dock = new ads::CDockWidget(translate(englishTitle));
+    dock->setProperty("i18nEnglish", englishTitle);
+    return dock;
+}
+
+void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag)
+{
+    Q_UNUSED(tag);
+    if (!dock || !dockManager)
+        return;
+    if (dock->isClosed() || !dock->dockAreaWidget()) {
+        ads::CDockAreaWidget* anchorArea = nullptr;
+        for (const char* key : kAnchorDockKeys) {
+            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
+            if (anchor && anchor != dock && !anchor->isClosed() && anchor->dockAreaWidget()) {
+                anchorArea = anchor->dockAreaWidget();
+                break;
+            }
+        }
+        if (anchorArea)
+            dockManager->addDockWidgetTabToArea(dock, anchorArea);
+        else
+            dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    }
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+}
+
+ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, const QString& englishTitle,
+                                                      const PanelFactory& factory, const DockPlacer& place)
+{
+    if (!dockManager)
+        return nullptr;
+    ads::CDockWidget* dock = singletonDocks.value(dockKey);
+    if (!dock) {
+        dock = makePanelDock(englishTitle);
+        dock->setObjectName(panelDockName(dockKey));
+        dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+        QWidget* window = factory ? factory(dock) : nullptr;
+        if (!window) {
+            auto* placeholder = new QLabel(translate(englishTitle), dock);
+            placeholder->setAlignment(Qt::AlignCenter);
+            window = placeholder;
+        }
+        dock->setWidget(window);
+        singletonDocks.insert(dockKey, dock);
+        if (place)
+            place(dock);
+        else
+            presentDock(dock);
+    }
+    surfaceSingletonDock(dock, dockKey);
+    return dock;
+}
+
+bool MainShellWindow::runPanelOpener(const QByteArray& opener)
+{
+    if (invokeShellMethod(this, opener + "()"))
+        return true;
+    // Panels whose own slot comes later still open, as a placeholder under their key.
+    for (const SingletonPanelKey& row : singletonPanelKeys()) {
+        if (row.opener != opener || row.dockKey.isEmpty())
+            continue;
+        openSingletonPanel(row.dockKey, placeholderTitle(row.dockKey));
+        return true;
+    }
+    return false;
+}
 
 void MainShellWindow::restorePanel(const QString& key)
 {
@@ -54,7 +165,7 @@ void MainShellWindow::restorePanel(const QString& key)
     // follows the restore places it.
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
         if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
-            invokeShellMethod(this, row->opener + "()");
+            runPanelOpener(row->opener);
     }
     if (findCatalogEntry(key))
         showCatalogPanel(key);

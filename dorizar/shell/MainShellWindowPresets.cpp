@@ -87,7 +87,7 @@ public:
     {
         const QByteArray opener = QByteArrayLiteral("onAdd") + QByteArray(panel.data(), qsizetype(panel.size())) +
                                   QByteArrayLiteral("Panel");
-        invokeShellMethod(&shell_, opener + "()");
+        shell_.runPanelOpener(opener);
         const QString dockKey = dockKeysByOpener().value(opener);
         return dockKey.isEmpty() ? nullptr : shell_.singletonDocks.value(dockKey).data();
     }

@@ -305,7 +305,7 @@ void placeOnScreen(ads::CDockManager& manager, const WallFloatRecord& record, co
 void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const QByteArray& opener)
 {
     if (shell.singletonDocks.value(dockKey).isNull())
-        invokeShellMethod(&shell, opener);
+        shell.runPanelOpener(opener);
 }
 
 void ensureMainChart(MainShellWindow& shell)
@@ -512,7 +512,7 @@ void MainShellWindow::finalizeRestore()
         return;
     logMessage(LogLevel::Info, "finalize: begin");
     if (!presetApplied) {
-        ensureSingletonPanel(*this, QLatin1String(kTpoDockKey), "onAddTpoV2Panel()");
+        ensureSingletonPanel(*this, QLatin1String(kTpoDockKey), "onAddTpoV2Panel");
         logMessage(LogLevel::Info, "finalize: TPO done, force-creating Chart V3");
         ensureMainChart(*this);
         reattachStrandedCoreDocks(*this);

@@ -241,7 +241,3 @@ void MainShellWindow::onOptionChainReceived(const QString& symbol, const QByteAr
 }
 
 } // namespace veltrane
-
-// The neighbours' least forms are header-only; their meta-objects are built here.
-#include "fix/moc_FixSession.cpp"
-#include "paper/moc_PaperZorevavEngine.cpp"
