@@ -1,6 +1,8 @@
-// The alerts panel as the shell's print consumers reach it. Until the panel and
-// its rules are built it keeps the prints it was asked to check.
+// The alerts panel as the shell reaches it: its table model, the reload signal and the
+// print check. Until the rules are evaluated it keeps the prints it was asked to check.
 #pragma once
+
+#include "alerts/AlertsModel.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,11 @@
 
 namespace veltrane {
 
+class EngineHandle;
+class SymbolBus;
+
 class AlertsWindow : public QWidget {
+    Q_OBJECT
 public:
     struct LiveTrade {
         QString symbol;
@@ -21,7 +27,14 @@ public:
     // Prints kept for inspection; the older half goes when the list is full.
     static constexpr std::size_t kKeptTrades = 4096;
 
-    explicit AlertsWindow(QWidget* parent = nullptr) : QWidget(parent) { trades_.reserve(kKeptTrades); }
+    explicit AlertsWindow(QWidget* parent = nullptr) : AlertsWindow(nullptr, nullptr, parent) {}
+    AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
+        : QWidget(parent), engine_(engine), symbolBus_(symbolBus), model_(this)
+    {
+        trades_.reserve(kKeptTrades);
+    }
+
+    AlertsModel* model() { return &model_; }
 
     // Evaluates the price rules against one print.
     void onLiveTrade(const QString& symbol, double price)
@@ -35,7 +48,14 @@ public:
     const std::vector<LiveTrade>& recentTrades() const { return trades_; }
     int64_t tradeCount() const { return tradeCount_; }
 
+signals:
+    // The model was filled again from the saved entries.
+    void modelReloaded();
+
 private:
+    EngineHandle* engine_ = nullptr;
+    SymbolBus* symbolBus_ = nullptr;
+    AlertsModel model_;
     std::vector<LiveTrade> trades_;
     int64_t tradeCount_ = 0;
 };

@@ -49,6 +49,9 @@ public:
     }
 
     void play(SoundEvent event) { played_.append(event); }
+    // The ambient bed never starts yet; stopping it only counts.
+    void stopEngineRoomBed() { ++bedStops_; }
+    int engineRoomBedStops() const { return bedStops_; }
 
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
@@ -57,6 +60,11 @@ private:
     SoundEngine() = default;
 
     QList<SoundEvent> played_;
+    int bedStops_ = 0;
 };
+
+// The boot theatre's cue of a stage (1 to 4). The theatre has no cues yet, so nothing
+// plays and nothing is logged.
+inline void playBootStageCue(int /*stage*/) {}
 
 } // namespace veltrane

@@ -1,10 +1,15 @@
-// The depth ladder as the shell's feeds reach it. Until the ladder itself is built
-// it keeps what arrives for its own symbol (the newest book and the recent prints)
-// and the armed flag that the trade gates read.
+// The depth ladder as the shell's feeds and handlers reach it. Until the ladder itself
+// is built it keeps what arrives for its own symbol (the newest book and the recent
+// prints), the armed flag that the trade gates read, the paper orders and position it
+// would draw, and it emits the requests its clicks and keys will raise.
 #pragma once
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
+#include "paper/PaperOrder.h"
+#include "paper/PaperPosition.h"
+
+#include <QList>
 
 #include <QString>
 #include <QWidget>
@@ -21,6 +26,7 @@ namespace veltrane {
 class EngineHandle;
 
 class DomV2Window : public QWidget {
+    Q_OBJECT
 public:
     struct Print {
         QString symbol;
@@ -45,7 +51,35 @@ public:
     void setSymbol(const QString& symbol) { symbol_ = symbol; }
 
     bool isArmed() const { return armed_; }
-    void setArmed(bool armed) { armed_ = armed; }
+    void setArmed(bool armed)
+    {
+        if (armed_ == armed)
+            return;
+        armed_ = armed;
+        emit armedChanged(armed);
+    }
+
+    // A minimal ladder shows the book and prints only (the wall layouts use it).
+    bool isMinimal() const { return minimal_; }
+    void setMinimalMode(bool minimal) { minimal_ = minimal; }
+
+    // Paper state drawn over the rows; `markDirty` asks for a repaint of it.
+    const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
+    void setWorkingOrders(const QList<PaperOrder>& orders) { workingOrders_ = orders; }
+    const PaperPosition& paperPosition() const { return paperPosition_; }
+    void setPaperPosition(const PaperPosition& position) { paperPosition_ = position; }
+    void markDirty()
+    {
+        ++repaintRequests_;
+        update();
+    }
+    int repaintRequests() const { return repaintRequests_; }
+
+    // A broker's or venue's own book, handed over outside the market stream.
+    void ingestDepthSnapshot(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
+    {
+        ingestDepthBook(symbol, std::move(book), brokerDirect);
+    }
 
     void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
     {
@@ -75,6 +109,24 @@ public:
     const std::vector<Print>& recentPrints() const { return prints_; }
     int64_t printCount() const { return printCount_; }
 
+signals:
+    void symbolChangeRequested();
+    void sessionFlipRequested();
+    void alertAtPriceRequested(const QString& symbol, double price, bool above);
+    void hedgingToggleRequested();
+    void orderClickRequested(const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks,
+                             double tick, int bracketMode);
+    void marketOrderRequested(const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick,
+                              int bracketMode);
+    void stopOrderRequested(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
+                            double tick);
+    void reverseRequested(const QString& symbol);
+    void flattenRequested(const QString& symbol);
+    void modifyOrderRequested(qint64 orderId, double newPrice);
+    void cancelOrderRequested(qint64 orderId);
+    void armedChanged(bool armed);
+    void tradeQtyChanged(int qty);
+
 private:
     // An empty symbol on either side is taken: the feed or the ladder has not said yet.
     bool acceptsSymbol(const QString& candidate) const
@@ -85,6 +137,10 @@ private:
     EngineHandle* engine_ = nullptr;
     QString symbol_;
     bool armed_ = false;
+    bool minimal_ = false;
+    QList<PaperOrder> workingOrders_;
+    PaperPosition paperPosition_;
+    int repaintRequests_ = 0;
     std::shared_ptr<const DepthBook> book_;
     bool bookBrokerDirect_ = false;
     int64_t bookCount_ = 0;

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/LinkGroupManager.h"
@@ -8,7 +9,9 @@
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/WsStreamClient.h"
+#include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "shell/ShellInvoke.h"
 #include "shell/ScaleStyleSheetFonts.h"
 #include "shell/ShellHelpers.h"
 #include "ui/GpuProbe.h"
@@ -20,8 +23,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 namespace veltrane {
 
@@ -78,20 +83,26 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
                                  bool skipStartup)
     : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
 {
+    SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
     seedVoiceDefaults();
     GpuProbe::scheduleAsyncSelfTest();
     buildShell();
+    playBootStageCue(1);
     if (skipStartup)
         return;
+    buildDefaultDocks();
     wireStartup();
     restoreWorkspace();
+    playBootStageCue(4);
     workspaceReady = true;
+    QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "restoreWallModeScreens()"); });
 }
 
 MainShellWindow::~MainShellWindow()
 {
+    SoundEngine::instance().stopEngineRoomBed();
     if (streamThread) {
         if (streamClient)
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
@@ -123,9 +134,13 @@ void MainShellWindow::buildShell()
     connect(chartFetcher, &LiveChartFetcher::historyFailed, this, [](const QString& symbol, const QString& reason) {
         logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
     });
+    installToastHost();
     applyTableStyleSheet();
     buildContextBuses();
     createDockManager();
+    loadStudyPluginsAtStart();
+    startStudyWatchdog();
+    buildMenuBar();
     buildStatusStrip();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -139,8 +154,20 @@ void MainShellWindow::buildShell()
 void MainShellWindow::buildContextBuses()
 {
     symbolBus = new SymbolBus(this);
+    // The session log records switches only once the restore has settled the workspace.
+    connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& symbol) {
+        if (workspaceReady)
+            SessionRecorder::instance().record(QStringLiteral("symbol_switch"), symbol,
+                                               QStringLiteral("-> %1").arg(symbol), lastQuote(symbol));
+    });
     linkGroupManager = new LinkGroupManager(symbolBus, this);
     timeframeBus = new TimeframeBus(this);
+    connect(timeframeBus, &TimeframeBus::timeframeChanged, this, [this](const QString& timeframe) {
+        if (!workspaceReady)
+            return;
+        const QString symbol = symbolBus->symbol();
+        SessionRecorder::instance().record(QStringLiteral("tf_switch"), symbol, timeframe, lastQuote(symbol));
+    });
     crosshairBus = new CrosshairBus(this);
     tickCoalescer = new TickCoalescer(this);
     barFeed = new BarFeed(engine_, this);
@@ -168,28 +195,6 @@ void MainShellWindow::createDockManager()
 {
     // A main-window parent makes the manager the central widget.
     dockManager = new ads::CDockManager(this);
-}
-
-void MainShellWindow::onAddDomV2Panel()
-{
-    recordPanelRequest("onAddDomV2Panel");
-}
-
-void MainShellWindow::onAddJournalPanel()
-{
-    recordPanelRequest("onAddJournalPanel");
-}
-
-void MainShellWindow::onAddChartCanvasV3Panel()
-{
-    recordPanelRequest("onAddChartCanvasV3Panel");
-}
-
-void MainShellWindow::recordPanelRequest(const char* slotName)
-{
-    const QString name = QString::fromLatin1(slotName);
-    panelRequests_.append(name);
-    emit panelRequested(name);
 }
 
 } // namespace veltrane

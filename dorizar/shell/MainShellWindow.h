@@ -8,6 +8,7 @@
 #include "shell/DepthTopSummary.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/WorkspaceCommit.h"
+#include "studies/LoadedPlugin.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -50,6 +51,7 @@ class SymbolBus;
 class TickCoalescer;
 class TimeframeBus;
 struct DepthBook;
+struct QuoteSnapshot;
 struct TickEvent;
 struct TradeTick;
 class TradeBus;
@@ -67,9 +69,6 @@ public:
 
     // First-launch greeting and guided tour; nothing to greet with yet.
     void maybeGreetOnFirstLaunch() {}
-
-    // The slot names of the panel requests received so far, oldest first.
-    const QStringList& panelRequests() const { return panelRequests_; }
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -105,6 +104,42 @@ public:
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
     void onAbout();
+
+    // -- study plug-ins --
+    // The libraries the start-up blocked as untrusted, for the plug-in manager.
+    QList<studies::LoadedPlugin> quarantinedPlugins;
+    // Runs watchCustomStudies every 5000 ms.
+    QTimer* studyWatchdogTimer = nullptr;
+    void loadStudyPluginsAtStart();
+    void logPluginLoadResults(const QList<studies::LoadedPlugin>& results);
+    void startStudyWatchdog();
+    // One watchdog pass: turns off custom studies whose compute has wedged.
+    void watchCustomStudies();
+
+    // -- menus, commands and the deck --
+    // The "&Connections..." entry of the Broker menu; the options chain's request triggers it.
+    QPointer<QAction> connectionsAction;
+    // Made by the start-up wiring; null before.
+    QPointer<class CommandPalette> commandPalette;
+    // The process-wide deck once the start-up wiring has hooked it to this window.
+    class MidiDeck* midiDeck = nullptr;
+    // Stand-ins for the modal confirm (true when OK was pressed) and message prompts of the
+    // workspace commands; unset, the real dialogs run.
+    std::function<bool(const QString& title, const QString& text, const QString& okText)> confirmPrompt;
+    std::function<void(const QString& title, const QString& text)> infoPrompt;
+    // The whole menu bar; called once by the build step.
+    void buildMenuBar();
+    // Toasts stack on this window and land in the session message log.
+    void installToastHost();
+    // Commands, the deck, the palette and the command frecency: the first steps of the wiring.
+    void wireCommandsAndDeck();
+    void registerCommands();
+    void harvestPanelMenuCommands();
+    void wireKeyboardTips();
+    // Open only while an armed ladder sits outside every replay film.
+    bool deckTradeGate(QString* reason) const;
+    Q_INVOKABLE void showCommandPalette();
+    Q_INVOKABLE void restorePreviousWorkspace();
 
     // -- status strip and message log --
     // The strip's widgets, children of the window; null before buildStatusStrip and
@@ -246,8 +281,6 @@ public:
     // Hides every dock the manager knows, floating ones included; none is deleted.
     void closeAllDocks();
     void syncPresetMenuChecks();
-    // One more ladder for the symbol, registered but not placed.
-    ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
     // Stores the dock state under the preset, unless another preset came in between.
     void capturePresetThumbnail(const QString& id);
     // The splitter fitting a preset hands over to; nothing is fitted yet.
@@ -282,6 +315,175 @@ public:
     // Broker option chains go to the snapshot store; an unnamed chain is dropped.
     void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
 
+    // -- trade docks --
+    // The trading panels' windows; null until their docks are made (watchlist and
+    // positions live with the feeds below).
+    QPointer<class OrdersWindow> ordersWindow;
+    QPointer<class OrderEntryWindow> orderEntryWindow;
+    QPointer<class TrailStopWindow> trailStopWindow;
+    QPointer<class PositionSizingWindow> positionSizingWindow;
+    QPointer<class PositionCalcWindow> positionCalcWindow;
+    QPointer<class BracketTemplateWindow> bracketTemplateWindow;
+    QPointer<class OrderflowGaugeWindow> orderflowGaugeWindow;
+    QPointer<class LatencyMonitorWindow> latencyMonitorWindow;
+    QPointer<class ReconTapeWindow> reconTapeWindow;
+    // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
+    ads::CDockWidget* createOrdersDock();
+    ads::CDockWidget* createPositionsDock();
+    ads::CDockWidget* createOrderEntryDock();
+    ads::CDockWidget* createWatchlistDock();
+    ads::CDockWidget* createTrailStopDock();
+    ads::CDockWidget* createPositionSizingDock();
+    ads::CDockWidget* createPositionCalcDock();
+    ads::CDockWidget* createBracketTemplateDock();
+    ads::CDockWidget* createOrderflowGaugeDock();
+    ads::CDockWidget* createLatencyMonitorDock();
+    ads::CDockWidget* createReconTapeDock();
+    Q_INVOKABLE void onAddOrdersPanel();
+    Q_INVOKABLE void onAddPositionsPanel();
+    Q_INVOKABLE void onAddOrderEntryPanel();
+    Q_INVOKABLE void onAddWatchlistPanel();
+    Q_INVOKABLE void onAddTrailStopPanel();
+    Q_INVOKABLE void onAddPositionSizingPanel();
+    Q_INVOKABLE void onAddPositionCalcPanel();
+    Q_INVOKABLE void onAddBracketTemplatePanel();
+    Q_INVOKABLE void onAddOrderflowGaugePanel();
+    Q_INVOKABLE void onAddLatencyMonitorPanel();
+    Q_INVOKABLE void onAddReconTapePanel();
+    // The orders and positions panels' requests. True when a cancel went out.
+    bool onOrderCancelRequested(const QString& orderId);
+    void onOrderModifyRequested(const QString& orderId);
+    void onPositionScaleRequested(const QString& symbol, int percent, bool reverse);
+    // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
+    void syncTrailStopWindow(const QString& symbol);
+    void onTrailStopModifyRequested(qint64 orderId, double newPrice);
+    void applyBracketTemplate(const QString& name, int qty, double entryOffsetPct, double tpR, double slR);
+    // A sized quantity to the order ticket, which is opened first; counts of 0 or less are dropped.
+    void sendSizedQuantityToTicket(int qty, const QString& source);
+    // A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
+    void subscribeWatchlistSymbol(const QString& symbol);
+    // On sign-in every symbol of the active watchlist is subscribed again.
+    void onWatchlistSignedIn(bool signedIn);
+    // Connects the sign-in signal to the watchlist once; a no-op while there is no auth manager.
+    void connectWatchlistSignIn();
+    bool watchlistSignInConnected = false;
+
+    // -- main chart, journal and the fresh-window docks --
+    QPointer<class ChartCanvasV3> chartCanvas;
+    // The docks of a fresh window: chart with footprint and TPO tabs (when the chart opens
+    // at launch), market clock and order entry right, watchlist left, positions, account
+    // and voice at the bottom. Run once, before the restore rearranges them.
+    void buildDefaultDocks();
+    // The main chart's dock, made once and returned unplaced; null without a dock manager.
+    Q_INVOKABLE ads::CDockWidget* createChartCanvasV3Dock();
+    // One more chart on the symbol ("ES" when empty), registered but not placed.
+    ads::CDockWidget* openExtraChartDock(const QString& symbol, const QString& objectName);
+    void openAnotherChart();
+    Q_INVOKABLE void onAddAnotherChartV3();
+    // A chart's older-history pages and jump failures, for the main chart and grid charts.
+    void wireChartHistoryRequests(class ChartCanvasV3* chart);
+
+    // -- depth ladders --
+    // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
+    QPointer<DomV2Window> domV2Window;
+    // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs the dialog.
+    std::function<QString(const QString& current)> symbolSearch;
+    Q_INVOKABLE void onAddDomV2Panel();
+    // Makes the main ladder inside its new dock and wires it; placing is the caller's.
+    DomV2Window* createDomV2Dock(ads::CDockWidget* dock);
+    // One more ladder for the symbol, registered but not placed.
+    ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
+    void pickLadderSymbol(DomV2Window* ladder);
+    // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
+    void flipLadderSession(DomV2Window* ladder);
+    void retargetDomWindow(DomV2Window* ladder, const QString& symbol);
+    void onExtraDomClosed(QObject* dock);
+    // The main ladder's paper orders and position for the symbol the bus moved to.
+    void applyLadderPaperState(const QString& symbol);
+    // The ladder's order, arm and quantity requests go to the paper route; its book follows.
+    void wireDomToPaper(DomV2Window* ladder);
+    void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
+                             int slTicks, double tick);
+    void onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
+                           double tick);
+    void onLadderOrderCancelled(qint64 orderId);
+    void onLadderArmedChanged(bool armed);
+    // The last known quote of a symbol, from its newest depth book; zeros when none came.
+    QuoteSnapshot lastQuote(const QString& symbol) const;
+
+    // -- market docks --
+    // The market panels' windows; null until their docks are made.
+    QPointer<class GexProfileWindow> gexProfileWindow;
+    QPointer<class TpoV2Window> tpoV2Window;
+    QPointer<class FootprintV2Window> footprintV2Window;
+    QPointer<class TimeSalesWindow> timeSalesWindow;
+    QPointer<class OptionsChainWindow> optionsChainWindow;
+    QPointer<class SymbolQuoteWindow> symbolQuoteWindow;
+    QPointer<class ScannerWindow> scannerWindow;
+    QPointer<class EconCalendarWindow> econCalendarWindow;
+    // The trade-tape subscription of each profile window (canonical symbol, empty: none).
+    QString tpoTradeSymbol;
+    QString footprintTradeSymbol;
+    // Canonical symbols whose gamma alerts are armed.
+    QStringList gammaArmedSymbols;
+    // Runs of the handlers whose work comes with later panels (market context, chart
+    // alert lines, level alerts); counted so their triggers can be checked.
+    int symbolContextRefreshes = 0;
+    int chartAlertLineSyncs = 0;
+    int levelAlertReconciles = 0;
+    // The window of one market panel (by panel key) made inside `dock` and wired; null
+    // for a key that is not a market panel.
+    QWidget* buildMarketPanel(const QString& key, ads::CDockWidget* dock);
+    ads::CDockWidget* createMarketDock(const QString& key);
+    ads::CDockWidget* openMarketPanel(const QString& key);
+    // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
+    ads::CDockWidget* createGexProfileDock();
+    ads::CDockWidget* createTpoV2Dock();
+    ads::CDockWidget* createFootprintV2Dock();
+    ads::CDockWidget* createTimeSalesDock();
+    ads::CDockWidget* createOptionsChainDock();
+    ads::CDockWidget* createSymbolQuoteDock();
+    ads::CDockWidget* createAlertsDock();
+    ads::CDockWidget* createScannerDock();
+    ads::CDockWidget* createEconCalendarDock();
+    // One more gamma dock for the symbol ("gexExtra#<n>" when unnamed), registered, unplaced.
+    ads::CDockWidget* openExtraGexDock(const QString& symbol, const QString& objectName);
+    // A new replay dock on every call, registered, floated and shown.
+    class GameFilmWindow* ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
+                                             qint64 retradeTradeId);
+    Q_INVOKABLE void onAddGexProfilePanel();
+    Q_INVOKABLE void onAddTpoV2Panel();
+    Q_INVOKABLE void onAddFootprintV2Panel();
+    Q_INVOKABLE void onAddTimeSalesPanel();
+    Q_INVOKABLE void onAddOptionsChainPanel();
+    Q_INVOKABLE void onAddSymbolQuotePanel();
+    Q_INVOKABLE void onAddAlertsPanel();
+    Q_INVOKABLE void onAddScannerPanel();
+    Q_INVOKABLE void onAddEconCalendarPanel();
+    void retitleGexDock(const QString& symbol);
+    void retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol);
+    void setGammaAlertsArmed(const QString& symbol, bool armed);
+    void refreshSymbolContext();
+    // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
+    // unsubscribe the stored one. Nothing without a stream client or when unchanged.
+    void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
+    // `onSymbol` receives the symbol of the dock's link group whenever it changes.
+    void joinLinkGroup(ads::CDockWidget* dock, const std::function<void(const QString& symbol)>& onSymbol);
+    void subscribeIbkrOptionsFor(const QString& symbol);
+    void subscribeTastytradeOptionsFor(const QString& symbol);
+    // The options chain follows its link group; the expiry picked for a symbol comes back with it.
+    void switchOptionsChainSymbol(const QString& symbol);
+    void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
+    void onTimeSalesTrades(const QList<TradeTick>& batch);
+    void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
+    void onAlertFired(const struct AlertEntry& entry, double price);
+    void postAlertToTurret(const struct AlertEntry& entry, double price);
+    void onScannerHit(const QString& symbol, const QString& what);
+    void onScanHit(const QString& symbols, const QString& label);
+    void syncChartAlertLines();
+    void reconcileLevelAlerts();
+    void onEconCalendarReset();
+
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.
     QList<QPointer<DomV2Window>> domWindows;
@@ -315,24 +517,18 @@ public:
     void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
 public slots:
-    void onAddDomV2Panel();
     void onAddJournalPanel();
     void onAddChartCanvasV3Panel();
-
-signals:
-    void panelRequested(const QString& slotName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void recordPanelRequest(const char* slotName);
     void buildContextBuses();
     void createDockManager();
 
     EngineHandle* engine_;
     EventDispatcher* dispatcher_;
-    QStringList panelRequests_;
 };
 
 } // namespace veltrane

@@ -531,29 +531,6 @@ void MainShellWindow::syncPresetMenuChecks()
     }
 }
 
-ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName,
-                                                        bool minimal)
-{
-    // The ladder has no minimal mode yet; the flag is accepted for when it has.
-    Q_UNUSED(minimal);
-    ++extraPanelCounter;
-    const QString title = QStringLiteral("DOM · %1").arg(symbol);
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(extraPanelCounter) : objectName);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    auto* ladder = new DomV2Window(engine_, dock);
-    ladder->setSymbol(symbol);
-    dock->setWidget(ladder);
-
-    domWindows.append(ladder);
-    connectDomFeeds();
-    if (streamClient)
-        QMetaObject::invokeMethod(streamClient.data(), "subscribeDepth", Qt::QueuedConnection,
-                                  Q_ARG(QString, symbol));
-    extraPanelRegistry.append({dock, ladder, QStringLiteral("domV2"), symbol, title});
-    return dock;
-}
-
 void MainShellWindow::capturePresetThumbnail(const QString& id)
 {
     if (!dockManager || !workspaceReady || currentPresetId != id)

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
@@ -311,13 +312,10 @@ void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const 
 void ensureMainChart(MainShellWindow& shell)
 {
     ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kMainChartDockKey));
-    if (!chart && shellHasMethod(&shell, "createChartCanvasV3Dock()")) {
-        QMetaObject::invokeMethod(&shell, "createChartCanvasV3Dock", Qt::DirectConnection,
-                                  Q_RETURN_ARG(ads::CDockWidget*, chart));
-    }
-    if (chart)
-        invokeShellMethod(&shell, "surfaceSingletonDock(ads::CDockWidget*,QString)",
-                          Q_ARG(ads::CDockWidget*, chart), Q_ARG(QString, QStringLiteral("chartV3")));
+    if (!chart || !shell.chartCanvas)
+        shell.surfaceSingletonDock(shell.createChartCanvasV3Dock(), QStringLiteral("chartV3"));
+    else if (chart->isClosed())
+        chart->toggleView(true);
 }
 
 void reattachStrandedCoreDocks(MainShellWindow& shell)

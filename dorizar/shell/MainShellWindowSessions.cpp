@@ -2,6 +2,11 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+
 #include "audio/SoundEngine.h"
 #include "brokers/RithmicSessionConfig.h"
 #include "fix/FixSession.h"
@@ -183,9 +188,32 @@ bool MainShellWindow::liveBrokerOnline() const
 
 PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
 {
-    if (!paperEngine)
-        paperEngine = new PaperZorevavEngine(this);
-    return paperEngine;
+    if (paperEngine)
+        return paperEngine;
+    auto* engine = new PaperZorevavEngine(this);
+    paperEngine = engine;
+    if (tradeBus && streamClient)
+        connect(
+            tradeBus, &TradeBus::tradesReceived, engine,
+            [engine](const QList<TradeTick>& batch) {
+                for (const TradeTick& print : batch)
+                    engine->onReplayTrade(print.symbol, print.price, 0.0, false);
+            },
+            Qt::QueuedConnection);
+    // The main chart draws the paper book of its own symbol.
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
+        if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
+            return;
+        chartCanvas->setWorkingPaperOrders(engine->ordersFor(symbol));
+        chartCanvas->markDirty();
+    });
+    connect(engine, &PaperZorevavEngine::positionChanged, this, [this, engine](const QString& symbol) {
+        if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
+            return;
+        chartCanvas->setPaperPosition(engine->positionFor(symbol.toUpper()));
+        chartCanvas->markDirty();
+    });
+    return engine;
 }
 
 bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,

@@ -106,17 +106,14 @@ const char* channelPanelSlot(TurretStrip::Channel channel)
 }
 
 // A panel whose slot is not built yet opens nothing and says nothing.
-void invokePanelSlot(QObject* shell, const char* slot)
-{
-    if (!slot || shell->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) < 0)
-        return;
-    QMetaObject::invokeMethod(shell, slot);
-}
 
 void wireTurretChannels(MainShellWindow* shell, TurretStrip* strip)
 {
     QObject::connect(strip, &TurretStrip::channelPressed, shell,
-                     [shell](TurretStrip::Channel channel) { invokePanelSlot(shell, channelPanelSlot(channel)); });
+                     [shell](TurretStrip::Channel channel) {
+                         if (const char* slot = channelPanelSlot(channel))
+                             shell->runPanelOpener(slot);
+                     });
     strip->wireChannel(TurretStrip::Ship, QStringLiteral("the ship's spoken answers"));
     strip->wireChannel(TurretStrip::Brief, QStringLiteral("the day arc reaching a session mark"));
     strip->markChannelAwaitingPanel(TurretStrip::Alerts, QStringLiteral("a price alert firing"));

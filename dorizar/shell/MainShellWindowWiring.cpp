@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
@@ -21,9 +22,11 @@ constexpr uint64_t kTradeRingSlots = 131072;
 // subscription queued before it runs right after the client's start.
 void MainShellWindow::wireStartup()
 {
+    wireCommandsAndDeck();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
 
     authManager = new AuthManager(this);
+    connectWatchlistSignIn();
     authManager->loadFromKeychain();
 
     streamThread = new QThread(this);
@@ -40,6 +43,14 @@ void MainShellWindow::wireStartup()
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 
+    // Each consumer takes its own queued copy of a batch, in this order.
+    connect(
+        tradeBus, &TradeBus::tradesReceived, this,
+        [this](const QList<TradeTick>& batch) {
+            if (chartCanvas)
+                chartCanvas->ingestTrades(batch);
+        },
+        Qt::QueuedConnection);
     connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 
     // The depth book and the prints follow the active symbol.

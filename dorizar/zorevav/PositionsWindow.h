@@ -1,5 +1,5 @@
-// The positions panel as the shell's tick handler reaches it: its model, the
-// tick count, the footer refresh and the empty-state notice.
+// The positions panel as the shell reaches it: its model, the tick count, the
+// footer refresh, the empty-state notice and the scale requests of its rows.
 #pragma once
 
 #include "zorevav/PositionsModel.h"
@@ -15,6 +15,7 @@ namespace veltrane {
 class EngineHandle;
 
 class PositionsWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit PositionsWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
         : QWidget(parent), engine_(engine), emptyStateLabel_(new QLabel(QStringLiteral("NO OPEN POSITIONS"), this))
@@ -34,6 +35,10 @@ public:
     int64_t summaryUpdates() const { return summaryUpdates_; }
 
     int32_t tickCount = 0;  // marks applied to rows; the shell counts them
+
+signals:
+    // `percent` of the position closes; with `reverse` at 100 it is turned around.
+    void scaleRequested(const QString& symbol, int percent, bool reverse);
 
 private:
     EngineHandle* engine_ = nullptr;

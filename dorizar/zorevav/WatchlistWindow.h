@@ -1,5 +1,6 @@
-// The watchlist panel as the shell's tick handler reaches it: its model, the
-// live-tick count, the time of the last quote and the per-symbol freshness record.
+// The watchlist panel as the shell reaches it: its model, the live-tick count, the
+// time of the last quote, the per-symbol freshness record, the symbols the user adds
+// or picks and the engine refreshes asked of it.
 #pragma once
 
 #include "zorevav/DataFreshness.h"
@@ -17,6 +18,7 @@ namespace veltrane {
 class EngineHandle;
 
 class WatchlistWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit WatchlistWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
         : QWidget(parent), engine_(engine)
@@ -45,9 +47,17 @@ public:
         freshness.insert(key, FreshnessEntry{timeMs, kind, live || cadenceMs <= 0 ? 0 : cadenceMs});
     }
 
+    // Updates the symbol's row from the engine's recent bars; recorded until the rows read bars.
+    void refreshFromEngine(const QString& symbol) { engineRefreshes.append(symbol); }
+
     QHash<QString, FreshnessEntry> freshness;
+    QStringList engineRefreshes;
     int32_t tickCount = 0;    // live ticks applied to rows; the shell counts them
     int64_t lastQuoteMs = 0;  // 0: none yet
+
+signals:
+    void currentSymbolChanged(const QString& symbol);
+    void symbolAdded(const QString& symbol);
 
 private:
     EngineHandle* engine_ = nullptr;

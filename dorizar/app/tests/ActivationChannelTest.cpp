@@ -6,7 +6,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSignalSpy>
+#include <QTest>
+
+#include <DockWidget.h>
 
 #include <sys/stat.h>
 
@@ -38,6 +40,18 @@ protected:
         }
     }
 
+    // The panels the shell shows, by dock key, sorted.
+    QStringList openPanels() const
+    {
+        QStringList keys;
+        for (auto it = window_.singletonDocks.cbegin(); it != window_.singletonDocks.cend(); ++it) {
+            if (it.value() && !it.value()->isClosed())
+                keys.append(it.key());
+        }
+        keys.sort();
+        return keys;
+    }
+
     void handleAndSettle()
     {
         handleActivationConnection(&server_, &window_);
@@ -54,21 +68,20 @@ TEST_F(ActivationChannelTest, PanelRequestsOpenTheirPanelAndRaiseTheWindow)
 {
     struct Case {
         QByteArray message;
-        const char* slot;
+        const char* dockKey;
     };
-    const Case cases[] = {{"panel:dom\n", "onAddDomV2Panel"},
-                          {"panel:journal", "onAddJournalPanel"},
-                          {"panel:", "onAddChartCanvasV3Panel"},
-                          {"panel:Journal", "onAddChartCanvasV3Panel"},
-                          {"  panel:dom  \n", "onAddDomV2Panel"}};
+    const Case cases[] = {{"panel:dom\n", "domV2"},
+                          {"panel:journal", "journal"},
+                          {"panel:", "chartCanvas"},
+                          {"panel:Journal", "chartCanvas"},
+                          {"  panel:dom  \n", "domV2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
+        window_.closeAllDocks();
         window_.showMinimized();
-        const qsizetype before = window_.panelRequests().size();
         connectClients({c.message});
         handleAndSettle();
-        ASSERT_EQ(window_.panelRequests().size(), before + 1);
-        EXPECT_EQ(window_.panelRequests().last(), QLatin1String(c.slot));
+        EXPECT_EQ(openPanels(), QStringList{QLatin1String(c.dockKey)});
         EXPECT_FALSE(window_.windowState() & Qt::WindowMinimized);
     }
 }
@@ -79,7 +92,7 @@ TEST_F(ActivationChannelTest, ActivateOnlyBringsTheWindowBack)
     handleAndSettle();
     EXPECT_FALSE(window_.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(window_.isVisible());
-    EXPECT_TRUE(window_.panelRequests().isEmpty());
+    EXPECT_TRUE(openPanels().isEmpty());
 }
 
 TEST_F(ActivationChannelTest, BlankAndUnknownMessagesDoNothing)
@@ -87,7 +100,7 @@ TEST_F(ActivationChannelTest, BlankAndUnknownMessagesDoNothing)
     connectClients({" \n\t", "", "hello", "quit-not"});
     handleAndSettle();
     EXPECT_TRUE(window_.windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(window_.panelRequests().isEmpty());
+    EXPECT_TRUE(openPanels().isEmpty());
     EXPECT_FALSE(server_.hasPendingConnections());
 }
 
@@ -95,7 +108,7 @@ TEST_F(ActivationChannelTest, TwoPendingConnectionsAreHandledInOrder)
 {
     connectClients({"panel:journal\n", "activate\n"});
     handleAndSettle();
-    EXPECT_EQ(window_.panelRequests(), QStringList{QStringLiteral("onAddJournalPanel")});
+    EXPECT_EQ(openPanels(), QStringList{QStringLiteral("journal")});
     EXPECT_FALSE(server_.hasPendingConnections());
 }
 
@@ -108,7 +121,7 @@ TEST_F(ActivationChannelTest, QuitClosesTheWindowAndLeavesLaterConnectionsUnread
     EXPECT_TRUE(server_.hasPendingConnections());
     EXPECT_TRUE(logged("activation channel: graceful quit requested (deploy/update) — flushing state + closing"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window_.panelRequests().isEmpty());
+    EXPECT_TRUE(openPanels().isEmpty());
 }
 
 TEST_F(ActivationChannelTest, ServerSocketIsUserOnlyAndReachableByALaunch)
@@ -120,10 +133,8 @@ TEST_F(ActivationChannelTest, ServerSocketIsUserOnlyAndReachableByALaunch)
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0);
 
-    QSignalSpy requested(&window_, &MainShellWindow::panelRequested);
     EXPECT_TRUE(signalRunningInstance(path, activationMessage({QStringLiteral("--panel=dom")})));
-    EXPECT_TRUE(requested.wait(2000));
-    EXPECT_EQ(requested.first().first().toString(), QStringLiteral("onAddDomV2Panel"));
+    QTRY_COMPARE_WITH_TIMEOUT(openPanels(), QStringList{QStringLiteral("domV2")}, 2000);
 }
 
 TEST(ActivationMessageTest, FirstPanelArgumentWins)

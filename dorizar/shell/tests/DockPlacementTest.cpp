@@ -372,6 +372,9 @@ TEST_F(ShellDockPlacementTest, DetachAllTilesOpenDocksByName)
 
 TEST_F(ShellDockPlacementTest, PopToMonitorEntriesFollowTheScreens)
 {
+    // Without a menu there is nothing to fill.
+    shell_.popToMonitorMenu = nullptr;
+    shell_.popToMonitorActions.clear();
     shell_.rebuildPopToMonitorMenu();
     EXPECT_TRUE(shell_.popToMonitorActions.isEmpty());
 

@@ -106,17 +106,10 @@ TEST(PanelKeyTableTest, SkipListAndIgnoredKeysDropExactMatchesOnly)
 
 class RestorePanelTest : public testing_support::ShellFixture {
 protected:
-    // Plays the part of the openers that exist so far: record, and make the dock they keep.
-    void openersMakeDocks()
+    RestorePanelTest()
     {
-        QObject::connect(&shell_, &MainShellWindow::panelRequested, &shell_, [this](const QString& slot) {
-            const QString dockKey = slot == QStringLiteral("onAddDomV2Panel")           ? QStringLiteral("domV2")
-                                    : slot == QStringLiteral("onAddChartCanvasV3Panel") ? QStringLiteral("chartCanvas")
-                                                                                         : QStringLiteral("journal");
-            auto* dock = new ads::CDockWidget(dockKey);
-            shell_.dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
-            shell_.singletonDocks.insert(dockKey, dock);
-        });
+        QObject::connect(shell_.dockManager, &ads::CDockManager::dockWidgetAdded, &shell_,
+                         [this](ads::CDockWidget* dock) { placed_.append(dock->objectName()); });
     }
 
     void registerCatalogBoard(int* built)
@@ -133,6 +126,8 @@ protected:
     static void captureQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) { qtMessages.append(text); }
 
     MainShellWindow shell_{nullptr, nullptr, nullptr, true};
+    // Object names of the docks the manager took, in order.
+    QStringList placed_;
 };
 
 QStringList RestorePanelTest::qtMessages;
@@ -146,28 +141,28 @@ TEST_F(RestorePanelTest, OpensKnownKeysInListOrderAndDropsTheRestSilently)
         shell_.restorePanel(QLatin1String(key));
     qInstallMessageHandler(previous);
 
-    EXPECT_EQ(shell_.panelRequests(), (QStringList{QStringLiteral("onAddJournalPanel"),
-                                                   QStringLiteral("onAddChartCanvasV3Panel"),
-                                                   QStringLiteral("onAddDomV2Panel")}));
-    // Keys whose opener is not built yet ("volTerm", "macd") leave no warning behind.
+    // "volTerm" has no panel of its own yet and opens as a placeholder; the "macd" study
+    // has no main chart to go to.
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("journal-panel"), QStringLiteral("vol-term-panel"),
+                                    QStringLiteral("chartCanvasV3"), QStringLiteral("dom-v2-panel")}));
+    // Keys whose opener is not built yet leave no warning behind.
     EXPECT_TRUE(qtMessages.isEmpty()) << qtMessages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RestorePanelTest, OpenerRunsOnlyWhileItsDockIsMissing)
 {
-    openersMakeDocks();
     for (const char* key : {"dom", "domV2", "journal", "journal", "dom"})
         shell_.restorePanel(QLatin1String(key));
     // "dom" and "domV2" share the ladder's dock: one ladder.
-    EXPECT_EQ(shell_.panelRequests(),
-              (QStringList{QStringLiteral("onAddDomV2Panel"), QStringLiteral("onAddJournalPanel")}));
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("dom-v2-panel"), QStringLiteral("journal-panel")}));
+    EXPECT_EQ(shell_.domWindows.size(), 1);
 
     // An existing dock is neither shown nor moved.
     ads::CDockWidget* journal = shell_.singletonDocks.value(QStringLiteral("journal"));
     journal->toggleView(false);
     shell_.restorePanel(QStringLiteral("journal"));
     EXPECT_TRUE(journal->isClosed());
-    EXPECT_EQ(shell_.panelRequests().size(), 2);
+    EXPECT_EQ(placed_.size(), 2);
 }
 
 TEST_F(RestorePanelTest, CatalogIdMakesItsDockOnceAndBringsItForwardAfterwards)
@@ -193,7 +188,7 @@ TEST_F(RestorePanelTest, CatalogIdMakesItsDockOnceAndBringsItForwardAfterwards)
 
     shell_.restorePanel(QStringLiteral("HeavyTruck"));
     EXPECT_EQ(built, 1);
-    EXPECT_TRUE(shell_.panelRequests().isEmpty());
+    EXPECT_EQ(placed_, QStringList{QStringLiteral("heavyTruck-panel")});
 }
 
 TEST_F(RestorePanelTest, CatalogLookupIsExactAndUnknownIdsMakeNothing)
@@ -226,13 +221,11 @@ TEST_F(RestorePanelTest, NamedLayoutReopensItsStoredKeysInOrder)
     settings.setValue(QStringLiteral("layouts/Morning/openPanels"),
                       QStringList{QStringLiteral("chartCanvas"), QStringLiteral("noSuchPanel"), QStringLiteral("journal")});
     shell_.loadLayout(QStringLiteral("Evening"));
-    EXPECT_TRUE(shell_.panelRequests().isEmpty());
     shell_.loadLayout(QStringLiteral("morning"));
-    EXPECT_TRUE(shell_.panelRequests().isEmpty());
+    EXPECT_TRUE(placed_.isEmpty());
 
     shell_.loadLayout(QStringLiteral("Morning"));
-    EXPECT_EQ(shell_.panelRequests(),
-              (QStringList{QStringLiteral("onAddChartCanvasV3Panel"), QStringLiteral("onAddJournalPanel")}));
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("chartCanvasV3"), QStringLiteral("journal-panel")}));
 }
 
 // The skip list is read once per process, so this runs in a fresh child process.
@@ -244,8 +237,8 @@ TEST_F(RestorePanelTest, SkipListIsReadOnceAtTheFirstRestore)
         shell_.restorePanel(QStringLiteral("chartCanvas"));
         setenv(kSkipPanelsEnvVar, "chartCanvas,domV2", 1);
         shell_.restorePanel(QStringLiteral("domV2"));
-        const QStringList expected{QStringLiteral("onAddChartCanvasV3Panel"), QStringLiteral("onAddDomV2Panel")};
-        std::_Exit(shell_.panelRequests() == expected ? 0 : 1);
+        const QStringList expected{QStringLiteral("chartCanvasV3"), QStringLiteral("dom-v2-panel")};
+        std::_Exit(placed_ == expected ? 0 : 1);
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(restoreWithSkipList(), ::testing::ExitedWithCode(0), "");

@@ -25,6 +25,8 @@
 namespace veltrane {
 namespace {
 
+using testing_support::deliverQueuedCalls;
+
 constexpr int64_t kPinnedNowMs = 1'790'000'000'000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -63,11 +65,6 @@ TickEvent tickEvent(uint8_t kind, const char* symbol, double price)
 TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
 {
     return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
-}
-
-void deliverQueuedCalls()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 class ShellFeedsTest : public testing_support::ShellFixture {

@@ -1,11 +1,17 @@
 #pragma once
 
-// The one QApplication of the shell tests, and the fixture that gives each test a home
-// of its own.
+// The one QApplication of the shell tests, the fixture that gives each test a home of
+// its own, and the cheapest shell: one built without its start-up.
+
+#include "shell/MainShellWindow.h"
 
 #include "IsolatedHomeFixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <memory>
 
 namespace veltrane::testing_support {
 
@@ -27,5 +33,30 @@ class ShellFixture : public IsolatedHomeFixture {
 protected:
     ShellFixture() { shellTestApp(); }
 };
+
+// A fresh shell per test with buses and a dock manager, but no docks, stream or restore.
+// Suites that pin clocks or stores first do so before calling SetUp.
+class SkippedStartupShellFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+// Runs the queued calls posted so far (stream and bus deliveries), nothing else.
+inline void deliverQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 } // namespace veltrane::testing_support

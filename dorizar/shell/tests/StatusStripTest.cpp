@@ -13,6 +13,8 @@
 
 #include "ShellTestSupport.h"
 
+#include <DockWidget.h>
+
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -123,10 +125,11 @@ TEST_F(StatusStripTest, TurretChannelsAreWiredOrAwaitTheirPanels)
     EXPECT_TRUE(turret->awaitsPanel(TurretStrip::Econ));
     EXPECT_EQ(turret->source(TurretStrip::Econ), QStringLiteral("the economic calendar refreshing"));
 
-    // Panels whose add slot does not exist yet open nothing.
-    const qsizetype requestsBefore = shell->panelRequests().size();
+    // A press opens the channel's panel.
     emit turret->channelPressed(TurretStrip::Econ);
-    EXPECT_EQ(shell->panelRequests().size(), requestsBefore);
+    const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_FALSE(calendar->isClosed());
 }
 
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)

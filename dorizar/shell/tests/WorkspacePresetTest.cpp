@@ -24,19 +24,8 @@ namespace {
 const QStringList kWallNames{QStringLiteral("domV2-wall-ES"), QStringLiteral("domV2-wall-NQ"),
                              QStringLiteral("domV2-wall-QQQ"), QStringLiteral("domV2-wall-SPY")};
 
-class WorkspacePresetTest : public testing_support::ShellFixture {
+class WorkspacePresetTest : public testing_support::SkippedStartupShellFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        ShellFixture::TearDown();
-    }
 
     // What an add-panel slot leaves behind once it has made its dock.
     ads::CDockWidget* singleton(const QString& dockKey)
@@ -59,8 +48,6 @@ protected:
     ads::CDockWidget* findDock(const QString& name) { return shell->dockManager->findDockWidget(name); }
 
     QString statusText() { return shell->statusBar()->currentMessage(); }
-
-    std::unique_ptr<MainShellWindow> shell;
 };
 
 bool isOpen(const ads::CDockWidget* dock) { return dock && !dock->isClosed(); }
@@ -198,7 +185,6 @@ TEST_F(WorkspacePresetTest, PresetClosesWhatWasOpenAndKeepsTheDocks)
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("watchlist")), watchlist);
     EXPECT_TRUE(isOpen(chart));
     EXPECT_TRUE(chart->isCurrentTab());
-    EXPECT_TRUE(shell->panelRequests().contains(QStringLiteral("onAddChartCanvasV3Panel")));
 }
 
 TEST_F(WorkspacePresetTest, OneScreenPutsTheLadderBesideTheChartOrOnTheRightWithoutIt)

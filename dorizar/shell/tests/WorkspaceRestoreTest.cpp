@@ -246,8 +246,10 @@ TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
 
     shell->restoreWorkspace();
 
-    EXPECT_EQ(shell->panelRequests(),
-              (QStringList{"onAddJournalPanel", "onAddDomV2Panel", "onAddChartCanvasV3Panel"}));
+    for (const char* key : {"journal", "domV2", "chartCanvas"})
+        EXPECT_TRUE(shell->singletonDocks.contains(QLatin1String(key))) << key;
+    EXPECT_FALSE(shell->singletonDocks.contains(QStringLiteral("timeSales"))) << "saved open but not visible";
+    EXPECT_TRUE(logged("restore: 3 saved panels [journal,dom,chartCanvas]"));
     EXPECT_TRUE(logged("applyState: restoreState done"));
     EXPECT_TRUE(logged("finalize: TPO done, force-creating Chart V3"));
     EXPECT_TRUE(shell->calls.contains("onAddTpoV2Panel"));
@@ -267,7 +269,7 @@ TEST_F(WorkspaceRestoreTest, AppliedPresetSkipsPanelsDockStateAndFinalSteps)
 
     shell->restoreWorkspace();
 
-    EXPECT_TRUE(shell->panelRequests().isEmpty());
+    EXPECT_FALSE(shell->singletonDocks.contains(QStringLiteral("journal")));
     EXPECT_FALSE(logged("applyState:"));
     EXPECT_FALSE(logged("finalize: begin"));
     EXPECT_NE(shell->symbolBus->symbol(), QStringLiteral("NQ"));

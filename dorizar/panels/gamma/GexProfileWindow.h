@@ -1,0 +1,76 @@
+// The dealer-gamma window ("Gamma Stream") as the shell drives it: the symbol it
+// shows, the current spot with a one-point-per-second trail, the picture-dirty flag,
+// the gamma-alerts indicator and the signals of a pinned symbol and of gamma alerts
+// switched on or off. The gamma profile itself comes with the gamma panels.
+#pragma once
+
+#include "marketdata/DepthBook.h"
+
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+
+namespace veltrane {
+
+class EngineHandle;
+class SymbolBus;
+
+class GexProfileWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct SpotPoint {
+        int64_t second = 0;  // epoch seconds
+        double price = 0.0;
+    };
+
+    // One hour of trail at one point per second.
+    static constexpr size_t kMaxTrailPoints = 3600;
+
+    explicit GexProfileWindow(EngineHandle* engine = nullptr, SymbolBus* symbolBus = nullptr,
+                              QWidget* parent = nullptr)
+        : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Gamma Stream"), this));
+    }
+
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol) { symbol_ = symbol; }
+
+    double currentSpot() const { return currentSpot_; }
+    void setCurrentSpot(double price) { currentSpot_ = price; }
+
+    // A second print within the same second replaces that second's point.
+    void pushSpot(double price)
+    {
+        const int64_t second = depthClockMs() / 1000;
+        if (!trail_.empty() && trail_.back().second == second) {
+            trail_.back().price = price;
+            return;
+        }
+        trail_.push_back(SpotPoint{second, price});
+        if (trail_.size() > kMaxTrailPoints)
+            trail_.pop_front();
+    }
+    const std::deque<SpotPoint>& spotTrail() const { return trail_; }
+
+    bool pictureDirty = false;
+    bool gammaAlertsArmed = false;
+
+signals:
+    void pinnedSymbolChanged(const QString& symbol);
+    void gammaAlertsToggled(const QString& symbol, bool armed);
+
+private:
+    EngineHandle* engine_ = nullptr;
+    SymbolBus* symbolBus_ = nullptr;
+    QString symbol_ = QStringLiteral("SPX");
+    double currentSpot_ = 0.0;
+    std::deque<SpotPoint> trail_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,58 @@
+// The session log as the shell writes it. Until replay is built the run's events are
+// kept in memory, in order; `begin` starts a new run and forgets the old one.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+// What the quote was when an event happened; zeros when nothing was known.
+struct QuoteSnapshot {
+    double bid = 0.0;
+    double ask = 0.0;
+    double last = 0.0;
+};
+
+class SessionRecorder {
+public:
+    struct Event {
+        QString type;  // "symbol_switch", "tf_switch", "qty_change", ...
+        QString symbol;
+        QString detail;
+        QuoteSnapshot quote;
+    };
+
+    static SessionRecorder& instance()
+    {
+        static SessionRecorder recorder;
+        return recorder;
+    }
+
+    // An empty folder means the recorder's own folder under the application data folder.
+    void begin(int64_t startMs, const QString& folder)
+    {
+        startMs_ = startMs;
+        folder_ = folder;
+        events_.clear();
+    }
+
+    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote)
+    {
+        events_.append(Event{type, symbol, detail, quote});
+    }
+
+    int64_t startMs() const { return startMs_; }
+    const QList<Event>& events() const { return events_; }
+
+private:
+    SessionRecorder() = default;
+
+    int64_t startMs_ = 0;
+    QString folder_;
+    QList<Event> events_;
+};
+
+} // namespace veltrane

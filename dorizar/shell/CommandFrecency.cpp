@@ -1,0 +1,114 @@
+#include "shell/CommandFrecency.h"
+
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kFileName[] = "command_frecency.json";
+
+// A hand-edited file may hold anything; out-of-range numbers must not reach an integer cast.
+uint64_t countFromJson(double value)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return 0;
+    if (value >= 18446744073709551615.0)
+        return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(value);
+}
+
+int64_t timeFromJson(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+QJsonObject storeToJson(const FrecencyStore& store)
+{
+    QJsonObject commands;
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        commands.insert(it.key(), QJsonObject{{QStringLiteral("count"), double(it->count)},
+                                              {QStringLiteral("lastUsedMs"), double(it->lastUsedMs)}});
+    }
+    return QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("commands"), commands}};
+}
+
+} // namespace
+
+FrecencyStore& frecencyStore()
+{
+    static FrecencyStore store;
+    return store;
+}
+
+QString frecencyFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty())
+        return QString::fromLatin1(kFileName);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QString::fromLatin1(kFileName));
+}
+
+void loadCommandFrecency(FrecencyStore& store)
+{
+    store.clear();
+    QFile file(frecencyFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject commands = document.object().value(QStringLiteral("commands")).toObject();
+    for (auto it = commands.constBegin(); it != commands.constEnd(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        store.insert(it.key(), FrecencyEntry{countFromJson(entry.value(QStringLiteral("count")).toDouble(0)),
+                                             timeFromJson(entry.value(QStringLiteral("lastUsedMs")).toDouble(0))});
+    }
+}
+
+void saveCommandFrecency(const FrecencyStore& store)
+{
+    const QString path = frecencyFilePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logFormat(LogLevel::Error, "command frecency: cannot write {} — {}", path.toStdString(),
+                  file.errorString().toStdString());
+        return;
+    }
+    file.write(QJsonDocument(storeToJson(store)).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        logFormat(LogLevel::Error, "command frecency: cannot write {} — {}", path.toStdString(),
+                  file.errorString().toStdString());
+}
+
+void recordCommandUse(const QString& id)
+{
+    if (id.isEmpty())
+        return;
+    FrecencyStore& store = frecencyStore();
+    FrecencyEntry& entry = store[id];
+    ++entry.count;
+    entry.lastUsedMs = QDateTime::currentMSecsSinceEpoch();
+    saveCommandFrecency(store);
+}
+
+} // namespace veltrane

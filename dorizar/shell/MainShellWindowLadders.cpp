@@ -1,0 +1,278 @@
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/planning/TrailStopWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+#include "shell/ListedFutures.h"
+#include "shell/ShellHelpers.h"
+#include "ui/Translate.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QInputDialog>
+
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kLadderTitle[] = "DOM";
+
+void requestDepth(WsStreamClient* client, const char* method, const QString& symbol)
+{
+    if (client && !symbol.isEmpty())
+        QMetaObject::invokeMethod(client, method, Qt::QueuedConnection, Q_ARG(QString, symbol));
+}
+
+// A bracket leg `ticks` away from the entry, on the winning or the losing side; 0 for none.
+double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
+{
+    if (ticks <= 0 || !(entry > 0) || !(tick > 0))
+        return 0.0;
+    const double away = ticks * tick;
+    return buy == target ? entry + away : entry - away;
+}
+
+} // namespace
+
+void MainShellWindow::onAddDomV2Panel()
+{
+    openSingletonPanel(
+        QStringLiteral("domV2"), QString::fromUtf8(kLadderTitle),
+        [this](ads::CDockWidget* dock) { return createDomV2Dock(dock); },
+        [this](ads::CDockWidget* dock) {
+            if (restoringWorkspace || !isVisible())
+                presentDock(dock);
+            else
+                dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        });
+}
+
+DomV2Window* MainShellWindow::createDomV2Dock(ads::CDockWidget* dock)
+{
+    auto* ladder = new DomV2Window(engine_, dock);
+    domV2Window = ladder;
+    wireDomToPaper(ladder);
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
+    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    dock->setWindowTitle(dockTitleWithSymbol(translate(QString::fromUtf8(kLadderTitle)), ladder->symbol()));
+
+    if (symbolBus) {
+        const auto follow = [this, ladder, dock](const QString& symbol) {
+            ladder->setSymbol(symbol);
+            applyLadderPaperState(symbol);
+            dock->setWindowTitle(dockTitleWithSymbol(translate(QString::fromUtf8(kLadderTitle)), symbol));
+        };
+        connect(symbolBus, &SymbolBus::symbolChanged, ladder, follow);
+        if (!symbolBus->symbol().isEmpty())
+            follow(symbolBus->symbol());
+    }
+
+    domWindows.append(ladder);
+    connectDomFeeds();
+    if (streamClient && symbolBus)
+        connect(symbolBus, &SymbolBus::symbolChanged, streamClient.data(), &WsStreamClient::setDepthSymbol);
+    requestDepth(streamClient, "setDepthSymbol", ladder->symbol());
+    return ladder;
+}
+
+ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName,
+                                                        bool minimal)
+{
+    ++extraPanelCounter;
+    const QString title = QStringLiteral("DOM · %1").arg(symbol);
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(extraPanelCounter) : objectName);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    auto* ladder = new DomV2Window(engine_, dock);
+    ladder->setSymbol(symbol);
+    ladder->setMinimalMode(minimal);
+    dock->setWidget(ladder);
+
+    wireDomToPaper(ladder);
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
+    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    connect(dock, &QObject::destroyed, this, &MainShellWindow::onExtraDomClosed);
+
+    domWindows.append(ladder);
+    connectDomFeeds();
+    requestDepth(streamClient, "subscribeDepth", symbol);
+    extraPanelRegistry.append({dock, ladder, QStringLiteral("domV2"), symbol, title});
+    return dock;
+}
+
+void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
+{
+    const QPointer<DomV2Window> target = ladder;
+    const QString current = ladder ? ladder->symbol() : QString();
+    QString picked;
+    if (symbolSearch) {
+        picked = symbolSearch(current);
+    } else {
+        bool ok = false;
+        picked = QInputDialog::getText(this, translate(QStringLiteral("Symbol Search")), translate(QStringLiteral("Symbol:")),
+                                       QLineEdit::Normal, current, &ok);
+        if (!ok)
+            picked.clear();
+    }
+    picked = picked.trimmed().toUpper();
+    // The ladder may have closed while the search was open.
+    if (picked.isEmpty() || !target)
+        return;
+    if (target == domV2Window) {
+        if (symbolBus)
+            symbolBus->setSymbol(picked);
+        return;
+    }
+    retargetDomWindow(target, picked);
+}
+
+void MainShellWindow::flipLadderSession(DomV2Window* ladder)
+{
+    if (!ladder)
+        return;
+    const bool main = ladder == domV2Window;
+    const QString current = main && symbolBus ? symbolBus->symbol() : ladder->symbol();
+    const QString target = isEurexSymbol(current) ? QStringLiteral("ES") : QStringLiteral("FDAX");
+    if (!main) {
+        retargetDomWindow(ladder, target);
+        return;
+    }
+    if (symbolBus)
+        symbolBus->setSymbol(target);
+}
+
+void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symbol)
+{
+    if (!ladder || symbol.isEmpty())
+        return;
+    const QString previous = ladder->symbol();
+    ladder->setSymbol(symbol);
+    requestDepth(streamClient, "subscribeDepth", symbol);
+    if (previous != symbol)
+        requestDepth(streamClient, "unsubscribeDepth", previous);
+    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+        if (entry.window != ladder)
+            continue;
+        entry.symbol = symbol;
+        entry.title = QStringLiteral("DOM · %1").arg(symbol);
+        if (entry.dock)
+            entry.dock->setWindowTitle(entry.title);
+    }
+}
+
+void MainShellWindow::onExtraDomClosed(QObject* dock)
+{
+    // By now the entry's guarded pointer reads null; the raw address still tells it apart.
+    extraPanelRegistry.removeIf([dock](const ExtraPanelEntry& entry) {
+        return entry.kind == QLatin1String("domV2") && (entry.dock.isNull() || entry.dock.data() == dock);
+    });
+}
+
+void MainShellWindow::applyLadderPaperState(const QString& symbol)
+{
+    if (!paperEngine || !domV2Window)
+        return;
+    domV2Window->setWorkingOrders(paperEngine->ordersFor(symbol));
+    domV2Window->setPaperPosition(paperEngine->positionFor(symbol.toUpper()));
+    domV2Window->markDirty();
+}
+
+void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
+{
+    PaperZorevavEngine* engine = ensurePaperEngine();
+    connect(ladder, &DomV2Window::orderClickRequested, this,
+            [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
+                   int /*bracketMode*/) {
+                onLadderMarketOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick);
+            });
+    connect(ladder, &DomV2Window::marketOrderRequested, this,
+            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int /*bracketMode*/) {
+                onLadderMarketOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick);
+            });
+    connect(ladder, &DomV2Window::stopOrderRequested, this, &MainShellWindow::onLadderStopOrder);
+    connect(ladder, &DomV2Window::cancelOrderRequested, this, &MainShellWindow::onLadderOrderCancelled);
+    connect(ladder, &DomV2Window::armedChanged, this, &MainShellWindow::onLadderArmedChanged);
+    connect(ladder, &DomV2Window::reverseRequested, this,
+            [this](const QString& symbol) { onPositionScaleRequested(symbol, 100, true); });
+    connect(ladder, &DomV2Window::tradeQtyChanged, this, [this, ladder](int qty) {
+        SessionRecorder::instance().record(QStringLiteral("qty_change"), ladder->symbol(),
+                                           QStringLiteral("qty %1").arg(qty), lastQuote(ladder->symbol()));
+    });
+
+    // The ladder draws the paper book of its own symbol only.
+    connect(engine, &PaperZorevavEngine::orderBookChanged, ladder, [engine, ladder](const QString& symbol) {
+        if (!symbolsMatch(ladder->symbol(), symbol))
+            return;
+        ladder->setWorkingOrders(engine->ordersFor(symbol));
+    });
+    connect(engine, &PaperZorevavEngine::positionChanged, ladder, [engine, ladder](const QString& symbol) {
+        if (!symbolsMatch(ladder->symbol(), symbol))
+            return;
+        ladder->setPaperPosition(engine->positionFor(symbol.toUpper()));
+        ladder->markDirty();
+    });
+    // Last, so the trailing stop hears the arm state after the session log has.
+    connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) {
+        if (trailStopWindow && trailStopWindow->matchesSymbol(ladder->symbol()))
+            trailStopWindow->setZorevavArmed(armed);
+    });
+}
+
+void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
+                                          int tpTicks, int slTicks, double tick)
+{
+    // A market order's bracket is set from the fill later; a priced one knows its legs now.
+    const double entry = market ? 0.0 : price;
+    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(
+        symbol, buy, qty, entry, market, false, bracketPrice(entry, buy, tpTicks, tick, true),
+        bracketPrice(entry, buy, slTicks, tick, false), tick);
+    if (placed)
+        SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
+                                           QStringLiteral("%1 %2").arg(buy ? "BUY" : "SELL").arg(qty), lastQuote(symbol));
+}
+
+void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
+                                        int slTicks, double tick)
+{
+    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(
+        symbol, buy, qty, stopPrice, false, true, bracketPrice(stopPrice, buy, tpTicks, tick, true),
+        bracketPrice(stopPrice, buy, slTicks, tick, false), tick);
+    if (placed)
+        SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
+                                           QStringLiteral("%1 %2 STP").arg(buy ? "BUY" : "SELL").arg(qty),
+                                           lastQuote(symbol));
+}
+
+void MainShellWindow::onLadderOrderCancelled(qint64 orderId)
+{
+    if (paperEngine && paperEngine->cancelOrder(orderId))
+        SessionRecorder::instance().record(QStringLiteral("order_cancel"), QString(), QString::number(orderId), {});
+}
+
+void MainShellWindow::onLadderArmedChanged(bool armed)
+{
+    const QString symbol = domV2Window ? domV2Window->symbol() : QString();
+    SessionRecorder::instance().record(armed ? QStringLiteral("arm") : QStringLiteral("disarm"), symbol, QString(),
+                                       lastQuote(symbol));
+}
+
+QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
+{
+    const auto found = depthTopSummaries.constFind(symbol.toUpper());
+    if (found == depthTopSummaries.cend())
+        return {};
+    QuoteSnapshot quote;
+    quote.bid = found->bestBid;
+    quote.ask = found->bestAsk;
+    quote.last = tickerSymbol.compare(symbol, Qt::CaseInsensitive) == 0 ? tickerLastPrice : 0.0;
+    return quote;
+}
+
+} // namespace veltrane

@@ -1,0 +1,82 @@
+#include "shell/MainShellWindow.h"
+
+#include "services/Logger.h"
+#include "studies/PluginHealth.h"
+#include "studies/PluginTrustStore.h"
+#include "studies/StudyPluginFolder.h"
+#include "studies/StudyPluginLoader.h"
+#include "studies/StudyRegistry.h"
+#include "ui/Translate.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kStudyWatchdogIntervalMs = 5000;
+constexpr int kWedgedStudyMessageMs = 8000;
+
+// The folder of plug-ins installed with the program.
+QString programStudiesDir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/studies");
+}
+
+} // namespace
+
+void MainShellWindow::loadStudyPluginsAtStart()
+{
+    const QString userFolder = studies::studyPluginsDir();
+    studies::PluginTrustStore& trustStore = studies::pluginTrustStore();
+    trustStore.setPath(QDir(userFolder).filePath(QStringLiteral("trusted.json")));
+    trustStore.load();
+    studies::loadStudyPluginFolders(studies::StudyRegistry::instance(), programStudiesDir(), userFolder,
+                                    [this](const QList<studies::LoadedPlugin>& results) {
+                                        logPluginLoadResults(results);
+                                    });
+}
+
+void MainShellWindow::logPluginLoadResults(const QList<studies::LoadedPlugin>& results)
+{
+    for (const studies::LoadedPlugin& result : results) {
+        const std::string path = result.path.toStdString();
+        if (result.registered) {
+            logFormat(LogLevel::Info, "study plugin loaded: {} ({}) from {}", result.typeId.toStdString(),
+                      result.displayName.toStdString(), path);
+        } else if (result.untrusted) {
+            logFormat(LogLevel::Info, "study plugin QUARANTINED (untrusted): {}", path);
+            quarantinedPlugins.append(result);
+        } else {
+            logFormat(LogLevel::Info, "study plugin REJECTED: {} — {}", path, result.error.toStdString());
+        }
+    }
+}
+
+void MainShellWindow::startStudyWatchdog()
+{
+    studyWatchdogTimer = new QTimer(this);
+    studyWatchdogTimer->setInterval(kStudyWatchdogIntervalMs);
+    connect(studyWatchdogTimer, &QTimer::timeout, this, &MainShellWindow::watchCustomStudies);
+    studyWatchdogTimer->start();
+}
+
+// The running call is left alone: the plug-in host skips a faulted study from its next
+// compute on, and nothing here unloads a library or stops a thread.
+void MainShellWindow::watchCustomStudies()
+{
+    const auto disabled =
+        studies::faultWedgedStudies(studies::pluginHealthSnapshot(), QDateTime::currentMSecsSinceEpoch());
+    for (const std::string& typeId : disabled) {
+        logFormat(LogLevel::Warn, "custom study '{}' disabled — compute exceeded 10s (wedged)", typeId);
+        statusBar()->showMessage(translate(QStringLiteral("Custom study '%1' disabled — compute exceeded 10s"))
+                                     .arg(QString::fromStdString(typeId)),
+                                 kWedgedStudyMessageMs);
+    }
+}
+
+} // namespace veltrane

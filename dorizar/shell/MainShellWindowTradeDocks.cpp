@@ -1,0 +1,601 @@
+// The trading panels' docks and the shell's reactions to their signals: orders,
+// positions, the order ticket, the watchlist, the trailing stop, the sizing tools,
+// bracket templates, the order-flow gauge, the latency monitor and the recon tape.
+
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/duzatools/PositionCalcWindow.h"
+#include "panels/duzatools/PositionSizingWindow.h"
+#include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/planning/BracketTemplateWindow.h"
+#include "panels/planning/LatencyMonitorWindow.h"
+#include "panels/planning/TrailStopWindow.h"
+#include "panels/technicals/OrderflowGaugeWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/AuthManager.h"
+#include "ui/Translate.h"
+#include "zorevav/OrderEntryWindow.h"
+#include "zorevav/OrdersWindow.h"
+#include "zorevav/PositionsWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QStatusBar>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr int kOrderNoticeMs = 3000;
+constexpr int kOrderRejectMs = 4000;
+constexpr int kScaleNoticeMs = 5000;
+constexpr int kBracketNoticeMs = 4000;
+
+constexpr char kSizingSource[] = "Sizing";
+constexpr char kPositionCalcSource[] = "Position Calc";
+constexpr char kTrailBookRefused[] = "the working book refused the move";
+
+// One trading dock: its workspace key (also the shell's dock key), object name and English title.
+struct TradeDock {
+    const char* key;
+    const char* objectName;
+    const char* title;
+};
+
+constexpr TradeDock kOrdersDock{"orders", "orders-panel", "Orders"};
+constexpr TradeDock kPositionsDock{"positions", "positions-panel", "Positions"};
+constexpr TradeDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
+constexpr TradeDock kWatchlistDock{"watchlist", "watchlist-panel", "Watchlist"};
+constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
+constexpr TradeDock kPositionSizingDock{"positionSizing", "position-sizing-panel", "Sizing"};
+constexpr TradeDock kPositionCalcDock{"positionCalc", "position-calc-panel", "Position Calc"};
+constexpr TradeDock kBracketTemplateDock{"bracketTemplate", "bracket-template-panel", "Brackets"};
+constexpr TradeDock kOrderflowGaugeDock{"orderflowGauge", "orderflow-gauge-panel", "OF Gauge"};
+constexpr TradeDock kLatencyMonitorDock{"latencyMonitor", "latency-monitor-panel", "Latency"};
+constexpr TradeDock kReconTapeDock{"reconTape", "recon-tape-panel", "Tape"};
+constexpr char kLadderDockKey[] = "domV2";
+
+void showStatus(MainShellWindow& shell, const QString& text, int ms)
+{
+    if (QStatusBar* bar = shell.statusBar())
+        bar->showMessage(text, ms);
+}
+
+// An unreadable price or size makes the whole print unreadable.
+bool readablePrint(const TradeTick& tick)
+{
+    return std::isfinite(tick.price) && std::isfinite(tick.size);
+}
+
+void addOrderflowTotals(OrderflowGaugeWindow& gauge, const QList<TradeTick>& batch)
+{
+    for (const TradeTick& tick : batch) {
+        if (!readablePrint(tick) || !(tick.size > 0) || !symbolsMatch(gauge.symbol(), tick.symbol))
+            continue;
+        (tick.isBuy ? gauge.buyTotal : gauge.sellTotal) += tick.size;
+        if (tick.price > 0)
+            gauge.lastPrice = tick.price;
+        gauge.dirty = true;
+    }
+}
+
+// Armed ladders outside the replay window are the ones in the shell's ladder list.
+bool ladderArmedFor(const MainShellWindow& shell, const QString& symbol)
+{
+    for (const QPointer<DomV2Window>& ladder : shell.domWindows) {
+        if (ladder && ladder->isArmed() && ladder->symbol().compare(symbol, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void feedTrailStopOrders(TrailStopWindow& window, const PaperZorevavEngine& engine, const QString& symbol)
+{
+    window.workingOrders = engine.ordersFor(symbol);
+    window.ordersChanged = true;
+    window.reevaluate();
+    window.refreshIfChanged();
+}
+
+void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& engine, const QString& symbol)
+{
+    window.setPosition(symbol, engine.positionFor(symbol.toUpper()));
+}
+
+} // namespace
+
+// -- building the docks --
+
+namespace {
+
+// The builder contract: titled, named, windowed, kept on close, unplaced.
+template <typename Build>
+ads::CDockWidget* buildTradeDock(MainShellWindow& shell, const TradeDock& spec, Build build)
+{
+    ads::CDockWidget* dock = shell.makePanelDock(QString::fromLatin1(spec.title));
+    dock->setObjectName(QString::fromLatin1(spec.objectName));
+    dock->setWidget(build(dock), ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    return dock;
+}
+
+MainShellWindow::DockPlacer placeInArea(MainShellWindow& shell, ads::DockWidgetArea area)
+{
+    return [&shell, area](ads::CDockWidget* dock) {
+        if (shell.dockManager)
+            shell.dockManager->addDockWidget(area, dock);
+    };
+}
+
+// A tab beside the anchor dock when it sits in an area, else the fallback area.
+MainShellWindow::DockPlacer placeBeside(MainShellWindow& shell, const char* anchorKey, ads::DockWidgetArea fallback)
+{
+    return [&shell, anchorKey, fallback](ads::CDockWidget* dock) {
+        if (!shell.dockManager)
+            return;
+        const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(anchorKey));
+        if (anchor && anchor->dockAreaWidget()) {
+            shell.dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
+            return;
+        }
+        shell.dockManager->addDockWidget(fallback, dock);
+    };
+}
+
+QWidget* buildOrdersWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new OrdersWindow(parent);
+    shell.ordersWindow = window;
+    QObject::connect(window, &OrdersWindow::cancelRequested, &shell,
+                     [&shell](const QString& orderId) { shell.onOrderCancelRequested(orderId); });
+    QObject::connect(window, &OrdersWindow::modifyRequested, &shell, &MainShellWindow::onOrderModifyRequested);
+    return window;
+}
+
+QWidget* buildPositionsWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
+{
+    auto* window = new PositionsWindow(engine, parent);
+    shell.positionsWindow = window;
+    QObject::connect(window, &PositionsWindow::scaleRequested, &shell, &MainShellWindow::onPositionScaleRequested,
+                     Qt::DirectConnection);
+    return window;
+}
+
+QWidget* buildOrderEntryWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
+{
+    auto* window = new OrderEntryWindow(engine, parent);
+    shell.orderEntryWindow = window;
+    shell.syncOrderEntryRoute();
+    // Paper first, then the broker: each takes only the tickets of its own route.
+    QObject::connect(window, &OrderEntryWindow::orderSubmitted, &shell,
+                     [&shell](const QString& symbol, const QString& side, int qty, double limitPrice,
+                              double stopPrice, const QString& orderType, const QString& /*tif*/, double tpPrice,
+                              double slPrice) {
+                         shell.routeTicketToPaper(symbol, side, qty, limitPrice, stopPrice, orderType, tpPrice,
+                                                  slPrice);
+                     });
+    QObject::connect(window, &OrderEntryWindow::orderSubmitted, &shell,
+                     [&shell](const QString& symbol, const QString& side, int qty, double limitPrice,
+                              double stopPrice, const QString& orderType, const QString& tif, double tpPrice,
+                              double slPrice) {
+                         shell.routeTicketToBroker(symbol, side, qty, limitPrice, stopPrice, orderType, tif, tpPrice,
+                                                   slPrice);
+                     });
+    return window;
+}
+
+QWidget* buildWatchlistWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
+{
+    auto* window = new WatchlistWindow(engine, parent);
+    shell.watchlistWindow = window;
+    if (shell.barFeed) {
+        for (const QString& symbol : window->symbols())
+            shell.barFeed->watchSymbol(symbol);
+        QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol, int) {
+            if (window->isVisible())
+                window->refreshFromEngine(symbol);
+        });
+    }
+    QObject::connect(window, &WatchlistWindow::symbolAdded, &shell, &MainShellWindow::subscribeWatchlistSymbol);
+    if (shell.linkGroupManager) {
+        QObject::connect(window, &WatchlistWindow::currentSymbolChanged, &shell, [&shell](const QString& symbol) {
+            if (!shell.linkGroupManager)
+                return;
+            const int group = shell.linkGroupManager->groupOf(QString::fromLatin1(kWatchlistDock.objectName));
+            shell.linkGroupManager->publish(group, symbol);
+        });
+    }
+    shell.connectWatchlistSignIn();
+    return window;
+}
+
+QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
+{
+    auto* window = new TrailStopWindow(engine, shell.symbolBus, parent);
+    shell.trailStopWindow = window;
+    QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
+    // The book's connections exist only when the paper engine could be had now.
+    if (PaperZorevavEngine* paper = shell.ensurePaperEngine()) {
+        QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
+            if (window->matchesSymbol(symbol))
+                feedTrailStopOrders(*window, *paper, symbol);
+        });
+        QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
+            if (window->matchesSymbol(symbol))
+                feedTrailStopPosition(*window, *paper, symbol);
+        });
+    }
+    QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
+                     &MainShellWindow::onTrailStopModifyRequested);
+    shell.syncTrailStopWindow(window->symbol());
+    return window;
+}
+
+QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new PositionSizingWindow(shell.symbolBus, parent);
+    shell.positionSizingWindow = window;
+    QObject::connect(window, &PositionSizingWindow::sendToOrderEntry, &shell,
+                     [&shell](const QString& /*symbol*/, int shares, double /*entry*/, double /*stop*/) {
+                         shell.sendSizedQuantityToTicket(shares, QString::fromLatin1(kSizingSource));
+                     });
+    return window;
+}
+
+QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new PositionCalcWindow(parent);
+    shell.positionCalcWindow = window;
+    QObject::connect(window, &PositionCalcWindow::sendToOrderEntry, &shell,
+                     [&shell](int contracts, double /*entry*/, double /*stop*/) {
+                         shell.sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
+                     });
+    return window;
+}
+
+QWidget* buildBracketTemplateWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new BracketTemplateWindow(parent);
+    shell.bracketTemplateWindow = window;
+    QObject::connect(window, &BracketTemplateWindow::templateApplied, &shell, &MainShellWindow::applyBracketTemplate);
+    return window;
+}
+
+QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new OrderflowGaugeWindow(parent);
+    shell.orderflowGaugeWindow = window;
+    if (shell.symbolBus) {
+        QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, &OrderflowGaugeWindow::setSymbol);
+        // An empty bus leaves the gauge on its own symbol.
+        if (!shell.symbolBus->symbol().isEmpty())
+            window->setSymbol(shell.symbolBus->symbol());
+    }
+    if (shell.tradeBus)
+        QObject::connect(
+            shell.tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) { addOrderflowTotals(*window, batch); }, Qt::QueuedConnection);
+    return window;
+}
+
+QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
+{
+    auto* window = new LatencyMonitorWindow(parent);
+    shell.latencyMonitorWindow = window;
+    // The stream client lives on its own thread: its signals reach the window queued.
+    if (WsStreamClient* client = shell.streamClient) {
+        QObject::connect(client, &WsStreamClient::rttMeasured, window, &LatencyMonitorWindow::recordRtt,
+                         Qt::QueuedConnection);
+        QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
+                         &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
+    }
+    if (shell.tradeBus)
+        QObject::connect(
+            shell.tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                for (qsizetype i = 0; i < batch.size(); ++i)
+                    window->noteFeedTick();
+            },
+            Qt::QueuedConnection);
+    return window;
+}
+
+QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
+{
+    auto* window = new ReconTapeWindow(engine, shell.symbolBus, parent);
+    shell.reconTapeWindow = window;
+    if (shell.tradeBus)
+        QObject::connect(
+            shell.tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                for (const TradeTick& tick : batch)
+                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
+            },
+            Qt::QueuedConnection);
+    return window;
+}
+
+} // namespace
+
+ads::CDockWidget* MainShellWindow::createOrdersDock()
+{
+    return buildTradeDock(*this, kOrdersDock, [this](QWidget* dock) { return buildOrdersWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createPositionsDock()
+{
+    return buildTradeDock(*this, kPositionsDock,
+                          [this](QWidget* dock) { return buildPositionsWindow(*this, engine_, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createOrderEntryDock()
+{
+    return buildTradeDock(*this, kOrderEntryDock,
+                          [this](QWidget* dock) { return buildOrderEntryWindow(*this, engine_, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createWatchlistDock()
+{
+    return buildTradeDock(*this, kWatchlistDock,
+                          [this](QWidget* dock) { return buildWatchlistWindow(*this, engine_, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createTrailStopDock()
+{
+    return buildTradeDock(*this, kTrailStopDock,
+                          [this](QWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createPositionSizingDock()
+{
+    return buildTradeDock(*this, kPositionSizingDock,
+                          [this](QWidget* dock) { return buildPositionSizingWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createPositionCalcDock()
+{
+    return buildTradeDock(*this, kPositionCalcDock,
+                          [this](QWidget* dock) { return buildPositionCalcWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createBracketTemplateDock()
+{
+    return buildTradeDock(*this, kBracketTemplateDock,
+                          [this](QWidget* dock) { return buildBracketTemplateWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createOrderflowGaugeDock()
+{
+    return buildTradeDock(*this, kOrderflowGaugeDock,
+                          [this](QWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createLatencyMonitorDock()
+{
+    return buildTradeDock(*this, kLatencyMonitorDock,
+                          [this](QWidget* dock) { return buildLatencyMonitorWindow(*this, dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createReconTapeDock()
+{
+    return buildTradeDock(*this, kReconTapeDock,
+                          [this](QWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); });
+}
+
+// -- the add-panel slots --
+
+namespace {
+
+template <typename Build>
+void openTradePanel(MainShellWindow& shell, const TradeDock& spec, Build build, const MainShellWindow::DockPlacer& place)
+{
+    shell.openSingletonPanel(QString::fromLatin1(spec.key), QString::fromLatin1(spec.title), build, place);
+}
+
+} // namespace
+
+void MainShellWindow::onAddOrdersPanel()
+{
+    openTradePanel(*this, kOrdersDock, [this](ads::CDockWidget* dock) { return buildOrdersWindow(*this, dock); },
+                   placeBeside(*this, kPositionsDock.key, ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::onAddPositionsPanel()
+{
+    openTradePanel(*this, kPositionsDock,
+                   [this](ads::CDockWidget* dock) { return buildPositionsWindow(*this, engine_, dock); },
+                   placeInArea(*this, ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::onAddOrderEntryPanel()
+{
+    openTradePanel(*this, kOrderEntryDock,
+                   [this](ads::CDockWidget* dock) { return buildOrderEntryWindow(*this, engine_, dock); },
+                   placeInArea(*this, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddWatchlistPanel()
+{
+    openTradePanel(*this, kWatchlistDock,
+                   [this](ads::CDockWidget* dock) { return buildWatchlistWindow(*this, engine_, dock); },
+                   placeInArea(*this, ads::LeftDockWidgetArea));
+}
+
+void MainShellWindow::onAddTrailStopPanel()
+{
+    openTradePanel(*this, kTrailStopDock,
+                   [this](ads::CDockWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); },
+                   placeInArea(*this, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddPositionSizingPanel()
+{
+    openTradePanel(*this, kPositionSizingDock,
+                   [this](ads::CDockWidget* dock) { return buildPositionSizingWindow(*this, dock); },
+                   placeInArea(*this, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddPositionCalcPanel()
+{
+    openTradePanel(*this, kPositionCalcDock,
+                   [this](ads::CDockWidget* dock) { return buildPositionCalcWindow(*this, dock); },
+                   placeBeside(*this, kOrderEntryDock.key, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddBracketTemplatePanel()
+{
+    openTradePanel(*this, kBracketTemplateDock,
+                   [this](ads::CDockWidget* dock) { return buildBracketTemplateWindow(*this, dock); },
+                   placeInArea(*this, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddOrderflowGaugePanel()
+{
+    openTradePanel(*this, kOrderflowGaugeDock,
+                   [this](ads::CDockWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); },
+                   placeInArea(*this, ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::onAddLatencyMonitorPanel()
+{
+    openTradePanel(*this, kLatencyMonitorDock,
+                   [this](ads::CDockWidget* dock) { return buildLatencyMonitorWindow(*this, dock); },
+                   placeInArea(*this, ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::onAddReconTapePanel()
+{
+    openTradePanel(*this, kReconTapeDock,
+                   [this](ads::CDockWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); },
+                   placeBeside(*this, kLadderDockKey, ads::RightDockWidgetArea));
+}
+
+// -- the panels' requests --
+
+bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
+{
+    bool numeric = false;
+    const qint64 paperId = orderId.toLongLong(&numeric);
+    if (!paperEngine || !numeric || !paperEngine->cancelOrder(paperId)) {
+        showStatus(*this, translate(QStringLiteral("Cancel requested for %1 — order not found")).arg(orderId),
+                   kOrderNoticeMs);
+        return false;
+    }
+    if (ordersWindow) {
+        OrdersModel* model = ordersWindow->model();
+        model->setStatus(model->rowForOrderId(orderId), OrdersModel::Cancelled);
+    }
+    showStatus(*this, translate(QStringLiteral("Cancel requested for %1")).arg(orderId), kOrderNoticeMs);
+    return true;
+}
+
+void MainShellWindow::onOrderModifyRequested(const QString& orderId)
+{
+    const bool known = ordersWindow && ordersWindow->model()->rowForOrderId(orderId) >= 0;
+    if (!known) {
+        showStatus(*this, translate(QStringLiteral("Modify requested for %1 — order not found")).arg(orderId),
+                   kOrderNoticeMs);
+        return;
+    }
+    // No route moves a working order from the orders panel yet: nothing is sent.
+    showStatus(*this, translate(QStringLiteral("Broker session offline — modify not sent")), kOrderRejectMs);
+}
+
+void MainShellWindow::onPositionScaleRequested(const QString& symbol, int /*percent*/, bool /*reverse*/)
+{
+    const int position = paperEngine ? paperEngine->positionFor(symbol.toUpper()).qty : 0;
+    if (position == 0) {
+        showStatus(*this, translate(QStringLiteral("No paper position backs %1 — nothing sent")).arg(symbol),
+                   kScaleNoticeMs);
+        return;
+    }
+    // Closing from the positions panel needs the market-order route, which comes later.
+    showStatus(*this, translate(QStringLiteral("Scale %1 not sent — closing from this panel is not available yet"))
+                          .arg(symbol),
+               kScaleNoticeMs);
+}
+
+void MainShellWindow::syncTrailStopWindow(const QString& symbol)
+{
+    if (!trailStopWindow)
+        return;
+    trailStopWindow->setZorevavArmed(ladderArmedFor(*this, symbol));
+    if (!paperEngine)
+        return;
+    if (trailStopWindow->matchesSymbol(symbol))
+        feedTrailStopOrders(*trailStopWindow, *paperEngine, symbol);
+    feedTrailStopPosition(*trailStopWindow, *paperEngine, symbol);
+}
+
+void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double /*newPrice*/)
+{
+    if (!trailStopWindow)
+        return;
+    // The paper book cannot move a resting order yet, so every move is refused and the
+    // panel disarms its trail rather than believe the stop moved.
+    trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
+}
+
+void MainShellWindow::applyBracketTemplate(const QString& name, int qty, double entryOffsetPct, double tpR,
+                                           double slR)
+{
+    const QString text = QStringLiteral("%1: qty %2 · entry off %3% · TP %4R · SL %5R")
+                             .arg(name)
+                             .arg(qty)
+                             .arg(entryOffsetPct, 0, 'f', 2)
+                             .arg(tpR, 0, 'f', 1)
+                             .arg(slR, 0, 'f', 1);
+    showStatus(*this, text, kBracketNoticeMs);
+    if (orderEntryWindow)
+        orderEntryWindow->applyBracketTemplate({name, qty, entryOffsetPct, tpR, slR});
+}
+
+void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
+{
+    if (qty <= 0)
+        return;
+    onAddOrderEntryPanel();
+    if (orderEntryWindow)
+        orderEntryWindow->applySizedQuantity(qty, source);
+}
+
+// -- the watchlist's subscriptions --
+
+void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
+{
+    if (streamClient)
+        QMetaObject::invokeMethod(streamClient, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+    if (barFeed)
+        barFeed->watchSymbol(symbol);
+}
+
+void MainShellWindow::onWatchlistSignedIn(bool signedIn)
+{
+    if (!signedIn || !watchlistWindow)
+        return;
+    for (const QString& symbol : watchlistWindow->symbols())
+        subscribeWatchlistSymbol(symbol);
+}
+
+void MainShellWindow::connectWatchlistSignIn()
+{
+    if (!authManager || watchlistSignInConnected)
+        return;
+    watchlistSignInConnected = true;
+    connect(authManager, &AuthManager::signedInChanged, this,
+            [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
+}
+
+} // namespace veltrane

@@ -1,0 +1,229 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+class LadderAndChartDocksTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    DomV2Window* mainLadder()
+    {
+        shell->onAddDomV2Panel();
+        return shell->domV2Window;
+    }
+
+    DomV2Window* extraLadder(const QString& symbol)
+    {
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
+        return dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
+    }
+
+    // The user closes a dock that deletes itself: gone once the deferred delete ran.
+    static void closeForGood(ads::CDockWidget* dock)
+    {
+        dock->deleteDockWidget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(LadderAndChartDocksTest, SessionFlipSwapsEurexAndEsForTheRightTarget)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {{"FDAX", "ES"}, {"FESX", "ES"}, {"ES", "FDAX"}, {"NQ", "FDAX"}};
+    DomV2Window* main = mainLadder();
+    ASSERT_NE(main, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        shell->symbolBus->setSymbol(QString::fromLatin1(c.from));
+        emit main->sessionFlipRequested();
+        EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.to));
+        EXPECT_EQ(main->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
+    }
+
+    // An extra ladder moves alone; the bus and the main ladder stay.
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    DomV2Window* extra = extraLadder(QStringLiteral("FDAX"));
+    ASSERT_NE(extra, nullptr);
+    emit extra->sessionFlipRequested();
+    EXPECT_EQ(extra->symbol(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->extraPanelRegistry.last().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("DOM · ES"));
+}
+
+TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
+{
+    DomV2Window* main = mainLadder();
+    ads::CDockWidget* extraDock = shell->createExtraDomV2Dock(QStringLiteral("CL"), QString(), false);
+    auto* extra = qobject_cast<DomV2Window*>(extraDock->widget());
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+
+    QString answer = QStringLiteral(" nq ");
+    shell->symbolSearch = [&answer](const QString&) { return answer; };
+    emit main->symbolChangeRequested();
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
+
+    answer = QStringLiteral("GC");
+    emit extra->symbolChangeRequested();
+    EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+
+    answer.clear();  // cancelled
+    emit extra->symbolChangeRequested();
+    EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
+
+    // The ladder closes while the search is open: the pick lands nowhere.
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, extraDock);
+    shell->symbolSearch = [extraDock](const QString&) {
+        closeForGood(extraDock);
+        return QStringLiteral("SI");
+    };
+    shell->pickLadderSymbol(extra);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheirDockGoes)
+{
+    ads::CDockWidget* first = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), true);
+    ads::CDockWidget* named = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2-wall-NQ"), false);
+    EXPECT_EQ(first->objectName(), QStringLiteral("domV2#1"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
+    EXPECT_TRUE(qobject_cast<DomV2Window*>(first->widget())->isMinimal());
+    EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
+    EXPECT_EQ(shell->extraPanelCounter, 2);
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
+    EXPECT_EQ(shell->domWindows.size(), 2);
+
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, first);
+    closeForGood(first);
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
+    EXPECT_EQ(shell->extraPanelRegistry.first().symbol, QStringLiteral("NQ"));
+}
+
+TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
+{
+    DomV2Window* main = mainLadder();
+    DomV2Window* letterA = extraLadder(QStringLiteral("A"));
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    PaperZorevavEngine* engine = shell->paperEngine;
+    ASSERT_NE(engine, nullptr) << "wiring a ladder makes the paper engine";
+
+    engine->placeTicketOrder(QStringLiteral("ESZ5"), true, 2, 5000.0, false, false, 0, 0, 0.25);
+    EXPECT_EQ(main->workingOrders().size(), 1) << "ESZ5 is the ES contract";
+    engine->placeTicketOrder(QStringLiteral("AAPL"), true, 1, 200.0, false, false, 0, 0, 0.01);
+    EXPECT_TRUE(letterA->workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
+    EXPECT_EQ(main->workingOrders().size(), 1);
+
+    engine->restoreState({{QStringLiteral("ES"), PaperPosition{3, 5001.0, 5002.0, 0, 0}},
+                          {QStringLiteral("AAPL"), PaperPosition{10, 200.0, 201.0, 0, 0}}});
+    EXPECT_EQ(main->paperPosition().qty, 3);
+    EXPECT_EQ(letterA->paperPosition().qty, 0);
+
+    // The main ladder takes the new symbol's book when the bus moves.
+    shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
+    EXPECT_EQ(main->paperPosition().qty, 10);
+    ASSERT_EQ(main->workingOrders().size(), 1);
+    EXPECT_EQ(main->workingOrders().first().symbol, QStringLiteral("AAPL"));
+}
+
+TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog)
+{
+    DomV2Window* ladder = mainLadder();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    SessionRecorder::instance().begin(0, QString());
+
+    emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1);
+    const QList<PaperOrder> orders = shell->paperEngine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_DOUBLE_EQ(orders.first().takeProfit, 5002.0);
+    EXPECT_DOUBLE_EQ(orders.first().stopLoss, 4999.0);
+
+    emit ladder->cancelOrderRequested(orders.first().id);
+    EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty());
+
+    emit ladder->tradeQtyChanged(3);
+    ladder->setArmed(true);
+    QStringList types;
+    for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
+        types << event.type;
+    EXPECT_EQ(types, (QStringList{"order_submit", "order_cancel", "qty_change", "arm"}));
+    EXPECT_EQ(SessionRecorder::instance().events()[2].detail, QStringLiteral("qty 3"));
+}
+
+TEST_F(LadderAndChartDocksTest, ChartFollowsThePaperBookOfItsContract)
+{
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    PaperZorevavEngine* engine = shell->ensurePaperEngine();
+
+    engine->restoreState({{QStringLiteral("ESZ5"), PaperPosition{2, 5000.0, 5001.0, 0, 0}}});
+    EXPECT_EQ(chart->paperPosition().qty, 2);
+    engine->restoreState({{QStringLiteral("NQ"), PaperPosition{5, 18000.0, 18001.0, 0, 0}}});
+    EXPECT_EQ(chart->paperPosition().qty, 2) << "another market leaves the chart alone";
+}
+
+TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsWithIt)
+{
+    shell->onAddAnotherChartV3();
+    ads::CDockWidget* chart = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    ASSERT_NE(chart, nullptr) << "on a fresh window the first chart is the main one";
+    EXPECT_EQ(chart->objectName(), QStringLiteral("chartCanvasV3"));
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+
+    shell->onAddChartCanvasV3Panel();
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chart);
+    EXPECT_FALSE(chart->isClosed());
+
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->onAddAnotherChartV3();
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
+    EXPECT_EQ(shell->extraPanelRegistry.first().kind, QStringLiteral("chartV3"));
+    EXPECT_EQ(shell->extraPanelRegistry.first().dock->objectName(), QStringLiteral("chartV3extra#1"));
+    EXPECT_EQ(shell->extraPanelRegistry.first().title, QStringLiteral("Chart · NQ"));
+}
+
+TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDock)
+{
+    EXPECT_TRUE(shell->runPanelOpener("onAddVolTermPanel"));
+    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("volTerm"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), QStringLiteral("vol-term-panel"));
+    EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Vol Term"));
+    EXPECT_NE(qobject_cast<QLabel*>(dock->widget()), nullptr);
+
+    dock->toggleView(false);
+    EXPECT_TRUE(shell->runPanelOpener("onAddVolTermPanel"));
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("volTerm")), dock) << "surfaced, not made again";
+    EXPECT_FALSE(dock->isClosed());
+
+    EXPECT_FALSE(shell->runPanelOpener("onAddNoSuchThingPanel"));
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
+    shell->runPanelOpener("onAddPutCallRatioPanel");
+    ASSERT_NE(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel"))->objectName(),
+              QStringLiteral("put-call-ratio-panel"));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane::studies {
+
+// The outcome of one attempt to load a study plug-in library.
+struct LoadedPlugin {
+    QString path{};
+    // Set once the load reached the registry, whether or not the registry took it.
+    QString typeId{};
+    QString displayName{};
+    int32_t loaded = 0;
+    bool registered = false;
+    // Blocked by the trust check without being loaded.
+    bool untrusted = false;
+    QString error{};
+};
+
+} // namespace veltrane::studies

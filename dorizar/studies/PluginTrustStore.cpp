@@ -1,0 +1,76 @@
+#include "studies/PluginTrustStore.h"
+
+#include "services/Logger.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace veltrane::studies {
+
+namespace {
+const QString kTrustedKey = QStringLiteral("trusted");
+} // namespace
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString fileSha256Hex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+void PluginTrustStore::load()
+{
+    hashes_.clear();
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    // A non-string element becomes the empty digest, which matches no library.
+    for (const QJsonValue& value : document.object().value(kTrustedKey).toArray())
+        hashes_.insert(value.toString());
+}
+
+void PluginTrustStore::save() const
+{
+    if (path_.isEmpty())
+        return;
+    QJsonArray digests;
+    for (const QString& digest : hashes_)
+        digests.append(digest);
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(QJsonObject{{kTrustedKey, digests}}).toJson(QJsonDocument::Indented)) < 0
+        || !file.commit())
+        logFormat(LogLevel::Error, "plugin trust store: could not write {} — trusted for this run only",
+                  path_.toStdString());
+}
+
+void PluginTrustStore::trust(const QString& libraryPath)
+{
+    const QString digest = fileSha256Hex(libraryPath);
+    if (digest.isEmpty() || hashes_.contains(digest))
+        return;
+    hashes_.insert(digest);
+    save();
+}
+
+PluginTrustStore& pluginTrustStore()
+{
+    static PluginTrustStore store;
+    return store;
+}
+
+} // namespace veltrane::studies

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+namespace veltrane::studies {
+
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+QString sha256Hex(const QByteArray& bytes);
+// The digest of a file's whole content; empty when it can't be opened or read.
+QString fileSha256Hex(const QString& path);
+
+// The digests of the plug-in libraries the user trusts, kept in "trusted.json" in the
+// user's studies folder. GUI thread only.
+class PluginTrustStore {
+public:
+    void setPath(const QString& path) { path_ = path; }
+    const QString& path() const { return path_; }
+
+    // Replaces the set with the file's "trusted" array; a missing or malformed file
+    // leaves it empty.
+    void load();
+    // Writes the set; nothing while there is no path.
+    void save() const;
+    // Trusts the library's current bytes; writes only when the set changed.
+    void trust(const QString& libraryPath);
+    bool contains(const QString& digest) const { return hashes_.contains(digest); }
+
+private:
+    QString path_;
+    QSet<QString> hashes_;
+};
+
+// The process-wide store.
+PluginTrustStore& pluginTrustStore();
+
+} // namespace veltrane::studies

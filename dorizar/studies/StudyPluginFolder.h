@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace veltrane::studies {
+
+// The user's studies folder: VELTRANE_STUDIES_DIR when set, else "studies" in the
+// application data folder. Created when missing; the absolute path.
+QString studyPluginsDir();
+
+// Puts each finished pending build ("<name>.so.pending") in place of its plug-in
+// "<name>.so"; returns how many were promoted.
+int promotePendingStudyBuilds(const QString& folder);
+
+// Deletes "_session" in `folder` with everything in it. Symbolic links are removed as
+// links and never followed, so nothing outside the folder is touched. An empty or
+// relative `folder` is refused. True when no "_session" is left.
+bool removeStudySessionFolder(const QString& folder);
+
+} // namespace veltrane::studies

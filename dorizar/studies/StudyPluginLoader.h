@@ -1,0 +1,27 @@
+#pragma once
+
+#include "studies/LoadedPlugin.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace veltrane::studies {
+
+class StudyRegistry;
+
+// Loads every "*.so" of `folder`, in name order, into the registry; one result per file.
+// A library passes the trust check only when the SHA-256 of its bytes is in the trust
+// store. The check applies with `requireTrust` and, whatever it says, to every library
+// the user can write or that lies in a folder the user can write. The bytes that were
+// checked are the bytes that are loaded: the library runs from a private copy of them.
+QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust);
+
+// The start-up order: the program's own folder, then the user's folder after its
+// "_session" is cleared and its pending builds promoted. A folder that is both is loaded
+// once, with the trust check. `report` receives each folder's results.
+void loadStudyPluginFolders(StudyRegistry& registry, const QString& programFolder, const QString& userFolder,
+                            const std::function<void(const QList<LoadedPlugin>&)>& report);
+
+} // namespace veltrane::studies

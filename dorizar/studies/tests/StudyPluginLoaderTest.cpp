@@ -1,0 +1,275 @@
+#include "studies/StudyPluginLoader.h"
+
+#include "studies/StudyRegistry.h"
+
+#include "StudyPluginTestSupport.h"
+
+#include <QFileDevice>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace veltrane {
+namespace {
+
+using studies::LoadedPlugin;
+using studies::StudyRegistry;
+
+const QString kUntrustedError = QStringLiteral("untrusted (not built by you) — blocked");
+
+class StudyPluginLoaderTest : public testing_support::StudyPluginFixture {
+protected:
+    StudyRegistry registry;
+};
+
+TEST_F(StudyPluginLoaderTest, TrustedLibrariesRegisterPluginEntriesInNameOrder)
+{
+    const QString user = folder(QStringLiteral("user"));
+    const QString flow = placePlugin(testing_support::kFlowPlugin, user, QStringLiteral("a-flow.so"));
+    const QString good = placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("b-good.so"));
+    trust(flow);
+    trust(good);
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].path, flow);
+    EXPECT_EQ(results[0].typeId, QStringLiteral("test.flow"));
+    EXPECT_EQ(results[0].displayName, QStringLiteral("Flow Study"));
+    EXPECT_EQ(results[1].path, good);
+    for (const LoadedPlugin& result : results) {
+        EXPECT_TRUE(result.registered);
+        EXPECT_EQ(result.loaded, 1);
+        EXPECT_FALSE(result.untrusted);
+        EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    }
+    const auto entries = registry.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].id, "test.flow");
+    EXPECT_EQ(entries[0].category, "Flow");
+    EXPECT_EQ(entries[1].id, "test.good");
+    EXPECT_EQ(entries[1].title, "Good Study");
+    // An empty category files the study under "Plugin".
+    EXPECT_EQ(entries[1].category, "Plugin");
+    EXPECT_TRUE(entries[1].plugin);
+    const auto study = entries[1].factory();
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->typeId(), "test.good");
+    EXPECT_TRUE(study->ownPane());
+}
+
+struct LoadCase {
+    const char* name;
+    const char* library;  // null: a file that is no library at all
+    bool registered;
+    std::optional<QString> error;  // nullopt: the loader's own text, whatever it says
+    std::string warning;
+};
+
+class StudyPluginLoadOutcomeTest : public testing_support::StudyPluginFixture,
+                                   public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(StudyPluginLoadOutcomeTest, TrustedLibraryGivesItsOutcome)
+{
+    const LoadCase& c = GetParam();
+    const QString user = folder(QStringLiteral("user"));
+    const QString path = QDir(user).filePath(QStringLiteral("study.so"));
+    if (c.library)
+        placePlugin(c.library, user, QStringLiteral("study.so"));
+    else
+        testing_support::writeBytes(path, "not a shared object");
+    trust(path);
+    StudyRegistry registry;
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+
+    ASSERT_EQ(results.size(), 1);
+    const LoadedPlugin& result = results[0];
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.registered, c.registered);
+    EXPECT_EQ(result.loaded, c.registered ? 1 : 0);
+    EXPECT_FALSE(result.untrusted);
+    if (c.error) {
+        EXPECT_EQ(result.error, *c.error);
+    } else {
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+    EXPECT_EQ(registry.entries().size(), c.registered ? 1u : 0u);
+    if (!c.warning.empty()) {
+        EXPECT_TRUE(logged(c.warning)) << logText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, StudyPluginLoadOutcomeTest,
+    ::testing::Values(
+        LoadCase{"Good", testing_support::kGoodPlugin, true, QString(), {}},
+        LoadCase{"NoAbiExport", testing_support::kNoAbiPlugin, false, QStringLiteral("missing abi_version export"), {}},
+        LoadCase{"OtherAbiVersion", testing_support::kAbiTwoPlugin, false,
+                 QStringLiteral("This plugin was built for a different app version and can't be loaded."),
+                 "study plugin version mismatch: plugin=2 host=1"},
+        LoadCase{"NoComputeExport", testing_support::kNoComputePlugin, false,
+                 QStringLiteral("missing required export(s)"), {}},
+        LoadCase{"EmptyTypeId", testing_support::kEmptyIdPlugin, false, QStringLiteral("empty type_id"), {}},
+        LoadCase{"NotALibrary", nullptr, false, std::nullopt, {}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StudyPluginLoaderTest, SecondLibraryWithATakenTypeIdIsRefused)
+{
+    const QString user = folder(QStringLiteral("user"));
+    trust(placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("a.so")));
+    placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("b.so"));
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results[0].registered);
+    EXPECT_FALSE(results[1].registered);
+    EXPECT_EQ(results[1].typeId, QStringLiteral("test.good"));
+    EXPECT_EQ(results[1].error, QStringLiteral("typeId 'test.good' already registered (built-in wins)"));
+    EXPECT_EQ(registry.entries().size(), 1u);
+}
+
+TEST_F(StudyPluginLoaderTest, MissingFolderYieldsNothing)
+{
+    EXPECT_TRUE(studies::loadStudyPlugins(registry, work_.filePath(QStringLiteral("absent")), true).isEmpty());
+    EXPECT_TRUE(studies::loadStudyPlugins(registry, work_.filePath(QStringLiteral("absent")), false).isEmpty());
+}
+
+// Without the trust flag too: a folder the user can write is checked all the same.
+TEST_F(StudyPluginLoaderTest, UntrustedLibraryIsBlockedBeforeItsCodeRuns)
+{
+    const QString marker = work_.filePath(QStringLiteral("constructor-ran"));
+    testing_support::ScopedEnv markerEnv("VELTRANE_TEST_PLUGIN_MARKER", marker.toStdString());
+    const QString user = folder(QStringLiteral("user"));
+    const QString path = placePlugin(testing_support::kMarkerPlugin, user, QStringLiteral("marker.so"));
+    // Trusted bytes of another library do not vouch for this one.
+    trust(placePlugin(testing_support::kGoodPlugin, folder(QStringLiteral("elsewhere")), QStringLiteral("g.so")));
+
+    for (const bool requireTrust : {true, false}) {
+        SCOPED_TRACE(requireTrust);
+        const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, requireTrust);
+
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_TRUE(results[0].untrusted);
+        EXPECT_FALSE(results[0].registered);
+        EXPECT_EQ(results[0].loaded, 0);
+        EXPECT_TRUE(results[0].typeId.isEmpty());
+        EXPECT_EQ(results[0].error, kUntrustedError);
+        EXPECT_EQ(results[0].path, path);
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(registry.entries().empty());
+}
+
+TEST_F(StudyPluginLoaderTest, ChangedBytesOfATrustedLibraryAreBlocked)
+{
+    const QString user = folder(QStringLiteral("user"));
+    const QString path = placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("study.so"));
+    trust(path);
+    placePlugin(testing_support::kFlowPlugin, user, QStringLiteral("study.so"));
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].untrusted);
+    EXPECT_TRUE(registry.entries().empty());
+}
+
+TEST_F(StudyPluginLoaderTest, TrustedLibraryRunsFromAPrivateCopyOfTheCheckedBytes)
+{
+    const QString marker = work_.filePath(QStringLiteral("constructor-ran"));
+    testing_support::ScopedEnv markerEnv("VELTRANE_TEST_PLUGIN_MARKER", marker.toStdString());
+    const QString user = folder(QStringLiteral("user"));
+    const QString path = placePlugin(testing_support::kMarkerPlugin, user, QStringLiteral("marker.so"));
+    trust(path);
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].registered) << results[0].error.toStdString();
+    const QString loadedFrom = QString::fromUtf8(testing_support::fileBytes(marker));
+    ASSERT_FALSE(loadedFrom.isEmpty());
+    EXPECT_NE(QFileInfo(loadedFrom).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(testing_support::fileBytes(loadedFrom), testing_support::fileBytes(path));
+    const QFileInfo copyFolder(QFileInfo(loadedFrom).absolutePath());
+    EXPECT_EQ(copyFolder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(StudyPluginLoaderTest, ReadOnlyProgramFolderLoadsWithoutTheCheck)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every folder is writable for root";
+    const QString program = folder(QStringLiteral("program"));
+    const QString path = placePlugin(testing_support::kGoodPlugin, program, QStringLiteral("good.so"));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(program, readOnly));
+
+    const QList<LoadedPlugin> results = studies::loadStudyPlugins(registry, program, false);
+    QFile::setPermissions(program, readOnly | QFileDevice::WriteOwner);
+
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].registered) << results[0].error.toStdString();
+}
+
+class StudyPluginStartupOrderTest : public testing_support::StudyPluginFixture {
+protected:
+    // Each report, as the type id or "untrusted" per result.
+    static std::vector<std::vector<std::string>> runStartup(StudyRegistry& registry, const QString& program,
+                                                            const QString& user)
+    {
+        std::vector<std::vector<std::string>> reports;
+        studies::loadStudyPluginFolders(registry, program, user, [&](const QList<LoadedPlugin>& results) {
+            std::vector<std::string> outcome;
+            for (const LoadedPlugin& result : results)
+                outcome.push_back(result.untrusted ? "untrusted" : result.typeId.toStdString());
+            reports.push_back(outcome);
+        });
+        return reports;
+    }
+};
+
+TEST_F(StudyPluginStartupOrderTest, SharedFolderIsLoadedOnceWithTheCheck)
+{
+    const QString marker = work_.filePath(QStringLiteral("constructor-ran"));
+    testing_support::ScopedEnv markerEnv("VELTRANE_TEST_PLUGIN_MARKER", marker.toStdString());
+    const QString user = folder(QStringLiteral("user"));
+    trust(placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("a-good.so")));
+    placePlugin(testing_support::kMarkerPlugin, user, QStringLiteral("b-marker.so"));
+    ASSERT_TRUE(QFile::link(user, work_.filePath(QStringLiteral("alias"))));
+
+    for (const QString& program : {user, user + QStringLiteral("/."), work_.filePath(QStringLiteral("alias"))}) {
+        SCOPED_TRACE(program.toStdString());
+        StudyRegistry registry;
+        const auto reports = runStartup(registry, program, user);
+        const std::vector<std::vector<std::string>> expected{{"test.good", "untrusted"}};
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(StudyPluginStartupOrderTest, UserFolderIsLoadedAfterClearingTheSessionAndPromotingBuilds)
+{
+    const QString program = folder(QStringLiteral("program"));
+    const QString user = folder(QStringLiteral("user"));
+    trust(placePlugin(testing_support::kFlowPlugin, program, QStringLiteral("flow.so")));
+    trust(placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("good.so.pending")));
+    testing_support::writeBytes(user + QStringLiteral("/_session/good__h1.so"), "old build");
+
+    StudyRegistry registry;
+    const auto reports = runStartup(registry, program, user);
+
+    const std::vector<std::vector<std::string>> expected{{"test.flow"}, {"test.good"}};
+    EXPECT_EQ(reports, expected);
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/_session")));
+    EXPECT_FALSE(QFileInfo::exists(user + QStringLiteral("/good.so.pending")));
+}
+
+} // namespace
+} // namespace veltrane

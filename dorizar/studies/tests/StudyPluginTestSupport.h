@@ -1,0 +1,78 @@
+#pragma once
+
+// A home of its own for each plug-in test, a trust store pointed into it, and the
+// plug-in libraries built for the tests.
+
+#include "studies/PluginTrustStore.h"
+
+#include "IsolatedHomeFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::testing_support {
+
+inline const char* const kGoodPlugin = VELTRANE_TEST_PLUGIN_GOOD;
+inline const char* const kFlowPlugin = VELTRANE_TEST_PLUGIN_FLOW;
+inline const char* const kNoAbiPlugin = VELTRANE_TEST_PLUGIN_NO_ABI;
+inline const char* const kAbiTwoPlugin = VELTRANE_TEST_PLUGIN_ABI_TWO;
+inline const char* const kNoComputePlugin = VELTRANE_TEST_PLUGIN_NO_COMPUTE;
+inline const char* const kEmptyIdPlugin = VELTRANE_TEST_PLUGIN_EMPTY_ID;
+inline const char* const kMarkerPlugin = VELTRANE_TEST_PLUGIN_MARKER;
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class StudyPluginFixture : public IsolatedHomeFixture {
+protected:
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ASSERT_TRUE(work_.isValid());
+        studies::pluginTrustStore().setPath(folder(QStringLiteral("user")) + QStringLiteral("/trusted.json"));
+        studies::pluginTrustStore().load();
+    }
+    void TearDown() override
+    {
+        studies::pluginTrustStore().setPath({});
+        studies::pluginTrustStore().load();
+        IsolatedHomeFixture::TearDown();
+    }
+
+    // A folder under the test's work folder, made on first use.
+    QString folder(const QString& name) const
+    {
+        const QString path = work_.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // Copies a test library into `folderPath` under `name`; the copy's path.
+    static QString placePlugin(const char* library, const QString& folderPath, const QString& name)
+    {
+        const QString target = QDir(folderPath).filePath(name);
+        writeBytes(target, fileBytes(QString::fromUtf8(library)));
+        return target;
+    }
+
+    static void trust(const QString& libraryPath) { studies::pluginTrustStore().trust(libraryPath); }
+
+    QTemporaryDir work_{QDir::tempPath() + QStringLiteral("/study-plugins-XXXXXX")};
+};
+
+} // namespace veltrane::testing_support
