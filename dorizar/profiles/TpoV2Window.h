@@ -1,36 +1,17 @@
-// The market-profile (TPO) window as the shell reaches it: the symbol it profiles
-// and the signal of a symbol the user typed into it. The profile itself comes with
-// the profile windows.
+// The market-profile (TPO) window as the shell reaches it.
 #pragma once
 
-#include <QLabel>
-#include <QString>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "profiles/ProfileSymbolWindow.h"
 
 namespace veltrane {
 
-class EngineHandle;
-
-class TpoV2Window : public QWidget {
+class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
     explicit TpoV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine)
+        : ProfileSymbolWindow(QStringLiteral("TPO"), engine, parent)
     {
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("TPO"), this));
     }
-
-    QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol.trimmed().toUpper(); }
-
-signals:
-    void userPickedSymbol(const QString& symbol);
-
-private:
-    EngineHandle* engine_ = nullptr;
-    QString symbol_ = QStringLiteral("ES");
 };
 
 } // namespace veltrane

@@ -276,6 +276,8 @@ public:
     QList<ExtraPanelEntry> extraPanelRegistry;
     // Shared by every kind; names the docks that are made without a name.
     int extraPanelCounter = 0;
+    // Drops the first entry of the kind whose dock is gone (or is `gone`).
+    void forgetExtraPanel(const QString& kind, QObject* gone);
     // Closes every dock and lays out the preset; an unknown id changes nothing.
     Q_INVOKABLE void applyPreset(const QString& id);
     // Hides every dock the manager knows, floating ones included; none is deleted.

@@ -76,8 +76,10 @@ DomV2Window* MainShellWindow::createDomV2Dock(ads::CDockWidget* dock)
 
     domWindows.append(ladder);
     connectDomFeeds();
+    // The start-up wiring may have made this very connection already.
     if (streamClient && symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, streamClient.data(), &WsStreamClient::setDepthSymbol);
+        connect(symbolBus, &SymbolBus::symbolChanged, streamClient.data(), &WsStreamClient::setDepthSymbol,
+                Qt::UniqueConnection);
     requestDepth(streamClient, "setDepthSymbol", ladder->symbol());
     return ladder;
 }
@@ -169,10 +171,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
 
 void MainShellWindow::onExtraDomClosed(QObject* dock)
 {
-    // By now the entry's guarded pointer reads null; the raw address still tells it apart.
-    extraPanelRegistry.removeIf([dock](const ExtraPanelEntry& entry) {
-        return entry.kind == QLatin1String("domV2") && (entry.dock.isNull() || entry.dock.data() == dock);
-    });
+    forgetExtraPanel(QStringLiteral("domV2"), dock);
 }
 
 void MainShellWindow::applyLadderPaperState(const QString& symbol)

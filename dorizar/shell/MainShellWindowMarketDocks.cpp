@@ -95,19 +95,6 @@ double positiveOrZero(double value)
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
-// The first entry of `kind` whose dock is gone. Its guarded pointer already reads null
-// when `destroyed` arrives, so the raw address only matches a direct call.
-void dropExtraPanelEntry(QList<MainShellWindow::ExtraPanelEntry>& registry, const QString& kind, QObject* gone)
-{
-    for (qsizetype i = 0; i < registry.size(); ++i) {
-        const MainShellWindow::ExtraPanelEntry& entry = registry[i];
-        if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone)) {
-            registry.removeAt(i);
-            return;
-        }
-    }
-}
-
 // The alert as the status line and the log show it; the spacing is part of the text.
 QString alertLine(const AlertEntry& entry, double price)
 {
@@ -412,9 +399,8 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
                 [this, window](const QList<TradeTick>& batch) { onGammaSpotTrades(window, batch); });
-    connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
-        dropExtraPanelEntry(extraPanelRegistry, QStringLiteral("gexProfile"), gone);
-    });
+    connect(dock, &QObject::destroyed, this,
+            [this](QObject* gone) { forgetExtraPanel(QStringLiteral("gexProfile"), gone); });
     extraPanelRegistry.append({dock, window, QStringLiteral("gexProfile"), symbol, title});
     return dock;
 }
@@ -433,9 +419,8 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     extraPanelRegistry.append({dock, window, QStringLiteral("gameFilm"), symbol, title});
-    connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
-        dropExtraPanelEntry(extraPanelRegistry, QStringLiteral("gameFilm"), gone);
-    });
+    connect(dock, &QObject::destroyed, this,
+            [this](QObject* gone) { forgetExtraPanel(QStringLiteral("gameFilm"), gone); });
 
     if (dockManager) {
         if (ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(dock)) {

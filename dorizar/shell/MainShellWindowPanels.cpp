@@ -69,15 +69,10 @@ QString panelDockName(const QString& key)
 // "timeSales" -> "Time Sales": the title of a panel that has no window of its own yet.
 QString placeholderTitle(const QString& key)
 {
-    QString title = kebabCase(key);
-    title.replace(QLatin1Char('-'), QLatin1Char(' '));
-    if (!title.isEmpty())
-        title[0] = title[0].toUpper();
-    for (qsizetype i = 1; i < title.size(); ++i) {
-        if (title[i - 1] == QLatin1Char(' '))
-            title[i] = title[i].toUpper();
-    }
-    return title;
+    QStringList words = kebabCase(key).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word[0] = word[0].toUpper();
+    return words.join(QLatin1Char(' '));
 }
 
 // The docks a surfaced panel tabs beside, first visible one wins.
@@ -155,6 +150,19 @@ bool MainShellWindow::runPanelOpener(const QByteArray& opener)
         return true;
     }
     return false;
+}
+
+void MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
+{
+    // When `destroyed` arrives the entry's guarded pointer already reads null; the raw
+    // address only matches a direct call.
+    for (qsizetype i = 0; i < extraPanelRegistry.size(); ++i) {
+        const ExtraPanelEntry& entry = extraPanelRegistry[i];
+        if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone)) {
+            extraPanelRegistry.removeAt(i);
+            return;
+        }
+    }
 }
 
 void MainShellWindow::restorePanel(const QString& key)

@@ -65,32 +65,20 @@ bool waitFor(const std::function<bool()>& condition)
     return QTest::qWaitFor(condition, 5000);
 }
 
-class MarketDockHandlersTest : public testing_support::ShellFixture {
+class MarketDockHandlersTest : public testing_support::StreamSourcesShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
         setDepthClockMs(kNowMs);
         AlertWebhook::instance().abortAll();
-        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        StreamSourcesShellFixture::SetUp();
     }
 
     void TearDown() override
     {
-        shell.reset();
-        client.reset();
+        StreamSourcesShellFixture::TearDown();
         AlertWebhook::instance().abortAll();
         setDepthClockMs(0);
-        ShellFixture::TearDown();
-    }
-
-    // The stream's two sources as the start-up wiring hands them to the shell.
-    void giveShellItsSources()
-    {
-        tradeBus = new TradeBus(60, 1024, shell.get());
-        client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
-        shell->tradeBus = tradeBus;
-        shell->streamClient = client.get();
     }
 
     void deliverBatch(const QList<TradeTick>& batch)
@@ -100,10 +88,6 @@ protected:
     }
 
     ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
-
-    std::unique_ptr<MainShellWindow> shell;
-    TradeBus* tradeBus = nullptr;
-    std::unique_ptr<WsStreamClient> client;
 };
 
 // -- Time & Sales --

@@ -67,30 +67,19 @@ TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = 
     return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
 }
 
-class ShellFeedsTest : public testing_support::ShellFixture {
+class ShellFeedsTest : public testing_support::StreamSourcesShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
         setDepthClockMs(kPinnedNowMs);
         LevelTouchEngine::instance().clearRecorded();
-        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        StreamSourcesShellFixture::SetUp();
     }
 
     void TearDown() override
     {
-        shell.reset();
+        StreamSourcesShellFixture::TearDown();
         setDepthClockMs(0);
-        ShellFixture::TearDown();
-    }
-
-    // The stream's two sources as the start-up wiring hands them to the shell.
-    void giveShellItsSources()
-    {
-        tradeBus = new TradeBus(60, 1024, shell.get());
-        client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
-        shell->tradeBus = tradeBus;
-        shell->streamClient = client.get();
     }
 
     DomV2Window* addLadder(const char* symbol)
@@ -109,10 +98,6 @@ protected:
         tradeBus->drain();
         deliverQueuedCalls();
     }
-
-    std::unique_ptr<MainShellWindow> shell;
-    TradeBus* tradeBus = nullptr;
-    std::unique_ptr<WsStreamClient> client;
 };
 
 // -- depth-ladder feed fan-out --

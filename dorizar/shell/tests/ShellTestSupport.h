@@ -3,6 +3,8 @@
 // The one QApplication of the shell tests, the fixture that gives each test a home of
 // its own, and the cheapest shell: one built without its start-up.
 
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
 
 #include "IsolatedHomeFixture.h"
@@ -51,6 +53,28 @@ protected:
     }
 
     std::unique_ptr<MainShellWindow> shell;
+};
+
+// The same shell given the market stream's two sources, as the start-up wiring hands them
+// over, without a thread or a socket: tests emit and publish on them directly.
+class StreamSourcesShellFixture : public SkippedStartupShellFixture {
+protected:
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        client.reset();
+    }
+
+    void giveShellItsSources()
+    {
+        tradeBus = new TradeBus(60, 1024, shell.get());
+        client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
+        shell->tradeBus = tradeBus;
+        shell->streamClient = client.get();
+    }
+
+    TradeBus* tradeBus = nullptr;
+    std::unique_ptr<WsStreamClient> client;
 };
 
 // Runs the queued calls posted so far (stream and bus deliveries), nothing else.
