@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <cstddef>
@@ -60,6 +61,35 @@ public:
             }
         }
         return false;
+    }
+
+    // Cancels every resting order of the symbol; the number cancelled.
+    int cancelOrdersFor(const QString& symbol)
+    {
+        const auto it = orders_.find(symbol.toUpper());
+        if (it == orders_.end() || it->isEmpty())
+            return 0;
+        const int count = static_cast<int>(it->size());
+        const QString key = it.key();
+        orders_.erase(it);
+        emit orderBookChanged(key);
+        return count;
+    }
+
+    // Upper-cased symbols holding a position or a resting order, sorted.
+    QStringList activeSymbols() const
+    {
+        QStringList symbols;
+        for (auto it = orders_.cbegin(); it != orders_.cend(); ++it) {
+            if (!it->isEmpty())
+                symbols.append(it.key());
+        }
+        for (auto it = positions_.cbegin(); it != positions_.cend(); ++it) {
+            if (it->qty != 0 && !symbols.contains(it.key()))
+                symbols.append(it.key());
+        }
+        symbols.sort();
+        return symbols;
     }
 
     QList<PaperOrder> ordersFor(const QString& symbol) const { return orders_.value(symbol.toUpper()); }

@@ -19,6 +19,9 @@ public:
     // Once per process and only for a non-zero native window id; later calls do nothing.
     void initialize(quintptr nativeWindow);
 
+    // The taskbar badge of unseen alerts; Linux has no badge to set.
+    void setUnseenAlerts(int /*count*/) {}
+
 private:
     WinShell() = default;
 

@@ -1,6 +1,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "localfeed/AlertWebhook.h"
+#include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/LinkGroupManager.h"
@@ -10,7 +12,9 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/WsStreamClient.h"
 #include "replay/SessionRecorder.h"
+#include "services/DiscordPresence.h"
 #include "services/Logger.h"
+#include "services/WinShell.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ScaleStyleSheetFonts.h"
 #include "shell/ShellHelpers.h"
@@ -86,6 +90,19 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
+    // The registry outlives the window, so the provider holds it weakly.
+    LocalDataServer::instance().registerFeed(
+        QStringLiteral("fills"),
+        [shell = QPointer<MainShellWindow>(this)] {
+            return shell ? shell->tradeDayFillsWindow() : LocalFeedResult{false, QStringLiteral("the terminal is closing")};
+        },
+        0);
+    LocalDataServer::instance().applySettings();
+    AlertWebhook::instance().reloadSettings();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+        LocalDataServer::instance().stop();
+        AlertWebhook::instance().abortAll();
+    });
     seedVoiceDefaults();
     GpuProbe::scheduleAsyncSelfTest();
     buildShell();
@@ -144,8 +161,10 @@ void MainShellWindow::buildShell()
     buildStatusStrip();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            unseenAlertCount = 0;
+        if (state != Qt::ApplicationActive)
+            return;
+        unseenAlertCount = 0;
+        WinShell::instance().setUnseenAlerts(0);
     });
 }
 
@@ -160,6 +179,9 @@ void MainShellWindow::buildContextBuses()
             SessionRecorder::instance().record(QStringLiteral("symbol_switch"), symbol,
                                                QStringLiteral("-> %1").arg(symbol), lastQuote(symbol));
     });
+    connect(symbolBus, &SymbolBus::symbolChanged, this,
+            [](const QString& symbol) { DiscordPresence::instance().setActiveSymbol(symbol); });
+    DiscordPresence::instance().applySettings();
     linkGroupManager = new LinkGroupManager(symbolBus, this);
     timeframeBus = new TimeframeBus(this);
     connect(timeframeBus, &TimeframeBus::timeframeChanged, this, [this](const QString& timeframe) {
@@ -188,7 +210,17 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
     saveWorkspace(false);
+    DiscordPresence::instance().shutdown();
     QMainWindow::closeEvent(event);
+}
+
+LocalFeedResult MainShellWindow::tradeDayFillsWindow() const
+{
+    // Fills reach the journal store, which is not recorded to yet: say so rather than
+    // answer an empty day.
+    LocalFeedResult result;
+    result.reason = QStringLiteral("fills are not recorded yet");
+    return result;
 }
 
 void MainShellWindow::createDockManager()

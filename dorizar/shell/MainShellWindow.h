@@ -21,6 +21,7 @@
 class QAction;
 class QEvent;
 class QFrame;
+class QJsonObject;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -51,6 +52,7 @@ class SymbolBus;
 class TickCoalescer;
 class TimeframeBus;
 struct DepthBook;
+struct LocalFeedResult;
 struct QuoteSnapshot;
 struct TickEvent;
 struct TradeTick;
@@ -98,6 +100,8 @@ public:
     QPointer<WsStreamClient> streamClient;
     void buildShell();
     void wireStartup();
+    // The local feed "fills": this trade day's fills.
+    LocalFeedResult tradeDayFillsWindow() const;
     // Stream teardown waits this long before leaving a stuck thread behind.
     static constexpr int kStreamStopWaitMs = 3000;
 
@@ -288,6 +292,178 @@ public:
     // The splitter fitting a preset hands over to; nothing is fitted yet.
     void hideEmptySplitters();
     void fitPresetLayout(const QString& id);
+
+    // -- risk lockout --
+    // Set by the first lockout of the run; nothing releases it yet.
+    bool riskLocked = false;
+    // Both made on first use and kept: the full-window overlay and the status-strip badge.
+    QPointer<class RiskLockoutOverlay> riskLockoutOverlay;
+    QPointer<QPushButton> riskLockoutBadge;
+    void engageRiskLockout(double dayPnl, double limit, bool fromBoot);
+    void showRiskLockoutOverlay(double sessionPnl, double limit);
+    // The badge's click: today's P&L against the stored limit.
+    void reopenRiskLockoutOverlay();
+    // Cancels every working paper order and says what stayed open; the number of symbols
+    // whose orders were cancelled.
+    int flattenAll();
+    // Open P&L of the paper positions that have a price to mark them by.
+    double aggregateOpenPnl() const;
+    double todaySimPnl() const;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // -- broker sessions --
+    // Made on their first connect request as children of the window and kept for the run;
+    // IBKR and tastytrade are replaced when the account or login changes.
+    QPointer<class IronbeamSession> ironbeamSession;
+    QPointer<class CryptoDepthSession> cryptoDepthSession;
+    QPointer<class IbkrSession> ibkrSession;
+    QPointer<class CryptoTradeSession> cryptoTradeSession;
+    QPointer<class MtBridgeSession> mtBridgeSession;
+    QPointer<class OandaSession> oandaSession;
+    QPointer<class AlpacaSession> alpacaSession;
+    QPointer<class TastytradeSession> tastytradeSession;
+    // The Broker Connections dialog while it runs.
+    QPointer<class ConnectionsWindow> connectionsWindow;
+    // Runs the connections dialog (exec when unset); tests drive it instead.
+    std::function<void(class ConnectionsWindow* dialog)> runConnectionsDialog;
+    // Broker ▸ Connections: the dialog, modal, with its requests wired to the handlers below.
+    Q_INVOKABLE void showConnectionsDialog();
+    // The dialog's requests: each makes its session on first use and starts it.
+    class IronbeamSession* onIronbeamConnectRequested(const QString& user, const QString& pass, const QString& apiKey,
+                                                      bool demo, const QStringList& symbols);
+    class CryptoDepthSession* onCryptoConnectRequested(int exchange, const QStringList& symbols);
+    void onIbkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol, qint64 conid,
+                                const QString& exchange);
+    void onIbkrDisconnectRequested();
+    void onCryptoTradeConnectRequested(const QString& venue, const QString& apiKey, bool testnet,
+                                       const QStringList& symbols);
+    void onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols);
+    void onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments);
+    void onAlpacaConnectRequested(bool paper, const QStringList& symbols);
+    void onTastytradeConnectRequested(const QString& login, const QString& symbol);
+    class IronbeamSession* ensureIronbeamSession();
+    class CryptoDepthSession* ensureCryptoDepthSession();
+    class IbkrSession* ensureIbkrSession(const QString& gatewayUrl, const QString& accountId, const QString& exchange);
+    class CryptoTradeSession* ensureCryptoTradeSession();
+    class MtBridgeSession* ensureMtBridgeSession();
+    class OandaSession* ensureOandaSession();
+    class AlpacaSession* ensureAlpacaSession();
+    class TastytradeSession* ensureTastytradeSession(const QString& login, const QString& password);
+    // Each sets its session's chip in the connection pills and writes one status line.
+    void onIronbeamStatus(const QString& state);
+    void onIronbeamError(const QString& reason);
+    void onIbkrStatus(const QString& state);
+    void onIbkrError(const QString& reason);
+    void onTastytradeStatus(const QString& state);
+    void onTastytradeError(const QString& reason);
+    void onCryptoDepthStatus(const QString& state);
+    void onCryptoDepthError(const QString& reason);
+    void onCryptoTradeStatus(const QString& state);
+    void onCryptoTradeError(const QString& reason);
+    void onMtBridgeStatus(const QString& state);
+    void onMtBridgeError(const QString& reason);
+    void onOandaStatus(const QString& state);
+    void onOandaError(const QString& reason);
+    void onAlpacaStatus(const QString& state);
+    void onAlpacaError(const QString& reason);
+    // The account lines touch no chip.
+    void onMtBridgeAccount(const QJsonObject& account);
+    void onOandaAccount(const QJsonObject& summary);
+    void onAlpacaAccount(const QJsonObject& account);
+    // A broker's or venue's book to the main ladder; dropped without one.
+    void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
+    // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
+    void onCryptoDepth(const QString& symbol, const QJsonObject& depth);
+    // A non-modal new-alert dialog for the symbol; a price of 0 or less leaves the threshold at 0.
+    void openNewAlertDialog(const QString& symbol, double price);
+    void onNewAlertDialogAccepted(class AddAlertDialog* dialog);
+
+    // -- market context and the journal's wiring --
+    // One-shot kicks of the start-up, measured from the wiring.
+    static constexpr int kContextRefreshKickMs = 2500;
+    static constexpr int kChartContextKickMs = 3000;
+    static constexpr int kAutoDuzaKickMs = 4000;
+    static constexpr int kNarrationPollMs = 30000;
+    static constexpr int kContextRefreshMs = 60000;
+    // Per open trade, what the cockpit vitals last saw.
+    struct CockpitVitalsState {
+        int evaluations = 0;
+        QStringList lastLines;
+    };
+    // Owed while nothing refetched the symbol surfaces since construction or the last sign-out.
+    bool refetchOwed = true;
+    // Set when the gamma failure handling asked for a fresh token; every token change clears it.
+    bool gammaRefreshAsked = false;
+    // The canonical symbol of the last gamma seed request; cleared when that request fails.
+    QString gammaSeedSymbol;
+    // The trade the voice dock's dictated notes attach to; 0 for none.
+    qint64 dictationTargetTradeId = 0;
+    QHash<qint64, CockpitVitalsState> cockpitVitals;
+    QHash<qint64, QStringList> entryContexts;
+    // The journal's closed trades as the black box and the verdict saw them, oldest first.
+    QList<qint64> blackBoxTradeIds;
+    QList<qint64> classifiedTradeIds;
+    // Last trade the journal closed while the automated duza exists, and when (ms since the epoch).
+    qint64 lastClosedTradeId = 0;
+    qint64 lastClosedTradeMs = 0;
+    // Runs of the handlers whose work comes with the market-context panels, counted so
+    // their triggers can be checked.
+    int surfaceRefetches = 0;
+    int narrationPolls = 0;
+    int econCalendarReplies = 0;
+    int headlinesReplies = 0;
+    int statementsReplies = 0;
+    int gammaLevelReplies = 0;
+    int gammaSeedReplies = 0;
+    int gammaSeedRequests = 0;
+    int depthHeatFetches = 0;
+    int periodLevelFetches = 0;
+    int chartSymbolContexts = 0;
+    int tradeTickContextBatches = 0;
+    int autoDuzaClosedTrades = 0;
+    QPointer<class ShipWatch> shipWatch;
+    QPointer<class CrossMarketModel> crossMarketModel;
+    QPointer<class AutoDuza> autoDuza;
+    QPointer<class PanelDataFetcher> econCalendarFetcher;
+    QPointer<class PanelDataFetcher> headlinesFetcher;
+    QPointer<class PanelDataFetcher> statementsFetcher;
+    QPointer<class PanelDataFetcher> gammaLevelsFetcher;
+    QPointer<class PanelDataFetcher> gammaSeedFetcher;
+    QPointer<class PanelDataFetcher> sessionRangeFetcher;
+    QTimer* narrationPollTimer = nullptr;
+    QTimer* contextRefreshTimer = nullptr;
+    // The start-up wiring's share, in its order: journal store and import folder after the
+    // commands; sign-in right after the auth manager exists; narration once the stream
+    // client exists; context timers and kicks before the alert consumers; the legacy
+    // import, milestones and automated duza after them.
+    void wireJournalStore();
+    void wireSignIn();
+    void wireNarration();
+    void wireContextKicks();
+    void wireJournalFollowUps();
+    void captureBlackBox(qint64 tradeId);
+    void classifyTradeOutcome(qint64 tradeId);
+    QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
+    void storeEntryContext(qint64 tradeId, const QStringList& lines);
+    // Clears the refetch-owed flag.
+    void refetchSymbolSurfaces();
+    void feedShipWatchLevels(const QString& symbol);
+    void onEconCalendarReply(const QByteArray& body);
+    void onHeadlinesReply(const QByteArray& body);
+    void onStatementsReply(const QByteArray& body);
+    void pollNarration();
+    void onGammaLevelsReply(const QByteArray& body);
+    // Asks for a fresh token once per token, then seeds the levels of the active market.
+    void onGammaLevelsFailed(const QString& reason);
+    void onGammaSeedReply(const QByteArray& body);
+    void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
+    void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
+    void onChartSymbolContext();
+    void onTradeTickContext(const QList<TradeTick>& batch);
+    // Makes the automated duza once and connects it; later calls return the same one.
+    class AutoDuza* ensureAutoDuza();
+    void decodeSessionRangeReply(const QByteArray& body);
+    void onAutoDuzaTradeClosed(const struct AutoDuzaTrade& trade);
 
     // -- sessions, orders and risk --
     // The broker session of the FIX route; replaced by every setupFixSession.

@@ -25,6 +25,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
+#include "zorevav/DataFreshness.h"
 #include "ui/TurretStrip.h"
 
 #include <DockAreaWidget.h>
@@ -581,6 +582,8 @@ void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<co
     window->bestBid = positiveOrZero(book->bestBid);
     window->bestAsk = positiveOrZero(book->bestAsk);
     window->quoteMs = window->bestBid > 0 || window->bestAsk > 0 ? depthClockMs() : 0;
+    if (window->quoteMs > 0)
+        noteSymbolUpdate(window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);
 }
 
 // -- alerts, scanner and calendar --

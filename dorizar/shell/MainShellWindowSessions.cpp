@@ -6,11 +6,13 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/ShellHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/RithmicSessionConfig.h"
 #include "fix/FixSession.h"
 #include "journal/JournalWindow.h"
+#include "journal/TradeStore.h"
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
@@ -39,12 +41,6 @@ constexpr char kRithmicConfigSaved[] = "Broker configuration saved — Rithmic i
 constexpr char kRithmicDisabledLog[] = "RithmicSession: integration disabled (ISV approval pending) -- not connecting";
 constexpr char kPaperTicketRefused[] = "Order NOT placed — the quantity or price is not valid";
 constexpr char kNoAutoConnectLog[] = "FixSession: constructed without auto-connect (no broker configured)";
-
-void showStatus(MainShellWindow& shell, const QString& text, int ms)
-{
-    if (QStatusBar* bar = shell.statusBar())
-        bar->showMessage(text, ms);
-}
 
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
@@ -200,6 +196,9 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
                     engine->onReplayTrade(print.symbol, print.price, 0.0, false);
             },
             Qt::QueuedConnection);
+    connect(engine, &PaperZorevavEngine::bracketArmed, this, [](const QString& symbol, double stopPx, double targetPx) {
+        TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
+    });
     // The main chart draws the paper book of its own symbol.
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
         if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))

@@ -21,6 +21,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/AuthManager.h"
+#include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -66,12 +67,6 @@ constexpr TradeDock kOrderflowGaugeDock{"orderflowGauge", "orderflow-gauge-panel
 constexpr TradeDock kLatencyMonitorDock{"latencyMonitor", "latency-monitor-panel", "Latency"};
 constexpr TradeDock kReconTapeDock{"reconTape", "recon-tape-panel", "Tape"};
 constexpr char kLadderDockKey[] = "domV2";
-
-void showStatus(MainShellWindow& shell, const QString& text, int ms)
-{
-    if (QStatusBar* bar = shell.statusBar())
-        bar->showMessage(text, ms);
-}
 
 // An unreadable price or size makes the whole print unreadable.
 bool readablePrint(const TradeTick& tick)

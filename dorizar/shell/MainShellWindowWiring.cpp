@@ -23,9 +23,11 @@ constexpr uint64_t kTradeRingSlots = 131072;
 void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
+    wireJournalStore();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
 
     authManager = new AuthManager(this);
+    wireSignIn();
     connectWatchlistSignIn();
     authManager->loadFromKeychain();
 
@@ -40,6 +42,7 @@ void MainShellWindow::wireStartup()
 
     connect(authManager, &AuthManager::tokenChanged, client, &WsStreamClient::setAuthToken);
     connect(client, &WsStreamClient::roleChanged, authManager, &AuthManager::refreshNow, Qt::QueuedConnection);
+    wireNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 
@@ -60,9 +63,11 @@ void MainShellWindow::wireStartup()
         QMetaObject::invokeMethod(client, "setDepthSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
         QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
     }
+    wireContextKicks();
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
             Qt::QueuedConnection);
+    wireJournalFollowUps();
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
         QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection,

@@ -3,6 +3,8 @@
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QtGlobal>
 
 namespace veltrane {
@@ -39,6 +41,11 @@ QByteArray migrateChartClassicSlot(const QByteArray& dockState)
     if (changed)
         logMessage(LogLevel::Info, kChartClassicMigratedLog);
     return migrated;
+}
+
+void showStatus(QMainWindow& window, const QString& text, int ms)
+{
+    window.statusBar()->showMessage(text, ms);
 }
 
 } // namespace veltrane

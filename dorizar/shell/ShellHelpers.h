@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QMainWindow;
+
 namespace veltrane {
 
 inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
@@ -25,6 +27,9 @@ bool devModeFromEnvironment();
 // "Chart · ES": the title, a middle dot and the trimmed symbol; the title alone for a
 // blank symbol.
 QString dockTitleWithSymbol(const QString& title, const QString& symbol);
+
+// A transient message on the window's status line.
+void showStatus(QMainWindow& window, const QString& text, int ms);
 
 // A saved dock state with the old Chart Classic slot handed to Chart V3, so a layout
 // saved with the old chart opens the new one in the same place.

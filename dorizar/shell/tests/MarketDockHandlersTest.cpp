@@ -20,6 +20,7 @@
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
+#include "zorevav/DataFreshness.h"
 
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
@@ -382,8 +383,11 @@ TEST_F(MarketDockHandlersTest, OptionsChainSwitchesOnNewTextAndBringsBackThePick
     ASSERT_NE(shell->connectionsAction, nullptr);
     int opened = 0;
     QObject::connect(shell->connectionsAction.data(), &QAction::triggered, [&opened] { ++opened; });
+    int dialogs = 0;
+    shell->runConnectionsDialog = [&dialogs](ConnectionsWindow*) { ++dialogs; };
     emit window->openBrokerConnectionsRequested();
     EXPECT_EQ(opened, 1);
+    EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
@@ -426,6 +430,10 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
         EXPECT_EQ(window->bestAsk, c.ask) << c.name;
         EXPECT_EQ(window->quoteMs, c.quoteMs) << c.name;
     }
+    // Stamped quotes count as live book data for the symbol.
+    const FreshnessEntry freshness = symbolFreshness().entry(QStringLiteral("ES"));
+    EXPECT_EQ(freshness.kind, FreshnessKind::LiveBook);
+    EXPECT_EQ(freshness.lastUpdateMs, kNowMs);
 
     shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 5);
     shell->linkGroupManager->publish(5, QStringLiteral("NQ"));

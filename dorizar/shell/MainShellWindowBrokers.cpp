@@ -1,0 +1,525 @@
+// The shell's side of the broker and venue sessions: the Broker Connections dialog, the
+// connect requests it raises, the sessions' status chips and lines, their books on the
+// main ladder, and the new-alert dialog.
+
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AddAlertDialog.h"
+#include "alerts/AlertsWindow.h"
+#include "brokers/AlpacaSession.h"
+#include "brokers/ConnectionsWindow.h"
+#include "brokers/CryptoDepthSession.h"
+#include "brokers/CryptoTradeSession.h"
+#include "brokers/IbkrSession.h"
+#include "brokers/IronbeamSession.h"
+#include "brokers/MtBridgeSession.h"
+#include "brokers/OandaSession.h"
+#include "brokers/TastytradeSession.h"
+#include "dom/DomV2Window.h"
+#include "fix/FixSession.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "panels/gamma/OptionsChainWindow.h"
+#include "services/CredentialStore.h"
+#include "shell/ShellHelpers.h"
+#include "ui/ConnectionStatusBar.h"
+#include "ui/Translate.h"
+
+#include <QJsonObject>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+constexpr int kSessionStatusMs = 4000;
+constexpr int kSessionErrorMs = 6000;
+constexpr int kAccountLineMs = 5000;
+constexpr int kMissingSecretMs = 6000;
+constexpr int kConnectFailedMs = 8000;
+constexpr int kDisconnectedMs = 4000;
+constexpr int kMtListeningMs = 6000;
+constexpr int kMtBindFailedMs = 8000;
+constexpr int kAlertArmedMs = 3000;
+
+constexpr char kConnecting[] = "Connecting…";
+constexpr char kListening[] = "Listening";
+constexpr char kOffline[] = "Offline";
+constexpr char kAlertArmed[] = "Alert armed.";
+constexpr char kAlertsUnavailable[] = "Alerts unavailable right now.";
+
+// The chip and the status and error lines of one session kind.
+struct SessionFace {
+    const char* key;
+    const char* label;
+    const char* statusLine;
+    const char* errorLine;
+};
+
+constexpr SessionFace kIronbeamFace{"ironbeam", "IRONBEAM", "Futures data: %1", "Futures data error — %1"};
+constexpr SessionFace kIbkrFace{"ibkr", "IBKR", "Market depth: %1", "Market depth error — %1"};
+constexpr SessionFace kTastytradeFace{"tastytrade", "TASTY", "Options data: %1", "Options data error — %1"};
+constexpr SessionFace kCryptoDepthFace{"crypto-data", "CRYPTO", "Crypto data: %1", "Crypto data error — %1"};
+constexpr SessionFace kCryptoTradeFace{"crypto-trade", "CRYPTO TR", "Crypto account: %1", "Crypto account error — %1"};
+constexpr SessionFace kMtBridgeFace{"mt", "MT", "MetaTrader: %1", "MetaTrader bridge error — %1"};
+constexpr SessionFace kOandaFace{"oanda", "OANDA", "OANDA: %1", "OANDA error — %1"};
+constexpr SessionFace kAlpacaFace{"alpaca", "ALPACA", "Alpaca: %1", "Alpaca error — %1"};
+
+// The local Client Portal gateway, used when the dialog names none.
+constexpr char kLocalGatewayHost[] = "127.0.0.1";
+constexpr int kLocalGatewayPort = 5000;
+constexpr char kLocalGatewayPath[] = "/v1/api";
+constexpr char kDefaultIbkrExchange[] = "NASDAQ";
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+void setChip(MainShellWindow& shell, const SessionFace& face, const QString& state)
+{
+    if (shell.connectionPills)
+        shell.connectionPills->setStatus(text(face.key), text(face.label), state);
+}
+
+// The chip keeps the word as received; the line shows its translation when there is one.
+void showSessionStatus(MainShellWindow& shell, const SessionFace& face, const QString& state)
+{
+    setChip(shell, face, state);
+    const QString word = translateOrEmpty(state);
+    showStatus(shell, translate(text(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
+}
+
+void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason)
+{
+    setChip(shell, face, text(kOffline));
+    showStatus(shell, translate(text(face.errorLine)).arg(reason), kSessionErrorMs);
+}
+
+void showAccountLine(MainShellWindow& shell, const char* pattern, const QString& value, const QString& currency)
+{
+    if (value.isEmpty())
+        return;
+    showStatus(shell, translate(text(pattern)).arg(value, currency), kAccountLineMs);
+}
+
+// A session report from one that was replaced must not move the new one's chip.
+template <typename Session>
+void dropSession(QPointer<Session>& member, QObject* shell)
+{
+    member->disconnect(shell);
+    member->deleteLater();
+    member.clear();
+}
+
+QString secretFromKeychain(const QString& name)
+{
+    return keychainRead(name).value_or(QString());
+}
+
+// Exact names only: another spelling is the default venue, as the account session expects.
+int cryptoTradeVenueCode(const QString& venue)
+{
+    static const std::array<std::pair<const char*, int>, 4> codes = {{{"okx", CryptoTradeSession::Okx},
+                                                                      {"binance", CryptoTradeSession::Binance},
+                                                                      {"kraken", CryptoTradeSession::Kraken},
+                                                                      {"deribit", CryptoTradeSession::Deribit}}};
+    for (const auto& [name, code] : codes) {
+        if (venue == QLatin1String(name))
+            return code;
+    }
+    return CryptoTradeSession::Bybit;
+}
+
+QString localIbkrGateway()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(text(kLocalGatewayHost));
+    url.setPort(kLocalGatewayPort);
+    url.setPath(text(kLocalGatewayPath));
+    return url.toString();
+}
+
+// Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
+bool isDollarQuoted(const QString& symbol)
+{
+    static const std::array<QLatin1String, 6> dollarQuotes = {QLatin1String("USD"),  QLatin1String("USDT"),
+                                                              QLatin1String("USDC"), QLatin1String("BUSD"),
+                                                              QLatin1String("PERP"), QLatin1String("PERPETUAL")};
+    const QString upper = symbol.trimmed().toUpper();
+    QStringView rest = QStringView(upper).mid(cryptoBaseAsset(upper).size());
+    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'/' || rest.front() == u'_' || rest.front() == u':'))
+        rest = rest.mid(1);
+    if (rest.isEmpty())
+        return true;
+    for (const QLatin1String quote : dollarQuotes) {
+        if (rest == quote)
+            return true;
+    }
+    return false;
+}
+
+// The ladder's own spelling of the same asset; a book quoted in another currency keeps
+// its symbol, since its prices do not belong on a dollar ladder.
+QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bookSymbol)
+{
+    if (ladderSymbol.isEmpty() || cryptoBaseAsset(ladderSymbol) != cryptoBaseAsset(bookSymbol))
+        return bookSymbol;
+    if (isDollarQuoted(ladderSymbol) != isDollarQuoted(bookSymbol))
+        return bookSymbol;
+    return ladderSymbol;
+}
+
+} // namespace
+
+void MainShellWindow::showConnectionsDialog()
+{
+    // The broker.json reader is not built yet: the dialog starts from the defaults, or from
+    // the live FIX session's settings when there is one.
+    const FixSessionConfig fixConfig = fixSession ? fixSession->config() : FixSessionConfig{};
+    auto* dialog = new ConnectionsWindow(RithmicSessionConfig{}, fixConfig, fixSession, ibkrSession, this);
+    connectionsWindow = dialog;
+    connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
+    connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this, &MainShellWindow::onIronbeamConnectRequested);
+    connect(dialog, &ConnectionsWindow::cryptoConnectRequested, this, &MainShellWindow::onCryptoConnectRequested);
+    connect(dialog, &ConnectionsWindow::ibkrConnectRequested, this, &MainShellWindow::onIbkrConnectRequested);
+    connect(dialog, &ConnectionsWindow::ibkrDisconnectRequested, this, &MainShellWindow::onIbkrDisconnectRequested);
+    connect(dialog, &ConnectionsWindow::cryptoTradeConnectRequested, this,
+            &MainShellWindow::onCryptoTradeConnectRequested);
+    connect(dialog, &ConnectionsWindow::mtConnectRequested, this, &MainShellWindow::onMtConnectRequested);
+    connect(dialog, &ConnectionsWindow::oandaConnectRequested, this, &MainShellWindow::onOandaConnectRequested);
+    connect(dialog, &ConnectionsWindow::alpacaConnectRequested, this, &MainShellWindow::onAlpacaConnectRequested);
+    connect(dialog, &ConnectionsWindow::tastytradeConnectRequested, this,
+            &MainShellWindow::onTastytradeConnectRequested);
+    connect(dialog, &ConnectionsWindow::fixConfigSaved, this, &MainShellWindow::onFixConfigSaved);
+    if (runConnectionsDialog)
+        runConnectionsDialog(dialog);
+    else
+        dialog->exec();
+    dialog->deleteLater();
+}
+
+IronbeamSession* MainShellWindow::onIronbeamConnectRequested(const QString& user, const QString& pass,
+                                                             const QString& apiKey, bool demo,
+                                                             const QStringList& symbols)
+{
+    IronbeamSession* session = ensureIronbeamSession();
+    session->setSymbols(symbols);
+    // An open stream takes the new list at once; a closed one subscribes when it opens.
+    if (session->isStreaming())
+        session->subscribeDepth();
+    session->connectToBroker(user, pass, apiKey, demo);
+    return session;
+}
+
+CryptoDepthSession* MainShellWindow::onCryptoConnectRequested(int exchange, const QStringList& symbols)
+{
+    CryptoDepthSession* session = ensureCryptoDepthSession();
+    session->connectToVenue(exchange, symbols);
+    return session;
+}
+
+void MainShellWindow::onIbkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol,
+                                             qint64 conid, const QString& exchange)
+{
+    IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? localIbkrGateway() : gatewayUrl, account,
+                                             exchange.isEmpty() ? text(kDefaultIbkrExchange) : exchange);
+    if (connectionsWindow) {
+        connectionsWindow->setIbkrSession(session);
+        connectionsWindow->refreshIbkrStatus();
+    }
+    if (session->connectToBroker()) {
+        if (connectionsWindow) {
+            connectionsWindow->setLastIbkrResult(1);
+            connectionsWindow->setLastIbkrError({});
+        }
+        session->subscribeDepth(symbol, conid, exchange);
+        subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
+        return;
+    }
+    setChip(*this, kIbkrFace, text(kOffline));
+    if (connectionsWindow) {
+        connectionsWindow->setLastIbkrResult(0);
+        connectionsWindow->setLastIbkrError(session->lastError());
+    }
+    showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
+               kConnectFailedMs);
+}
+
+void MainShellWindow::onIbkrDisconnectRequested()
+{
+    if (!ibkrSession)
+        return;
+    ibkrSession->disconnectFromBroker();
+    setChip(*this, kIbkrFace, text(kOffline));
+    showStatus(*this, translate(QStringLiteral("Market depth disconnected")), kDisconnectedMs);
+}
+
+void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const QString& apiKey, bool testnet,
+                                                    const QStringList& symbols)
+{
+    const QString entry = venue + (testnet ? QStringLiteral("-testnet") : QString());
+    const QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
+    if (secret.isEmpty()) {
+        showStatus(*this, translate(QStringLiteral("%1: no secret found in keychain")).arg(venue), kMissingSecretMs);
+        return;
+    }
+    const QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
+    ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
+                                                symbols);
+}
+
+void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
+{
+    if (ensureMtBridgeSession()->listen(port, token, symbols)) {
+        showStatus(*this,
+                   translate(QStringLiteral("MetaTrader bridge listening on 127.0.0.1:%1 — start the EA in your terminal"))
+                       .arg(port),
+                   kMtListeningMs);
+        return;
+    }
+    showStatus(*this, translate(QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:%1 (port in use?)")).arg(port),
+               kMtBindFailedMs);
+}
+
+void MainShellWindow::onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments)
+{
+    const QString token =
+        secretFromKeychain(practice ? QStringLiteral("oanda-practice-token") : QStringLiteral("oanda-token"));
+    if (token.isEmpty()) {
+        showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")), kMissingSecretMs);
+        return;
+    }
+    ensureOandaSession()->connectToBroker(token, accountId, practice, instruments);
+}
+
+void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& symbols)
+{
+    const QString entry = QStringLiteral("alpaca") + (paper ? QStringLiteral("-paper") : QString());
+    const QString keyId = secretFromKeychain(entry + QStringLiteral("-api-key"));
+    const QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
+    if (keyId.isEmpty() || secret.isEmpty()) {
+        showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
+        return;
+    }
+    ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
+}
+
+void MainShellWindow::onTastytradeConnectRequested(const QString& login, const QString& symbol)
+{
+    const QString password = secretFromKeychain(QStringLiteral("tastytrade-password"));
+    if (login.isEmpty() || password.isEmpty()) {
+        showStatus(*this, translate(QStringLiteral("Tastytrade: no password found in keychain")), kMissingSecretMs);
+        return;
+    }
+    TastytradeSession* session = ensureTastytradeSession(login, password);
+    if (!session->connectToBroker()) {
+        showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
+                   kConnectFailedMs);
+        return;
+    }
+    const QString trimmed = symbol.trimmed();
+    subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
+}
+
+IronbeamSession* MainShellWindow::ensureIronbeamSession()
+{
+    if (ironbeamSession)
+        return ironbeamSession;
+    auto* session = new IronbeamSession(this);
+    ironbeamSession = session;
+    setChip(*this, kIronbeamFace, text(kConnecting));
+    connect(session, &IronbeamSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &IronbeamSession::statusChanged, this, &MainShellWindow::onIronbeamStatus);
+    connect(session, &IronbeamSession::errorOccurred, this, &MainShellWindow::onIronbeamError);
+    return session;
+}
+
+CryptoDepthSession* MainShellWindow::ensureCryptoDepthSession()
+{
+    if (cryptoDepthSession)
+        return cryptoDepthSession;
+    auto* session = new CryptoDepthSession(this);
+    cryptoDepthSession = session;
+    setChip(*this, kCryptoDepthFace, text(kConnecting));
+    connect(session, &CryptoDepthSession::marketDepthReceived, this, &MainShellWindow::onCryptoDepth);
+    connect(session, &CryptoDepthSession::statusChanged, this, &MainShellWindow::onCryptoDepthStatus);
+    connect(session, &CryptoDepthSession::errorOccurred, this, &MainShellWindow::onCryptoDepthError);
+    return session;
+}
+
+IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const QString& accountId,
+                                                const QString& exchange)
+{
+    // Another account needs its own session; a new gateway or exchange alone does not.
+    if (ibkrSession && ibkrSession->accountId() != accountId)
+        dropSession(ibkrSession, this);
+    if (ibkrSession)
+        return ibkrSession;
+    auto* session = new IbkrSession(IbkrSettings{gatewayUrl, accountId, exchange}, dispatcher_, this);
+    ibkrSession = session;
+    setChip(*this, kIbkrFace, text(kConnecting));
+    connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
+    connect(session, &IbkrSession::errorOccurred, this, &MainShellWindow::onIbkrError);
+    return session;
+}
+
+CryptoTradeSession* MainShellWindow::ensureCryptoTradeSession()
+{
+    if (cryptoTradeSession)
+        return cryptoTradeSession;
+    auto* session = new CryptoTradeSession(this);
+    cryptoTradeSession = session;
+    setChip(*this, kCryptoTradeFace, text(kConnecting));
+    connect(session, &CryptoTradeSession::statusChanged, this, &MainShellWindow::onCryptoTradeStatus);
+    connect(session, &CryptoTradeSession::errorOccurred, this, &MainShellWindow::onCryptoTradeError);
+    return session;
+}
+
+MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
+{
+    if (mtBridgeSession)
+        return mtBridgeSession;
+    auto* session = new MtBridgeSession(this);
+    mtBridgeSession = session;
+    setChip(*this, kMtBridgeFace, text(kListening));
+    connect(session, &MtBridgeSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
+    connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
+    connect(session, &MtBridgeSession::accountUpdate, this, &MainShellWindow::onMtBridgeAccount);
+    return session;
+}
+
+OandaSession* MainShellWindow::ensureOandaSession()
+{
+    if (oandaSession)
+        return oandaSession;
+    auto* session = new OandaSession(this);
+    oandaSession = session;
+    setChip(*this, kOandaFace, text(kConnecting));
+    connect(session, &OandaSession::statusChanged, this, &MainShellWindow::onOandaStatus);
+    connect(session, &OandaSession::errorOccurred, this, &MainShellWindow::onOandaError);
+    connect(session, &OandaSession::accountUpdate, this, &MainShellWindow::onOandaAccount);
+    return session;
+}
+
+AlpacaSession* MainShellWindow::ensureAlpacaSession()
+{
+    if (alpacaSession)
+        return alpacaSession;
+    auto* session = new AlpacaSession(this);
+    alpacaSession = session;
+    setChip(*this, kAlpacaFace, text(kConnecting));
+    connect(session, &AlpacaSession::statusChanged, this, &MainShellWindow::onAlpacaStatus);
+    connect(session, &AlpacaSession::errorOccurred, this, &MainShellWindow::onAlpacaError);
+    connect(session, &AlpacaSession::accountUpdate, this, &MainShellWindow::onAlpacaAccount);
+    return session;
+}
+
+TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login, const QString& password)
+{
+    const QString trimmedLogin = login.trimmed();
+    // Another login needs its own session; a new password alone does not.
+    if (tastytradeSession && tastytradeSession->login() != trimmedLogin)
+        dropSession(tastytradeSession, this);
+    if (tastytradeSession)
+        return tastytradeSession;
+    auto* session = new TastytradeSession(trimmedLogin, password, QString(), dispatcher_, this);
+    tastytradeSession = session;
+    setChip(*this, kTastytradeFace, text(kConnecting));
+    connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &TastytradeSession::statusChanged, this, &MainShellWindow::onTastytradeStatus);
+    connect(session, &TastytradeSession::errorOccurred, this, &MainShellWindow::onTastytradeError);
+    return session;
+}
+
+void MainShellWindow::onIronbeamStatus(const QString& state) { showSessionStatus(*this, kIronbeamFace, state); }
+void MainShellWindow::onIronbeamError(const QString& reason) { showSessionError(*this, kIronbeamFace, reason); }
+void MainShellWindow::onIbkrStatus(const QString& state) { showSessionStatus(*this, kIbkrFace, state); }
+void MainShellWindow::onIbkrError(const QString& reason) { showSessionError(*this, kIbkrFace, reason); }
+void MainShellWindow::onTastytradeStatus(const QString& state) { showSessionStatus(*this, kTastytradeFace, state); }
+void MainShellWindow::onTastytradeError(const QString& reason) { showSessionError(*this, kTastytradeFace, reason); }
+void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }
+void MainShellWindow::onCryptoDepthError(const QString& reason) { showSessionError(*this, kCryptoDepthFace, reason); }
+void MainShellWindow::onCryptoTradeStatus(const QString& state) { showSessionStatus(*this, kCryptoTradeFace, state); }
+void MainShellWindow::onCryptoTradeError(const QString& reason) { showSessionError(*this, kCryptoTradeFace, reason); }
+void MainShellWindow::onMtBridgeStatus(const QString& state) { showSessionStatus(*this, kMtBridgeFace, state); }
+void MainShellWindow::onMtBridgeError(const QString& reason) { showSessionError(*this, kMtBridgeFace, reason); }
+void MainShellWindow::onOandaStatus(const QString& state) { showSessionStatus(*this, kOandaFace, state); }
+void MainShellWindow::onOandaError(const QString& reason) { showSessionError(*this, kOandaFace, reason); }
+void MainShellWindow::onAlpacaStatus(const QString& state) { showSessionStatus(*this, kAlpacaFace, state); }
+void MainShellWindow::onAlpacaError(const QString& reason) { showSessionError(*this, kAlpacaFace, reason); }
+
+void MainShellWindow::onMtBridgeAccount(const QJsonObject& account)
+{
+    const double equity = account.value(QLatin1String("equity")).toDouble();
+    // Also refuses NaN: no line for an equity that cannot be read.
+    if (!(equity > 0))
+        return;
+    showAccountLine(*this, "MetaTrader equity: %1 %2", QString::number(equity, 'f', 2),
+                    account.value(QLatin1String("currency")).toString());
+}
+
+void MainShellWindow::onOandaAccount(const QJsonObject& summary)
+{
+    const QJsonValue nav = summary.value(QLatin1String("NAV"));
+    const QString value = nav.isString() ? nav.toString() : summary.value(QLatin1String("balance")).toString();
+    showAccountLine(*this, "OANDA NAV: %1 %2", value, summary.value(QLatin1String("currency")).toString());
+}
+
+void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
+{
+    const QJsonValue currency = account.value(QLatin1String("currency"));
+    showAccountLine(*this, "Alpaca equity: %1 %2", account.value(QLatin1String("equity")).toString(),
+                    currency.isString() ? currency.toString() : QStringLiteral("USD"));
+}
+
+void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
+{
+    if (!domV2Window)
+        return;
+    domV2Window->ingestDepthSnapshot(symbol, std::make_shared<const DepthBook>(parseDepthBook(depth)), true);
+}
+
+void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
+{
+    if (!domV2Window)
+        return;
+    onBrokerDepth(ladderSymbolForCryptoBook(domV2Window->symbol(), symbol), depth);
+}
+
+void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)
+{
+    if (!alertsWindow)
+        onAddAlertsPanel();
+    if (!alertsWindow || !alertsWindow->model()) {
+        showStatus(*this, translate(text(kAlertsUnavailable)), kAlertArmedMs);
+        return;
+    }
+    auto* dialog = new AddAlertDialog(this, nullptr, symbol, price > 0 ? price : 0.0);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, dialog, [shell = QPointer<MainShellWindow>(this), dialog] {
+        if (shell)
+            shell->onNewAlertDialogAccepted(dialog);
+    });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainShellWindow::onNewAlertDialogAccepted(AddAlertDialog* dialog)
+{
+    if (!dialog || !alertsWindow || !alertsWindow->model())
+        return;
+    alertsWindow->model()->addAlert(dialog->toEntry());
+    showStatus(*this, translate(text(kAlertArmed)), kAlertArmedMs);
+}
+
+} // namespace veltrane

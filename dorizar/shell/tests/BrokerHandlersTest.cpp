@@ -1,0 +1,456 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AddAlertDialog.h"
+#include "alerts/AlertsWindow.h"
+#include "brokers/AlpacaSession.h"
+#include "brokers/ConnectionsWindow.h"
+#include "brokers/CryptoDepthSession.h"
+#include "brokers/CryptoTradeSession.h"
+#include "brokers/IbkrSession.h"
+#include "brokers/IronbeamSession.h"
+#include "brokers/MtBridgeSession.h"
+#include "brokers/OandaSession.h"
+#include "brokers/TastytradeSession.h"
+#include "dom/DomV2Window.h"
+#include "fix/FixSession.h"
+#include "marketdata/SnapshotStore.h"
+#include "ui/ConnectionStatusBar.h"
+
+#include "AuthTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+QJsonObject depthRecord(double bid, double ask)
+{
+    return QJsonObject{{"bids", QJsonArray{QJsonObject{{"price", bid}, {"size", 3}}}},
+                       {"asks", QJsonArray{QJsonObject{{"price", ask}, {"size", 4}}}}};
+}
+
+class BrokerHandlersTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        setKeychainBackend(&keychain);
+        SkippedStartupShellFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        setKeychainBackend(nullptr);
+    }
+
+    QString statusLine() const { return shell->statusBar()->currentMessage(); }
+
+    // What the chip of `label` says: "<label> — <state>", empty when there is no chip.
+    QString chipText(const QString& label) const
+    {
+        for (const QLabel* pill : shell->connectionPills->findChildren<QLabel*>()) {
+            if (pill->text() == label)
+                return pill->toolTip();
+        }
+        return {};
+    }
+
+    DomV2Window* giveShellALadder(const QString& symbol)
+    {
+        auto* ladder = new DomV2Window(nullptr, shell.get());
+        ladder->setSymbol(symbol);
+        shell->domV2Window = ladder;
+        return ladder;
+    }
+
+    // Opens the connections dialog and has it raise `requests` while it runs.
+    void runDialog(const std::function<void(ConnectionsWindow*)>& requests)
+    {
+        shell->runConnectionsDialog = requests;
+        shell->showConnectionsDialog();
+    }
+
+    auth_test::FakeKeychain keychain;
+};
+
+TEST_F(BrokerHandlersTest, SessionReportsSetTheChipAndWriteOneLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainShellWindow&)> report;
+        QString line;      // empty: no line is written
+        QString chipLabel;
+        QString chip;      // empty: the chip keeps what it showed
+    };
+    const std::vector<Case> cases = {
+        {"ironbeam status", [](MainShellWindow& s) { emit s.ensureIronbeamSession()->statusChanged("Connected"); },
+         "Futures data: Connected", "IRONBEAM", "IRONBEAM — Connected"},
+        {"ironbeam error", [](MainShellWindow& s) { emit s.ensureIronbeamSession()->errorOccurred("auth refused"); },
+         "Futures data error — auth refused", "IRONBEAM", "IRONBEAM — Offline"},
+        {"ibkr status",
+         [](MainShellWindow& s) { emit s.ensureIbkrSession({}, "U1", "NASDAQ")->statusChanged("disconnected"); },
+         "Market depth: disconnected", "IBKR", "IBKR — disconnected"},
+        {"ibkr error",
+         [](MainShellWindow& s) { emit s.ensureIbkrSession({}, "U1", "NASDAQ")->errorOccurred("gateway down"); },
+         "Market depth error — gateway down", "IBKR", "IBKR — Offline"},
+        {"tastytrade status",
+         [](MainShellWindow& s) { emit s.ensureTastytradeSession("me", "pw")->statusChanged("Connected"); },
+         "Options data: Connected", "TASTY", "TASTY — Connected"},
+        {"tastytrade error",
+         [](MainShellWindow& s) { emit s.ensureTastytradeSession("me", "pw")->errorOccurred("session expired"); },
+         "Options data error — session expired", "TASTY", "TASTY — Offline"},
+        {"crypto data status", [](MainShellWindow& s) { emit s.ensureCryptoDepthSession()->statusChanged("Live"); },
+         "Crypto data: Live", "CRYPTO", "CRYPTO — Live"},
+        {"crypto data error", [](MainShellWindow& s) { emit s.ensureCryptoDepthSession()->errorOccurred("closed"); },
+         "Crypto data error — closed", "CRYPTO", "CRYPTO — Offline"},
+        {"crypto account status",
+         [](MainShellWindow& s) { emit s.ensureCryptoTradeSession()->statusChanged("Connected"); },
+         "Crypto account: Connected", "CRYPTO TR", "CRYPTO TR — Connected"},
+        {"crypto account error",
+         [](MainShellWindow& s) { emit s.ensureCryptoTradeSession()->errorOccurred("bad signature"); },
+         "Crypto account error — bad signature", "CRYPTO TR", "CRYPTO TR — Offline"},
+        {"metatrader status", [](MainShellWindow& s) { emit s.ensureMtBridgeSession()->statusChanged("Connected"); },
+         "MetaTrader: Connected", "MT", "MT — Connected"},
+        {"metatrader error", [](MainShellWindow& s) { emit s.ensureMtBridgeSession()->errorOccurred("bad token"); },
+         "MetaTrader bridge error — bad token", "MT", "MT — Offline"},
+        {"metatrader equity with two decimals",
+         [](MainShellWindow& s) {
+             emit s.ensureMtBridgeSession()->accountUpdate(QJsonObject{{"equity", 10234.5}, {"currency", "USD"}});
+         },
+         "MetaTrader equity: 10234.50 USD", "MT", ""},
+        {"metatrader equity of 0 shows nothing",
+         [](MainShellWindow& s) {
+             emit s.ensureMtBridgeSession()->accountUpdate(QJsonObject{{"equity", 0}, {"currency", "USD"}});
+         },
+         "", "MT", ""},
+        {"oanda status", [](MainShellWindow& s) { emit s.ensureOandaSession()->statusChanged("Connected"); },
+         "OANDA: Connected", "OANDA", "OANDA — Connected"},
+        {"oanda error", [](MainShellWindow& s) { emit s.ensureOandaSession()->errorOccurred("401 Unauthorized"); },
+         "OANDA error — 401 Unauthorized", "OANDA", "OANDA — Offline"},
+        {"oanda balance stands in for a missing NAV",
+         [](MainShellWindow& s) {
+             emit s.ensureOandaSession()->accountUpdate(QJsonObject{{"balance", "1000.00"}, {"currency", "EUR"}});
+         },
+         "OANDA NAV: 1000.00 EUR", "OANDA", ""},
+        {"oanda summary without a value shows nothing",
+         [](MainShellWindow& s) { emit s.ensureOandaSession()->accountUpdate(QJsonObject{{"currency", "EUR"}}); },
+         "", "OANDA", ""},
+        {"alpaca status", [](MainShellWindow& s) { emit s.ensureAlpacaSession()->statusChanged("Connected"); },
+         "Alpaca: Connected", "ALPACA", "ALPACA — Connected"},
+        {"alpaca error", [](MainShellWindow& s) { emit s.ensureAlpacaSession()->errorOccurred("forbidden"); },
+         "Alpaca error — forbidden", "ALPACA", "ALPACA — Offline"},
+        {"alpaca equity without a currency is in dollars",
+         [](MainShellWindow& s) { emit s.ensureAlpacaSession()->accountUpdate(QJsonObject{{"equity", "250.10"}}); },
+         "Alpaca equity: 250.10 USD", "ALPACA", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->statusBar()->clearMessage();
+        const QString chipBefore = chipText(c.chipLabel);
+        c.report(*shell);
+        EXPECT_EQ(statusLine(), c.line);
+        // An account line leaves the chip as it was.
+        EXPECT_EQ(chipText(c.chipLabel), c.chip.isEmpty() ? chipBefore : c.chip);
+    }
+}
+
+TEST_F(BrokerHandlersTest, NewSessionsStartTheirChipAtTheirFirstText)
+{
+    shell->ensureIronbeamSession();
+    shell->ensureMtBridgeSession();
+    EXPECT_EQ(chipText("IRONBEAM"), QStringLiteral("IRONBEAM — Connecting…"));
+    EXPECT_EQ(chipText("MT"), QStringLiteral("MT — Listening"));
+    EXPECT_EQ(shell->connectionPills->tone("ironbeam"), 2);
+}
+
+TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
+{
+    struct Case {
+        const char* name;
+        QString ladderSymbol;
+        QString bookSymbol;
+        bool lands;
+    };
+    const std::vector<Case> cases = {
+        {"USDT pair on the perpetual ladder", "BTC-PERP", "BTCUSDT", true},
+        {"dashed USDT pair on a joined ladder", "BTCUSDT", "BTC-USDT", true},
+        {"another asset keeps its own symbol", "BTC-PERP", "ETHUSDT", false},
+        {"a euro book keeps its own symbol", "BTC-PERP", "BTC-EUR", false},
+        {"a ladder without a symbol takes the venue's", "", "SOLUSDT", true},
+    };
+    CryptoDepthSession* session = shell->ensureCryptoDepthSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DomV2Window* ladder = giveShellALadder(c.ladderSymbol);
+        emit session->marketDepthReceived(c.bookSymbol, depthRecord(100.0, 100.5));
+        ASSERT_EQ(ladder->bookCount(), c.lands ? 1 : 0);
+        if (c.lands) {
+            EXPECT_TRUE(ladder->lastBookBrokerDirect());
+            EXPECT_DOUBLE_EQ(ladder->lastBook()->bestBid, 100.0);
+        }
+    }
+}
+
+TEST_F(BrokerHandlersTest, BrokerBooksReachTheMainLadderAndAreDroppedWithoutOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainShellWindow&, const QJsonObject&)> send;
+    };
+    const std::vector<Case> cases = {
+        {"ironbeam", [](MainShellWindow& s, const QJsonObject& d) {
+             emit s.ensureIronbeamSession()->marketDepthReceived("ESZ5", d);
+         }},
+        {"ibkr", [](MainShellWindow& s, const QJsonObject& d) {
+             emit s.ensureIbkrSession({}, "U1", "CME")->marketDepthReceived("ESZ5", d);
+         }},
+        {"metatrader", [](MainShellWindow& s, const QJsonObject& d) {
+             emit s.ensureMtBridgeSession()->marketDepthReceived("ESZ5", d);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<DomV2Window> ladder = giveShellALadder("ESZ5");
+        c.send(*shell, depthRecord(5000.25, 5000.5));
+        ASSERT_EQ(ladder->bookCount(), 1);
+        EXPECT_TRUE(ladder->lastBookBrokerDirect());
+        EXPECT_DOUBLE_EQ(ladder->lastBook()->bestAsk, 5000.5);
+
+        delete ladder.data();
+        ASSERT_TRUE(shell->domV2Window.isNull());
+        c.send(*shell, depthRecord(5000.25, 5000.5));  // no ladder: dropped, nothing breaks
+    }
+}
+
+TEST_F(BrokerHandlersTest, OptionChainsWithoutASymbolAreDropped)
+{
+    QSignalSpy stored(&SnapshotStore::instance(), &SnapshotStore::optionsChainIngested);
+    const QByteArray chain = R"({"entries":[{"strike":500}]})";
+    IbkrSession* ibkr = shell->ensureIbkrSession({}, "U1", "NASDAQ");
+    TastytradeSession* tasty = shell->ensureTastytradeSession("me", "pw");
+
+    emit ibkr->optionChainReceived(QString(), chain);
+    emit tasty->optionChainReceived(QString(), chain);
+    EXPECT_EQ(stored.count(), 0);
+
+    emit ibkr->optionChainReceived("SPY", chain);
+    emit tasty->optionChainReceived("QQQ", chain);
+    ASSERT_EQ(stored.count(), 2);
+    EXPECT_EQ(stored.at(0).at(0).toString(), QStringLiteral("SPY"));
+    EXPECT_EQ(stored.at(1).at(0).toString(), QStringLiteral("QQQ"));
+}
+
+TEST_F(BrokerHandlersTest, IronbeamRequestsReuseTheSessionAndRenewDepthOnlyWhenStreaming)
+{
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ironbeamConnectRequested("trader", "secret", "key-1", true, {"ESZ5"});
+    });
+    QPointer<IronbeamSession> session = shell->ironbeamSession;
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->symbols(), QStringList{"ESZ5"});
+    EXPECT_TRUE(session->depthSubscriptions().isEmpty()) << "a closed stream subscribes when it opens";
+    ASSERT_EQ(session->signIns().size(), 1);
+    EXPECT_EQ(session->signIns().front().apiKey, QStringLiteral("key-1"));
+    EXPECT_TRUE(session->signIns().front().demo);
+
+    session->setStreaming(true);
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ironbeamConnectRequested("trader", "secret", "key-1", false, {"NQZ5", "CLF6"});
+    });
+    EXPECT_EQ(shell->ironbeamSession, session) << "one session per run";
+    ASSERT_EQ(session->depthSubscriptions().size(), 1);
+    EXPECT_EQ(session->depthSubscriptions().front(), (QStringList{"NQZ5", "CLF6"}));
+    EXPECT_EQ(session->signIns().size(), 2);
+}
+
+TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
+{
+    keychain.entries[QStringLiteral("okx-testnet-api-secret")] = QStringLiteral("s3cret");
+    keychain.entries[QStringLiteral("okx-testnet-api-passphrase")] = QStringLiteral("phrase");
+    keychain.entries[QStringLiteral("OKX-api-secret")] = QStringLiteral("upper");
+    keychain.entries[QStringLiteral("oanda-practice-token")] = QStringLiteral("tok");
+
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->cryptoConnectRequested(2, {"BTCUSDT"});
+        emit dialog->cryptoTradeConnectRequested("okx", "key", true, {"BTC-USDT"});
+        emit dialog->cryptoTradeConnectRequested("OKX", "key", false, {"BTC-USDT"});
+        emit dialog->oandaConnectRequested("001-1", true, {"EUR_USD"});
+    });
+
+    ASSERT_TRUE(shell->cryptoDepthSession);
+    ASSERT_EQ(shell->cryptoDepthSession->venueRequests().size(), 1);
+    EXPECT_EQ(shell->cryptoDepthSession->venueRequests().front().exchange, 2);
+
+    ASSERT_TRUE(shell->cryptoTradeSession);
+    const auto& trades = shell->cryptoTradeSession->accountRequests();
+    ASSERT_EQ(trades.size(), 2);
+    EXPECT_EQ(trades[0].exchange, int(CryptoTradeSession::Okx));
+    EXPECT_EQ(trades[0].secret, QByteArray("s3cret"));
+    EXPECT_EQ(trades[0].passphrase, QStringLiteral("phrase"));
+    EXPECT_EQ(trades[1].exchange, int(CryptoTradeSession::Bybit)) << "venue names are matched exactly";
+
+    ASSERT_TRUE(shell->oandaSession);
+    ASSERT_EQ(shell->oandaSession->accountRequests().size(), 1);
+    EXPECT_EQ(shell->oandaSession->accountRequests().front().token, QStringLiteral("tok"));
+}
+
+TEST_F(BrokerHandlersTest, RequestsWithoutTheirSecretsStopBeforeAnySession)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ConnectionsWindow*)> request;
+        QString line;
+        std::function<bool(const MainShellWindow&)> sessionMade;
+    };
+    keychain.entries[QStringLiteral("alpaca-paper-api-key")] = QStringLiteral("id-only");
+    keychain.entries[QStringLiteral("tastytrade-password")] = QStringLiteral("pw");
+    keychain.entries[QStringLiteral("oanda-token")] = QStringLiteral("live-only");
+    const std::vector<Case> cases = {
+        {"crypto account without a secret",
+         [](ConnectionsWindow* d) { emit d->cryptoTradeConnectRequested("okx", "key", true, {}); },
+         "okx: no secret found in keychain", [](const MainShellWindow& s) { return !s.cryptoTradeSession.isNull(); }},
+        {"oanda practice reads only its own token",
+         [](ConnectionsWindow* d) { emit d->oandaConnectRequested("001", true, {}); },
+         "OANDA: no token found in keychain", [](const MainShellWindow& s) { return !s.oandaSession.isNull(); }},
+        {"alpaca key id without a secret", [](ConnectionsWindow* d) { emit d->alpacaConnectRequested(true, {}); },
+         "Alpaca: no keys found in keychain", [](const MainShellWindow& s) { return !s.alpacaSession.isNull(); }},
+        {"tastytrade without a login",
+         [](ConnectionsWindow* d) { emit d->tastytradeConnectRequested(QString(), "SPY"); },
+         "Tastytrade: no password found in keychain",
+         [](const MainShellWindow& s) { return !s.tastytradeSession.isNull(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runDialog(c.request);
+        EXPECT_EQ(statusLine(), c.line);
+        EXPECT_FALSE(c.sessionMade(*shell));
+    }
+}
+
+TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
+{
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("U1", QString(), "NQ", 42, QString());
+        EXPECT_EQ(dialog->lastIbkrResult(), 0);
+        EXPECT_FALSE(dialog->lastIbkrError().isEmpty());
+        EXPECT_NE(dialog->ibkrSession(), nullptr) << "the dialog is told which session it shows";
+        EXPECT_EQ(dialog->ibkrStatusRefreshes(), 1);
+    });
+    ASSERT_TRUE(shell->ibkrSession);
+    EXPECT_EQ(shell->ibkrSession->settings().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
+    EXPECT_EQ(shell->ibkrSession->settings().exchange, QStringLiteral("NASDAQ"));
+    EXPECT_EQ(statusLine(), QStringLiteral("Market depth connect failed — ") + shell->ibkrSession->lastError());
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->mtConnectRequested(39071, "tok", {"EURUSD"}); });
+    ASSERT_TRUE(shell->mtBridgeSession);
+    EXPECT_EQ(statusLine(), QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:39071 (port in use?)"));
+}
+
+TEST_F(BrokerHandlersTest, IbkrSessionIsReplacedOnlyForAnotherAccount)
+{
+    IbkrSession* first = shell->ensureIbkrSession({}, "U1", "NASDAQ");
+    EXPECT_EQ(shell->ensureIbkrSession("https://gw.example/v1/api", "U1", "ARCA"), first);
+
+    IbkrSession* second = shell->ensureIbkrSession({}, "U2", "NASDAQ");
+    EXPECT_NE(second, first);
+    emit first->errorOccurred("late report");  // the dropped session no longer moves the chip
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Connecting…"));
+
+    shell->onIbkrDisconnectRequested();
+    EXPECT_EQ(second->disconnects(), 1);
+    EXPECT_EQ(statusLine(), QStringLiteral("Market depth disconnected"));
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+}
+
+TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)
+{
+    FixSessionConfig config;
+    config.host = QStringLiteral("fix.example");
+    runDialog([&config](ConnectionsWindow* dialog) { emit dialog->fixConfigSaved(config); });
+    ASSERT_TRUE(shell->fixSession);
+    EXPECT_EQ(shell->fixSession->config().host, QStringLiteral("fix.example"));
+    EXPECT_EQ(shell->fixSession->connectAttempts(), 1);
+    EXPECT_EQ(statusLine(), QStringLiteral("Broker configuration saved — reconnecting with new settings"));
+
+    FixSession* fix = shell->fixSession;
+    QString dialogHost;
+    runDialog([&dialogHost](ConnectionsWindow* dialog) {
+        dialogHost = dialog->fixConfig().host;
+        emit dialog->configSaved(RithmicSessionConfig{});
+    });
+    EXPECT_EQ(dialogHost, QStringLiteral("fix.example")) << "the dialog opens on the live FIX settings";
+    EXPECT_EQ(shell->fixSession, fix) << "a Rithmic save connects nothing";
+    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Broker configuration saved")));
+}
+
+TEST_F(BrokerHandlersTest, BrokerMenuOpensTheConnectionsDialog)
+{
+    int runs = 0;
+    shell->runConnectionsDialog = [&runs](ConnectionsWindow*) { ++runs; };
+    ASSERT_TRUE(shell->connectionsAction);
+    shell->connectionsAction->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(statusLine(), QStringLiteral("Broker connections are not available in this build"));
+}
+
+TEST_F(BrokerHandlersTest, AcceptedAlertDialogArmsTheAlertOnlyWhileThePanelExists)
+{
+    struct Case {
+        const char* name;
+        double price;
+        bool panelGoneFirst;
+        bool accept;
+        double threshold;  // of the added alert; unused when none is added
+    };
+    const std::vector<Case> cases = {
+        {"accepted with the panel", 5000.25, false, true, 5000.25},
+        {"a price of 0 or less leaves the threshold at 0", -3.0, false, true, 0.0},
+        {"cancelled", 5000.25, false, false, 0.0},
+        {"accepted after the panel went", 5000.25, true, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->statusBar()->clearMessage();
+        shell->openNewAlertDialog("ES", c.price);
+        ASSERT_TRUE(shell->alertsWindow) << "the alerts panel is opened for the dialog";
+        QPointer<AlertsWindow> panel = shell->alertsWindow;
+        const int before = int(panel->model()->entries().size());
+        AddAlertDialog* dialog = nullptr;
+        for (AddAlertDialog* shown : shell->findChildren<AddAlertDialog*>())
+            dialog = shown->isVisible() ? shown : dialog;
+        ASSERT_NE(dialog, nullptr) << "shown without blocking";
+
+        if (c.panelGoneFirst)
+            delete panel.data();
+        if (c.accept)
+            dialog->accept();
+        else
+            dialog->reject();
+        testing_support::deliverQueuedCalls();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const bool added = c.accept && !c.panelGoneFirst;
+        EXPECT_EQ(statusLine(), added ? QStringLiteral("Alert armed.") : QString());
+        if (!panel)
+            continue;
+        ASSERT_EQ(int(panel->model()->entries().size()), before + (added ? 1 : 0));
+        if (added) {
+            EXPECT_EQ(panel->model()->entries().front().symbol, QStringLiteral("ES"));
+            EXPECT_DOUBLE_EQ(panel->model()->entries().front().threshold, c.threshold);
+        }
+    }
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,451 @@
+#include "shell/MainShellWindow.h"
+
+#include "journal/TradeStore.h"
+#include "journal/WatchedFolderImport.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/AutoDuza.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/AuthManager.h"
+#include "services/KeychainBackend.h"
+#include "services/LoginGate.h"
+#include "services/SessionToken.h"
+#include "ui/ToastManager.h"
+#include "voice/CalloutLog.h"
+#include "voice/CrossMarketModel.h"
+#include "voice/ShipWatch.h"
+#include "voice/SquawkEngine.h"
+#include "voice/TradeMilestones.h"
+#include "zorevav/OrderEntryWindow.h"
+
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+using testing_support::deliverQueuedCalls;
+
+// Answers at once: the access token when it holds one, "not found" for everything else.
+class TokenKeychain final : public KeychainBackend {
+public:
+    QString accessToken;
+
+    void start(KeychainOperation operation, const QString&, const QString& key, const QString&, Done done) override
+    {
+        KeychainResult result{kKeychainEntryNotFound, QStringLiteral("not found"), {}};
+        if (operation == KeychainOperation::Read && key == QLatin1String(kDataTokenEntry) && !accessToken.isEmpty())
+            result = {kKeychainNoError, {}, accessToken};
+        QTimer::singleShot(0, [done = std::move(done), result] { done(result); });
+    }
+};
+
+QTimer* kickTimer(const MainShellWindow& shell, const char* name)
+{
+    return shell.findChild<QTimer*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
+
+// A whole start-up against a local stream stand-in and a keychain that answers at once.
+class FullStartupWiringTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setKeychainBackend(&keychain);
+        qputenv("VELTRANE_WS_URL", stream.baseUrl().toUtf8());
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        setSessionToken(QString());
+        qunsetenv("VELTRANE_WS_URL");
+        ShellFixture::TearDown();
+    }
+
+    TokenKeychain keychain;
+    test::StreamServer stream;
+};
+
+TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWiringOnlyWhenArmed)
+{
+    struct Case {
+        const char* name;
+        QVariant armed;  // invalid: the setting is absent
+        bool made;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), false},
+        {"false", QVariant(false), false},
+        {"true", QVariant(true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        if (c.armed.isValid())
+            settings.setValue(QStringLiteral("autodesk/armed"), c.armed);
+        else
+            settings.remove(QStringLiteral("autodesk/armed"));
+        settings.sync();
+
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+        QTimer* kick = kickTimer(*shell, "autoDuzaKick");
+        EXPECT_FALSE(shell->autoDuza) << "nothing is made during construction";
+        if (!c.made) {
+            EXPECT_EQ(kick, nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(shell->autoDuza);
+            continue;
+        }
+        ASSERT_NE(kick, nullptr);
+        EXPECT_TRUE(kick->isActive());
+        EXPECT_TRUE(kick->isSingleShot());
+        EXPECT_EQ(kick->interval(), MainShellWindow::kAutoDuzaKickMs);
+        EXPECT_EQ(MainShellWindow::kAutoDuzaKickMs, 4000);
+
+        kick->start(0);  // hurry the kick instead of waiting it out
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->autoDuza.isNull(); }, 2000));
+        AutoDuza* made = shell->autoDuza;
+        EXPECT_EQ(shell->ensureAutoDuza(), made) << "made once";
+        EXPECT_EQ(shell->findChildren<AutoDuza*>().size(), 1);
+    }
+}
+
+TEST_F(FullStartupWiringTest, ARestoredSessionDoesNotRefetchDuringConstructionButASignInAfterStartUpDoes)
+{
+    keychain.accessToken = QStringLiteral("restored-token");
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    ASSERT_EQ(shell->authManager->token(), QStringLiteral("restored-token")) << "the session was restored";
+    EXPECT_EQ(shell->surfaceRefetches, 0);
+    EXPECT_TRUE(shell->refetchOwed) << "owed to the deferred start-up work";
+
+    emit shell->authManager->signedInChanged(true, QString());
+    EXPECT_EQ(shell->surfaceRefetches, 1);
+    EXPECT_FALSE(shell->refetchOwed);
+}
+
+TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedules)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    struct Expected {
+        const char* name;
+        int intervalMs;
+    };
+    for (const Expected& e : {Expected{"contextRefreshKick", 2500}, Expected{"chartContextKick", 3000}}) {
+        QTimer* kick = kickTimer(*shell, e.name);
+        ASSERT_NE(kick, nullptr) << e.name;
+        EXPECT_TRUE(kick->isActive() && kick->isSingleShot()) << e.name;
+        EXPECT_EQ(kick->interval(), e.intervalMs) << e.name;
+    }
+    ASSERT_NE(shell->narrationPollTimer, nullptr);
+    ASSERT_NE(shell->contextRefreshTimer, nullptr);
+    EXPECT_TRUE(shell->narrationPollTimer->isActive() && !shell->narrationPollTimer->isSingleShot());
+    EXPECT_EQ(shell->narrationPollTimer->interval(), 30000);
+    EXPECT_TRUE(shell->contextRefreshTimer->isActive() && !shell->contextRefreshTimer->isSingleShot());
+    EXPECT_EQ(shell->contextRefreshTimer->interval(), 60000);
+    EXPECT_GT(TradeStore::instance().legacyImportCalls(), 0);
+
+    const int before = shell->symbolContextRefreshes;
+    kickTimer(*shell, "contextRefreshKick")->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->symbolContextRefreshes == before + 1; }, 2000));
+    EXPECT_EQ(kickTimer(*shell, "contextRefreshKick"), nullptr) << "a kick runs once";
+}
+
+// -- handlers, on a shell without its start-up --
+
+class StartupHandlersTest : public testing_support::StreamSourcesShellFixture {};
+
+TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTradesTheyConcern)
+{
+    shell->wireJournalStore();
+    TradeStore& store = TradeStore::instance();
+
+    emit store.tradeUpdated(3);
+    EXPECT_TRUE(shell->cockpitVitals.isEmpty()) << "an update without vitals state does nothing";
+
+    emit store.tradeOpened(3);
+    ASSERT_TRUE(shell->cockpitVitals.contains(3));
+    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 1);
+    EXPECT_TRUE(shell->entryContexts.contains(3));
+    emit store.tradeUpdated(3);
+    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 2);
+    EXPECT_EQ(shell->entryContexts.size(), 1) << "updates store no entry context";
+
+    auto* ticket = new OrderEntryWindow(nullptr, shell.get());
+    shell->orderEntryWindow = ticket;
+    emit store.tradeClosed(3);
+    EXPECT_EQ(shell->blackBoxTradeIds, QList<qint64>{3});
+    EXPECT_EQ(shell->classifiedTradeIds, QList<qint64>{3});
+    EXPECT_TRUE(ticket->edgeRefreshTimer()->isActive());
+
+    delete ticket;
+    emit store.tradeClosed(4);  // without a ticket the rest still runs
+    EXPECT_EQ(shell->classifiedTradeIds, (QList<qint64>{3, 4}));
+}
+
+TEST_F(StartupHandlersTest, ARekeyedTradeMovesTheDictationTargetOnlyWhenItIsTheTarget)
+{
+    struct Case {
+        const char* name;
+        qint64 target;
+        qint64 oldId;
+        qint64 newId;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"the target", 5, 5, 9, 9},
+        {"another trade", 5, 6, 9, 5},
+        {"no target", 0, 0, 9, 0},
+    };
+    shell->wireJournalStore();
+    for (const Case& c : cases) {
+        shell->dictationTargetTradeId = c.target;
+        emit TradeStore::instance().tradeIdChanged(c.oldId, c.newId);
+        EXPECT_EQ(shell->dictationTargetTradeId, c.expected) << c.name;
+    }
+}
+
+TEST_F(StartupHandlersTest, ImportedFilesRaiseOneFillToastThatLeavesDuplicatesOut)
+{
+    struct Case {
+        const char* name;
+        int fills;
+        int roundTrips;
+        int duplicates;
+        QString fileName;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"plain", 12, 5, 3, QStringLiteral("fills.csv"),
+         QStringLiteral("Journal auto-import — fills.csv — 12 fill(s), 5 trade(s)")},
+        {"placeholder in the name", 0, 0, 7, QStringLiteral("odd %2 name.csv"),
+         QStringLiteral("Journal auto-import — odd %2 name.csv — 0 fill(s), 0 trade(s)")},
+    };
+    shell->wireJournalStore();
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&](int level, const QString& text) { toasts.append({level, text}); });
+    for (const Case& c : cases) {
+        toasts.clear();
+        emit WatchedFolderImport::instance().filesImported(c.fills, c.roundTrips, c.duplicates, c.fileName);
+        ASSERT_EQ(toasts.size(), 1) << c.name;
+        EXPECT_EQ(toasts.first().first, int(ToastManager::Fill)) << c.name;
+        EXPECT_EQ(toasts.first().second, c.expected) << c.name;
+    }
+    ToastManager::instance().setRecorder({});
+}
+
+TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingNamesOne)
+{
+    struct Case {
+        const char* name;
+        QString folder;
+        int scans;
+    };
+    const Case cases[] = {{"unset", QString(), 0}, {"set", QStringLiteral("/data/statements"), 1}};
+    WatchedFolderImport& importer = WatchedFolderImport::instance();
+    for (const Case& c : cases) {
+        importer.setFolder(QString());
+        importer.rearmWatcher();
+        QSettings().setValue(QStringLiteral("journal/watchedImportFolder"), c.folder);
+        const int scansBefore = importer.scansScheduled();
+        MainShellWindow other(nullptr, nullptr, nullptr, true);
+        other.wireJournalStore();
+        EXPECT_EQ(importer.folder(), c.folder) << c.name;
+        EXPECT_EQ(importer.watchedFolder(), c.folder) << c.name;
+        EXPECT_EQ(importer.scansScheduled() - scansBefore, c.scans) << c.name;
+    }
+}
+
+TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
+{
+    MainShellWindow second(nullptr, nullptr, nullptr, true);
+    shell->wireJournalFollowUps();
+    second.wireJournalFollowUps();
+    shell->wireJournalFollowUps();
+    EXPECT_TRUE(TradeMilestones::instance().attached());
+    EXPECT_TRUE(TradeStore::instance().legacyEntriesImported());
+
+    const int closedBefore = TradeMilestones::instance().closedTradesSeen();
+    const int marksBefore = TradeMilestones::instance().sessionMarksSeen();
+    emit TradeStore::instance().tradeClosed(42);
+    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("RTH open"));
+    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 1);
+    EXPECT_EQ(TradeMilestones::instance().sessionMarksSeen(), marksBefore + 1);
+
+    shell.reset();  // the window that attached them goes; the milestones stay attached
+    emit TradeStore::instance().tradeClosed(43);
+    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 2);
+}
+
+TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
+{
+    struct Step {
+        const char* name;
+        bool ready;
+        int signal;  // 0 signed in, 1 signed out, 2 token refreshed
+        int refetches;
+        bool owed;
+    };
+    const Step steps[] = {
+        {"sign-in while constructing", false, 0, 0, true},
+        {"refresh while constructing", false, 2, 0, true},
+        {"sign-in once ready", true, 0, 1, false},
+        {"sign-out", true, 1, 1, true},
+        {"refresh once ready", true, 2, 2, false},
+    };
+    shell->authManager = new AuthManager(shell.get());
+    shell->wireSignIn();
+    for (const Step& s : steps) {
+        shell->workspaceReady = s.ready;
+        if (s.signal == 0)
+            emit shell->authManager->signedInChanged(true, QStringLiteral("pro"));
+        else if (s.signal == 1)
+            emit shell->authManager->signedInChanged(false, QString());
+        else
+            emit shell->authManager->accessTokenRefreshed();
+        EXPECT_EQ(shell->surfaceRefetches, s.refetches) << s.name;
+        EXPECT_EQ(shell->refetchOwed, s.owed) << s.name;
+    }
+}
+
+TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
+{
+    shell->authManager = new AuthManager(shell.get());
+    shell->wireSignIn();
+    auto* gate = qobject_cast<LoginGate*>(shell->loginGate.data());
+    ASSERT_NE(gate, nullptr);
+    gate->setWaiting(true);
+
+    emit gate->manualCodeSubmitted(QStringLiteral("not-a-code"));
+    EXPECT_FALSE(gate->isWaiting());
+    EXPECT_TRUE(gate->signInButton()->isEnabled());
+    EXPECT_FALSE(gate->messageLabel()->text().isEmpty());
+    EXPECT_TRUE(shell->authManager->token().isEmpty());
+}
+
+TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbolAndToken)
+{
+    giveShellItsSources();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->authManager = new AuthManager(shell.get());
+    shell->wireNarration();
+    shell->wireContextKicks();
+    ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
+    EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("ES"));
+
+    const QList<TradeTick> batch{{QStringLiteral("ES"), 5000.25, 2, true, 0}, {QStringLiteral("ES"), 5000.5, 1, false, 0}};
+    emit tradeBus->tradesReceived(batch);
+    EXPECT_EQ(shell->shipWatch->printsSeen(), 2) << "taken as emitted";
+    EXPECT_EQ(shell->crossMarketModel->printsSeen(), 2);
+    EXPECT_EQ(shell->tradeTickContextBatches, 0) << "the fan-out is queued";
+    deliverQueuedCalls();
+    EXPECT_EQ(shell->tradeTickContextBatches, 1);
+
+    emit client->depthBookReceived(QStringLiteral("ES"), std::make_shared<const DepthBook>());
+    deliverQueuedCalls();
+    EXPECT_EQ(shell->shipWatch->booksSeen(), 1);
+
+    const int refreshes = shell->symbolContextRefreshes;
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES")) << "the focus is set once";
+    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
+
+    shell->gammaRefreshAsked = true;
+    emit shell->authManager->tokenChanged(QStringLiteral("fresh"));
+    EXPECT_FALSE(shell->gammaRefreshAsked);
+    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 2);
+    EXPECT_EQ(shell->chartSymbolContexts, 1);
+}
+
+TEST_F(StartupHandlersTest, GammaFailuresAskForOneRefreshAndOneSeedUntilTheSeedFails)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("SPY"));
+    shell->authManager = new AuthManager(shell.get());
+    shell->wireContextKicks();
+
+    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 401"));
+    EXPECT_TRUE(shell->gammaRefreshAsked);
+    EXPECT_FALSE(shell->gammaSeedSymbol.isEmpty());
+    EXPECT_EQ(shell->gammaSeedRequests, 1);
+
+    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 401"));
+    EXPECT_EQ(shell->gammaSeedRequests, 1) << "the seed of this market is already asked for";
+
+    emit shell->gammaSeedFetcher->failed(QStringLiteral("timeout"));
+    EXPECT_TRUE(shell->gammaSeedSymbol.isEmpty());
+    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 500"));
+    EXPECT_EQ(shell->gammaSeedRequests, 2);
+}
+
+TEST_F(StartupHandlersTest, APaperBracketPlansTheStopAndTargetOfThePaperBook)
+{
+    PaperZorevavEngine* engine = shell->ensurePaperEngine();
+    const qsizetype before = TradeStore::instance().plannedStopTargets().size();
+    emit engine->bracketArmed(QStringLiteral("ES"), 4990.0, 5010.0);
+    const auto& planned = TradeStore::instance().plannedStopTargets();
+    ASSERT_EQ(planned.size(), before + 1);
+    EXPECT_EQ(planned.last().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(planned.last().stop, 4990.0);
+    EXPECT_EQ(planned.last().target, 5010.0);
+    EXPECT_EQ(planned.last().account, QStringLiteral("PAPER"));
+    EXPECT_TRUE(planned.last().book.isEmpty());
+}
+
+QStringList capturedInfo;
+void captureInfo(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtInfoMsg)
+        capturedInfo.append(text);
+}
+
+TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNotesClosedTrades)
+{
+    giveShellItsSources();
+    AutoDuza* duza = shell->ensureAutoDuza();
+    ASSERT_NE(duza, nullptr);
+
+    emit duza->speak(QStringLiteral("long ES at 5000"));
+    ASSERT_FALSE(CalloutLog::instance().entries().isEmpty());
+    const CalloutLog::Entry entry = CalloutLog::instance().entries().last();
+    EXPECT_EQ(entry.lane, QStringLiteral("duza"));
+    EXPECT_TRUE(entry.symbol.isEmpty());
+    EXPECT_EQ(entry.price, 0.0);
+    EXPECT_EQ(entry.text, QStringLiteral("long ES at 5000"));
+    EXPECT_EQ(SquawkEngine::instance().readBacks().last(), QStringLiteral("long ES at 5000"));
+
+    capturedInfo.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureInfo);
+    emit duza->logLine(QStringLiteral("stop moved"));
+    emit shell->sessionRangeFetcher->failed(QStringLiteral("HTTP 503"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(capturedInfo, (QStringList{QStringLiteral("autodesk: stop moved"),
+                                         QStringLiteral("autodesk: session-range fetch failed: HTTP 503")}));
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<TradeTick> prints{{QStringLiteral("ES"), nan, 1, true, 0}, {QStringLiteral("ES"), 5001.0, 1, true, 0}};
+    emit tradeBus->tradesReceived(prints);
+    EXPECT_EQ(duza->printsSeen(), 0) << "queued";
+    deliverQueuedCalls();
+    EXPECT_EQ(duza->printsSeen(), 1) << "an unreadable price is dropped";
+    EXPECT_EQ(duza->lastPrintPrice(), 5001.0);
+
+    emit TradeStore::instance().tradeClosed(77);
+    EXPECT_EQ(shell->lastClosedTradeId, 77);
+    EXPECT_GT(shell->lastClosedTradeMs, 0);
+    emit duza->tradeClosed(AutoDuzaTrade{QStringLiteral("ES"), 125.0});
+    EXPECT_EQ(shell->autoDuzaClosedTrades, 1);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,56 @@
+// The narration model: it watches the tape and the books of the active market and
+// calls out what it sees. Until the narration is built it counts what it was fed.
+#pragma once
+
+#include "marketdata/DepthBook.h"
+#include "marketdata/TradeTick.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace veltrane {
+
+class ShipWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ShipWatch(QObject* parent = nullptr) : QObject(parent) {}
+
+    int batchesSeen() const { return batches_; }
+    int printsSeen() const { return prints_; }
+    int booksSeen() const { return books_; }
+    // The symbol whose named levels the narration holds; empty before the first hand-over.
+    QString levelsSymbol() const { return levelsSymbol_; }
+    int levelHandOvers() const { return levelHandOvers_; }
+
+    void setLevelsSymbol(const QString& symbol)
+    {
+        levelsSymbol_ = symbol;
+        ++levelHandOvers_;
+    }
+
+public slots:
+    // A batch of the trade bus: each print goes to onTradeEx.
+    void onTrades(const QList<veltrane::TradeTick>& batch)
+    {
+        ++batches_;
+        for (const TradeTick& print : batch)
+            onTradeEx(print.symbol, print.price, print.size, print.isBuy, print.timeUs);
+    }
+    void onTradeEx(const QString& /*symbol*/, double /*price*/, double /*size*/, bool /*isBuy*/, qint64 /*timeUs*/)
+    {
+        ++prints_;
+    }
+    void onDepthBook(const QString& /*symbol*/, std::shared_ptr<const veltrane::DepthBook> /*book*/) { ++books_; }
+
+private:
+    int batches_ = 0;
+    int prints_ = 0;
+    int books_ = 0;
+    QString levelsSymbol_;
+    int levelHandOvers_ = 0;
+};
+
+} // namespace veltrane
