@@ -43,6 +43,27 @@ public:
 
     const QList<AlertEntry>& entries() const { return rows_; }
 
+    // The row of the alert with `id`; -1 when there is none.
+    int rowOfId(const QString& id) const
+    {
+        for (int row = 0; row < rows_.size(); ++row) {
+            if (rows_[row].id == id)
+                return row;
+        }
+        return -1;
+    }
+    // Rows are edited in place by their owners, who signal the change with `rowChanged`.
+    AlertEntry* entryAt(int row) { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
+    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumns - 1), {Qt::DisplayRole}); }
+    void setArmed(int row, bool armed)
+    {
+        AlertEntry* entry = entryAt(row);
+        if (!entry)
+            return;
+        entry->armed = armed;
+        rowChanged(row);
+    }
+
     int armedUnfiredCount() const
     {
         int count = 0;

@@ -694,6 +694,30 @@ public:
     void onTradesForAlerts(const QList<TradeTick>& batch);
     void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
+    // -- dock manager --
+    // (end of dock manager)
+
+    // -- main chart dock and its handlers --
+    // (end of main chart dock and its handlers)
+
+    // -- account, tape, options chain, journal board and profile docks --
+    // (end of account, tape, options chain, journal board and profile docks)
+
+    // -- alerts dock and alert firing --
+    // (end of alerts dock and alert firing)
+
+    // -- fresh-window duza and simple singleton docks --
+    // (end of fresh-window duza and simple singleton docks)
+
+    // -- add-panel slots and surfacing --
+    // (end of add-panel slots and surfacing)
+
+    // -- market, ladder and options docks --
+    // (end of market, ladder and options docks)
+
+    // -- panel catalog --
+    // (end of panel catalog)
+
 public slots:
     void onAddJournalPanel();
     void onAddChartCanvasV3Panel();

@@ -11,7 +11,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
-#include "panels/framework/DockLinkGroup.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/ScannerWindow.h"
 #include "panels/framework/SymbolQuoteWindow.h"

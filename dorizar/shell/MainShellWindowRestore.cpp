@@ -4,7 +4,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
-#include "panels/framework/DockLinkGroup.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 #include "shell/DockStateRepairReport.h"

@@ -1,0 +1,46 @@
+#pragma once
+
+// The dock side of the link groups: a dock's group and its tab colour, the group menu in
+// the dock's title bar, the connectors through which a panel follows its group's symbol,
+// crosshair and interval, and docks whose panel is built when first looked at.
+// GUI thread only; a null manager or dock makes every operation do nothing.
+
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace ads {
+class CDockManager;
+class CDockWidget;
+} // namespace ads
+
+namespace veltrane {
+
+class LinkGroupManager;
+
+// Group 0 "None" to 7 "Cyan"; the names are shown as they stand.
+QString linkGroupName(int group);
+// The 12×12 swatch: a filled disc of the group's colour, a grey ring for group 0.
+QPixmap linkGroupSwatch(int group);
+
+// Records `group` (0..7; other numbers are not recorded) and marks the dock's tab.
+void setDockLinkGroup(LinkGroupManager* manager, ads::CDockWidget* dock, int group);
+// Adds the link action with its group menu to the dock's title bar.
+void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
+
+// `dock` is the object named in the manager and the context of the connections.
+void followLinkGroupSymbol(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onSymbol);
+void followLinkGroupCrosshair(LinkGroupManager* manager, QObject* dock, std::function<void(qint64)> onCrosshair);
+void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onInterval);
+
+using LazyDockFactory = std::function<QWidget*(ads::CDockWidget*)>;
+// A dock (untranslated title, never deleted on close) holding a placeholder until it first
+// shows as the current tab; then `factory` runs once and its widget replaces the placeholder.
+ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName, const QString& title,
+                               LazyDockFactory factory);
+
+} // namespace veltrane

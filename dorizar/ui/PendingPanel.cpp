@@ -1,0 +1,24 @@
+#include "ui/PendingPanel.h"
+
+#include <QPainter>
+
+namespace veltrane {
+
+PendingPanel::PendingPanel(const QString& englishTitle, QWidget* parent) : QWidget(parent), englishTitle_(englishTitle)
+{
+    setMinimumSize(160, 80);
+}
+
+QString PendingPanel::pendingText() const
+{
+    return QStringLiteral("%1 — not built yet").arg(englishTitle_);
+}
+
+void PendingPanel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, pendingText());
+}
+
+} // namespace veltrane
