@@ -1,7 +1,11 @@
 // One alert rule as the alerts table holds it, with the texts the shell builds from it.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -26,9 +30,37 @@ struct AlertEntry {
     QString note;       // the source key, such as "level:%1"
     QString timeframe = QStringLiteral("1D");
     int cooldownSecs = 0;  // 0: one-shot
+    int64_t nextEligibleMs = 0;
+    // Multi-condition rules; kept as saved so a reload and a save change nothing.
+    QJsonValue conditions;
+    QJsonValue comb;
 
     bool isBookAlert() const { return bookMetric != 0; }
 };
+
+// One saved entry object ("id", "symbol", "op", "threshold", "armed", "fired", "firedAtMs",
+// "firedPrice", "book_metric", "firedDetail", "created_ms", "note", "timeframe",
+// "cooldown_secs", "next_eligible_ms", "conditions", "comb"); missing keys keep the defaults.
+AlertEntry alertEntryFromJson(const QJsonObject& object);
+QJsonObject alertEntryToJson(const AlertEntry& entry);
+
+// The entries of an alerts snapshot ({"alerts": [...]}); members that are not objects are
+// skipped. Empty for anything else.
+QList<AlertEntry> alertEntriesFromSnapshot(const QByteArray& snapshot);
+
+// The saved entries (bytes): a JSON array of entry objects, or an object with "alerts".
+inline constexpr char kAlertEntriesKey[] = "alerts/entries";
+// Where saved entries that could not be read are kept, so the next save loses nothing.
+inline constexpr char kUnreadableAlertEntriesKey[] = "alerts/entries_unreadable";
+
+// The saved entries as an alerts snapshot: a bare array wrapped as {"alerts": [...]}
+// (compact), an object whose "alerts" is an array kept byte for byte.
+struct SavedAlerts {
+    enum Form { Empty, Snapshot, Unreadable };
+    Form form = Empty;
+    QByteArray snapshot;
+};
+SavedAlerts savedAlertsSnapshot(const QByteArray& saved);
 
 // ">=", "<=", "crosses ↑" or "crosses ↓"; empty for any other op.
 inline QString alertOpSymbol(int op)

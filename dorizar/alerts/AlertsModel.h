@@ -31,14 +31,19 @@ public:
 
     void addAlert(const AlertEntry& entry)
     {
-        AlertEntry row = entry;
-        if (row.id.isEmpty())
-            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!row.created.isValid())
-            row.created = QDateTime::currentDateTimeUtc();
         beginInsertRows({}, 0, 0);
-        rows_.prepend(row);
+        rows_.prepend(completed(entry));
         endInsertRows();
+    }
+
+    // Replaces every rule, as a reload of the saved entries does.
+    void setEntries(const QList<AlertEntry>& entries)
+    {
+        beginResetModel();
+        rows_.clear();
+        for (const AlertEntry& entry : entries)
+            rows_.append(completed(entry));
+        endResetModel();
     }
 
     const QList<AlertEntry>& entries() const { return rows_; }
@@ -63,6 +68,17 @@ public:
         entry->armed = armed;
         rowChanged(row);
     }
+    // -- chart handlers --
+    // Removes one rule; a row out of range removes nothing.
+    void removeAlert(int row)
+    {
+        if (row < 0 || row >= rows_.size())
+            return;
+        beginRemoveRows({}, row, row);
+        rows_.removeAt(row);
+        endRemoveRows();
+    }
+    // (end of chart handlers)
 
     int armedUnfiredCount() const
     {
@@ -117,6 +133,17 @@ signals:
     void externalAlertFired(const QString& symbol, const QString& what);
 
 private:
+    // Every rule has an id and a creation time.
+    static AlertEntry completed(const AlertEntry& entry)
+    {
+        AlertEntry row = entry;
+        if (row.id.isEmpty())
+            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!row.created.isValid())
+            row.created = QDateTime::currentDateTimeUtc();
+        return row;
+    }
+
     QList<AlertEntry> rows_;
     QList<ExternalFire> externalFires_;
 };

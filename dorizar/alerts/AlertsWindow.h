@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alerts/AlertsModel.h"
+#include "marketdata/SnapshotStore.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,6 +33,7 @@ public:
         : QWidget(parent), engine_(engine), symbolBus_(symbolBus), model_(this)
     {
         trades_.reserve(kKeptTrades);
+        connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
     }
 
     AlertsModel* model() { return &model_; }
@@ -47,6 +49,14 @@ public:
 
     const std::vector<LiveTrade>& recentTrades() const { return trades_; }
     int64_t tradeCount() const { return tradeCount_; }
+
+public slots:
+    // The store's alerts snapshot replaces the rules.
+    void onAlertsIngested()
+    {
+        model_.setEntries(alertEntriesFromSnapshot(SnapshotStore::instance().alertsJson()));
+        emit modelReloaded();
+    }
 
 signals:
     // The model was filled again from the saved entries.

@@ -1,8 +1,10 @@
 // The sound engine as the shell reaches it. Until playback is built it plays
-// nothing and keeps the events it was asked to play, so callers can be checked.
+// nothing and keeps the events it would have played, so callers can be checked.
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 
@@ -48,7 +50,26 @@ public:
         return engine;
     }
 
-    void play(SoundEvent event) { played_.append(event); }
+    // False when nothing plays: a muted engine plays nothing.
+    bool play(SoundEvent event)
+    {
+        if (muted_)
+            return false;
+        played_.append(event);
+        return true;
+    }
+    void setMuted(bool muted) { muted_ = muted; }
+    bool isMuted() const { return muted_; }
+
+    // Reads the sound settings again; counted until there are settings to read.
+    void reloadSettings() { ++settingsReloads_; }
+    int settingsReloads() const { return settingsReloads_; }
+    // Writes the built-in cues where the packs live; counted until there are cues.
+    void ensureFactoryPack() { ++factoryPackChecks_; }
+    int factoryPackChecks() const { return factoryPackChecks_; }
+    // The cue file of an event; empty when the event has none.
+    QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
+    void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
     // The ambient bed never starts yet; stopping it only counts.
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
@@ -61,6 +82,10 @@ private:
 
     QList<SoundEvent> played_;
     int bedStops_ = 0;
+    bool muted_ = false;
+    int settingsReloads_ = 0;
+    int factoryPackChecks_ = 0;
+    QHash<int32_t, QString> cuePaths_;
 };
 
 // The boot theatre's cue of a stage (1 to 4). The theatre has no cues yet, so nothing

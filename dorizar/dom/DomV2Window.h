@@ -59,6 +59,19 @@ public:
         emit armedChanged(armed);
     }
 
+    // The route word the ladder shows ("PAPER" on the paper route).
+    const QString& tradeModeLabel() const { return tradeModeLabel_; }
+    void setTradeModeLabel(const QString& label) { tradeModeLabel_ = label; }
+
+    // Locking while armed disarms: a locked ladder sends nothing.
+    bool riskLockout() const { return riskLockout_; }
+    void setRiskLockout(bool locked)
+    {
+        riskLockout_ = locked;
+        if (locked)
+            setArmed(false);
+    }
+
     // A minimal ladder shows the book and prints only (the wall layouts use it).
     bool isMinimal() const { return minimal_; }
     void setMinimalMode(bool minimal) { minimal_ = minimal; }
@@ -102,6 +115,31 @@ public:
         ++printCount_;
     }
 
+    // -- chart orders --
+    // The take-profit and stop-loss distances in ticks of the ladder's bracket, and its
+    // multi-target mode (0 single, 1 break-even stop, 2 common stop).
+    struct BracketPreset {
+        int tpTicks = 0;
+        int slTicks = 0;
+        int multiTargetMode = 0;
+    };
+    int orderQuantity() const { return orderQty_; }
+    void setOrderQuantity(int qty)
+    {
+        if (qty == orderQty_)
+            return;
+        orderQty_ = qty;
+        emit tradeQtyChanged(qty);
+    }
+    // The tick of the newest book; 0 before one came.
+    double currentTickSize() const { return book_ ? book_->tickSize : 0.0; }
+    // The tick of the instrument's saved settings; 0 when unknown.
+    double instrumentTickSize() const { return instrumentTick_; }
+    void setInstrumentTickSize(double tick) { instrumentTick_ = tick; }
+    const BracketPreset& bracketPreset() const { return bracket_; }
+    void setBracketPreset(const BracketPreset& preset) { bracket_ = preset; }
+    // (end of chart orders)
+
     // What has reached the ladder so far.
     const std::shared_ptr<const DepthBook>& lastBook() const { return book_; }
     bool lastBookBrokerDirect() const { return bookBrokerDirect_; }
@@ -138,6 +176,8 @@ private:
     QString symbol_;
     bool armed_ = false;
     bool minimal_ = false;
+    QString tradeModeLabel_;
+    bool riskLockout_ = false;
     QList<PaperOrder> workingOrders_;
     PaperPosition paperPosition_;
     int repaintRequests_ = 0;
@@ -146,6 +186,11 @@ private:
     int64_t bookCount_ = 0;
     std::vector<Print> prints_;
     int64_t printCount_ = 0;
+    // -- chart orders --
+    int orderQty_ = 1;
+    double instrumentTick_ = 0.0;
+    BracketPreset bracket_;
+    // (end of chart orders)
 };
 
 } // namespace veltrane

@@ -1,7 +1,9 @@
-// The journal window as the shell's FIX handlers reach it: the live-book flag and
-// the source banner it rebuilds. Until the window is built the banner is counted.
+// The journal window as the shell reaches it: the live-book flag and the source banner
+// it rebuilds, and the three requests of a trade row (replay it, show it on the chart,
+// trade it again). Until the window is built the banner is counted.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 namespace veltrane {
 
 class JournalWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit JournalWindow(QWidget* parent = nullptr) : QWidget(parent) {}
 
@@ -18,6 +21,22 @@ public:
 
     void refreshSourceBanner() { ++bannerRefreshes_; }
     int64_t bannerRefreshes() const { return bannerRefreshes_; }
+
+public slots:
+    // Redraws the book-source banner only when the value changes.
+    void setBrokerSessionLive(bool live)
+    {
+        if (live == liveBook_)
+            return;
+        liveBook_ = live;
+        refreshSourceBanner();
+    }
+
+signals:
+    void replayRequested(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine);
+    void showTradeOnChartRequested(qint64 tradeId);
+    void retradeRequested(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine,
+                          qint64 tradeId);
 
 private:
     bool liveBook_ = false;

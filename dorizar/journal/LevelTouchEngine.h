@@ -1,8 +1,11 @@
 // The live level-touch detector as the shell's print consumers reach it. Until
-// the levels store and the touch classifier are built it keeps the prints it
-// was fed, so the feeding can be checked.
+// the touch classifier is built it keeps the prints it was fed and the levels it
+// was handed, so the feeding can be checked.
 #pragma once
 
+#include "journal/LevelObject.h"
+
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -36,6 +39,18 @@ public:
         ++tickCount_;
     }
 
+    // Replaces the armed levels of a symbol. Until touches are classified the last list
+    // handed over is kept, with a count of the hand-overs.
+    void setLevels(const QString& symbol, const QList<LevelObject>& levels)
+    {
+        levelsSymbol_ = symbol;
+        levels_ = levels;
+        ++setLevelsCalls_;
+    }
+    const QString& levelsSymbol() const { return levelsSymbol_; }
+    const QList<LevelObject>& levels() const { return levels_; }
+    int setLevelsCalls() const { return setLevelsCalls_; }
+
     const std::vector<Tick>& recentTicks() const { return ticks_; }
     int64_t tickCount() const { return tickCount_; }
     // Forgets what was fed (tests share the one instance).
@@ -43,6 +58,9 @@ public:
     {
         ticks_.clear();
         tickCount_ = 0;
+        levelsSymbol_.clear();
+        levels_.clear();
+        setLevelsCalls_ = 0;
     }
 
     LevelTouchEngine(const LevelTouchEngine&) = delete;
@@ -53,6 +71,9 @@ private:
 
     std::vector<Tick> ticks_;
     int64_t tickCount_ = 0;
+    QString levelsSymbol_;
+    QList<LevelObject> levels_;
+    int setLevelsCalls_ = 0;
 };
 
 } // namespace veltrane

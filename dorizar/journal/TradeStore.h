@@ -3,11 +3,75 @@
 // built it keeps what it was told, so callers can be checked.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
 
 namespace veltrane {
+
+// One execution inside a journal trade. Buys carry a positive quantity, sells a negative one.
+struct JournalFill {
+    int64_t unixMs = 0;
+    double price = 0.0;
+    int32_t qty = 0;
+    double fee = 0.0;
+    QString orderId;
+    // The price the trader wanted; 0 when not given.
+    double intentPrice = 0.0;
+    // Empty for the terminal's own fills, "SIM_THEO" for simulated legs, else the import format.
+    QString source;
+    QString importKey;
+    // 0 no fee data, 1 reported by the broker, 2 estimated from the commission schedule.
+    int32_t feeSource = 0;
+};
+
+// One round trip, open or closed. Missing prices and ratios are NaN, never 0; an open
+// trip has a close time of 0 (or less) and, until stored, a negative id.
+struct JournalTrade {
+    int64_t id = 0;
+    QString account;
+    QString symbol;
+    // +1 long, -1 short; 0 only in a default record.
+    int32_t direction = 0;
+    QList<JournalFill> entryFills;
+    QList<JournalFill> exitFills;
+    double qtyMax = 0.0;
+    // Money per point of price per unit of quantity.
+    double multiplier = 1.0;
+    double grossPnl = 0.0;
+    double fees = 0.0;
+    double netPnl = 0.0;
+    bool feesEstimated = false;
+    bool feesMissing = false;
+    int64_t openMs = 0;
+    int64_t closeMs = 0;
+    double plannedStop = std::numeric_limits<double>::quiet_NaN();
+    double plannedTarget = std::numeric_limits<double>::quiet_NaN();
+    double initialRisk = std::numeric_limits<double>::quiet_NaN();
+    double rMultiple = std::numeric_limits<double>::quiet_NaN();
+    // Best and worst open P&L in money reached during the trip, and when, from the open.
+    double mfe = 0.0;
+    double mae = 0.0;
+    int64_t timeToMfeMs = 0;
+    int64_t timeToMaeMs = 0;
+    QList<int32_t> tagIds;
+    int32_t rating = 0;
+    QString note;
+    QStringList screenshots;
+    QString contextJson;
+    int64_t playbookSnapshotId = -1;
+    int32_t playbookNodeId = 0;
+    QString playbookLabel;
+    int32_t playbookColorIndex = -1;
+    int32_t gammaSign = 0;
+    double gammaZeroDtePct = std::numeric_limits<double>::quiet_NaN();
+    double gammaWallDistPts = std::numeric_limits<double>::quiet_NaN();
+};
 
 class TradeStore : public QObject {
     Q_OBJECT
@@ -35,6 +99,18 @@ public:
     }
     const QList<PlannedStopTarget>& plannedStopTargets() const { return planned_; }
 
+    // Copies the open or closed trade with that id into `out`; false when the id is unknown.
+    bool tradeById(qint64 id, JournalTrade& out) const
+    {
+        const auto it = trades_.constFind(id);
+        if (it == trades_.constEnd())
+            return false;
+        out = *it;
+        return true;
+    }
+    // Until fills are recorded here, trades come in whole; a trade replaces one of its id.
+    void storeTrade(const JournalTrade& trade) { trades_.insert(trade.id, trade); }
+
     // Moves the old journal entries over once; later calls find nothing to do.
     void importLegacyEntries()
     {
@@ -54,6 +130,7 @@ private:
     TradeStore() = default;
 
     QList<PlannedStopTarget> planned_;
+    QHash<qint64, JournalTrade> trades_;
     bool legacyImported_ = false;
     int importCalls_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
@@ -51,7 +52,12 @@ public:
             queue_.removeFirst();
             ++dropped_;
         }
+        if (queuedHook_)
+            queuedHook_(queue_.last());
     }
+
+    // Told of each fire as it is queued, where the sender will pick it up; tests watch here.
+    void setQueuedHook(std::function<void(const QueuedFire&)> hook) { queuedHook_ = std::move(hook); }
 
     const QList<QueuedFire>& queue() const { return queue_; }
     uint64_t dropped() const { return dropped_; }
@@ -61,6 +67,7 @@ private:
 
     QList<QueuedFire> queue_;
     uint64_t dropped_ = 0;
+    std::function<void(const QueuedFire&)> queuedHook_;
 };
 
 } // namespace veltrane

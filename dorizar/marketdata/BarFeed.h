@@ -53,6 +53,8 @@ public:
     void start();
     // Watches the symbol and requests its history at once (no batch quote).
     void watchSymbol(const QString& symbol);
+    // The watched symbols in the order they were first watched.
+    const QStringList& watchedSymbols() const { return watched_; }
     void fetchBars(const QString& symbol);
     void drainQueue();
     void fetchBatchQuotes();

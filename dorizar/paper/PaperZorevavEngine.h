@@ -63,6 +63,28 @@ public:
         return false;
     }
 
+    // -- order moves --
+    // Moves a resting priced order; false for an unknown id, a market order, a price that
+    // is unreadable or <= 0, or one within 1e-9 of the current price.
+    bool modifyOrder(int64_t orderId, double price)
+    {
+        if (!std::isfinite(price) || price <= 0)
+            return false;
+        for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+            for (PaperOrder& order : *it) {
+                if (order.id != orderId)
+                    continue;
+                if (order.price <= 0 || std::abs(order.price - price) <= 1e-9)
+                    return false;
+                order.price = price;
+                emit orderBookChanged(it.key());
+                return true;
+            }
+        }
+        return false;
+    }
+    // (end of order moves)
+
     // Cancels every resting order of the symbol; the number cancelled.
     int cancelOrdersFor(const QString& symbol)
     {

@@ -5,7 +5,7 @@
 #include <QAbstractListModel>
 #include <QString>
 
-#include <vector>
+#include <deque>
 
 namespace veltrane {
 
@@ -36,7 +36,7 @@ public:
     {
         if (int(rows_.size()) == kMaxRows) {
             beginRemoveRows({}, 0, 0);
-            rows_.erase(rows_.begin());
+            rows_.pop_front();
             endRemoveRows();
         }
         const int row = int(rows_.size());
@@ -58,7 +58,8 @@ public:
     }
 
 private:
-    std::vector<Print> rows_;
+    // A deque: dropping the oldest row at the cap costs the same as adding one.
+    std::deque<Print> rows_;
 };
 
 } // namespace veltrane

@@ -29,7 +29,8 @@ public:
     }
 
     QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol; }
+    // The tape shows one symbol, upper-cased; reloading its stored prints comes with the tape panel.
+    void setSymbol(const QString& symbol) { symbol_ = symbol.toUpper(); }
 
     TimeSalesModel* model() { return &model_; }
     QLabel* emptyOverlay() const { return overlay_; }

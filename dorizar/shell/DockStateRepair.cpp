@@ -28,16 +28,6 @@ bool claimsBoundedSize(const QByteArray& state)
     return claimed <= kMaxInflatedBytes;
 }
 
-// Damaged or foreign bytes inflate to nothing, which every caller treats as unreadable.
-QByteArray stateXml(const QByteArray& state)
-{
-    if (state.isEmpty())
-        return {};
-    if (isPlainState(state))
-        return state;
-    return claimsBoundedSize(state) ? qUncompress(state) : QByteArray();
-}
-
 // In the form the input had.
 QByteArray inInputForm(const QByteArray& xml, const QByteArray& input)
 {
@@ -73,10 +63,20 @@ void writeRenamedStartElement(QXmlStreamWriter& writer, const QXmlStreamReader& 
 
 } // namespace
 
+// Damaged or foreign bytes inflate to nothing, which every caller treats as unreadable.
+QByteArray inflateDockState(const QByteArray& state)
+{
+    if (state.isEmpty())
+        return {};
+    if (isPlainState(state))
+        return state;
+    return claimsBoundedSize(state) ? qUncompress(state) : QByteArray();
+}
+
 QSet<QString> dockNamesInState(const QByteArray& state)
 {
     QSet<QString> names;
-    QXmlStreamReader reader(stateXml(state));
+    QXmlStreamReader reader(inflateDockState(state));
     while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
         if (!reader.isStartElement() || reader.name() != u"Widget")
             continue;
@@ -97,7 +97,7 @@ QByteArray renameDockInState(const QByteArray& state, const QString& oldName, co
     const QSet<QString> names = dockNamesInState(state);
     if (!names.contains(oldName) || names.contains(newName))
         return state;
-    const QByteArray xml = stateXml(state);
+    const QByteArray xml = inflateDockState(state);
     if (xml.isEmpty())
         return state;
 

@@ -10,6 +10,10 @@
 
 namespace veltrane {
 
+// The XML of a blob: plain bytes as they are; compressed bytes inflated only when their
+// length header claims at most 16 MiB. Empty for an empty, oversized or damaged blob.
+QByteArray inflateDockState(const QByteArray& state);
+
 // Every non-empty `Name` of a `Widget` element, closed and floating docks included;
 // names read up to the first XML error; empty for an empty or unreadable blob.
 QSet<QString> dockNamesInState(const QByteArray& state);

@@ -223,10 +223,4 @@ LocalFeedResult MainShellWindow::tradeDayFillsWindow() const
     return result;
 }
 
-void MainShellWindow::createDockManager()
-{
-    // A main-window parent makes the manager the central widget.
-    dockManager = new ads::CDockManager(this);
-}
-
 } // namespace veltrane

@@ -5,6 +5,7 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
+#include "marketdata/DorizarGexLevel.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/WorkspaceCommit.h"
@@ -25,6 +26,7 @@ class QJsonObject;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSystemTrayIcon;
 class QThread;
 class QTimer;
 
@@ -211,9 +213,6 @@ public:
     // The dock of each singleton panel, keyed by the panel key that owns it ("domV2" also
     // for "dom"); null until the panel's add-panel slot first makes it. Openers fill it.
     QHash<QString, QPointer<ads::CDockWidget>> singletonDocks;
-    // The data-panel catalog in registration order, and the dock made for each id.
-    QList<PanelCatalogEntry> panelCatalog;
-    QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
     // Reopens the panel saved under one workspace key; unknown keys are dropped silently.
     void restorePanel(const QString& key);
     // First place of a newly made dock: the centre while restoring or hidden, else floating.
@@ -221,11 +220,6 @@ public:
     void rebuildPopToMonitorMenu();
     void popDockToMonitor(ads::CDockWidget* dock, int monitor);
     void onDetachAllPanels();
-    void registerPanel(const QString& id, const QString& title, const QString& menuText, const QString& group,
-                       std::function<QWidget*(EngineHandle*, ads::CDockWidget*)> factory);
-    const PanelCatalogEntry* findCatalogEntry(const QString& id) const;
-    ads::CDockWidget* ensureCatalogDock(const QString& id);
-    ads::CDockWidget* showCatalogPanel(const QString& id);
     void loadLayout(const QString& name);
 
     // -- panel docks: the shared opener --
@@ -567,8 +561,8 @@ public:
     // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs the dialog.
     std::function<QString(const QString& current)> symbolSearch;
     Q_INVOKABLE void onAddDomV2Panel();
-    // Makes the main ladder inside its new dock and wires it; placing is the caller's.
-    DomV2Window* createDomV2Dock(ads::CDockWidget* dock);
+    // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
+    Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // One more ladder for the symbol, registered but not placed.
     ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
     void pickLadderSymbol(DomV2Window* ladder);
@@ -609,17 +603,12 @@ public:
     int symbolContextRefreshes = 0;
     int chartAlertLineSyncs = 0;
     int levelAlertReconciles = 0;
-    // The window of one market panel (by panel key) made inside `dock` and wired; null
-    // for a key that is not a market panel.
-    QWidget* buildMarketPanel(const QString& key, ads::CDockWidget* dock);
-    ads::CDockWidget* createMarketDock(const QString& key);
-    ads::CDockWidget* openMarketPanel(const QString& key);
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createGexProfileDock();
-    ads::CDockWidget* createTpoV2Dock();
-    ads::CDockWidget* createFootprintV2Dock();
-    ads::CDockWidget* createTimeSalesDock();
-    ads::CDockWidget* createOptionsChainDock();
+    Q_INVOKABLE ads::CDockWidget* createTpoV2Dock();
+    Q_INVOKABLE ads::CDockWidget* createFootprintV2Dock();
+    Q_INVOKABLE ads::CDockWidget* createTimeSalesDock();
+    Q_INVOKABLE ads::CDockWidget* createOptionsChainDock();
     ads::CDockWidget* createSymbolQuoteDock();
     ads::CDockWidget* createAlertsDock();
     ads::CDockWidget* createScannerDock();
@@ -659,7 +648,8 @@ public:
     void onScannerHit(const QString& symbol, const QString& what);
     void onScanHit(const QString& symbols, const QString& label);
     void syncChartAlertLines();
-    void reconcileLevelAlerts();
+    // The number of level alerts retired.
+    int reconcileLevelAlerts();
     void onEconCalendarReset();
 
     // -- prints, ticks, books and ladders --
@@ -695,27 +685,318 @@ public:
     void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
     // -- dock manager --
+    // Object name of the dock that last took the keyboard focus; empty at start.
+    QString lastFocusedPanel;
+    // Deferred retranslation walks run so far; one per event-loop pass that made docks.
+    int retranslateWalkCount = 0;
+    // The panel whose help was last asked for from its title bar; the assistant that
+    // explains panels comes later.
+    QString lastPanelHelpRequest;
+    // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
+    QString activeSymbol() const;
+    // Dock sounds and the focus trail: only once the workspace is up and not while a
+    // layout is being applied.
+    bool dockCuesAllowed() const;
+    // Every widget of every top-level window in the language in force.
+    void retranslateTopLevels();
+    // The title-bar action that explains the dock's panel; installed once per dock.
+    void installPanelHelpButtons(ads::CDockWidget* dock);
+    // Shows every hidden splitter between a shown dock and the manager.
+    void repairHiddenSplitters(ads::CDockWidget* dock);
+    // The manager's reactions to docks being added, focused and floated.
+    void onDockViewToggled(bool open);
+    void onDockWidgetAddedForCues(ads::CDockWidget* dock);
+    void onDockWidgetAddedForAccessibility(ads::CDockWidget* dock);
+    void onFocusedDockWidgetChanged(ads::CDockWidget* old, ads::CDockWidget* now);
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
+    // The chart grid; null until its dock is made.
+    QPointer<class ChartGridPanel> chartGridPanel;
+    // The undo history of level edits, shared by every symbol and cleared when a link
+    // group moves the main chart; made on first use as a child of the window.
+    class LevelUndoStack& levelUndoStack();
+    QPointer<class LevelUndoStack> levelUndoHistory;
+    // The symbol whose level-touch summaries were cached last, and how often they were.
+    QString levelSummarySymbol;
+    int levelSummaryRefreshes = 0;
+    // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
+    std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
+    // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up.
+    QPointer<QMenu> customStudiesMenu;
+    // Requests whose panels come later, kept in order so their triggers can be checked.
+    struct FilmRoomRequest {
+        QString symbol;
+        qint64 fromMs = 0;
+        qint64 toMs = 0;
+        bool practice = false;
+        QString contextLine;
+        bool blind = false;
+        qint64 retradeTradeId = 0;  // 0: not a re-trade
+    };
+    QList<FilmRoomRequest> filmRoomRequests;
+    struct PatternMemoryRequest {
+        QString symbol;
+        qint64 lastMinuteStartMs = 0;
+        QString contextLine;
+    };
+    QList<PatternMemoryRequest> patternMemoryRequests;
+    QStringList vitalsMoveSymbols;
+    int econEventPushes = 0;
+    int chartMenuSyncs = 0;
+    // Dock keys whose chart had its theme override applied, and its theme signals connected.
+    QStringList chartThemeOverrideKeys;
+    QStringList chartThemeSignalKeys;
+    // The grid's dock, made once and returned unplaced; null without a dock manager.
+    Q_INVOKABLE ads::CDockWidget* createChartGridDock();
+    Q_INVOKABLE void onAddChartGridPanel();
+    // The main chart's requests. Orders go through the first armed ladder of the instrument.
+    void chartPlaceOrder(const QString& symbol, bool buy, double price, bool stop);
+    void chartMoveOrder(quint64 orderId, double newPrice);
+    void chartCancelOrder(quint64 orderId);
+    void chartMoveAlert(const QString& alertId, double price);
+    void chartDisarmAlert(const QString& alertId);
+    void createChartLevel(const struct LevelObject& obj);
+    void editChartLevel(const struct LevelObject& obj);
+    void deleteChartLevel(qint64 id);
+    void deleteChartLevels(const QList<qint64>& ids);
+    // Only the common prefix of the two lists is edited.
+    void editChartLevels(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
+    void setLevelMuted(qint64 id, bool muted);
+    // Adds an armed price alert to the Alerts panel, opening the panel when it is closed.
+    void armPriceAlert(const QString& symbol, double price, bool above);
+    // The main chart's stored levels and level-touch summaries, for its symbol.
+    void pushChartLevels();
+    void refreshLevelSummaries();
+    // The alert of a stored plain level with a price, alert flag on and not muted.
+    void armLevelAlert(const struct LevelObject& level);
+    // Every alert keyed to the level: disarmed, or removed.
+    void dropLevelAlerts(qint64 levelId, bool disarmOnly);
+    // The newest level batch back (false) or again (true); refused for another symbol.
+    void undoRedoDrawing(bool redo);
+    void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
+    void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
+    void noteVitalsMove(const QString& symbol);
+    void pushEconEventsToDocks();
+    void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
+                             const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);
+    void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
+    // The main chart's pieces of wiring: its level requests and the store's changes, the
+    // object tree's requests, a symbol pushed by its link group, its studies menu.
+    void wireMainChartLevels(class ChartCanvasV3* chart);
+    void bindObjectTreeToChart(class ChartCanvasV3* chart);
+    void onMainChartLinkSymbol(const QString& symbol);
+    void onChartStudiesMenuRequested(const QPoint& globalPos);
+    // Modal through `runModalBox` when set; deleted once closed.
+    void runStudyConfigDialog(class StudyConfigDialog* dialog);
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
+    // The account summary; null until its dock is made.
+    QPointer<class AccountWindow> accountWindow;
+    // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
+    // footprint shows its gamma levels.
+    QPointer<QAction> gexLevelsAction;
+    // The latest dealer-gamma levels per market root (`canonicalMarketSymbol`); a root no
+    // answer has named has no entry.
+    QHash<QString, QList<DorizarGexLevel>> gexLevelCache;
+    // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
+    Q_INVOKABLE ads::CDockWidget* createAccountDock();
+    Q_INVOKABLE ads::CDockWidget* createJournalBoardDock();
+    Q_INVOKABLE void onAddAccountPanel();
+    // A journal trade on the main chart when the chart shows its symbol and span; else the
+    // film room, with a toast that says why.
+    void showTradeOnChart(qint64 tradeId);
+    // The factories of the TPO and footprint docks: the window, wired, for the dock.
+    QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
+    QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
+    // The tray icon of the build step; without one no balloon is shown.
+    QPointer<QSystemTrayIcon> trayIcon;
+    // Stand-ins for the tray balloon (icon as QSystemTrayIcon::MessageIcon), shown only when
+    // the tray icon exists, and for the system beep; unset, Qt's own run.
+    std::function<void(const QString& title, const QString& body, int icon, int ms)> trayBalloon;
+    std::function<void()> systemBeep;
+    // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
+    QPointer<class MorningPacketWindow> morningPacketWindow;
+    // The deferred start-up step, one turn of the event loop after the restore: saved
+    // alerts start their evaluator with the alerts panel built but hidden.
+    Q_INVOKABLE void deferStartupKicks();
+    // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
+    void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)
 
     // -- fresh-window duza and simple singleton docks --
+    // The engine diagnostics and market clock panels; null until their docks are made.
+    QPointer<class KitchenSinkWindow> kitchenSinkWindow;
+    QPointer<class MarketClockWindow> marketClockWindow;
+    // Whether developer mode is on (engine diagnostics in the duza and its slot); unset,
+    // VELTRANE_DEV decides.
+    std::function<bool()> developerModeProbe;
+    bool developerModeOn() const;
+    // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
+    Q_INVOKABLE ads::CDockWidget* createEngineDiagnosticsDock();
+    Q_INVOKABLE ads::CDockWidget* createMarketClockDock();
+    Q_INVOKABLE ads::CDockWidget* createContractSpecsDock();
+    Q_INVOKABLE ads::CDockWidget* createObjectTreeDock();
+    // The assistant's dock ("voice-dock"); its panel comes later.
+    Q_INVOKABLE ads::CDockWidget* buildVoiceDock();
+    // Makes the diagnostics dock, hidden, when a saved dock state about to be restored
+    // names it, so the restore finds it by name.
+    void restoreDiagnosticsDockFromState(const QByteArray& state);
+    // Builds only in developer mode; otherwise surfaces a dock a restored state made.
+    Q_INVOKABLE void onAddKitchenSinkPanel();
+    Q_INVOKABLE void onAddMarketClockPanel();
+    Q_INVOKABLE void onAddContractSpecsPanel();
+    Q_INVOKABLE void onAddObjectTreePanel();
     // (end of fresh-window duza and simple singleton docks)
 
     // -- add-panel slots and surfacing --
+    // How a dock sits, as the self-test reads it of the main chart dock; the defaults are
+    // the reading when there is no dock.
+    struct ChartDockState {
+        bool dockNull = true;
+        bool areaNull = true;
+        bool closed = true;
+        bool floating = false;
+        bool autoHide = false;
+        bool dockVisible = false;
+        bool currentTab = false;
+        bool areaVisible = false;
+    };
+    static ChartDockState probeDock(const ads::CDockWidget* dock);
+    // The panel windows these slots keep; null until their docks are made.
+    QPointer<class TradeGalleryWindow> tradeGalleryWindow;
+    QPointer<class PlaybookTreeWindow> playbookTreeWindow;
+    QPointer<class TavrinYesterdayCard> tavrinYesterdayCard;
+    QPointer<class WorldMapWindow> worldMapWindow;
+    QPointer<class BreadthScannerWindow> breadthScannerWindow;
+    QPointer<class ReplayWindow> replayWindow;
+    QPointer<class BacktestWindow> backtestWindow;
+    // A dock made by the builder contract: translated title, object name, the window
+    // `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
+    ads::CDockWidget* makeSingletonDock(const QString& objectName, const QString& englishTitle,
+                                        const PanelFactory& factory);
+    // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.
+    // Null without a dock manager.
+    using DockMaker = std::function<ads::CDockWidget*()>;
+    ads::CDockWidget* ensureSingletonDock(const QString& dockKey, const DockMaker& make, const DockPlacer& place);
+    Q_INVOKABLE void onAddSoundLabPanel();
+    Q_INVOKABLE void onAddCommanderProfilePanel();
+    Q_INVOKABLE void onAddCodexPanel();
+    Q_INVOKABLE void onAddTradeGalleryPanel();
+    Q_INVOKABLE void onAddPlaybookPanel();
+    // Shown, raised and made current where it is: a closed card comes back in its place.
+    Q_INVOKABLE void onAddTavrinYesterdayPanel();
+    Q_INVOKABLE void onAddWorldMapPanel();
+    Q_INVOKABLE void onAddBreadthScannerPanel();
+    Q_INVOKABLE void onAddReplayPanel();
+    Q_INVOKABLE void onAddBacktestPanel();
+    // A floating voice dock is docked at the bottom again; a docked one is only shown.
+    Q_INVOKABLE void onAddVoicePanel();
+    // The main chart dock as it sits now; reads only.
+    ChartDockState chartDockProbe() const;
+    // Self-test moves on the main chart dock (built and centred when missing): "restore",
+    // "close", "autohide"; any other name removes it from the dock manager.
+    Q_INVOKABLE void exerciseChartDock(const QString& action);
     // (end of add-panel slots and surfacing)
 
     // -- market, ladder and options docks --
+    // The builders' common steps: a translated dock with its object name; then the window
+    // as its content, closing only hiding it.
+    ads::CDockWidget* beginPanelDock(const char* objectName, const char* englishTitle);
+    static void finishPanelDock(ads::CDockWidget* dock, QWidget* window);
+    // First places: a tab in the area of the first anchor dock (by dock key) that sits in
+    // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
+    DockPlacer tabBeside(const QList<const char*>& anchorKeys, int fallback);
+    DockPlacer inDockArea(int area);
+    // The slots' road: on first use `build` makes the dock, kept under `key` and placed;
+    // then it is surfaced, or only shown, raised and made current when `surface` is false.
+    using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
+    ads::CDockWidget* openBuiltPanel(const QString& key, DockBuilder build, const DockPlacer& place,
+                                     bool surface = true);
+    // The heatmap, strategy builder, ratio spread and quad chart windows; null until their
+    // docks are made.
+    QPointer<class SectorHeatmapWindow> sectorHeatmapWindow;
+    QPointer<class StrategyBuilderWindow> strategyBuilderWindow;
+    QPointer<class SpreadChartWindow> spreadChartWindow;
+    QPointer<class MultiChartWindow> multiChartWindow;
+    // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
+    Q_INVOKABLE ads::CDockWidget* createSectorHeatmapDock();
+    Q_INVOKABLE ads::CDockWidget* createStrategyBuilderDock();
+    Q_INVOKABLE ads::CDockWidget* createSpreadChartDock();
+    Q_INVOKABLE ads::CDockWidget* createMultiChartDock();
+    Q_INVOKABLE void onAddSectorHeatmapPanel();
+    Q_INVOKABLE void onAddStrategyBuilderPanel();
+    Q_INVOKABLE void onAddSpreadChartPanel();
+    Q_INVOKABLE void onAddMultiChartPanel();
+    // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
+    Q_INVOKABLE void onAddAnotherDomV2();
+    Q_INVOKABLE void onAddMinimalDomV2();
+    // One more ladder on the bus symbol ("ES" without one), placed right, shown and current.
+    ads::CDockWidget* openExtraDomV2(bool minimal);
+    // The position calculator's count to the order ticket, which is opened first; the
+    // ticket itself refuses a count of 0 or less.
+    void onPositionCalcSend(int contracts);
+    // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
+    // trail is seeded from the answer once the market context reads it.
+    void preloadChartBars(const QString& symbol);
+    QPointer<class PanelDataFetcher> chartPreloadFetcher;
+    // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
+    void loadGammaArmedSymbols();
+    bool gammaArmedLoaded = false;
+    // Hands the gamma levels to the charts, ladders and gamma windows; counted until they
+    // draw them.
+    void fanOutGexLevels();
+    int gexFanOuts = 0;
+    // The options paper book, made on first use; a child of the window.
+    QPointer<class PaperZorevavEngine> optionsPaperEngine;
+    class PaperZorevavEngine* ensureOptionsPaperEngine();
+    // Upper-cased option symbols placed on the options book.
+    QStringList optionsPaperSymbols;
+    // One strategy-builder leg to the options paper book; a leg carrying a take-profit or
+    // stop-loss is refused. True when placed.
+    bool submitOptionsComboLeg(const QString& symbol, const QString& side, int qty, double price, double tpPrice,
+                               double slPrice);
+    // Marks the options book's legs at their live chain mids.
+    void onChainMidsRefreshed();
     // (end of market, ladder and options docks)
 
     // -- panel catalog --
+    // The data panels opened by id, in registration order (the order of every submenu);
+    // filled once while the menu bar is built, never shrunk.
+    QList<PanelCatalogEntry> panelCatalog;
+    // The dock made for each id; kept for the life of the shell, closing only hides it.
+    QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
+    void registerPanel(const QString& id, const QString& title, const QString& menuText, const QString& group,
+                       PanelCatalogEntry::Factory factory);
+    // Series, filings-tape and awards-tape panels: the heading also becomes the upper-case
+    // form of the title for translation.
+    void registerFred(const QString& id, const QString& title, const QString& menuText, const QString& group,
+                      const QString& endpoint, const QString& bigTitle);
+    void registerEdgar(const QString& id, const QString& title, const QString& menuText, const QString& group,
+                       const QString& endpoint, const QString& bigTitle);
+    void registerAward(const QString& id, const QString& title, const QString& menuText, const QString& group,
+                       const QString& endpoint, const QString& bigTitle);
+    // Exact, case-sensitive id; null when the catalog has no such panel.
+    const PanelCatalogEntry* findCatalogEntry(const QString& id) const;
+    // The id's dock, made with its panel on first use and left unplaced; null for an id
+    // that names no catalog panel or whose entry builds nothing.
+    ads::CDockWidget* ensureCatalogDock(const QString& id);
+    // Makes the dock when missing and places it (`presentDock`) only then; shows, raises
+    // and selects it on every call.
+    ads::CDockWidget* showCatalogPanel(const QString& id);
+    // One action per entry whose group the map names, appended to that group's menu.
+    void populateCatalogMenus(const QHash<QString, QMenu*>& groupMenus);
+    // "view.panel." + id for every entry listed in a group.
+    void registerCatalogCommands();
+    // Every id, sorted case-sensitively.
+    QStringList catalogIds() const;
+    // The panel alone, with no dock and no parent (the caller owns it); null for an id
+    // that names no catalog panel or whose entry has no factory.
+    QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
 
 public slots:

@@ -1,10 +1,24 @@
+// The main chart's dock with its settings, link group, feeds and level wiring; the chart
+// grid; the extra charts. The order, alert and level handlers the chart's requests reach
+// live in MainShellWindowChartHandlers.cpp.
+
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
-#include "journal/JournalWindow.h"
+#include "charts/ChartGridPanel.h"
+#include "journal/LevelBackfiller.h"
+#include "journal/LevelTouchEngine.h"
+#include "journal/LevelUndoStack.h"
+#include "journal/LevelsStore.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/TimeframeBus.h"
+#include "panels/duzatools/ObjectTreeWindow.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "shell/ShellHelpers.h"
+#include "studies/StudyConfigDialog.h"
+#include "voice/ShipWatch.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -12,6 +26,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QMenu>
 #include <QSettings>
 
 namespace veltrane {
@@ -19,26 +34,109 @@ namespace veltrane {
 namespace {
 
 constexpr char kChartDockKey[] = "chartCanvas";
+constexpr char kChartDockName[] = "chartCanvasV3";
 constexpr char kChartTitle[] = "Chart";
+constexpr char kGridDockKey[] = "chartGrid";
+constexpr char kGridDockName[] = "chartGrid";
+constexpr char kGridTitle[] = "Chart Grid";
+constexpr char kObjectTreeDockKey[] = "objectTree";
 
-ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
+constexpr char kSnapshotTitle[] = "Chart snapshot copied — %1";
+constexpr char kSnapshotBody[] = "Pixel-exact PNG on the clipboard. Paste it anywhere.";
+
+constexpr char kSeededStudy[] = "trendarchitect";
+constexpr char kSeedDismissedKey[] = "studies/trendArchitectDismissed";
+constexpr char kChartStudiesKey[] = "studies/chartV3";
+constexpr char kGridCellsKey[] = "studies/chartGrid";
+constexpr char kCandleStyleKey[] = "chartV3/candleStyle";
+constexpr char kScaleModeKey[] = "chartV3/scaleMode";
+constexpr char kScaleInvertKey[] = "chartV3/scaleInvert";
+constexpr char kCompareSymbolKey[] = "chartV3/compareSymbol";
+constexpr char kCompareSpreadKey[] = "chartV3/compareSpread";
+constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";
+constexpr int kDefaultGammaLadderPos = 2;
+
+// The overlay switches in the order they are applied, each with its default.
+struct OverlaySwitch {
+    const char* key;
+    bool fallback;
+    void (ChartCanvasV3::*apply)(bool);
+};
+
+constexpr OverlaySwitch kOverlaySwitches[] = {
+    {"overlays/heatmap", true, &ChartCanvasV3::setHeatmapEnabled},
+    {"overlays/vp", true, &ChartCanvasV3::setVolumeProfileEnabled},
+    {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
+    {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
+    {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
+    {"overlays/bubbles", true, &ChartCanvasV3::setClusterBubblesEnabled},
+    {"overlays/gex", true, &ChartCanvasV3::setGexEnabled},
+    {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
+};
+
+QString key(const char* name)
 {
-    return shell.singletonDocks.value(QLatin1String(key));
+    return QLatin1String(name);
 }
 
-// Adds the dock as a tab of the anchor's area, or to `fallback` when the anchor has none.
-void tabInto(ads::CDockManager& manager, ads::CDockWidget* dock, const ads::CDockWidget* anchor,
-             ads::DockWidgetArea fallback)
+QString text(const char* utf8)
 {
-    if (!dock)
+    return QString::fromUtf8(utf8);
+}
+
+ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* dockKey)
+{
+    return shell.singletonDocks.value(key(dockKey));
+}
+
+// Candle style and scale mode take 0..3 only; anything else keeps the chart's own.
+void applyModeSetting(const QSettings& settings, const char* name, ChartCanvasV3* chart,
+                      void (ChartCanvasV3::*apply)(int))
+{
+    bool ok = false;
+    const int value = settings.value(key(name)).toInt(&ok);
+    if (ok && value >= 0 && value <= 3)
+        (chart->*apply)(value);
+}
+
+void applyOverlaySettings(const QSettings& settings, ChartCanvasV3* chart)
+{
+    for (const OverlaySwitch& overlay : kOverlaySwitches)
+        (chart->*overlay.apply)(settings.value(key(overlay.key), overlay.fallback).toBool());
+    chart->setGammaLadderPos(settings.value(key(kGammaLadderPosKey), kDefaultGammaLadderPos).toInt());
+}
+
+void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
+{
+    chart->restoreStudiesJson(settings.value(key(kChartStudiesKey)).toByteArray());
+    applyModeSetting(settings, kCandleStyleKey, chart, &ChartCanvasV3::setCandleStyle);
+    applyModeSetting(settings, kScaleModeKey, chart, &ChartCanvasV3::setScaleMode);
+    chart->setScaleInverted(settings.value(key(kScaleInvertKey), false).toBool());
+    const QString compare = settings.value(key(kCompareSymbolKey)).toString();
+    if (!compare.isEmpty())
+        chart->setCompareSymbol(compare);
+    chart->setCompareSpread(settings.value(key(kCompareSpreadKey), false).toBool());
+}
+
+// The trend study comes on every main chart until the user first removes it.
+void seedTrendStudy(const QSettings& settings, ChartCanvasV3* chart)
+{
+    if (settings.value(key(kSeedDismissedKey), false).toBool())
         return;
-    if (ads::CDockAreaWidget* area = anchor ? anchor->dockAreaWidget() : nullptr)
-        manager.addDockWidgetTabToArea(dock, area);
-    else
-        manager.addDockWidget(fallback, dock);
+    const QString study = key(kSeededStudy);
+    if (!chart->hasStudy(study))
+        chart->addStudy(study);
+}
+
+// A dock without a link-group entry counts as group 1.
+int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
+{
+    return manager.groupOf(dock->objectName());
 }
 
 } // namespace
+
+// -- the main chart --
 
 ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 {
@@ -46,31 +144,263 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         return nullptr;
     if (ads::CDockWidget* existing = dockOf(*this, kChartDockKey))
         return existing;
-    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kChartTitle));
-    dock->setObjectName(QStringLiteral("chartCanvasV3"));
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    ads::CDockWidget* dock = makePanelDock(key(kChartTitle));
+    dock->setObjectName(key(kChartDockName));
     auto* chart = new ChartCanvasV3(engine_, dock);
-    dock->setWidget(chart);
     chartCanvas = chart;
-    singletonDocks.insert(QLatin1String(kChartDockKey), dock);
-    wireChartHistoryRequests(chart);
+    singletonDocks.insert(key(kChartDockKey), dock);
+    pushEconEventsToDocks();
 
-    if (symbolBus) {
-        const auto follow = [chart, dock](const QString& symbol) {
-            chart->setSymbol(symbol);
-            dock->setWindowTitle(dockTitleWithSymbol(translate(QString::fromUtf8(kChartTitle)), symbol));
-        };
-        connect(symbolBus, &SymbolBus::symbolChanged, chart, follow);
-        if (!symbolBus->symbol().isEmpty())
-            follow(symbolBus->symbol());
+    connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder);
+    chart->setChartTradingEnabled(true);
+    connect(chart, &ChartCanvasV3::chartOrderRequested, this, &MainShellWindow::chartPlaceOrder);
+    connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder);
+
+    dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), chart->symbol()));
+    connect(chart, &ChartCanvasV3::symbolChanged, dock, [this, dock](const QString& symbol) {
+        dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), symbol));
+        if (shipWatch && !symbol.trimmed().isEmpty())
+            feedShipWatchLevels(activeSymbol());
+    });
+
+    QSettings settings;
+    applyOverlaySettings(settings, chart);
+
+    dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+
+    followLinkGroupSymbol(linkGroupManager, dock, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
+    installLinkGroupMenu(linkGroupManager, dock);
+    followLinkGroupCrosshair(linkGroupManager, dock, [this](qint64 ms) {
+        if (chartCanvas)
+            chartCanvas->setExternalCrosshairTime(ms);
+    });
+    followLinkGroupInterval(linkGroupManager, dock, [this](const QString& tf) {
+        if (chartCanvas)
+            chartCanvas->setTimeframe(tf);
+    });
+
+    connect(chart, &ChartCanvasV3::crosshairTimeChanged, this, [this, dock](qint64 ms) {
+        if (linkGroupManager)
+            linkGroupManager->publishCrosshair(linkGroupOf(*linkGroupManager, dock), ms);
+    });
+    connect(chart, &ChartCanvasV3::timeframeChanged, this, [this, dock](const QString& tf) {
+        if (linkGroupManager && linkGroupManager->syncTf(dock->objectName()))
+            linkGroupManager->publishInterval(linkGroupOf(*linkGroupManager, dock), tf);
+    });
+
+    if (chartFetcher) {
+        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        wireChartHistoryRequests(chart);
     }
+
+    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
+    connect(chart, &ChartCanvasV3::filmRoomRequested, this,
+            [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
+                openGameFilmSession(symbol, fromMs, toMs, false, contextLine);
+            });
+    connect(chart, &ChartCanvasV3::patternMemoryRequested, this, &MainShellWindow::openPatternMemoryDock);
+    connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert);
+    connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert);
+    connect(chart, &ChartCanvasV3::snapshotCopied, this, [](const QString& symbol) {
+        ToastManager::instance().showToast(ToastManager::Info, translate(text(kSnapshotTitle)).arg(symbol),
+                                           translate(text(kSnapshotBody)));
+    });
+    syncChartAlertLines();
+
+    connect(chart, &ChartCanvasV3::studiesMenuRequested, this, &MainShellWindow::onChartStudiesMenuRequested);
+    connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this](quint64 id, const QPoint& /*globalPos*/) {
+        if (chartCanvas)
+            runStudyConfigDialog(new StudyConfigDialog(chartCanvas, id, this));
+    });
+    connect(chart, &ChartCanvasV3::studyRemoved, this, [](const QString& typeId) {
+        if (typeId == key(kSeededStudy))
+            QSettings().setValue(key(kSeedDismissedKey), true);
+    });
+
+    if (timeframeBus) {
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, chart, &ChartCanvasV3::setTimeframe);
+        chart->setTimeframe(timeframeBus->timeframe());
+    }
+
+    applyChartSettings(settings, chart);
+    seedTrendStudy(settings, chart);
+
+    applyChartThemeOverride(chart, key(kChartDockName));
+    connectChartThemeSignals(chart, key(kChartDockName));
+
+    wireMainChartLevels(chart);
+    bindObjectTreeToChart(chart);
+
+    const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
+    pushChartLevels();
+    LevelTouchEngine::instance().setLevels(chart->symbol(), levels);
+
+    LevelsStore& store = LevelsStore::instance();
+    const auto refreshForChartSymbol = [this](const QString& symbol) {
+        if (chartCanvas && chartCanvas->symbol().compare(symbol, Qt::CaseInsensitive) == 0)
+            refreshLevelSummaries();
+    };
+    // The stores outlive the shell and the chart may too: the shell is the receiver.
+    connect(&store, &LevelsStore::touchesChanged, this, refreshForChartSymbol);
+    connect(&LevelBackfiller::instance(), &LevelBackfiller::backfillDone, this,
+            [refreshForChartSymbol](qint64 /*levelId*/, const QString& symbol, int /*rowsInserted*/) {
+                refreshForChartSymbol(symbol);
+            });
+    refreshLevelSummaries();
+    for (const LevelObject& level : levels)
+        LevelBackfiller::instance().backfillLevel(level);
     return dock;
+}
+
+void MainShellWindow::wireMainChartLevels(ChartCanvasV3* chart)
+{
+    connect(chart, &ChartCanvasV3::levelCreateRequested, this, &MainShellWindow::createChartLevel);
+    connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
+    connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
+    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::deleteChartLevels);
+    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::editChartLevels);
+    connect(chart, &ChartCanvasV3::undoRequested, this, [this] { undoRedoDrawing(false); });
+    connect(chart, &ChartCanvasV3::redoRequested, this, [this] { undoRedoDrawing(true); });
+    connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, &MainShellWindow::setLevelMuted);
+    // Any symbol's change re-pushes the chart's own levels: a batch may name the other symbol.
+    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, [this](const QString& /*symbol*/) {
+        pushChartLevels();
+        if (chartCanvas) {
+            const QString symbol = chartCanvas->symbol();
+            LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
+        }
+        refreshLevelSummaries();
+    });
+}
+
+void MainShellWindow::bindObjectTreeToChart(ChartCanvasV3* chart)
+{
+    ads::CDockWidget* treeDock = dockOf(*this, kObjectTreeDockKey);
+    auto* tree = treeDock ? qobject_cast<ObjectTreeWindow*>(treeDock->widget()) : nullptr;
+    if (!tree)
+        return;
+    tree->bindChart(chart);
+    // The tree's edits take the chart's own road to the store.
+    connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested,
+            Qt::UniqueConnection);
+    connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested,
+            Qt::UniqueConnection);
+    connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart, &ChartCanvasV3::levelMuteToggleRequested,
+            Qt::UniqueConnection);
+}
+
+void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
+{
+    ChartCanvasV3* chart = chartCanvas;
+    if (!chart)
+        return;
+    LevelBackfiller::instance().cancelAll();
+    chart->setSymbol(symbol);
+    // Undo entries of the old symbol cannot be applied to the new one.
+    levelUndoStack().clear();
+    syncChartAlertLines();
+    pushChartLevels();
+    const QList<LevelObject> levels = LevelsStore::instance().forSymbol(symbol);
+    LevelTouchEngine::instance().setLevels(symbol, levels);
+    refreshLevelSummaries();
+    for (const LevelObject& level : levels)
+        LevelBackfiller::instance().backfillLevel(level);
+    fetchDepthHeatHistory(chart, symbol);
+    fetchPeriodLevels(chart, symbol);
+    refreshSymbolContext();
+}
+
+void MainShellWindow::onChartStudiesMenuRequested(const QPoint& globalPos)
+{
+    // The chart presets menu and its checks are rebuilt with the workspace presets.
+    ++chartMenuSyncs;
+    if (customStudiesMenu)
+        customStudiesMenu->popup(globalPos);
+}
+
+void MainShellWindow::runStudyConfigDialog(StudyConfigDialog* dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (runModalBox) {
+        runModalBox(dialog);
+        return;
+    }
+    dialog->exec();
 }
 
 void MainShellWindow::onAddChartCanvasV3Panel()
 {
-    surfaceSingletonDock(createChartCanvasV3Dock(), QStringLiteral("chartV3"));
+    if (!dockManager)
+        return;
+    ads::CDockWidget* dock = dockOf(*this, kChartDockKey);
+    if (!dock) {
+        dock = createChartCanvasV3Dock();
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    }
+    surfaceSingletonDock(dock, QStringLiteral("chartV3"));
 }
+
+// -- the chart grid --
+
+ads::CDockWidget* MainShellWindow::createChartGridDock()
+{
+    if (!dockManager)
+        return nullptr;
+    if (ads::CDockWidget* existing = dockOf(*this, kGridDockKey))
+        return existing;
+    ads::CDockWidget* dock = makePanelDock(key(kGridTitle));
+    dock->setObjectName(key(kGridDockName));
+    auto* grid = new ChartGridPanel(engine_, dock);
+    chartGridPanel = grid;
+    singletonDocks.insert(key(kGridDockKey), dock);
+    dock->setWidget(grid, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+
+    followLinkGroupSymbol(linkGroupManager, dock, [grid](const QString& symbol) {
+        if (ChartCanvasV3* cell = grid->targetCell())
+            cell->setSymbol(symbol);
+    });
+    if (linkGroupManager) {
+        connect(grid, &ChartGridPanel::activeSymbolChanged, this, [this, dock](const QString& symbol) {
+            if (linkGroupManager)
+                linkGroupManager->publish(linkGroupOf(*linkGroupManager, dock), symbol);
+        });
+    }
+    installLinkGroupMenu(linkGroupManager, dock);
+
+    if (chartFetcher) {
+        connect(grid, &ChartGridPanel::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        connect(grid, &ChartGridPanel::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
+        connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
+    }
+    if (timeframeBus) {
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::setActiveTimeframe);
+        grid->applyTimeframeToAll(timeframeBus->timeframe());
+    }
+    grid->restoreCellsJson(QSettings().value(key(kGridCellsKey)).toByteArray());
+    return dock;
+}
+
+void MainShellWindow::onAddChartGridPanel()
+{
+    if (!dockManager)
+        return;
+    ads::CDockWidget* grid = dockOf(*this, kGridDockKey);
+    if (!grid) {
+        grid = createChartGridDock();
+        const ads::CDockWidget* chart = dockOf(*this, kChartDockKey);
+        if (ads::CDockAreaWidget* area = chart ? chart->dockAreaWidget() : nullptr)
+            dockManager->addDockWidgetTabToArea(grid, area);
+        else
+            dockManager->addDockWidget(ads::CenterDockWidgetArea, grid);
+    }
+    grid->toggleView(true);
+    grid->raise();
+    grid->setAsCurrentTab();
+}
+
+// -- extra charts --
 
 ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, const QString& objectName)
 {
@@ -118,51 +448,6 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
                     if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->timeframe() == timeframe)
                         chart->noteOlderHistoryResult(added);
                 });
-}
-
-void MainShellWindow::onAddJournalPanel()
-{
-    openSingletonPanel(QStringLiteral("journal"), QStringLiteral("Journal"), [this](ads::CDockWidget* dock) {
-        auto* journal = new JournalWindow(dock);
-        journal->setLiveBook(fixOnline);
-        journalWindow = journal;
-        return journal;
-    });
-}
-
-void MainShellWindow::buildDefaultDocks()
-{
-    if (!dockManager)
-        return;
-    ads::CDockManager& manager = *dockManager;
-    if (QSettings().value(QStringLiteral("prefs/auto_open_chart"), true).toBool()) {
-        ads::CDockWidget* chart = createChartCanvasV3Dock();
-        manager.addDockWidget(ads::CenterDockWidgetArea, chart);
-        runPanelOpener("onAddFootprintV2Panel");
-        runPanelOpener("onAddTpoV2Panel");
-        tabInto(manager, dockOf(*this, "footprintV2"), chart, ads::CenterDockWidgetArea);
-        tabInto(manager, dockOf(*this, "tpoV2"), chart, ads::CenterDockWidgetArea);
-        chart->setAsCurrentTab();
-    }
-
-    // The trading docks every desk needs; the saved dock state moves them afterwards.
-    ads::CDockWidget* clock = openSingletonPanel(QStringLiteral("marketClock"), QStringLiteral("Market Clock"));
-    manager.addDockWidget(ads::RightDockWidgetArea, clock);
-    runPanelOpener("onAddWatchlistPanel");
-    if (ads::CDockWidget* watchlist = dockOf(*this, "watchlist"))
-        manager.addDockWidget(ads::LeftDockWidgetArea, watchlist);
-    runPanelOpener("onAddOrderEntryPanel");
-    tabInto(manager, dockOf(*this, "orderEntry"), clock, ads::RightDockWidgetArea);
-    runPanelOpener("onAddPositionsPanel");
-    ads::CDockWidget* positions = dockOf(*this, "positions");
-    if (positions)
-        manager.addDockWidget(ads::BottomDockWidgetArea, positions);
-    tabInto(manager, openSingletonPanel(QStringLiteral("account"), QStringLiteral("Account")), positions,
-            ads::BottomDockWidgetArea);
-    tabInto(manager, openSingletonPanel(QStringLiteral("voice"), QStringLiteral("Voice")), positions,
-            ads::BottomDockWidgetArea);
-    if (ads::CDockWidget* chart = dockOf(*this, kChartDockKey))
-        chart->setAsCurrentTab();
 }
 
 } // namespace veltrane

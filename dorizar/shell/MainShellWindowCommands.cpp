@@ -105,6 +105,8 @@ void MainShellWindow::wireCommandsAndDeck()
 
 void MainShellWindow::registerCommands()
 {
+    // First, so that a built-in command with the same id replaces the catalog's.
+    registerCatalogCommands();
     CommandRegistry* registry = CommandRegistry::instance();
     // Commands outlive the window that registered them; a closed window's run nothing.
     const QPointer<MainShellWindow> self(this);

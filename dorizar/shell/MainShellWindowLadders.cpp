@@ -12,6 +12,7 @@
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 
+#include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
@@ -23,6 +24,16 @@ namespace veltrane {
 namespace {
 
 constexpr char kLadderTitle[] = "DOM";
+constexpr char kLadderDockKey[] = "domV2";
+constexpr char kLadderObjectName[] = "dom-v2-panel";
+constexpr char kPaperModeLabel[] = "PAPER";
+// An extra ladder opened without a bus symbol shows this one.
+constexpr char kDefaultExtraLadderSymbol[] = "ES";
+
+QString ladderTitle(const QString& symbol)
+{
+    return dockTitleWithSymbol(QString::fromLatin1(kLadderTitle), symbol);
+}
 
 void requestDepth(WsStreamClient* client, const char* method, const QString& symbol)
 {
@@ -43,45 +54,74 @@ double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
 
 void MainShellWindow::onAddDomV2Panel()
 {
-    openSingletonPanel(
-        QStringLiteral("domV2"), QString::fromUtf8(kLadderTitle),
-        [this](ads::CDockWidget* dock) { return createDomV2Dock(dock); },
-        [this](ads::CDockWidget* dock) {
-            if (restoringWorkspace || !isVisible())
-                presentDock(dock);
-            else
-                dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
-        });
+    openBuiltPanel(QString::fromLatin1(kLadderDockKey), &MainShellWindow::createDomV2Dock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
-DomV2Window* MainShellWindow::createDomV2Dock(ads::CDockWidget* dock)
+void MainShellWindow::onAddAnotherDomV2()
 {
+    if (!singletonDocks.value(QString::fromLatin1(kLadderDockKey))) {
+        onAddDomV2Panel();
+        return;
+    }
+    openExtraDomV2(false);
+}
+
+void MainShellWindow::onAddMinimalDomV2()
+{
+    openExtraDomV2(true);
+}
+
+ads::CDockWidget* MainShellWindow::openExtraDomV2(bool minimal)
+{
+    if (!dockManager)
+        return nullptr;
+    const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
+    const QString symbol = busSymbol.isEmpty() ? QString::fromLatin1(kDefaultExtraLadderSymbol) : busSymbol;
+    ads::CDockWidget* dock = createExtraDomV2Dock(symbol, QString(), minimal);
+    dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createDomV2Dock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kLadderObjectName, kLadderTitle);
     auto* ladder = new DomV2Window(engine_, dock);
     domV2Window = ladder;
     wireDomToPaper(ladder);
     connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
     connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
-    dock->setWindowTitle(dockTitleWithSymbol(translate(QString::fromUtf8(kLadderTitle)), ladder->symbol()));
+    finishPanelDock(dock, ladder);
+    dock->setWindowTitle(ladderTitle(ladder->symbol()));
 
     if (symbolBus) {
-        const auto follow = [this, ladder, dock](const QString& symbol) {
-            ladder->setSymbol(symbol);
-            applyLadderPaperState(symbol);
-            dock->setWindowTitle(dockTitleWithSymbol(translate(QString::fromUtf8(kLadderTitle)), symbol));
-        };
-        connect(symbolBus, &SymbolBus::symbolChanged, ladder, follow);
-        if (!symbolBus->symbol().isEmpty())
-            follow(symbolBus->symbol());
+        connect(symbolBus, &SymbolBus::symbolChanged, ladder, &DomV2Window::setSymbol);
+        connect(symbolBus, &SymbolBus::symbolChanged, ladder,
+                [this](const QString& symbol) { applyLadderPaperState(symbol); });
+        connect(symbolBus, &SymbolBus::symbolChanged, dock,
+                [dock](const QString& symbol) { dock->setWindowTitle(ladderTitle(symbol)); });
+        // An empty bus leaves the ladder on its own symbol.
+        const QString current = symbolBus->symbol();
+        if (!current.isEmpty()) {
+            ladder->setSymbol(current);
+            applyLadderPaperState(current);
+            dock->setWindowTitle(ladderTitle(current));
+        }
     }
 
-    domWindows.append(ladder);
-    connectDomFeeds();
-    // The start-up wiring may have made this very connection already.
-    if (streamClient && symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, streamClient.data(), &WsStreamClient::setDepthSymbol,
-                Qt::UniqueConnection);
-    requestDepth(streamClient, "setDepthSymbol", ladder->symbol());
-    return ladder;
+    if (streamClient) {
+        connectDomFeeds();
+        domWindows.append(ladder);
+        // The start-up wiring may have made this very connection already.
+        if (symbolBus)
+            connect(symbolBus, &SymbolBus::symbolChanged, streamClient.data(), &WsStreamClient::setDepthSymbol,
+                    Qt::UniqueConnection);
+        requestDepth(streamClient, "setDepthSymbol", ladder->symbol());
+    }
+    return dock;
 }
 
 ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName,
@@ -185,7 +225,11 @@ void MainShellWindow::applyLadderPaperState(const QString& symbol)
 
 void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 {
+    if (!ladder)
+        return;
     PaperZorevavEngine* engine = ensurePaperEngine();
+    ladder->setTradeModeLabel(QString::fromLatin1(kPaperModeLabel));
+    ladder->setRiskLockout(riskLocked);
     connect(ladder, &DomV2Window::orderClickRequested, this,
             [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
                    int /*bracketMode*/) {
@@ -200,6 +244,7 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     connect(ladder, &DomV2Window::armedChanged, this, &MainShellWindow::onLadderArmedChanged);
     connect(ladder, &DomV2Window::reverseRequested, this,
             [this](const QString& symbol) { onPositionScaleRequested(symbol, 100, true); });
+    connect(ladder, &DomV2Window::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
     connect(ladder, &DomV2Window::tradeQtyChanged, this, [this, ladder](int qty) {
         SessionRecorder::instance().record(QStringLiteral("qty_change"), ladder->symbol(),
                                            QStringLiteral("qty %1").arg(qty), lastQuote(ladder->symbol()));

@@ -1,78 +1,99 @@
+// The market, ladder-side and options docks of the shell: quote tile, economic calendar,
+// scanner, sector heatmap, dealer gamma, strategy builder, ratio spread and quad chart,
+// with their add-panel slots and the shared steps of their builders; the extra gamma
+// and replay docks; and the handlers these docks reach.
+
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
-#include "journal/LevelsStore.h"
-#include "localfeed/AlertWebhook.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/CrosshairBus.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
+#include "marketdata/MarketRoot.h"
+#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
-#include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/EconCalendarWindow.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/ScannerWindow.h"
+#include "panels/framework/SectorHeatmapWindow.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "panels/gamma/GexProfileWindow.h"
-#include "panels/gamma/OptionsChainWindow.h"
-#include "profiles/FootprintV2Window.h"
-#include "profiles/TimeSalesWindow.h"
-#include "profiles/TpoV2Window.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "panels/quant/MultiChartWindow.h"
+#include "panels/quant/SpreadChartWindow.h"
+#include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "shell/DockPlacement.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
-#include "zorevav/DataFreshness.h"
 #include "ui/TurretStrip.h"
+#include "zorevav/DataFreshness.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
 
-#include <QAction>
-#include <QLabel>
-#include <QStatusBar>
+#include <QSettings>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
+#include <optional>
 
 namespace veltrane {
 
 namespace {
 
-constexpr int kAlertMessageMs = 8000;
 constexpr int kGammaFollowUpMs = 1200;
 constexpr double kCalendarActivity = 0.6;
+constexpr int kSpreadRefreshMs = 750;
+constexpr int kChartPreloadTimeoutMs = 30000;
+constexpr int kGammaArmedMessageMs = 6000;
+constexpr int kGammaDisarmedMessageMs = 4000;
+constexpr int kLegMessageMs = 6000;
 
-struct MarketPanel {
+constexpr char kGammaArmedKey[] = "gamma/armedSymbols";
+constexpr char kGammaArmedText[] = "Gamma level alerts armed — %1 · walls, zero-γ, expected move · they follow the book";
+constexpr char kGammaDisarmedText[] = "Gamma level alerts disarmed — %1";
+constexpr char kLegBracketRefused[] =
+    "%1 carries a take-profit/stop-loss leg that option combos cannot place. Nothing was sent.";
+constexpr char kLegRejected[] = "Leg rejected: %1";
+constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
+constexpr char kCalendarRefreshed[] = "calendar refreshed";
+constexpr char kChartDockKey[] = "chartCanvas";
+constexpr char kGammaTitle[] = "Gamma Stream";
+
+// One dock of this file: the shell's dock key (also the workspace key and the surfacing
+// tag), its object name and its English title.
+struct MarketDock {
     const char* key;
     const char* objectName;
     const char* title;
 };
 
-constexpr MarketPanel kMarketPanels[] = {
-    {"gexProfile", "gex-profile-panel", "Gamma Stream"},
-    {"tpoV2", "tpo-v2-panel", "TPO"},
-    {"footprintV2", "footprint-v2-panel", "Footprint"},
-    {"timeSales", "time-and-sales-panel", "Time & Sales"},
-    {"optionsChain", "options-chain-panel", "Options Chain"},
-    {"symbolQuote", "symbol-quote-panel", "Quote"},
-    {"alerts", "alerts-panel", "Alerts"},
-    {"scanner", "scanner-panel", "Scanner"},
-    {"econCalendar", "econ-calendar-panel", "Calendar"},
-};
+constexpr MarketDock kQuoteDock{"symbolQuote", "symbol-quote-panel", "Quote"};
+constexpr MarketDock kCalendarDock{"econCalendar", "econ-calendar-panel", "Calendar"};
+constexpr MarketDock kScannerDock{"scanner", "scanner-panel", "Scanner"};
+constexpr MarketDock kHeatmapDock{"sectorHeatmap", "sector-heatmap-panel", "Heatmap"};
+constexpr MarketDock kGammaDock{"gexProfile", "gex-profile-panel", kGammaTitle};
+constexpr MarketDock kStrategyDock{"strategyBuilder", "strategy-builder-panel", "Strategy Builder"};
+constexpr MarketDock kSpreadDock{"spreadChart", "spread-chart-panel", "Spread Chart"};
+constexpr MarketDock kQuadDock{"multiChart", "multi-chart-panel", "Quad Chart"};
 
-const MarketPanel* findMarketPanel(const QString& key)
+// The heatmap's symbols, in the order the bar feed is asked for them.
+constexpr const char* kHeatmapSeeds[] = {"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DX", "ZC"};
+
+QString keyOf(const MarketDock& spec)
 {
-    const auto* it = std::find_if(std::begin(kMarketPanels), std::end(kMarketPanels),
-                                  [&key](const MarketPanel& panel) { return key == QLatin1String(panel.key); });
-    return it == std::end(kMarketPanels) ? nullptr : it;
+    return QString::fromLatin1(spec.key);
 }
 
 QString gammaTitle(const QString& symbol)
@@ -80,9 +101,10 @@ QString gammaTitle(const QString& symbol)
     return translate(QStringLiteral("Gamma Stream · %1")).arg(symbol);
 }
 
-QString price2(double value)
+// The gamma dock's title as the builder and the bus set it: never translated.
+QString gammaDockTitle(const QString& symbol)
 {
-    return QString::number(value, 'f', 2);
+    return dockTitleWithSymbol(QString::fromLatin1(kGammaTitle), symbol);
 }
 
 // A print whose numbers can be read at all.
@@ -96,62 +118,20 @@ double positiveOrZero(double value)
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
-// The alert as the status line and the log show it; the spacing is part of the text.
-QString alertLine(const AlertEntry& entry, double price)
+// The side texts a leg may carry; any other text is no side at all.
+std::optional<bool> legIsBuy(const QString& side)
 {
-    if (entry.isBookAlert()) {
-        if (entry.firedDetail.isEmpty())
-            return QStringLiteral("ALERT  %1").arg(describeAlert(entry));
-        return QStringLiteral("ALERT  %1  %2").arg(entry.symbol, entry.firedDetail);
-    }
-    return QStringLiteral("ALERT  %1  %2 %3  @  %4")
-        .arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold), price2(price));
-}
-
-QString turretAlertText(const AlertEntry& entry, double price)
-{
-    if (entry.isBookAlert()) {
-        if (entry.firedDetail.isEmpty())
-            return describeAlert(entry);
-        return QStringLiteral("%1  %2").arg(entry.symbol, entry.firedDetail);
-    }
-    return QStringLiteral("%1 %2 %3 @ %4").arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold),
-                                                price2(price));
-}
-
-// A tab in the area of the anchor dock when it sits in one, else the given side.
-void placeBeside(MainShellWindow& shell, ads::CDockWidget* dock, const char* anchorKey, ads::DockWidgetArea fallback)
-{
-    if (!shell.dockManager)
-        return;
-    const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(anchorKey));
-    if (anchor && !anchor->isClosed() && anchor->dockAreaWidget()) {
-        shell.dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
-        return;
-    }
-    shell.dockManager->addDockWidget(fallback, dock);
-}
-
-MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const QString& key)
-{
-    MainShellWindow* self = &shell;
-    if (key == QLatin1String("gexProfile"))
-        return [self](ads::CDockWidget* dock) {
-            if (!self->dockManager)
-                return;
-            const ads::CDockWidget* chart = self->singletonDocks.value(QStringLiteral("chartCanvas"));
-            self->dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
-        };
-    if (key == QLatin1String("symbolQuote"))
-        return [self](ads::CDockWidget* dock) { placeBeside(*self, dock, "marketClock", ads::RightDockWidgetArea); };
-    if (key == QLatin1String("alerts") || key == QLatin1String("econCalendar"))
-        return [self](ads::CDockWidget* dock) { placeBeside(*self, dock, "positions", ads::BottomDockWidgetArea); };
-    if (key == QLatin1String("scanner"))
-        return [self](ads::CDockWidget* dock) { placeBeside(*self, dock, "watchlist", ads::LeftDockWidgetArea); };
-    return [self](ads::CDockWidget* dock) {
-        if (self->dockManager)
-            self->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
-    };
+    static const QStringList buys = {QStringLiteral("BUY"), QStringLiteral("B"), QStringLiteral("BOT"),
+                                     QStringLiteral("BUY TO COVER"), QStringLiteral("COVER")};
+    static const QStringList sells = {QStringLiteral("SELL"),  QStringLiteral("S"),          QStringLiteral("SLD"),
+                                      QStringLiteral("SHORT"), QStringLiteral("SS"),         QStringLiteral("SELL SHORT"),
+                                      QStringLiteral("SELL_SHORT")};
+    const QString text = side.trimmed().toUpper();
+    if (buys.contains(text))
+        return true;
+    if (sells.contains(text))
+        return false;
+    return std::nullopt;
 }
 
 // Replay docks open over the main window's screen, inset from its edges.
@@ -166,218 +146,259 @@ QRect gameFilmGeometry(const QRect& screen)
 
 } // namespace
 
-// -- the market panels' windows --
+// -- the shared steps of the market, ladder and options docks --
 
-QWidget* MainShellWindow::buildMarketPanel(const QString& key, ads::CDockWidget* dock)
+ads::CDockWidget* MainShellWindow::beginPanelDock(const char* objectName, const char* englishTitle)
 {
-    if (!dock)
-        return nullptr;
-
-    if (key == QLatin1String("gexProfile")) {
-        auto* window = new GexProfileWindow(engine_, symbolBus, dock);
-        gexProfileWindow = window;
-        dock->setWindowTitle(dockTitleWithSymbol(QStringLiteral("Gamma Stream"), window->symbol()));
-        // A pinned window keeps its own symbol while the bus moves on.
-        if (symbolBus)
-            connect(symbolBus, &SymbolBus::symbolChanged, dock, [this, dock] {
-                if (gexProfileWindow)
-                    dock->setWindowTitle(dockTitleWithSymbol(QStringLiteral("Gamma Stream"), gexProfileWindow->symbol()));
-            });
-        connect(window, &GexProfileWindow::pinnedSymbolChanged, this, &MainShellWindow::retitleGexDock);
-        connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
-        window->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalSymbol(window->symbol()));
-        window->update();
-        refreshSymbolContext();
-        QTimer::singleShot(kGammaFollowUpMs, this, [this] {
-            if (gexProfileWindow)
-                refreshSymbolContext();
-        });
-        return window;
-    }
-
-    if (key == QLatin1String("tpoV2") || key == QLatin1String("footprintV2")) {
-        const bool tpo = key == QLatin1String("tpoV2");
-        const QString title = tpo ? QStringLiteral("TPO") : QStringLiteral("Footprint");
-        QString MainShellWindow::*stored = tpo ? &MainShellWindow::tpoTradeSymbol : &MainShellWindow::footprintTradeSymbol;
-        QWidget* window = nullptr;
-        QString symbol;
-        // The same wiring for both; only the window class and its subscription differ.
-        const auto wire = [&](auto* profile) {
-            using Window = std::remove_pointer_t<decltype(profile)>;
-            window = profile;
-            symbol = profile->symbol();
-            const QPointer<Window> guard = profile;
-            joinLinkGroup(dock, [this, guard, dock, stored, title](const QString& groupSymbol) {
-                if (!guard)
-                    return;
-                retargetTradeSubscription(this->*stored, groupSymbol);
-                guard->setSymbol(groupSymbol);
-                dock->setWindowTitle(dockTitleWithSymbol(title, groupSymbol));
-            });
-            // A symbol typed into the window takes the dock out of its link group.
-            connect(profile, &Window::userPickedSymbol, this, [this, dock, stored, title](const QString& picked) {
-                retargetTradeSubscription(this->*stored, picked);
-                setDockLinkGroup(linkGroupManager, dock, 0);
-                dock->setWindowTitle(dockTitleWithSymbol(title, picked));
-            });
-        };
-        if (tpo) {
-            auto* profile = new TpoV2Window(engine_, dock);
-            tpoV2Window = profile;
-            wire(profile);
-        } else {
-            auto* profile = new FootprintV2Window(engine_, dock);
-            footprintV2Window = profile;
-            wire(profile);
-        }
-        retargetTradeSubscription(this->*stored, symbol);
-        dock->setWindowTitle(dockTitleWithSymbol(title, symbol));
-        return window;
-    }
-
-    if (key == QLatin1String("timeSales")) {
-        // The tape's title is never translated and its dock keeps its historic name.
-        dock->setObjectName(QStringLiteral("time-and-sales-panel"));
-        dock->setProperty("i18nEnglish", QVariant());
-        auto* window = new TimeSalesWindow(dock);
-        timeSalesWindow = window;
-        dock->setWindowTitle(QStringLiteral("Time & Sales"));
-        if (symbolBus) {
-            connect(symbolBus, &SymbolBus::symbolChanged, window, &TimeSalesWindow::setSymbol);
-            connect(symbolBus, &SymbolBus::symbolChanged, dock, [dock](const QString& symbol) {
-                dock->setWindowTitle(dockTitleWithSymbol(QStringLiteral("Time & Sales"), symbol));
-            });
-            // The tape starts on the bus symbol, so its rows and its title agree.
-            if (!symbolBus->symbol().isEmpty())
-                window->setSymbol(symbolBus->symbol());
-            dock->setWindowTitle(dockTitleWithSymbol(QStringLiteral("Time & Sales"), symbolBus->symbol()));
-        }
-        if (streamClient && tradeBus)
-            connect(tradeBus, &TradeBus::tradesReceived, window,
-                    [this](const QList<TradeTick>& batch) { onTimeSalesTrades(batch); }, Qt::QueuedConnection);
-        return window;
-    }
-
-    if (key == QLatin1String("optionsChain")) {
-        auto* window = new OptionsChainWindow(engine_, dock);
-        optionsChainWindow = window;
-        connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
-            if (connectionsAction)
-                connectionsAction->trigger();
-        });
-        joinLinkGroup(dock, [this](const QString& symbol) {
-            switchOptionsChainSymbol(symbol);
-            subscribeIbkrOptionsFor(symbol);
-            subscribeTastytradeOptionsFor(symbol);
-        });
-        return window;
-    }
-
-    if (key == QLatin1String("symbolQuote")) {
-        auto* window = new SymbolQuoteWindow(engine_, dock);
-        symbolQuoteWindow = window;
-        joinLinkGroup(dock, [this](const QString& symbol) {
-            if (!symbolQuoteWindow || symbol == symbolQuoteWindow->symbol)
-                return;
-            symbolQuoteWindow->setSymbol(symbol);
-        });
-        if (streamClient)
-            connect(streamClient.data(), &WsStreamClient::depthBookReceived, window,
-                    [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
-                        onQuoteDepthBook(symbol, std::move(book));
-                    },
-                    Qt::QueuedConnection);
-        return window;
-    }
-
-    if (key == QLatin1String("alerts")) {
-        auto* window = new AlertsWindow(engine_, symbolBus, dock);
-        alertsWindow = window;
-        AlertsModel* model = window->model();
-        // One fire reaches the turret, the webhook and then the status line, in that order.
-        if (turretStrip) {
-            turretStrip->wireChannel(TurretStrip::Alerts, QStringLiteral("an alert firing"));
-            turretStrip->update();
-            connect(model, &AlertsModel::alertFired, this, &MainShellWindow::postAlertToTurret);
-        }
-        connect(window, &AlertsWindow::modelReloaded, this, &MainShellWindow::reconcileLevelAlerts);
-        connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, &MainShellWindow::reconcileLevelAlerts);
-        connect(model, &QAbstractItemModel::dataChanged, this, &MainShellWindow::syncChartAlertLines);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &MainShellWindow::syncChartAlertLines);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &MainShellWindow::syncChartAlertLines);
-        connect(model, &QAbstractItemModel::modelReset, this, &MainShellWindow::syncChartAlertLines);
-        syncChartAlertLines();
-        connect(model, &AlertsModel::alertFired, this, [](const AlertEntry& entry, double price) {
-            AlertWebhook::instance().notifyAlertFired(entry, price);
-        });
-        connect(model, &AlertsModel::externalAlertFired, this, &MainShellWindow::onScannerHit);
-        connect(model, &AlertsModel::alertFired, this, &MainShellWindow::onAlertFired);
-        return window;
-    }
-
-    if (key == QLatin1String("scanner")) {
-        auto* window = new ScannerWindow(symbolBus, dock);
-        scannerWindow = window;
-        connect(window, &ScannerWindow::scanHit, this, &MainShellWindow::onScanHit);
-        return window;
-    }
-
-    if (key == QLatin1String("econCalendar")) {
-        auto* window = new EconCalendarWindow(symbolBus, dock);
-        econCalendarWindow = window;
-        if (turretStrip) {
-            turretStrip->wireChannel(TurretStrip::Econ, QStringLiteral("the economic calendar refreshing"));
-            turretStrip->update();
-            connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::onEconCalendarReset);
-        }
-        return window;
-    }
-
-    return nullptr;
-}
-
-ads::CDockWidget* MainShellWindow::createMarketDock(const QString& key)
-{
-    const MarketPanel* panel = findMarketPanel(key);
-    if (!panel)
-        return nullptr;
-    ads::CDockWidget* dock = makePanelDock(QString::fromLatin1(panel->title));
-    dock->setObjectName(QString::fromLatin1(panel->objectName));
-    if (QWidget* window = buildMarketPanel(key, dock))
-        dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(englishTitle));
+    dock->setObjectName(QString::fromLatin1(objectName));
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::openMarketPanel(const QString& key)
+void MainShellWindow::finishPanelDock(ads::CDockWidget* dock, QWidget* window)
 {
-    const MarketPanel* panel = findMarketPanel(key);
-    if (!panel)
-        return nullptr;
-    return openSingletonPanel(
-        key, QString::fromLatin1(panel->title), [this, key](ads::CDockWidget* dock) { return buildMarketPanel(key, dock); },
-        placerFor(*this, key));
+    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 }
 
-ads::CDockWidget* MainShellWindow::createGexProfileDock() { return createMarketDock(QStringLiteral("gexProfile")); }
-ads::CDockWidget* MainShellWindow::createTpoV2Dock() { return createMarketDock(QStringLiteral("tpoV2")); }
-ads::CDockWidget* MainShellWindow::createFootprintV2Dock() { return createMarketDock(QStringLiteral("footprintV2")); }
-ads::CDockWidget* MainShellWindow::createTimeSalesDock() { return createMarketDock(QStringLiteral("timeSales")); }
-ads::CDockWidget* MainShellWindow::createOptionsChainDock() { return createMarketDock(QStringLiteral("optionsChain")); }
-ads::CDockWidget* MainShellWindow::createSymbolQuoteDock() { return createMarketDock(QStringLiteral("symbolQuote")); }
-ads::CDockWidget* MainShellWindow::createAlertsDock() { return createMarketDock(QStringLiteral("alerts")); }
-ads::CDockWidget* MainShellWindow::createScannerDock() { return createMarketDock(QStringLiteral("scanner")); }
-ads::CDockWidget* MainShellWindow::createEconCalendarDock() { return createMarketDock(QStringLiteral("econCalendar")); }
+MainShellWindow::DockPlacer MainShellWindow::tabBeside(const QList<const char*>& anchorKeys, int fallbackArea)
+{
+    const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
+    return [this, anchorKeys, fallback](ads::CDockWidget* dock) {
+        for (const char* key : anchorKeys) {
+            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
+            if (anchor && anchor->dockAreaWidget()) {
+                dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
+                return;
+            }
+        }
+        dockManager->addDockWidget(fallback, dock);
+    };
+}
 
-void MainShellWindow::onAddGexProfilePanel() { openMarketPanel(QStringLiteral("gexProfile")); }
-void MainShellWindow::onAddTpoV2Panel() { openMarketPanel(QStringLiteral("tpoV2")); }
-void MainShellWindow::onAddFootprintV2Panel() { openMarketPanel(QStringLiteral("footprintV2")); }
-void MainShellWindow::onAddTimeSalesPanel() { openMarketPanel(QStringLiteral("timeSales")); }
-void MainShellWindow::onAddOptionsChainPanel() { openMarketPanel(QStringLiteral("optionsChain")); }
-void MainShellWindow::onAddSymbolQuotePanel() { openMarketPanel(QStringLiteral("symbolQuote")); }
-void MainShellWindow::onAddAlertsPanel() { openMarketPanel(QStringLiteral("alerts")); }
-void MainShellWindow::onAddScannerPanel() { openMarketPanel(QStringLiteral("scanner")); }
-void MainShellWindow::onAddEconCalendarPanel() { openMarketPanel(QStringLiteral("econCalendar")); }
+MainShellWindow::DockPlacer MainShellWindow::inDockArea(int area)
+{
+    return [this, area](ads::CDockWidget* dock) {
+        dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
+    };
+}
+
+ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, DockBuilder build, const DockPlacer& place,
+                                                  bool surface)
+{
+    if (!dockManager)
+        return nullptr;
+    ads::CDockWidget* dock = singletonDocks.value(key);
+    if (!dock) {
+        dock = (this->*build)();
+        singletonDocks.insert(key, dock);
+        place(dock);
+    }
+    if (surface) {
+        surfaceSingletonDock(dock, key);
+        return dock;
+    }
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+    return dock;
+}
+
+// -- the builders --
+
+ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kQuoteDock.objectName, kQuoteDock.title);
+    auto* window = new SymbolQuoteWindow(engine_, dock);
+    symbolQuoteWindow = window;
+    finishPanelDock(dock, window);
+    joinLinkGroup(dock, [this](const QString& symbol) {
+        if (!symbolQuoteWindow || symbol == symbolQuoteWindow->symbol)
+            return;
+        symbolQuoteWindow->setSymbol(symbol);
+    });
+    installLinkGroupMenu(linkGroupManager, dock);
+    // Books arrive on the stream's own thread.
+    if (streamClient)
+        connect(
+            streamClient.data(), &WsStreamClient::depthBookReceived, window,
+            [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                onQuoteDepthBook(symbol, std::move(book));
+            },
+            Qt::QueuedConnection);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createEconCalendarDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kCalendarDock.objectName, kCalendarDock.title);
+    auto* window = new EconCalendarWindow(symbolBus, dock);
+    econCalendarWindow = window;
+    finishPanelDock(dock, window);
+    connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::pushEconEventsToDocks);
+    if (turretStrip) {
+        turretStrip->wireChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshing));
+        turretStrip->update();
+        connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::onEconCalendarReset);
+    }
+    pushEconEventsToDocks();
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createScannerDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kScannerDock.objectName, kScannerDock.title);
+    auto* window = new ScannerWindow(symbolBus, dock);
+    scannerWindow = window;
+    finishPanelDock(dock, window);
+    connect(window, &ScannerWindow::scanHit, this, &MainShellWindow::onScanHit);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kHeatmapDock.objectName, kHeatmapDock.title);
+    auto* window = new SectorHeatmapWindow(engine_, symbolBus, dock);
+    sectorHeatmapWindow = window;
+    finishPanelDock(dock, window);
+    if (barFeed) {
+        for (const char* seed : kHeatmapSeeds)
+            barFeed->watchSymbol(QString::fromLatin1(seed));
+    }
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createGexProfileDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kGammaDock.objectName, kGammaDock.title);
+    auto* window = new GexProfileWindow(engine_, symbolBus, dock);
+    gexProfileWindow = window;
+    window->update();
+    finishPanelDock(dock, window);
+    dock->setWindowTitle(gammaDockTitle(window->symbol()));
+    // A pinned window keeps its own symbol while the bus moves on.
+    if (symbolBus)
+        connect(symbolBus, &SymbolBus::symbolChanged, dock, [this, dock] {
+            if (gexProfileWindow)
+                dock->setWindowTitle(gammaDockTitle(gexProfileWindow->symbol()));
+        });
+    connect(window, &GexProfileWindow::pinnedSymbolChanged, this, &MainShellWindow::retitleGexDock);
+    connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
+    loadGammaArmedSymbols();
+    window->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(window->symbol()));
+    window->update();
+    fanOutGexLevels();
+    refreshSymbolContext();
+    QTimer::singleShot(kGammaFollowUpMs, this, [this] {
+        if (gexProfileWindow)
+            refreshSymbolContext();
+    });
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kStrategyDock.objectName, kStrategyDock.title);
+    auto* window = new StrategyBuilderWindow(engine_, symbolBus, dock);
+    strategyBuilderWindow = window;
+    finishPanelDock(dock, window);
+    connect(window, &StrategyBuilderWindow::legSubmitted, this,
+            [this](const QString& symbol, const QString& side, int qty, double price, const QString& /*orderType*/,
+                   const QString& /*tif*/, double tpPrice, double slPrice) {
+                submitOptionsComboLeg(symbol, side, qty, price, tpPrice, slPrice);
+            });
+    connect(window, &StrategyBuilderWindow::chainMidsRefreshed, this, &MainShellWindow::onChainMidsRefreshed);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createSpreadChartDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kSpreadDock.objectName, kSpreadDock.title);
+    auto* window = new SpreadChartWindow(dock);
+    window->engine = engine_;
+    spreadChartWindow = window;
+    window->buildUi();
+    auto* refresh = new QTimer(window);
+    // A hidden chart keeps its last statistics.
+    connect(refresh, &QTimer::timeout, window, [window] {
+        if (window->isVisible())
+            window->onInputsChanged();
+    });
+    refresh->start(kSpreadRefreshMs);
+    window->onInputsChanged();
+    finishPanelDock(dock, window);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createMultiChartDock()
+{
+    ads::CDockWidget* dock = beginPanelDock(kQuadDock.objectName, kQuadDock.title);
+    auto* window = new MultiChartWindow(engine_, symbolBus, dock);
+    multiChartWindow = window;
+    finishPanelDock(dock, window);
+    if (crosshairBus)
+        connect(crosshairBus, &CrosshairBus::positionChanged, window, [window](double fraction) {
+            // A stored NaN equals nothing, so the first position always paints.
+            if (window->crosshairFraction == fraction)
+                return;
+            window->crosshairFraction = fraction;
+            window->update();
+        });
+    return dock;
+}
+
+// -- the add-panel slots --
+
+void MainShellWindow::onAddSymbolQuotePanel()
+{
+    openBuiltPanel(keyOf(kQuoteDock), &MainShellWindow::createSymbolQuoteDock,
+                   tabBeside({"marketClock"}, ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddEconCalendarPanel()
+{
+    openBuiltPanel(keyOf(kCalendarDock), &MainShellWindow::createEconCalendarDock,
+                   tabBeside({"positions"}, ads::BottomDockWidgetArea), false);
+}
+
+void MainShellWindow::onAddScannerPanel()
+{
+    openBuiltPanel(keyOf(kScannerDock), &MainShellWindow::createScannerDock,
+                   tabBeside({"watchlist"}, ads::LeftDockWidgetArea));
+}
+
+void MainShellWindow::onAddSectorHeatmapPanel()
+{
+    openBuiltPanel(keyOf(kHeatmapDock), &MainShellWindow::createSectorHeatmapDock,
+                   tabBeside({kScannerDock.key, "watchlist"}, ads::LeftDockWidgetArea));
+}
+
+void MainShellWindow::onAddGexProfilePanel()
+{
+    // Beside the main chart's area; on the right edge without a chart.
+    openBuiltPanel(keyOf(kGammaDock), &MainShellWindow::createGexProfileDock, [this](ads::CDockWidget* dock) {
+        const ads::CDockWidget* chart = singletonDocks.value(QLatin1String(kChartDockKey));
+        dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
+    });
+}
+
+void MainShellWindow::onAddStrategyBuilderPanel()
+{
+    openBuiltPanel(keyOf(kStrategyDock), &MainShellWindow::createStrategyBuilderDock,
+                   tabBeside({"optionsChain"}, ads::CenterDockWidgetArea));
+}
+
+void MainShellWindow::onAddSpreadChartPanel()
+{
+    openBuiltPanel(keyOf(kSpreadDock), &MainShellWindow::createSpreadChartDock,
+                   inDockArea(ads::CenterDockWidgetArea), false);
+}
+
+void MainShellWindow::onAddMultiChartPanel()
+{
+    openBuiltPanel(keyOf(kQuadDock), &MainShellWindow::createMultiChartDock, inDockArea(ads::CenterDockWidgetArea),
+                   false);
+}
 
 // -- extra gamma and replay docks --
 
@@ -441,15 +462,50 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
 
 void MainShellWindow::retitleGexDock(const QString& symbol)
 {
-    if (ads::CDockWidget* dock = singletonDocks.value(QStringLiteral("gexProfile")))
+    if (ads::CDockWidget* dock = singletonDocks.value(keyOf(kGammaDock)))
         dock->setWindowTitle(gammaTitle(symbol));
     if (barFeed)
         barFeed->watchSymbol(symbol);
     refreshSymbolContext();
+    const QString root = canonicalMarketSymbol(symbol);
+    preloadChartBars(root);
     if (gexProfileWindow) {
-        gexProfileWindow->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalSymbol(symbol));
+        gexProfileWindow->gammaAlertsArmed = gammaArmedSymbols.contains(root);
         gexProfileWindow->update();
     }
+}
+
+void MainShellWindow::preloadChartBars(const QString& symbol)
+{
+    if (symbol.isEmpty())
+        return;
+    // Query values are encoded, so no symbol can add a parameter of its own.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), symbol);
+    query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
+    query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
+    if (!chartPreloadFetcher)
+        chartPreloadFetcher = new PanelDataFetcher(this);
+    chartPreloadFetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded),
+                               kChartPreloadTimeoutMs);
+}
+
+void MainShellWindow::loadGammaArmedSymbols()
+{
+    if (gammaArmedLoaded)
+        return;
+    gammaArmedLoaded = true;
+    const QStringList saved = QSettings().value(QLatin1String(kGammaArmedKey)).toStringList();
+    for (const QString& root : saved) {
+        if (!root.isEmpty() && !gammaArmedSymbols.contains(root))
+            gammaArmedSymbols.append(root);
+    }
+}
+
+void MainShellWindow::fanOutGexLevels()
+{
+    // The charts, ladders and gamma windows draw the levels once they are built.
+    ++gexFanOuts;
 }
 
 void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol)
@@ -460,15 +516,62 @@ void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString&
 
 void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
 {
-    const QString key = canonicalSymbol(symbol);
-    if (key.isEmpty())
+    loadGammaArmedSymbols();
+    const QString root = canonicalMarketSymbol(symbol);
+    if (root.isEmpty())
         return;
-    if (!armed) {
-        gammaArmedSymbols.removeAll(key);
-        return;
+    if (armed && !gammaArmedSymbols.contains(root))
+        gammaArmedSymbols.append(root);
+    if (!armed)
+        gammaArmedSymbols.removeAll(root);
+    QSettings().setValue(QLatin1String(kGammaArmedKey), gammaArmedSymbols);
+    if (armed)
+        showStatus(*this, translate(QString::fromUtf8(kGammaArmedText)).arg(root), kGammaArmedMessageMs);
+    else
+        showStatus(*this, translate(QString::fromUtf8(kGammaDisarmedText)).arg(root), kGammaDisarmedMessageMs);
+}
+
+// -- the options paper book --
+
+PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
+{
+    if (!optionsPaperEngine)
+        optionsPaperEngine = new PaperZorevavEngine(this);
+    return optionsPaperEngine;
+}
+
+bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString& side, int qty, double price,
+                                            double tpPrice, double slPrice)
+{
+    // Combos place bare legs only; an unreadable bracket price counts as one the leg carries.
+    if (tpPrice != 0.0 || slPrice != 0.0) {
+        showStatus(*this, translate(QString::fromUtf8(kLegBracketRefused)).arg(symbol), kLegMessageMs);
+        return false;
     }
-    if (!gammaArmedSymbols.contains(key))
-        gammaArmedSymbols.append(key);
+    const std::optional<bool> buy = legIsBuy(side);
+    const PaperOrder* placed =
+        buy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *buy, qty, price, false, false, 0.0, 0.0, 0.0)
+            : nullptr;
+    if (!placed) {
+        showStatus(*this, translate(QString::fromUtf8(kLegRejected)).arg(symbol), kLegMessageMs);
+        return false;
+    }
+    const QString key = symbol.trimmed().toUpper();
+    if (!optionsPaperSymbols.contains(key))
+        optionsPaperSymbols.append(key);
+    onChainMidsRefreshed();
+    return true;
+}
+
+void MainShellWindow::onChainMidsRefreshed()
+{
+    if (!optionsPaperEngine || !strategyBuilderWindow)
+        return;
+    for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
+        const double mid = strategyBuilderWindow->liveChainMid(symbol);
+        if (mid > 0)
+            optionsPaperEngine->onReplayTrade(symbol, mid, 0.0, false);
+    }
 }
 
 void MainShellWindow::refreshSymbolContext()
@@ -495,21 +598,6 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
 
 // -- profiles and tape --
 
-void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
-{
-    if (!streamClient)
-        return;
-    const QString next = canonicalSymbol(symbol);
-    if (next.isEmpty() || next == storedSymbol)
-        return;
-    // Subscribing first keeps the tape gap-free when both symbols share a feed.
-    QMetaObject::invokeMethod(streamClient.data(), "subscribeTrades", Qt::QueuedConnection, Q_ARG(QString, next));
-    if (!storedSymbol.isEmpty())
-        QMetaObject::invokeMethod(streamClient.data(), "unsubscribeTrades", Qt::QueuedConnection,
-                                  Q_ARG(QString, storedSymbol));
-    storedSymbol = next;
-}
-
 void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<void(const QString& symbol)>& onSymbol)
 {
     if (!linkGroupManager || !dock || !onSymbol)
@@ -521,46 +609,7 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
             });
 }
 
-void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
-{
-    TimeSalesWindow* window = timeSalesWindow;
-    if (!window)
-        return;
-    // Plain text comparison: a dated contract of the tape's symbol is another tape.
-    const QString wanted = window->symbol().toUpper();
-    const int64_t nowMs = depthClockMs();
-    TimeSalesModel* model = window->model();
-    for (const TradeTick& print : batch) {
-        if (!readablePrint(print) || print.symbol.toUpper() != wanted)
-            continue;
-        model->addPrint(print.symbol, print.price, print.size, print.isBuy ? TimeSalesModel::Lift : TimeSalesModel::Hit);
-        window->countPrint();
-        window->notePrintTime(nowMs);
-        window->updatePrintRate(nowMs);
-    }
-    if (!window->emptyOverlay()->isHidden() && model->rowCount() > 0)
-        window->emptyOverlay()->hide();
-}
-
 // -- options chain and quote --
-
-void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
-{
-    OptionsChainWindow* window = optionsChainWindow;
-    if (!window || symbol.isEmpty() || symbol == window->symbol())
-        return;
-    window->setSymbol(symbol);
-    window->clearSymbolState();
-    const QString remembered = window->rememberedExpiry(symbol);
-    if (remembered.isEmpty()) {
-        window->rebuildWorkspace();
-    } else {
-        window->selectExpiry(remembered);
-        window->model()->setRows({});
-        window->updateHeader();
-    }
-    window->fetchChain();
-}
 
 void MainShellWindow::subscribeIbkrOptionsFor(const QString& symbol)
 {
@@ -584,37 +633,10 @@ void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<co
     window->quoteMs = window->bestBid > 0 || window->bestAsk > 0 ? depthClockMs() : 0;
     if (window->quoteMs > 0)
         noteSymbolUpdate(window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);
+    window->update();
 }
 
 // -- alerts, scanner and calendar --
-
-void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
-{
-    const QString line = alertLine(entry, price);
-    statusBar()->showMessage(line, kAlertMessageMs);
-    if (alertsLabel) {
-        const int armed = alertsWindow ? alertsWindow->model()->armedUnfiredCount() : 0;
-        alertsLabel->setText(
-            entry.isBookAlert()
-                ? translate(QStringLiteral("ALERTS  %1 ARMED  -  LAST %2 BOOK")).arg(armed).arg(entry.symbol)
-                : translate(QStringLiteral("ALERTS  %1 ARMED  -  LAST %2 @ %3"))
-                      .arg(armed)
-                      .arg(entry.symbol, price2(price)));
-    }
-    logFormat(LogLevel::Info, "Shell received alertFired — {}", line.toStdString());
-}
-
-void MainShellWindow::postAlertToTurret(const AlertEntry& entry, double price)
-{
-    if (turretStrip)
-        turretStrip->setChannel(TurretStrip::Alerts, turretAlertText(entry, price), 1.0);
-}
-
-void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
-{
-    Q_UNUSED(symbol);
-    statusBar()->showMessage(what, kAlertMessageMs);
-}
 
 void MainShellWindow::onScanHit(const QString& symbols, const QString& label)
 {
@@ -628,16 +650,10 @@ void MainShellWindow::syncChartAlertLines()
     ++chartAlertLineSyncs;
 }
 
-void MainShellWindow::reconcileLevelAlerts()
-{
-    // Level alerts whose level is gone are retired once levels carry alerts.
-    ++levelAlertReconciles;
-}
-
 void MainShellWindow::onEconCalendarReset()
 {
     if (turretStrip)
-        turretStrip->setChannel(TurretStrip::Econ, QStringLiteral("calendar refreshed"), kCalendarActivity);
+        turretStrip->setChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshed), kCalendarActivity);
 }
 
 } // namespace veltrane

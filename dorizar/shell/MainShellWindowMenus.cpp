@@ -68,6 +68,28 @@ void MainShellWindow::buildMenuBar()
     paletteAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(paletteAction, &QAction::triggered, this, &MainShellWindow::showCommandPalette);
 
+    // The catalog's data panels: the ten macro groups under "&Macro", then "&Workflow".
+    static constexpr const char* kMacroCatalogGroups[][2] = {
+        {"Rates", "&Rates && Curve"},
+        {"Liquidity", "&Liquidity && Central Banks"},
+        {"Growth", "&Growth && Inflation"},
+        {"Credit", "&Credit && Stress"},
+        {"Fiscal", "&Fiscal && Government"},
+        {"Global", "Global && F&X"},
+        {"Equities", "&Equities && Breadth"},
+        {"Positioning", "&Positioning && Options"},
+        {"Catalysts", "Ca&talysts && Securities"},
+        {"Crypto", "Crypto && Energ&y"},
+    };
+    QMenu* addPanelMenu = bar->addMenu(QStringLiteral("&Add Panel"));
+    QMenu* macroMenu = addPanelMenu->addMenu(QStringLiteral("&Macro"));
+    QHash<QString, QMenu*> macroGroupMenus;
+    for (const auto& [group, title] : kMacroCatalogGroups)
+        macroGroupMenus.insert(QLatin1String(group), macroMenu->addMenu(QString::fromLatin1(title)));
+    QMenu* workflowMenu = addPanelMenu->addMenu(QStringLiteral("&Workflow"));
+    populateCatalogMenus(macroGroupMenus);
+    populateCatalogMenus({{QStringLiteral("Workflow"), workflowMenu}});
+
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
     QHash<QString, QMenu*> groupMenus;
     for (const WorkspacePresetGroup& group : workspacePresetGroups())

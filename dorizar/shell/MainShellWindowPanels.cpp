@@ -1,10 +1,16 @@
 #include "shell/MainShellWindow.h"
 
+#include "services/Logger.h"
+#include "shell/DockAutoHide.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
+#include "ui/UiPalette.h"
 
+#include <DockAreaWidget.h>
+#include <DockContainerWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
@@ -75,72 +81,149 @@ QString placeholderTitle(const QString& key)
     return words.join(QLatin1Char(' '));
 }
 
-// The docks a surfaced panel tabs beside, first visible one wins.
+// The docks a re-attached panel tabs beside, in order; the first one docked in the main
+// window and visible wins.
 constexpr std::array kAnchorDockKeys{"chartCanvas", "footprintV2", "tpoV2"};
+
+constexpr char kBranchInPlace[] = "surface-in-place";
+constexpr char kBranchBesideSibling[] = "reattach-tab-to-sibling";
+constexpr char kBranchCentre[] = "reattach-center-root";
+
+// The area a re-attached dock joins as a tab; null sends it to the centre.
+ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CDockWidget* dock)
+{
+    for (const char* key : kAnchorDockKeys) {
+        const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(key));
+        if (!anchor || anchor == dock)
+            continue;
+        ads::CDockAreaWidget* area = anchor->dockAreaWidget();
+        if (area && area->dockContainer() == shell.dockManager && area->isVisible())
+            return area;
+    }
+    return nullptr;
+}
 
 } // namespace
 
-ads::CDockWidget* MainShellWindow::makePanelDock(const QString& englishTitle)
+MainShellWindow::ChartDockState MainShellWindow::probeDock(const ads::CDockWidget* dock)
 {
-    auto* dock = new ads::CDockWidget(translate(englishTitle));
-    dock->setProperty("i18nEnglish", englishTitle);
-    return dock;
+    if (!dock)
+        return {};
+    const ads::CDockAreaWidget* area = dock->dockAreaWidget();
+    ChartDockState state;
+    state.dockNull = false;
+    state.areaNull = area == nullptr;
+    state.closed = dock->isClosed();
+    state.floating = dock->isFloating();
+    state.autoHide = isAutoHide(dock);
+    state.dockVisible = dock->isVisible();
+    state.currentTab = dock->isCurrentTab();
+    state.areaVisible = area && area->isVisible();
+    return state;
 }
 
 void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag)
 {
-    Q_UNUSED(tag);
     if (!dock || !dockManager)
         return;
-    if (dock->isClosed() || !dock->dockAreaWidget()) {
-        ads::CDockAreaWidget* anchorArea = nullptr;
-        for (const char* key : kAnchorDockKeys) {
-            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
-            if (anchor && anchor != dock && !anchor->isClosed() && anchor->dockAreaWidget()) {
-                anchorArea = anchor->dockAreaWidget();
-                break;
-            }
-        }
-        if (anchorArea)
-            dockManager->addDockWidgetTabToArea(dock, anchorArea);
-        else
+    if (isLightTheme())
+        retintWidgetTree(dock->widget());
+    const std::string name = tag.toStdString();
+    const ChartDockState entry = probeDock(dock);
+    logFormat(LogLevel::Debug,
+              "surfaceSingletonDock[{}]: ENTRY areaNull={} closed={} floating={} autoHide={} dockVisible={} "
+              "currentTab={} areaVisible={}",
+              name, entry.areaNull, entry.closed, entry.floating, entry.autoHide, entry.dockVisible, entry.currentTab,
+              entry.areaVisible);
+    if (entry.autoHide)
+        setAutoHide(dock, false, SideBarLocation::SideBarNone, -1);
+
+    ads::CDockAreaWidget* area = dock->dockAreaWidget();
+    const bool closed = dock->isClosed();
+    const ads::CDockContainerWidget* container = area ? area->dockContainer() : nullptr;
+    // Before the shell is up nothing is shown yet, so nothing can be told lost.
+    const bool lost = workspaceReady && area && (!area->isVisible() || (container && !container->isVisible()));
+
+    const char* branch = kBranchInPlace;
+    if (!area || closed || lost) {
+        ads::CDockAreaWidget* anchor = reattachAnchor(*this, dock);
+        if (area)
+            dockManager->removeDockWidget(dock);
+        if (anchor) {
+            dockManager->addDockWidgetTabToArea(dock, anchor);
+            branch = kBranchBesideSibling;
+        } else {
             dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+            branch = kBranchCentre;
+        }
     }
+
     dock->toggleView(true);
     dock->raise();
     dock->setAsCurrentTab();
+    if (ads::CDockAreaWidget* shownIn = dock->dockAreaWidget()) {
+        shownIn->setCurrentDockWidget(dock);
+        if (shownIn->isHidden())
+            shownIn->show();
+        if (ads::CDockContainerWidget* holder = shownIn->dockContainer(); holder && holder->isHidden())
+            holder->show();
+    }
+
+    const ChartDockState exit = probeDock(dock);
+    logFormat(LogLevel::Debug,
+              "surfaceSingletonDock[{}]: EXIT branch={} areaNull={} closed={} dockVisible={} currentTab={} "
+              "areaVisible={}",
+              name, branch, exit.areaNull, exit.closed, exit.dockVisible, exit.currentTab, exit.areaVisible);
+}
+
+ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, const QString& englishTitle,
+                                                     const PanelFactory& factory)
+{
+    ads::CDockWidget* dock = makePanelDock(englishTitle);
+    dock->setObjectName(objectName);
+    if (QWidget* window = factory ? factory(dock) : nullptr)
+        dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, const DockMaker& make,
+                                                       const DockPlacer& place)
+{
+    if (!dockManager)
+        return nullptr;
+    if (ads::CDockWidget* existing = singletonDocks.value(dockKey))
+        return existing;
+    ads::CDockWidget* dock = make ? make() : nullptr;
+    if (!dock)
+        return nullptr;
+    singletonDocks.insert(dockKey, dock);
+    if (place)
+        place(dock);
+    return dock;
 }
 
 ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, const QString& englishTitle,
                                                       const PanelFactory& factory, const DockPlacer& place)
 {
-    if (!dockManager)
-        return nullptr;
-    ads::CDockWidget* dock = singletonDocks.value(dockKey);
-    if (!dock) {
-        dock = makePanelDock(englishTitle);
-        dock->setObjectName(panelDockName(dockKey));
-        dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-        QWidget* window = factory ? factory(dock) : nullptr;
-        if (!window) {
+    const auto make = [&] {
+        return makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
+            if (QWidget* window = factory ? factory(dock) : nullptr)
+                return window;
             auto* placeholder = new QLabel(translate(englishTitle), dock);
             placeholder->setAlignment(Qt::AlignCenter);
-            window = placeholder;
-        }
-        dock->setWidget(window);
-        singletonDocks.insert(dockKey, dock);
-        if (place)
-            place(dock);
-        else
-            presentDock(dock);
-    }
+            return placeholder;
+        });
+    };
+    ads::CDockWidget* dock =
+        ensureSingletonDock(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
     surfaceSingletonDock(dock, dockKey);
     return dock;
 }
 
 bool MainShellWindow::runPanelOpener(const QByteArray& opener)
 {
-    if (invokeShellMethod(this, opener + "()"))
+    if (callAddPanelSlot(this, opener))
         return true;
     // Panels whose own slot comes later still open, as a placeholder under their key.
     for (const SingletonPanelKey& row : singletonPanelKeys()) {
@@ -174,7 +257,9 @@ void MainShellWindow::restorePanel(const QString& key)
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
         if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
             runPanelOpener(row->opener);
+        return;
     }
+    // The catalog only gets the keys no built-in panel claims.
     if (findCatalogEntry(key))
         showCatalogPanel(key);
 }
@@ -183,6 +268,8 @@ void MainShellWindow::presentDock(ads::CDockWidget* dock)
 {
     if (!dock || !dockManager)
         return;
+    if (isLightTheme())
+        retintWidgetTree(dock->widget());
     if (restoringWorkspace || !isVisible()) {
         dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
         return;
@@ -258,57 +345,6 @@ void MainShellWindow::onDetachAllPanels()
     statusBar()->showMessage(
         translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(docks.size()).arg(monitors),
         kDetachedMessageMs);
-}
-
-void MainShellWindow::registerPanel(const QString& id, const QString& title, const QString& menuText,
-                                    const QString& group,
-                                    std::function<QWidget*(EngineHandle*, ads::CDockWidget*)> factory)
-{
-    panelCatalog.append({id, title, menuText, group, std::move(factory)});
-}
-
-const PanelCatalogEntry* MainShellWindow::findCatalogEntry(const QString& id) const
-{
-    for (const PanelCatalogEntry& entry : panelCatalog) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
-}
-
-ads::CDockWidget* MainShellWindow::ensureCatalogDock(const QString& id)
-{
-    if (ads::CDockWidget* existing = catalogDocks.value(id))
-        return existing;
-    const PanelCatalogEntry* entry = findCatalogEntry(id);
-    if (!entry)
-        return nullptr;
-    // The catalog keeps its English titles in every language.
-    auto* dock = new ads::CDockWidget(entry->title);
-    dock->setObjectName(id + QStringLiteral("-panel"));
-    if (entry->factory) {
-        if (QWidget* panel = entry->factory(engine_, dock))
-            dock->setWidget(panel, ads::CDockWidget::AutoScrollArea);
-    }
-    // Closing hides the dock; reopening shows the same panel with its state.
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    catalogDocks.insert(id, dock);
-    return dock;
-}
-
-ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
-{
-    const bool madeBefore = !catalogDocks.value(id).isNull();
-    ads::CDockWidget* dock = ensureCatalogDock(id);
-    if (!dock)
-        return nullptr;
-    // Placed only when first made here; a reopened dock comes back where it was.
-    if (!madeBefore)
-        presentDock(dock);
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
-    return dock;
 }
 
 void MainShellWindow::loadLayout(const QString& name)

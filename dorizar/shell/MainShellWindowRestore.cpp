@@ -445,9 +445,12 @@ void MainShellWindow::applyState()
     state = migrateChartClassicSlot(state);
 
     logFormat(LogLevel::Info, "applyState: restoreState begin ({} bytes)", state.size());
-    invokeShellMethod(this, "restoreDiagnosticsDockFromState(QByteArray)", Q_ARG(QByteArray, state));
-    if (!state.isEmpty() && dockManager)
-        logTimings(restoreDockLayout(*this, *dockManager, state));
+    restoreDiagnosticsDockFromState(state);
+    // The docking library would inflate a compressed state itself, unbounded: it gets the
+    // XML of the guarded inflater instead, and nothing for an oversized or damaged state.
+    const QByteArray xml = inflateDockState(state);
+    if (!xml.isEmpty() && dockManager)
+        logTimings(restoreDockLayout(*this, *dockManager, xml));
     logMessage(LogLevel::Info, "applyState: restoreState done");
     remapFloatingPanels();
 

@@ -55,10 +55,7 @@ struct TradeDock {
     const char* title;
 };
 
-constexpr TradeDock kOrdersDock{"orders", "orders-panel", "Orders"};
-constexpr TradeDock kPositionsDock{"positions", "positions-panel", "Positions"};
 constexpr TradeDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
-constexpr TradeDock kWatchlistDock{"watchlist", "watchlist-panel", "Watchlist"};
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
 constexpr TradeDock kPositionSizingDock{"positionSizing", "position-sizing-panel", "Sizing"};
 constexpr TradeDock kPositionCalcDock{"positionCalc", "position-calc-panel", "Position Calc"};
@@ -134,88 +131,6 @@ MainShellWindow::DockPlacer placeInArea(MainShellWindow& shell, ads::DockWidgetA
     };
 }
 
-// A tab beside the anchor dock when it sits in an area, else the fallback area.
-MainShellWindow::DockPlacer placeBeside(MainShellWindow& shell, const char* anchorKey, ads::DockWidgetArea fallback)
-{
-    return [&shell, anchorKey, fallback](ads::CDockWidget* dock) {
-        if (!shell.dockManager)
-            return;
-        const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(anchorKey));
-        if (anchor && anchor->dockAreaWidget()) {
-            shell.dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
-            return;
-        }
-        shell.dockManager->addDockWidget(fallback, dock);
-    };
-}
-
-QWidget* buildOrdersWindow(MainShellWindow& shell, QWidget* parent)
-{
-    auto* window = new OrdersWindow(parent);
-    shell.ordersWindow = window;
-    QObject::connect(window, &OrdersWindow::cancelRequested, &shell,
-                     [&shell](const QString& orderId) { shell.onOrderCancelRequested(orderId); });
-    QObject::connect(window, &OrdersWindow::modifyRequested, &shell, &MainShellWindow::onOrderModifyRequested);
-    return window;
-}
-
-QWidget* buildPositionsWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
-{
-    auto* window = new PositionsWindow(engine, parent);
-    shell.positionsWindow = window;
-    QObject::connect(window, &PositionsWindow::scaleRequested, &shell, &MainShellWindow::onPositionScaleRequested,
-                     Qt::DirectConnection);
-    return window;
-}
-
-QWidget* buildOrderEntryWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
-{
-    auto* window = new OrderEntryWindow(engine, parent);
-    shell.orderEntryWindow = window;
-    shell.syncOrderEntryRoute();
-    // Paper first, then the broker: each takes only the tickets of its own route.
-    QObject::connect(window, &OrderEntryWindow::orderSubmitted, &shell,
-                     [&shell](const QString& symbol, const QString& side, int qty, double limitPrice,
-                              double stopPrice, const QString& orderType, const QString& /*tif*/, double tpPrice,
-                              double slPrice) {
-                         shell.routeTicketToPaper(symbol, side, qty, limitPrice, stopPrice, orderType, tpPrice,
-                                                  slPrice);
-                     });
-    QObject::connect(window, &OrderEntryWindow::orderSubmitted, &shell,
-                     [&shell](const QString& symbol, const QString& side, int qty, double limitPrice,
-                              double stopPrice, const QString& orderType, const QString& tif, double tpPrice,
-                              double slPrice) {
-                         shell.routeTicketToBroker(symbol, side, qty, limitPrice, stopPrice, orderType, tif, tpPrice,
-                                                   slPrice);
-                     });
-    return window;
-}
-
-QWidget* buildWatchlistWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
-{
-    auto* window = new WatchlistWindow(engine, parent);
-    shell.watchlistWindow = window;
-    if (shell.barFeed) {
-        for (const QString& symbol : window->symbols())
-            shell.barFeed->watchSymbol(symbol);
-        QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol, int) {
-            if (window->isVisible())
-                window->refreshFromEngine(symbol);
-        });
-    }
-    QObject::connect(window, &WatchlistWindow::symbolAdded, &shell, &MainShellWindow::subscribeWatchlistSymbol);
-    if (shell.linkGroupManager) {
-        QObject::connect(window, &WatchlistWindow::currentSymbolChanged, &shell, [&shell](const QString& symbol) {
-            if (!shell.linkGroupManager)
-                return;
-            const int group = shell.linkGroupManager->groupOf(QString::fromLatin1(kWatchlistDock.objectName));
-            shell.linkGroupManager->publish(group, symbol);
-        });
-    }
-    shell.connectWatchlistSignIn();
-    return window;
-}
-
 QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
     auto* window = new TrailStopWindow(engine, shell.symbolBus, parent);
@@ -254,9 +169,7 @@ QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new PositionCalcWindow(parent);
     shell.positionCalcWindow = window;
     QObject::connect(window, &PositionCalcWindow::sendToOrderEntry, &shell,
-                     [&shell](int contracts, double /*entry*/, double /*stop*/) {
-                         shell.sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
-                     });
+                     [&shell](int contracts, double /*entry*/, double /*stop*/) { shell.onPositionCalcSend(contracts); });
     return window;
 }
 
@@ -311,7 +224,7 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 {
     auto* window = new ReconTapeWindow(engine, shell.symbolBus, parent);
     shell.reconTapeWindow = window;
-    if (shell.tradeBus)
+    if (shell.streamClient && shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
@@ -323,29 +236,6 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 }
 
 } // namespace
-
-ads::CDockWidget* MainShellWindow::createOrdersDock()
-{
-    return buildTradeDock(*this, kOrdersDock, [this](QWidget* dock) { return buildOrdersWindow(*this, dock); });
-}
-
-ads::CDockWidget* MainShellWindow::createPositionsDock()
-{
-    return buildTradeDock(*this, kPositionsDock,
-                          [this](QWidget* dock) { return buildPositionsWindow(*this, engine_, dock); });
-}
-
-ads::CDockWidget* MainShellWindow::createOrderEntryDock()
-{
-    return buildTradeDock(*this, kOrderEntryDock,
-                          [this](QWidget* dock) { return buildOrderEntryWindow(*this, engine_, dock); });
-}
-
-ads::CDockWidget* MainShellWindow::createWatchlistDock()
-{
-    return buildTradeDock(*this, kWatchlistDock,
-                          [this](QWidget* dock) { return buildWatchlistWindow(*this, engine_, dock); });
-}
 
 ads::CDockWidget* MainShellWindow::createTrailStopDock()
 {
@@ -401,33 +291,6 @@ void openTradePanel(MainShellWindow& shell, const TradeDock& spec, Build build, 
 
 } // namespace
 
-void MainShellWindow::onAddOrdersPanel()
-{
-    openTradePanel(*this, kOrdersDock, [this](ads::CDockWidget* dock) { return buildOrdersWindow(*this, dock); },
-                   placeBeside(*this, kPositionsDock.key, ads::BottomDockWidgetArea));
-}
-
-void MainShellWindow::onAddPositionsPanel()
-{
-    openTradePanel(*this, kPositionsDock,
-                   [this](ads::CDockWidget* dock) { return buildPositionsWindow(*this, engine_, dock); },
-                   placeInArea(*this, ads::BottomDockWidgetArea));
-}
-
-void MainShellWindow::onAddOrderEntryPanel()
-{
-    openTradePanel(*this, kOrderEntryDock,
-                   [this](ads::CDockWidget* dock) { return buildOrderEntryWindow(*this, engine_, dock); },
-                   placeInArea(*this, ads::RightDockWidgetArea));
-}
-
-void MainShellWindow::onAddWatchlistPanel()
-{
-    openTradePanel(*this, kWatchlistDock,
-                   [this](ads::CDockWidget* dock) { return buildWatchlistWindow(*this, engine_, dock); },
-                   placeInArea(*this, ads::LeftDockWidgetArea));
-}
-
 void MainShellWindow::onAddTrailStopPanel()
 {
     openTradePanel(*this, kTrailStopDock,
@@ -444,9 +307,8 @@ void MainShellWindow::onAddPositionSizingPanel()
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
-    openTradePanel(*this, kPositionCalcDock,
-                   [this](ads::CDockWidget* dock) { return buildPositionCalcWindow(*this, dock); },
-                   placeBeside(*this, kOrderEntryDock.key, ads::RightDockWidgetArea));
+    openBuiltPanel(QString::fromLatin1(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
+                   tabBeside({kOrderEntryDock.key}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
@@ -472,9 +334,8 @@ void MainShellWindow::onAddLatencyMonitorPanel()
 
 void MainShellWindow::onAddReconTapePanel()
 {
-    openTradePanel(*this, kReconTapeDock,
-                   [this](ads::CDockWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); },
-                   placeBeside(*this, kLadderDockKey, ads::RightDockWidgetArea));
+    openBuiltPanel(QString::fromLatin1(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
+                   tabBeside({kLadderDockKey}, ads::RightDockWidgetArea));
 }
 
 // -- the panels' requests --
@@ -557,6 +418,14 @@ void MainShellWindow::applyBracketTemplate(const QString& name, int qty, double 
         orderEntryWindow->applyBracketTemplate({name, qty, entryOffsetPct, tpR, slR});
 }
 
+void MainShellWindow::onPositionCalcSend(int contracts)
+{
+    // Every count goes through: the ticket itself says when it applies nothing.
+    onAddOrderEntryPanel();
+    if (orderEntryWindow)
+        orderEntryWindow->applySizedQuantity(contracts, QString::fromLatin1(kPositionCalcSource));
+}
+
 void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
 {
     if (qty <= 0)
@@ -564,33 +433,6 @@ void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
     onAddOrderEntryPanel();
     if (orderEntryWindow)
         orderEntryWindow->applySizedQuantity(qty, source);
-}
-
-// -- the watchlist's subscriptions --
-
-void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
-{
-    if (streamClient)
-        QMetaObject::invokeMethod(streamClient, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
-    if (barFeed)
-        barFeed->watchSymbol(symbol);
-}
-
-void MainShellWindow::onWatchlistSignedIn(bool signedIn)
-{
-    if (!signedIn || !watchlistWindow)
-        return;
-    for (const QString& symbol : watchlistWindow->symbols())
-        subscribeWatchlistSymbol(symbol);
-}
-
-void MainShellWindow::connectWatchlistSignIn()
-{
-    if (!authManager || watchlistSignInConnected)
-        return;
-    watchlistSignInConnected = true;
-    connect(authManager, &AuthManager::signedInChanged, this,
-            [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
 }
 
 } // namespace veltrane

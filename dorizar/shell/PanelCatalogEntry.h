@@ -18,12 +18,14 @@ namespace veltrane {
 class EngineHandle;
 
 struct PanelCatalogEntry {
-    QString id;
-    QString title;
-    QString menuText;
-    QString group;
     // Builds the panel for the dock that will hold it (null when built without one).
-    std::function<QWidget*(EngineHandle*, ads::CDockWidget*)> factory;
+    using Factory = std::function<QWidget*(EngineHandle*, ads::CDockWidget*)>;
+
+    QString id;        // lowerCamelCase, unique
+    QString title;     // English dock title, never translated
+    QString menuText;  // English, with "&" mnemonics and "&&" for an ampersand
+    QString group;     // Add Panel submenu; empty: no menu action and no command
+    Factory factory;
 };
 
 } // namespace veltrane

@@ -2,9 +2,11 @@
 
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
+#include "ui/UiPalette.h"
 
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QWidget>
 #include <QtGlobal>
 
 namespace veltrane {
@@ -41,6 +43,36 @@ QByteArray migrateChartClassicSlot(const QByteArray& dockState)
     if (changed)
         logMessage(LogLevel::Info, kChartClassicMigratedLog);
     return migrated;
+}
+
+namespace {
+
+// The sheet as first seen, so a second re-tint adapts the authored colours, not its own output.
+constexpr char kAuthoredStyleSheetProperty[] = "veltraneAuthoredStyleSheet";
+
+void retintWidget(QWidget& widget)
+{
+    QString sheet = widget.property(kAuthoredStyleSheetProperty).toString();
+    if (sheet.isEmpty()) {
+        sheet = widget.styleSheet();
+        if (sheet.isEmpty())
+            return;
+        widget.setProperty(kAuthoredStyleSheetProperty, sheet);
+    }
+    const QString adapted = adaptStyleSheetToTheme(sheet);
+    if (widget.styleSheet() != adapted)
+        widget.setStyleSheet(adapted);
+}
+
+} // namespace
+
+void retintWidgetTree(QWidget* root)
+{
+    if (!root)
+        return;
+    retintWidget(*root);
+    for (QWidget* child : root->findChildren<QWidget*>())
+        retintWidget(*child);
 }
 
 void showStatus(QMainWindow& window, const QString& text, int ms)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QMainWindow;
+class QWidget;
 
 namespace veltrane {
 
@@ -27,6 +28,10 @@ bool devModeFromEnvironment();
 // "Chart · ES": the title, a middle dot and the trimmed symbol; the title alone for a
 // blank symbol.
 QString dockTitleWithSymbol(const QString& title, const QString& symbol);
+
+// Re-applies the style sheet each widget of the tree was authored with (in the dark
+// colours), adapted to the current theme; a widget without a sheet is left alone.
+void retintWidgetTree(QWidget* root);
 
 // A transient message on the window's status line.
 void showStatus(QMainWindow& window, const QString& text, int ms);

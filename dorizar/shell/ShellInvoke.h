@@ -1,33 +1,90 @@
 #pragma once
 
-// Calls a method of the shell by its signature. Openers and stages of panels not built
-// yet are simply missing, so a call that names one does nothing and says nothing (no Qt
-// warning either).
+// Calls a method of the shell by its name. Openers and stages of panels not built yet are
+// simply missing, so a call that names one does nothing and says nothing (no Qt warning
+// either).
+//
+// A name read from a file, a setting or any other variable never reaches the meta-object
+// system unchecked: `invokeShellMethod` takes only a string literal, and a slot named at
+// run time goes through `callAddPanelSlot`, which refuses every name outside the fixed
+// table of add-panel slots.
+
+#include "services/Logger.h"
+#include "shell/PanelKeys.h"
 
 #include <QByteArray>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 
+#include <array>
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace veltrane {
 
 // True when the method exists and ran; `signature` is normalised first ("applyPreset(QString)").
-template <typename... Args>
-bool invokeShellMethod(QObject* shell, const QByteArray& signature, Args&&... args)
+template <std::size_t N, typename... Args>
+bool invokeShellMethod(QObject* shell, const char (&signature)[N], Args&&... args)
 {
     const QMetaObject* meta = shell->metaObject();
-    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature.constData()));
+    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
     if (index < 0)
         return false;
     return meta->method(index).invoke(shell, Qt::DirectConnection, std::forward<Args>(args)...);
 }
 
 // Whether the shell has the method at all.
-inline bool shellHasMethod(const QObject* shell, const QByteArray& signature)
+template <std::size_t N>
+bool shellHasMethod(const QObject* shell, const char (&signature)[N])
 {
-    return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) >= 0;
+    return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+}
+
+// The add-panel slots that no workspace key opens; the others are the openers of the
+// singleton panel keys.
+inline constexpr std::array<std::string_view, 11> kUnkeyedAddPanelSlots{
+    "onAddKitchenSinkPanel", "onAddMarketClockPanel", "onAddWatchlistPanel",       "onAddOrderEntryPanel",
+    "onAddPositionsPanel",   "onAddAccountPanel",     "onAddTavrinYesterdayPanel", "onAddVoicePanel",
+    "onAddAnotherDomV2",     "onAddMinimalDomV2",     "onAddAnotherChartV3",
+};
+
+// The fixed slot table: every name an add-panel slot may be called by at run time.
+inline const QSet<QByteArray>& addPanelSlotNames()
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> all;
+        for (const SingletonPanelKey& row : singletonPanelKeys())
+            all.insert(row.opener);
+        for (const std::string_view slot : kUnkeyedAddPanelSlots)
+            all.insert(QByteArray(slot.data(), qsizetype(slot.size())));
+        return all;
+    }();
+    return names;
+}
+
+inline bool isAddPanelSlot(const QByteArray& slot)
+{
+    return addPanelSlotNames().contains(slot);
+}
+
+// Runs the add-panel slot `slot` ("onAddWatchlistPanel", no parentheses) directly. False
+// for a name outside the table, which is logged and never looked up, and for a slot the
+// shell does not have yet.
+inline bool callAddPanelSlot(QObject* shell, const QByteArray& slot)
+{
+    if (!isAddPanelSlot(slot)) {
+        logFormat(LogLevel::Warn, "shell: refused to call '{}' by name: not an add-panel slot",
+                  QString::fromUtf8(slot.left(80)).toStdString());
+        return false;
+    }
+    const QMetaObject* meta = shell->metaObject();
+    const int index = meta->indexOfMethod(slot + "()");
+    if (index < 0)
+        return false;
+    return meta->method(index).invoke(shell, Qt::DirectConnection);
 }
 
 } // namespace veltrane

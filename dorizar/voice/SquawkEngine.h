@@ -1,7 +1,8 @@
 // The squawk box: spoken call-outs queued and read out one at a time. Until speech is
-// built it keeps the lines it was asked to read back.
+// built it keeps the lines it was asked to read back and the call-outs it was asked to make.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,28 @@ public:
     void readBack(const QString& text) { readBacks_.append(text); }
     const QStringList& readBacks() const { return readBacks_; }
 
+    // One queued call-out; a newer one under the same key replaces it in the real queue.
+    struct Callout {
+        QString key;
+        int priority = 1;
+        QString symbol;
+        QString what;
+        double level = 0.0;
+        double price = 0.0;  // 0 or less: the symbol's last price
+    };
+    // An alert level broken, keyed "break:<symbol>".
+    void announceAlertBreak(const QString& symbol, double level, double price)
+    {
+        callouts_.append(Callout{QStringLiteral("break:%1").arg(symbol), 1, symbol, {}, level, price});
+    }
+    // A scanner hit, keyed "hit:<symbol>:<what>".
+    void announceHit(const QString& symbol, const QString& what)
+    {
+        callouts_.append(Callout{QStringLiteral("hit:%1:%2").arg(symbol, what), 1, symbol, what});
+    }
+    const QList<Callout>& callouts() const { return callouts_; }
+    void clearCallouts() { callouts_.clear(); }
+
 signals:
     void sessionMarkReached(const QString& mark);
 
@@ -28,6 +51,7 @@ private:
     SquawkEngine() = default;
 
     QStringList readBacks_;
+    QList<Callout> callouts_;
 };
 
 } // namespace veltrane

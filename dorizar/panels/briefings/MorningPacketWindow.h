@@ -3,10 +3,14 @@
 // The morning packet panel as the shell's restore reaches it: the once-a-weekday
 // auto-open rule. The packet itself comes with the briefings panels.
 
+#include "alerts/AlertsModel.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -37,6 +41,20 @@ public:
     {
         QSettings().setValue(QLatin1String(kLastShownDateKey), newYorkToday().toString(Qt::ISODate));
     }
+
+    // -- alerts dock and alert firing --
+    // Handed over by the alerts panel: its rules and the followed symbols.
+    QPointer<AlertsModel> alertsModel;
+    QStringList followedSymbols;
+    // Set when a section was rebuilt, ahead of the repaint.
+    bool dirty = false;
+    // The sections rebuilt so far, in order ("levels", "overnight", "alerts"); the
+    // sections themselves come with the packet.
+    QStringList rebuiltSections;
+    void refreshLevels() { rebuiltSections.append(QStringLiteral("levels")); }
+    void refreshOvernight() { rebuiltSections.append(QStringLiteral("overnight")); }
+    void refreshAlerts() { rebuiltSections.append(QStringLiteral("alerts")); }
+    // (end of alerts dock and alert firing)
 };
 
 } // namespace veltrane

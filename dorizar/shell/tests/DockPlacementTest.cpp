@@ -394,10 +394,16 @@ TEST_F(ShellDockPlacementTest, PopToMonitorEntriesFollowTheScreens)
               QStringLiteral("Pop Active Panel → Monitor 1  (%1×%2)").arg(size.width()).arg(size.height()));
     EXPECT_TRUE(first->property("i18nDynamic").toBool());
 
-    // No dock has focus: the entry does nothing.
-    ads::CDockWidget* dock = addDock(QStringLiteral("docked"));
+    // No dock has focus yet: the entry does nothing.
+    ASSERT_EQ(shell_.dockManager->focusedDockWidget(), nullptr);
     first->trigger();
-    EXPECT_EQ(dock->floatingDockContainer(), nullptr);
+    EXPECT_TRUE(shell_.dockManager->floatingWidgets().isEmpty());
+
+    // The manager focuses a dock it adds; the entry pops that one out.
+    ads::CDockWidget* dock = addDock(QStringLiteral("docked"));
+    ASSERT_EQ(shell_.dockManager->focusedDockWidget(), dock);
+    first->trigger();
+    EXPECT_NE(dock->floatingDockContainer(), nullptr);
     shell_.popToMonitorMenu = nullptr;
 }
 

@@ -275,6 +275,14 @@ TEST_F(MarketDockHandlersTest, ProfileWindowsFollowTheirGroupUntilTheUserPicksAS
         (shell.get()->*c.open)();
         ads::CDockWidget* profileDock = dock(c.key);
         ASSERT_NE(profileDock, nullptr) << c.name;
+        // The dock holds a placeholder until it is first shown.
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get())) << c.name;
+        const auto filled = [&] {
+            return qobject_cast<TpoV2Window*>(profileDock->widget()) != nullptr
+                || qobject_cast<FootprintV2Window*>(profileDock->widget()) != nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(filled)) << c.name;
         QWidget* window = profileDock->widget();
         const auto symbolOf = [window] {
             if (auto* tpo = qobject_cast<TpoV2Window*>(window))

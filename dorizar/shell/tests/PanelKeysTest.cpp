@@ -143,7 +143,7 @@ TEST_F(RestorePanelTest, OpensKnownKeysInListOrderAndDropsTheRestSilently)
 
     // "volTerm" has no panel of its own yet and opens as a placeholder; the "macd" study
     // has no main chart to go to.
-    EXPECT_EQ(placed_, (QStringList{QStringLiteral("journal-panel"), QStringLiteral("vol-term-panel"),
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("journal-board-panel"), QStringLiteral("vol-term-panel"),
                                     QStringLiteral("chartCanvasV3"), QStringLiteral("dom-v2-panel")}));
     // Keys whose opener is not built yet leave no warning behind.
     EXPECT_TRUE(qtMessages.isEmpty()) << qtMessages.join(QLatin1Char('\n')).toStdString();
@@ -154,8 +154,7 @@ TEST_F(RestorePanelTest, OpenerRunsOnlyWhileItsDockIsMissing)
     for (const char* key : {"dom", "domV2", "journal", "journal", "dom"})
         shell_.restorePanel(QLatin1String(key));
     // "dom" and "domV2" share the ladder's dock: one ladder.
-    EXPECT_EQ(placed_, (QStringList{QStringLiteral("dom-v2-panel"), QStringLiteral("journal-panel")}));
-    EXPECT_EQ(shell_.domWindows.size(), 1);
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("dom-v2-panel"), QStringLiteral("journal-board-panel")}));
 
     // An existing dock is neither shown nor moved.
     ads::CDockWidget* journal = shell_.singletonDocks.value(QStringLiteral("journal"));
@@ -225,7 +224,7 @@ TEST_F(RestorePanelTest, NamedLayoutReopensItsStoredKeysInOrder)
     EXPECT_TRUE(placed_.isEmpty());
 
     shell_.loadLayout(QStringLiteral("Morning"));
-    EXPECT_EQ(placed_, (QStringList{QStringLiteral("chartCanvasV3"), QStringLiteral("journal-panel")}));
+    EXPECT_EQ(placed_, (QStringList{QStringLiteral("chartCanvasV3"), QStringLiteral("journal-board-panel")}));
 }
 
 // The skip list is read once per process, so this runs in a fresh child process.

@@ -195,8 +195,9 @@ TEST_F(TradeDocksTest, SizingToolsHandTheirCountToTheTicket)
         {"sizing, zero", Tool::Sizing, 0, false, 0, ""},
         {"sizing, negative", Tool::Sizing, -4, false, 0, ""},
         {"calc, positive", Tool::Calc, 7, true, 7, "[SIZED] qty -> 7 (Position Calc)"},
-        {"calc, zero", Tool::Calc, 0, false, 0, ""},
-        {"calc, negative", Tool::Calc, -1, false, 0, ""},
+        // The calculator's count always reaches the ticket, which notes what it did not apply.
+        {"calc, zero", Tool::Calc, 0, true, 1, "[SIZED] Position Calc sent 0 — not applied"},
+        {"calc, negative", Tool::Calc, -1, true, 1, "[SIZED] Position Calc sent 0 — not applied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,6 +436,8 @@ TEST_F(TradeDocksTest, GaugeFollowsTheBusAndKeepsItsSymbolWhileTheBusIsEmpty)
 
 TEST_F(TradeDocksTest, TapeAndLatencyMonitorSeeEveryPrintOfABatch)
 {
+    // The tape takes prints only while the market stream exists.
+    shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
     shell->onAddReconTapePanel();
     shell->onAddLatencyMonitorPanel();
     ReconTapeWindow* tape = shell->reconTapeWindow;

@@ -1,0 +1,291 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertPrefs.h"
+#include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
+#include "journal/LevelsStore.h"
+#include "localfeed/AlertWebhook.h"
+#include "marketdata/SnapshotStore.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "services/Logger.h"
+#include "services/WinShell.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/TurretStrip.h"
+#include "voice/SquawkEngine.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kAlertsKey[] = "alerts";
+constexpr char kAlertsTitle[] = "Alerts";
+constexpr char kAlertsDockName[] = "alerts-panel";
+constexpr char kAlertsAnchorKey[] = "positions";
+constexpr char kTurretLitBy[] = "an alert firing";
+constexpr char kToastTitle[] = "Alert";
+constexpr char kDesktopToastTitle[] = "Alert fired";
+constexpr char kBalloonTitle[] = "Veltrane alert fired";
+constexpr char kScannerHitTitle[] = "Scanner hit";
+constexpr char kChipBookFormat[] = "ALERTS  %1 ARMED  -  LAST %2 BOOK";
+constexpr char kChipPriceFormat[] = "ALERTS  %1 ARMED  -  LAST %2 @ %3";
+constexpr char kUnreadableSavedAlerts[] =
+    "I couldn't read your saved alerts — I kept a copy and started with none.";
+constexpr char kHeadlessStartLog[] = "deferStartupKicks: alerts evaluator started headless";
+constexpr int kAlertMessageMs = 8000;
+constexpr int kBalloonMs = 6000;
+constexpr int kDesktopToastUrgency = 1;
+
+QString price2(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The alert as the status line and the log show it; the spacing is part of the text.
+QString alertLine(const AlertEntry& entry, double price)
+{
+    if (entry.isBookAlert()) {
+        if (entry.firedDetail.isEmpty())
+            return QStringLiteral("ALERT  %1").arg(describeAlert(entry));
+        return QStringLiteral("ALERT  %1  %2").arg(entry.symbol, entry.firedDetail);
+    }
+    return QStringLiteral("ALERT  %1  %2 %3  @  %4")
+        .arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold), price2(price));
+}
+
+QString turretAlertText(const AlertEntry& entry, double price)
+{
+    if (entry.isBookAlert()) {
+        if (entry.firedDetail.isEmpty())
+            return describeAlert(entry);
+        return QStringLiteral("%1  %2").arg(entry.symbol, entry.firedDetail);
+    }
+    return QStringLiteral("%1 %2 %3 @ %4").arg(entry.symbol, alertOpSymbol(entry.op), price2(entry.threshold),
+                                                price2(price));
+}
+
+QString chipText(const AlertEntry& entry, double price, int armed)
+{
+    if (entry.isBookAlert())
+        return translate(QString::fromUtf8(kChipBookFormat)).arg(armed).arg(entry.symbol);
+    return translate(QString::fromUtf8(kChipPriceFormat)).arg(armed).arg(entry.symbol, price2(price));
+}
+
+// Only with a tray icon; the shell's stand-in replaces the tray's own checks and balloon.
+void showTrayBalloon(MainShellWindow& shell, const QString& title, const QString& body,
+                     QSystemTrayIcon::MessageIcon icon)
+{
+    if (!shell.trayIcon)
+        return;
+    if (shell.trayBalloon) {
+        shell.trayBalloon(title, body, int(icon), kBalloonMs);
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return;
+    shell.trayIcon->showMessage(title, body, icon, kBalloonMs);
+}
+
+// One more unseen alert on the taskbar badge; false while the window is in front.
+bool noteUnseenAlertInBackground(MainShellWindow& shell)
+{
+    WinShell& winShell = WinShell::instance();
+    if (!winShell.isInBackground(&shell))
+        return false;
+    ++shell.unseenAlertCount;
+    winShell.setUnseenAlerts(shell.unseenAlertCount);
+    return true;
+}
+
+void playAlertSound(MainShellWindow& shell)
+{
+    SoundEngine& engine = SoundEngine::instance();
+    engine.reloadSettings();
+    engine.ensureFactoryPack();
+    const QString infoCue = engine.resolveCuePath(SoundEvent::alert_info);
+    const bool infoCueOnDisk = !infoCue.isEmpty() && QFileInfo::exists(infoCue);
+    const SoundEvent event = infoCueOnDisk ? SoundEvent::alert_info : SoundEvent::alert;
+    if (engine.play(event))
+        return;
+    if (shell.systemBeep)
+        shell.systemBeep();
+    else
+        QApplication::beep();
+}
+
+// The saved entries go to the store, whose signal fills the window's model. Entries that
+// cannot be read are copied aside first, so the next workspace save overwrites nothing
+// the trader has not seen.
+void reloadSavedAlerts()
+{
+    QSettings settings;
+    const QVariant stored = settings.value(QLatin1String(kAlertEntriesKey));
+    const SavedAlerts saved = savedAlertsSnapshot(stored.toByteArray());
+    if (saved.form == SavedAlerts::Snapshot && SnapshotStore::instance().ingestAlerts(saved.snapshot))
+        return;
+    if (saved.form == SavedAlerts::Empty)
+        return;
+    settings.setValue(QLatin1String(kUnreadableAlertEntriesKey), stored);
+    logFormat(LogLevel::Warn, "alerts: saved entries unreadable ({} bytes) - kept a copy under {}, started with none",
+              stored.toByteArray().size(), kUnreadableAlertEntriesKey);
+    ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromUtf8(kUnreadableSavedAlerts)),
+                                       {});
+}
+
+} // namespace
+
+// -- the dock --
+
+ads::CDockWidget* MainShellWindow::createAlertsDock()
+{
+    ads::CDockWidget* dock = makePanelDock(QString::fromLatin1(kAlertsTitle));
+    dock->setObjectName(QLatin1String(kAlertsDockName));
+    auto* window = new AlertsWindow(engine_, symbolBus, dock);
+    alertsWindow = window;
+    AlertsModel* model = window->model();
+
+    // The connection order is the order one fire reaches its receivers: turret strip,
+    // wall boards, webhook, then the shell's own reaction.
+    if (turretStrip) {
+        turretStrip->wireChannel(TurretStrip::Alerts, QString::fromLatin1(kTurretLitBy));
+        turretStrip->update();
+        connect(model, &AlertsModel::alertFired, this, &MainShellWindow::postAlertToTurret);
+    }
+    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+
+    connect(window, &AlertsWindow::modelReloaded, this, &MainShellWindow::reconcileLevelAlerts);
+    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, &MainShellWindow::reconcileLevelAlerts);
+    connectWallBoardsToAlerts();
+    reloadSavedAlerts();
+
+    connect(model, &QAbstractItemModel::dataChanged, this, &MainShellWindow::syncChartAlertLines);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MainShellWindow::syncChartAlertLines);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MainShellWindow::syncChartAlertLines);
+    connect(model, &QAbstractItemModel::modelReset, this, &MainShellWindow::syncChartAlertLines);
+    syncChartAlertLines();
+
+    connect(model, &AlertsModel::alertFired, this, [](const AlertEntry& entry, double price) {
+        AlertWebhook::instance().notifyAlertFired(entry, price);
+    });
+    connect(model, &AlertsModel::externalAlertFired, this, &MainShellWindow::onScannerHit);
+    connect(model, &AlertsModel::alertFired, this, &MainShellWindow::onAlertFired);
+
+    if (MorningPacketWindow* packet = morningPacketWindow) {
+        packet->alertsModel = model;
+        packet->followedSymbols = marqueeSymbols();
+        packet->refreshLevels();
+        packet->refreshOvernight();
+        packet->refreshAlerts();
+        packet->dirty = true;
+        packet->update();
+    }
+    return dock;
+}
+
+void MainShellWindow::onAddAlertsPanel()
+{
+    if (!dockManager)
+        return;
+    const QString key = QLatin1String(kAlertsKey);
+    ads::CDockWidget* dock = singletonDocks.value(key);
+    if (!dock) {
+        dock = createAlertsDock();
+        singletonDocks.insert(key, dock);
+        const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(kAlertsAnchorKey));
+        if (anchor && anchor->dockAreaWidget())
+            dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
+        else
+            dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
+    }
+    surfaceSingletonDock(dock, key);
+}
+
+void MainShellWindow::connectWallBoardsToAlerts()
+{
+    // Wall boards come with wall mode; until then there is none to connect.
+}
+
+void MainShellWindow::deferStartupKicks()
+{
+    startupKicksDone = true;
+    const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
+    if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
+        return;
+    // Saved alerts are evaluated from the start, without the panel in the trader's way.
+    QTimer::singleShot(0, this, [this] {
+        if (singletonDocks.value(QLatin1String(kAlertsKey)))
+            return;
+        onAddAlertsPanel();
+        if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey)))
+            dock->toggleView(false);
+        logMessage(LogLevel::Info, kHeadlessStartLog);
+    });
+}
+
+// -- alert fires and scanner hits --
+
+void MainShellWindow::postAlertToTurret(const AlertEntry& entry, double price)
+{
+    if (turretStrip)
+        turretStrip->setChannel(TurretStrip::Alerts, turretAlertText(entry, price), 1.0);
+}
+
+void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
+{
+    const QString line = alertLine(entry, price);
+    statusBar()->showMessage(line, kAlertMessageMs);
+    if (alertsLabel) {
+        const int armed = alertsWindow ? alertsWindow->model()->armedUnfiredCount() : 0;
+        alertsLabel->setText(chipText(entry, price, armed));
+    }
+    logFormat(LogLevel::Info, "Shell received alertFired — {}", line.toStdString());
+
+    if (alertAudioEnabled())
+        playAlertSound(*this);
+    if (!entry.isBookAlert())
+        SquawkEngine::instance().announceAlertBreak(entry.symbol, entry.threshold, 0.0);
+    ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kToastTitle), line);
+
+    if (alertPopFront()) {
+        if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey))) {
+            dock->raise();
+            dock->setAsCurrentTab();
+        }
+    }
+
+    if (!noteUnseenAlertInBackground(*this))
+        return;
+    // After one failed desktop toast the rest of the run goes straight to the balloon.
+    WinShell& winShell = WinShell::instance();
+    if (!winShell.toastFailedThisRun()) {
+        if (winShell.showToast(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency))
+            return;
+        winShell.noteToastFailed();
+    }
+    showTrayBalloon(*this, translate(QString::fromLatin1(kBalloonTitle)), line, QSystemTrayIcon::Information);
+}
+
+void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
+{
+    SquawkEngine::instance().announceHit(symbol, what);
+    statusBar()->showMessage(what, kAlertMessageMs);
+    if (!noteUnseenAlertInBackground(*this))
+        return;
+    const QString title = translate(QString::fromLatin1(kScannerHitTitle));
+    if (!WinShell::instance().notify(title, what, kDesktopToastUrgency))
+        showTrayBalloon(*this, title, what, QSystemTrayIcon::Warning);
+}
+
+} // namespace veltrane

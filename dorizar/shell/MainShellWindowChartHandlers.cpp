@@ -1,0 +1,512 @@
+// What the main chart asks of the trading, alert and level services: orders placed,
+// moved and cancelled from the chart, price alerts dragged and disarmed, drawn levels
+// created, edited, deleted, muted, undone and redone, and the level alerts kept in step.
+
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertEntry.h"
+#include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "journal/LevelBackfiller.h"
+#include "journal/LevelObject.h"
+#include "journal/LevelUndoStack.h"
+#include "journal/LevelsStore.h"
+#include "marketdata/Symbols.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+#include "shell/LevelAlertKey.h"
+#include "shell/ShellHelpers.h"
+#include "ui/Prompt.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kChartToastTitle[] = "Chart";
+constexpr char kNoArmedLadderBody[] =
+    "ARM the ladder for %1 to trade from the chart - it uses that ladder's size and bracket.";
+constexpr char kLevelNotSavedBody[] = "I couldn't save that level — nothing was stored.";
+constexpr char kAlertMovedTitle[] = "Alert moved to %1";
+constexpr char kAlertMovedBody[] = "Still armed — drag it again to adjust.";
+constexpr char kAlertDisarmedTitle[] = "Alert at %1 disarmed";
+constexpr char kAlertDisarmedBody[] = "Still in the Alerts panel — re-arm it there.";
+constexpr char kAlertArmedStatus[] = "Alert armed: %1 %2 %3";
+constexpr char kNoteTitle[] = "Chart Note";
+constexpr char kNoteLabel[] = "Note text:";
+constexpr char kCancelDetail[] = "cancel #%1 (chart)";
+constexpr char kMoveDetail[] = "move #%1 -> %2 (chart)";
+constexpr int kAlertArmedStatusMs = 3000;
+// A ladder that knows no tick of its own trades index futures in quarters.
+constexpr double kFallbackTick = 0.25;
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString price2(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+void toast(int level, const QString& title, const QString& body)
+{
+    ToastManager::instance().showToast(level, title, body);
+}
+
+void toastLevelNotSaved()
+{
+    toast(ToastManager::Error, translate(text(kChartToastTitle)), translate(text(kLevelNotSavedBody)));
+}
+
+// The batch writers keep the store quiet and say once what changed.
+class QuietStore {
+public:
+    explicit QuietStore(LevelsStore& store) : store_(store), was_(store.signalsSuppressed())
+    {
+        store_.setSignalsSuppressed(true);
+    }
+    ~QuietStore() { store_.setSignalsSuppressed(was_); }
+    QuietStore(const QuietStore&) = delete;
+    QuietStore& operator=(const QuietStore&) = delete;
+
+private:
+    LevelsStore& store_;
+    bool was_;
+};
+
+// Everything pushed while it lives undoes and redoes as one step.
+class UndoBatch {
+public:
+    explicit UndoBatch(LevelUndoStack& stack) : stack_(stack) { stack_.beginBatch(); }
+    ~UndoBatch() { stack_.endBatch(); }
+    UndoBatch(const UndoBatch&) = delete;
+    UndoBatch& operator=(const UndoBatch&) = delete;
+
+private:
+    LevelUndoStack& stack_;
+};
+
+double ladderTick(const DomV2Window& ladder)
+{
+    const auto usable = [](double tick) { return std::isfinite(tick) && tick > 0; };
+    if (usable(ladder.currentTickSize()))
+        return ladder.currentTickSize();
+    if (usable(ladder.instrumentTickSize()))
+        return ladder.instrumentTickSize();
+    return kFallbackTick;
+}
+
+// std::round takes halves away from zero.
+double roundToTick(double price, double tick)
+{
+    return std::round(price / tick) * tick;
+}
+
+AlertsModel* alertsModelOf(const MainShellWindow& shell)
+{
+    return shell.alertsWindow ? shell.alertsWindow->model() : nullptr;
+}
+
+} // namespace
+
+LevelUndoStack& MainShellWindow::levelUndoStack()
+{
+    if (!levelUndoHistory)
+        levelUndoHistory = new LevelUndoStack(this);
+    return *levelUndoHistory;
+}
+
+// -- orders from the chart --
+
+void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double price, bool stop)
+{
+    if (!std::isfinite(price))
+        return;
+    DomV2Window* ladder = nullptr;
+    for (DomV2Window* candidate : findChildren<DomV2Window*>()) {
+        if (candidate->isArmed() && symbolsMatch(symbol, candidate->symbol())) {
+            ladder = candidate;
+            break;
+        }
+    }
+    if (!ladder) {
+        toast(ToastManager::Info, translate(text(kChartToastTitle)), translate(text(kNoArmedLadderBody)).arg(symbol));
+        return;
+    }
+    const double tick = ladderTick(*ladder);
+    const double rounded = roundToTick(price, tick);
+    const DomV2Window::BracketPreset& bracket = ladder->bracketPreset();
+    // The ladder's symbol, not the chart's text: the order goes to the contract it trades.
+    if (stop)
+        onLadderStopOrder(ladder->symbol(), buy, ladder->orderQuantity(), rounded, bracket.tpTicks, bracket.slTicks,
+                          tick);
+    else
+        onLadderMarketOrder(ladder->symbol(), buy, ladder->orderQuantity(), rounded, false, bracket.tpTicks,
+                            bracket.slTicks, tick);
+}
+
+void MainShellWindow::chartCancelOrder(quint64 orderId)
+{
+    if (!paperEngine || !paperEngine->cancelOrder(static_cast<int64_t>(orderId)))
+        return;
+    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    SoundEngine::instance().play(SoundEvent::order_cancel);
+    SessionRecorder::instance().record(QStringLiteral("order_cancel"), symbol, text(kCancelDetail).arg(orderId),
+                                       lastQuote(symbol));
+}
+
+void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
+{
+    if (!paperEngine || !paperEngine->modifyOrder(static_cast<int64_t>(orderId), newPrice))
+        return;
+    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    SessionRecorder::instance().record(QStringLiteral("order_modify"), symbol,
+                                       text(kMoveDetail).arg(orderId).arg(price2(newPrice)), lastQuote(symbol));
+    noteVitalsMove(symbol);
+}
+
+// -- price alerts on the chart --
+
+void MainShellWindow::chartMoveAlert(const QString& alertId, double price)
+{
+    AlertsModel* model = alertsModelOf(*this);
+    const int row = model ? model->rowOfId(alertId) : -1;
+    if (row < 0 || !std::isfinite(price))
+        return;
+    AlertEntry* entry = model->entryAt(row);
+    if (price > 0 && price != entry->threshold) {
+        entry->threshold = price;
+        entry->fired = false;
+        model->rowChanged(row);
+    }
+    syncChartAlertLines();
+    toast(ToastManager::Info, translate(text(kAlertMovedTitle)).arg(price2(price)), translate(text(kAlertMovedBody)));
+}
+
+void MainShellWindow::chartDisarmAlert(const QString& alertId)
+{
+    AlertsModel* model = alertsModelOf(*this);
+    const int row = model ? model->rowOfId(alertId) : -1;
+    if (row < 0)
+        return;
+    const double threshold = model->entryAt(row)->threshold;
+    model->setArmed(row, false);
+    syncChartAlertLines();
+    toast(ToastManager::Info, translate(text(kAlertDisarmedTitle)).arg(price2(threshold)),
+          translate(text(kAlertDisarmedBody)));
+}
+
+void MainShellWindow::armPriceAlert(const QString& symbol, double price, bool above)
+{
+    if (symbol.trimmed().isEmpty() || !std::isfinite(price) || price <= 0)
+        return;
+    // The trader asked for an alert: the panel that keeps it is opened rather than the ask lost.
+    if (!alertsWindow)
+        onAddAlertsPanel();
+    AlertsModel* model = alertsModelOf(*this);
+    if (!model)
+        return;
+    AlertEntry entry;
+    entry.symbol = symbol;
+    entry.op = above ? AlertEntry::Above : AlertEntry::Below;
+    entry.threshold = price;
+    model->addAlert(entry);
+    showStatus(*this, translate(text(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
+               kAlertArmedStatusMs);
+}
+
+// -- level alerts --
+
+void MainShellWindow::armLevelAlert(const LevelObject& level)
+{
+    AlertsModel* model = alertsModelOf(*this);
+    if (!model || level.id <= 0 || level.kind != LevelObject::kPlainLevel || !std::isfinite(level.price1) ||
+        level.price1 <= 0 || !level.alert_armed || level.muted)
+        return;
+    AlertEntry entry;
+    entry.symbol = level.symbol;
+    // A level above the last print is reached going up, one below going down.
+    const double last = lastQuote(level.symbol).last;
+    entry.op = last > 0 && level.price1 < last ? AlertEntry::CrossesDown : AlertEntry::CrossesUp;
+    entry.threshold = level.price1;
+    entry.note = levelAlertKey(level.id);
+    model->addAlert(entry);
+}
+
+void MainShellWindow::dropLevelAlerts(qint64 levelId, bool disarmOnly)
+{
+    AlertsModel* model = alertsModelOf(*this);
+    if (!model)
+        return;
+    const QString note = levelAlertKey(levelId);
+    for (int row = model->rowCount() - 1; row >= 0; --row) {
+        if (model->entryAt(row)->note != note)
+            continue;
+        if (disarmOnly)
+            model->setArmed(row, false);
+        else
+            model->removeAlert(row);
+    }
+}
+
+int MainShellWindow::reconcileLevelAlerts()
+{
+    ++levelAlertReconciles;
+    AlertsModel* model = alertsModelOf(*this);
+    if (!model)
+        return 0;
+    int retired = 0;
+    for (int row = model->rowCount() - 1; row >= 0; --row) {
+        const AlertEntry* entry = model->entryAt(row);
+        const int64_t levelId = levelIdFromAlertKey(entry->note);
+        if (!levelAlertOrphaned(levelId, LevelsStore::instance().forSymbol(entry->symbol), true))
+            continue;
+        model->removeAlert(row);
+        ++retired;
+    }
+    return retired;
+}
+
+// -- drawn levels --
+
+void MainShellWindow::pushChartLevels()
+{
+    if (chartCanvas)
+        chartCanvas->setLevels(LevelsStore::instance().forSymbol(chartCanvas->symbol()));
+}
+
+void MainShellWindow::refreshLevelSummaries()
+{
+    // The touch summaries themselves come with the touch classifier.
+    levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    ++levelSummaryRefreshes;
+}
+
+void MainShellWindow::createChartLevel(const LevelObject& obj)
+{
+    LevelObject level = obj;
+    if (level.kind == LevelObject::kNote) {
+        bool ok = false;
+        const QString title = translate(text(kNoteTitle));
+        const QString label = translate(text(kNoteLabel));
+        const QString note = chartNotePrompt ? chartNotePrompt(title, label, &ok)
+                                             : prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
+        if (!ok || note.trimmed().isEmpty())
+            return;
+        level.note = note;
+    }
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t id = store.upsert(level);
+    if (id > 0) {
+        const LevelObject stored = store.byId(id);
+        armLevelAlert(stored);
+        LevelBackfiller::instance().backfillLevel(stored);
+        levelUndoStack().pushCreate(stored);
+    } else {
+        toastLevelNotSaved();
+    }
+    pushChartLevels();
+}
+
+void MainShellWindow::editChartLevel(const LevelObject& obj)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const LevelObject before = store.byId(obj.id);
+    const int64_t id = store.upsert(obj);
+    if (id > 0) {
+        const LevelObject after = store.byId(id);
+        dropLevelAlerts(id, false);
+        armLevelAlert(after);
+        if (before.id > 0)
+            levelUndoStack().pushEdit(before, after);
+    } else {
+        toastLevelNotSaved();
+    }
+    pushChartLevels();
+}
+
+void MainShellWindow::deleteChartLevel(qint64 id)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const LevelObject before = store.byId(id);
+    if (store.remove(id)) {
+        dropLevelAlerts(id, false);
+        if (before.id > 0)
+            levelUndoStack().pushDelete(before);
+    }
+    pushChartLevels();
+}
+
+void MainShellWindow::deleteChartLevels(const QList<qint64>& ids)
+{
+    LevelsStore& store = LevelsStore::instance();
+    QList<LevelObject> before;
+    for (const qint64 id : ids) {
+        const LevelObject level = store.byId(id);
+        if (level.id > 0)
+            before.append(level);
+    }
+    QString symbol;
+    QSet<qint64> removed;
+    {
+        const QuietStore quiet(store);
+        for (const qint64 id : ids) {
+            if (symbol.isEmpty())
+                symbol = store.byId(id).symbol;
+            if (store.remove(id))
+                removed.insert(id);
+        }
+    }
+    if (!removed.isEmpty() && !symbol.isEmpty())
+        emit store.levelsChanged(symbol);
+    {
+        LevelUndoStack& stack = levelUndoStack();
+        const UndoBatch batch(stack);
+        for (const LevelObject& level : std::as_const(before)) {
+            if (!removed.contains(level.id))
+                continue;
+            dropLevelAlerts(level.id, false);
+            stack.pushDelete(level);
+        }
+    }
+    pushChartLevels();
+}
+
+void MainShellWindow::editChartLevels(const QList<LevelObject>& before, const QList<LevelObject>& after)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const qsizetype n = std::min(before.size(), after.size());
+    bool failed = false;
+    {
+        const QuietStore quiet(store);
+        LevelUndoStack& stack = levelUndoStack();
+        const UndoBatch batch(stack);
+        for (qsizetype j = 0; j < n; ++j) {
+            const int64_t id = store.upsert(after[j]);
+            if (id <= 0) {
+                failed = true;
+                continue;
+            }
+            const LevelObject stored = store.byId(id);
+            dropLevelAlerts(id, false);
+            armLevelAlert(stored);
+            if (before[j].id > 0)
+                stack.pushEdit(before[j], stored);
+        }
+    }
+    if (failed)
+        toastLevelNotSaved();
+    if (n > 0 && !after.first().symbol.isEmpty())
+        emit store.levelsChanged(after.first().symbol);
+    else if (failed)
+        pushChartLevels();
+}
+
+void MainShellWindow::setLevelMuted(qint64 id, bool muted)
+{
+    LevelsStore& store = LevelsStore::instance();
+    store.setMuted(id, muted);
+    store.setArmed(id, !muted);
+    if (muted) {
+        dropLevelAlerts(id, true);
+        pushChartLevels();
+        return;
+    }
+    AlertsModel* model = alertsModelOf(*this);
+    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    const QList<LevelObject> levels = store.forSymbol(symbol);
+    const auto level = std::find_if(levels.cbegin(), levels.cend(), [id](const LevelObject& l) { return l.id == id; });
+    if (model && level != levels.cend() && level->kind == LevelObject::kPlainLevel && level->price1 > 0) {
+        const QString note = levelAlertKey(id);
+        int row = -1;
+        for (int r = 0; r < model->rowCount() && row < 0; ++r) {
+            if (model->entryAt(r)->note == note)
+                row = r;
+        }
+        if (row >= 0)
+            model->setArmed(row, true);
+        else
+            armLevelAlert(*level);
+    }
+    pushChartLevels();
+}
+
+void MainShellWindow::undoRedoDrawing(bool redo)
+{
+    LevelUndoStack& stack = levelUndoStack();
+    if (redo ? !stack.canRedo() : !stack.canUndo())
+        return;
+    const QString symbol = stack.peekSymbol(redo);
+    // A step drawn on another symbol stays on the stack for when that symbol is back.
+    if (!chartCanvas || symbol.compare(chartCanvas->symbol(), Qt::CaseInsensitive) != 0)
+        return;
+    LevelsStore& store = LevelsStore::instance();
+    const QList<LevelUndoStack::Operation> operations = redo ? stack.redoBatch() : stack.undoBatch();
+    {
+        const QuietStore quiet(store);
+        for (const LevelUndoStack::Operation& operation : operations) {
+            const int64_t id = operation.level.id;
+            if (operation.kind == LevelUndoStack::Operation::Remove) {
+                if (store.remove(id))
+                    dropLevelAlerts(id, false);
+                continue;
+            }
+            const int64_t putId = store.upsert(operation.level);
+            if (putId <= 0)
+                continue;
+            dropLevelAlerts(putId, false);
+            armLevelAlert(store.byId(putId));
+        }
+    }
+    emit store.levelsChanged(symbol);
+}
+
+// -- services whose own panels come later: each request is kept so its trigger shows --
+
+void MainShellWindow::noteVitalsMove(const QString& symbol)
+{
+    vitalsMoveSymbols.append(symbol);
+}
+
+void MainShellWindow::pushEconEventsToDocks()
+{
+    ++econEventPushes;
+}
+
+void MainShellWindow::applyChartThemeOverride(ChartCanvasV3* chart, const QString& dockKey)
+{
+    if (chart)
+        chartThemeOverrideKeys.append(dockKey);
+}
+
+void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QString& dockKey)
+{
+    if (chart)
+        chartThemeSignalKeys.append(dockKey);
+}
+
+void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
+                                          const QString& contextLine, bool blind, qint64 retradeTradeId)
+{
+    filmRoomRequests.append({symbol, fromMs, toMs, practice, contextLine, blind, retradeTradeId});
+}
+
+void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs,
+                                            const QString& contextLine)
+{
+    patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
+}
+
+} // namespace veltrane

@@ -1,0 +1,224 @@
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SymbolBus.h"
+#include "replay/SessionRecorder.h"
+#include "services/BackendAddress.h"
+#include "services/DiscordPresence.h"
+#include "ui/RetranslateWidget.h"
+#include "ui/Translate.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <FloatingDockContainer.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QSplitter>
+#include <QTimer>
+
+#include <array>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kI18nEnglishProperty[] = "i18nEnglish";
+constexpr char kWalkPendingProperty[] = "i18nWalkPending";
+constexpr char kCueWiredProperty[] = "veltrane_dock_cue_wired";
+constexpr char kHelpInstalledProperty[] = "veltrane_help_btn_installed";
+constexpr char kHelpActionName[] = "panel-help-action";
+constexpr char kHelpTooltip[] = "Explain this panel — the ship tells you what it is and how to read it";
+constexpr char kFirstPanelEvent[] = "first_panel";
+constexpr char kPanelFocusEvent[] = "panel_focus";
+
+struct DockConfigFlag {
+    ads::CDockManager::eConfigFlag flag;
+    bool on;
+};
+
+// Set before the manager exists: the library reads them when a manager is made. Every
+// other flag keeps its default, except XML compression, which this library version turns
+// on by default: the saved state stays plain, readable XML.
+constexpr std::array<DockConfigFlag, 10> kDockConfigFlags{{
+    {ads::CDockManager::OpaqueSplitterResize, true},
+    {ads::CDockManager::XmlAutoFormattingEnabled, true},
+    {ads::CDockManager::FocusHighlighting, true},
+    {ads::CDockManager::EqualSplitOnInsertion, true},
+    {ads::CDockManager::DockAreaHasUndockButton, false},
+    {ads::CDockManager::DockAreaHasCloseButton, true},
+    {ads::CDockManager::MiddleMouseButtonClosesTab, true},
+    {ads::CDockManager::DockAreaCloseButtonClosesTab, true},
+    {ads::CDockManager::FloatingContainerHasWidgetTitle, true},
+    {ads::CDockManager::XmlCompressionEnabled, false},
+}};
+
+// A small question mark in a ring, drawn so it follows no icon theme.
+QIcon panelHelpIcon()
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(160, 165, 170);
+    painter.setPen(QPen(ink, 1.2));
+    painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 0, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void MainShellWindow::createDockManager()
+{
+    for (const DockConfigFlag& entry : kDockConfigFlags)
+        ads::CDockManager::setConfigFlag(entry.flag, entry.on);
+    dockManager = new ads::CDockManager(this);
+    // The application style and the kit's style sheets govern the docks, not the library's.
+    dockManager->setStyleSheet(QString());
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget* dock) {
+        // Unique: a dock removed and added again keeps one repair connection.
+        connect(dock, &ads::CDockWidget::viewToggled, this, &MainShellWindow::onDockViewToggled, Qt::UniqueConnection);
+    });
+    setCentralWidget(dockManager);
+    connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
+            &MainShellWindow::onFocusedDockWidgetChanged);
+    connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
+            [](ads::CDockWidget*, ads::CDockWidget* now) {
+                DiscordPresence::instance().setActivePanel(now ? now->windowTitle() : QString());
+            });
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
+            &MainShellWindow::onDockWidgetAddedForAccessibility);
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &MainShellWindow::onDockWidgetAddedForCues);
+    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this, [this] {
+        if (dockCuesAllowed())
+            SoundEngine::instance().play(SoundEvent::ui_panel_float);
+    });
+}
+
+ads::CDockWidget* MainShellWindow::makePanelDock(const QString& englishTitle)
+{
+    auto* dock = new ads::CDockWidget(translate(englishTitle));
+    // The library names a dock after its title; a translated title must never become the
+    // dock's identity in the saved state, so the caller names it.
+    dock->setObjectName(QString());
+    dock->setProperty(kI18nEnglishProperty, englishTitle);
+    sendActivationEvent(QLatin1String(kFirstPanelEvent), englishTitle);
+    // A restore makes a few hundred docks in one pass: they share one walk.
+    if (!property(kWalkPendingProperty).toBool()) {
+        setProperty(kWalkPendingProperty, true);
+        QTimer::singleShot(0, this, [this] {
+            setProperty(kWalkPendingProperty, false);
+            retranslateTopLevels();
+        });
+    }
+    return dock;
+}
+
+void MainShellWindow::retranslateTopLevels()
+{
+    ++retranslateWalkCount;
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (QWidget* top : topLevels) {
+        retranslateWidget(top);
+        const QList<QWidget*> descendants = top->findChildren<QWidget*>();
+        for (QWidget* widget : descendants)
+            retranslateWidget(widget);
+    }
+}
+
+bool MainShellWindow::dockCuesAllowed() const
+{
+    return workspaceReady && !layoutChangeInProgress;
+}
+
+QString MainShellWindow::activeSymbol() const
+{
+    if (chartCanvas && chartCanvas->isVisible() && !chartCanvas->symbol().isEmpty())
+        return chartCanvas->symbol();
+    return symbolBus ? symbolBus->symbol() : QString();
+}
+
+void MainShellWindow::onDockViewToggled(bool open)
+{
+    if (open)
+        repairHiddenSplitters(qobject_cast<ads::CDockWidget*>(sender()));
+}
+
+void MainShellWindow::repairHiddenSplitters(ads::CDockWidget* dock)
+{
+    if (!dock || !dockManager)
+        return;
+    // A splitter whose docks were all closed stays hidden when one of them comes back.
+    for (QWidget* widget = dock->dockAreaWidget(); widget && widget != dockManager; widget = widget->parentWidget()) {
+        auto* splitter = qobject_cast<QSplitter*>(widget);
+        if (splitter && !splitter->isVisible())
+            splitter->show();
+    }
+}
+
+void MainShellWindow::onDockWidgetAddedForAccessibility(ads::CDockWidget* dock)
+{
+    QWidget* content = dock ? dock->widget() : nullptr;
+    const QString title = dock ? dock->windowTitle() : QString();
+    if (!content || title.isEmpty())
+        return;
+    content->setAccessibleName(title);
+    if (content->accessibleDescription().isEmpty())
+        content->setAccessibleDescription(QStringLiteral("%1 panel").arg(title));
+}
+
+void MainShellWindow::onDockWidgetAddedForCues(ads::CDockWidget* dock)
+{
+    if (!dock)
+        return;
+    if (!dock->property(kCueWiredProperty).toBool()) {
+        dock->setProperty(kCueWiredProperty, true);
+        connect(dock, &ads::CDockWidget::viewToggled, this, [this](bool open) {
+            if (dockCuesAllowed())
+                SoundEngine::instance().play(open ? SoundEvent::ui_dock_open : SoundEvent::ui_dock_close);
+        });
+        if (dockCuesAllowed())
+            SoundEngine::instance().play(SoundEvent::ui_dock_open);
+    }
+    installPanelHelpButtons(dock);
+}
+
+void MainShellWindow::onFocusedDockWidgetChanged(ads::CDockWidget* /*old*/, ads::CDockWidget* now)
+{
+    if (!dockCuesAllowed() || !now)
+        return;
+    const QString name = now->objectName();
+    if (name.isEmpty() || name == lastFocusedPanel)
+        return;
+    lastFocusedPanel = name;
+    const QString symbol = activeSymbol();
+    SessionRecorder::instance().record(QLatin1String(kPanelFocusEvent), symbol, name, lastQuote(symbol));
+}
+
+void MainShellWindow::installPanelHelpButtons(ads::CDockWidget* dock)
+{
+    if (!dock || dock->property(kHelpInstalledProperty).toBool())
+        return;
+    dock->setProperty(kHelpInstalledProperty, true);
+    auto* help = new QAction(panelHelpIcon(), QString(), dock);
+    help->setObjectName(QLatin1String(kHelpActionName));
+    help->setToolTip(translate(QString::fromUtf8(kHelpTooltip)));
+    const QPointer<ads::CDockWidget> guarded(dock);
+    connect(help, &QAction::triggered, this, [this, guarded] {
+        if (guarded)
+            lastPanelHelpRequest = guarded->objectName();
+    });
+    QList<QAction*> actions = dock->titleBarActions();
+    actions.append(help);
+    dock->setTitleBarActions(actions);
+}
+
+} // namespace veltrane

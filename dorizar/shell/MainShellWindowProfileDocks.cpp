@@ -1,0 +1,415 @@
+// The docks beside the main chart in a trading layout: account, time and sales, options
+// chain, journal board, TPO and footprint, and a journal trade shown on the main chart.
+
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "journal/JournalWindow.h"
+#include "journal/TradeStore.h"
+#include "marketdata/AverageFillPrice.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/MarketRoot.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TimeframeBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "panels/gamma/OptionsChainWindow.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TimeSalesWindow.h"
+#include "profiles/TpoV2Window.h"
+#include "shell/ShellHelpers.h"
+#include "ui/ToastManager.h"
+#include "zorevav/AccountWindow.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QStringView>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kAccountTitle[] = "Account";
+constexpr char kTimeSalesTitle[] = "Time & Sales";
+constexpr char kOptionsChainTitle[] = "Options Chain";
+constexpr char kJournalBoardTitle[] = "Journal Board";
+constexpr char kTpoTitle[] = "TPO";
+constexpr char kFootprintTitle[] = "Footprint";
+constexpr int kAccountMinWidth = 380;
+constexpr int kAccountMinHeight = 360;
+
+constexpr char kShowOnChartTitle[] = "Show on Chart";
+constexpr char kOtherSymbolBody[] =
+    "Show on Chart works on the charted symbol (%1) — opening this %2 trade in the Vora Rivu.";
+constexpr char kOutsideRangeBody[] =
+    "This trade is outside the loaded chart range — opening it in the Vora Rivu instead.";
+// The film room opens a minute either side of the trade.
+constexpr qint64 kFilmMarginMs = 60000;
+
+// Upper-cased equality, character by character, so the tape's hot loop builds no copies.
+bool sameUpperCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && a[i].toUpper() != b[i].toUpper())
+            return false;
+    }
+    return true;
+}
+
+bool readablePrint(const TradeTick& print)
+{
+    return std::isfinite(print.price) && std::isfinite(print.size) && print.size >= 0;
+}
+
+// The builder contract's last steps: the window as content, and closing only hides the dock.
+void fillPanelDock(ads::CDockWidget* dock, QWidget* window)
+{
+    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+}
+
+// The slot pattern: built and placed on the first call, surfaced on every call.
+void openDockOnce(MainShellWindow& shell, const char* key, ads::CDockWidget* (MainShellWindow::*build)(),
+                  ads::DockWidgetArea area)
+{
+    if (!shell.dockManager)
+        return;
+    const QString dockKey = QLatin1String(key);
+    ads::CDockWidget* dock = shell.singletonDocks.value(dockKey);
+    if (!dock) {
+        dock = (shell.*build)();
+        if (!dock)
+            return;
+        shell.singletonDocks.insert(dockKey, dock);
+        shell.dockManager->addDockWidget(area, dock);
+    }
+    shell.surfaceSingletonDock(dock, key);
+}
+
+// Steps shared by the TPO and footprint windows once their lazy dock is first shown:
+// link group in, trade tape on the window's symbol, link menu, and a symbol typed into
+// the window takes the dock out of its group.
+template <typename Window>
+void wireProfileWindow(MainShellWindow& shell, ads::CDockWidget* dock, Window* window,
+                       QPointer<Window> MainShellWindow::*kept, QString MainShellWindow::*subscription,
+                       const QString& title)
+{
+    MainShellWindow* self = &shell;
+    shell.joinLinkGroup(dock, [self, dock, kept, subscription, title](const QString& symbol) {
+        Window* current = self->*kept;
+        if (!current)
+            return;
+        self->retargetTradeSubscription(self->*subscription, symbol);
+        current->setSymbol(symbol);
+        dock->setWindowTitle(dockTitleWithSymbol(title, symbol));
+    });
+    shell.retargetTradeSubscription(shell.*subscription, window->symbol());
+    dock->setWindowTitle(dockTitleWithSymbol(title, window->symbol()));
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+    QObject::connect(window, &Window::userPickedSymbol, dock, [self, dock, subscription, title](const QString& picked) {
+        self->retargetTradeSubscription(self->*subscription, picked);
+        setDockLinkGroup(self->linkGroupManager, dock, 0);
+        dock->setWindowTitle(dockTitleWithSymbol(title, picked));
+    });
+}
+
+// MFE and MAE as prices need one entry and one exit fill, a size and an entry price.
+void placeExcursions(const JournalTrade& trade, ChartTradeOverlay& overlay)
+{
+    const double entryPrice = averageFillPrice(trade.entryFills);
+    double points = trade.qtyMax * trade.multiplier;
+    if (trade.entryFills.size() != 1 || trade.exitFills.size() != 1 || !(points > 0) || !(entryPrice > 0))
+        return;
+    if (trade.mfe == 0 && trade.mae == 0)
+        return;
+    if (trade.direction < 0)
+        points = -points;
+    overlay.mfePrice = trade.mfe / points + entryPrice;
+    overlay.maePrice = trade.mae / points + entryPrice;
+}
+
+ChartTradeOverlay overlayOfTrade(const JournalTrade& trade, qint64 entryMs, qint64 exitMs)
+{
+    ChartTradeOverlay overlay;
+    overlay.tradeId = trade.id;
+    overlay.entryMs = entryMs;
+    overlay.exitMs = exitMs;
+    overlay.netPnl = trade.netPnl;
+    placeExcursions(trade, overlay);
+    overlay.mfeMs = entryMs + trade.timeToMfeMs;
+    overlay.maeMs = entryMs + trade.timeToMaeMs;
+    for (const JournalFill& fill : trade.entryFills)
+        overlay.fills.append(TradeOverlayFill{fill.unixMs, fill.price, fill.qty > 0, true});
+    for (const JournalFill& fill : trade.exitFills)
+        overlay.fills.append(TradeOverlayFill{fill.unixMs, fill.price, fill.qty > 0, false});
+    overlay.shown = true;
+    return overlay;
+}
+
+QString filmContextLine(const JournalTrade& trade)
+{
+    return QStringLiteral("%1 %2 · %3")
+        .arg(trade.direction >= 1 ? QStringLiteral("LONG") : QStringLiteral("SHORT"), trade.symbol,
+             QString::number(trade.netPnl, 'f', 2));
+}
+
+} // namespace
+
+// -- builders --
+
+ads::CDockWidget* MainShellWindow::createAccountDock()
+{
+    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kAccountTitle));
+    dock->setObjectName(QStringLiteral("account-panel"));
+    auto* window = new AccountWindow(engine_, dock);
+    accountWindow = window;
+    window->setWindowTitle(QString::fromUtf8(kAccountTitle));
+    window->setMinimumSize(kAccountMinWidth, kAccountMinHeight);
+    window->buildForm();
+    fillPanelDock(dock, window);
+    connect(&SnapshotStore::instance(), &SnapshotStore::accountIngested, window, &AccountWindow::onAccountIngested);
+    // A snapshot already in the store shows at once.
+    window->onAccountIngested();
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createTimeSalesDock()
+{
+    const QString title = QString::fromUtf8(kTimeSalesTitle);
+    // Never translated, so the dock carries no English title to translate from.
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(QStringLiteral("time-and-sales-panel"));
+    auto* window = new TimeSalesWindow(dock);
+    timeSalesWindow = window;
+    fillPanelDock(dock, window);
+    if (symbolBus) {
+        connect(symbolBus, &SymbolBus::symbolChanged, window, &TimeSalesWindow::setSymbol);
+        connect(symbolBus, &SymbolBus::symbolChanged, dock,
+                [dock, title](const QString& symbol) { dock->setWindowTitle(dockTitleWithSymbol(title, symbol)); });
+        // The tape starts on the bus symbol too, so its prints and its title agree.
+        if (!symbolBus->symbol().isEmpty())
+            window->setSymbol(symbolBus->symbol());
+        dock->setWindowTitle(dockTitleWithSymbol(title, symbolBus->symbol()));
+    }
+    if (streamClient && tradeBus)
+        connect(tradeBus, &TradeBus::tradesReceived, window,
+                [this](const QList<TradeTick>& batch) { onTimeSalesTrades(batch); }, Qt::QueuedConnection);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createOptionsChainDock()
+{
+    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kOptionsChainTitle));
+    dock->setObjectName(QStringLiteral("options-chain-panel"));
+    auto* window = new OptionsChainWindow(engine_, dock);
+    optionsChainWindow = window;
+    connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
+        if (connectionsAction)
+            connectionsAction->trigger();
+    });
+    fillPanelDock(dock, window);
+    joinLinkGroup(dock, [this](const QString& symbol) {
+        switchOptionsChainSymbol(symbol);
+        // The brokers' option streams follow every symbol the group hands over.
+        subscribeIbkrOptionsFor(symbol);
+        subscribeTastytradeOptionsFor(symbol);
+    });
+    installLinkGroupMenu(linkGroupManager, dock);
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createJournalBoardDock()
+{
+    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kJournalBoardTitle));
+    dock->setObjectName(QStringLiteral("journal-board-panel"));
+    auto* window = new JournalWindow(dock);
+    journalWindow = window;
+    // The FIX route is the one broker session that goes live; Rithmic never connects.
+    window->setBrokerSessionLive(fixOnline);
+    fillPanelDock(dock, window);
+    connect(window, &JournalWindow::replayRequested, this,
+            [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
+                openGameFilmSession(symbol, fromMs, toMs, false, contextLine, false, 0);
+            });
+    connect(window, &JournalWindow::showTradeOnChartRequested, this, &MainShellWindow::showTradeOnChart);
+    connect(window, &JournalWindow::retradeRequested, this,
+            [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine, qint64 tradeId) {
+                openGameFilmSession(symbol, fromMs, toMs, true, contextLine, false, tradeId);
+            });
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::createTpoV2Dock()
+{
+    return makeLazyDock(dockManager, QStringLiteral("tpo-v2-panel"), QString::fromUtf8(kTpoTitle),
+                        [this](ads::CDockWidget* dock) { return fillTpoV2Dock(dock); });
+}
+
+ads::CDockWidget* MainShellWindow::createFootprintV2Dock()
+{
+    return makeLazyDock(dockManager, QStringLiteral("footprint-v2-panel"), QString::fromUtf8(kFootprintTitle),
+                        [this](ads::CDockWidget* dock) { return fillFootprintV2Dock(dock); });
+}
+
+QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
+{
+    auto* window = new TpoV2Window(engine_, dock);
+    tpoV2Window = window;
+    wireProfileWindow(*this, dock, window, &MainShellWindow::tpoV2Window, &MainShellWindow::tpoTradeSymbol,
+                      QString::fromUtf8(kTpoTitle));
+    if (timeframeBus) {
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
+        window->setTimeframe(timeframeBus->timeframe());
+    }
+    return window;
+}
+
+QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
+{
+    auto* window = new FootprintV2Window(engine_, dock);
+    footprintV2Window = window;
+    wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
+                      QString::fromUtf8(kFootprintTitle));
+    window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
+    window->update();
+    const QString root = canonicalMarketSymbol(window->symbol());
+    if (!root.isEmpty()) {
+        window->levelMarkers = gexLevelCache.value(root);
+        window->update();
+    }
+    return window;
+}
+
+// -- add-panel slots --
+
+void MainShellWindow::onAddAccountPanel()
+{
+    openDockOnce(*this, "account", &MainShellWindow::createAccountDock, ads::BottomDockWidgetArea);
+}
+
+void MainShellWindow::onAddTimeSalesPanel()
+{
+    openDockOnce(*this, "timeSales", &MainShellWindow::createTimeSalesDock, ads::RightDockWidgetArea);
+}
+
+void MainShellWindow::onAddOptionsChainPanel()
+{
+    openDockOnce(*this, "optionsChain", &MainShellWindow::createOptionsChainDock, ads::RightDockWidgetArea);
+}
+
+void MainShellWindow::onAddJournalPanel()
+{
+    openDockOnce(*this, "journal", &MainShellWindow::createJournalBoardDock, ads::BottomDockWidgetArea);
+}
+
+void MainShellWindow::onAddTpoV2Panel()
+{
+    openDockOnce(*this, "tpoV2", &MainShellWindow::createTpoV2Dock, ads::RightDockWidgetArea);
+}
+
+void MainShellWindow::onAddFootprintV2Panel()
+{
+    openDockOnce(*this, "footprintV2", &MainShellWindow::createFootprintV2Dock, ads::RightDockWidgetArea);
+}
+
+// -- handlers --
+
+void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
+{
+    TimeSalesWindow* window = timeSalesWindow;
+    if (!window)
+        return;
+    // Plain text comparison: a dated contract of the tape's symbol is another tape.
+    const QString wanted = window->symbol();
+    TimeSalesModel* model = window->model();
+    // The whole batch reaches the GUI thread at once.
+    const int64_t arrivedMs = depthClockMs();
+    for (const TradeTick& print : batch) {
+        if (!sameUpperCase(print.symbol, wanted) || !readablePrint(print))
+            continue;
+        const int side = print.isBuy ? TimeSalesModel::Lift : TimeSalesModel::Hit;
+        model->addPrint(print.symbol, print.price, print.size, side);
+        window->countPrint();
+        window->notePrintTime(arrivedMs);
+        window->updatePrintRate(arrivedMs);
+        if (!window->emptyOverlay()->isHidden() && model->rowCount() > 0)
+            window->emptyOverlay()->hide();
+    }
+}
+
+void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
+{
+    OptionsChainWindow* window = optionsChainWindow;
+    // Equal text only: "SPY" after "spy" is a switch, even though it is the same instrument.
+    if (!window || symbol.isEmpty() || symbol == window->symbol())
+        return;
+    window->setSymbol(symbol);
+    window->clearSymbolState();
+    const QString remembered = window->rememberedExpiry(symbol);
+    if (remembered.isEmpty()) {
+        window->rebuildWorkspace();
+    } else {
+        window->selectExpiry(remembered);
+        window->model()->setRows({});
+        window->updateHeader();
+    }
+    window->fetchChain();
+}
+
+void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
+{
+    if (!streamClient)
+        return;
+    const QString next = canonicalSymbol(symbol);
+    if (next.isEmpty() || next == storedSymbol)
+        return;
+    // Subscribing first keeps the tape gap-free when both symbols share a feed.
+    QMetaObject::invokeMethod(streamClient.data(), "subscribeTrades", Qt::QueuedConnection, Q_ARG(QString, next));
+    if (!storedSymbol.isEmpty())
+        QMetaObject::invokeMethod(streamClient.data(), "unsubscribeTrades", Qt::QueuedConnection,
+                                  Q_ARG(QString, storedSymbol));
+    storedSymbol = next;
+}
+
+void MainShellWindow::showTradeOnChart(qint64 tradeId)
+{
+    JournalTrade trade;
+    if (tradeId == 0 || !TradeStore::instance().tradeById(tradeId, trade))
+        return;
+    const qint64 entryMs = trade.openMs;
+    const qint64 exitMs = trade.closeMs < 1 ? entryMs : trade.closeMs;
+    ChartCanvasV3* chart = chartCanvas;
+    const bool chartAndBus = chart && symbolBus;
+    const bool sameSymbol = chartAndBus && symbolBus->symbol().compare(trade.symbol, Qt::CaseInsensitive) == 0;
+
+    if (sameSymbol && chart->zoomToTimeRange(entryMs, exitMs)) {
+        if (ads::CDockWidget* chartDock = singletonDocks.value(QStringLiteral("chartCanvas"))) {
+            chartDock->toggleView(true);
+            chartDock->raise();
+        }
+        chart->setTradeOverlay(overlayOfTrade(trade, entryMs, exitMs));
+        return;
+    }
+
+    if (chart && chart->tradeOverlay().shown)
+        chart->setTradeOverlay({});
+    const QString body = chartAndBus && !sameSymbol
+                             ? QString::fromUtf8(kOtherSymbolBody).arg(symbolBus->symbol(), trade.symbol)
+                             : QString::fromUtf8(kOutsideRangeBody);
+    ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kShowOnChartTitle), body);
+    openGameFilmSession(trade.symbol, entryMs - kFilmMarginMs, exitMs + kFilmMarginMs, false, filmContextLine(trade),
+                        false, 0);
+}
+
+} // namespace veltrane

@@ -1,0 +1,355 @@
+// The docks of a fresh window and the simple singleton panels: engine diagnostics,
+// market clock, contract specs, object tree, watchlist, order ticket, positions and
+// orders, with their wiring and add-panel slots.
+
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "engine/KitchenSinkWindow.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/duzatools/ContractSpecsWindow.h"
+#include "panels/duzatools/ObjectTreeWindow.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "services/AuthManager.h"
+#include "shell/DockStateRepair.h"
+#include "shell/ShellHelpers.h"
+#include "ui/PendingPanel.h"
+#include "zorevav/MarketClockWindow.h"
+#include "zorevav/OrderEntryWindow.h"
+#include "zorevav/OrdersWindow.h"
+#include "zorevav/PositionsWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include <DockWidget.h>
+
+#include <QSettings>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
+constexpr char kDiagnosticsDockName[] = "engine-ffi-diagnostics";
+
+// One singleton dock: the shell's dock key (also the surfacing tag), object name and
+// English title.
+struct SingletonDock {
+    const char* key;
+    const char* objectName;
+    const char* title;
+};
+
+constexpr SingletonDock kDiagnosticsDock{"kitchenSink", kDiagnosticsDockName, "Engine Diagnostics"};
+constexpr SingletonDock kMarketClockDock{"marketClock", "market-clock-panel", "Market Clock"};
+constexpr SingletonDock kContractSpecsDock{"contractSpecs", "contract-specs-panel", "Contract Specs"};
+constexpr SingletonDock kObjectTreeDock{"objectTree", "object-tree-panel", "Object Tree"};
+constexpr SingletonDock kWatchlistDock{"watchlist", "watchlist-panel", "Watchlist"};
+constexpr SingletonDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
+constexpr SingletonDock kPositionsDock{"positions", "positions-panel", "Positions"};
+constexpr SingletonDock kOrdersDock{"orders", "orders-panel", "Orders"};
+constexpr SingletonDock kVoiceDock{"voice", "voice-dock", "Voice"};
+
+constexpr char kChartDockKey[] = "chartCanvas";
+constexpr char kFootprintDockKey[] = "footprintV2";
+constexpr char kTpoDockKey[] = "tpoV2";
+constexpr char kAccountDockKey[] = "account";
+
+bool autoOpenChart()
+{
+    return QSettings().value(QLatin1String(kAutoOpenChartKey), true).toBool();
+}
+
+ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
+{
+    return shell.singletonDocks.value(QLatin1String(key));
+}
+
+// The builder contract's dock: translated, named, holding the window `factory` makes.
+ads::CDockWidget* makeDock(MainShellWindow& shell, const SingletonDock& spec,
+                           const MainShellWindow::PanelFactory& factory)
+{
+    return shell.makeSingletonDock(QLatin1String(spec.objectName), QLatin1String(spec.title), factory);
+}
+
+// The dock under `key`; when the shell has none yet, the one `build` makes, kept and placed.
+ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWindow::DockBuilder build,
+                           const MainShellWindow::DockPlacer& place)
+{
+    return shell.ensureSingletonDock(QLatin1String(key), [&shell, build] { return (shell.*build)(); }, place);
+}
+
+void wireWatchlistBarFeed(BarFeed* feed, WatchlistWindow* window)
+{
+    if (!feed)
+        return;
+    for (const QString& symbol : window->symbols())
+        feed->watchSymbol(symbol);
+    QObject::connect(feed, &BarFeed::barsIngested, window, [window](const QString& symbol, int /*count*/) {
+        if (window->isVisible())
+            window->refreshFromEngine(symbol);
+    });
+}
+
+void wireWatchlistLinkGroup(MainShellWindow& shell, WatchlistWindow* window, ads::CDockWidget* dock)
+{
+    if (!shell.linkGroupManager)
+        return;
+    QObject::connect(window, &WatchlistWindow::currentSymbolChanged, &shell, [&shell](const QString& symbol) {
+        if (!shell.linkGroupManager)
+            return;
+        // An unassigned dock reads as group 1, which drives the symbol bus.
+        const int group = shell.linkGroupManager->groupOf(QString::fromLatin1(kWatchlistDock.objectName));
+        shell.linkGroupManager->publish(group, symbol);
+    });
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+}
+
+} // namespace
+
+bool MainShellWindow::developerModeOn() const
+{
+    return developerModeProbe ? developerModeProbe() : devModeEnabled();
+}
+
+// -- the fresh window --
+
+void MainShellWindow::buildDefaultDocks()
+{
+    if (!dockManager)
+        return;
+    if (autoOpenChart()) {
+        keepDock(*this, kChartDockKey, &MainShellWindow::createChartCanvasV3Dock,
+                 inDockArea(ads::CenterDockWidgetArea));
+        keepDock(*this, kFootprintDockKey, &MainShellWindow::createFootprintV2Dock,
+                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+        keepDock(*this, kTpoDockKey, &MainShellWindow::createTpoV2Dock,
+                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+    }
+    if (developerModeOn())
+        keepDock(*this, kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
+                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+    if (ads::CDockWidget* chart = dockOf(*this, kChartDockKey))
+        chart->setAsCurrentTab();
+
+    // The trading docks every duza needs; the saved dock state moves them afterwards.
+    keepDock(*this, kMarketClockDock.key, &MainShellWindow::createMarketClockDock,
+             inDockArea(ads::RightDockWidgetArea));
+    keepDock(*this, kWatchlistDock.key, &MainShellWindow::createWatchlistDock, inDockArea(ads::LeftDockWidgetArea));
+    keepDock(*this, kOrderEntryDock.key, &MainShellWindow::createOrderEntryDock,
+             tabBeside({kMarketClockDock.key}, ads::RightDockWidgetArea));
+    keepDock(*this, kPositionsDock.key, &MainShellWindow::createPositionsDock, inDockArea(ads::BottomDockWidgetArea));
+    keepDock(*this, kAccountDockKey, &MainShellWindow::createAccountDock,
+             tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+    keepDock(*this, kVoiceDock.key, &MainShellWindow::buildVoiceDock,
+             tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)
+{
+    if (dockOf(*this, kDiagnosticsDock.key) || !dockManager || state.isEmpty())
+        return;
+    // An oversized or damaged state inflates to nothing and names no dock.
+    if (!inflateDockState(state).contains(kDiagnosticsDockName))
+        return;
+    ads::CDockWidget* dock = keepDock(*this, kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
+                                      inDockArea(ads::CenterDockWidgetArea));
+    // The restore that follows gives it its saved place and visibility.
+    dock->toggleView(false);
+}
+
+// -- the builders --
+
+ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
+{
+    return makeDock(*this, kDiagnosticsDock, [this](ads::CDockWidget* dock) {
+        auto* window = new KitchenSinkWindow(engine_, dispatcher_, dock);
+        kitchenSinkWindow = window;
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createMarketClockDock()
+{
+    return makeDock(*this, kMarketClockDock, [this](ads::CDockWidget* dock) {
+        auto* window = new MarketClockWindow(engine_, dock);
+        marketClockWindow = window;
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createContractSpecsDock()
+{
+    return makeDock(*this, kContractSpecsDock, [this](ads::CDockWidget* dock) {
+        auto* window = new ContractSpecsWindow(dock);
+        if (symbolBus) {
+            connect(symbolBus, &SymbolBus::symbolChanged, window, &ContractSpecsWindow::setSymbol);
+            window->setSymbol(symbolBus->symbol());
+        }
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createObjectTreeDock()
+{
+    return makeDock(*this, kObjectTreeDock, [this](ads::CDockWidget* dock) {
+        auto* tree = new ObjectTreeWindow(dock);
+        tree->bindChart(chartCanvas);
+        // The tree's requests take the road of the same requests made on the chart.
+        if (ChartCanvasV3* chart = chartCanvas) {
+            connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested);
+            connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested);
+            connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart,
+                    &ChartCanvasV3::levelMuteToggleRequested);
+        }
+        return tree;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createWatchlistDock()
+{
+    return makeDock(*this, kWatchlistDock, [this](ads::CDockWidget* dock) {
+        auto* window = new WatchlistWindow(engine_, dock);
+        watchlistWindow = window;
+        wireWatchlistBarFeed(barFeed, window);
+        // The stream client usually comes after the duza: it and the feed are looked up per symbol.
+        connect(window, &WatchlistWindow::symbolAdded, this, &MainShellWindow::subscribeWatchlistSymbol);
+        wireWatchlistLinkGroup(*this, window, dock);
+        connectWatchlistSignIn();
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createOrderEntryDock()
+{
+    return makeDock(*this, kOrderEntryDock, [this](ads::CDockWidget* dock) {
+        auto* window = new OrderEntryWindow(engine_, dock);
+        orderEntryWindow = window;
+        syncOrderEntryRoute();
+        // Paper first, then the broker: each takes only the tickets of its own route.
+        connect(window, &OrderEntryWindow::orderSubmitted, this,
+                [this](const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
+                       const QString& orderType, const QString& /*tif*/, double tpPrice, double slPrice) {
+                    routeTicketToPaper(symbol, side, qty, limitPrice, stopPrice, orderType, tpPrice, slPrice);
+                });
+        connect(window, &OrderEntryWindow::orderSubmitted, this,
+                [this](const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
+                       const QString& orderType, const QString& tif, double tpPrice, double slPrice) {
+                    routeTicketToBroker(symbol, side, qty, limitPrice, stopPrice, orderType, tif, tpPrice, slPrice);
+                });
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createPositionsDock()
+{
+    return makeDock(*this, kPositionsDock, [this](ads::CDockWidget* dock) {
+        auto* window = new PositionsWindow(engine_, dock);
+        positionsWindow = window;
+        connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
+                Qt::DirectConnection);
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createOrdersDock()
+{
+    return makeDock(*this, kOrdersDock, [this](ads::CDockWidget* dock) {
+        auto* window = new OrdersWindow(dock);
+        ordersWindow = window;
+        connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
+        connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::buildVoiceDock()
+{
+    return makeDock(*this, kVoiceDock, [](ads::CDockWidget* dock) {
+        return new PendingPanel(QString::fromLatin1(kVoiceDock.title), dock);
+    });
+}
+
+// -- the add-panel slots --
+
+void MainShellWindow::onAddKitchenSinkPanel()
+{
+    // Outside developer mode only a dock a restored state made can be brought forward.
+    if (!developerModeOn() && !dockOf(*this, kDiagnosticsDock.key))
+        return;
+    openBuiltPanel(QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
+                   inDockArea(ads::CenterDockWidgetArea));
+}
+
+void MainShellWindow::onAddMarketClockPanel()
+{
+    openBuiltPanel(QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
+                   inDockArea(ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddContractSpecsPanel()
+{
+    openBuiltPanel(QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
+                   inDockArea(ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddObjectTreePanel()
+{
+    openBuiltPanel(QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
+                   inDockArea(ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddWatchlistPanel()
+{
+    openBuiltPanel(QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
+                   inDockArea(ads::LeftDockWidgetArea));
+}
+
+void MainShellWindow::onAddOrderEntryPanel()
+{
+    openBuiltPanel(QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
+                   inDockArea(ads::RightDockWidgetArea));
+}
+
+void MainShellWindow::onAddPositionsPanel()
+{
+    openBuiltPanel(QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
+                   inDockArea(ads::BottomDockWidgetArea));
+}
+
+void MainShellWindow::onAddOrdersPanel()
+{
+    openBuiltPanel(QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
+                   tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+}
+
+// -- the watchlist's subscriptions --
+
+void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
+{
+    if (streamClient)
+        QMetaObject::invokeMethod(streamClient, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+    if (barFeed)
+        barFeed->watchSymbol(symbol);
+}
+
+void MainShellWindow::onWatchlistSignedIn(bool signedIn)
+{
+    if (!signedIn || !watchlistWindow)
+        return;
+    for (const QString& symbol : watchlistWindow->symbols())
+        subscribeWatchlistSymbol(symbol);
+}
+
+void MainShellWindow::connectWatchlistSignIn()
+{
+    if (!authManager || watchlistSignInConnected)
+        return;
+    watchlistSignInConnected = true;
+    connect(authManager, &AuthManager::signedInChanged, this,
+            [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
+}
+
+} // namespace veltrane

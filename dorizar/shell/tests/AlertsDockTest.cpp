@@ -1,0 +1,574 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertPrefs.h"
+#include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
+#include "localfeed/AlertWebhook.h"
+#include "marketdata/SnapshotStore.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "services/WinShell.h"
+#include "ui/ToastManager.h"
+#include "ui/TurretStrip.h"
+#include "voice/SquawkEngine.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr char kHeadlessLog[] = "deferStartupKicks: alerts evaluator started headless";
+constexpr char kUnreadableToast[] = "I couldn't read your saved alerts — I kept a copy and started with none.";
+
+AlertEntry priceAlert(const char* symbol, int op, double threshold)
+{
+    AlertEntry entry;
+    entry.symbol = QLatin1String(symbol);
+    entry.op = op;
+    entry.threshold = threshold;
+    return entry;
+}
+
+AlertEntry bookAlert(const char* symbol, const char* detail)
+{
+    AlertEntry entry;
+    entry.symbol = QLatin1String(symbol);
+    entry.bookMetric = 2;
+    entry.firedDetail = QLatin1String(detail);
+    return entry;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+class AlertsDockTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    struct Balloon {
+        QString title;
+        QString body;
+        int icon = 0;
+        int ms = 0;
+    };
+    struct DesktopToast {
+        QString title;
+        QString body;
+        int urgency = 0;
+    };
+
+    void SetUp() override
+    {
+        resetServices();
+        SkippedStartupShellFixture::SetUp();
+        installRecorders();
+    }
+
+    // A new shell takes over the toast host, so the recorders go in again after it.
+    void installRecorders()
+    {
+        ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
+        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency) {
+            desktopToasts.push_back({title, body, urgency});
+            return desktopToastsWork;
+        });
+        shell->trayBalloon = [this](const QString& title, const QString& body, int icon, int ms) {
+            balloons.push_back({title, body, icon, ms});
+        };
+        shell->systemBeep = [this] { ++beeps; };
+    }
+
+    // A fresh shell over fresh settings and an empty store, for one case of a table.
+    void freshShell()
+    {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        SnapshotStore::instance().clear();
+        QSettings().clear();
+        toasts.clear();
+        installRecorders();
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        WinShell::instance().setToastSender({});
+        SkippedStartupShellFixture::TearDown();
+        resetServices();
+    }
+
+    static void resetServices()
+    {
+        SnapshotStore::instance().clear();
+        AlertWebhook::instance().abortAll();
+        AlertWebhook::instance().setQueuedHook({});
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setMuted(false);
+        sound.setCuePath(SoundEvent::alert_info, {});
+        sound.clearPlayed();
+        SquawkEngine::instance().clearCallouts();
+        WinShell::instance().setUnseenAlerts(0);
+    }
+
+    AlertsModel* openAlerts()
+    {
+        shell->onAddAlertsPanel();
+        return shell->alertsWindow ? shell->alertsWindow->model() : nullptr;
+    }
+
+    ads::CDockWidget* alertsDock() const { return shell->singletonDocks.value(QStringLiteral("alerts")); }
+
+    // A window the application holds in front, or one minimised behind other programs.
+    void bringShellToFront()
+    {
+        shell->show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    }
+    void sendShellToBackground()
+    {
+        shell->showMinimized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()) || shell->isMinimized());
+    }
+
+    QList<QPair<int, QString>> toasts;
+    std::vector<DesktopToast> desktopToasts;
+    std::vector<Balloon> balloons;
+    bool desktopToastsWork = true;
+    int beeps = 0;
+};
+
+// -- building the dock --
+
+TEST_F(AlertsDockTest, FireReachesTurretWebhookThenTheShellInConnectionOrder)
+{
+    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(shell->turretStrip->isWired(TurretStrip::Alerts));
+    EXPECT_EQ(shell->turretStrip->source(TurretStrip::Alerts), QStringLiteral("an alert firing"));
+
+    // Each receiver records what the earlier ones have already done.
+    QStringList seen;
+    AlertWebhook::instance().setQueuedHook([&](const AlertWebhook::QueuedFire&) {
+        seen << QStringLiteral("webhook: turret '%1', status '%2'")
+                    .arg(shell->turretStrip->detail(TurretStrip::Alerts), shell->statusBar()->currentMessage());
+    });
+    QObject::connect(shell->statusBar(), &QStatusBar::messageChanged, shell.get(), [&](const QString& message) {
+        if (!message.isEmpty())
+            seen << QStringLiteral("shell: %1 queued").arg(AlertWebhook::instance().queue().size());
+    });
+
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("webhook: turret 'ES >= 5000.00 @ 5001.25', status ''"),
+                                 QStringLiteral("shell: 1 queued")}));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"));
+    // The status bar's own timer holds the message for its time-out.
+    const auto* timer = shell->statusBar()->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 8000);
+}
+
+TEST_F(AlertsDockTest, DockIsNamedKeptOnCloseAndTabbedBesideThePositions)
+{
+    auto* positions = shell->makePanelDock(QStringLiteral("Positions"));
+    positions->setObjectName(QStringLiteral("positions-panel"));
+    shell->dockManager->addDockWidget(ads::BottomDockWidgetArea, positions);
+    shell->singletonDocks.insert(QStringLiteral("positions"), positions);
+
+    openAlerts();
+    ads::CDockWidget* dock = alertsDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), QStringLiteral("alerts-panel"));
+    EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Alerts"));
+    EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
+    EXPECT_EQ(dock->dockAreaWidget(), positions->dockAreaWidget());
+    EXPECT_TRUE(dock->isCurrentTab());
+
+    dock->toggleView(false);
+    AlertsWindow* window = shell->alertsWindow;
+    openAlerts();
+    EXPECT_EQ(alertsDock(), dock) << "built once";
+    EXPECT_EQ(shell->alertsWindow, window);
+    EXPECT_FALSE(dock->isClosed()) << "surfaced again";
+}
+
+TEST_F(AlertsDockTest, WithoutPositionsTheDockGoesToTheBottom)
+{
+    auto* chart = shell->makePanelDock(QStringLiteral("Chart"));
+    chart->setObjectName(QStringLiteral("chart-panel"));
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chart);
+    openAlerts();
+    ads::CDockWidget* dock = alertsDock();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_NE(dock->dockAreaWidget(), nullptr);
+    EXPECT_NE(dock->dockAreaWidget(), chart->dockAreaWidget());
+    shell->resize(1000, 800);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    const QRect chartArea(chart->dockAreaWidget()->mapTo(shell.get(), QPoint()), chart->dockAreaWidget()->size());
+    const QRect alertsArea(dock->dockAreaWidget()->mapTo(shell.get(), QPoint()), dock->dockAreaWidget()->size());
+    EXPECT_GE(alertsArea.top(), chartArea.bottom()) << "below the chart";
+    EXPECT_EQ(alertsArea.width(), chartArea.width()) << "across the whole window";
+}
+
+// -- saved entries --
+
+TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
+{
+    const QByteArray rules =
+        R"([{"id":"a1","symbol":"ES","op":0,"threshold":5000,"armed":true},)"
+        R"({"id":"a2","symbol":"NQ","op":3,"threshold":18000.5,"armed":false,"note":"level:7"},42])";
+    struct Case {
+        const char* name;
+        QByteArray saved;
+        int rows;
+    };
+    const std::vector<Case> cases = {
+        {"bare array", rules, 2},
+        {"wrapped", "{\"alerts\":" + rules + "}", 2},
+        {"empty array", "[]", 0},
+        {"nothing saved", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        if (!c.saved.isNull())
+            QSettings().setValue(QLatin1String(kAlertEntriesKey), c.saved);
+
+        AlertsModel* model = openAlerts();
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(model->rowCount(), c.rows);
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_FALSE(QSettings().contains(QLatin1String(kUnreadableAlertEntriesKey)));
+        if (c.rows == 0)
+            continue;
+        const AlertEntry& second = model->entries().at(1);
+        EXPECT_EQ(second.id, QStringLiteral("a2"));
+        EXPECT_EQ(second.op, AlertEntry::CrossesDown);
+        EXPECT_DOUBLE_EQ(second.threshold, 18000.5);
+        EXPECT_FALSE(second.armed);
+        EXPECT_EQ(second.note, QStringLiteral("level:7"));
+    }
+}
+
+TEST_F(AlertsDockTest, UnreadableSavedEntriesAreKeptAsideAndTheTraderIsTold)
+{
+    const std::vector<QByteArray> cases = {
+        "not json at all",
+        "5",
+        R"({"rules":[{"symbol":"ES"}]})",
+        R"({"alerts":{"symbol":"ES"}})",
+    };
+    for (const QByteArray& saved : cases) {
+        SCOPED_TRACE(saved.toStdString());
+        freshShell();
+        QSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
+
+        AlertsModel* model = openAlerts();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_NE(alertsDock(), nullptr) << "the dock still opens";
+        EXPECT_EQ(QSettings().value(QLatin1String(kUnreadableAlertEntriesKey)).toByteArray(), saved);
+        EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), saved) << "left as it was";
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first().first, int(ToastManager::Warning));
+        EXPECT_EQ(toasts.first().second, QString::fromUtf8(kUnreadableToast));
+    }
+    const std::string log = logText();
+    const std::size_t line = log.find("alerts: saved entries unreadable");
+    ASSERT_NE(line, std::string::npos);
+    const std::size_t lineStart = log.rfind('\n', line) + 1;  // npos + 1 is the start of the file
+    EXPECT_NE(log.substr(lineStart, line - lineStart).find("WARN"), std::string::npos) << "logged as a warning";
+    EXPECT_EQ(occurrences(log, "alerts: saved entries unreadable"), cases.size());
+}
+
+// -- start-up --
+
+TEST_F(AlertsDockTest, StartupOpensTheDockHiddenOnlyForSavedAlerts)
+{
+    struct Case {
+        const char* name;
+        QByteArray saved;
+        bool built;
+    };
+    const std::vector<Case> cases = {
+        {"rules saved", R"([{"symbol":"ES","op":0,"threshold":5000}])", true},
+        {"empty array", "[]", false},
+        {"nothing saved", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        if (!c.saved.isNull())
+            QSettings().setValue(QLatin1String(kAlertEntriesKey), c.saved);
+        const std::size_t headlessBefore = occurrences(logText(), kHeadlessLog);
+
+        shell->deferStartupKicks();
+        EXPECT_EQ(alertsDock(), nullptr) << "not before the next turn";
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(alertsDock() != nullptr, c.built);
+        EXPECT_EQ(occurrences(logText(), kHeadlessLog) - headlessBefore, c.built ? 1u : 0u);
+        if (!c.built)
+            continue;
+        EXPECT_TRUE(alertsDock()->isClosed()) << "evaluating, not shown";
+        EXPECT_EQ(shell->alertsWindow->model()->rowCount(), 1);
+    }
+}
+
+TEST_F(AlertsDockTest, StartupLeavesAnExistingDockAlone)
+{
+    QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
+    openAlerts();
+    ads::CDockWidget* dock = alertsDock();
+    ASSERT_NE(dock, nullptr);
+    shell->deferStartupKicks();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alertsDock(), dock);
+    EXPECT_FALSE(dock->isClosed());
+    EXPECT_FALSE(logged(kHeadlessLog));
+}
+
+// -- alert fired --
+
+TEST_F(AlertsDockTest, FireFillsStatusChipAndCalloutByKind)
+{
+    struct Case {
+        const char* name;
+        AlertEntry entry;
+        double price;
+        QString line;
+        QString chip;
+        bool callout;
+    };
+    const std::vector<Case> cases = {
+        {"price alert", priceAlert("ES", AlertEntry::Above, 5000), 5001.25,
+         QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"), QStringLiteral("ALERTS  2 ARMED  -  LAST ES @ 5001.25"),
+         true},
+        {"book alert with detail", bookAlert("NQ", "ask wall pulled"), 0,
+         QStringLiteral("ALERT  NQ  ask wall pulled"), QStringLiteral("ALERTS  2 ARMED  -  LAST NQ BOOK"), false},
+    };
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    model->addAlert(priceAlert("ES", AlertEntry::Below, 4900));
+    model->addAlert(priceAlert("NQ", AlertEntry::CrossesUp, 18000));
+    AlertEntry fired = priceAlert("ES", AlertEntry::Above, 5000);
+    fired.fired = true;
+    model->addAlert(fired);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SquawkEngine::instance().clearCallouts();
+        toasts.clear();
+        emit model->alertFired(c.entry, c.price);
+        EXPECT_EQ(shell->statusBar()->currentMessage(), c.line);
+        EXPECT_EQ(shell->alertsLabel->text(), c.chip);
+        EXPECT_TRUE(logged("Shell received alertFired — " + c.line.toStdString()));
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first(), qMakePair(int(ToastManager::Warning), QStringLiteral("Alert — ") + c.line));
+        const QList<SquawkEngine::Callout>& callouts = SquawkEngine::instance().callouts();
+        ASSERT_EQ(callouts.size(), c.callout ? 1 : 0);
+        if (!c.callout)
+            continue;
+        EXPECT_EQ(callouts.first().key, QStringLiteral("break:ES"));
+        EXPECT_DOUBLE_EQ(callouts.first().level, 5000.0);
+        EXPECT_DOUBLE_EQ(callouts.first().price, 0.0) << "the squawk takes the last price";
+    }
+}
+
+TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
+{
+    QTemporaryDir cues;
+    const QString infoCue = cues.filePath(QStringLiteral("alert_info.wav"));
+    QFile file(infoCue);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    file.close();
+
+    struct Case {
+        const char* name;
+        bool audio;
+        bool muted;
+        QString cue;
+        QList<SoundEvent> played;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"info cue on disk", true, false, infoCue, {SoundEvent::alert_info}, 0},
+        {"info cue missing", true, false, cues.filePath(QStringLiteral("gone.wav")), {SoundEvent::alert}, 0},
+        {"engine muted", true, true, infoCue, {}, 1},
+        {"alert audio off", false, true, infoCue, {}, 0},
+    };
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEngine& sound = SoundEngine::instance();
+        sound.clearPlayed();
+        sound.setMuted(c.muted);
+        sound.setCuePath(SoundEvent::alert_info, c.cue);
+        QSettings().setValue(QLatin1String(kAlertAudioKey), c.audio);
+        beeps = 0;
+        const int reloads = sound.settingsReloads();
+        emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
+        EXPECT_EQ(sound.playedEvents(), c.played);
+        EXPECT_EQ(beeps, c.beeps);
+        EXPECT_EQ(sound.settingsReloads() - reloads, c.audio ? 1 : 0);
+    }
+}
+
+TEST_F(AlertsDockTest, PopFrontMakesTheDockTheCurrentTabWhenAsked)
+{
+    for (const bool popFront : {true, false}) {
+        SCOPED_TRACE(popFront ? "pop front on" : "pop front off");
+        freshShell();
+        QSettings().setValue(QLatin1String(kAlertPopFrontKey), popFront);
+        AlertsModel* model = openAlerts();
+        ASSERT_NE(model, nullptr);
+        auto* other = shell->makePanelDock(QStringLiteral("Notes"));
+        other->setObjectName(QStringLiteral("notes-panel"));
+        shell->dockManager->addDockWidgetTabToArea(other, alertsDock()->dockAreaWidget());
+        other->setAsCurrentTab();
+        ASSERT_FALSE(alertsDock()->isCurrentTab());
+
+        emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
+        EXPECT_EQ(alertsDock()->isCurrentTab(), popFront);
+    }
+}
+
+TEST_F(AlertsDockTest, MorningPacketGetsTheRulesAndFollowedSymbols)
+{
+    auto* packet = new MorningPacketWindow(shell.get());
+    shell->morningPacketWindow = packet;
+    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" ES, ,CL ,BTC"));
+
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(packet->alertsModel, model);
+    EXPECT_EQ(packet->followedSymbols, (QStringList{"ES", "CL", "BTC"}));
+    EXPECT_EQ(packet->rebuiltSections, (QStringList{"levels", "overnight", "alerts"}));
+    EXPECT_TRUE(packet->dirty);
+}
+
+// -- in the background --
+
+TEST_F(AlertsDockTest, ForegroundFireRaisesNoBadgeToastOrBalloon)
+{
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    bringShellToFront();
+
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"));
+    EXPECT_EQ(toasts.size(), 1) << "the in-app toast still shows";
+    EXPECT_EQ(shell->unseenAlertCount, 0);
+    EXPECT_EQ(WinShell::instance().unseenAlerts(), 0);
+    EXPECT_TRUE(desktopToasts.empty());
+    EXPECT_TRUE(balloons.empty());
+}
+
+TEST_F(AlertsDockTest, BackgroundFireCountsUnseenAndShowsADesktopToast)
+{
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    sendShellToBackground();
+
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+    emit model->alertFired(priceAlert("NQ", AlertEntry::Below, 18000), 17999);
+    EXPECT_EQ(shell->unseenAlertCount, 2);
+    EXPECT_EQ(WinShell::instance().unseenAlerts(), 2);
+    ASSERT_EQ(desktopToasts.size(), 2u);
+    EXPECT_EQ(desktopToasts[0].title, QStringLiteral("Alert fired"));
+    EXPECT_EQ(desktopToasts[0].body, QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"));
+    EXPECT_EQ(desktopToasts[0].urgency, 1);
+    EXPECT_TRUE(balloons.empty());
+}
+
+TEST_F(AlertsDockTest, AfterOneFailedDesktopToastTheRunUsesTheTrayBalloon)
+{
+    desktopToastsWork = false;
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    sendShellToBackground();
+
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5010), 5010.5);
+
+    EXPECT_EQ(desktopToasts.size(), 1u) << "not tried again in this run";
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[0].title, QStringLiteral("Veltrane alert fired"));
+    EXPECT_EQ(balloons[0].body, QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"));
+    EXPECT_EQ(balloons[0].icon, int(QSystemTrayIcon::Information));
+    EXPECT_EQ(balloons[0].ms, 6000);
+    EXPECT_EQ(occurrences(logText(), WinShell::kToastFailedLog), 1u);
+}
+
+TEST_F(AlertsDockTest, NoTrayIconNoBalloon)
+{
+    desktopToastsWork = false;
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    sendShellToBackground();
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+    EXPECT_TRUE(balloons.empty());
+    EXPECT_EQ(shell->unseenAlertCount, 1);
+}
+
+// -- scanner hits --
+
+TEST_F(AlertsDockTest, ScannerHitIsSpokenShownAndNotifiedOnlyInTheBackground)
+{
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    bringShellToFront();
+
+    model->noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("TSLA RVOL spike"));
+    ASSERT_EQ(SquawkEngine::instance().callouts().size(), 1);
+    EXPECT_EQ(SquawkEngine::instance().callouts().first().key, QStringLiteral("hit:TSLA:TSLA RVOL spike"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("TSLA RVOL spike"));
+    EXPECT_TRUE(desktopToasts.empty());
+    EXPECT_TRUE(toasts.isEmpty()) << "no in-app toast for a hit";
+    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty()) << "no sound for a hit";
+
+    sendShellToBackground();
+    model->noteExternalFire(QStringLiteral("NFLX"), QStringLiteral("Gap up > 4%"));
+    EXPECT_EQ(shell->unseenAlertCount, 1);
+    ASSERT_EQ(desktopToasts.size(), 1u);
+    EXPECT_EQ(desktopToasts[0].title, QStringLiteral("Scanner hit"));
+    EXPECT_TRUE(balloons.empty());
+
+    desktopToastsWork = false;
+    model->noteExternalFire(QStringLiteral("NFLX"), QStringLiteral("Gap up > 6%"));
+    model->noteExternalFire(QStringLiteral("NFLX"), QStringLiteral("Gap up > 8%"));
+    EXPECT_EQ(desktopToasts.size(), 2u) << "after the failure notify shows nothing";
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].title, QStringLiteral("Scanner hit"));
+    EXPECT_EQ(balloons[1].body, QStringLiteral("Gap up > 8%"));
+    EXPECT_EQ(balloons[1].icon, int(QSystemTrayIcon::Warning));
+    EXPECT_EQ(shell->unseenAlertCount, 3);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,541 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertEntry.h"
+#include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "journal/LevelBackfiller.h"
+#include "journal/LevelObject.h"
+#include "journal/LevelUndoStack.h"
+#include "journal/LevelsStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+#include "ui/ToastManager.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include <limits>
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+LevelObject plainLevel(const QString& symbol, double price)
+{
+    LevelObject level;
+    level.symbol = symbol;
+    level.kind = LevelObject::kPlainLevel;
+    level.price1 = price;
+    return level;
+}
+
+class ChartHandlersTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        LevelsStore::instance().clearAll();
+        LevelBackfiller::instance().clearRecorded();
+        SoundEngine::instance().clearPlayed();
+        SessionRecorder::instance().begin(0, QString());
+        ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
+        shell->onAddChartCanvasV3Panel();
+        chart = shell->chartCanvas;
+        ASSERT_NE(chart, nullptr);
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        ASSERT_EQ(chart->symbol(), QStringLiteral("ES"));
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        SkippedStartupShellFixture::TearDown();
+        LevelsStore::instance().clearAll();
+    }
+
+    // A ladder placed in the workspace, armed, trading 3 with a bracket of 8 and 4 ticks.
+    DomV2Window* armedLadder(const QString& symbol, double bookTick, double instrumentTick, bool armed = true)
+    {
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
+        shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        auto* ladder = qobject_cast<DomV2Window*>(dock->widget());
+        auto book = std::make_shared<DepthBook>();
+        book->tickSize = bookTick;
+        ladder->ingestDepthBook(symbol, book, false);
+        ladder->setInstrumentTickSize(instrumentTick);
+        ladder->setOrderQuantity(3);
+        ladder->setBracketPreset({8, 4, 0});
+        ladder->setArmed(armed);
+        return ladder;
+    }
+
+    AlertsModel* alertsModel()
+    {
+        shell->onAddAlertsPanel();
+        return shell->alertsWindow ? shell->alertsWindow->model() : nullptr;
+    }
+
+    // The alerts made for the level, in model order.
+    QList<AlertEntry> levelAlerts(int64_t levelId) const
+    {
+        QList<AlertEntry> found;
+        if (!shell->alertsWindow)
+            return found;
+        for (const AlertEntry& entry : shell->alertsWindow->model()->entries()) {
+            if (entry.note == QStringLiteral("level:%1").arg(levelId))
+                found.append(entry);
+        }
+        return found;
+    }
+
+    int64_t createLevel(double price, const QString& symbol = QStringLiteral("ES"))
+    {
+        emit chart->levelCreateRequested(plainLevel(symbol, price));
+        const QList<LevelObject> levels = LevelsStore::instance().forSymbol(symbol);
+        return levels.isEmpty() ? 0 : levels.last().id;
+    }
+
+    QStringList recordedTypes() const
+    {
+        QStringList types;
+        for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
+            types << event.type;
+        return types;
+    }
+
+    ChartCanvasV3* chart = nullptr;
+    QStringList toasts;
+};
+
+// -- orders from the chart --
+
+struct ChartOrderCase {
+    const char* name;
+    const char* ladderSymbol;
+    double bookTick;
+    double instrumentTick;
+    bool stop;
+    double expectedPrice;
+    double expectedTick;
+};
+
+class ChartOrderTest : public ChartHandlersTest, public ::testing::WithParamInterface<ChartOrderCase> {};
+
+TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracket)
+{
+    const ChartOrderCase& c = GetParam();
+    DomV2Window* ladder = armedLadder(QString::fromLatin1(c.ladderSymbol), c.bookTick, c.instrumentTick);
+
+    emit chart->chartOrderRequested(QStringLiteral("ES"), true, 5001.13, c.stop);
+
+    ASSERT_NE(shell->paperEngine, nullptr);
+    const QList<PaperOrder> orders = shell->paperEngine->ordersFor(ladder->symbol());
+    ASSERT_EQ(orders.size(), 1) << "sent under the ladder's symbol, not the chart's";
+    const PaperOrder& order = orders.first();
+    EXPECT_DOUBLE_EQ(order.price, c.expectedPrice);
+    EXPECT_EQ(order.qty, 3);
+    EXPECT_TRUE(order.buy);
+    EXPECT_EQ(order.stop, c.stop);
+    EXPECT_DOUBLE_EQ(order.takeProfit, c.expectedPrice + 8 * c.expectedTick);
+    EXPECT_DOUBLE_EQ(order.stopLoss, c.expectedPrice - 4 * c.expectedTick);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, ChartOrderTest,
+    ::testing::Values(ChartOrderCase{"DatedContractBookTick", "ESM6", 0.25, 0.0, false, 5001.25, 0.25},
+                      ChartOrderCase{"NoTickFallsBackToAQuarter", "ESM6", 0.0, 0.0, false, 5001.25, 0.25},
+                      ChartOrderCase{"InstrumentTickWhenTheBookHasNone", "ESM6", 0.0, 0.5, false, 5001.0, 0.5},
+                      ChartOrderCase{"StopGoesThroughTheStopRoute", "ES", 0.25, 0.0, true, 5001.25, 0.25}),
+    [](const ::testing::TestParamInfo<ChartOrderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChartHandlersTest, ChartOrderWithoutAnArmedLadderOfTheInstrumentIsRefusedWithTheToast)
+{
+    armedLadder(QStringLiteral("ES"), 0.25, 0.0, false);
+    armedLadder(QStringLiteral("CL"), 0.01, 0.0);
+
+    // "C" (corn) is not crude: the armed CL ladder must not take it.
+    emit chart->chartOrderRequested(QStringLiteral("C"), false, 450.5, false);
+    emit chart->chartOrderRequested(QStringLiteral("ES"), true, 5001.0, false);
+
+    EXPECT_EQ(toasts,
+              (QStringList{
+                  QStringLiteral("Chart — ARM the ladder for C to trade from the chart - it uses that ladder's size "
+                                 "and bracket."),
+                  QStringLiteral("Chart — ARM the ladder for ES to trade from the chart - it uses that ladder's size "
+                                 "and bracket.")}));
+    if (shell->paperEngine)
+        EXPECT_TRUE(shell->paperEngine->activeSymbols().isEmpty());
+    EXPECT_FALSE(recordedTypes().contains(QStringLiteral("order_submit")));
+}
+
+TEST_F(ChartHandlersTest, CancelFromTheChartNeedsAKnownPaperOrder)
+{
+    emit chart->cancelOrderRequested(1);
+    EXPECT_EQ(shell->paperEngine, nullptr) << "a cancel never creates the paper engine";
+
+    PaperZorevavEngine* engine = shell->ensurePaperEngine();
+    const int64_t id = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 0, 0, 0.25)->id;
+    emit chart->cancelOrderRequested(quint64(id + 100));
+    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+
+    emit chart->cancelOrderRequested(quint64(id));
+    EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
+    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
+    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
+    const SessionRecorder::Event& event = SessionRecorder::instance().events().first();
+    EXPECT_EQ(event.type, QStringLiteral("order_cancel"));
+    EXPECT_EQ(event.symbol, QStringLiteral("ES"));
+    EXPECT_EQ(event.detail, QStringLiteral("cancel #%1 (chart)").arg(id));
+}
+
+struct MoveCase {
+    const char* name;
+    bool marketOrder;
+    bool knownId;
+    double newPrice;
+    bool moves;
+};
+
+class ChartMoveOrderTest : public ChartHandlersTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
+{
+    const MoveCase& c = GetParam();
+    PaperZorevavEngine* engine = shell->ensurePaperEngine();
+    const int64_t id =
+        engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, c.marketOrder, false, 0, 0, 0.25)->id;
+
+    emit chart->modifyOrderRequested(quint64(c.knownId ? id : id + 100), c.newPrice);
+
+    const double price = engine->ordersFor(QStringLiteral("ES")).first().price;
+    if (!c.moves) {
+        EXPECT_DOUBLE_EQ(price, c.marketOrder ? 0.0 : 5000.0);
+        EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+        EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+        EXPECT_TRUE(shell->vitalsMoveSymbols.isEmpty());
+        return;
+    }
+    EXPECT_DOUBLE_EQ(price, c.newPrice);
+    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
+    EXPECT_EQ(SessionRecorder::instance().events().first().type, QStringLiteral("order_modify"));
+    EXPECT_EQ(SessionRecorder::instance().events().first().detail,
+              QStringLiteral("move #%1 -> 5002.50 (chart)").arg(id));
+    EXPECT_EQ(shell->vitalsMoveSymbols, QStringList{QStringLiteral("ES")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ChartMoveOrderTest,
+                         ::testing::Values(MoveCase{"LimitOrderMoves", false, true, 5002.5, true},
+                                           MoveCase{"UnchangedPrice", false, true, 5000.0, false},
+                                           MoveCase{"ZeroPrice", false, true, 0.0, false},
+                                           MoveCase{"UnreadablePrice", false, true, kNaN, false},
+                                           MoveCase{"MarketOrder", true, true, 5002.5, false},
+                                           MoveCase{"UnknownId", false, false, 5002.5, false}),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// -- price alerts --
+
+struct AlertMoveCase {
+    const char* name;
+    double price;
+    double threshold;
+    bool fired;
+};
+
+class ChartAlertMoveTest : public ChartHandlersTest, public ::testing::WithParamInterface<AlertMoveCase> {};
+
+TEST_P(ChartAlertMoveTest, MovesOnlyToANewPositivePriceAndAlwaysSaysWhere)
+{
+    const AlertMoveCase& c = GetParam();
+    AlertsModel* model = alertsModel();
+    ASSERT_NE(model, nullptr);
+    AlertEntry entry;
+    entry.id = QStringLiteral("a1");
+    entry.symbol = QStringLiteral("ES");
+    entry.threshold = 5000.0;
+    entry.fired = true;
+    model->addAlert(entry);
+    const int syncsBefore = shell->chartAlertLineSyncs;
+
+    emit chart->alertMoveRequested(QStringLiteral("a1"), c.price);
+
+    const AlertEntry& row = model->entries().first();
+    EXPECT_DOUBLE_EQ(row.threshold, c.threshold);
+    EXPECT_EQ(row.fired, c.fired);
+    EXPECT_GT(shell->chartAlertLineSyncs, syncsBefore);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Alert moved to %1 — Still armed — drag it again to adjust.")
+                                      .arg(QString::number(c.price, 'f', 2))});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, ChartAlertMoveTest,
+                         ::testing::Values(AlertMoveCase{"NewPrice", 5010.25, 5010.25, false},
+                                           AlertMoveCase{"OwnPrice", 5000.0, 5000.0, true},
+                                           AlertMoveCase{"Zero", 0.0, 5000.0, true},
+                                           AlertMoveCase{"Negative", -3.0, 5000.0, true}),
+                         [](const ::testing::TestParamInfo<AlertMoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ChartHandlersTest, DisarmingFromTheChartKeepsTheAlertAndSaysAtWhichPrice)
+{
+    AlertsModel* model = alertsModel();
+    ASSERT_NE(model, nullptr);
+    AlertEntry entry;
+    entry.id = QStringLiteral("a1");
+    entry.symbol = QStringLiteral("ES");
+    entry.threshold = 5000.0;
+    model->addAlert(entry);
+
+    emit chart->alertDisarmRequested(QStringLiteral("unknown"));
+    EXPECT_TRUE(toasts.isEmpty());
+
+    emit chart->alertDisarmRequested(QStringLiteral("a1"));
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_FALSE(model->entries().first().armed);
+    EXPECT_EQ(toasts,
+              QStringList{QStringLiteral("Alert at 5000.00 disarmed — Still in the Alerts panel — re-arm it there.")});
+}
+
+TEST_F(ChartHandlersTest, AlertDragsWithoutTheAlertsPanelDoNothing)
+{
+    emit chart->alertMoveRequested(QStringLiteral("a1"), 5010.0);
+    emit chart->alertDisarmRequested(QStringLiteral("a1"));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(shell->alertsWindow, nullptr) << "a drag never opens the Alerts panel";
+}
+
+TEST_F(ChartHandlersTest, AlertAtPriceFromTheChartIsArmedInTheAlertsPanel)
+{
+    emit chart->alertAtPriceRequested(QStringLiteral("ES"), 5010.0, false);
+
+    ASSERT_NE(shell->alertsWindow, nullptr);
+    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(entries.first().op, AlertEntry::Below);
+    EXPECT_DOUBLE_EQ(entries.first().threshold, 5010.0);
+    EXPECT_TRUE(entries.first().armed);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Alert armed: ES <= 5010.00"));
+}
+
+// -- drawn levels --
+
+TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
+{
+    alertsModel();
+    const int64_t id = createLevel(5020.0);
+
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(chart->levels().size(), 1);
+    EXPECT_EQ(chart->levels().first().id, id);
+    const QList<AlertEntry> alerts = levelAlerts(id);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_DOUBLE_EQ(alerts.first().threshold, 5020.0);
+    EXPECT_EQ(alerts.first().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(LevelBackfiller::instance().queuedLevelIds(), QList<int64_t>{id});
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
+
+    emit chart->undoRequested();
+    EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
+    EXPECT_TRUE(chart->levels().isEmpty());
+    EXPECT_TRUE(levelAlerts(id).isEmpty());
+    emit chart->redoRequested();
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, id);
+    EXPECT_EQ(levelAlerts(id).size(), 1);
+}
+
+struct NoteCase {
+    const char* name;
+    bool accepted;
+    const char* text;
+    bool stored;
+};
+
+class ChartNoteTest : public ChartHandlersTest, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
+{
+    const NoteCase& c = GetParam();
+    QStringList asked;
+    shell->chartNotePrompt = [&](const QString& title, const QString& label, bool* ok) {
+        asked << title << label;
+        *ok = c.accepted;
+        return QString::fromUtf8(c.text);
+    };
+    const int revisionBefore = chart->levelRevision();
+    LevelObject note = plainLevel(QStringLiteral("ES"), 5005.0);
+    note.kind = LevelObject::kNote;
+
+    emit chart->levelCreateRequested(note);
+
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Chart Note"), QStringLiteral("Note text:")}));
+    const QList<LevelObject> stored = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
+    if (!c.stored) {
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_EQ(shell->levelUndoStack().undoDepth(), 0);
+        EXPECT_EQ(chart->levelRevision(), revisionBefore) << "a cancelled note pushes nothing";
+        return;
+    }
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().note, QString::fromUtf8(c.text)) << "kept as typed";
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, ChartNoteTest,
+                         ::testing::Values(NoteCase{"Cancelled", false, "buy here", false},
+                                           NoteCase{"Blank", true, "   ", false},
+                                           NoteCase{"Accepted", true, " buy here ", true}),
+                         [](const ::testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
+{
+    alertsModel();
+    const int64_t id = createLevel(5020.0);
+    ASSERT_GT(id, 0);
+    const int undoBefore = shell->levelUndoStack().undoDepth();
+    const int revisionBefore = chart->levelRevision();
+
+    LevelObject unreadable = LevelsStore::instance().byId(id);
+    unreadable.price1 = kNaN;
+    emit chart->levelEditRequested(unreadable);
+    emit chart->levelCreateRequested(plainLevel(QStringLiteral("ES"), kNaN));
+    emit chart->levelEditBatchRequested({LevelsStore::instance().byId(id)}, {unreadable});
+
+    const QString refused = QStringLiteral("Chart — I couldn't save that level — nothing was stored.");
+    EXPECT_EQ(toasts, (QStringList{refused, refused, refused}));
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
+    EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
+    EXPECT_EQ(shell->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), undoBefore);
+    EXPECT_GT(chart->levelRevision(), revisionBefore) << "the chart is handed the stored levels again";
+    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0);
+}
+
+TEST_F(ChartHandlersTest, DeletingThreeLevelsIsOneChangeAndOneUndoStep)
+{
+    alertsModel();
+    const QList<qint64> ids{createLevel(5010.0), createLevel(5020.0), createLevel(5030.0)};
+    ASSERT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), 3);
+    QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
+
+    emit chart->levelDeleteBatchRequested(QList<qint64>{ids[0], 9999, ids[1], ids[2]});
+
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().toString(), QStringLiteral("ES"));
+    EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
+    EXPECT_TRUE(chart->levels().isEmpty());
+    for (const qint64 id : ids)
+        EXPECT_TRUE(levelAlerts(id).isEmpty()) << "level " << id;
+
+    emit chart->undoRequested();
+    EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), 3) << "one undo restores all three";
+    EXPECT_EQ(chart->levels().size(), 3);
+    for (const qint64 id : ids)
+        EXPECT_EQ(levelAlerts(id).size(), 1) << "level " << id;
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 3) << "the three creates are still there";
+}
+
+TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
+{
+    const int64_t first = createLevel(5010.0);
+    const int64_t second = createLevel(5020.0);
+    const LevelObject firstBefore = LevelsStore::instance().byId(first);
+    LevelObject firstAfter = firstBefore;
+    firstAfter.price1 = 5011.0;
+    LevelObject secondAfter = LevelsStore::instance().byId(second);
+    secondAfter.price1 = 5021.0;
+    QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
+
+    emit chart->levelEditBatchRequested({firstBefore}, {firstAfter, secondAfter});
+
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(first).price1, 5011.0);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(second).price1, 5020.0);
+    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5011.0);
+
+    emit chart->undoRequested();
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(first).price1, 5010.0);
+    EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), 2) << "only the edit was undone";
+}
+
+TEST_F(ChartHandlersTest, AlertOfALevelConfirmedGoneIsRetired)
+{
+    AlertsModel* model = alertsModel();
+    const int64_t gone = createLevel(5010.0);
+    const int64_t kept = createLevel(5020.0);
+    const int64_t last = createLevel(18000.0, QStringLiteral("NQ"));
+    AlertEntry userNote;
+    userNote.symbol = QStringLiteral("ES");
+    userNote.threshold = 5030.0;
+    userNote.note = QStringLiteral("level:abc");
+    model->addAlert(userNote);
+
+    // Removed behind the chart's back: only the store's change signal tells.
+    LevelsStore::instance().remove(gone);
+    LevelsStore::instance().remove(last);
+
+    EXPECT_TRUE(levelAlerts(gone).isEmpty());
+    EXPECT_EQ(levelAlerts(kept).size(), 1);
+    EXPECT_EQ(levelAlerts(last).size(), 1) << "a symbol without levels is no proof the level is gone";
+    EXPECT_EQ(shell->reconcileLevelAlerts(), 0);
+    EXPECT_EQ(model->rowCount(), 3) << "free-text notes are the trader's own";
+}
+
+TEST_F(ChartHandlersTest, MuteDisarmsAndUnmuteRearmsTheSameAlert)
+{
+    AlertsModel* model = alertsModel();
+    const int64_t id = createLevel(5020.0);
+    ASSERT_EQ(levelAlerts(id).size(), 1);
+
+    emit chart->levelMuteToggleRequested(id, true);
+    EXPECT_TRUE(LevelsStore::instance().byId(id).muted);
+    EXPECT_FALSE(LevelsStore::instance().byId(id).alert_armed);
+    ASSERT_EQ(levelAlerts(id).size(), 1) << "muting keeps the alert";
+    EXPECT_FALSE(levelAlerts(id).first().armed);
+
+    emit chart->levelMuteToggleRequested(id, false);
+    EXPECT_FALSE(LevelsStore::instance().byId(id).muted);
+    ASSERT_EQ(levelAlerts(id).size(), 1) << "unmuting re-arms, it makes none";
+    EXPECT_TRUE(levelAlerts(id).first().armed);
+    EXPECT_EQ(model->rowCount(), 1);
+}
+
+TEST_F(ChartHandlersTest, UnmuteCreatesAMissingAlertOnlyForAPlainLevelOfTheChartSymbol)
+{
+    AlertsModel* model = alertsModel();
+    LevelsStore& store = LevelsStore::instance();
+    LevelObject mutedHere = plainLevel(QStringLiteral("ES"), 5020.0);
+    mutedHere.muted = true;
+    LevelObject mutedElsewhere = plainLevel(QStringLiteral("NQ"), 18000.0);
+    mutedElsewhere.muted = true;
+    LevelObject mutedZone = mutedHere;
+    mutedZone.kind = 3;
+    const int64_t here = store.upsert(mutedHere);
+    const int64_t elsewhere = store.upsert(mutedElsewhere);
+    const int64_t zone = store.upsert(mutedZone);
+
+    emit chart->levelMuteToggleRequested(here, false);
+    emit chart->levelMuteToggleRequested(elsewhere, false);
+    emit chart->levelMuteToggleRequested(zone, false);
+
+    ASSERT_EQ(levelAlerts(here).size(), 1);
+    EXPECT_TRUE(levelAlerts(here).first().armed);
+    EXPECT_EQ(model->rowCount(), 1) << "no alert for another symbol's level or a zone";
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,673 @@
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/CrosshairBus.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/duzatools/PositionCalcWindow.h"
+#include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/framework/EconCalendarWindow.h"
+#include "panels/framework/ScannerWindow.h"
+#include "panels/framework/SectorHeatmapWindow.h"
+#include "panels/framework/SymbolQuoteWindow.h"
+#include "panels/gamma/GexProfileWindow.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "panels/quant/MultiChartWindow.h"
+#include "panels/quant/SpreadChartWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/BackendAddress.h"
+#include "ui/Translate.h"
+#include "ui/TurretStrip.h"
+#include "zorevav/OrderEntryWindow.h"
+
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+#include "TestHttpServer.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::deliverQueuedCalls;
+
+constexpr int kNever = 3'600'000;
+
+std::shared_ptr<const DepthBook> book(double bestBid, double bestAsk)
+{
+    auto made = std::make_shared<DepthBook>();
+    made->bestBid = bestBid;
+    made->bestAsk = bestAsk;
+    return made;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class MarketLadderDocksTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+
+    // A plain dock standing in for a panel of another kind, placed on the left.
+    ads::CDockWidget* anchorDock(const char* key)
+    {
+        auto* anchor = new ads::CDockWidget(QString::fromLatin1(key));
+        anchor->setObjectName(QString::fromLatin1(key) + QStringLiteral("-anchor"));
+        anchor->setWidget(new QWidget(anchor));
+        shell->dockManager->addDockWidget(ads::LeftDockWidgetArea, anchor);
+        shell->singletonDocks.insert(QLatin1String(key), anchor);
+        return anchor;
+    }
+};
+
+// -- the builders and their slots --
+
+TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplaced)
+{
+    struct Case {
+        const char* objectName;
+        const char* title;
+        MainShellWindow::DockBuilder build;
+        std::function<QWidget*(MainShellWindow&)> window;
+    };
+    const std::vector<Case> cases = {
+        {"symbol-quote-panel", "Quote", &MainShellWindow::createSymbolQuoteDock,
+         [](MainShellWindow& s) { return s.symbolQuoteWindow.data(); }},
+        {"econ-calendar-panel", "Calendar", &MainShellWindow::createEconCalendarDock,
+         [](MainShellWindow& s) { return s.econCalendarWindow.data(); }},
+        {"scanner-panel", "Scanner", &MainShellWindow::createScannerDock,
+         [](MainShellWindow& s) { return s.scannerWindow.data(); }},
+        {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
+         [](MainShellWindow& s) { return s.sectorHeatmapWindow.data(); }},
+        {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
+         [](MainShellWindow& s) { return s.domV2Window.data(); }},
+        {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
+         [](MainShellWindow& s) { return s.reconTapeWindow.data(); }},
+        {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
+         [](MainShellWindow& s) { return s.positionCalcWindow.data(); }},
+        {"gex-profile-panel", "Gamma Stream", &MainShellWindow::createGexProfileDock,
+         [](MainShellWindow& s) { return s.gexProfileWindow.data(); }},
+        {"strategy-builder-panel", "Strategy Builder", &MainShellWindow::createStrategyBuilderDock,
+         [](MainShellWindow& s) { return s.strategyBuilderWindow.data(); }},
+        {"spread-chart-panel", "Spread Chart", &MainShellWindow::createSpreadChartDock,
+         [](MainShellWindow& s) { return s.spreadChartWindow.data(); }},
+        {"multi-chart-panel", "Quad Chart", &MainShellWindow::createMultiChartDock,
+         [](MainShellWindow& s) { return s.multiChartWindow.data(); }},
+    };
+    for (const Case& c : cases) {
+        ads::CDockWidget* made = ((*shell).*c.build)();
+        ASSERT_NE(made, nullptr) << c.objectName;
+        EXPECT_EQ(made->objectName(), QLatin1String(c.objectName));
+        EXPECT_EQ(made->property("i18nEnglish").toString(), QLatin1String(c.title)) << c.objectName;
+        EXPECT_TRUE(made->windowTitle().startsWith(translate(QString::fromLatin1(c.title)))) << c.objectName;
+        QWidget* window = c.window(*shell);
+        ASSERT_NE(window, nullptr) << c.objectName;
+        EXPECT_EQ(made->widget(), window) << c.objectName;
+        EXPECT_TRUE(made->isAncestorOf(window)) << c.objectName << ": the dock owns its window";
+        EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose)) << c.objectName;
+        EXPECT_EQ(shell->dockManager->findDockWidget(made->objectName()), nullptr) << c.objectName << ": unplaced";
+        EXPECT_TRUE(shell->singletonDocks.isEmpty()) << c.objectName << ": the caller keeps the dock";
+    }
+}
+
+TEST_F(MarketLadderDocksTest, AddSlotsBuildOnceByNameAndShowTheSameDockAgain)
+{
+    struct Case {
+        const char* slot;
+        const char* key;
+        const char* objectName;
+    };
+    const std::vector<Case> cases = {
+        {"onAddSymbolQuotePanel", "symbolQuote", "symbol-quote-panel"},
+        {"onAddEconCalendarPanel", "econCalendar", "econ-calendar-panel"},
+        {"onAddScannerPanel", "scanner", "scanner-panel"},
+        {"onAddSectorHeatmapPanel", "sectorHeatmap", "sector-heatmap-panel"},
+        {"onAddDomV2Panel", "domV2", "dom-v2-panel"},
+        {"onAddReconTapePanel", "reconTape", "recon-tape-panel"},
+        {"onAddPositionCalcPanel", "positionCalc", "position-calc-panel"},
+        {"onAddGexProfilePanel", "gexProfile", "gex-profile-panel"},
+        {"onAddStrategyBuilderPanel", "strategyBuilder", "strategy-builder-panel"},
+        {"onAddSpreadChartPanel", "spreadChart", "spread-chart-panel"},
+        {"onAddMultiChartPanel", "multiChart", "multi-chart-panel"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), c.slot)) << c.slot;
+        ads::CDockWidget* first = dock(c.key);
+        ASSERT_NE(first, nullptr) << c.slot;
+        EXPECT_EQ(first->objectName(), QLatin1String(c.objectName));
+        EXPECT_EQ(shell->dockManager->findDockWidget(QLatin1String(c.objectName)), first) << c.slot;
+        EXPECT_FALSE(first->isClosed()) << c.slot;
+        QWidget* window = first->widget();
+
+        first->closeDockWidget();
+        ASSERT_TRUE(first->isClosed()) << c.slot;
+        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), c.slot)) << c.slot;
+        EXPECT_EQ(dock(c.key), first) << c.slot << ": built once";
+        EXPECT_EQ(first->widget(), window) << c.slot;
+        EXPECT_FALSE(first->isClosed()) << c.slot << ": shown again";
+    }
+}
+
+TEST_F(MarketLadderDocksTest, FirstPlacementTabsBesideTheFirstAnchorThatSitsInAnArea)
+{
+    struct Case {
+        const char* name;
+        void (MainShellWindow::*slot)();
+        const char* key;
+        std::vector<const char*> anchors;  // made in this order
+        const char* expectedAnchor;         // whose area the dock joins
+    };
+    const std::vector<Case> cases = {
+        {"quote beside the market clock", &MainShellWindow::onAddSymbolQuotePanel, "symbolQuote", {"marketClock"},
+         "marketClock"},
+        {"calendar beside positions", &MainShellWindow::onAddEconCalendarPanel, "econCalendar", {"positions"},
+         "positions"},
+        {"scanner beside the watchlist", &MainShellWindow::onAddScannerPanel, "scanner", {"watchlist"}, "watchlist"},
+        {"heatmap prefers the scanner", &MainShellWindow::onAddSectorHeatmapPanel, "sectorHeatmap",
+         {"watchlist", "scanner"}, "scanner"},
+        {"heatmap falls back to the watchlist", &MainShellWindow::onAddSectorHeatmapPanel, "sectorHeatmap",
+         {"watchlist"}, "watchlist"},
+        {"tape beside the ladder", &MainShellWindow::onAddReconTapePanel, "reconTape", {"domV2"}, "domV2"},
+        {"calculator beside the ticket", &MainShellWindow::onAddPositionCalcPanel, "positionCalc", {"orderEntry"},
+         "orderEntry"},
+        {"strategy builder beside the chain", &MainShellWindow::onAddStrategyBuilderPanel, "strategyBuilder",
+         {"optionsChain"}, "optionsChain"},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        for (const char* anchor : c.anchors)
+            anchorDock(anchor);
+        ((*shell).*c.slot)();
+        ads::CDockWidget* placed = dock(c.key);
+        ASSERT_NE(placed, nullptr) << c.name;
+        EXPECT_EQ(placed->dockAreaWidget(), dock(c.expectedAnchor)->dockAreaWidget()) << c.name;
+        EXPECT_FALSE(placed->isFloating()) << c.name;
+    }
+}
+
+TEST_F(MarketLadderDocksTest, GammaDockSitsBesideTheChartAreaAndChartsOpenInTheCentre)
+{
+    ads::CDockWidget* chart = anchorDock("chartCanvas");
+    shell->onAddGexProfilePanel();
+    ads::CDockWidget* gamma = dock("gexProfile");
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_NE(gamma->dockAreaWidget(), chart->dockAreaWidget()) << "its own area, not a tab";
+    EXPECT_FALSE(gamma->isFloating());
+
+    shell->onAddSpreadChartPanel();
+    shell->onAddMultiChartPanel();
+    for (const char* key : {"spreadChart", "multiChart"}) {
+        ASSERT_NE(dock(key), nullptr) << key;
+        EXPECT_TRUE(dock(key)->isCurrentTab()) << key;
+        EXPECT_FALSE(dock(key)->isFloating()) << key;
+    }
+}
+
+TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
+{
+    // No stream, no buses, no bar feed, no link groups, no turret strip.
+    shell->symbolBus = nullptr;
+    shell->crosshairBus = nullptr;
+    shell->barFeed = nullptr;
+    shell->linkGroupManager = nullptr;
+    delete shell->turretStrip.data();
+    for (const char* slot :
+         {"onAddSymbolQuotePanel", "onAddEconCalendarPanel", "onAddScannerPanel", "onAddSectorHeatmapPanel",
+          "onAddDomV2Panel", "onAddReconTapePanel", "onAddPositionCalcPanel", "onAddGexProfilePanel",
+          "onAddStrategyBuilderPanel", "onAddSpreadChartPanel", "onAddMultiChartPanel"}) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), slot)) << slot;
+    }
+    EXPECT_EQ(shell->singletonDocks.size(), 11);
+    EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM"));
+    EXPECT_TRUE(shell->domWindows.isEmpty()) << "no stream: no ladder feed";
+    emit shell->domV2Window->sessionFlipRequested();
+    EXPECT_EQ(shell->domV2Window->symbol(), QString()) << "no bus: the flip does nothing";
+}
+
+// -- the depth ladder --
+
+// The market stream on a thread of its own, as the shell runs it, talking to a stand-in.
+class StreamThread {
+public:
+    explicit StreamThread(test::StreamServer& server)
+    {
+        qputenv("VELTRANE_WS_URL", server.baseUrl().toUtf8());
+        client = new WsStreamClient(nullptr);
+        WsStreamClient::Timing timing;
+        timing.pingMs = kNever;
+        timing.rttMs = kNever;
+        timing.staleCheckMs = kNever;
+        client->setTiming(timing);
+        thread.setObjectName(QStringLiteral("ws-stream"));
+        client->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, client, &QObject::deleteLater);
+        thread.start();
+        QMetaObject::invokeMethod(client, "start", Qt::QueuedConnection);
+    }
+    ~StreamThread()
+    {
+        QMetaObject::invokeMethod(client, "stop", Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        qunsetenv("VELTRANE_WS_URL");
+    }
+
+    QThread thread;
+    WsStreamClient* client = nullptr;
+};
+
+TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheStreamThreadForDepth)
+{
+    test::StreamServer server;
+    StreamThread stream(server);
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    shell->streamClient = stream.client;
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+
+    shell->onAddDomV2Panel();
+    DomV2Window* ladder = shell->domV2Window;
+    ASSERT_NE(ladder, nullptr);
+    ads::CDockWidget* ladderDock = dock("domV2");
+    EXPECT_EQ(ladder->tradeModeLabel(), QStringLiteral("PAPER"));
+    EXPECT_EQ(ladder->symbol(), QStringLiteral("ES"));
+    EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · ES"));
+    EXPECT_TRUE(shell->domWindows.contains(ladder));
+    EXPECT_TRUE(shell->domFeedsConnected);
+
+    const auto depthFrames = [&server] {
+        QStringList frames;
+        for (const QString& frame : std::as_const(server.frames)) {
+            if (frame.contains(QLatin1String("depth:")))
+                frames.append(frame);
+        }
+        return frames;
+    };
+    const auto frame = [](const char* type, const char* channel) {
+        return QStringLiteral(R"({"type":"%1","channel":"%2"})").arg(QLatin1String(type), QLatin1String(channel));
+    };
+    ASSERT_TRUE(waitFor([&] { return depthFrames().size() == 1; }));
+    EXPECT_EQ(depthFrames().first(), frame("subscribe", "depth:ES"));
+
+    // The paper book of the new symbol comes with it.
+    shell->ensurePaperEngine()->placeTicketOrder(QStringLiteral("NQ"), true, 2, 18000.0, false, false, 0, 0, 0.25);
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(ladder->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · NQ"));
+    EXPECT_EQ(ladder->workingOrders().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return depthFrames().size() == 3; }));
+    EXPECT_EQ(depthFrames().mid(1), QStringList({frame("unsubscribe", "depth:ES"), frame("subscribe", "depth:NQ")}));
+}
+
+TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsItsOwn)
+{
+    struct Case {
+        const char* name;
+        const char* busSymbol;  // empty: the bus holds none
+        bool withStream;
+        const char* title;
+        bool inFeedList;
+    };
+    const std::vector<Case> cases = {
+        {"bus symbol", "CL", true, "DOM · CL", true},
+        {"empty bus keeps the ladder's own blank symbol", "", true, "DOM", true},
+        {"no stream: no feed list", "CL", false, "DOM · CL", false},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        if (c.withStream)
+            giveShellItsSources();
+        if (*c.busSymbol)
+            shell->symbolBus->setSymbol(QLatin1String(c.busSymbol));
+        shell->riskLocked = true;
+        shell->onAddDomV2Panel();
+        DomV2Window* ladder = shell->domV2Window;
+        ASSERT_NE(ladder, nullptr) << c.name;
+        EXPECT_EQ(dock("domV2")->windowTitle(), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(shell->domWindows.contains(ladder), c.inFeedList) << c.name;
+        EXPECT_TRUE(ladder->riskLockout()) << c.name << ": the lockout reaches the ladder";
+    }
+}
+
+TEST_F(MarketLadderDocksTest, SessionFlipMovesTheBusToTheOtherSessionsIndexFuture)
+{
+    struct Case {
+        const char* from;  // empty: the bus holds none
+        const char* to;
+    };
+    const std::vector<Case> cases = {
+        {"FDAX", "ES"}, {"FGBL", "ES"}, {"FESX", "ES"}, {"NQ", "FDAX"}, {"ES", "FDAX"}, {"", "FDAX"},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        if (*c.from)
+            shell->symbolBus->setSymbol(QLatin1String(c.from));
+        shell->onAddDomV2Panel();
+        emit shell->domV2Window->sessionFlipRequested();
+        EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.to)) << "from '" << c.from << "'";
+        EXPECT_EQ(shell->domV2Window->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
+    }
+}
+
+TEST_F(MarketLadderDocksTest, AnotherLadderOpensTheMainOneFirstAndMinimalOnesAlwaysExtra)
+{
+    shell->onAddAnotherDomV2();
+    ads::CDockWidget* main = dock("domV2");
+    ASSERT_NE(main, nullptr) << "no main ladder yet: the main one";
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+
+    shell->onAddAnotherDomV2();
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->onAddMinimalDomV2();
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
+    const MainShellWindow::ExtraPanelEntry& full = shell->extraPanelRegistry[0];
+    const MainShellWindow::ExtraPanelEntry& minimal = shell->extraPanelRegistry[1];
+    EXPECT_EQ(full.symbol, QStringLiteral("ES")) << "an empty bus gives ES";
+    EXPECT_EQ(minimal.symbol, QStringLiteral("NQ"));
+    EXPECT_EQ(minimal.title, QStringLiteral("DOM · NQ"));
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(full.window.data())->isMinimal());
+    EXPECT_TRUE(qobject_cast<DomV2Window*>(minimal.window.data())->isMinimal());
+    for (const MainShellWindow::ExtraPanelEntry& entry : shell->extraPanelRegistry) {
+        EXPECT_EQ(shell->dockManager->findDockWidget(entry.dock->objectName()), entry.dock.data());
+        EXPECT_FALSE(entry.dock->isClosed());
+    }
+    EXPECT_EQ(dock("domV2"), main);
+}
+
+// -- the quote tile --
+
+TEST_F(MarketLadderDocksTest, QuoteTileTakesBooksOfItsContractsOnly)
+{
+    struct Case {
+        const char* name;
+        const char* bookSymbol;
+        double bid;
+        double ask;
+        double tileBid;
+        double tileAsk;
+        bool stamped;
+    };
+    constexpr int64_t kNowMs = 1'790'000'000'000;
+    setDepthClockMs(kNowMs);
+    const std::vector<Case> cases = {
+        {"a contract of the tile's symbol", "ESM6", 5000, 5000.25, 5000, 5000.25, true},
+        {"another instrument leaves the tile", "NQ", 18000, 18000.25, 7, 8, true},
+        {"both sides at or below 0", "ES", 0, -1, 0, 0, false},
+    };
+    giveShellItsSources();
+    shell->onAddSymbolQuotePanel();
+    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
+    for (const Case& c : cases) {
+        tile->bestBid = 7;
+        tile->bestAsk = 8;
+        tile->quoteMs = 1;
+        emit client->depthBookReceived(QString::fromLatin1(c.bookSymbol), book(c.bid, c.ask));
+        EXPECT_EQ(tile->bestBid, 7) << c.name << ": books arrive queued";
+        deliverQueuedCalls();
+        EXPECT_EQ(tile->bestBid, c.tileBid) << c.name;
+        EXPECT_EQ(tile->bestAsk, c.tileAsk) << c.name;
+        const bool untouched = QLatin1String(c.bookSymbol) == QLatin1String("NQ");
+        EXPECT_EQ(tile->quoteMs, untouched ? 1 : (c.stamped ? kNowMs : 0)) << c.name;
+    }
+
+    // The tile's own symbol again from its link group keeps its quote.
+    shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 4);
+    tile->bestBid = 5000;
+    shell->linkGroupManager->publish(4, QStringLiteral("ES"));
+    EXPECT_EQ(tile->bestBid, 5000);
+    setDepthClockMs(0);
+}
+
+// -- gamma --
+
+TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsItsArming)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    QSettings().setValue(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
+
+    shell->onAddGexProfilePanel();
+    GexProfileWindow* gamma = shell->gexProfileWindow;
+    ASSERT_NE(gamma, nullptr);
+    EXPECT_FALSE(gamma->gammaAlertsArmed) << "its own symbol is not armed";
+    EXPECT_EQ(shell->gexFanOuts, 1);
+
+    emit gamma->pinnedSymbolChanged(QStringLiteral("NQZ5"));
+    EXPECT_EQ(dock("gexProfile")->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg("NQZ5"));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("NQZ5")));
+    EXPECT_TRUE(gamma->gammaAlertsArmed) << "armed under its market root";
+    ASSERT_TRUE(backend.waitForRequests(1));
+    EXPECT_EQ(backend.requests().first().target, QByteArray("/api/chart?symbol=NQ&resolution=1m&days=1"));
+
+    // A bus change titles the dock with the window's own symbol.
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(dock("gexProfile")->windowTitle(), QStringLiteral("Gamma Stream · ") + gamma->symbol());
+    qunsetenv("VELTRANE_BACKEND_URL");
+}
+
+TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
+{
+    struct Case {
+        const char* symbol;
+        const char* encoded;
+    };
+    const std::vector<Case> cases = {
+        {"ES", "ES"},
+        {"ES&days=30", "ES%26days%3D30"},
+        {"BTC#frag", "BTC%23frag"},
+        {"A B", "A%20B"},
+    };
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    for (qsizetype i = 0; i < qsizetype(cases.size()); ++i) {
+        const Case& c = cases[std::size_t(i)];
+        shell->preloadChartBars(QString::fromUtf8(c.symbol));
+        ASSERT_TRUE(backend.waitForRequests(i + 1)) << c.symbol;
+        const test::HttpRequestRecord& request = backend.requests().last();
+        EXPECT_EQ(request.path, QByteArray("/api/chart")) << c.symbol;
+        const QUrlQuery query(QString::fromLatin1(request.query));
+        EXPECT_EQ(query.queryItems().size(), 3) << c.symbol;
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("symbol"), QUrl::FullyDecoded), QString::fromUtf8(c.symbol));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("days")), QStringLiteral("1")) << c.symbol;
+        EXPECT_TRUE(request.query.startsWith(QByteArray("symbol=") + c.encoded)) << request.query.constData();
+    }
+    shell->preloadChartBars(QString());
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), qsizetype(cases.size())) << "no root, no request";
+    qunsetenv("VELTRANE_BACKEND_URL");
+}
+
+// -- heatmap, tape and calculator --
+
+TEST_F(MarketLadderDocksTest, HeatmapSeedsTheBarFeedInOrder)
+{
+    // A feed watching nothing yet, so the order of the seeds shows.
+    shell->barFeed = new BarFeed(nullptr, shell.get());
+    shell->onAddSectorHeatmapPanel();
+    EXPECT_EQ(shell->barFeed->watchedSymbols(),
+              QStringList({"ES", "NQ", "VIX", "TSLA", "NFLX", "BTC", "CL", "GC", "ZN", "DX", "ZC"}));
+
+    auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    bare->barFeed = nullptr;
+    bare->onAddSectorHeatmapPanel();
+    EXPECT_NE(bare->sectorHeatmapWindow, nullptr) << "built without a bar feed";
+}
+
+TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
+{
+    const QList<TradeTick> batch = {TradeTick{QStringLiteral("ES"), 5000.25, 2, true, 0},
+                                    TradeTick{QStringLiteral("NQ"), 18000.5, 1, false, 0}};
+    giveShellItsSources();
+    shell->onAddReconTapePanel();
+    ReconTapeWindow* tape = shell->reconTapeWindow;
+    ASSERT_NE(tape, nullptr);
+    emit tradeBus->tradesReceived(batch);
+    EXPECT_TRUE(tape->prints().empty()) << "queued";
+    deliverQueuedCalls();
+    ASSERT_EQ(tape->prints().size(), 2u);
+    EXPECT_EQ(tape->prints()[0].symbol, QStringLiteral("ES"));
+    EXPECT_TRUE(tape->prints()[0].isBuy);
+    EXPECT_EQ(tape->prints()[1].price, 18000.5);
+
+    auto streamless = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    streamless->tradeBus = new TradeBus(60, 1024, streamless.get());
+    streamless->onAddReconTapePanel();
+    emit streamless->tradeBus->tradesReceived(batch);
+    deliverQueuedCalls();
+    EXPECT_TRUE(streamless->reconTapeWindow->prints().empty()) << "no stream client: no prints";
+}
+
+TEST_F(MarketLadderDocksTest, PositionCalcOpensTheTicketWhateverTheCount)
+{
+    struct Case {
+        int contracts;
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {0, "[SIZED] Position Calc sent 0 — not applied"},
+        {-2, "[SIZED] Position Calc sent 0 — not applied"},
+        {3, "[SIZED] qty -> 3 (Position Calc)"},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->onAddPositionCalcPanel();
+        ASSERT_EQ(shell->orderEntryWindow, nullptr);
+        emit shell->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
+        ASSERT_NE(shell->orderEntryWindow, nullptr) << c.contracts << ": the ticket opens";
+        EXPECT_FALSE(dock("orderEntry")->isClosed()) << c.contracts;
+        EXPECT_EQ(shell->orderEntryWindow->logLines().last(), QString::fromUtf8(c.logLine)) << c.contracts;
+    }
+}
+
+// -- options and quant --
+
+TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainMids)
+{
+    struct Case {
+        const char* name;
+        const char* side;
+        double tp;
+        double sl;
+        int ordersAfter;
+        const char* status;  // prefix of the status line; empty for none
+    };
+    const std::vector<Case> cases = {
+        {"bare buy leg", "BUY", 0, 0, 1, ""},
+        {"sell leg", "sell", 0, 0, 2, ""},
+        {"take-profit leg", "BUY", 12.5, 0, 2, "SPY_C_500 carries a take-profit/stop-loss leg"},
+        {"stop-loss leg", "SELL", 0, 3.0, 2, "SPY_C_500 carries a take-profit/stop-loss leg"},
+        {"unknown side", "HOLD", 0, 0, 2, "Leg rejected: SPY_C_500"},
+    };
+    shell->onAddStrategyBuilderPanel();
+    StrategyBuilderWindow* builder = shell->strategyBuilderWindow;
+    ASSERT_NE(builder, nullptr);
+    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
+    for (const Case& c : cases) {
+        shell->statusBar()->clearMessage();
+        emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
+                                   QStringLiteral("DAY"), c.tp, c.sl);
+        ASSERT_NE(shell->optionsPaperEngine, nullptr) << c.name;
+        EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
+        const QString message = shell->statusBar()->currentMessage();
+        EXPECT_TRUE(*c.status ? message.startsWith(QString::fromUtf8(c.status)) : message.isEmpty())
+            << c.name << ": " << message.toStdString();
+    }
+    EXPECT_EQ(shell->paperEngine, nullptr) << "legs never touch the futures book";
+
+    const auto prints = [this] { return shell->optionsPaperEngine->recentPrints().size(); };
+    const std::size_t before = prints();
+    emit builder->chainMidsRefreshed();
+    ASSERT_EQ(prints(), before + 1);
+    EXPECT_EQ(shell->optionsPaperEngine->recentPrints().back().price, 4.35);
+    builder->chainMids.clear();
+    emit builder->chainMidsRefreshed();
+    EXPECT_EQ(prints(), before + 1) << "no fresh mid, no print";
+}
+
+TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsTimerOnlyWhileVisible)
+{
+    shell->onAddSpreadChartPanel();
+    SpreadChartWindow* spread = shell->spreadChartWindow;
+    ASSERT_NE(spread, nullptr);
+    EXPECT_EQ(spread->uiBuilds, 1);
+    EXPECT_EQ(spread->recomputes, 1) << "once before docking";
+    auto* timer = spread->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 750);
+    EXPECT_TRUE(timer->isActive());
+
+    ASSERT_FALSE(spread->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    EXPECT_EQ(spread->recomputes, 1) << "hidden";
+
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    ASSERT_TRUE(spread->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    EXPECT_EQ(spread->recomputes, 2);
+}
+
+TEST_F(MarketLadderDocksTest, QuadChartRepaintsOnlyWhenTheCrosshairFractionChanges)
+{
+    shell->onAddMultiChartPanel();
+    MultiChartWindow* quad = shell->multiChartWindow;
+    ASSERT_NE(quad, nullptr);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    quad->installEventFilter(&counter);
+
+    struct Step {
+        double fraction;
+        bool paints;
+    };
+    for (const Step& step : {Step{0.5, true}, Step{0.5, false}, Step{0.75, true}}) {
+        counter.paints = 0;
+        emit shell->crosshairBus->positionChanged(step.fraction);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quad->crosshairFraction, step.fraction);
+        EXPECT_EQ(counter.paints > 0, step.paints) << step.fraction;
+    }
+}
+
+} // namespace
+} // namespace veltrane

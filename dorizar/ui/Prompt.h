@@ -1,0 +1,17 @@
+#pragma once
+
+// The styled modal prompts. The title and label are shown as given: callers translate.
+
+#include <QLineEdit>
+#include <QString>
+
+class QWidget;
+
+namespace veltrane::prompt {
+
+// A line of text; *ok (when given) is true only when OK was pressed.
+QString getText(QWidget* parent, const QString& title, const QString& label,
+                QLineEdit::EchoMode echo = QLineEdit::Normal, const QString& text = QString(), bool* ok = nullptr,
+                Qt::WindowFlags flags = Qt::WindowFlags());
+
+} // namespace veltrane::prompt
