@@ -50,7 +50,7 @@ QWidget* makeBody(int index)
     return table;
 }
 
-QList<ads::CDockWidget*> addDocks(MainShellWindow& shell)
+QList<ads::CDockWidget*> makeDocks()
 {
     QList<ads::CDockWidget*> docks;
     for (int i = 0; i < kDocks; ++i) {
@@ -90,7 +90,7 @@ void runRestore(benchmark::State& state, bool classic)
     else
         unsetenv("VELTRANE_RESTORE_CLASSIC");
     auto shell = makeRestoreShell();
-    const auto [tabbed, spread] = twoStates(*shell, addDocks(*shell));
+    const auto [tabbed, spread] = twoStates(*shell, makeDocks());
     bool useTabbed = true;
     for (auto _ : state) {
         QSettings().setValue(kDockStateKey, useTabbed ? tabbed : spread);

@@ -1,28 +1,22 @@
-// The engine diagnostics panel as the shell reaches it: made with the engine handle and
-// the event dispatcher it will read, and nothing to show yet.
 #pragma once
 
-#include "ui/PendingPanel.h"
+// The engine diagnostics panel as the shell reaches it: made with the engine handle and
+// the event dispatcher it will exercise. Its call buttons and event log come later.
 
-#include <QString>
+#include <QWidget>
 
 namespace veltrane {
 
 class EngineHandle;
 class EventDispatcher;
 
-// No signals or slots of its own yet; the engine library builds no widgets, so this
-// header carries no meta-object and stays header-only.
-class KitchenSinkWindow : public PendingPanel {
+class KitchenSinkWindow : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 900;
     static constexpr int kMinimumHeight = 600;
 
-    KitchenSinkWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Engine Diagnostics"), parent), engine_(engine), dispatcher_(dispatcher)
-    {
-        setMinimumSize(kMinimumWidth, kMinimumHeight);
-    }
+    KitchenSinkWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent = nullptr);
 
     EngineHandle* engine() const { return engine_; }
     EventDispatcher* dispatcher() const { return dispatcher_; }

@@ -94,7 +94,11 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     LocalDataServer::instance().registerFeed(
         QStringLiteral("fills"),
         [shell = QPointer<MainShellWindow>(this)] {
-            return shell ? shell->tradeDayFillsWindow() : LocalFeedResult{false, QStringLiteral("the terminal is closing")};
+            if (shell)
+                return shell->tradeDayFillsWindow();
+            LocalFeedResult closing;
+            closing.reason = QStringLiteral("the terminal is closing");
+            return closing;
         },
         0);
     LocalDataServer::instance().applySettings();

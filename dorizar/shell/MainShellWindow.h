@@ -875,14 +875,35 @@ public:
     QPointer<class BreadthScannerWindow> breadthScannerWindow;
     QPointer<class ReplayWindow> replayWindow;
     QPointer<class BacktestWindow> backtestWindow;
-    // A dock made by the builder contract: translated title, object name, the window
+    // One singleton dock: its dock key (also its workspace key), object name, English
+    // title, and the tag it is surfaced under when that is not the key.
+    struct PanelDockSpec {
+        const char* key;
+        const char* objectName;
+        const char* title;
+        const char* tag = nullptr;
+    };
+    // A dock made by the builder contract: titled with the translation of `englishTitle`
+    // (the title as it is when `translatedTitle` is false), named, holding the window
     // `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
     ads::CDockWidget* makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                        const PanelFactory& factory);
+                                        const PanelFactory& factory, bool translatedTitle = true);
+    ads::CDockWidget* makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory);
+    // Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
+    // `&MainShellWindow::createWatchlistDock`) or a lambda.
+    using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
+    using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
     // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.
     // Null without a dock manager.
-    using DockMaker = std::function<ads::CDockWidget*()>;
     ads::CDockWidget* ensureSingletonDock(const QString& dockKey, const DockMaker& make, const DockPlacer& place);
+    // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
+    // key when empty), or only shown, raised and made current when `surface` is false.
+    ads::CDockWidget* openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
+                                     bool surface = true, const QString& tag = {});
+    // First places: a tab in the area of the first anchor dock (by dock key) that sits in
+    // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
+    DockPlacer tabBeside(const QList<const char*>& anchorKeys, int fallback);
+    DockPlacer inDockArea(int area);
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -904,19 +925,6 @@ public:
     // (end of add-panel slots and surfacing)
 
     // -- market, ladder and options docks --
-    // The builders' common steps: a translated dock with its object name; then the window
-    // as its content, closing only hiding it.
-    ads::CDockWidget* beginPanelDock(const char* objectName, const char* englishTitle);
-    static void finishPanelDock(ads::CDockWidget* dock, QWidget* window);
-    // First places: a tab in the area of the first anchor dock (by dock key) that sits in
-    // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
-    DockPlacer tabBeside(const QList<const char*>& anchorKeys, int fallback);
-    DockPlacer inDockArea(int area);
-    // The slots' road: on first use `build` makes the dock, kept under `key` and placed;
-    // then it is surfaced, or only shown, raised and made current when `surface` is false.
-    using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
-    ads::CDockWidget* openBuiltPanel(const QString& key, DockBuilder build, const DockPlacer& place,
-                                     bool surface = true);
     // The heatmap, strategy builder, ratio spread and quad chart windows; null until their
     // docks are made.
     QPointer<class SectorHeatmapWindow> sectorHeatmapWindow;

@@ -279,6 +279,26 @@ int MainShellWindow::reconcileLevelAlerts()
     return retired;
 }
 
+// -- alert lines --
+
+void MainShellWindow::syncChartAlertLines()
+{
+    ++chartAlertLineSyncs;
+    if (!chartCanvas)
+        return;
+    QList<ChartAlertLine> lines;
+    if (alertsWindow) {
+        const QString symbol = chartCanvas->symbol();
+        for (const AlertEntry& entry : alertsWindow->model()->entries()) {
+            const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
+            const bool plainPrice = !entry.isBookAlert() && !rule;
+            if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
+                lines.append({entry.id, entry.threshold});
+        }
+    }
+    chartCanvas->setAlertLines(lines);
+}
+
 // -- drawn levels --
 
 void MainShellWindow::pushChartLevels()

@@ -12,7 +12,6 @@
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 
-#include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
@@ -24,8 +23,7 @@ namespace veltrane {
 namespace {
 
 constexpr char kLadderTitle[] = "DOM";
-constexpr char kLadderDockKey[] = "domV2";
-constexpr char kLadderObjectName[] = "dom-v2-panel";
+constexpr MainShellWindow::PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
 constexpr char kPaperModeLabel[] = "PAPER";
 // An extra ladder opened without a bus symbol shows this one.
 constexpr char kDefaultExtraLadderSymbol[] = "ES";
@@ -50,17 +48,27 @@ double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
     return buy == target ? entry + away : entry - away;
 }
 
+// Paper routing and the ladder's own symbol and session requests, for every ladder.
+void wireLadderRequests(MainShellWindow& shell, DomV2Window* ladder)
+{
+    shell.wireDomToPaper(ladder);
+    QObject::connect(ladder, &DomV2Window::symbolChangeRequested, &shell,
+                     [&shell, ladder] { shell.pickLadderSymbol(ladder); });
+    QObject::connect(ladder, &DomV2Window::sessionFlipRequested, &shell,
+                     [&shell, ladder] { shell.flipLadderSession(ladder); });
+}
+
 } // namespace
 
 void MainShellWindow::onAddDomV2Panel()
 {
-    openBuiltPanel(QString::fromLatin1(kLadderDockKey), &MainShellWindow::createDomV2Dock,
+    openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
                    inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddAnotherDomV2()
 {
-    if (!singletonDocks.value(QString::fromLatin1(kLadderDockKey))) {
+    if (!singletonDocks.value(QString::fromLatin1(kLadderDock.key))) {
         onAddDomV2Panel();
         return;
     }
@@ -88,13 +96,13 @@ ads::CDockWidget* MainShellWindow::openExtraDomV2(bool minimal)
 
 ads::CDockWidget* MainShellWindow::createDomV2Dock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kLadderObjectName, kLadderTitle);
-    auto* ladder = new DomV2Window(engine_, dock);
-    domV2Window = ladder;
-    wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
-    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
-    finishPanelDock(dock, ladder);
+    DomV2Window* ladder = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kLadderDock, [&](ads::CDockWidget* parent) {
+        ladder = new DomV2Window(engine_, parent);
+        domV2Window = ladder;
+        wireLadderRequests(*this, ladder);
+        return ladder;
+    });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
 
     if (symbolBus) {
@@ -129,17 +137,18 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
 {
     ++extraPanelCounter;
     const QString title = QStringLiteral("DOM · %1").arg(symbol);
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(extraPanelCounter) : objectName);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    auto* ladder = new DomV2Window(engine_, dock);
-    ladder->setSymbol(symbol);
-    ladder->setMinimalMode(minimal);
-    dock->setWidget(ladder);
+    DomV2Window* ladder = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(
+        objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(extraPanelCounter) : objectName, title,
+        [&](ads::CDockWidget* parent) {
+            ladder = new DomV2Window(engine_, parent);
+            ladder->setSymbol(symbol);
+            ladder->setMinimalMode(minimal);
+            return ladder;
+        },
+        false);
 
-    wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
-    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    wireLadderRequests(*this, ladder);
     connect(dock, &QObject::destroyed, this, &MainShellWindow::onExtraDomClosed);
 
     domWindows.append(ladder);

@@ -71,13 +71,7 @@ constexpr char kCalendarRefreshed[] = "calendar refreshed";
 constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kGammaTitle[] = "Gamma Stream";
 
-// One dock of this file: the shell's dock key (also the workspace key and the surfacing
-// tag), its object name and its English title.
-struct MarketDock {
-    const char* key;
-    const char* objectName;
-    const char* title;
-};
+using MarketDock = MainShellWindow::PanelDockSpec;
 
 constexpr MarketDock kQuoteDock{"symbolQuote", "symbol-quote-panel", "Quote"};
 constexpr MarketDock kCalendarDock{"econCalendar", "econ-calendar-panel", "Calendar"};
@@ -107,11 +101,6 @@ QString gammaDockTitle(const QString& symbol)
     return dockTitleWithSymbol(QString::fromLatin1(kGammaTitle), symbol);
 }
 
-// A print whose numbers can be read at all.
-bool readablePrint(const TradeTick& print)
-{
-    return std::isfinite(print.price) && std::isfinite(print.size) && print.size >= 0;
-}
 
 double positiveOrZero(double value)
 {
@@ -146,72 +135,15 @@ QRect gameFilmGeometry(const QRect& screen)
 
 } // namespace
 
-// -- the shared steps of the market, ladder and options docks --
-
-ads::CDockWidget* MainShellWindow::beginPanelDock(const char* objectName, const char* englishTitle)
-{
-    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(englishTitle));
-    dock->setObjectName(QString::fromLatin1(objectName));
-    return dock;
-}
-
-void MainShellWindow::finishPanelDock(ads::CDockWidget* dock, QWidget* window)
-{
-    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-}
-
-MainShellWindow::DockPlacer MainShellWindow::tabBeside(const QList<const char*>& anchorKeys, int fallbackArea)
-{
-    const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
-    return [this, anchorKeys, fallback](ads::CDockWidget* dock) {
-        for (const char* key : anchorKeys) {
-            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
-            if (anchor && anchor->dockAreaWidget()) {
-                dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
-                return;
-            }
-        }
-        dockManager->addDockWidget(fallback, dock);
-    };
-}
-
-MainShellWindow::DockPlacer MainShellWindow::inDockArea(int area)
-{
-    return [this, area](ads::CDockWidget* dock) {
-        dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
-    };
-}
-
-ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, DockBuilder build, const DockPlacer& place,
-                                                  bool surface)
-{
-    if (!dockManager)
-        return nullptr;
-    ads::CDockWidget* dock = singletonDocks.value(key);
-    if (!dock) {
-        dock = (this->*build)();
-        singletonDocks.insert(key, dock);
-        place(dock);
-    }
-    if (surface) {
-        surfaceSingletonDock(dock, key);
-        return dock;
-    }
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
-    return dock;
-}
-
 // -- the builders --
 
 ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kQuoteDock.objectName, kQuoteDock.title);
-    auto* window = new SymbolQuoteWindow(engine_, dock);
+    SymbolQuoteWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kQuoteDock, [&](ads::CDockWidget* parent) {
+        return window = new SymbolQuoteWindow(engine_, parent);
+    });
     symbolQuoteWindow = window;
-    finishPanelDock(dock, window);
     joinLinkGroup(dock, [this](const QString& symbol) {
         if (!symbolQuoteWindow || symbol == symbolQuoteWindow->symbol)
             return;
@@ -231,10 +163,11 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 
 ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kCalendarDock.objectName, kCalendarDock.title);
-    auto* window = new EconCalendarWindow(symbolBus, dock);
+    EconCalendarWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kCalendarDock, [&](ads::CDockWidget* parent) {
+        return window = new EconCalendarWindow(symbolBus, parent);
+    });
     econCalendarWindow = window;
-    finishPanelDock(dock, window);
     connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::pushEconEventsToDocks);
     if (turretStrip) {
         turretStrip->wireChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshing));
@@ -247,20 +180,22 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 
 ads::CDockWidget* MainShellWindow::createScannerDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kScannerDock.objectName, kScannerDock.title);
-    auto* window = new ScannerWindow(symbolBus, dock);
+    ScannerWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kScannerDock, [&](ads::CDockWidget* parent) {
+        return window = new ScannerWindow(symbolBus, parent);
+    });
     scannerWindow = window;
-    finishPanelDock(dock, window);
     connect(window, &ScannerWindow::scanHit, this, &MainShellWindow::onScanHit);
     return dock;
 }
 
 ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kHeatmapDock.objectName, kHeatmapDock.title);
-    auto* window = new SectorHeatmapWindow(engine_, symbolBus, dock);
-    sectorHeatmapWindow = window;
-    finishPanelDock(dock, window);
+    ads::CDockWidget* dock = makeSingletonDock(kHeatmapDock, [this](ads::CDockWidget* parent) {
+        auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
+        sectorHeatmapWindow = window;
+        return window;
+    });
     if (barFeed) {
         for (const char* seed : kHeatmapSeeds)
             barFeed->watchSymbol(QString::fromLatin1(seed));
@@ -270,11 +205,13 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 
 ads::CDockWidget* MainShellWindow::createGexProfileDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kGammaDock.objectName, kGammaDock.title);
-    auto* window = new GexProfileWindow(engine_, symbolBus, dock);
-    gexProfileWindow = window;
-    window->update();
-    finishPanelDock(dock, window);
+    GexProfileWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kGammaDock, [&](ads::CDockWidget* parent) {
+        window = new GexProfileWindow(engine_, symbolBus, parent);
+        gexProfileWindow = window;
+        window->update();
+        return window;
+    });
     dock->setWindowTitle(gammaDockTitle(window->symbol()));
     // A pinned window keeps its own symbol while the bus moves on.
     if (symbolBus)
@@ -298,10 +235,11 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
 
 ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kStrategyDock.objectName, kStrategyDock.title);
-    auto* window = new StrategyBuilderWindow(engine_, symbolBus, dock);
+    StrategyBuilderWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kStrategyDock, [&](ads::CDockWidget* parent) {
+        return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
+    });
     strategyBuilderWindow = window;
-    finishPanelDock(dock, window);
     connect(window, &StrategyBuilderWindow::legSubmitted, this,
             [this](const QString& symbol, const QString& side, int qty, double price, const QString& /*orderType*/,
                    const QString& /*tif*/, double tpPrice, double slPrice) {
@@ -313,29 +251,30 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 
 ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kSpreadDock.objectName, kSpreadDock.title);
-    auto* window = new SpreadChartWindow(dock);
-    window->engine = engine_;
-    spreadChartWindow = window;
-    window->buildUi();
-    auto* refresh = new QTimer(window);
-    // A hidden chart keeps its last statistics.
-    connect(refresh, &QTimer::timeout, window, [window] {
-        if (window->isVisible())
-            window->onInputsChanged();
+    return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
+        auto* window = new SpreadChartWindow(parent);
+        window->engine = engine_;
+        spreadChartWindow = window;
+        window->buildUi();
+        auto* refresh = new QTimer(window);
+        // A hidden chart keeps its last statistics.
+        connect(refresh, &QTimer::timeout, window, [window] {
+            if (window->isVisible())
+                window->onInputsChanged();
+        });
+        refresh->start(kSpreadRefreshMs);
+        window->onInputsChanged();
+        return window;
     });
-    refresh->start(kSpreadRefreshMs);
-    window->onInputsChanged();
-    finishPanelDock(dock, window);
-    return dock;
 }
 
 ads::CDockWidget* MainShellWindow::createMultiChartDock()
 {
-    ads::CDockWidget* dock = beginPanelDock(kQuadDock.objectName, kQuadDock.title);
-    auto* window = new MultiChartWindow(engine_, symbolBus, dock);
+    MultiChartWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kQuadDock, [&](ads::CDockWidget* parent) {
+        return window = new MultiChartWindow(engine_, symbolBus, parent);
+    });
     multiChartWindow = window;
-    finishPanelDock(dock, window);
     if (crosshairBus)
         connect(crosshairBus, &CrosshairBus::positionChanged, window, [window](double fraction) {
             // A stored NaN equals nothing, so the first position always paints.
@@ -406,12 +345,15 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
 {
     const int number = ++extraPanelCounter;
     const QString title = gammaTitle(symbol);
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    auto* window = new GexProfileWindow(engine_, symbolBus, dock);
-    window->setSymbol(symbol);
-    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
+    GexProfileWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(
+        objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName, title,
+        [&](ads::CDockWidget* parent) {
+            window = new GexProfileWindow(engine_, symbolBus, parent);
+            window->setSymbol(symbol);
+            return window;
+        },
+        false);
 
     const QPointer<ads::CDockWidget> guard = dock;
     connect(window, &GexProfileWindow::pinnedSymbolChanged, this, [this, guard](const QString& pinned) {
@@ -585,7 +527,7 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
     if (!window)
         return;
     for (const TradeTick& print : batch) {
-        if (!readablePrint(print) || print.price <= 0 || !symbolsMatch(window->symbol(), print.symbol))
+        if (!print.readable() || print.price <= 0 || !symbolsMatch(window->symbol(), print.symbol))
             continue;
         window->pushSpot(print.price);
         if (print.price == window->currentSpot())
@@ -642,12 +584,6 @@ void MainShellWindow::onScanHit(const QString& symbols, const QString& label)
 {
     if (alertsWindow)
         alertsWindow->model()->noteExternalFire(symbols, label);
-}
-
-void MainShellWindow::syncChartAlertLines()
-{
-    // The main chart draws its symbol's armed price alerts once the chart is built.
-    ++chartAlertLineSyncs;
 }
 
 void MainShellWindow::onEconCalendarReset()

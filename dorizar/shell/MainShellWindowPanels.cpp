@@ -176,15 +176,22 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
               name, branch, exit.areaNull, exit.closed, exit.dockVisible, exit.currentTab, exit.areaVisible);
 }
 
+// -- the shared steps of every singleton dock --
+
 ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                                     const PanelFactory& factory)
+                                                     const PanelFactory& factory, bool translatedTitle)
 {
-    ads::CDockWidget* dock = makePanelDock(englishTitle);
+    ads::CDockWidget* dock = translatedTitle ? makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
     dock->setObjectName(objectName);
     if (QWidget* window = factory ? factory(dock) : nullptr)
         dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
     return dock;
+}
+
+ads::CDockWidget* MainShellWindow::makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory)
+{
+    return makeSingletonDock(QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
 ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, const DockMaker& make,
@@ -194,7 +201,7 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
         return nullptr;
     if (ads::CDockWidget* existing = singletonDocks.value(dockKey))
         return existing;
-    ads::CDockWidget* dock = make ? make() : nullptr;
+    ads::CDockWidget* dock = make ? make(this) : nullptr;
     if (!dock)
         return nullptr;
     singletonDocks.insert(dockKey, dock);
@@ -203,11 +210,49 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
     return dock;
 }
 
+ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
+                                                  bool surface, const QString& tag)
+{
+    ads::CDockWidget* dock = ensureSingletonDock(key, make, place);
+    if (!dock)
+        return nullptr;
+    if (surface) {
+        surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
+        return dock;
+    }
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+    return dock;
+}
+
+MainShellWindow::DockPlacer MainShellWindow::tabBeside(const QList<const char*>& anchorKeys, int fallbackArea)
+{
+    const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
+    return [this, anchorKeys, fallback](ads::CDockWidget* dock) {
+        for (const char* key : anchorKeys) {
+            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
+            if (anchor && anchor->dockAreaWidget()) {
+                dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
+                return;
+            }
+        }
+        dockManager->addDockWidget(fallback, dock);
+    };
+}
+
+MainShellWindow::DockPlacer MainShellWindow::inDockArea(int area)
+{
+    return [this, area](ads::CDockWidget* dock) {
+        dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
+    };
+}
+
 ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, const QString& englishTitle,
                                                       const PanelFactory& factory, const DockPlacer& place)
 {
-    const auto make = [&] {
-        return makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
+    const auto make = [&](MainShellWindow* shell) {
+        return shell->makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
             if (QWidget* window = factory ? factory(dock) : nullptr)
                 return window;
             auto* placeholder = new QLabel(translate(englishTitle), dock);
@@ -215,10 +260,7 @@ ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, co
             return placeholder;
         });
     };
-    ads::CDockWidget* dock =
-        ensureSingletonDock(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
-    surfaceSingletonDock(dock, dockKey);
-    return dock;
+    return openBuiltPanel(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
 }
 
 bool MainShellWindow::runPanelOpener(const QByteArray& opener)

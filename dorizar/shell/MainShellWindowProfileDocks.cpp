@@ -29,7 +29,6 @@
 #include <DockWidget.h>
 
 #include <QAction>
-#include <QLabel>
 #include <QStringView>
 
 #include <cmath>
@@ -38,10 +37,10 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kAccountTitle[] = "Account";
+constexpr MainShellWindow::PanelDockSpec kAccountDock{"account", "account-panel", "Account"};
 constexpr char kTimeSalesTitle[] = "Time & Sales";
-constexpr char kOptionsChainTitle[] = "Options Chain";
-constexpr char kJournalBoardTitle[] = "Journal Board";
+constexpr MainShellWindow::PanelDockSpec kOptionsChainDock{"optionsChain", "options-chain-panel", "Options Chain"};
+constexpr MainShellWindow::PanelDockSpec kJournalBoardDock{"journal", "journal-board-panel", "Journal Board"};
 constexpr char kTpoTitle[] = "TPO";
 constexpr char kFootprintTitle[] = "Footprint";
 constexpr int kAccountMinWidth = 380;
@@ -67,35 +66,6 @@ bool sameUpperCase(QStringView a, QStringView b)
     return true;
 }
 
-bool readablePrint(const TradeTick& print)
-{
-    return std::isfinite(print.price) && std::isfinite(print.size) && print.size >= 0;
-}
-
-// The builder contract's last steps: the window as content, and closing only hides the dock.
-void fillPanelDock(ads::CDockWidget* dock, QWidget* window)
-{
-    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-}
-
-// The slot pattern: built and placed on the first call, surfaced on every call.
-void openDockOnce(MainShellWindow& shell, const char* key, ads::CDockWidget* (MainShellWindow::*build)(),
-                  ads::DockWidgetArea area)
-{
-    if (!shell.dockManager)
-        return;
-    const QString dockKey = QLatin1String(key);
-    ads::CDockWidget* dock = shell.singletonDocks.value(dockKey);
-    if (!dock) {
-        dock = (shell.*build)();
-        if (!dock)
-            return;
-        shell.singletonDocks.insert(dockKey, dock);
-        shell.dockManager->addDockWidget(area, dock);
-    }
-    shell.surfaceSingletonDock(dock, key);
-}
 
 // Steps shared by the TPO and footprint windows once their lazy dock is first shown:
 // link group in, trade tape on the window's symbol, link menu, and a symbol typed into
@@ -170,14 +140,15 @@ QString filmContextLine(const JournalTrade& trade)
 
 ads::CDockWidget* MainShellWindow::createAccountDock()
 {
-    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kAccountTitle));
-    dock->setObjectName(QStringLiteral("account-panel"));
-    auto* window = new AccountWindow(engine_, dock);
-    accountWindow = window;
-    window->setWindowTitle(QString::fromUtf8(kAccountTitle));
-    window->setMinimumSize(kAccountMinWidth, kAccountMinHeight);
-    window->buildForm();
-    fillPanelDock(dock, window);
+    AccountWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kAccountDock, [&](ads::CDockWidget* parent) {
+        window = new AccountWindow(engine_, parent);
+        accountWindow = window;
+        window->setWindowTitle(QString::fromUtf8(kAccountDock.title));
+        window->setMinimumSize(kAccountMinWidth, kAccountMinHeight);
+        window->buildForm();
+        return window;
+    });
     connect(&SnapshotStore::instance(), &SnapshotStore::accountIngested, window, &AccountWindow::onAccountIngested);
     // A snapshot already in the store shows at once.
     window->onAccountIngested();
@@ -187,12 +158,12 @@ ads::CDockWidget* MainShellWindow::createAccountDock()
 ads::CDockWidget* MainShellWindow::createTimeSalesDock()
 {
     const QString title = QString::fromUtf8(kTimeSalesTitle);
+    TimeSalesWindow* window = nullptr;
     // Never translated, so the dock carries no English title to translate from.
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(QStringLiteral("time-and-sales-panel"));
-    auto* window = new TimeSalesWindow(dock);
+    ads::CDockWidget* dock = makeSingletonDock(
+        QStringLiteral("time-and-sales-panel"), title,
+        [&](ads::CDockWidget* parent) { return window = new TimeSalesWindow(parent); }, false);
     timeSalesWindow = window;
-    fillPanelDock(dock, window);
     if (symbolBus) {
         connect(symbolBus, &SymbolBus::symbolChanged, window, &TimeSalesWindow::setSymbol);
         connect(symbolBus, &SymbolBus::symbolChanged, dock,
@@ -210,15 +181,15 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
 
 ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 {
-    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kOptionsChainTitle));
-    dock->setObjectName(QStringLiteral("options-chain-panel"));
-    auto* window = new OptionsChainWindow(engine_, dock);
-    optionsChainWindow = window;
-    connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
-        if (connectionsAction)
-            connectionsAction->trigger();
+    ads::CDockWidget* dock = makeSingletonDock(kOptionsChainDock, [this](ads::CDockWidget* parent) {
+        auto* window = new OptionsChainWindow(engine_, parent);
+        optionsChainWindow = window;
+        connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
+            if (connectionsAction)
+                connectionsAction->trigger();
+        });
+        return window;
     });
-    fillPanelDock(dock, window);
     joinLinkGroup(dock, [this](const QString& symbol) {
         switchOptionsChainSymbol(symbol);
         // The brokers' option streams follow every symbol the group hands over.
@@ -231,13 +202,14 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 
 ads::CDockWidget* MainShellWindow::createJournalBoardDock()
 {
-    ads::CDockWidget* dock = makePanelDock(QString::fromUtf8(kJournalBoardTitle));
-    dock->setObjectName(QStringLiteral("journal-board-panel"));
-    auto* window = new JournalWindow(dock);
-    journalWindow = window;
-    // The FIX route is the one broker session that goes live; Rithmic never connects.
-    window->setBrokerSessionLive(fixOnline);
-    fillPanelDock(dock, window);
+    JournalWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(kJournalBoardDock, [&](ads::CDockWidget* parent) {
+        window = new JournalWindow(parent);
+        journalWindow = window;
+        // The FIX route is the one broker session that goes live; Rithmic never connects.
+        window->setBrokerSessionLive(fixOnline);
+        return window;
+    });
     connect(window, &JournalWindow::replayRequested, this,
             [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
                 openGameFilmSession(symbol, fromMs, toMs, false, contextLine, false, 0);
@@ -295,32 +267,37 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 
 void MainShellWindow::onAddAccountPanel()
 {
-    openDockOnce(*this, "account", &MainShellWindow::createAccountDock, ads::BottomDockWidgetArea);
+    openBuiltPanel(QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
+                   inDockArea(ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTimeSalesPanel()
 {
-    openDockOnce(*this, "timeSales", &MainShellWindow::createTimeSalesDock, ads::RightDockWidgetArea);
+    openBuiltPanel(QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOptionsChainPanel()
 {
-    openDockOnce(*this, "optionsChain", &MainShellWindow::createOptionsChainDock, ads::RightDockWidgetArea);
+    openBuiltPanel(QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddJournalPanel()
 {
-    openDockOnce(*this, "journal", &MainShellWindow::createJournalBoardDock, ads::BottomDockWidgetArea);
+    openBuiltPanel(QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
+                   inDockArea(ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTpoV2Panel()
 {
-    openDockOnce(*this, "tpoV2", &MainShellWindow::createTpoV2Dock, ads::RightDockWidgetArea);
+    openBuiltPanel(QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddFootprintV2Panel()
 {
-    openDockOnce(*this, "footprintV2", &MainShellWindow::createFootprintV2Dock, ads::RightDockWidgetArea);
+    openBuiltPanel(QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 // -- handlers --
@@ -336,7 +313,7 @@ void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
     // The whole batch reaches the GUI thread at once.
     const int64_t arrivedMs = depthClockMs();
     for (const TradeTick& print : batch) {
-        if (!sameUpperCase(print.symbol, wanted) || !readablePrint(print))
+        if (!sameUpperCase(print.symbol, wanted) || !print.readable())
             continue;
         const int side = print.isBuy ? TimeSalesModel::Lift : TimeSalesModel::Hit;
         model->addPrint(print.symbol, print.price, print.size, side);

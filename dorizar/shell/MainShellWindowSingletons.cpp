@@ -4,6 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "engine/KitchenSinkWindow.h"
 #include "marketdata/BarFeed.h"
@@ -25,22 +26,13 @@
 
 #include <DockWidget.h>
 
-#include <QSettings>
-
 namespace veltrane {
 
 namespace {
 
-constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
 constexpr char kDiagnosticsDockName[] = "engine-ffi-diagnostics";
 
-// One singleton dock: the shell's dock key (also the surfacing tag), object name and
-// English title.
-struct SingletonDock {
-    const char* key;
-    const char* objectName;
-    const char* title;
-};
+using SingletonDock = MainShellWindow::PanelDockSpec;
 
 constexpr SingletonDock kDiagnosticsDock{"kitchenSink", kDiagnosticsDockName, "Engine Diagnostics"};
 constexpr SingletonDock kMarketClockDock{"marketClock", "market-clock-panel", "Market Clock"};
@@ -57,28 +49,16 @@ constexpr char kFootprintDockKey[] = "footprintV2";
 constexpr char kTpoDockKey[] = "tpoV2";
 constexpr char kAccountDockKey[] = "account";
 
-bool autoOpenChart()
-{
-    return QSettings().value(QLatin1String(kAutoOpenChartKey), true).toBool();
-}
-
 ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
 {
     return shell.singletonDocks.value(QLatin1String(key));
-}
-
-// The builder contract's dock: translated, named, holding the window `factory` makes.
-ads::CDockWidget* makeDock(MainShellWindow& shell, const SingletonDock& spec,
-                           const MainShellWindow::PanelFactory& factory)
-{
-    return shell.makeSingletonDock(QLatin1String(spec.objectName), QLatin1String(spec.title), factory);
 }
 
 // The dock under `key`; when the shell has none yet, the one `build` makes, kept and placed.
 ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWindow::DockBuilder build,
                            const MainShellWindow::DockPlacer& place)
 {
-    return shell.ensureSingletonDock(QLatin1String(key), [&shell, build] { return (shell.*build)(); }, place);
+    return shell.ensureSingletonDock(QLatin1String(key), build, place);
 }
 
 void wireWatchlistBarFeed(BarFeed* feed, WatchlistWindow* window)
@@ -164,7 +144,7 @@ void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)
 
 ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 {
-    return makeDock(*this, kDiagnosticsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kDiagnosticsDock, [this](ads::CDockWidget* dock) {
         auto* window = new KitchenSinkWindow(engine_, dispatcher_, dock);
         kitchenSinkWindow = window;
         return window;
@@ -173,7 +153,7 @@ ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 
 ads::CDockWidget* MainShellWindow::createMarketClockDock()
 {
-    return makeDock(*this, kMarketClockDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kMarketClockDock, [this](ads::CDockWidget* dock) {
         auto* window = new MarketClockWindow(engine_, dock);
         marketClockWindow = window;
         return window;
@@ -182,7 +162,7 @@ ads::CDockWidget* MainShellWindow::createMarketClockDock()
 
 ads::CDockWidget* MainShellWindow::createContractSpecsDock()
 {
-    return makeDock(*this, kContractSpecsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kContractSpecsDock, [this](ads::CDockWidget* dock) {
         auto* window = new ContractSpecsWindow(dock);
         if (symbolBus) {
             connect(symbolBus, &SymbolBus::symbolChanged, window, &ContractSpecsWindow::setSymbol);
@@ -194,7 +174,7 @@ ads::CDockWidget* MainShellWindow::createContractSpecsDock()
 
 ads::CDockWidget* MainShellWindow::createObjectTreeDock()
 {
-    return makeDock(*this, kObjectTreeDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kObjectTreeDock, [this](ads::CDockWidget* dock) {
         auto* tree = new ObjectTreeWindow(dock);
         tree->bindChart(chartCanvas);
         // The tree's requests take the road of the same requests made on the chart.
@@ -210,7 +190,7 @@ ads::CDockWidget* MainShellWindow::createObjectTreeDock()
 
 ads::CDockWidget* MainShellWindow::createWatchlistDock()
 {
-    return makeDock(*this, kWatchlistDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kWatchlistDock, [this](ads::CDockWidget* dock) {
         auto* window = new WatchlistWindow(engine_, dock);
         watchlistWindow = window;
         wireWatchlistBarFeed(barFeed, window);
@@ -224,7 +204,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
 
 ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 {
-    return makeDock(*this, kOrderEntryDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kOrderEntryDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrderEntryWindow(engine_, dock);
         orderEntryWindow = window;
         syncOrderEntryRoute();
@@ -245,7 +225,7 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 
 ads::CDockWidget* MainShellWindow::createPositionsDock()
 {
-    return makeDock(*this, kPositionsDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kPositionsDock, [this](ads::CDockWidget* dock) {
         auto* window = new PositionsWindow(engine_, dock);
         positionsWindow = window;
         connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
@@ -256,7 +236,7 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
 
 ads::CDockWidget* MainShellWindow::createOrdersDock()
 {
-    return makeDock(*this, kOrdersDock, [this](ads::CDockWidget* dock) {
+    return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         ordersWindow = window;
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
@@ -267,7 +247,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 
 ads::CDockWidget* MainShellWindow::buildVoiceDock()
 {
-    return makeDock(*this, kVoiceDock, [](ads::CDockWidget* dock) {
+    return makeSingletonDock(kVoiceDock, [](ads::CDockWidget* dock) {
         return new PendingPanel(QString::fromLatin1(kVoiceDock.title), dock);
     });
 }

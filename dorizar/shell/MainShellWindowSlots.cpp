@@ -13,6 +13,7 @@
 #include "panels/worldmap/WorldMapWindow.h"
 #include "replay/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
+#include "shell/DockStateRepair.h"
 #include "voice/TavrinYesterdayCard.h"
 
 #include <DockAreaWidget.h>
@@ -26,27 +27,19 @@ namespace veltrane {
 
 namespace {
 
-// A dock built in its slot: the shell's dock key (the workspace key), object name,
-// English title, and the tag it is surfaced under.
-struct SlotDock {
-    const char* key;
-    const char* objectName;
-    const char* title;
-    const char* tag;
-};
+using SlotDock = MainShellWindow::PanelDockSpec;
 
-constexpr SlotDock kSoundLabDock{"soundLab", "sound-lab-panel", "Sound Lab", "soundLab"};
-constexpr SlotDock kCommanderProfileDock{"commanderProfile", "commander-profile-panel", "Commander Profile",
-                                         "commanderProfile"};
-constexpr SlotDock kCodexDock{"codex", "ships-codex-panel", "Ship's Codex", "codex"};
-constexpr SlotDock kTradeGalleryDock{"tradeGallery", "trade-gallery-panel", "Trade Gallery", "tradeGallery"};
-constexpr SlotDock kPlaybookDock{"playbook", "playbook-tree-panel", "Playbook Tree", "playbook"};
-constexpr SlotDock kTavrinYesterdayDock{"tavrinYesterday", "tavrin-yesterday-panel", "Yesterday", "tavrinYesterday"};
-constexpr SlotDock kWorldMapDock{"worldMap", "world-map-panel", "World Map", "worldMap"};
+constexpr SlotDock kSoundLabDock{"soundLab", "sound-lab-panel", "Sound Lab"};
+constexpr SlotDock kCommanderProfileDock{"commanderProfile", "commander-profile-panel", "Commander Profile"};
+constexpr SlotDock kCodexDock{"codex", "ships-codex-panel", "Ship's Codex"};
+constexpr SlotDock kTradeGalleryDock{"tradeGallery", "trade-gallery-panel", "Trade Gallery"};
+constexpr SlotDock kPlaybookDock{"playbook", "playbook-tree-panel", "Playbook Tree"};
+constexpr SlotDock kTavrinYesterdayDock{"tavrinYesterday", "tavrin-yesterday-panel", "Yesterday"};
+constexpr SlotDock kWorldMapDock{"worldMap", "world-map-panel", "World Map"};
 // Surfaced as "breadthScanner" although the workspace lists it as "breadth".
 constexpr SlotDock kBreadthScannerDock{"breadth", "breadth-scanner-panel", "Market Breadth", "breadthScanner"};
-constexpr SlotDock kReplayDock{"replay", "replay-panel", "Replay", "replay"};
-constexpr SlotDock kBacktestDock{"backtest", "backtest-panel", "Backtest", "backtest"};
+constexpr SlotDock kReplayDock{"replay", "replay-panel", "Replay"};
+constexpr SlotDock kBacktestDock{"backtest", "backtest-panel", "Backtest"};
 
 // Docks of other slots that these place against.
 constexpr char kVoiceDockKey[] = "voice";
@@ -66,39 +59,14 @@ ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
     return shell.singletonDocks.value(QLatin1String(key));
 }
 
-ads::CDockWidget* ensureSlotDock(MainShellWindow& shell, const SlotDock& spec, const PanelFactory& factory,
-                                 const DockPlacer& place)
-{
-    return shell.ensureSingletonDock(
-        QLatin1String(spec.key),
-        [&] { return shell.makeSingletonDock(QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory); },
-        place);
-}
-
-// The slot pattern: built and placed at home on the first call, surfaced on every call.
+// The slot pattern: built with the window `factory` makes and placed at home on the
+// first call; surfaced on every call, or only shown where it is when `surface` is false.
 ads::CDockWidget* openSlotDock(MainShellWindow& shell, const SlotDock& spec, const PanelFactory& factory,
-                               const DockPlacer& place)
+                               const DockPlacer& place, bool surface = true)
 {
-    ads::CDockWidget* dock = ensureSlotDock(shell, spec, factory, place);
-    shell.surfaceSingletonDock(dock, QLatin1String(spec.tag));
-    return dock;
-}
-
-DockPlacer inArea(MainShellWindow& shell, ads::DockWidgetArea area)
-{
-    return [&shell, area](ads::CDockWidget* dock) { shell.dockManager->addDockWidget(area, dock); };
-}
-
-// A tab in the area of the dock kept under `anchorKey` when it sits in one, else `fallback`.
-DockPlacer besideDock(MainShellWindow& shell, const char* anchorKey, ads::DockWidgetArea fallback)
-{
-    return [&shell, anchorKey, fallback](ads::CDockWidget* dock) {
-        const ads::CDockWidget* anchor = keptDock(shell, anchorKey);
-        if (ads::CDockAreaWidget* area = anchor ? anchor->dockAreaWidget() : nullptr)
-            shell.dockManager->addDockWidgetTabToArea(dock, area);
-        else
-            shell.dockManager->addDockWidget(fallback, dock);
-    };
+    const auto make = [&spec, &factory](MainShellWindow* self) { return self->makeSingletonDock(spec, factory); };
+    return shell.openBuiltPanel(QLatin1String(spec.key), make, place, surface,
+                                spec.tag ? QLatin1String(spec.tag) : QLatin1String());
 }
 
 // Stores the new window in the shell's member as the factory makes it.
@@ -128,19 +96,19 @@ void settleEvents()
 
 void MainShellWindow::onAddSoundLabPanel()
 {
-    openSlotDock(*this, kSoundLabDock, plainWindow<SoundLabWindow>(), inArea(*this, ads::RightDockWidgetArea));
+    openSlotDock(*this, kSoundLabDock, plainWindow<SoundLabWindow>(), inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddCommanderProfilePanel()
 {
     openSlotDock(*this, kCommanderProfileDock, plainWindow<CommanderProfileWindow>(),
-                 inArea(*this, ads::RightDockWidgetArea));
+                 inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddCodexPanel()
 {
     ads::CDockWidget* dock =
-        openSlotDock(*this, kCodexDock, plainWindow<CodexWindow>(), inArea(*this, ads::RightDockWidgetArea));
+        openSlotDock(*this, kCodexDock, plainWindow<CodexWindow>(), inDockArea(ads::RightDockWidgetArea));
     if (auto* codex = dock ? qobject_cast<CodexWindow*>(dock->widget()) : nullptr)
         codex->searchField()->setFocus(Qt::ShortcutFocusReason);
 }
@@ -158,47 +126,44 @@ void MainShellWindow::onAddTradeGalleryPanel()
 
 void MainShellWindow::onAddPlaybookPanel()
 {
-    openSlotDock(*this, kPlaybookDock, keptWindow(playbookTreeWindow), inArea(*this, ads::CenterDockWidgetArea));
+    openSlotDock(*this, kPlaybookDock, keptWindow(playbookTreeWindow), inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddTavrinYesterdayPanel()
 {
-    ads::CDockWidget* dock =
-        ensureSlotDock(*this, kTavrinYesterdayDock, keptWindow(tavrinYesterdayCard), [this](ads::CDockWidget* made) {
+    // No surfacing: a closed card comes back where it was.
+    openSlotDock(
+        *this, kTavrinYesterdayDock, keptWindow(tavrinYesterdayCard),
+        [this](ads::CDockWidget* made) {
             const ads::CDockWidget* watchlist = keptDock(*this, kWatchlistDockKey);
             if (ads::CDockAreaWidget* watchlistArea = watchlist ? watchlist->dockAreaWidget() : nullptr)
                 dockManager->addDockWidget(ads::TopDockWidgetArea, made, watchlistArea);
             else
                 dockManager->addDockWidget(ads::RightDockWidgetArea, made);
-        });
-    if (!dock)
-        return;
-    // No surfacing: a closed card comes back where it was.
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
+        },
+        false);
 }
 
 void MainShellWindow::onAddWorldMapPanel()
 {
-    openSlotDock(*this, kWorldMapDock, keptWindow(worldMapWindow, symbolBus), inArea(*this, ads::CenterDockWidgetArea));
+    openSlotDock(*this, kWorldMapDock, keptWindow(worldMapWindow, symbolBus), inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddBreadthScannerPanel()
 {
     openSlotDock(*this, kBreadthScannerDock, keptWindow(breadthScannerWindow, symbolBus),
-                 inArea(*this, ads::CenterDockWidgetArea));
+                 inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddReplayPanel()
 {
     openSlotDock(*this, kReplayDock, keptWindow(replayWindow, engine_),
-                 besideDock(*this, kPositionsDockKey, ads::BottomDockWidgetArea));
+                 tabBeside({kPositionsDockKey}, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddBacktestPanel()
 {
-    openSlotDock(*this, kBacktestDock, keptWindow(backtestWindow, engine_), inArea(*this, ads::CenterDockWidgetArea));
+    openSlotDock(*this, kBacktestDock, keptWindow(backtestWindow, engine_), inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddVoicePanel()
@@ -211,9 +176,8 @@ void MainShellWindow::onAddVoicePanel()
             dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
         dock->toggleView(true);
     } else {
-        dock = ensureSingletonDock(
-            QLatin1String(kVoiceDockKey), [this] { return buildVoiceDock(); },
-            inArea(*this, ads::BottomDockWidgetArea));
+        dock = ensureSingletonDock(QLatin1String(kVoiceDockKey), &MainShellWindow::buildVoiceDock,
+                                   inDockArea(ads::BottomDockWidgetArea));
     }
     if (dock)
         dock->setAsCurrentTab();
@@ -228,21 +192,19 @@ void MainShellWindow::exerciseChartDock(const QString& action)
 {
     if (!dockManager)
         return;
-    QPointer<ads::CDockWidget> chart = keptDock(*this, kChartDockKey);
-    if (!chart) {
-        chart = createChartCanvasV3Dock();
-        if (!chart)
-            return;
-        singletonDocks.insert(QLatin1String(kChartDockKey), chart);
-        dockManager->addDockWidget(ads::CenterDockWidgetArea, chart);
-    }
+    const QPointer<ads::CDockWidget> chart =
+        ensureSingletonDock(QLatin1String(kChartDockKey), &MainShellWindow::createChartCanvasV3Dock,
+                            inDockArea(ads::CenterDockWidgetArea));
+    if (!chart)
+        return;
 
     if (action == QLatin1String("restore")) {
         chart->closeDockWidget();
         const QByteArray state = dockManager->saveState(0);
         chart->toggleView(true);
         settleEvents();
-        dockManager->restoreState(state, 0);
+        // The same guarded road as every restore of saved dock-state bytes.
+        dockManager->restoreState(inflateDockState(state), 0);
         settleEvents();
     } else if (action == QLatin1String("close")) {
         chart->closeDockWidget();

@@ -28,7 +28,6 @@
 #include "zorevav/PositionsWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
-#include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
@@ -48,12 +47,7 @@ constexpr char kSizingSource[] = "Sizing";
 constexpr char kPositionCalcSource[] = "Position Calc";
 constexpr char kTrailBookRefused[] = "the working book refused the move";
 
-// One trading dock: its workspace key (also the shell's dock key), object name and English title.
-struct TradeDock {
-    const char* key;
-    const char* objectName;
-    const char* title;
-};
+using TradeDock = MainShellWindow::PanelDockSpec;
 
 constexpr TradeDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
@@ -65,16 +59,11 @@ constexpr TradeDock kLatencyMonitorDock{"latencyMonitor", "latency-monitor-panel
 constexpr TradeDock kReconTapeDock{"reconTape", "recon-tape-panel", "Tape"};
 constexpr char kLadderDockKey[] = "domV2";
 
-// An unreadable price or size makes the whole print unreadable.
-bool readablePrint(const TradeTick& tick)
-{
-    return std::isfinite(tick.price) && std::isfinite(tick.size);
-}
 
 void addOrderflowTotals(OrderflowGaugeWindow& gauge, const QList<TradeTick>& batch)
 {
     for (const TradeTick& tick : batch) {
-        if (!readablePrint(tick) || !(tick.size > 0) || !symbolsMatch(gauge.symbol(), tick.symbol))
+        if (!tick.readable() || !(tick.size > 0) || !symbolsMatch(gauge.symbol(), tick.symbol))
             continue;
         (tick.isBuy ? gauge.buyTotal : gauge.sellTotal) += tick.size;
         if (tick.price > 0)
@@ -111,25 +100,6 @@ void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& en
 // -- building the docks --
 
 namespace {
-
-// The builder contract: titled, named, windowed, kept on close, unplaced.
-template <typename Build>
-ads::CDockWidget* buildTradeDock(MainShellWindow& shell, const TradeDock& spec, Build build)
-{
-    ads::CDockWidget* dock = shell.makePanelDock(QString::fromLatin1(spec.title));
-    dock->setObjectName(QString::fromLatin1(spec.objectName));
-    dock->setWidget(build(dock), ads::CDockWidget::AutoScrollArea);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    return dock;
-}
-
-MainShellWindow::DockPlacer placeInArea(MainShellWindow& shell, ads::DockWidgetArea area)
-{
-    return [&shell, area](ads::CDockWidget* dock) {
-        if (shell.dockManager)
-            shell.dockManager->addDockWidget(area, dock);
-    };
-}
 
 QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
@@ -239,102 +209,87 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 
 ads::CDockWidget* MainShellWindow::createTrailStopDock()
 {
-    return buildTradeDock(*this, kTrailStopDock,
-                          [this](QWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); });
+    return makeSingletonDock(kTrailStopDock,
+                             [this](ads::CDockWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createPositionSizingDock()
 {
-    return buildTradeDock(*this, kPositionSizingDock,
-                          [this](QWidget* dock) { return buildPositionSizingWindow(*this, dock); });
+    return makeSingletonDock(kPositionSizingDock,
+                             [this](ads::CDockWidget* dock) { return buildPositionSizingWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createPositionCalcDock()
 {
-    return buildTradeDock(*this, kPositionCalcDock,
-                          [this](QWidget* dock) { return buildPositionCalcWindow(*this, dock); });
+    return makeSingletonDock(kPositionCalcDock,
+                             [this](ads::CDockWidget* dock) { return buildPositionCalcWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createBracketTemplateDock()
 {
-    return buildTradeDock(*this, kBracketTemplateDock,
-                          [this](QWidget* dock) { return buildBracketTemplateWindow(*this, dock); });
+    return makeSingletonDock(kBracketTemplateDock,
+                             [this](ads::CDockWidget* dock) { return buildBracketTemplateWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createOrderflowGaugeDock()
 {
-    return buildTradeDock(*this, kOrderflowGaugeDock,
-                          [this](QWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); });
+    return makeSingletonDock(kOrderflowGaugeDock,
+                             [this](ads::CDockWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createLatencyMonitorDock()
 {
-    return buildTradeDock(*this, kLatencyMonitorDock,
-                          [this](QWidget* dock) { return buildLatencyMonitorWindow(*this, dock); });
+    return makeSingletonDock(kLatencyMonitorDock,
+                             [this](ads::CDockWidget* dock) { return buildLatencyMonitorWindow(*this, dock); });
 }
 
 ads::CDockWidget* MainShellWindow::createReconTapeDock()
 {
-    return buildTradeDock(*this, kReconTapeDock,
-                          [this](QWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); });
+    return makeSingletonDock(kReconTapeDock,
+                             [this](ads::CDockWidget* dock) { return buildReconTapeWindow(*this, engine_, dock); });
 }
 
 // -- the add-panel slots --
 
-namespace {
-
-template <typename Build>
-void openTradePanel(MainShellWindow& shell, const TradeDock& spec, Build build, const MainShellWindow::DockPlacer& place)
-{
-    shell.openSingletonPanel(QString::fromLatin1(spec.key), QString::fromLatin1(spec.title), build, place);
-}
-
-} // namespace
-
 void MainShellWindow::onAddTrailStopPanel()
 {
-    openTradePanel(*this, kTrailStopDock,
-                   [this](ads::CDockWidget* dock) { return buildTrailStopWindow(*this, engine_, dock); },
-                   placeInArea(*this, ads::RightDockWidgetArea));
+    openBuiltPanel(QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionSizingPanel()
 {
-    openTradePanel(*this, kPositionSizingDock,
-                   [this](ads::CDockWidget* dock) { return buildPositionSizingWindow(*this, dock); },
-                   placeInArea(*this, ads::RightDockWidgetArea));
+    openBuiltPanel(QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
-    openBuiltPanel(QString::fromLatin1(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
+    openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
                    tabBeside({kOrderEntryDock.key}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
 {
-    openTradePanel(*this, kBracketTemplateDock,
-                   [this](ads::CDockWidget* dock) { return buildBracketTemplateWindow(*this, dock); },
-                   placeInArea(*this, ads::RightDockWidgetArea));
+    openBuiltPanel(QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
+                   inDockArea(ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderflowGaugePanel()
 {
-    openTradePanel(*this, kOrderflowGaugeDock,
-                   [this](ads::CDockWidget* dock) { return buildOrderflowGaugeWindow(*this, dock); },
-                   placeInArea(*this, ads::BottomDockWidgetArea));
+    openBuiltPanel(QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
+                   inDockArea(ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddLatencyMonitorPanel()
 {
-    openTradePanel(*this, kLatencyMonitorDock,
-                   [this](ads::CDockWidget* dock) { return buildLatencyMonitorWindow(*this, dock); },
-                   placeInArea(*this, ads::BottomDockWidgetArea));
+    openBuiltPanel(QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
+                   inDockArea(ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddReconTapePanel()
 {
-    openBuiltPanel(QString::fromLatin1(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
+    openBuiltPanel(QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
                    tabBeside({kLadderDockKey}, ads::RightDockWidgetArea));
 }
 

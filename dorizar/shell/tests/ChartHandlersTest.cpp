@@ -21,6 +21,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -176,8 +178,9 @@ TEST_F(ChartHandlersTest, ChartOrderWithoutAnArmedLadderOfTheInstrumentIsRefused
                                  "and bracket."),
                   QStringLiteral("Chart — ARM the ladder for ES to trade from the chart - it uses that ladder's size "
                                  "and bracket.")}));
-    if (shell->paperEngine)
+    if (shell->paperEngine) {
         EXPECT_TRUE(shell->paperEngine->activeSymbols().isEmpty());
+    }
     EXPECT_FALSE(recordedTypes().contains(QStringLiteral("order_submit")));
 }
 
@@ -248,6 +251,61 @@ INSTANTIATE_TEST_SUITE_P(Moves, ChartMoveOrderTest,
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 // -- price alerts --
+
+TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrument)
+{
+    struct Case {
+        const char* id;
+        const char* symbol;
+        bool armed;
+        bool fired;
+        int bookMetric;
+        bool rule;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"plain", "ES", true, false, 0, false, true},
+        {"contract", "ESM6", true, false, 0, false, true},
+        {"disarmed", "ES", false, false, 0, false, false},
+        {"fired", "ES", true, true, 0, false, false},
+        {"book", "ES", true, false, 2, false, false},
+        {"rule", "ES", true, false, 0, true, false},
+        {"otherMarket", "NQ", true, false, 0, false, false},
+        {"prefixOnly", "E", true, false, 0, false, false},
+    };
+    AlertsModel* model = alertsModel();
+    ASSERT_NE(model, nullptr);
+    for (const Case& c : cases) {
+        AlertEntry entry;
+        entry.id = QLatin1String(c.id);
+        entry.symbol = QLatin1String(c.symbol);
+        entry.threshold = 5000.0;
+        entry.armed = c.armed;
+        entry.fired = c.fired;
+        entry.bookMetric = c.bookMetric;
+        if (c.rule)
+            entry.conditions = QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral(">=")}}};
+        model->addAlert(entry);
+    }
+
+    QStringList drawn;
+    for (const ChartAlertLine& line : chart->alertLines())
+        drawn << line.id;
+    QStringList expected;
+    for (const Case& c : cases) {
+        if (c.drawn)
+            expected << QLatin1String(c.id);
+    }
+    drawn.sort();
+    expected.sort();
+    EXPECT_EQ(drawn, expected);
+
+    // The chart moves on: the lines follow its instrument.
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    ASSERT_EQ(chart->alertLines().size(), 1);
+    EXPECT_EQ(chart->alertLines().first().id, QStringLiteral("otherMarket"));
+}
+
 
 struct AlertMoveCase {
     const char* name;

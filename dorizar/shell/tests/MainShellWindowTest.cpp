@@ -158,8 +158,9 @@ TEST_F(MainShellWindowTest, TornWriteCheckRunsAtConstructionAndSaysWhatItDid)
                               serializeWorkspaceSnapshot({{kDockStateKey, QByteArray("dock")}}));
         MainShellWindow shell(nullptr, nullptr, nullptr, true);
         EXPECT_EQ(shell.tornWriteOutcome, c.outcome);
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(logged(c.warning));
+        }
     }
 }
 

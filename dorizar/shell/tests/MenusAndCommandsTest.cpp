@@ -296,8 +296,9 @@ TEST_F(MenusAndCommandsTest, RestorePreviousWorkspaceSaysWhatHappened)
         }
         EXPECT_EQ(QSettings().value(QStringLiteral("shell/dockState")).toByteArray() == "old", c.restored);
         EXPECT_EQ(shell->lastWorkspaceHash.isEmpty(), c.restored);
-        if (c.restored)
+        if (c.restored) {
             EXPECT_TRUE(logged("workspace: restored previous workspace backup (2 keys)"));
+        }
     }
 }
 

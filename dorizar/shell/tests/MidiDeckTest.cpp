@@ -209,8 +209,9 @@ TEST_F(MidiDeckTest, DispatchRefusesArmAndGatesTradeCommandsWithTheirReasons)
             ASSERT_EQ(fired.size(), 1);
             EXPECT_EQ(runs, runsBefore + 1);
         }
-        if (c.gate != Gate::None && std::string_view(c.name) != "arm never dispatches")
+        if (c.gate != Gate::None && std::string_view(c.name) != "arm never dispatches") {
             EXPECT_EQ(gateSaw, QStringList{QString::fromLatin1(c.id)});
+        }
     }
     EXPECT_TRUE(logged("midi: trade id refused — no TradeGate installed (wiring bug)"));
     EXPECT_TRUE(logged("midi: dispatched trade command trade.deckProbe (dead-man held)"));

@@ -179,8 +179,9 @@ TEST_F(PanelCatalogTest, SeriesEntriesBuildTheirPanelKindWithEndpointAndHeading)
         QWidget* widget = dock->widget();
         c.expectPanel(widget, &engine, c.endpoint, c.bigTitle);
         EXPECT_TRUE(dock->isAncestorOf(widget));
-        if (!c.minimum.isEmpty())
+        if (!c.minimum.isEmpty()) {
             EXPECT_EQ(widget->minimumSize(), c.minimum);
+        }
 
         // Without a dock the same factory builds a parentless panel for the engine it is given.
         std::unique_ptr<QWidget> alone(shell->instantiateCatalogPanel(id, &other));

@@ -151,9 +151,10 @@ TEST_F(WorkspaceRestoreTest, FirstStageChoosesWhatTheStartOpensOn)
         EXPECT_EQ(log.has("workspace: version change 2 -> 3 — previous layout backed up (Workspace > Restore Previous "
                          "Workspace)"),
                   c.versionWarning);
-        if (c.openingActive)
+        if (c.openingActive) {
             EXPECT_TRUE(log.has(c.savedVersion != 0 ? "(saved layout kept, not restored)"
                                                    : "workspace: opening layout 'opening' (saved layout absent — first launch)"));
+        }
         // An opening layout leaves the saved workspace in the store.
         EXPECT_EQ(QSettings().value(kWorkspaceVersionKey, 0).toInt(), c.savedVersion);
     }
