@@ -1,36 +1,23 @@
 #pragma once
 
-// The recent-filings tape as the catalog builds it: it keeps what it was made for (engine,
-// backend path, heading) at its minimum size. The fetch and the rows come later.
+// The recent-filings tape as the catalog builds it, at its minimum size. The fetch and
+// the rows come later.
 
 #include "ui/PendingPanel.h"
 
-#include <QString>
-
 namespace veltrane {
 
-class EngineHandle;
-
-class EdgarTapeWindow : public PendingPanel {
+class EdgarTapeWindow : public PendingEndpointPanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 360;
     static constexpr int kMinimumHeight = 290;
 
     EdgarTapeWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle, QWidget* parent = nullptr)
-        : PendingPanel(bigTitle, parent), engine_(engine), endpoint_(endpoint), bigTitle_(bigTitle)
+        : PendingEndpointPanel(engine, endpoint, bigTitle, parent)
     {
         setMinimumSize(kMinimumWidth, kMinimumHeight);
     }
-
-    EngineHandle* engine() const { return engine_; }
-    const QString& endpoint() const { return endpoint_; }
-    const QString& bigTitle() const { return bigTitle_; }
-
-private:
-    EngineHandle* engine_;
-    QString endpoint_;
-    QString bigTitle_;
 };
 
 } // namespace veltrane
