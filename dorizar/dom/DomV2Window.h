@@ -140,6 +140,13 @@ public:
     void setBracketPreset(const BracketPreset& preset) { bracket_ = preset; }
     // (end of chart orders)
 
+    // -- hedging --
+    // Whether the paper book hedges (every entry keeps its own bracket) or nets; the hedge
+    // button shows it.
+    bool hedgingAllowed() const { return hedgingAllowed_; }
+    void setHedgingAllowed(bool allowed) { hedgingAllowed_ = allowed; }
+    // (end of hedging)
+
     // What has reached the ladder so far.
     const std::shared_ptr<const DepthBook>& lastBook() const { return book_; }
     bool lastBookBrokerDirect() const { return bookBrokerDirect_; }
@@ -191,6 +198,9 @@ private:
     double instrumentTick_ = 0.0;
     BracketPreset bracket_;
     // (end of chart orders)
+    // -- hedging --
+    bool hedgingAllowed_ = false;
+    // (end of hedging)
 };
 
 } // namespace veltrane

@@ -129,6 +129,19 @@ public:
 
     const std::vector<Print>& recentPrints() const { return prints_; }
 
+    // -- hedging --
+    // Hedging keeps every entry with its own bracket; off (the default) fills net against the
+    // position. The owner sets it from its settings: it is not part of the saved book.
+    bool hedgingAllowed() const { return hedgingAllowed_; }
+    void setHedgingAllowed(bool allowed)
+    {
+        if (allowed == hedgingAllowed_)
+            return;
+        hedgingAllowed_ = allowed;
+        emit hedgingChanged(allowed);
+    }
+    // (end of hedging)
+
 public slots:
     void onReplayTrade(const QString& symbol, double price, double /*size*/, bool /*isBuy*/)
     {
@@ -142,12 +155,18 @@ signals:
     void bracketArmed(const QString& symbol, double stopPx, double targetPx);
     void orderBookChanged(const QString& symbol);
     void positionChanged(const QString& symbol);
+    // -- hedging --
+    void hedgingChanged(bool allowed);
+    // (end of hedging)
 
 private:
     QHash<QString, QList<PaperOrder>> orders_;
     QHash<QString, PaperPosition> positions_;
     std::vector<Print> prints_;
     int64_t nextOrderId_ = 1;
+    // -- hedging --
+    bool hedgingAllowed_ = false;
+    // (end of hedging)
 };
 
 } // namespace veltrane

@@ -572,14 +572,32 @@ public:
     void onExtraDomClosed(QObject* dock);
     // The main ladder's paper orders and position for the symbol the bus moved to.
     void applyLadderPaperState(const QString& symbol);
-    // The ladder's order, arm and quantity requests go to the paper route; its book follows.
+    // The ladder's order, arm and quantity requests go to the paper route; its book and
+    // hedging follow.
     void wireDomToPaper(DomV2Window* ladder);
+    // `multiTargetMode`: 0 single target, 1 break-even stop, 2 common stop.
     void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
-                             int slTicks, double tick);
+                             int slTicks, double tick, int multiTargetMode);
     void onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
                            double tick);
     void onLadderOrderCancelled(qint64 orderId);
     void onLadderArmedChanged(bool armed);
+    // The paper book splits no targets yet: the mode of the newest ladder entry, clamped to 0..2,
+    // waits here for it.
+    int lastLadderMultiTargetMode = 0;
+    // Flatten, order moves and the hedging switch have no paper route yet; their requests are
+    // kept, in order, and nothing is sent.
+    struct LadderOrderMove {
+        QPointer<DomV2Window> ladder;
+        qint64 orderId = 0;
+        double newPrice = 0.0;
+    };
+    void onLadderFlatten(const QString& symbol);
+    void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
+    void setPaperHedging();
+    QStringList ladderFlattenRequests;
+    QList<LadderOrderMove> ladderOrderMoves;
+    int paperHedgingToggleRequests = 0;
     // The last known quote of a symbol, from its newest depth book; zeros when none came.
     QuoteSnapshot lastQuote(const QString& symbol) const;
 

@@ -153,7 +153,7 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
                           tick);
     else
         onLadderMarketOrder(ladder->symbol(), buy, ladder->orderQuantity(), rounded, false, bracket.tpTicks,
-                            bracket.slTicks, tick);
+                            bracket.slTicks, tick, bracket.multiTargetMode);
 }
 
 void MainShellWindow::chartCancelOrder(quint64 orderId)

@@ -17,6 +17,8 @@
 
 #include <QInputDialog>
 
+#include <algorithm>
+
 
 namespace veltrane {
 
@@ -239,16 +241,22 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     PaperZorevavEngine* engine = ensurePaperEngine();
     ladder->setTradeModeLabel(QString::fromLatin1(kPaperModeLabel));
     ladder->setRiskLockout(riskLocked);
+    ladder->setHedgingAllowed(engine->hedgingAllowed());
+    connect(engine, &PaperZorevavEngine::hedgingChanged, ladder, &DomV2Window::setHedgingAllowed);
+    connect(ladder, &DomV2Window::hedgingToggleRequested, this, &MainShellWindow::setPaperHedging);
     connect(ladder, &DomV2Window::orderClickRequested, this,
             [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
-                   int /*bracketMode*/) {
-                onLadderMarketOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick);
+                   int bracketMode) {
+                onLadderMarketOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick, bracketMode);
             });
     connect(ladder, &DomV2Window::marketOrderRequested, this,
-            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int /*bracketMode*/) {
-                onLadderMarketOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick);
+            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int bracketMode) {
+                onLadderMarketOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick, bracketMode);
             });
     connect(ladder, &DomV2Window::stopOrderRequested, this, &MainShellWindow::onLadderStopOrder);
+    connect(ladder, &DomV2Window::flattenRequested, this, &MainShellWindow::onLadderFlatten);
+    connect(ladder, &DomV2Window::modifyOrderRequested, this,
+            [this, ladder](qint64 orderId, double newPrice) { onLadderOrderMoved(ladder, orderId, newPrice); });
     connect(ladder, &DomV2Window::cancelOrderRequested, this, &MainShellWindow::onLadderOrderCancelled);
     connect(ladder, &DomV2Window::armedChanged, this, &MainShellWindow::onLadderArmedChanged);
     connect(ladder, &DomV2Window::reverseRequested, this,
@@ -279,16 +287,18 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 }
 
 void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
-                                          int tpTicks, int slTicks, double tick)
+                                          int tpTicks, int slTicks, double tick, int multiTargetMode)
 {
     // A market order's bracket is set from the fill later; a priced one knows its legs now.
     const double entry = market ? 0.0 : price;
     const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(
         symbol, buy, qty, entry, market, false, bracketPrice(entry, buy, tpTicks, tick, true),
         bracketPrice(entry, buy, slTicks, tick, false), tick);
-    if (placed)
-        SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
-                                           QStringLiteral("%1 %2").arg(buy ? "BUY" : "SELL").arg(qty), lastQuote(symbol));
+    if (!placed)
+        return;
+    lastLadderMultiTargetMode = std::clamp(multiTargetMode, 0, 2);
+    SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
+                                       QStringLiteral("%1 %2").arg(buy ? "BUY" : "SELL").arg(qty), lastQuote(symbol));
 }
 
 void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
@@ -301,6 +311,21 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
         SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
                                            QStringLiteral("%1 %2 STP").arg(buy ? "BUY" : "SELL").arg(qty),
                                            lastQuote(symbol));
+}
+
+void MainShellWindow::onLadderFlatten(const QString& symbol)
+{
+    ladderFlattenRequests.append(symbol);
+}
+
+void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice)
+{
+    ladderOrderMoves.append({ladder, orderId, newPrice});
+}
+
+void MainShellWindow::setPaperHedging()
+{
+    ++paperHedgingToggleRequests;
 }
 
 void MainShellWindow::onLadderOrderCancelled(qint64 orderId)

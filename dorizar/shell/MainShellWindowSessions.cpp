@@ -7,6 +7,7 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "shell/ShellHelpers.h"
+#include "shell/SymbolClassification.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/RithmicSessionConfig.h"
@@ -187,6 +188,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     if (paperEngine)
         return paperEngine;
     auto* engine = new PaperZorevavEngine(this);
+    engine->setHedgingAllowed(paperHedgingAllowed());
     paperEngine = engine;
     if (tradeBus && streamClient)
         connect(

@@ -67,7 +67,8 @@ protected:
         LevelsStore::instance().clearAll();
     }
 
-    // A ladder placed in the workspace, armed, trading 3 with a bracket of 8 and 4 ticks.
+    // A ladder placed in the workspace, armed, trading 3 with a bracket of 8 and 4 ticks and a
+    // common stop over two targets.
     DomV2Window* armedLadder(const QString& symbol, double bookTick, double instrumentTick, bool armed = true)
     {
         ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
@@ -78,7 +79,7 @@ protected:
         ladder->ingestDepthBook(symbol, book, false);
         ladder->setInstrumentTickSize(instrumentTick);
         ladder->setOrderQuantity(3);
-        ladder->setBracketPreset({8, 4, 0});
+        ladder->setBracketPreset({8, 4, 2});
         ladder->setArmed(armed);
         return ladder;
     }
@@ -152,6 +153,7 @@ TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracke
     EXPECT_EQ(order.stop, c.stop);
     EXPECT_DOUBLE_EQ(order.takeProfit, c.expectedPrice + 8 * c.expectedTick);
     EXPECT_DOUBLE_EQ(order.stopLoss, c.expectedPrice - 4 * c.expectedTick);
+    EXPECT_EQ(shell->lastLadderMultiTargetMode, c.stop ? 0 : 2) << "a limit takes the ladder's multi-target mode";
     EXPECT_TRUE(toasts.isEmpty());
 }
 

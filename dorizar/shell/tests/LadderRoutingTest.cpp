@@ -1,0 +1,190 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertEntry.h"
+#include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+#include "shell/SymbolClassification.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <QSettings>
+#include <QStatusBar>
+
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class LadderRoutingTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    // Forgets what earlier requests left behind; the mode starts outside 0..2 so that
+    // "not heard" and "heard as 0" differ.
+    void forgetHeard()
+    {
+        shell->lastLadderMultiTargetMode = -1;
+        shell->ladderFlattenRequests.clear();
+        shell->ladderOrderMoves.clear();
+        shell->paperHedgingToggleRequests = 0;
+        shell->paperEngine->cancelOrdersFor(QStringLiteral("ES"));
+        shell->statusBar()->clearMessage();
+        SessionRecorder::instance().begin(0, QString());
+    }
+
+    QList<PaperOrder> esOrders() const { return shell->paperEngine->ordersFor(QStringLiteral("ES")); }
+
+    const SessionRecorder::Event* onlyEvent() const
+    {
+        const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+        return events.size() == 1 ? &events.first() : nullptr;
+    }
+};
+
+TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAndTheLadderFollowsHedging)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* ladder = shell->domV2Window;
+    ASSERT_NE(ladder, nullptr);
+    ASSERT_NE(shell->paperEngine, nullptr) << "wiring a ladder makes the paper book";
+    PaperZorevavEngine* engine = shell->paperEngine;
+    EXPECT_FALSE(ladder->hedgingAllowed()) << "the book nets until told otherwise";
+
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+        std::function<void()> expectHeard;
+    };
+    const std::vector<Case> cases = {
+        {"OrderClickIsALimitWithTheLaddersBracketAndMode",
+         [&] { emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1); },
+         [&] {
+             ASSERT_EQ(esOrders().size(), 1);
+             const PaperOrder order = esOrders().first();
+             EXPECT_TRUE(order.buy);
+             EXPECT_EQ(order.qty, 2);
+             EXPECT_DOUBLE_EQ(order.price, 5000.0);
+             EXPECT_FALSE(order.stop);
+             EXPECT_DOUBLE_EQ(order.takeProfit, 5002.0);
+             EXPECT_DOUBLE_EQ(order.stopLoss, 4999.0);
+             EXPECT_EQ(shell->lastLadderMultiTargetMode, 1);
+         }},
+        {"MarketOrderGoesOutAtMarketWithAModeAboveTwoClamped",
+         [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), false, 3, 8, 4, 0.25, 5); },
+         [&] {
+             ASSERT_EQ(esOrders().size(), 1);
+             EXPECT_FALSE(esOrders().first().buy);
+             EXPECT_EQ(esOrders().first().qty, 3);
+             EXPECT_DOUBLE_EQ(esOrders().first().price, 0.0);
+             EXPECT_EQ(shell->lastLadderMultiTargetMode, 2);
+         }},
+        {"NegativeModeBecomesASingleTarget",
+         [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), true, 1, 0, 0, 0.25, -1); },
+         [&] {
+             EXPECT_EQ(esOrders().size(), 1);
+             EXPECT_EQ(shell->lastLadderMultiTargetMode, 0);
+         }},
+        {"StopOrderGoesThroughTheStopRoute",
+         [&] { emit ladder->stopOrderRequested(QStringLiteral("ES"), true, 1, 5010.0, 8, 4, 0.25); },
+         [&] {
+             ASSERT_EQ(esOrders().size(), 1);
+             const PaperOrder order = esOrders().first();
+             EXPECT_TRUE(order.stop);
+             EXPECT_DOUBLE_EQ(order.price, 5010.0);
+             EXPECT_DOUBLE_EQ(order.takeProfit, 5012.0);
+             EXPECT_DOUBLE_EQ(order.stopLoss, 5009.0);
+             EXPECT_EQ(shell->lastLadderMultiTargetMode, -1) << "the stop route carries no mode";
+         }},
+        {"CancelTakesTheOrderOffTheBook",
+         [&] {
+             const int64_t id =
+                 engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25)->id;
+             SessionRecorder::instance().begin(0, QString());
+             emit ladder->cancelOrderRequested(id);
+         },
+         [&] {
+             EXPECT_TRUE(esOrders().isEmpty());
+             ASSERT_NE(onlyEvent(), nullptr);
+             EXPECT_EQ(onlyEvent()->type, QStringLiteral("order_cancel"));
+         }},
+        {"ReverseScalesTheWholePositionReversed",
+         [&] { emit ladder->reverseRequested(QStringLiteral("ESM6")); },
+         [&] {
+             const QString heard = shell->statusBar()->currentMessage();
+             EXPECT_TRUE(heard.contains(QStringLiteral("ESM6"))) << heard.toStdString();
+             shell->onPositionScaleRequested(QStringLiteral("ESM6"), 100, true);
+             EXPECT_EQ(heard, shell->statusBar()->currentMessage());
+         }},
+        {"FlattenIsKeptForItsSymbol",
+         [&] { emit ladder->flattenRequested(QStringLiteral("ESM6")); },
+         [&] { EXPECT_EQ(shell->ladderFlattenRequests, QStringList{QStringLiteral("ESM6")}); }},
+        {"ModifyIsKeptWithTheLadderThatAskedIt",
+         [&] { emit ladder->modifyOrderRequested(42, 5001.5); },
+         [&] {
+             ASSERT_EQ(shell->ladderOrderMoves.size(), 1);
+             EXPECT_EQ(shell->ladderOrderMoves.first().ladder, ladder);
+             EXPECT_EQ(shell->ladderOrderMoves.first().orderId, 42);
+             EXPECT_DOUBLE_EQ(shell->ladderOrderMoves.first().newPrice, 5001.5);
+         }},
+        {"HedgeButtonAsksForTheSwitch", [&] { emit ladder->hedgingToggleRequested(); },
+         [&] { EXPECT_EQ(shell->paperHedgingToggleRequests, 1); }},
+        {"ArmingGoesToTheSessionLog", [&] { ladder->setArmed(true); },
+         [&] {
+             ASSERT_NE(onlyEvent(), nullptr);
+             EXPECT_EQ(onlyEvent()->type, QStringLiteral("arm"));
+             EXPECT_EQ(onlyEvent()->symbol, QStringLiteral("ES"));
+         }},
+        {"QuantityGoesToTheSessionLog", [&] { emit ladder->tradeQtyChanged(4); },
+         [&] {
+             ASSERT_NE(onlyEvent(), nullptr);
+             EXPECT_EQ(onlyEvent()->type, QStringLiteral("qty_change"));
+             EXPECT_EQ(onlyEvent()->detail, QStringLiteral("qty 4"));
+         }},
+        {"AlertAtPriceArmsAPriceAlert",
+         [&] { emit ladder->alertAtPriceRequested(QStringLiteral("ES"), 5020.0, false); },
+         [&] {
+             ASSERT_NE(shell->alertsWindow, nullptr);
+             const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
+             ASSERT_EQ(entries.size(), 1);
+             EXPECT_EQ(entries.first().symbol, QStringLiteral("ES"));
+             EXPECT_DOUBLE_EQ(entries.first().threshold, 5020.0);
+             EXPECT_EQ(entries.first().op, AlertEntry::Below);
+         }},
+        {"BookHedgingReachesTheLadderBothWays", [&] { engine->setHedgingAllowed(true); },
+         [&] {
+             EXPECT_TRUE(ladder->hedgingAllowed());
+             engine->setHedgingAllowed(false);
+             EXPECT_FALSE(ladder->hedgingAllowed());
+             engine->setHedgingAllowed(true);
+             ads::CDockWidget* extra = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
+             auto* late = qobject_cast<DomV2Window*>(extra->widget());
+             ASSERT_NE(late, nullptr);
+             EXPECT_TRUE(late->hedgingAllowed()) << "a ladder wired later starts with the book's flag";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetHeard();
+        c.request();
+        c.expectHeard();
+    }
+}
+
+TEST_F(LadderRoutingTest, PaperBookStartsWithTheHedgingSetting)
+{
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "hedging" : "netting");
+        QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
+        MainShellWindow fresh(nullptr, nullptr, nullptr, true);
+        EXPECT_EQ(fresh.ensurePaperEngine()->hedgingAllowed(), allowed);
+    }
+}
+
+} // namespace
+} // namespace veltrane
