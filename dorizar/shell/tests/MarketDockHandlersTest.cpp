@@ -43,6 +43,8 @@ namespace veltrane {
 namespace {
 
 using testing_support::deliverQueuedCalls;
+using testing_support::bookWithBest;
+using testing_support::waitFor;
 
 constexpr int64_t kNowMs = 1'790'000'000'000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -53,18 +55,6 @@ TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = 
     return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
 }
 
-std::shared_ptr<const DepthBook> book(double bestBid, double bestAsk)
-{
-    auto made = std::make_shared<DepthBook>();
-    made->bestBid = bestBid;
-    made->bestAsk = bestAsk;
-    return made;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 5000);
-}
 
 class MarketDockHandlersTest : public testing_support::StreamSourcesShellFixture {
 protected:
@@ -412,14 +402,14 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
     constexpr double kOldAsk = 2.0;
     constexpr int64_t kOldMs = 7;
     const std::vector<Case> cases = {
-        {"own symbol", "ES", book(5000, 5000.25), 5000, 5000.25, kNowMs},
-        {"lower-case own symbol", "es", book(5000, 5000.25), 5000, 5000.25, kNowMs},
-        {"dated contract", "ESZ5", book(5001, 5001.25), 5001, 5001.25, kNowMs},
-        {"one side only", "ES", book(-3, 5000.25), 0, 5000.25, kNowMs},
-        {"both sides empty clear the stamp", "ES", book(0, 0), 0, 0, 0},
-        {"unreadable sides", "ES", book(kNaN, kNaN), 0, 0, 0},
-        {"other instrument", "NQ", book(18000, 18000.25), kOldBid, kOldAsk, kOldMs},
-        {"bare prefix", "ESTC", book(10, 11), kOldBid, kOldAsk, kOldMs},
+        {"own symbol", "ES", bookWithBest(5000, 5000.25), 5000, 5000.25, kNowMs},
+        {"lower-case own symbol", "es", bookWithBest(5000, 5000.25), 5000, 5000.25, kNowMs},
+        {"dated contract", "ESZ5", bookWithBest(5001, 5001.25), 5001, 5001.25, kNowMs},
+        {"one side only", "ES", bookWithBest(-3, 5000.25), 0, 5000.25, kNowMs},
+        {"both sides empty clear the stamp", "ES", bookWithBest(0, 0), 0, 0, 0},
+        {"unreadable sides", "ES", bookWithBest(kNaN, kNaN), 0, 0, 0},
+        {"other instrument", "NQ", bookWithBest(18000, 18000.25), kOldBid, kOldAsk, kOldMs},
+        {"bare prefix", "ESTC", bookWithBest(10, 11), kOldBid, kOldAsk, kOldMs},
         {"no book", "ES", nullptr, kOldBid, kOldAsk, kOldMs},
     };
     giveShellItsSources();
@@ -573,7 +563,7 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
         {"tape batch without a tape", [](MainShellWindow& s) { s.onTimeSalesTrades({print("ES", 1)}); }, noMessage},
         {"spot trail without a gamma window",
          [](MainShellWindow& s) { s.onGammaSpotTrades(nullptr, {print("ES", 1)}); }, noMessage},
-        {"quote book without a tile", [](MainShellWindow& s) { s.onQuoteDepthBook(QStringLiteral("ES"), book(1, 2)); },
+        {"quote book without a tile", [](MainShellWindow& s) { s.onQuoteDepthBook(QStringLiteral("ES"), bookWithBest(1, 2)); },
          noMessage},
         {"chain switch without a chain",
          [](MainShellWindow& s) { s.switchOptionsChainSymbol(QStringLiteral("QQQ")); }, noMessage},

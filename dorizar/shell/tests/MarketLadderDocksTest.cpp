@@ -48,21 +48,11 @@ namespace veltrane {
 namespace {
 
 using testing_support::deliverQueuedCalls;
+using testing_support::bookWithBest;
+using testing_support::waitFor;
 
 constexpr int kNever = 3'600'000;
 
-std::shared_ptr<const DepthBook> book(double bestBid, double bestAsk)
-{
-    auto made = std::make_shared<DepthBook>();
-    made->bestBid = bestBid;
-    made->bestAsk = bestAsk;
-    return made;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 5000);
-}
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -437,7 +427,7 @@ TEST_F(MarketLadderDocksTest, QuoteTileTakesBooksOfItsContractsOnly)
         tile->bestBid = 7;
         tile->bestAsk = 8;
         tile->quoteMs = 1;
-        emit client->depthBookReceived(QString::fromLatin1(c.bookSymbol), book(c.bid, c.ask));
+        emit client->depthBookReceived(QString::fromLatin1(c.bookSymbol), bookWithBest(c.bid, c.ask));
         EXPECT_EQ(tile->bestBid, 7) << c.name << ": books arrive queued";
         deliverQueuedCalls();
         EXPECT_EQ(tile->bestBid, c.tileBid) << c.name;

@@ -3,6 +3,7 @@
 // The one QApplication of the shell tests, the fixture that gives each test a home of
 // its own, and the cheapest shell: one built without its start-up.
 
+#include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane::testing_support {
@@ -81,6 +84,21 @@ protected:
 inline void deliverQueuedCalls()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// A depth book with only its best bid and ask set.
+inline std::shared_ptr<const DepthBook> bookWithBest(double bestBid, double bestAsk)
+{
+    auto made = std::make_shared<DepthBook>();
+    made->bestBid = bestBid;
+    made->bestAsk = bestAsk;
+    return made;
+}
+
+// Runs the event loop until the condition holds, five seconds at the most.
+inline bool waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
 }
 
 } // namespace veltrane::testing_support
