@@ -1,8 +1,8 @@
 #include "marketdata/BarFeed.h"
 
-#include "alerts/CryptoBackendSymbol.h"
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
+#include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "ui/Fnv1a64.h"

@@ -1,11 +1,11 @@
 #include "marketdata/LiveChartFetcher.h"
 
-#include "alerts/CryptoBackendSymbol.h"
 #include "marketdata/ChartIngestWorker.h"
+#include "marketdata/CryptoBackendSymbol.h"
+#include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
+#include "marketdata/TimeframeSeconds.h"
 #include "services/BackendAddress.h"
-#include "shell/ListedFutures.h"
-#include "shell/TimeframeSeconds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

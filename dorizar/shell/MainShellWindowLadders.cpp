@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "dom/DomV2Window.h"
+#include "marketdata/ListedFutures.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
@@ -8,7 +9,6 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
-#include "shell/ListedFutures.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "marketdata/CommissionSchedule.h"
-#include "shell/ListedFutures.h"
+#include "marketdata/ListedFutures.h"
 
 #include <QLatin1String>
 #include <QString>

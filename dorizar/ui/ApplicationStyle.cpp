@@ -2,8 +2,8 @@
 
 #include "services/Logger.h"
 
-#include "shell/ScaleStyleSheetFonts.h"
 #include "ui/ChromeStyle.h"
+#include "ui/ScaleStyleSheetFonts.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 

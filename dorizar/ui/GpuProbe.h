@@ -4,8 +4,8 @@
 #pragma once
 
 #include "services/AppVersion.h"
+#include "services/WineDetect.h"
 #include "ui/GpuRenderPolicy.h"
-#include "voice/WineDetect.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The neighbouring helpers the chart history fetcher leans on.
-#include "alerts/CryptoBackendSymbol.h"
-#include "shell/ListedFutures.h"
-#include "shell/TimeframeSeconds.h"
+#include "marketdata/CryptoBackendSymbol.h"
+#include "marketdata/ListedFutures.h"
+#include "marketdata/TimeframeSeconds.h"
 
 #include <gtest/gtest.h>
 
