@@ -1025,6 +1025,27 @@ public:
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
 
+    // -- command registration and mnemonics --
+    // (end of command registration and mnemonics)
+
+    // -- panel kinds and their add-panel slots --
+    // (end of panel kinds and their add-panel slots)
+
+    // -- keyboard shortcuts and the event filter --
+    // (end of keyboard shortcuts and the event filter)
+
+    // -- extra docks and replay docks --
+    // (end of extra docks and replay docks)
+
+    // -- shell command actions --
+    // (end of shell command actions)
+
+    // -- command palette --
+    // (end of command palette)
+
+    // -- menu bar and the Add Panel menu --
+    // (end of menu bar and the Add Panel menu)
+
 public slots:
     void onAddJournalPanel();
     void onAddChartCanvasV3Panel();
