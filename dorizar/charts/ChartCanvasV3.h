@@ -158,6 +158,43 @@ public:
     }
     int studyGeneration() const { return studyGeneration_; }
 
+    // The study template: {"version": 1, "studies": [{"type": ...}, ...]}; empty when the
+    // chart has no studies.
+    QByteArray exportStudyTemplate() const
+    {
+        if (studyTypes_.isEmpty())
+            return {};
+        QJsonArray studies;
+        for (const QString& type : studyTypes_)
+            studies.append(QJsonObject{{QStringLiteral("type"), type}});
+        const QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("studies"), studies}};
+        return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    }
+    // Replaces the studies with the template's; false with `error` filled when the bytes
+    // are no template or name a study without a type, leaving the studies as they were.
+    bool importStudyTemplate(const QByteArray& bytes, QString& error)
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        const QJsonValue studies = document.object().value(QStringLiteral("studies"));
+        if (!document.isObject() || !studies.isArray()) {
+            error = QStringLiteral("This file is not a study template.");
+            return false;
+        }
+        QStringList types;
+        for (const QJsonValue& study : studies.toArray()) {
+            const QString type = study.toObject().value(QStringLiteral("type")).toString();
+            if (type.isEmpty()) {
+                error = QStringLiteral("The template names a study without a type.");
+                return false;
+            }
+            types.append(type);
+        }
+        studyTypes_ = types;
+        ++studyGeneration_;
+        invalidateLayers();
+        return true;
+    }
+
     // The stored levels of the chart's symbol, as the owner hands them over.
     const QList<LevelObject>& levels() const { return levels_; }
     void setLevels(const QList<LevelObject>& levels)

@@ -31,6 +31,13 @@ public slots:
         liveBook_ = live;
         refreshSourceBanner();
     }
+    // Today's day card to the clipboard; counted until the card is built.
+    void onDayCardToClipboard() { ++dayCardCopies; }
+    void focusTodayReview() { ++todayReviewFocuses; }
+
+public:
+    int dayCardCopies = 0;
+    int todayReviewFocuses = 0;
 
 signals:
     void replayRequested(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine);

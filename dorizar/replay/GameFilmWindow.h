@@ -1,14 +1,75 @@
-// A replay film as the shell reaches it: a window its ladders and chart can sit in.
-// Until replay is built it holds nothing of its own.
+// A replay film as the shell docks it: replay, drill or evaluation. Until replay is built it
+// keeps what it was asked to load and shows that it is not built yet.
 #pragma once
 
-#include <QWidget>
+#include "replay/EvalRun.h"
+#include "ui/PendingPanel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
 
 namespace veltrane {
 
-class GameFilmWindow : public QWidget {
+class EngineHandle;
+
+class GameFilmWindow : public PendingPanel {
+    Q_OBJECT
 public:
-    explicit GameFilmWindow(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit GameFilmWindow(QWidget* parent = nullptr) : GameFilmWindow(nullptr, false, parent) {}
+    GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent = nullptr)
+        : PendingPanel(QStringLiteral("Game Film"), parent), engine_(engine), drill_(drill)
+    {
+    }
+
+    EngineHandle* engine() const { return engine_; }
+    bool isDrill() const { return drill_; }
+    // Blind mode exists only for drills.
+    void setBlind(bool on) { blind_ = drill_ && on; }
+    bool isBlind() const { return blind_; }
+
+    // Re-trades exist only for drills.
+    bool loadRetradeTrade(qint64 tradeId)
+    {
+        if (!drill_ || tradeId <= 0)
+            return false;
+        retradeTradeId = tradeId;
+        return true;
+    }
+
+    void loadWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& caption)
+    {
+        loadedSymbol = symbol;
+        loadedFromMs = fromMs;
+        loadedToMs = toMs;
+        loadedCaption = caption;
+    }
+
+    void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
+                         const QStringList& labels)
+    {
+        evalSymbol = symbol;
+        evalRun = std::move(run);
+        evalSessions = sessions;
+        evalLabels = labels;
+    }
+
+    qint64 retradeTradeId = 0;
+    QString loadedSymbol;
+    qint64 loadedFromMs = 0;
+    qint64 loadedToMs = 0;
+    QString loadedCaption;
+    QString evalSymbol;
+    std::shared_ptr<EvalRun> evalRun;
+    QList<SessionWindow> evalSessions;
+    QStringList evalLabels;
+
+private:
+    EngineHandle* engine_ = nullptr;
+    bool drill_ = false;
+    bool blind_ = false;
 };
 
 } // namespace veltrane

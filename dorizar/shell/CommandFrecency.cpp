@@ -10,7 +10,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 namespace veltrane {
@@ -29,14 +31,13 @@ uint64_t countFromJson(double value)
     return static_cast<uint64_t>(value);
 }
 
+// Before 1970 means nothing here; NaN and negatives read as "never".
 int64_t timeFromJson(double value)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || value <= 0)
         return 0;
     if (value >= 9223372036854775807.0)
         return std::numeric_limits<int64_t>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(value);
 }
 
@@ -98,6 +99,24 @@ void saveCommandFrecency(const FrecencyStore& store)
     if (!file.commit())
         logFormat(LogLevel::Error, "command frecency: cannot write {} — {}", path.toStdString(),
                   file.errorString().toStdString());
+}
+
+QStringList recentCommandIds(const FrecencyStore& store)
+{
+    QList<std::pair<int64_t, QString>> used;
+    for (auto it = store.cbegin(); it != store.cend(); ++it) {
+        if (it->count != 0)
+            used.append({it->lastUsedMs, it.key()});
+    }
+    std::sort(used.begin(), used.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second < b.second;
+    });
+    QStringList ids;
+    for (qsizetype i = 0; i < used.size() && i < kRecentIdLimit; ++i)
+        ids.append(used.at(i).second);
+    return ids;
 }
 
 void recordCommandUse(const QString& id)

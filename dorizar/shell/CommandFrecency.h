@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -25,10 +26,17 @@ FrecencyStore& frecencyStore();
 QString frecencyFilePath();
 
 // Replaces the store with the file's entries; a missing or unreadable file leaves it empty.
+// Counts and times that are NaN, negative or too large are read as 0 or the type's maximum.
 void loadCommandFrecency(FrecencyStore& store);
 
-// Writes the whole store; a failed write keeps the old file and logs an error.
+// Writes the whole store through a temporary file, so a crash mid-write keeps the old
+// history; a failed write keeps the old file and logs an error.
 void saveCommandFrecency(const FrecencyStore& store);
+
+inline constexpr int kRecentIdLimit = 16;
+
+// Ids with at least one use, newest first (ties by id), at most kRecentIdLimit.
+QStringList recentCommandIds(const FrecencyStore& store);
 
 // Counts one use of the id now and saves at once; an empty id changes nothing.
 void recordCommandUse(const QString& id);

@@ -1,8 +1,28 @@
 #include "shell/CommandRegistry.h"
 
+#include "shell/CommandFrecency.h"
+#include "shell/PaletteSearch.h"
+
+#include <QDateTime>
+#include <QKeySequence>
+#include <QSettings>
+#include <QVariant>
+
 #include <algorithm>
 
 namespace veltrane {
+
+namespace {
+
+constexpr char kHotkeysGroup[] = "hotkeys";
+
+// Overrides are typed by users in native form; every comparison uses the portable form.
+QString normalisedKeyText(const QVariant& stored)
+{
+    return QKeySequence(stored.toString().trimmed(), QKeySequence::NativeText).toString(QKeySequence::PortableText);
+}
+
+} // namespace
 
 CommandRegistry* CommandRegistry::instance()
 {
@@ -44,9 +64,105 @@ QList<Command> CommandRegistry::commands() const
     std::sort(list.begin(), list.end(), [](const Command& a, const Command& b) {
         if (a.category != b.category)
             return a.category < b.category;
-        return a.title < b.title;
+        if (a.title != b.title)
+            return a.title < b.title;
+        return a.id < b.id;
     });
     return list;
 }
+
+QString CommandRegistry::effectiveShortcut(const Command& command)
+{
+    const QSettings settings;
+    const QString key = QStringLiteral("%1/%2").arg(QLatin1String(kHotkeysGroup), command.id);
+    if (settings.contains(key))
+        return normalisedKeyText(settings.value(key));
+    return command.shortcut;
+}
+
+QHash<QString, QString> CommandRegistry::hotkeyOverrides()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kHotkeysGroup));
+    QHash<QString, QString> overrides;
+    const QStringList ids = settings.childKeys();
+    for (const QString& id : ids)
+        overrides.insert(id, normalisedKeyText(settings.value(id)));
+    settings.endGroup();
+    return overrides;
+}
+
+// -- search --
+
+namespace {
+
+const QString kPanelIdPrefix = QStringLiteral("view.panel.");
+constexpr qsizetype kRecentCommandLimit = 8;
+
+bool takesPart(const QString& id, bool panelsOnly)
+{
+    return !panelsOnly || id.startsWith(kPanelIdPrefix);
+}
+
+} // namespace
+
+QList<PaletteMatch> CommandRegistry::search(const QString& query, bool panelsOnly) const
+{
+    QList<PaletteMatch> matches;
+    const QString needle = query.trimmed();
+    if (needle.isEmpty())
+        return matches;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const FrecencyStore& store = frecencyStore();
+    for (const Command& command : commands_) {
+        if (!takesPart(command.id, panelsOnly))
+            continue;
+        const QString shortTitle = paletteTitleOf(command.title);
+        const double score = paletteMatchScore(needle, shortTitle, commandIdTail(command.id));
+        if (score < kPaletteScoreCutoff)
+            continue;
+        const auto used = store.constFind(command.id);
+        const double frecency = used == store.cend() ? 0.0 : frecencyValue(*used, now);
+        // The short title is always a tail of the full one.
+        QList<int> positions = subsequenceMatchPositions(needle, shortTitle);
+        const int shift = int(command.title.size() - shortTitle.size());
+        for (int& position : positions)
+            position += shift;
+        matches.append({command.id, command.title, command.category, command.shortcut, command.action,
+                        paletteRank(score, frecency), std::move(positions)});
+    }
+    std::sort(matches.begin(), matches.end(), [](const PaletteMatch& a, const PaletteMatch& b) {
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
+        if (a.title != b.title)
+            return a.title < b.title;
+        return a.id < b.id;
+    });
+    return matches;
+}
+
+QList<Command> CommandRegistry::recentCommands(bool panelsOnly) const
+{
+    QList<Command> recent;
+    for (const QString& id : recentCommandIds(frecencyStore())) {
+        const auto found = commands_.constFind(id);
+        if (found == commands_.cend() || !takesPart(id, panelsOnly))
+            continue;
+        recent.append(*found);
+        if (recent.size() == kRecentCommandLimit)
+            break;
+    }
+    return recent;
+}
+
+QList<Command> CommandRegistry::browseCommands(bool panelsOnly) const
+{
+    QList<Command> list = commands();
+    if (panelsOnly)
+        list.removeIf([](const Command& command) { return !command.id.startsWith(kPanelIdPrefix); });
+    return list;
+}
+
+// (end of search)
 
 } // namespace veltrane

@@ -35,8 +35,25 @@ public:
     // False for an unknown id (nothing emitted); otherwise runs the action, if any, and
     // emits commandExecuted after it returned.
     bool execute(const QString& id);
-    // Every command, by category, then title (UTF-16 code units, case-sensitive).
+    // Every command, by category, then title (UTF-16 code units, case-sensitive), then id,
+    // so that the owner of a shared key is the same in every run whatever the hash seed.
     QList<Command> commands() const;
+
+    // The key text in force: the user's override under "hotkeys/<id>" when one is stored
+    // (an empty one unbinds), else the registered default as it is. Read afresh each call.
+    static QString effectiveShortcut(const Command& command);
+    // Every stored override by command id, normalised, empty ones included.
+    static QHash<QString, QString> hotkeyOverrides();
+
+    // -- search --
+    // The palette's ranked matches for a query, best first; with panelsOnly only
+    // "view.panel." commands take part. A blank query matches nothing.
+    QList<struct PaletteMatch> search(const QString& query, bool panelsOnly) const;
+    // At most 8 registered commands, most recently used first.
+    QList<Command> recentCommands(bool panelsOnly) const;
+    // Every command (or every panel command) in the order of commands().
+    QList<Command> browseCommands(bool panelsOnly) const;
+    // (end of search)
 
 signals:
     void commandExecuted(const QString& id);

@@ -18,13 +18,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QEvent;
 class QFrame;
 class QJsonObject;
+class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 class QSystemTrayIcon;
 class QThread;
@@ -192,7 +195,8 @@ public:
     void showMessageMonitor();
     // The 1000 ms session clock: OPT and ROUTE chips and the New York clock.
     void tickSessionClock();
-    // A left click on a free part of the status bar opens the Message Monitor.
+    // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
+    // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // -- saving the workspace --
@@ -263,19 +267,6 @@ public:
     QHash<QString, QPointer<QAction>> presetActions;
     // The market board a board wall retargets; null while its dock is not made.
     QPointer<MarketBoardWindow> marketBoardWindow;
-    // One more chart, ladder, gamma or replay instance beyond the singleton panels.
-    struct ExtraPanelEntry {
-        QPointer<ads::CDockWidget> dock;
-        QPointer<QWidget> window;
-        QString kind;  // "chartV3", "domV2", "gexProfile", "gameFilm"
-        QString symbol;
-        QString title;
-    };
-    QList<ExtraPanelEntry> extraPanelRegistry;
-    // Shared by every kind; names the docks that are made without a name.
-    int extraPanelCounter = 0;
-    // Drops the first entry of the kind whose dock is gone (or is `gone`).
-    void forgetExtraPanel(const QString& kind, QObject* gone);
     // Closes every dock and lays out the preset; an unknown id changes nothing.
     Q_INVOKABLE void applyPreset(const QString& id);
     // Hides every dock the manager knows, floating ones included; none is deleted.
@@ -548,10 +539,6 @@ public:
     void buildDefaultDocks();
     // The main chart's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartCanvasV3Dock();
-    // One more chart on the symbol ("ES" when empty), registered but not placed.
-    ads::CDockWidget* openExtraChartDock(const QString& symbol, const QString& objectName);
-    void openAnotherChart();
-    Q_INVOKABLE void onAddAnotherChartV3();
     // A chart's older-history pages and jump failures, for the main chart and grid charts.
     void wireChartHistoryRequests(class ChartCanvasV3* chart);
 
@@ -563,13 +550,9 @@ public:
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
-    // One more ladder for the symbol, registered but not placed.
-    ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
     void pickLadderSymbol(DomV2Window* ladder);
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
-    void retargetDomWindow(DomV2Window* ladder, const QString& symbol);
-    void onExtraDomClosed(QObject* dock);
     // The main ladder's paper orders and position for the symbol the bus moved to.
     void applyLadderPaperState(const QString& symbol);
     // The ladder's order, arm and quantity requests go to the paper route; its book and
@@ -631,11 +614,6 @@ public:
     ads::CDockWidget* createAlertsDock();
     ads::CDockWidget* createScannerDock();
     ads::CDockWidget* createEconCalendarDock();
-    // One more gamma dock for the symbol ("gexExtra#<n>" when unnamed), registered, unplaced.
-    ads::CDockWidget* openExtraGexDock(const QString& symbol, const QString& objectName);
-    // A new replay dock on every call, registered, floated and shown.
-    class GameFilmWindow* ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
-                                             qint64 retradeTradeId);
     Q_INVOKABLE void onAddGexProfilePanel();
     Q_INVOKABLE void onAddTpoV2Panel();
     Q_INVOKABLE void onAddFootprintV2Panel();
@@ -646,12 +624,8 @@ public:
     Q_INVOKABLE void onAddScannerPanel();
     Q_INVOKABLE void onAddEconCalendarPanel();
     void retitleGexDock(const QString& symbol);
-    void retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol);
     void setGammaAlertsArmed(const QString& symbol, bool armed);
     void refreshSymbolContext();
-    // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
-    // unsubscribe the stored one. Nothing without a stream client or when unchanged.
-    void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
     // `onSymbol` receives the symbol of the dock's link group whenever it changes.
     void joinLinkGroup(ads::CDockWidget* dock, const std::function<void(const QString& symbol)>& onSymbol);
     void subscribeIbkrOptionsFor(const QString& symbol);
@@ -796,9 +770,6 @@ public:
     void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
-                             const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);
-    void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
     // The main chart's pieces of wiring: its level requests and the store's changes, the
     // object tree's requests, a symbol pushed by its link group, its studies menu.
     void wireMainChartLevels(class ChartCanvasV3* chart);
@@ -961,8 +932,6 @@ public:
     // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
     Q_INVOKABLE void onAddAnotherDomV2();
     Q_INVOKABLE void onAddMinimalDomV2();
-    // One more ladder on the bus symbol ("ES" without one), placed right, shown and current.
-    ads::CDockWidget* openExtraDomV2(bool minimal);
     // The position calculator's count to the order ticket, which is opened first; the
     // ticket itself refuses a count of 0 or less.
     void onPositionCalcSend(int contracts);
@@ -1026,24 +995,396 @@ public:
     // (end of panel catalog)
 
     // -- command registration and mnemonics --
+    // Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
+    static bool devPanelsEnabled();
+    // The "view.panel." commands of the singleton panels.
+    void registerPanelToggleCommands();
+    // The application, chart, focused-panel and ladder-trading commands.
+    void registerBuiltinCommands();
+    // Warns once for each run when typed codes name commands nobody registered.
+    void checkMnemonics();
+    // Opens one toggled panel: through its dock builder when it has one (kept and placed
+    // here), else through its add-panel slot.
+    void openToggledPanel(const QString& key, const QByteArray& slot, const char* creator);
+    // False when the shell has no such builder.
+    bool openCreatedSingleton(const QString& key, const char* creator);
+    // The slots and builders the toggle commands name that the shell does not have.
+    QStringList missingPanelToggleTargets() const;
     // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
+    // The window each kind's slot built, by stem; null until the kind is first opened.
+    QHash<QString, QPointer<QWidget>> panelKindWindows;
+    // The kinds' one road: on the first call the kind's dock (from its creator), kept and
+    // placed by its rule; then brought forward under its key, or by the dock itself for
+    // the kinds without one. Null for a stem that names no kind.
+    ads::CDockWidget* openPanelKind(const QString& stem);
+    // The kind's dock: titled, named, holding its window with the inputs it takes, joined
+    // to the link groups when it follows them; kept when closed, unplaced.
+    ads::CDockWidget* createPanelKindDock(const QString& stem);
+    // The creators of the link-group kinds and of the docks whose panels come later.
+    Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
+    Q_INVOKABLE ads::CDockWidget* createCotReportDock();
+    Q_INVOKABLE ads::CDockWidget* createFundamentalsDock();
+    Q_INVOKABLE ads::CDockWidget* createFilingDiffDock();
+    Q_INVOKABLE ads::CDockWidget* createAnalystRatingsDock();
+    Q_INVOKABLE ads::CDockWidget* createWikiBuzzDock();
+    Q_INVOKABLE ads::CDockWidget* createSecurityMasterDock();
+    Q_INVOKABLE ads::CDockWidget* createCorrelatedMarketsDock();
+    Q_INVOKABLE ads::CDockWidget* createDarkPoolDock();
+    Q_INVOKABLE ads::CDockWidget* createInstitutionalOwnershipDock();
+    Q_INVOKABLE ads::CDockWidget* createMarketBoardDock();
+    Q_INVOKABLE ads::CDockWidget* createInsiderActivityDock();
+    Q_INVOKABLE ads::CDockWidget* createPennyScannerDock();
+    Q_INVOKABLE ads::CDockWidget* createHaltsDock();
+    Q_INVOKABLE ads::CDockWidget* createCatalystFeedDock();
+    Q_INVOKABLE ads::CDockWidget* createIntelScreenDock();
+    Q_INVOKABLE ads::CDockWidget* createShortVolumeDock();
+    Q_INVOKABLE ads::CDockWidget* createRegShoDock();
+    Q_INVOKABLE ads::CDockWidget* createFtdDock();
+    Q_INVOKABLE ads::CDockWidget* createEnergyDock();
+    Q_INVOKABLE ads::CDockWidget* createRecessionDock();
+    Q_INVOKABLE ads::CDockWidget* createCapitalReturnsDock();
+    Q_INVOKABLE ads::CDockWidget* createIpoPipelineDock();
+    Q_INVOKABLE ads::CDockWidget* createFederalDebtCostDock();
+    Q_INVOKABLE ads::CDockWidget* createMmfMonitorDock();
+    Q_INVOKABLE ads::CDockWidget* createCorpActionsFeedDock();
+    Q_INVOKABLE ads::CDockWidget* createRiskParityDock();
+    Q_INVOKABLE ads::CDockWidget* createWatchlistFilterDock();
+    Q_INVOKABLE ads::CDockWidget* createStatArbScannerDock();
+    // One slot per kind (the table in PanelKinds.cpp).
+    Q_INVOKABLE void onAddOverviewPanel();
+    Q_INVOKABLE void onAddNotesPanel();
+    Q_INVOKABLE void onAddVolumeProfilePanel();
+    Q_INVOKABLE void onAddOptionsGreeksPanel();
+    Q_INVOKABLE void onAddRiskDashboardPanel();
+    Q_INVOKABLE void onAddVolSurfacePanel();
+    Q_INVOKABLE void onAddNewsFeedPanel();
+    Q_INVOKABLE void onAddCorrelationMatrixPanel();
+    Q_INVOKABLE void onAddSessionStatsPanel();
+    Q_INVOKABLE void onAddPnlStripPanel();
+    Q_INVOKABLE void onAddVolConePanel();
+    Q_INVOKABLE void onAddBacktestResultsPanel();
+    Q_INVOKABLE void onAddCurrencyStrengthPanel();
+    Q_INVOKABLE void onAddCryptoFundingPanel();
+    Q_INVOKABLE void onAddDeribitOptionsPanel();
+    Q_INVOKABLE void onAddCryptoOiPanel();
+    Q_INVOKABLE void onAddGridLmpPanel();
+    Q_INVOKABLE void onAddFxMatrixPanel();
+    Q_INVOKABLE void onAddSectorRotationPanel();
+    Q_INVOKABLE void onAddStablecoinPegPanel();
+    Q_INVOKABLE void onAddEtfFlowsPanel();
+    Q_INVOKABLE void onAddStockScorecardPanel();
+    Q_INVOKABLE void onAddStockScreenerPanel();
+    Q_INVOKABLE void onAddCorporateBlueprintPanel();
+    Q_INVOKABLE void onAddFinancialsSheetPanel();
+    Q_INVOKABLE void onAddCreditSpreadsPanel();
+    Q_INVOKABLE void onAddPredictionMarketsPanel();
+    Q_INVOKABLE void onAddShortInterestPanel();
+    Q_INVOKABLE void onAddFundBrowserPanel();
+    Q_INVOKABLE void onAddPeerComparisonPanel();
+    Q_INVOKABLE void onAddPutCallRatioPanel();
+    Q_INVOKABLE void onAddCotReportPanel();
+    Q_INVOKABLE void onAddFedFundingPanel();
+    Q_INVOKABLE void onAddTreasuryFiscalPanel();
+    Q_INVOKABLE void onAddChokepointPanel();
+    Q_INVOKABLE void onAddFundamentalsPanel();
+    Q_INVOKABLE void onAddFilingDiffPanel();
+    Q_INVOKABLE void onAddMarketMonitorPanel();
+    Q_INVOKABLE void onAddFdaCatalystPanel();
+    Q_INVOKABLE void onAddAnalystRatingsPanel();
+    Q_INVOKABLE void onAddVolTermPanel();
+    Q_INVOKABLE void onAddCentralBankPanel();
+    Q_INVOKABLE void onAddRegulatoryPanel();
+    Q_INVOKABLE void onAddBankStressPanel();
+    Q_INVOKABLE void onAddHousingPanel();
+    Q_INVOKABLE void onAddIntlMacroPanel();
+    Q_INVOKABLE void onAddCdsPanel();
+    Q_INVOKABLE void onAddBrazilFocusPanel();
+    Q_INVOKABLE void onAddTipsBreakevenPanel();
+    Q_INVOKABLE void onAddEuMacroPanel();
+    Q_INVOKABLE void onAddFinancialStressPanel();
+    Q_INVOKABLE void onAddEconSurprisePanel();
+    Q_INVOKABLE void onAddInflationMonitorPanel();
+    Q_INVOKABLE void onAddTreasuryAuctionsPanel();
+    Q_INVOKABLE void onAddNyFedRrpPanel();
+    Q_INVOKABLE void onAddNetLiquidityPanel();
+    Q_INVOKABLE void onAddBankCreditPanel();
+    Q_INVOKABLE void onAddLoanDelinquencyPanel();
+    Q_INVOKABLE void onAddMoneySupplyPanel();
+    Q_INVOKABLE void onAddFxSwapLinesPanel();
+    Q_INVOKABLE void onAddGdpNowcastPanel();
+    Q_INVOKABLE void onAddNationalActivityPanel();
+    Q_INVOKABLE void onAddDebtCompositionPanel();
+    Q_INVOKABLE void onAddTreasuryBuybacksPanel();
+    Q_INVOKABLE void onAddJoblessClaimsPanel();
+    Q_INVOKABLE void onAddConsumerPulsePanel();
+    Q_INVOKABLE void onAddIndustrialProductionPanel();
+    Q_INVOKABLE void onAddProductSuppliedPanel();
+    Q_INVOKABLE void onAddActivistStakesPanel();
+    Q_INVOKABLE void onAddBusinessPulsePanel();
+    Q_INVOKABLE void onAddBankFinancialsPanel();
+    Q_INVOKABLE void onAddConfidenceHeatmapPanel();
+    Q_INVOKABLE void onAddOecdCliPanel();
+    Q_INVOKABLE void onAddOpexPanel();
+    Q_INVOKABLE void onAddWikiBuzzPanel();
+    Q_INVOKABLE void onAddSecurityMasterPanel();
+    Q_INVOKABLE void onAddMacroDashboardPanel();
+    Q_INVOKABLE void onAddYieldCurvePanel();
+    Q_INVOKABLE void onAddWalkForwardPanel();
+    Q_INVOKABLE void onAddEarningsCalendarPanel();
+    Q_INVOKABLE void onAddAggregateGreeksPanel();
+    Q_INVOKABLE void onAddSymbolProfilePanel();
+    Q_INVOKABLE void onAddVolSurface3DPanel();
+    Q_INVOKABLE void onAddSymbolComparePanel();
+    Q_INVOKABLE void onAddTradeIdeaPanel();
+    Q_INVOKABLE void onAddOptionsPayoffPanel();
+    Q_INVOKABLE void onAddPairSpreadPanel();
+    Q_INVOKABLE void onAddMonteCarloPanel();
+    Q_INVOKABLE void onAddSRDetectorPanel();
+    Q_INVOKABLE void onAddRiskOfRuinPanel();
+    Q_INVOKABLE void onAddCointegrationPanel();
+    Q_INVOKABLE void onAddRegimeClassifierPanel();
+    Q_INVOKABLE void onAddHurstDfaPanel();
+    Q_INVOKABLE void onAddVolForecastPanel();
+    Q_INVOKABLE void onAddNewsAlerterPanel();
+    Q_INVOKABLE void onAddTwapSlicerPanel();
+    Q_INVOKABLE void onAddGrangerPanel();
+    Q_INVOKABLE void onAddPatternRecognitionPanel();
+    Q_INVOKABLE void onAddConcentrationRiskPanel();
+    Q_INVOKABLE void onAddAnchoredVwapPanel();
+    Q_INVOKABLE void onAddKalmanHedgePanel();
+    Q_INVOKABLE void onAddFftPeriodogramPanel();
+    Q_INVOKABLE void onAddBetaDeltaPanel();
+    Q_INVOKABLE void onAddRegressionChannelPanel();
+    Q_INVOKABLE void onAddCusumPanel();
+    Q_INVOKABLE void onAddTradePlanPanel();
+    Q_INVOKABLE void onAddAnomalyDetectorPanel();
+    Q_INVOKABLE void onAddGreeksSlidePanel();
+    Q_INVOKABLE void onAddHmmRegimePanel();
+    Q_INVOKABLE void onAddFibonacciPanel();
+    Q_INVOKABLE void onAddCorrNetPanel();
+    Q_INVOKABLE void onAddSqueezePanel();
+    Q_INVOKABLE void onAddPivotPointsPanel();
+    Q_INVOKABLE void onAddCvdPanel();
+    Q_INVOKABLE void onAddDonchianPanel();
+    Q_INVOKABLE void onAddIchimokuPanel();
+    Q_INVOKABLE void onAddWilliamsRPanel();
+    Q_INVOKABLE void onAddObvPanel();
+    Q_INVOKABLE void onAddChoppinessPanel();
+    Q_INVOKABLE void onAddDailyBriefingPanel();
+    Q_INVOKABLE void onAddMorningPacketPanel();
+    Q_INVOKABLE void onAddMarketInternalsPanel();
+    Q_INVOKABLE void onAddLogViewerPanel();
+    Q_INVOKABLE void onAddYieldSpreadPanel();
+    Q_INVOKABLE void onAddBetaTrackerPanel();
+    Q_INVOKABLE void onAddSlippageAnalyzerPanel();
+    Q_INVOKABLE void onAddSectorTreemapPanel();
+    Q_INVOKABLE void onAddTodHeatmapPanel();
+    Q_INVOKABLE void onAddPreMarketScannerPanel();
+    Q_INVOKABLE void onAddCorrelatedMarketsPanel();
+    Q_INVOKABLE void onAddDarkPoolPanel();
+    Q_INVOKABLE void onAddInstitutionalOwnershipPanel();
+    Q_INVOKABLE void onAddMarketBoardPanel();
+    Q_INVOKABLE void onAddInsiderActivityPanel();
+    Q_INVOKABLE void onAddPennyScannerPanel();
+    Q_INVOKABLE void onAddHaltsPanel();
+    Q_INVOKABLE void onAddCatalystFeedPanel();
+    Q_INVOKABLE void onAddIntelScreenPanel();
+    Q_INVOKABLE void onAddShortVolumePanel();
+    Q_INVOKABLE void onAddRegShoPanel();
+    Q_INVOKABLE void onAddFtdPanel();
+    Q_INVOKABLE void onAddEnergyPanel();
+    Q_INVOKABLE void onAddRecessionPanel();
+    Q_INVOKABLE void onAddCapitalReturnsPanel();
+    Q_INVOKABLE void onAddIpoPipelinePanel();
+    Q_INVOKABLE void onAddFederalDebtCostPanel();
+    Q_INVOKABLE void onAddMmfMonitorPanel();
+    Q_INVOKABLE void onAddCorpActionsFeedPanel();
+    Q_INVOKABLE void onAddRiskParityPanel();
+    Q_INVOKABLE void onAddWatchlistFilterPanel();
+    Q_INVOKABLE void onAddStatArbScannerPanel();
+    // Bring the main chart forward (made when missing) and give it the study once.
+    Q_INVOKABLE void onAddMacdPanel();
+    Q_INVOKABLE void onAddStochasticPanel();
     // (end of panel kinds and their add-panel slots)
 
     // -- keyboard shortcuts and the event filter --
+    // Portable key text ("Ctrl+Shift+W", "G") to the command it runs; rebuilt whole by
+    // applyHotkeys, read by the event filter on every key press.
+    QHash<QString, QString> hotkeyMap;
+    // The key map from the registry and the "hotkeys/<id>" overrides; window-wide action
+    // shortcuts on a bound key become widget-only so the key reaches the filter.
+    void applyHotkeys();
+    // Installs this window as the application's event filter, once (`appEventFilterInstalled`).
+    void installAppEventFilter();
+    // The ladder holding the keyboard focus (the focus widget or a parent of it), or null.
+    DomV2Window* focusedDomWindow() const;
+    // The corner captions of the menu bar; null until the menu bar makes them.
+    QPointer<QLabel> languageLabel;
+    QPointer<QLabel> themeLabel;
+    // Push-to-talk and film-note keys and state ("voice/push_to_talk_key",
+    // "gamefilm/note_push_to_talk_key"); the defaults are those of the settings.
+    int talkKey = Qt::Key_9;
+    Qt::KeyboardModifiers talkModifiers = Qt::ShiftModifier;
+    int filmNoteKey = Qt::Key_F8;
+    Qt::KeyboardModifiers filmNoteModifiers;
+    bool talkActive = false;
+    bool filmNoteActive = false;
+    // The talk button's latched listening and the timer that ends it.
+    bool talkLatched = false;
+    QPointer<QTimer> talkLatchTimer;
+    // 2 local recognition, 1 the system speech recognizer.
+    int talkMode = 1;
+    // Set only when voice is set up (not owned); without it the talk key is a command key.
+    class VoiceEngine* voiceEngine = nullptr;
+    void loadVoicePreferences();
+    // No recorder and no microphone yet: nothing starts.
+    bool startFilmNote();
+    void stopFilmNote();
+    bool pushToTalkDown();
+    void pushToTalkUp();
+    // The filter's reactions by event type; true when the event is taken.
+    void handleShownObject(QObject* watched);
+    bool handleLeftRelease(QObject* watched, const QMouseEvent* mouse);
+    bool handleKeyRelease(const QKeyEvent* key);
+    bool handleKeyPress(const QKeyEvent* key);
+    // The application lost the focus: talking, a film note and latched listening end.
+    void endVoiceCaptures();
+    void startTalking();
+    bool runCommandKey(const QKeyEvent* key);
     // (end of keyboard shortcuts and the event filter)
 
     // -- extra docks and replay docks --
+    // One more chart, ladder, gamma or replay instance beyond the singleton panels.
+    struct ExtraPanelEntry {
+        QPointer<ads::CDockWidget> dock;
+        QPointer<QWidget> window;
+        QString kind;  // "chartV3", "domV2", "gexProfile", "gameFilm"
+        QString symbol;
+        QString title;
+        int number = 0;     // the counter value taken when the entry was made
+        QString tickerKey{};  // ladders: the Rithmic contract reference held; empty otherwise
+        bool minimal = false;
+    };
+    QList<ExtraPanelEntry> extraPanelRegistry;
+    // Shared by every kind; only grows, so no running window reuses a number.
+    int extraPanelCounter = 0;
+    // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
+    std::optional<ExtraPanelEntry> forgetExtraPanel(const QString& kind, QObject* gone);
+    // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
+    static QString streamableSymbol(const QString& symbol);
+    // Queued call of a stream client slot taking one symbol; nothing without a client.
+    void invokeStreamSymbol(const char* method, const QString& symbol);
+    // Extra charts: registered but not placed; "ES" when the symbol has no canonical form.
+    ads::CDockWidget* openExtraChartDock(const QString& symbol, const QString& objectName);
+    void openAnotherChart();
+    Q_INVOKABLE void onAddAnotherChartV3();
+    void retargetExtraChart(ads::CDockWidget* dock, class ChartCanvasV3* chart, const QString& symbol);
+    // Extra ladders: registered but not placed.
+    ads::CDockWidget* createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal);
+    // One more ladder on the bus symbol ("ES" without one), placed right, shown and current.
+    ads::CDockWidget* openExtraDomV2(bool minimal);
+    // Subscribes the new depth channel before dropping the old one.
+    void retargetDomWindow(DomV2Window* ladder, const QString& symbol);
+    void onExtraDomClosed(QObject* dock);
+    // One more gamma dock for the symbol ("gexExtra#<n>" when unnamed), registered, unplaced.
+    ads::CDockWidget* openExtraGexDock(const QString& symbol, const QString& objectName);
+    void openAnotherGexDock();
+    Q_INVOKABLE void openGammaStream();
+    void retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol);
+    // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
+    // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
+    void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
+    // Rithmic ticker references by contract key; no session gives "" and holds nothing.
+    std::function<QString(const QString& symbol)> rithmicContractFor;
+    QHash<QString, int> rithmicTickerRefs;
+    QString acquireRithmicTicker(const QString& symbol);
+    void releaseRithmicTicker(const QString& contractKey);
+    // The saved form of the open chart, ladder and gamma extras (replay docks are never saved).
+    QString extraPanelsJson() const;
+    Q_INVOKABLE void restoreExtraPanels(const QString& json);
+    // Replay, practice and study-test docks.
+    void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
+                             const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);
+    // A new replay dock on every call, registered, floated and shown.
+    class GameFilmWindow* ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
+                                             qint64 retradeTradeId);
+    // The last 5 minutes of the bus symbol; a toast when there is none.
+    void openInstantReplay();
+    Q_INVOKABLE void openEvalGym();
+    Q_INVOKABLE void openSimGym();
+    // Dialog seams: unset runs the modal dialogs. Each returns whether the user accepted.
+    std::function<bool(class EvalGymDialog& dialog)> runEvalGymDialog;
+    std::function<bool(class SimGymDialog& dialog)> runSimGymDialog;
+    void connectPatternMemory(class ChartCanvasV3* chart);
+    void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
+    Q_INVOKABLE void openWindTunnel();
+    void openWindTunnelDock(class ChartCanvasV3* chart, const QString& study);
+    QPointer<ads::CDockWidget> patternMemoryDock;
+    QPointer<class PatternMemoryWindow> patternMemoryWindow;
+    QPointer<ads::CDockWidget> windTunnelDock;
+    QPointer<class WindTunnelWindow> windTunnelWindow;
     // (end of extra docks and replay docks)
 
     // -- shell command actions --
+    // The main chart's timeframe from before the last switch into bricks; never saved.
+    QString renkoPreviousTimeframe;
+    // Where the actions' file dialogs get their path; unset runs the standard dialog.
+    // Arguments: save (true) or open, caption, proposed name, filter; empty is a cancel.
+    std::function<QString(bool save, const QString& caption, const QString& proposed, const QString& filter)>
+        chooseActionFilePath;
+    // The Preferences dialog, on the tab of that name (any case) or the first; modal.
+    Q_INVOKABLE void showPreferences(const QString& tabName);
+    void applyPreferences(class SettingsDialog* dialog);
+    Q_INVOKABLE void instantReplay();
+    Q_INVOKABLE void exportFocusedTableCsv();
+    Q_INVOKABLE void toggleTheme();
+    Q_INVOKABLE void exportChartStudyTemplate();
+    Q_INVOKABLE void importChartStudyTemplate();
+    Q_INVOKABLE void toggleRenko();
+    // The whole interface in the light or dark theme; `persist` stores it as ui/theme.
+    Q_INVOKABLE void applyTheme(bool light, bool persist);
+    // The chart theme chosen in Preferences, by name until chart themes are their own type.
+    QString chartThemeName;
+    void applyChartTheme(const QString& themeName);
+    // Re-reads the display time zone and repaints the charts.
+    void applyChartTimeZone();
+    // The ladder the keyboard-trading commands act on: the focused one, else a "Trade"
+    // toast and null.
+    DomV2Window* focusedDomForZorevav() const;
     // (end of shell command actions)
 
     // -- command palette --
     // (end of command palette)
 
     // -- menu bar and the Add Panel menu --
+    // The Add Panel menu: its submenus, the catalog entries first, the direct entries and
+    // the scanner presets; built once by the menu bar.
+    void buildAddPanelMenu();
+    // Every action of the menu bar and below it, separators and run-time texts excepted,
+    // in the current language from the English kept on it; the English is kept on first use.
+    void retranslateMenus();
+    // Stores the choice, then passes it to the status strip's alive layer.
+    void setMinimalMode(bool on);
+    // File ▸ Welcome: the welcome chooser, its picks applied to this window.
+    void showWelcomeChooser();
+    // File ▸ Sign out: the sign-in cleared, the status bar says so.
+    void signOut();
+    // The menu-text audit of VELTRANE_I18N_DUMP; an unwritable file skips only the text lines.
+    void writeTranslationDump(const QString& path);
+    // The Preferences dialog the dump opens so the widget dump sees its texts.
+    QPointer<QWidget> dumpPreferencesDialog;
+    // The scanner presets of the Add Panel menu, in menu order, and their docks by preset id.
+    struct ScannerPreset {
+        QString id;
+        QString title;
+    };
+    static const QList<ScannerPreset>& scannerPresets();
+    QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
+    // Shows, raises and selects the preset's dock; made first when missing, even a closed one
+    // is only shown again.
+    ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);
     // (end of menu bar and the Add Panel menu)
 
 public slots:

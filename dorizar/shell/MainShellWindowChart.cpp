@@ -400,39 +400,6 @@ void MainShellWindow::onAddChartGridPanel()
     grid->setAsCurrentTab();
 }
 
-// -- extra charts --
-
-ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, const QString& objectName)
-{
-    ++extraPanelCounter;
-    const QString chartSymbol = symbol.isEmpty() ? QStringLiteral("ES") : symbol;
-    const QString title = QStringLiteral("Chart · %1").arg(chartSymbol);
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(objectName.isEmpty() ? QStringLiteral("chartV3extra#%1").arg(extraPanelCounter) : objectName);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    auto* chart = new ChartCanvasV3(engine_, dock);
-    chart->setSymbol(chartSymbol);
-    dock->setWidget(chart);
-    wireChartHistoryRequests(chart);
-    extraPanelRegistry.append({dock, chart, QStringLiteral("chartV3"), chartSymbol, title});
-    return dock;
-}
-
-void MainShellWindow::openAnotherChart()
-{
-    ads::CDockWidget* dock = openExtraChartDock(symbolBus ? symbolBus->symbol() : QString(), QString());
-    presentDock(dock);
-    surfaceSingletonDock(dock, QStringLiteral("chartV3extra"));
-}
-
-void MainShellWindow::onAddAnotherChartV3()
-{
-    if (dockOf(*this, kChartDockKey))
-        openAnotherChart();
-    else
-        onAddChartCanvasV3Panel();
-}
-
 void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
 {
     if (!chart)

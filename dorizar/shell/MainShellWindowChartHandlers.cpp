@@ -517,16 +517,4 @@ void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QStri
         chartThemeSignalKeys.append(dockKey);
 }
 
-void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
-                                          const QString& contextLine, bool blind, qint64 retradeTradeId)
-{
-    filmRoomRequests.append({symbol, fromMs, toMs, practice, contextLine, blind, retradeTradeId});
-}
-
-void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs,
-                                            const QString& contextLine)
-{
-    patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
-}
-
 } // namespace veltrane

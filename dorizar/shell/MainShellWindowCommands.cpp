@@ -1,16 +1,33 @@
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/JournalWindow.h"
+#include "journal/TradeGalleryWindow.h"
+#include "panels/framework/ModelToDelimitedText.h"
+#include "panels/framework/TerminalPolish.h"
+#include "panels/gamma/GexProfileWindow.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/CommandFrecency.h"
 #include "shell/CommandPalette.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
+#include "shell/MnemonicTable.h"
 #include "shell/ShellInvoke.h"
 #include "ui/ToastManager.h"
 
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QStatusBar>
+
+#include <cstddef>
 
 namespace veltrane {
 
@@ -107,25 +124,306 @@ void MainShellWindow::registerCommands()
 {
     // First, so that a built-in command with the same id replaces the catalog's.
     registerCatalogCommands();
-    CommandRegistry* registry = CommandRegistry::instance();
-    // Commands outlive the window that registered them; a closed window's run nothing.
-    const QPointer<MainShellWindow> self(this);
-    registry->registerCommand({QStringLiteral("view.messageMonitor"),
-                               QStringLiteral("View: Message Monitor (everything the terminal said)"),
-                               QStringLiteral("View"),
-                               {},
-                               [self] {
-                                   if (self)
-                                       self->showMessageMonitor();
-                               }});
-    registry->registerCommand({QStringLiteral("workspace.applyTemplate"),
-                               QStringLiteral("Workspace: Apply Template (Scalper/Swing/Options/Macro)"),
-                               QStringLiteral("Workspace"),
-                               {},
-                               [self] {
-                                   if (self)
-                                       invokeShellMethod(self.data(), "onShowWorkspaceTemplates()");
-                               }});
+    registerPanelToggleCommands();
+    registerBuiltinCommands();
+    checkMnemonics();
+    applyHotkeys();
+}
+
+void MainShellWindow::checkMnemonics()
+{
+    const QStringList missing = mnemonicsWithoutCommand(*CommandRegistry::instance());
+    if (missing.isEmpty())
+        return;
+    qWarning("[mnemonics] %lld typed code(s) dispatch nowhere: %s", static_cast<long long>(missing.size()),
+             missing.join(QLatin1Char(' ')).toUtf8().constData());
+}
+
+namespace {
+
+constexpr char kTradeToastTitle[] = "Trade";
+constexpr char kFocusLadderFirst[] = "Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.";
+constexpr char kMnemonicBarClass[] = "veltrane::MnemonicBar";
+
+using ShellAction = std::function<void(MainShellWindow& shell)>;
+
+// Commands outlive the window that registered them; a closed window's run nothing.
+void addShellCommand(MainShellWindow* shell, const char* id, const char* title, const char* category,
+                     const char* shortcut, ShellAction action)
+{
+    const QPointer<MainShellWindow> self(shell);
+    CommandRegistry::instance()->registerCommand(
+        {QString::fromUtf8(id), QString::fromUtf8(title), QString::fromUtf8(category), QString::fromUtf8(shortcut),
+         [self, action = std::move(action)] {
+             if (self && action)
+                 action(*self);
+         }});
+}
+
+// The content of the dock holding the focus, when it is a panel of class T.
+template <typename T>
+T* focusedPanel(const MainShellWindow& shell)
+{
+    if (!shell.dockManager)
+        return nullptr;
+    const ads::CDockWidget* dock = shell.dockManager->focusedDockWidget();
+    return dock ? dynamic_cast<T*>(dock->widget()) : nullptr;
+}
+
+template <typename T>
+ShellAction onFocusedPanel(std::function<void(T& panel)> act)
+{
+    return [act = std::move(act)](MainShellWindow& shell) {
+        if (T* panel = focusedPanel<T>(shell))
+            act(*panel);
+    };
+}
+
+// Ladder trading: the ladder must hold the focus; otherwise the trader is told so.
+ShellAction onFocusedLadder(std::function<void(DomV2Window& ladder)> act)
+{
+    return [act = std::move(act)](MainShellWindow& shell) {
+        DomV2Window* ladder = shell.focusedDomWindow();
+        if (!ladder) {
+            ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(kTradeToastTitle),
+                                               QString::fromUtf8(kFocusLadderFirst));
+            return;
+        }
+        act(*ladder);
+    };
+}
+
+void selectDrawTool(MainShellWindow& shell, int tool)
+{
+    if (shell.chartCanvas)
+        invokeShellMethod(shell.chartCanvas.data(), "setDrawTool(int)", Q_ARG(int, tool));
+}
+
+void focusCommandLine(MainShellWindow& shell)
+{
+    for (QLineEdit* line : shell.findChildren<QLineEdit*>()) {
+        if (!line->inherits(kMnemonicBarClass))
+            continue;
+        line->setFocus(Qt::ShortcutFocusReason);
+        line->selectAll();
+        return;
+    }
+}
+
+void copyFocusedTable()
+{
+    const QAbstractItemView* view = lastFocusedItemView();
+    if (!view || !view->model())
+        return;
+    const QString text = modelToDelimitedText(view->model(), QLatin1Char('\t'), true, hiddenPredicate(view));
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void newAlert(MainShellWindow& shell)
+{
+    if (!shell.singletonDocks.value(QStringLiteral("alerts")))
+        shell.onAddAlertsPanel();
+    // Queued, so the alert dialog opens from the event loop after the command returned.
+    if (shell.alertsWindow && shellHasMethod(shell.alertsWindow.data(), "onNewAlert()"))
+        QMetaObject::invokeMethod(shell.alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
+}
+
+struct DrawToolCommand {
+    const char* id;
+    const char* title;
+    int tool;
+};
+
+constexpr DrawToolCommand kDrawToolCommands[] = {
+    {"chart.levels.tool.select", "Levels: Select Tool", 0},
+    {"chart.levels.tool.horizontal", "Levels: Draw Horizontal", 1},
+    {"chart.levels.tool.zone", "Levels: Draw Zone", 2},
+    {"chart.levels.tool.trendline", "Levels: Draw Trendline", 3},
+    {"chart.levels.tool.fib", "Levels: Draw Fib Retracement", 4},
+    {"chart.levels.tool.rect", "Levels: Draw Rectangle", 5},
+    {"chart.levels.tool.avwap", "Levels: Draw Anchored VWAP", 6},
+    {"chart.levels.tool.measure", "Levels: Measure / Ruler", 7},
+    {"chart.levels.tool.text", "Draw: Text Note", 14},
+    {"chart.levels.tool.vertical", "Levels: Draw Vertical Line", 15},
+    {"chart.levels.tool.arrow", "Levels: Draw Arrow", 16},
+    {"chart.levels.tool.pricelabel", "Levels: Stamp Price Label", 17},
+};
+
+struct QtyPresetCommand {
+    const char* id;
+    const char* title;
+    const char* shortcut;
+    int preset;
+};
+
+constexpr QtyPresetCommand kQtyPresetCommands[] = {
+    {"trade.dom.qtyPreset1", "Trade: Qty preset 1 — 1 lot (focused ladder)", "1", 1},
+    {"trade.dom.qtyPreset2", "Trade: Qty preset 2 — 2 lots (focused ladder)", "2", 2},
+    {"trade.dom.qtyPreset3", "Trade: Qty preset 3 — 3 lots (focused ladder)", "3", 3},
+    {"trade.dom.qtyPreset4", "Trade: Qty preset 4 — 5 lots (focused ladder)", "4", 4},
+    {"trade.dom.qtyPreset5", "Trade: Qty preset 5 — 10 lots (focused ladder)", "5", 5},
+};
+
+// Operations of panels and the shell that are reached by name: each one does nothing
+// until its owner provides it.
+template <std::size_t N>
+ShellAction shellMethod(const char (&signature)[N])
+{
+    return [&signature](MainShellWindow& shell) { invokeShellMethod(&shell, signature); };
+}
+
+template <typename T, std::size_t N>
+ShellAction focusedPanelMethod(const char (&signature)[N])
+{
+    return onFocusedPanel<T>([&signature](T& panel) { invokeShellMethod(&panel, signature); });
+}
+
+template <std::size_t N>
+ShellAction ladderMethod(const char (&signature)[N])
+{
+    return onFocusedLadder([&signature](DomV2Window& ladder) { invokeShellMethod(&ladder, signature); });
+}
+
+ShellAction ladderMarket(bool buy)
+{
+    return onFocusedLadder(
+        [buy](DomV2Window& ladder) { invokeShellMethod(&ladder, "hotkeyMarket(bool)", Q_ARG(bool, buy)); });
+}
+
+} // namespace
+
+void MainShellWindow::registerBuiltinCommands()
+{
+    // Application, journal, workspace and navigation.
+    addShellCommand(this, "replay.instant", "Replay: Instant replay (last 5 minutes)", "Replay", "",
+                    [](MainShellWindow& shell) { shell.openInstantReplay(); });
+    addShellCommand(this, "app.preferences", "Edit: Preferences (Settings)", "Edit", "",
+                    shellMethod("showPreferences()"));
+    addShellCommand(this, "app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L", focusCommandLine);
+    addShellCommand(this, "table.copyAll", "Table: Copy All Rows (with headers)", "Table", "",
+                    [](MainShellWindow&) { copyFocusedTable(); });
+    addShellCommand(this, "table.exportCsv", "Table: Export CSV...", "Table", "",
+                    shellMethod("exportFocusedTableCsv()"));
+    addShellCommand(this, "ship.marketOverview", "Ship: Market Overview (spoken briefing)", "Ship", "",
+                    shellMethod("speakMarketOverview()"));
+    addShellCommand(this, "view.theme.toggle", "View: Toggle light / dark theme", "View", "",
+                    shellMethod("toggleTheme()"));
+    addShellCommand(this, "view.messageMonitor", "View: Message Monitor (everything the terminal said)", "View", "",
+                    [](MainShellWindow& shell) { shell.showMessageMonitor(); });
+    addShellCommand(this, "journal.gallery.attach", "Gallery: Attach an image to a trade", "Journal", "",
+                    [](MainShellWindow& shell) {
+                        shell.onAddTradeGalleryPanel();
+                        if (shell.tradeGalleryWindow)
+                            shell.tradeGalleryWindow->attachCapture();
+                    });
+    addShellCommand(this, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
+                    [](MainShellWindow& shell) {
+                        shell.onAddJournalPanel();
+                        if (shell.journalWindow)
+                            shell.journalWindow->onDayCardToClipboard();
+                    });
+    addShellCommand(this, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",
+                    [](MainShellWindow& shell) { shell.openSimGym(); });
+    addShellCommand(this, "studies.windTunnel", "Studies: Wind Tunnel — Test a Study on Recorded Tape", "Studies", "",
+                    [](MainShellWindow& shell) { shell.openWindTunnel(); });
+    addShellCommand(this, "journal.evalGym", "Journal: Eval Gym — Rehearse a Funded Evaluation", "Journal", "",
+                    [](MainShellWindow& shell) { shell.openEvalGym(); });
+    addShellCommand(this, "nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K",
+                    shellMethod("onShowSymbolSwitcher()"));
+    addShellCommand(this, "help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help", "F1",
+                    shellMethod("onShowHotkeyCheatSheet()"));
+    addShellCommand(this, "workspace.applyTemplate", "Workspace: Apply Template (Scalper/Swing/Options/Macro)",
+                    "Workspace", "Ctrl+Shift+Y", shellMethod("onShowWorkspaceTemplates()"));
+    addShellCommand(this, "alerts.new", "Alert: New alert at current symbol", "Alerts", "", newAlert);
+    addShellCommand(this, "workspace.save", "Workspace: Save", "Workspace", "Ctrl+S", shellMethod("onSaveWorkspace()"));
+    addShellCommand(this, "workspace.load", "Workspace: Import from JSON file...", "Workspace", "Ctrl+O",
+                    shellMethod("onImportWorkspaceJson()"));
+    addShellCommand(this, "workspace.reset", "Workspace: Reset to defaults", "Workspace", "",
+                    shellMethod("onResetWorkspace()"));
+    // The close handler saves the workspace first.
+    addShellCommand(this, "file.quit", "File: Quit", "File", "Ctrl+Q", [](MainShellWindow& shell) { shell.close(); });
+    addShellCommand(this, "help.about", "Help: About Veltrane Dorizar", "Help", "",
+                    [](MainShellWindow& shell) { shell.onAbout(); });
+
+    // Chart.
+    for (const DrawToolCommand& tool : kDrawToolCommands) {
+        const int value = tool.tool;
+        addShellCommand(this, tool.id, tool.title, "Chart", "",
+                        [value](MainShellWindow& shell) { selectDrawTool(shell, value); });
+    }
+    addShellCommand(this, "chart.studies.exportTemplate", "Chart: Export Study Template…", "Chart", "",
+                    shellMethod("exportChartStudyTemplate()"));
+    addShellCommand(this, "chart.studies.importTemplate", "Chart: Import Study Template…", "Chart", "",
+                    shellMethod("importChartStudyTemplate()"));
+    addShellCommand(this, "chart.toggleRenko", "Chart: Toggle Renko bricks", "Chart", "Ctrl+Shift+B",
+                    shellMethod("toggleRenko()"));
+    addShellCommand(this, "chart.copySnapshot", "Chart: Copy Snapshot to Clipboard", "Chart", "F8",
+                    [](MainShellWindow& shell) {
+                        if (shell.chartCanvas)
+                            invokeShellMethod(shell.chartCanvas.data(), "copySnapshotToClipboard()");
+                    });
+    addShellCommand(this, "chart.mode.footprint", "Chart: Open Footprint (volume-by-price)", "Chart", "Ctrl+Shift+F",
+                    [](MainShellWindow& shell) { shell.onAddFootprintV2Panel(); });
+
+    // The focused panel. The flips below wait for the panels' own flags and readable
+    // states; until then they act on nothing, as with no panel of the kind in focus.
+    const ShellAction waitsForPanelState;
+    addShellCommand(this, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G", waitsForPanelState);
+    addShellCommand(this, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T", waitsForPanelState);
+    addShellCommand(this, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G", waitsForPanelState);
+    addShellCommand(this, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C", waitsForPanelState);
+    addShellCommand(this, "panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.footprint.toggleNumbersOnly", "Footprint: Toggle numbers-only mode", "Panel", "N",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.footprint.toggleGex", "Footprint: Toggle gamma (GEX) overlay", "Panel", "G",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
+                    focusedPanelMethod<GexProfileWindow>("cycleView()"));
+    addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L", waitsForPanelState);
+    addShellCommand(this, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
+                    focusedPanelMethod<GexProfileWindow>("toggleGammaAlerts()"));
+    addShellCommand(this, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
+                    waitsForPanelState);
+    addShellCommand(this, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C", waitsForPanelState);
+
+    // Keyboard trading.
+    addShellCommand(this, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",
+                    [](MainShellWindow& shell) { shell.flattenAll(); });
+    addShellCommand(this, "trade.dom.buyBid", "Trade: Buy LIMIT at best bid (focused ladder)", "Trade", "B",
+                    ladderMethod("hotkeyBuyBid()"));
+    addShellCommand(this, "trade.dom.sellAsk", "Trade: Sell LIMIT at best ask (focused ladder)", "Trade", "S",
+                    ladderMethod("hotkeySellAsk()"));
+    addShellCommand(this, "trade.dom.buyMarket", "Trade: Buy MARKET (focused ladder)", "Trade", "Shift+B",
+                    ladderMarket(true));
+    addShellCommand(this, "trade.dom.sellMarket", "Trade: Sell MARKET (focused ladder)", "Trade", "Shift+S",
+                    ladderMarket(false));
+    for (const QtyPresetCommand& preset : kQtyPresetCommands) {
+        const int number = preset.preset;
+        addShellCommand(this, preset.id, preset.title, "Trade", preset.shortcut,
+                        onFocusedLadder([number](DomV2Window& ladder) {
+                            invokeShellMethod(&ladder, "hotkeyQtyPreset(int)", Q_ARG(int, number));
+                        }));
+    }
+    addShellCommand(this, "trade.dom.cancelLast", "Trade: Cancel LAST order (focused ladder)", "Trade", "Backspace",
+                    ladderMethod("hotkeyCancelLast()"));
+    addShellCommand(this, "trade.dom.cancelAll", "Trade: Cancel ALL orders on symbol (focused ladder)", "Trade",
+                    "Shift+Backspace", ladderMethod("hotkeyCancelAll()"));
+    addShellCommand(this, "trade.dom.cycleBracket", "Trade: Cycle bracket template (focused ladder)", "Trade", "K",
+                    ladderMethod("cycleBracketPreset()"));
+    addShellCommand(this, "trade.dom.flatten", "Trade: Flatten symbol (focused ladder)", "Trade", "X",
+                    ladderMethod("hotkeyFlatten()"));
 }
 
 // The Add Panel menu is not built yet, so there is nothing to harvest.

@@ -27,8 +27,6 @@ namespace {
 constexpr char kLadderTitle[] = "DOM";
 constexpr MainShellWindow::PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
 constexpr char kPaperModeLabel[] = "PAPER";
-// An extra ladder opened without a bus symbol shows this one.
-constexpr char kDefaultExtraLadderSymbol[] = "ES";
 
 QString ladderTitle(const QString& symbol)
 {
@@ -82,20 +80,6 @@ void MainShellWindow::onAddMinimalDomV2()
     openExtraDomV2(true);
 }
 
-ads::CDockWidget* MainShellWindow::openExtraDomV2(bool minimal)
-{
-    if (!dockManager)
-        return nullptr;
-    const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
-    const QString symbol = busSymbol.isEmpty() ? QString::fromLatin1(kDefaultExtraLadderSymbol) : busSymbol;
-    ads::CDockWidget* dock = createExtraDomV2Dock(symbol, QString(), minimal);
-    dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
-    return dock;
-}
-
 ads::CDockWidget* MainShellWindow::createDomV2Dock()
 {
     DomV2Window* ladder = nullptr;
@@ -131,32 +115,6 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
                     Qt::UniqueConnection);
         requestDepth(streamClient, "setDepthSymbol", ladder->symbol());
     }
-    return dock;
-}
-
-ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName,
-                                                        bool minimal)
-{
-    ++extraPanelCounter;
-    const QString title = QStringLiteral("DOM · %1").arg(symbol);
-    DomV2Window* ladder = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(
-        objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(extraPanelCounter) : objectName, title,
-        [&](ads::CDockWidget* parent) {
-            ladder = new DomV2Window(engine_, parent);
-            ladder->setSymbol(symbol);
-            ladder->setMinimalMode(minimal);
-            return ladder;
-        },
-        false);
-
-    wireLadderRequests(*this, ladder);
-    connect(dock, &QObject::destroyed, this, &MainShellWindow::onExtraDomClosed);
-
-    domWindows.append(ladder);
-    connectDomFeeds();
-    requestDepth(streamClient, "subscribeDepth", symbol);
-    extraPanelRegistry.append({dock, ladder, QStringLiteral("domV2"), symbol, title});
     return dock;
 }
 
@@ -199,30 +157,6 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
     }
     if (symbolBus)
         symbolBus->setSymbol(target);
-}
-
-void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symbol)
-{
-    if (!ladder || symbol.isEmpty())
-        return;
-    const QString previous = ladder->symbol();
-    ladder->setSymbol(symbol);
-    requestDepth(streamClient, "subscribeDepth", symbol);
-    if (previous != symbol)
-        requestDepth(streamClient, "unsubscribeDepth", previous);
-    for (ExtraPanelEntry& entry : extraPanelRegistry) {
-        if (entry.window != ladder)
-            continue;
-        entry.symbol = symbol;
-        entry.title = QStringLiteral("DOM · %1").arg(symbol);
-        if (entry.dock)
-            entry.dock->setWindowTitle(entry.title);
-    }
-}
-
-void MainShellWindow::onExtraDomClosed(QObject* dock)
-{
-    forgetExtraPanel(QStringLiteral("domV2"), dock);
 }
 
 void MainShellWindow::applyLadderPaperState(const QString& symbol)

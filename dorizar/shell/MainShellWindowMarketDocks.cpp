@@ -123,16 +123,6 @@ std::optional<bool> legIsBuy(const QString& side)
     return std::nullopt;
 }
 
-// Replay docks open over the main window's screen, inset from its edges.
-QRect gameFilmGeometry(const QRect& screen)
-{
-    const int w = std::min(screen.width() - 80, 1560);
-    const int h = std::min(screen.height() - 80, 940);
-    const int x = std::max(screen.left(), std::min(screen.right() - w, screen.left() + 80));
-    const int y = std::max(screen.top(), std::min(screen.bottom() - h, screen.top() + 60));
-    return {x, y, w, h};
-}
-
 } // namespace
 
 // -- the builders --
@@ -339,67 +329,6 @@ void MainShellWindow::onAddMultiChartPanel()
                    false);
 }
 
-// -- extra gamma and replay docks --
-
-ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const QString& objectName)
-{
-    const int number = ++extraPanelCounter;
-    const QString title = gammaTitle(symbol);
-    GexProfileWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(
-        objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName, title,
-        [&](ads::CDockWidget* parent) {
-            window = new GexProfileWindow(engine_, symbolBus, parent);
-            window->setSymbol(symbol);
-            return window;
-        },
-        false);
-
-    const QPointer<ads::CDockWidget> guard = dock;
-    connect(window, &GexProfileWindow::pinnedSymbolChanged, this, [this, guard](const QString& pinned) {
-        retitleExtraGexDock(guard, pinned);
-    });
-    connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
-    if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, window,
-                [this, window](const QList<TradeTick>& batch) { onGammaSpotTrades(window, batch); });
-    connect(dock, &QObject::destroyed, this,
-            [this](QObject* gone) { forgetExtraPanel(QStringLiteral("gexProfile"), gone); });
-    extraPanelRegistry.append({dock, window, QStringLiteral("gexProfile"), symbol, title});
-    return dock;
-}
-
-GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
-                                                    qint64 retradeTradeId)
-{
-    // Drills, blind mode and re-trades come with the replay windows.
-    Q_UNUSED(drill);
-    Q_UNUSED(blind);
-    Q_UNUSED(retradeTradeId);
-    const int number = ++extraPanelCounter;
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
-    auto* window = new GameFilmWindow(dock);
-    dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-    extraPanelRegistry.append({dock, window, QStringLiteral("gameFilm"), symbol, title});
-    connect(dock, &QObject::destroyed, this,
-            [this](QObject* gone) { forgetExtraPanel(QStringLiteral("gameFilm"), gone); });
-
-    if (dockManager) {
-        if (ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(dock)) {
-            container->setGeometry(gameFilmGeometry(screenAvailableGeometry(screenIndexOf(this))));
-            container->show();
-            container->raise();
-            container->activateWindow();
-        }
-    }
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
-    return window;
-}
-
 // -- gamma --
 
 void MainShellWindow::retitleGexDock(const QString& symbol)
@@ -448,12 +377,6 @@ void MainShellWindow::fanOutGexLevels()
 {
     // The charts, ladders and gamma windows draw the levels once they are built.
     ++gexFanOuts;
-}
-
-void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol)
-{
-    if (dock)
-        dock->setWindowTitle(gammaTitle(symbol));
 }
 
 void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)

@@ -1,12 +1,25 @@
 #include "shell/MainShellWindow.h"
 
+#include "marketdata/SymbolBus.h"
+#include "onboarding/FirstVoyage.h"
+#include "panels/framework/AliveLayerWidget.h"
+#include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "settings/SettingsDialog.h"
 #include "shell/CommandPalette.h"
+#include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
+#include "ui/PhraseTables.h"
+#include "ui/PopupMenuTranslator.h"
+#include "ui/Translate.h"
+#include "ui/UiPrefs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +29,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextStream>
 #include <QTimer>
 
 namespace veltrane {
@@ -57,38 +71,123 @@ void runInfoBox(QWidget* parent, const QString& title, const QString& text)
     box.exec();
 }
 
+
+constexpr char kI18nDumpEnvVar[] = "VELTRANE_I18N_DUMP";
+constexpr char kI18nDumpDialogsEnvVar[] = "VELTRANE_I18N_DUMP_DIALOGS";
+constexpr char kWidgetDumpSuffix[] = ".widgets.tsv";
+constexpr int kWidgetDumpDelayMs = 8000;
+constexpr char kAliveLayerKey[] = "ui/alive_layer";
+constexpr char kSignedOutText[] = "Signed out — sign in to continue";
+constexpr int kSignedOutMessageMs = 4000;
+
+constexpr char kEnglishProperty[] = "i18nEnglish";
+constexpr char kTipProperty[] = "i18nTip";
+constexpr char kToolTipProperty[] = "i18nToolTip";
+constexpr char kDynamicProperty[] = "i18nDynamic";
+
+// "&Command Palette..." -> "Command Palette": the text as Qt makes an automatic tooltip of it.
+QString plainActionText(const QString& text)
+{
+    QString plain = stripMnemonic(text);
+    plain.remove(QStringLiteral("..."));
+    plain.remove(QChar(0x2026));
+    return plain.trimmed();
+}
+
+// A tooltip Qt derived from the text is not the action's own and is not kept.
+bool isOwnToolTip(const QString& toolTip, const QString& text)
+{
+    if (toolTip.isEmpty() || toolTip == text)
+        return false;
+    const QString plain = plainActionText(text);
+    return toolTip != plain && toolTip.trimmed() != plain;
+}
+
+void retranslateAction(QAction* action)
+{
+    if (action->isSeparator() || action->property(kDynamicProperty).toBool())
+        return;
+    if (!action->property(kEnglishProperty).isValid()) {
+        if (action->text().isEmpty())
+            return;
+        action->setProperty(kEnglishProperty, action->text());
+    }
+    // The tooltip is read before the text changes: an automatic one follows the text.
+    const QString toolTip = action->toolTip();
+    const QString english = action->property(kEnglishProperty).toString();
+    if (!action->property(kToolTipProperty).isValid() && isOwnToolTip(toolTip, english))
+        action->setProperty(kToolTipProperty, toolTip);
+    action->setText(translate(english));
+    if (!action->property(kTipProperty).isValid() && !action->statusTip().isEmpty())
+        action->setProperty(kTipProperty, action->statusTip());
+    if (action->property(kTipProperty).isValid())
+        action->setStatusTip(translate(action->property(kTipProperty).toString()));
+    if (action->property(kToolTipProperty).isValid())
+        action->setToolTip(translate(action->property(kToolTipProperty).toString()));
+}
+
+void retranslateActionTree(QAction* action)
+{
+    retranslateAction(action);
+    if (QMenu* menu = action->menu()) {
+        for (QAction* child : menu->actions())
+            retranslateActionTree(child);
+    }
+}
+
+void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
+{
+    QMenu* menu = bar.addMenu(QStringLiteral("&File"));
+    QAction* palette = menu->addAction(QStringLiteral("&Command Palette..."));
+    palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    QObject::connect(palette, &QAction::triggered, &shell, &MainShellWindow::showCommandPalette);
+    QAction* welcome = menu->addAction(QString::fromUtf8("&Welcome — choose your duza…"));
+    QObject::connect(welcome, &QAction::triggered, &shell, &MainShellWindow::showWelcomeChooser);
+    menu->addSeparator();
+    QAction* signIn = menu->addAction(QString::fromUtf8("Sign in to &Veltrane…"));
+    QObject::connect(signIn, &QAction::triggered, &shell, [&shell] { invokeShellMethod(&shell, "onSignInToVeltrane()"); });
+    QAction* signOut = menu->addAction(QStringLiteral("Sign &out"));
+    QObject::connect(signOut, &QAction::triggered, &shell, &MainShellWindow::signOut);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    QObject::connect(quit, &QAction::triggered, &shell, &QWidget::close);
+}
+
+void buildEditMenu(MainShellWindow& shell, QMenuBar& bar)
+{
+    QMenu* menu = bar.addMenu(QStringLiteral("&Edit"));
+    QAction* preferences = menu->addAction(QStringLiteral("&Preferences..."));
+    preferences->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    QObject::connect(preferences, &QAction::triggered, &shell, [&shell] { shell.showPreferences(QString()); });
+    menu->addSeparator();
+    QAction* minimal = menu->addAction(QStringLiteral("&Minimal mode (quiet, no theatre)"));
+    minimal->setCheckable(true);
+    minimal->setChecked(minimalModeEnabled());
+    QObject::connect(minimal, &QAction::toggled, &shell, &MainShellWindow::setMinimalMode);
+    QAction* alive = menu->addAction(QStringLiteral("Ambient &alive layer (status bar)"));
+    alive->setCheckable(true);
+    alive->setChecked(QSettings().value(QLatin1String(kAliveLayerKey), true).toBool());
+    QObject::connect(alive, &QAction::toggled, &shell, [&shell](bool on) {
+        QSettings().setValue(QLatin1String(kAliveLayerKey), on);
+        if (shell.aliveLayer)
+            shell.aliveLayer->setVisible(on);
+    });
+}
+
 } // namespace
 
 void MainShellWindow::buildMenuBar()
 {
+    // The catalog's builder comes later; until it is there the catalog stays empty.
+    invokeShellMethod(this, "buildPanelCatalog()");
     QMenuBar* bar = menuBar();
-
-    QMenu* fileMenu = bar->addMenu(QStringLiteral("&File"));
-    QAction* paletteAction = fileMenu->addAction(QStringLiteral("&Command Palette..."));
-    paletteAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    connect(paletteAction, &QAction::triggered, this, &MainShellWindow::showCommandPalette);
-
-    // The catalog's data panels: the ten macro groups under "&Macro", then "&Workflow".
-    static constexpr const char* kMacroCatalogGroups[][2] = {
-        {"Rates", "&Rates && Curve"},
-        {"Liquidity", "&Liquidity && Central Banks"},
-        {"Growth", "&Growth && Inflation"},
-        {"Credit", "&Credit && Stress"},
-        {"Fiscal", "&Fiscal && Government"},
-        {"Global", "Global && F&X"},
-        {"Equities", "&Equities && Breadth"},
-        {"Positioning", "&Positioning && Options"},
-        {"Catalysts", "Ca&talysts && Securities"},
-        {"Crypto", "Crypto && Energ&y"},
-    };
-    QMenu* addPanelMenu = bar->addMenu(QStringLiteral("&Add Panel"));
-    QMenu* macroMenu = addPanelMenu->addMenu(QStringLiteral("&Macro"));
-    QHash<QString, QMenu*> macroGroupMenus;
-    for (const auto& [group, title] : kMacroCatalogGroups)
-        macroGroupMenus.insert(QLatin1String(group), macroMenu->addMenu(QString::fromLatin1(title)));
-    QMenu* workflowMenu = addPanelMenu->addMenu(QStringLiteral("&Workflow"));
-    populateCatalogMenus(macroGroupMenus);
-    populateCatalogMenus({{QStringLiteral("Workflow"), workflowMenu}});
+    buildFileMenu(*this, *bar);
+    buildEditMenu(*this, *bar);
+    buildAddPanelMenu();
+    bar->addMenu(QStringLiteral("&Chart"));
+    bar->addMenu(QStringLiteral("&Journal"));
+    bar->addMenu(QStringLiteral("&Tools"));
 
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
     QHash<QString, QMenu*> groupMenus;
@@ -144,6 +243,7 @@ void MainShellWindow::buildMenuBar()
     connect(restorePrevious, &QAction::triggered, this, &MainShellWindow::restorePreviousWorkspace);
     restorePreviousAction = restorePrevious;
 
+    bar->addMenu(QStringLiteral("Custom &Studies"));
     QMenu* brokerMenu = bar->addMenu(QStringLiteral("&Broker"));
     QAction* connections = brokerMenu->addAction(QStringLiteral("&Connections..."));
     connections->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
@@ -153,6 +253,79 @@ void MainShellWindow::buildMenuBar()
             statusBar()->showMessage(QString::fromUtf8(kConnectionsMissing), kConnectionsMissingMessageMs);
     });
     connectionsAction = connections;
+    bar->addMenu(QStringLiteral("&Help"));
+
+    retranslateMenus();
+    retranslateTopLevels();
+    installPopupMenuTranslator(qApp);
+    const QString dumpPath = qEnvironmentVariable(kI18nDumpEnvVar);
+    if (!dumpPath.isEmpty())
+        writeTranslationDump(dumpPath);
+}
+
+void MainShellWindow::retranslateMenus()
+{
+    QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar)
+        return;
+    for (QAction* action : bar->actions())
+        retranslateActionTree(action);
+}
+
+void MainShellWindow::setMinimalMode(bool on)
+{
+    QSettings().setValue(QLatin1String(kMinimalModeKey), on);
+    if (aliveLayer)
+        aliveLayer->setMinimal(on);
+}
+
+void MainShellWindow::showWelcomeChooser()
+{
+    const QPointer<MainShellWindow> self(this);
+    FirstVoyage::promptWelcome(
+        this,
+        [self](const QString& duzaId) {
+            if (self)
+                self->applyPreset(duzaId);
+        },
+        [self](const QString& symbol) {
+            if (self && self->symbolBus && !symbol.isEmpty())
+                self->symbolBus->setSymbol(symbol);
+        },
+        [self](bool light) {
+            if (self)
+                self->applyTheme(light, true);
+        });
+}
+
+void MainShellWindow::signOut()
+{
+    if (authManager)
+        authManager->clearToken();
+    showStatus(*this, translate(QString::fromUtf8(kSignedOutText)), kSignedOutMessageMs);
+}
+
+void MainShellWindow::writeTranslationDump(const QString& path)
+{
+    if (auto* bar = qobject_cast<QMenuBar*>(menuWidget())) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QTextStream out(&file);
+            out.setEncoding(QStringConverter::Utf8);
+            for (const QString& line : menuTranslationDumpLines(*bar))
+                out << line << '\n';
+        } else {
+            logFormat(LogLevel::Warn, "i18n: translation dump skipped, cannot write {}", path.toStdString());
+        }
+    }
+    if (qEnvironmentVariableIsSet(kI18nDumpDialogsEnvVar)) {
+        auto* dialog = new SettingsDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        dumpPreferencesDialog = dialog;
+    }
+    QTimer::singleShot(kWidgetDumpDelayMs, this,
+                       [path] { dumpWidgetChrome(path + QLatin1String(kWidgetDumpSuffix)); });
 }
 
 void MainShellWindow::showCommandPalette()

@@ -277,19 +277,6 @@ bool MainShellWindow::runPanelOpener(const QByteArray& opener)
     return false;
 }
 
-void MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
-{
-    // When `destroyed` arrives the entry's guarded pointer already reads null; the raw
-    // address only matches a direct call.
-    for (qsizetype i = 0; i < extraPanelRegistry.size(); ++i) {
-        const ExtraPanelEntry& entry = extraPanelRegistry[i];
-        if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone)) {
-            extraPanelRegistry.removeAt(i);
-            return;
-        }
-    }
-}
-
 void MainShellWindow::restorePanel(const QString& key)
 {
     if (panelKeyDropped(key, skipPanelList()))

@@ -344,21 +344,6 @@ void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
     window->fetchChain();
 }
 
-void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
-{
-    if (!streamClient)
-        return;
-    const QString next = canonicalSymbol(symbol);
-    if (next.isEmpty() || next == storedSymbol)
-        return;
-    // Subscribing first keeps the tape gap-free when both symbols share a feed.
-    QMetaObject::invokeMethod(streamClient.data(), "subscribeTrades", Qt::QueuedConnection, Q_ARG(QString, next));
-    if (!storedSymbol.isEmpty())
-        QMetaObject::invokeMethod(streamClient.data(), "unsubscribeTrades", Qt::QueuedConnection,
-                                  Q_ARG(QString, storedSymbol));
-    storedSymbol = next;
-}
-
 void MainShellWindow::showTradeOnChart(qint64 tradeId)
 {
     JournalTrade trade;

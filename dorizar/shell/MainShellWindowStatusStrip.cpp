@@ -15,12 +15,10 @@
 #include "ui/TurretStrip.h"
 #include "ui/UiPrefs.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QLabel>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -171,17 +169,6 @@ void writeNewYorkClock(QLabel* label)
                    + QStringLiteral(" ET"));
 }
 
-bool isFreeStatusBarClick(const QMainWindow* window, QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* bar = qobject_cast<QStatusBar*>(watched);
-    if (!bar || bar->parentWidget() != window)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    return mouse->button() == Qt::LeftButton && !bar->childAt(mouse->position().toPoint());
-}
-
 } // namespace
 
 void MainShellWindow::buildStatusStrip()
@@ -232,10 +219,9 @@ void MainShellWindow::buildStatusStrip()
     talkButton->setStyleSheet(QString::fromUtf8(kTalkButtonStyle));
     assistantButton = addStripButton(bar, QStringLiteral("● Tavrin"));
 
-    if (!appEventFilterInstalled && qApp) {
-        qApp->installEventFilter(this);
-        appEventFilterInstalled = true;
-    }
+    // The key route and the strip's clicks work from here on, before any key is bound.
+    loadVoicePreferences();
+    installAppEventFilter();
 
     connectionPills = new ConnectionStatusBar(bar);
     bar->addPermanentWidget(connectionPills, 0);
@@ -282,15 +268,6 @@ void MainShellWindow::tickSessionClock()
     }
     if (clockLabel)
         writeNewYorkClock(clockLabel);
-}
-
-bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isFreeStatusBarClick(this, watched, event)) {
-        showMessageMonitor();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace veltrane

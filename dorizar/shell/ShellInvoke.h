@@ -11,6 +11,7 @@
 
 #include "services/Logger.h"
 #include "shell/PanelKeys.h"
+#include "shell/PanelKinds.h"
 
 #include <QByteArray>
 #include <QMetaMethod>
@@ -43,8 +44,8 @@ bool shellHasMethod(const QObject* shell, const char (&signature)[N])
     return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
 }
 
-// The add-panel slots that no workspace key opens; the others are the openers of the
-// singleton panel keys.
+// The add-panel slots that neither a workspace key nor a panel kind opens; the others are
+// the openers of the singleton panel keys and the slots of the panel kinds.
 inline constexpr std::array<std::string_view, 11> kUnkeyedAddPanelSlots{
     "onAddKitchenSinkPanel", "onAddMarketClockPanel", "onAddWatchlistPanel",       "onAddOrderEntryPanel",
     "onAddPositionsPanel",   "onAddAccountPanel",     "onAddTavrinYesterdayPanel", "onAddVoicePanel",
@@ -60,6 +61,8 @@ inline const QSet<QByteArray>& addPanelSlotNames()
             all.insert(row.opener);
         for (const std::string_view slot : kUnkeyedAddPanelSlots)
             all.insert(QByteArray(slot.data(), qsizetype(slot.size())));
+        for (const PanelKind& kind : panelKinds())
+            all.insert(panelKindSlot(kind));
         return all;
     }();
     return names;

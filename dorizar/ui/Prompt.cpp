@@ -9,7 +9,23 @@ namespace veltrane::prompt {
 
 namespace {
 constexpr int kMinimumWidth = 340;
+
+bool runMessage(QWidget* parent, const QString& title, const QString& text, QDialogButtonBox::StandardButtons buttons)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setMinimumWidth(kMinimumWidth);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(text, &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* box = new QDialogButtonBox(buttons, &dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(box);
+    return dialog.exec() == QDialog::Accepted;
 }
+} // namespace
 
 QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
                 const QString& text, bool* ok, Qt::WindowFlags flags)
@@ -33,6 +49,16 @@ QString getText(QWidget* parent, const QString& title, const QString& label, QLi
     if (ok)
         *ok = accepted;
     return accepted ? edit->text() : QString();
+}
+
+void info(QWidget* parent, const QString& title, const QString& text)
+{
+    runMessage(parent, title, text, QDialogButtonBox::Ok);
+}
+
+bool confirm(QWidget* parent, const QString& title, const QString& text)
+{
+    return runMessage(parent, title, text, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 }
 
 } // namespace veltrane::prompt

@@ -14,4 +14,10 @@ QString getText(QWidget* parent, const QString& title, const QString& label,
                 QLineEdit::EchoMode echo = QLineEdit::Normal, const QString& text = QString(), bool* ok = nullptr,
                 Qt::WindowFlags flags = Qt::WindowFlags());
 
+// A message with one OK button.
+void info(QWidget* parent, const QString& title, const QString& text);
+
+// A question with OK and Cancel; true only when OK was pressed.
+bool confirm(QWidget* parent, const QString& title, const QString& text);
+
 } // namespace veltrane::prompt

@@ -44,6 +44,17 @@ public:
     const QList<Callout>& callouts() const { return callouts_; }
     void clearCallouts() { callouts_.clear(); }
 
+    // Drops every queued call-out and stops the voice (push-to-talk must not talk over it).
+    void silence()
+    {
+        callouts_.clear();
+        ++silences_;
+    }
+    int silences() const { return silences_; }
+    // Re-reads the squawk settings; until speech is built it only counts the calls.
+    void reloadSettings() { ++settingsReloads_; }
+    int settingsReloads() const { return settingsReloads_; }
+
 signals:
     void sessionMarkReached(const QString& mark);
 
@@ -52,6 +63,8 @@ private:
 
     QStringList readBacks_;
     QList<Callout> callouts_;
+    int silences_ = 0;
+    int settingsReloads_ = 0;
 };
 
 } // namespace veltrane

@@ -1,9 +1,10 @@
 #pragma once
 
-// The morning packet panel as the shell's restore reaches it: the once-a-weekday
-// auto-open rule. The packet itself comes with the briefings panels.
+// The morning packet panel as the shell reaches it: the inputs its slot makes it with and
+// the once-a-weekday auto-open rule. The packet itself comes with the briefings panels.
 
 #include "alerts/AlertsModel.h"
+#include "ui/PendingPanel.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,9 +17,21 @@
 
 namespace veltrane {
 
-class MorningPacketWindow : public QWidget {
+class PaperZorevavEngine;
+
+class MorningPacketWindow : public PendingEnginePanel {
+    Q_OBJECT
 public:
-    explicit MorningPacketWindow(QWidget* parent = nullptr) : QWidget(parent) {}
+    // The alerts model is null while the Alerts panel was never opened.
+    MorningPacketWindow(EngineHandle* engine, PaperZorevavEngine* paperEngine, AlertsModel* alerts,
+                        QWidget* parent = nullptr)
+        : PendingEnginePanel(QStringLiteral("Morning Packet"), engine, parent), alertsModel(alerts),
+          paperEngine_(paperEngine)
+    {
+    }
+    explicit MorningPacketWindow(QWidget* parent = nullptr) : MorningPacketWindow(nullptr, nullptr, nullptr, parent) {}
+
+    PaperZorevavEngine* paperEngine() const { return paperEngine_; }
 
     static constexpr char kLastShownDateKey[] = "morningPacket/lastShownDate";
 
@@ -55,6 +68,9 @@ public:
     void refreshOvernight() { rebuiltSections.append(QStringLiteral("overnight")); }
     void refreshAlerts() { rebuiltSections.append(QStringLiteral("alerts")); }
     // (end of alerts dock and alert firing)
+
+private:
+    PaperZorevavEngine* paperEngine_ = nullptr;
 };
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 
 namespace veltrane {
@@ -88,6 +89,69 @@ TEST_F(CommandRegistryTest, CommandsAreListedByCategoryThenTitleInCodeUnitOrder)
     const qsizetype before = registry()->commands().size();
     registry()->unregisterCommand(QStringLiteral("t.never"));
     EXPECT_EQ(registry()->commands().size(), before);
+}
+
+TEST_F(CommandRegistryTest, EqualTitlesInOneCategoryAreOrderedById)
+{
+    // Registered in an order that differs from the id order, so hash order cannot pass it.
+    add(QStringLiteral("t.dup.c"), QStringLiteral("Dup: Same"), QStringLiteral("Dup"));
+    add(QStringLiteral("t.dup.a"), QStringLiteral("Dup: Same"), QStringLiteral("Dup"));
+    add(QStringLiteral("t.dup.b"), QStringLiteral("Dup: Same"), QStringLiteral("Dup"));
+
+    QStringList order;
+    for (const Command& command : registry()->commands()) {
+        if (command.category == QLatin1String("Dup"))
+            order << command.id;
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("t.dup.a"), QStringLiteral("t.dup.b"), QStringLiteral("t.dup.c")}));
+}
+
+TEST_F(CommandRegistryTest, EffectiveShortcutFollowsStoredOverrides)
+{
+    struct Case {
+        const char* name;
+        bool stored;
+        const char* storedText;
+        const char* registeredDefault;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"lower case with blanks is normalised", true, " ctrl+shift+x ", "Ctrl+Shift+W", "Ctrl+Shift+X"},
+        {"empty override unbinds", true, "", "Ctrl+Shift+W", ""},
+        {"native text with a single key", true, "f5", "Ctrl+Shift+W", "F5"},
+        {"no override keeps the default untouched", false, "", " Ctrl+Shift+W ", " Ctrl+Shift+W "},
+    };
+    const Command watchlist{QStringLiteral("view.panel.watchlist"), QStringLiteral("View: Toggle Watchlist"),
+                            QStringLiteral("View"), {}, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        if (c.stored)
+            QSettings().setValue(QStringLiteral("hotkeys/view.panel.watchlist"), QString::fromUtf8(c.storedText));
+        Command command = watchlist;
+        command.shortcut = QString::fromUtf8(c.registeredDefault);
+        EXPECT_EQ(CommandRegistry::effectiveShortcut(command), QString::fromUtf8(c.expected));
+        const QHash<QString, QString> overrides = CommandRegistry::hotkeyOverrides();
+        EXPECT_EQ(overrides.contains(command.id), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(overrides.value(command.id), QString::fromUtf8(c.expected));
+        }
+    }
+}
+
+TEST_F(CommandRegistryTest, HotkeyOverridesListEveryStoredIdAndNothingElse)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("hotkeys/view.panel.watchlist"), QStringLiteral("ctrl+alt+w"));
+    settings.setValue(QStringLiteral("hotkeys/trade.dom.buyBid"), QString());
+    settings.setValue(QStringLiteral("ui/theme"), QStringLiteral("dark"));
+
+    const QHash<QString, QString> overrides = CommandRegistry::hotkeyOverrides();
+
+    EXPECT_EQ(overrides.size(), 2);
+    EXPECT_EQ(overrides.value(QStringLiteral("view.panel.watchlist")), QStringLiteral("Ctrl+Alt+W"));
+    EXPECT_TRUE(overrides.contains(QStringLiteral("trade.dom.buyBid")));
+    EXPECT_TRUE(overrides.value(QStringLiteral("trade.dom.buyBid")).isEmpty());
 }
 
 } // namespace

@@ -205,16 +205,16 @@ TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsW
 
 TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDock)
 {
-    EXPECT_TRUE(shell->runPanelOpener("onAddVolTermPanel"));
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("volTerm"));
+    EXPECT_TRUE(shell->runPanelOpener("onAddAutoDuzaPanel"));
+    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("autoDuza"));
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(dock->objectName(), QStringLiteral("vol-term-panel"));
-    EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Vol Term"));
+    EXPECT_EQ(dock->objectName(), QStringLiteral("auto-duza-panel"));
+    EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Auto Duza"));
     EXPECT_NE(qobject_cast<QLabel*>(dock->widget()), nullptr);
 
     dock->toggleView(false);
-    EXPECT_TRUE(shell->runPanelOpener("onAddVolTermPanel"));
-    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("volTerm")), dock) << "surfaced, not made again";
+    EXPECT_TRUE(shell->runPanelOpener("onAddAutoDuzaPanel"));
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("autoDuza")), dock) << "surfaced, not made again";
     EXPECT_FALSE(dock->isClosed());
 
     EXPECT_FALSE(shell->runPanelOpener("onAddNoSuchThingPanel"));

@@ -573,9 +573,10 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
          [](MainShellWindow& s) { return s.singletonDocks.isEmpty(); }},
         {"extra gamma retitle of a closed dock",
          [](MainShellWindow& s) { s.retitleExtraGexDock(nullptr, QStringLiteral("SPX")); }, noMessage},
+        // Nothing is sent, but the panel's symbol still moves for the stream that comes later.
         {"trade subscription without a stream",
          [](MainShellWindow& s) { s.retargetTradeSubscription(s.tpoTradeSymbol, QStringLiteral("ES")); },
-         [](MainShellWindow& s) { return s.tpoTradeSymbol.isEmpty(); }},
+         [](MainShellWindow& s) { return s.tpoTradeSymbol == QLatin1String("ES"); }},
         {"turret post without a strip",
          [](MainShellWindow& s) {
              delete s.turretStrip.data();

@@ -436,7 +436,7 @@ TEST_F(FrecencyTest, LoadingReadsCountsAndTimesAndLeavesTheStoreEmptyOnABadFile)
          {{QStringLiteral("a.one"), {0, 1700000000000}}, {QStringLiteral("b.two"), {0, 0}}}},
         {"out-of-range numbers saturate", R"({"commands": {"c.big": {"count": 1e300, "lastUsedMs": -1e300},
                                               "c.neg": {"count": -5, "lastUsedMs": 12.9}}})",
-         {{QStringLiteral("c.big"), {std::numeric_limits<uint64_t>::max(), std::numeric_limits<int64_t>::min()}},
+         {{QStringLiteral("c.big"), {std::numeric_limits<uint64_t>::max(), 0}},
           {QStringLiteral("c.neg"), {0, 12}}}},
     };
     for (const Case& c : cases) {
@@ -519,11 +519,12 @@ TEST_F(MenusAndCommandsTest, CtrlPOpensThePaletteOverTheWindowAndAChosenCommandR
     CommandPalette* palette = shell->commandPalette;
     EXPECT_TRUE(palette->isVisible());
     EXPECT_TRUE(palette->searchField()->text().isEmpty());
-    EXPECT_EQ(palette->geometry().center().x() - shell->geometry().center().x(), 0) << "centred across the window";
-    EXPECT_EQ(palette->y(), shell->geometry().top() + CommandPalette::kTopOffset);
+    const QRect area = palette->screen()->availableGeometry();
+    EXPECT_EQ(palette->x(), area.x() + (area.width() - palette->width()) / 2) << "centred across the screen";
+    EXPECT_EQ(palette->y(), area.top() + CommandPalette::kTopOffset);
     QStringList ids;
     for (int i = 0; i < palette->resultList()->count(); ++i)
-        ids << palette->resultList()->item(i)->data(CommandPalette::kIdRole).toString();
+        ids << palette->resultList()->item(i)->data(PaletteIdRole).toString();
     EXPECT_TRUE(ids.contains(QStringLiteral("workspace.applyTemplate")));
     EXPECT_TRUE(ids.contains(QStringLiteral("view.messageMonitor")));
 

@@ -370,20 +370,18 @@ TEST_F(PanelCatalogTest, MenusListTheEntriesOfTheirMappedGroupsInCatalogOrder)
 
 TEST_F(PanelCatalogTest, MenuBarFilesTheCatalogUnderAddPanelMacroAndWorkflow)
 {
-    // Built with an empty catalog: the submenus stand, empty.
+    // Built with an empty catalog: the catalog submenus stand, holding only their own entries.
     QMenu* addPanel = subMenuNamed(shell->menuBar(), QStringLiteral("&Add Panel"));
     ASSERT_NE(addPanel, nullptr);
     QStringList topTitles;
     for (const QAction* action : addPanel->actions())
         topTitles.append(action->text());
-    EXPECT_EQ(topTitles, (QStringList{QStringLiteral("&Macro"), QStringLiteral("&Workflow")}));
+    EXPECT_EQ(topTitles.mid(topTitles.size() - 2), (QStringList{QStringLiteral("&Macro"), QStringLiteral("&Workflow")}));
     QMenu* macro = subMenuNamed(addPanel, QStringLiteral("&Macro"));
     ASSERT_NE(macro, nullptr);
     QStringList macroTitles;
-    for (const QAction* action : macro->actions()) {
+    for (const QAction* action : macro->actions())
         macroTitles.append(action->text());
-        EXPECT_TRUE(action->menu() && action->menu()->actions().isEmpty()) << action->text().toStdString();
-    }
     EXPECT_EQ(macroTitles,
               (QStringList{QStringLiteral("&Rates && Curve"), QStringLiteral("&Liquidity && Central Banks"),
                            QStringLiteral("&Growth && Inflation"), QStringLiteral("&Credit && Stress"),
@@ -416,12 +414,14 @@ TEST_F(PanelCatalogTest, MenuBarFilesTheCatalogUnderAddPanelMacroAndWorkflow)
         SCOPED_TRACE(c.submenu);
         QMenu* submenu = subMenuNamed(macro, QLatin1String(c.submenu));
         ASSERT_NE(submenu, nullptr);
-        EXPECT_EQ(entryTexts(submenu), c.entries);
+        // The catalog's entries come first; the submenu's own follow.
+        EXPECT_EQ(entryTexts(submenu).mid(0, c.entries.size()), c.entries);
     }
     QMenu* workflow = subMenuNamed(addPanel, QStringLiteral("&Workflow"));
     ASSERT_NE(workflow, nullptr);
-    EXPECT_EQ(entryTexts(workflow),
-              QStringList{QStringLiteral("Tavrin &Call-outs (what she called, time and price)")});
+    EXPECT_EQ(entryTexts(workflow).mid(0, 2),
+              (QStringList{QStringLiteral("Tavrin &Call-outs (what she called, time and price)"),
+                           QStringLiteral("Morning &Packet (pre-session briefing)")}));
 }
 
 TEST_F(PanelCatalogTest, ListedEntriesGetToggleCommandsThatShowTheirPanel)

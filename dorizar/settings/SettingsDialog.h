@@ -1,0 +1,38 @@
+// The Preferences dialog: one tab per page, the theme chosen on its pages, and the
+// signals its owner applies. The pages' own controls come with the settings area.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QTabWidget;
+
+namespace veltrane {
+
+class SettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return tabs_; }
+
+    // "Light" or "Dark", as chosen on the Appearance page.
+    QString themeName() const;
+    void setThemeName(const QString& name);
+
+    // Apply, then close.
+    void applyAndAccept();
+
+signals:
+    // After Apply or OK, and after a tab's defaults are restored.
+    void preferencesApplied();
+    // The chart theme chosen, by name until chart themes are their own type.
+    void chartThemeChanged(const QString& themeName);
+
+private:
+    QTabWidget* tabs_ = nullptr;
+    QComboBox* theme_ = nullptr;
+};
+
+} // namespace veltrane

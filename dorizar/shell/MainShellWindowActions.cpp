@@ -1,0 +1,322 @@
+// The routines behind a handful of built-in commands: Preferences, instant replay, the
+// table export, the theme switch, study templates, the Renko switch and the ladder the
+// keyboard-trading commands act on.
+
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "localfeed/AlertWebhook.h"
+#include "localfeed/LocalDataServer.h"
+#include "panels/framework/ModelToDelimitedText.h"
+#include "panels/framework/TerminalPolish.h"
+#include "services/DiscordPresence.h"
+#include "settings/SettingsDialog.h"
+#include "shell/ShellHelpers.h"
+#include "studies/StudyRegistry.h"
+#include "ui/Prompt.h"
+#include "ui/ScaleStyleSheetFonts.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/UiPrefs.h"
+#include "voice/SquawkEngine.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kThemeSettingKey[] = "ui/theme";
+
+constexpr int kThemeMessageMs = 2500;
+constexpr char kThemeDarkMessage[] = "Theme: DARK";
+constexpr char kThemeLightMessage[] = "Theme: LIGHT";
+
+constexpr char kCsvCaption[] = "Export CSV";
+constexpr char kCsvProposedName[] = "veltrane-table.csv";
+constexpr char kCsvFilter[] = "CSV files (*.csv)";
+constexpr char kCsvExportedTitle[] = "Table exported";
+
+constexpr char kExportTemplateCaption[] = "Export study template";
+constexpr char kImportTemplateCaption[] = "Import study template";
+constexpr char kTemplateFilter[] = "Study templates (*.json)";
+constexpr char kTemplateFileName[] = "%1-%2-studies.json";
+constexpr char kExportTemplateTitle[] = "Export Study Template";
+constexpr char kNoStudiesText[] = "This chart has no studies on it yet.";
+constexpr char kTemplateExportedTitle[] = "Study template exported";
+constexpr char kTemplateExportedText[] = "%1 — import it on any chart.";
+constexpr char kExportFailedTitle[] = "Export failed";
+constexpr char kWriteFailedText[] = "Couldn't write %1.";
+constexpr char kImportFailedTitle[] = "Import failed";
+constexpr char kReadFailedText[] = "Couldn't read %1.";
+constexpr char kImportConfirmTitle[] = "Import Study Template";
+constexpr char kImportConfirmText[] = "Replace this chart's studies with the ones in %1?";
+constexpr char kTemplateImportedTitle[] = "Study template imported";
+constexpr char kUnknownStudyText[] =
+    "This template uses the study \"%1\", which is neither built in nor a trusted plug-in.";
+// A template is a short list of studies; anything larger is not one.
+constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+
+constexpr char kRenkoTimeframe[] = "K1";
+constexpr char kRenkoFallbackTimeframe[] = "VOL";
+
+constexpr char kTradeToastTitle[] = "Trade";
+constexpr char kNoFocusedLadderText[] = "Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.";
+
+constexpr int kMinimumFontPoints = 8;
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Temporary file, then a rename: a failed write leaves the old file as it was.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The study types a template names that neither a built-in nor a trusted plug-in gives
+// (untrusted plug-ins are never registered); the template is never a reason to load one.
+QString firstUnknownStudyType(const QByteArray& bytes)
+{
+    QSet<QString> known;
+    for (const studies::StudyRegistry::Entry& entry : studies::StudyRegistry::instance().entries())
+        known.insert(QString::fromStdString(entry.id));
+    const QJsonArray list =
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("studies")).toArray();
+    for (const QJsonValue& study : list) {
+        const QString type = study.toObject().value(QStringLiteral("type")).toString();
+        if (!type.isEmpty() && !known.contains(type))
+            return type;
+    }
+    return {};
+}
+
+// The file's bytes, or nothing when it cannot be read or is over the template size cap.
+std::optional<QByteArray> readTemplateFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxTemplateBytes)
+        return std::nullopt;
+    QByteArray bytes = file.read(kMaxTemplateBytes + 1);
+    if (bytes.size() > kMaxTemplateBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+QString askFilePath(MainShellWindow* window, bool save, const QString& caption, const QString& proposed,
+                    const QString& filter)
+{
+    if (window->chooseActionFilePath)
+        return window->chooseActionFilePath(save, caption, proposed, filter);
+    return save ? QFileDialog::getSaveFileName(window, caption, proposed, filter)
+                : QFileDialog::getOpenFileName(window, caption, QString(), filter);
+}
+
+} // namespace
+
+void MainShellWindow::showPreferences(const QString& tabName)
+{
+    SettingsDialog dialog(this);
+    if (!tabName.isEmpty()) {
+        QTabWidget* tabs = dialog.tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i).compare(tabName, Qt::CaseInsensitive) == 0) {
+                tabs->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    connect(&dialog, &SettingsDialog::preferencesApplied, this, [this, &dialog] { applyPreferences(&dialog); });
+    connect(&dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartTheme);
+    dialog.exec();
+}
+
+void MainShellWindow::applyPreferences(SettingsDialog* dialog)
+{
+    if (!dialog)
+        return;
+    const QString themeName = dialog->themeName();
+    if (!themeName.isEmpty()) {
+        const bool light = themeName.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0;
+        if (light != isLightTheme())
+            applyTheme(light, true);
+    }
+    LocalDataServer::instance().applySettings();
+    AlertWebhook::instance().reloadSettings();
+
+    QFont font = QApplication::font();
+    const double scale = uiTextScale();
+    font.setPointSize(std::max<int>(kMinimumFontPoints, int(std::lround(scale * 10.0))));
+    QApplication::setFont(font);
+    qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), scale));
+
+    applyHotkeys();
+    loadVoicePreferences();
+    SquawkEngine::instance().reloadSettings();
+    applyChartTimeZone();
+    DiscordPresence::instance().applySettings();
+}
+
+void MainShellWindow::instantReplay()
+{
+    openInstantReplay();
+}
+
+void MainShellWindow::exportFocusedTableCsv()
+{
+    QAbstractItemView* view = lastFocusedItemView();
+    if (!view || !view->model())
+        return;
+    const QString text = modelToDelimitedText(view->model(), u',', true, hiddenPredicate(view));
+    if (text.isEmpty())
+        return;
+    const QString path = askFilePath(this, true, utf8(kCsvCaption), utf8(kCsvProposedName), translateUtf8(kCsvFilter));
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    if (!writeFileAtomically(path, bytes)) {
+        prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
+        return;
+    }
+    ToastManager::instance().showToast(ToastManager::Info, utf8(kCsvExportedTitle), fileNameOf(path));
+}
+
+void MainShellWindow::toggleTheme()
+{
+    const bool light = !isLightTheme();
+    applyTheme(light, true);
+    showStatus(*this, translateUtf8(light ? kThemeLightMessage : kThemeDarkMessage), kThemeMessageMs);
+}
+
+void MainShellWindow::applyTheme(bool light, bool persist)
+{
+    setThemeMode(light ? 1 : 0);
+    applyUiPalette(qApp);
+    qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), uiTextScale()));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        retintWidgetTree(top);
+    if (persist)
+        QSettings().setValue(QLatin1String(kThemeSettingKey), light ? QStringLiteral("light") : QStringLiteral("dark"));
+}
+
+void MainShellWindow::applyChartTheme(const QString& themeName)
+{
+    chartThemeName = themeName;
+    if (chartCanvas)
+        chartCanvas->markDirty();
+}
+
+void MainShellWindow::applyChartTimeZone()
+{
+    if (chartCanvas)
+        chartCanvas->markDirty();
+}
+
+void MainShellWindow::exportChartStudyTemplate()
+{
+    if (!chartCanvas)
+        return;
+    const QByteArray bytes = chartCanvas->exportStudyTemplate();
+    if (bytes.isEmpty()) {
+        prompt::info(this, utf8(kExportTemplateTitle), utf8(kNoStudiesText));
+        return;
+    }
+    const QString proposed =
+        utf8(kTemplateFileName).arg(chartCanvas->symbol().toLower(), chartCanvas->timeframe().toLower());
+    const QString path = askFilePath(this, true, translateUtf8(kExportTemplateCaption), proposed,
+                                     translateUtf8(kTemplateFilter));
+    if (path.isEmpty())
+        return;
+    if (!writeFileAtomically(path, bytes)) {
+        prompt::info(this, utf8(kExportFailedTitle), utf8(kWriteFailedText).arg(path));
+        return;
+    }
+    ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateExportedTitle),
+                                       utf8(kTemplateExportedText).arg(fileNameOf(path)));
+}
+
+void MainShellWindow::importChartStudyTemplate()
+{
+    if (!chartCanvas)
+        return;
+    const QString path =
+        askFilePath(this, false, translateUtf8(kImportTemplateCaption), QString(), translateUtf8(kTemplateFilter));
+    if (path.isEmpty())
+        return;
+    const std::optional<QByteArray> bytes = readTemplateFile(path);
+    if (!bytes) {
+        prompt::info(this, utf8(kImportFailedTitle), utf8(kReadFailedText).arg(path));
+        return;
+    }
+    const QString name = fileNameOf(path);
+    if (!prompt::confirm(this, utf8(kImportConfirmTitle), utf8(kImportConfirmText).arg(name)))
+        return;
+    // The dialog may have closed the chart's dock.
+    if (!chartCanvas)
+        return;
+    const QString unknown = firstUnknownStudyType(*bytes);
+    if (!unknown.isEmpty()) {
+        prompt::info(this, utf8(kImportFailedTitle), utf8(kUnknownStudyText).arg(unknown.left(80)));
+        return;
+    }
+    QString error;
+    if (!chartCanvas->importStudyTemplate(*bytes, error)) {
+        prompt::info(this, utf8(kImportFailedTitle), error);
+        return;
+    }
+    ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateImportedTitle), name);
+}
+
+void MainShellWindow::toggleRenko()
+{
+    if (!chartCanvas)
+        return;
+    const QString timeframe = chartCanvas->timeframe();
+    if (timeframe.startsWith(u'K')) {
+        chartCanvas->setTimeframe(renkoPreviousTimeframe.isEmpty() ? utf8(kRenkoFallbackTimeframe)
+                                                                   : renkoPreviousTimeframe);
+        return;
+    }
+    renkoPreviousTimeframe = timeframe;
+    chartCanvas->setTimeframe(utf8(kRenkoTimeframe));
+}
+
+DomV2Window* MainShellWindow::focusedDomForZorevav() const
+{
+    if (DomV2Window* ladder = focusedDomWindow())
+        return ladder;
+    ToastManager::instance().showToast(ToastManager::Warning, utf8(kTradeToastTitle), utf8(kNoFocusedLadderText));
+    return nullptr;
+}
+
+} // namespace veltrane

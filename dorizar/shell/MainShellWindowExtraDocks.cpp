@@ -1,0 +1,520 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/LiveChartFetcher.h"
+#include "marketdata/MarketRoot.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TimeframeBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/gamma/GexProfileWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "ui/Translate.h"
+
+#include <DockAreaWidget.h>
+#include <DockContainerWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTimer>
+
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kChartTitle[] = "Chart · %1";
+constexpr char kLadderTitle[] = "DOM · %1";
+constexpr char kGammaTitle[] = "Gamma Stream · %1";
+constexpr char kFallbackSymbol[] = "ES";
+constexpr char kChartKind[] = "chartV3";
+constexpr char kLadderKind[] = "domV2";
+constexpr char kGammaKind[] = "gexProfile";
+constexpr char kMainChartKey[] = "chartCanvas";
+constexpr char kMainGammaKey[] = "gexProfile";
+constexpr int kMaxStreamSymbolLength = 32;
+constexpr int kSecondContextRefreshMs = 1200;
+
+// Saved extra-panel fields.
+constexpr char kTypeField[] = "type";
+constexpr char kSymbolField[] = "symbol";
+constexpr char kObjNameField[] = "objName";
+constexpr char kMinimalField[] = "minimal";
+
+struct OverlaySwitch {
+    const char* key;
+    bool fallback;
+    void (ChartCanvasV3::*apply)(bool);
+};
+
+constexpr OverlaySwitch kOverlaySwitches[] = {
+    {"overlays/heatmap", true, &ChartCanvasV3::setHeatmapEnabled},
+    {"overlays/vp", true, &ChartCanvasV3::setVolumeProfileEnabled},
+    {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
+    {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
+    {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
+    {"overlays/bubbles", true, &ChartCanvasV3::setClusterBubblesEnabled},
+    {"overlays/gex", true, &ChartCanvasV3::setGexEnabled},
+    {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
+};
+constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";
+constexpr int kGammaLadderPosDefault = 2;
+
+QString openingSymbol(const QString& symbol)
+{
+    const QString sym = MainShellWindow::streamableSymbol(symbol);
+    return sym.isEmpty() ? QString::fromLatin1(kFallbackSymbol) : sym;
+}
+
+QString untranslatedTitle(const char* format, const QString& symbol)
+{
+    return QString::fromUtf8(format).arg(symbol);
+}
+
+QString translatedTitle(const char* format, const QString& symbol)
+{
+    return translate(QString::fromUtf8(format)).arg(symbol);
+}
+
+// The number after the last '#' of a key; nothing when absent or too large for an int.
+std::optional<int> keyNumber(const QString& key)
+{
+    static const QRegularExpression pattern(QStringLiteral("#(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(key);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int number = match.captured(1).toInt(&ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+void showDock(ads::CDockWidget* dock)
+{
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+}
+
+} // namespace
+
+QString MainShellWindow::streamableSymbol(const QString& symbol)
+{
+    const QString sym = canonicalSymbol(symbol);
+    if (sym.size() > kMaxStreamSymbolLength)
+        return {};
+    for (const QChar c : sym) {
+        const bool allowed = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'/'
+                             || c == u':' || c == u'_' || c == u'-';
+        if (!allowed)
+            return {};
+    }
+    return sym;
+}
+
+void MainShellWindow::invokeStreamSymbol(const char* method, const QString& symbol)
+{
+    if (streamClient && !symbol.isEmpty())
+        QMetaObject::invokeMethod(streamClient.data(), method, Qt::QueuedConnection, Q_ARG(QString, symbol));
+}
+
+std::optional<MainShellWindow::ExtraPanelEntry> MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
+{
+    // When `destroyed` arrives the entry's guarded pointer already reads null; the raw
+    // address only matches a direct call.
+    for (qsizetype i = 0; i < extraPanelRegistry.size(); ++i) {
+        const ExtraPanelEntry& entry = extraPanelRegistry[i];
+        if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone))
+            return extraPanelRegistry.takeAt(i);
+    }
+    return std::nullopt;
+}
+
+// -- Rithmic ticker references --
+
+QString MainShellWindow::acquireRithmicTicker(const QString& symbol)
+{
+    const QString key = rithmicContractFor ? rithmicContractFor(symbol) : QString();
+    if (!key.isEmpty())
+        ++rithmicTickerRefs[key];
+    return key;
+}
+
+void MainShellWindow::releaseRithmicTicker(const QString& contractKey)
+{
+    auto it = rithmicTickerRefs.find(contractKey);
+    if (contractKey.isEmpty() || it == rithmicTickerRefs.end())
+        return;
+    if (--it.value() <= 0)
+        rithmicTickerRefs.erase(it);
+}
+
+// -- extra charts --
+
+ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, const QString& objectName)
+{
+    const int number = ++extraPanelCounter;
+    const QString sym = openingSymbol(symbol);
+    const QString key = objectName.isEmpty() ? QStringLiteral("chartV3extra#%1").arg(number) : objectName;
+    const QString title = untranslatedTitle(kChartTitle, sym);
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(key);
+    auto* chart = new ChartCanvasV3(engine_, dock);
+    chart->setSymbol(sym);
+    if (timeframeBus)
+        chart->setTimeframe(timeframeBus->timeframe());
+
+    QSettings settings;
+    for (const OverlaySwitch& overlay : kOverlaySwitches)
+        (chart->*overlay.apply)(settings.value(QLatin1String(overlay.key), overlay.fallback).toBool());
+    chart->setGammaLadderPos(settings.value(QLatin1String(kGammaLadderPosKey), kGammaLadderPosDefault).toInt());
+
+    applyChartThemeOverride(chart, key);
+    connectChartThemeSignals(chart, key);
+    connect(chart, &ChartCanvasV3::filmRoomRequested, this,
+            [this](const QString& filmSymbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
+                openGameFilmSession(filmSymbol, fromMs, toMs, false, contextLine);
+            });
+    connectPatternMemory(chart);
+
+    dock->setWidget(chart);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+
+    if (chartFetcher) {
+        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        wireChartHistoryRequests(chart);
+        chartFetcher->fetchHistory(sym, chart->timeframe());
+    }
+    invokeStreamSymbol("subscribeDepth", sym);
+
+    const QPointer<ChartCanvasV3> guard = chart;
+    QTimer::singleShot(0, this, [this, guard, sym] {
+        if (!guard)
+            return;
+        fetchDepthHeatHistory(guard, sym);
+        fetchPeriodLevels(guard, sym);
+    });
+
+    ExtraPanelEntry entry{dock, chart, QString::fromLatin1(kChartKind), sym, title};
+    entry.number = number;
+    extraPanelRegistry.append(entry);
+    pushEconEventsToDocks();
+
+    const QPointer<ads::CDockWidget> dockGuard = dock;
+    connect(chart, &ChartCanvasV3::symbolChanged, this, [this, dockGuard, guard](const QString& next) {
+        retargetExtraChart(dockGuard, guard, next);
+    });
+    connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
+        const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kChartKind), gone);
+        if (entry)
+            invokeStreamSymbol("unsubscribeDepth", entry->symbol);
+    });
+    refreshSymbolContext();
+    connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
+    return dock;
+}
+
+void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* chart, const QString& symbol)
+{
+    const QString sym = streamableSymbol(symbol);
+    if (sym.isEmpty() || !dock)
+        return;
+    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+        if (entry.dock != dock)
+            continue;
+        if (entry.symbol == sym)
+            return;
+        invokeStreamSymbol("subscribeDepth", sym);
+        invokeStreamSymbol("unsubscribeDepth", entry.symbol);
+        if (chart) {
+            fetchDepthHeatHistory(chart, sym);
+            fetchPeriodLevels(chart, sym);
+        }
+        entry.symbol = sym;
+        entry.title = translatedTitle(kChartTitle, sym);
+        dock->setWindowTitle(entry.title);
+        return;
+    }
+}
+
+void MainShellWindow::openAnotherChart()
+{
+    if (!dockManager)
+        return;
+    const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
+    ads::CDockWidget* dock = openExtraChartDock(busSymbol, QString());
+    ads::CDockWidget* mainChart = singletonDocks.value(QString::fromLatin1(kMainChartKey));
+    ads::CDockAreaWidget* area = mainChart ? mainChart->dockAreaWidget() : nullptr;
+    if (area && area->isVisible())
+        dockManager->addDockWidgetTabToArea(dock, area);
+    else
+        dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    showDock(dock);
+    if (ads::CDockAreaWidget* placed = dock->dockAreaWidget()) {
+        placed->setCurrentDockWidget(dock);
+        if (placed->isHidden())
+            placed->show();
+        if (ads::CDockContainerWidget* container = placed->dockContainer(); container && container->isHidden())
+            container->show();
+    }
+}
+
+void MainShellWindow::onAddAnotherChartV3()
+{
+    if (singletonDocks.value(QString::fromLatin1(kMainChartKey)))
+        openAnotherChart();
+    else
+        onAddChartCanvasV3Panel();
+}
+
+// -- extra ladders --
+
+ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal)
+{
+    const int number = ++extraPanelCounter;
+    const QString sym = openingSymbol(symbol);
+    const QString key = objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(number) : objectName;
+    const QString title = untranslatedTitle(kLadderTitle, sym);
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(key);
+    auto* ladder = new DomV2Window(engine_, dock);
+    ladder->setMinimalMode(minimal);
+    wireDomToPaper(ladder);
+    ladder->setSymbol(sym);
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
+    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    dock->setWidget(ladder);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+
+    // Chart orders route through the ladders of this list, so it takes the ladder also
+    // while no stream feeds it.
+    domWindows.append(ladder);
+    if (streamClient) {
+        connectDomFeeds();
+        invokeStreamSymbol("subscribeDepth", sym);
+    }
+    ExtraPanelEntry entry{dock, ladder, QString::fromLatin1(kLadderKind), sym, title};
+    entry.number = number;
+    entry.tickerKey = acquireRithmicTicker(sym);
+    entry.minimal = minimal;
+    extraPanelRegistry.append(entry);
+
+    refreshSymbolContext();
+    connect(dock, &QObject::destroyed, this, &MainShellWindow::onExtraDomClosed);
+    return dock;
+}
+
+void MainShellWindow::onExtraDomClosed(QObject* dock)
+{
+    const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kLadderKind), dock);
+    if (!entry)
+        return;
+    invokeStreamSymbol("unsubscribeDepth", entry->symbol);
+    releaseRithmicTicker(entry->tickerKey);
+}
+
+ads::CDockWidget* MainShellWindow::openExtraDomV2(bool minimal)
+{
+    if (!dockManager)
+        return nullptr;
+    ads::CDockWidget* dock = createExtraDomV2Dock(symbolBus ? symbolBus->symbol() : QString(), QString(), minimal);
+    dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    showDock(dock);
+    return dock;
+}
+
+void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symbol)
+{
+    if (!ladder)
+        return;
+    const QString sym = streamableSymbol(symbol);
+    const QString old = ladder->symbol().trimmed().toUpper();
+    if (sym.isEmpty() || sym == old)
+        return;
+    invokeStreamSymbol("subscribeDepth", sym);
+    const QString newKey = acquireRithmicTicker(sym);
+    ladder->setSymbol(sym);
+    if (paperEngine) {
+        ladder->setWorkingOrders(paperEngine->ordersFor(sym));
+        ladder->setPaperPosition(paperEngine->positionFor(sym.toUpper()));
+    }
+    invokeStreamSymbol("unsubscribeDepth", old);
+    bool registered = false;
+    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+        if (entry.window != ladder)
+            continue;
+        registered = true;
+        entry.symbol = sym;
+        const QString oldKey = entry.tickerKey;
+        entry.tickerKey = newKey;
+        releaseRithmicTicker(oldKey);
+        entry.title = translatedTitle(kLadderTitle, sym);
+        if (entry.dock)
+            entry.dock->setWindowTitle(entry.title);
+        break;
+    }
+    // A ladder without an entry keeps no reference.
+    if (!registered)
+        releaseRithmicTicker(newKey);
+    refreshSymbolContext();
+}
+
+// -- extra gamma docks --
+
+ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const QString& objectName)
+{
+    const int number = ++extraPanelCounter;
+    const QString sym = openingSymbol(symbol);
+    const QString key = objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName;
+    const QString title = untranslatedTitle(kGammaTitle, sym);
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(key);
+    // No symbol bus: an extra gamma dock never follows the global symbol.
+    auto* window = new GexProfileWindow(engine_, nullptr, dock);
+    window->setSymbol(sym);
+    window->update();
+    dock->setWidget(window);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    ExtraPanelEntry entry{dock, window, QString::fromLatin1(kGammaKind), sym, title};
+    entry.number = number;
+    extraPanelRegistry.append(entry);
+    connect(dock, &QObject::destroyed, this,
+            [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGammaKind), gone); });
+
+    if (tradeBus)
+        connect(tradeBus, &TradeBus::tradesReceived, window,
+                [this, window](const QList<TradeTick>& batch) { onGammaSpotTrades(window, batch); },
+                Qt::QueuedConnection);
+    if (barFeed)
+        barFeed->watchSymbol(sym);
+
+    const QPointer<ads::CDockWidget> guard = dock;
+    connect(window, &GexProfileWindow::pinnedSymbolChanged, this,
+            [this, guard](const QString& pinned) { retitleExtraGexDock(guard, pinned); });
+    connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
+
+    loadGammaArmedSymbols();
+    window->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(sym));
+    window->update();
+
+    refreshSymbolContext();
+    QTimer::singleShot(kSecondContextRefreshMs, this, &MainShellWindow::refreshSymbolContext);
+    return dock;
+}
+
+void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString& symbol)
+{
+    if (!dock)
+        return;
+    GexProfileWindow* window = nullptr;
+    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+        if (entry.dock != dock)
+            continue;
+        entry.symbol = symbol;
+        entry.title = translatedTitle(kGammaTitle, symbol);
+        window = qobject_cast<GexProfileWindow*>(entry.window.data());
+        break;
+    }
+    dock->setWindowTitle(translatedTitle(kGammaTitle, symbol));
+    if (barFeed)
+        barFeed->watchSymbol(symbol);
+    refreshSymbolContext();
+    const QString root = canonicalMarketSymbol(symbol);
+    preloadChartBars(root);
+    if (window) {
+        window->gammaAlertsArmed = gammaArmedSymbols.contains(root);
+        window->update();
+    }
+}
+
+void MainShellWindow::openAnotherGexDock()
+{
+    if (!dockManager)
+        return;
+    const QString root = canonicalMarketSymbol(symbolBus ? symbolBus->symbol() : QString());
+    ads::CDockWidget* dock = openExtraGexDock(root, QString());
+    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    ads::CDockAreaWidget* area = mainGamma ? mainGamma->dockAreaWidget() : nullptr;
+    if (area && area->isVisible())
+        dockManager->addDockWidgetTabToArea(dock, area);
+    else
+        dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    showDock(dock);
+}
+
+void MainShellWindow::openGammaStream()
+{
+    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    if (!mainGamma || mainGamma->isClosed())
+        onAddGexProfilePanel();
+    else
+        openAnotherGexDock();
+}
+
+// -- trade subscriptions of singleton panels --
+
+void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
+{
+    const QString sym = streamableSymbol(symbol);
+    if (sym == storedSymbol)
+        return;
+    // Subscribing first keeps the tape gap-free when both symbols share a feed.
+    invokeStreamSymbol("subscribeTrades", sym);
+    invokeStreamSymbol("unsubscribeTrades", storedSymbol);
+    storedSymbol = sym;
+}
+
+// -- saving and restoring the extras --
+
+QString MainShellWindow::extraPanelsJson() const
+{
+    QJsonArray saved;
+    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
+        const bool savable = entry.kind == QLatin1String(kChartKind) || entry.kind == QLatin1String(kLadderKind)
+                             || entry.kind == QLatin1String(kGammaKind);
+        if (!savable || !entry.dock || entry.dock->isClosed() || entry.dock->objectName().isEmpty())
+            continue;
+        saved.append(QJsonObject{{QLatin1String(kTypeField), entry.kind},
+                                 {QLatin1String(kSymbolField), entry.symbol},
+                                 {QLatin1String(kObjNameField), entry.dock->objectName()},
+                                 {QLatin1String(kMinimalField), entry.minimal}});
+    }
+    return QString::fromUtf8(QJsonDocument(saved).toJson(QJsonDocument::Compact));
+}
+
+void MainShellWindow::restoreExtraPanels(const QString& json)
+{
+    if (!dockManager)
+        return;
+    const QJsonArray saved = QJsonDocument::fromJson(json.toUtf8()).array();
+    for (const QJsonValue& value : saved) {
+        const QJsonObject object = value.toObject();
+        const QString type = object.value(QLatin1String(kTypeField)).toString();
+        const QString name = object.value(QLatin1String(kObjNameField)).toString();
+        const QString symbol = object.value(QLatin1String(kSymbolField)).toString();
+        const bool known = type == QLatin1String(kChartKind) || type == QLatin1String(kLadderKind)
+                           || type == QLatin1String(kGammaKind);
+        if (!known || name.isEmpty() || dockManager->findDockWidget(name))
+            continue;
+        if (const std::optional<int> number = keyNumber(name); number && *number > extraPanelCounter)
+            extraPanelCounter = *number;
+        ads::CDockWidget* dock = nullptr;
+        if (type == QLatin1String(kChartKind))
+            dock = openExtraChartDock(symbol, name);
+        else if (type == QLatin1String(kGammaKind))
+            dock = openExtraGexDock(symbol, name);
+        else
+            dock = createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
+        dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    }
+}
+
+} // namespace veltrane

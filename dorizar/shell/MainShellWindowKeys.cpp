@@ -1,0 +1,389 @@
+// The keyboard route and the window's other application-wide reactions: one event filter
+// on the application object takes every registered command key before the focused widget
+// sees it, except where a text field, a modal dialog or a missing ladder must keep it.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "dom/DomV2Window.h"
+#include "shell/CommandRegistry.h"
+#include "shell/ShellInvoke.h"
+#include "ui/RetranslateWidget.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "voice/SquawkEngine.h"
+#include "voice/VoiceEngine.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSet>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kKeyMessageMs = 1500;
+constexpr auto kKeyMessage = "⌨  %1  →  %2";
+constexpr auto kTradeDomPrefix = "trade.dom.";
+constexpr auto kTalkKeySetting = "voice/push_to_talk_key";
+constexpr auto kTalkKeyDefault = "Shift+9";
+constexpr auto kFilmNoteKeySetting = "gamefilm/note_push_to_talk_key";
+constexpr auto kFilmNoteKeyDefault = "F8";
+constexpr auto kVoiceEnabledSetting = "voice/enabled";
+constexpr auto kVoiceEngineSetting = "voice/engine";
+constexpr auto kLocalVoiceEngine = "local";
+constexpr int kLocalTalkMode = 2;
+constexpr int kSystemTalkMode = 1;
+// A press looks at most this many ancestors of the clicked object for its sound.
+constexpr int kClickAncestors = 3;
+
+constexpr Qt::KeyboardModifiers kComparedModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// Key text as the map stores it: typed text (native) in, portable text out; empty when
+// the text names no key.
+QString portableKeyText(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QKeySequence sequence(trimmed, QKeySequence::NativeText);
+    return sequence.isEmpty() ? QString() : sequence.toString(QKeySequence::PortableText);
+}
+
+bool focusInherits(const QWidget* focus, std::initializer_list<const char*> classNames)
+{
+    if (!focus)
+        return false;
+    for (const char* name : classNames) {
+        if (focus->inherits(name))
+            return true;
+    }
+    return false;
+}
+
+bool hasTextFocus(const QWidget* focus)
+{
+    return focusInherits(focus, {"QLineEdit", "QTextEdit", "QPlainTextEdit"});
+}
+
+// Fields that keep every key, commands or not.
+bool focusKeepsKeys(const QWidget* focus)
+{
+    return focusInherits(focus, {"QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox", "QComboBox"});
+}
+
+bool isBareModifier(int key)
+{
+    switch (key) {
+    case 0:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool matchesStoredKey(const QKeyEvent* key, int storedKey, Qt::KeyboardModifiers storedModifiers)
+{
+    return !key->isAutoRepeat() && key->key() == storedKey && (key->modifiers() & kComparedModifiers) == storedModifiers;
+}
+
+// The first key of a stored sequence; false when the text names none.
+bool readStoredKey(const char* settingKey, const char* fallback, int* key, Qt::KeyboardModifiers* modifiers)
+{
+    const QString text = QSettings().value(QLatin1String(settingKey), QLatin1String(fallback)).toString();
+    const QKeySequence sequence(text.trimmed(), QKeySequence::NativeText);
+    if (sequence.isEmpty())
+        return false;
+    const QKeyCombination first = sequence[0];
+    *key = first.key();
+    *modifiers = first.keyboardModifiers() & kComparedModifiers;
+    return true;
+}
+
+bool isLeftButton(const QEvent* event)
+{
+    return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+// A newly shown window in another language than English: it and every widget in it.
+void retranslateShownWindow(const QPointer<QWidget>& window)
+{
+    if (!window)
+        return;
+    retranslateWidget(window);
+    const QList<QWidget*> descendants = window->findChildren<QWidget*>();
+    for (QWidget* widget : descendants)
+        retranslateWidget(widget);
+}
+
+void playClickSound(QObject* watched)
+{
+    QObject* object = watched;
+    for (int depth = 0; object && depth <= kClickAncestors; ++depth, object = object->parent()) {
+        if (qobject_cast<QTabBar*>(object) || object->inherits("ads::CDockWidgetTab")) {
+            SoundEngine::instance().play(SoundEvent::ui_tab);
+            return;
+        }
+        if (qobject_cast<QMenu*>(object) || qobject_cast<QMenuBar*>(object))
+            return;
+        if (qobject_cast<QAbstractButton*>(object) || qobject_cast<QComboBox*>(object)) {
+            SoundEngine::instance().play(SoundEvent::ui_click);
+            return;
+        }
+    }
+}
+
+bool isFreeStatusBarClick(const QMainWindow* window, QObject* watched, const QMouseEvent* mouse)
+{
+    auto* bar = qobject_cast<QStatusBar*>(watched);
+    return bar && bar->parentWidget() == window && !bar->childAt(mouse->position().toPoint());
+}
+
+} // namespace
+
+void MainShellWindow::installAppEventFilter()
+{
+    if (appEventFilterInstalled || !qApp)
+        return;
+    qApp->installEventFilter(this);
+    appEventFilterInstalled = true;
+}
+
+void MainShellWindow::applyHotkeys()
+{
+    hotkeyMap.clear();
+    QSet<QString> boundKeys;
+    // Sorted, so the first command in that order owns a shared key.
+    const QList<Command> commands = CommandRegistry::instance()->commands();
+    for (const Command& command : commands) {
+        const QString keyText = portableKeyText(CommandRegistry::effectiveShortcut(command));
+        if (keyText.isEmpty())
+            continue;
+        if (!hotkeyMap.contains(keyText))
+            hotkeyMap.insert(keyText, command.id);
+        boundKeys.insert(keyText);
+    }
+
+    const QList<QAction*> actions = findChildren<QAction*>();
+    for (QAction* action : actions) {
+        const QKeySequence shortcut = action->shortcut();
+        if (!shortcut.isEmpty() && boundKeys.contains(shortcut.toString(QKeySequence::PortableText)))
+            action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    // A window-wide shortcut object (the theme's Ctrl+Shift+L) would take the key before
+    // the filter sees it: the command bound to the key wins.
+    const QList<QShortcut*> shortcuts = findChildren<QShortcut*>();
+    for (QShortcut* shortcut : shortcuts) {
+        const bool wide = shortcut->context() == Qt::WindowShortcut || shortcut->context() == Qt::ApplicationShortcut;
+        if (wide && boundKeys.contains(shortcut->key().toString(QKeySequence::PortableText)))
+            shortcut->setContext(Qt::WidgetShortcut);
+    }
+
+    installAppEventFilter();
+}
+
+DomV2Window* MainShellWindow::focusedDomWindow() const
+{
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* ladder = qobject_cast<DomV2Window*>(widget))
+            return ladder;
+    }
+    return nullptr;
+}
+
+void MainShellWindow::loadVoicePreferences()
+{
+    // An empty setting keeps the key in force.
+    readStoredKey(kTalkKeySetting, kTalkKeyDefault, &talkKey, &talkModifiers);
+    readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
+}
+
+bool MainShellWindow::startFilmNote()
+{
+    return false;
+}
+
+void MainShellWindow::stopFilmNote() {}
+
+bool MainShellWindow::pushToTalkDown()
+{
+    return false;
+}
+
+void MainShellWindow::pushToTalkUp() {}
+
+bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        handleShownObject(watched);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (isLeftButton(event) && handleLeftRelease(watched, static_cast<QMouseEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+        if (isLeftButton(event))
+            playClickSound(watched);
+        break;
+    case QEvent::KeyRelease:
+        if (handleKeyRelease(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::ApplicationDeactivate:
+        endVoiceCaptures();
+        break;
+    case QEvent::KeyPress:
+        if (handleKeyPress(static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainShellWindow::handleShownObject(QObject* watched)
+{
+    if (qobject_cast<QMenu*>(watched))
+        SoundEngine::instance().play(SoundEvent::ui_menu);
+    if (!watched->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || widget == this || currentLanguage() == QLatin1String("en"))
+        return;
+    QTimer::singleShot(0, this, [window = QPointer<QWidget>(widget)] { retranslateShownWindow(window); });
+}
+
+bool MainShellWindow::handleLeftRelease(QObject* watched, const QMouseEvent* mouse)
+{
+    // The language menu may not be built yet; a click on its caption then does nothing.
+    if (languageLabel && watched == languageLabel)
+        return invokeShellMethod(this, "showLanguageMenu()");
+    if (themeLabel && watched == themeLabel) {
+        applyTheme(!isLightTheme(), true);
+        return true;
+    }
+    if (isFreeStatusBarClick(this, watched, mouse)) {
+        showMessageMonitor();
+        return true;
+    }
+    return false;
+}
+
+bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
+{
+    if (key->isAutoRepeat())
+        return false;
+    // Modifiers are not compared: the talk key may be let go after its Shift.
+    if (voiceEngine && talkActive && key->key() == talkKey) {
+        talkActive = false;
+        pushToTalkUp();
+        return true;
+    }
+    if (filmNoteActive && key->key() == filmNoteKey) {
+        filmNoteActive = false;
+        stopFilmNote();
+        return true;
+    }
+    return false;
+}
+
+void MainShellWindow::endVoiceCaptures()
+{
+    if (talkActive) {
+        talkActive = false;
+        pushToTalkUp();
+    }
+    if (filmNoteActive) {
+        filmNoteActive = false;
+        stopFilmNote();
+    }
+    if (talkLatched) {
+        talkLatched = false;
+        if (talkLatchTimer)
+            talkLatchTimer->stop();
+        pushToTalkUp();
+    }
+}
+
+bool MainShellWindow::handleKeyPress(const QKeyEvent* key)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const bool voiceIdle = !talkActive && !talkLatched && !filmNoteActive;
+    if (voiceIdle && !hasTextFocus(focus)) {
+        if (matchesStoredKey(key, filmNoteKey, filmNoteModifiers) && startFilmNote()) {
+            filmNoteActive = true;
+            return true;
+        }
+        if (voiceEngine && matchesStoredKey(key, talkKey, talkModifiers)
+            && QSettings().value(QLatin1String(kVoiceEnabledSetting), true).toBool()) {
+            startTalking();
+            return true;
+        }
+    }
+    return runCommandKey(key);
+}
+
+void MainShellWindow::startTalking()
+{
+    talkActive = true;
+    SquawkEngine::instance().silence();
+    const bool local =
+        QSettings().value(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
+        == QLatin1String(kLocalVoiceEngine);
+    if (local && pushToTalkDown()) {
+        talkMode = kLocalTalkMode;
+        return;
+    }
+    talkMode = kSystemTalkMode;
+    voiceEngine->beginListening();
+}
+
+bool MainShellWindow::runCommandKey(const QKeyEvent* key)
+{
+    if (hotkeyMap.isEmpty() || QApplication::activeModalWidget())
+        return false;
+    if (focusKeepsKeys(QApplication::focusWidget()) || key->isAutoRepeat() || isBareModifier(key->key()))
+        return false;
+    QString keyText = QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
+    auto found = hotkeyMap.constFind(keyText);
+    if (found == hotkeyMap.cend() && key->modifiers().testFlag(Qt::KeypadModifier)) {
+        // Keypad digits and signs act as the main keys unless bound on their own.
+        keyText = QKeySequence(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())))
+                      .toString(QKeySequence::PortableText);
+        found = hotkeyMap.constFind(keyText);
+    }
+    if (found == hotkeyMap.cend())
+        return false;
+    const QString commandId = found.value();
+    // Trading keys act only on the ladder that has the keyboard, never through a popup.
+    if (commandId.startsWith(QLatin1String(kTradeDomPrefix))
+        && (!focusedDomWindow() || QApplication::activePopupWidget()))
+        return false;
+    statusBar()->showMessage(QString::fromUtf8(kKeyMessage).arg(keyText, commandId), kKeyMessageMs);
+    // Taken whatever execute says, so the focused widget never sees a command key.
+    CommandRegistry::instance()->execute(commandId);
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,638 @@
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "paper/PaperZorevavEngine.h"
+#include "shell/PanelKinds.h"
+#include "ui/PendingPanel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "panels/boards/MarketInternalsWindow.h"
+#include "panels/boards/MarketMonitorWindow.h"
+#include "panels/boards/PreMarketScannerWindow.h"
+#include "panels/briefings/DailyBriefingWindow.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "panels/briefings/TradeIdeaWindow.h"
+#include "panels/duzatools/LogViewerWindow.h"
+#include "panels/duzatools/NotesWindow.h"
+#include "panels/duzatools/PnlStripWindow.h"
+#include "panels/duzatools/RiskDashboardWindow.h"
+#include "panels/duzatools/SessionStatsWindow.h"
+#include "panels/duzatools/SlippageAnalyzerWindow.h"
+#include "panels/duzatools/TodHeatmapWindow.h"
+#include "panels/economy/BrazilFocusWindow.h"
+#include "panels/economy/BusinessPulseWindow.h"
+#include "panels/economy/ChokepointMonitorWindow.h"
+#include "panels/economy/ConfidenceHeatmapWindow.h"
+#include "panels/economy/ConsumerPulseWindow.h"
+#include "panels/economy/EconSurpriseWindow.h"
+#include "panels/economy/EuMacroWindow.h"
+#include "panels/economy/GdpNowcastWindow.h"
+#include "panels/economy/HousingWindow.h"
+#include "panels/economy/IndustrialProductionWindow.h"
+#include "panels/economy/InflationMonitorWindow.h"
+#include "panels/economy/IntlMacroWindow.h"
+#include "panels/economy/JoblessClaimsWindow.h"
+#include "panels/economy/MacroDashboardWindow.h"
+#include "panels/economy/NationalActivityWindow.h"
+#include "panels/economy/OecdCliWindow.h"
+#include "panels/economy/ProductSuppliedWindow.h"
+#include "panels/framework/OverviewWindow.h"
+#include "panels/fundamentals/CorporateBlueprintWindow.h"
+#include "panels/fundamentals/FilingDiffWindow.h"
+#include "panels/fundamentals/FinancialsSheetWindow.h"
+#include "panels/fundamentals/FundamentalsWindow.h"
+#include "panels/fundamentals/PeerComparisonWindow.h"
+#include "panels/fundamentals/SecurityMasterWindow.h"
+#include "panels/fundamentals/StockScorecardWindow.h"
+#include "panels/fundamentals/StockScreenerWindow.h"
+#include "panels/fundamentals/SymbolProfileWindow.h"
+#include "panels/gamma/OptionsGreeksWindow.h"
+#include "panels/news/CentralBankWindow.h"
+#include "panels/news/EarningsCalendarWindow.h"
+#include "panels/news/FdaCatalystWindow.h"
+#include "panels/news/NewsFeedWindow.h"
+#include "panels/news/PredictionMarketsWindow.h"
+#include "panels/news/RegulatoryWindow.h"
+#include "panels/news/WikiBuzzWindow.h"
+#include "panels/options/AggregateGreeksWindow.h"
+#include "panels/options/OpexWindow.h"
+#include "panels/options/OptionsPayoffWindow.h"
+#include "panels/options/PutCallRatioWindow.h"
+#include "panels/options/VolConeWindow.h"
+#include "panels/options/VolSurface3DWindow.h"
+#include "panels/options/VolSurfaceWindow.h"
+#include "panels/ownership/ActivistStakesWindow.h"
+#include "panels/ownership/AnalystRatingsWindow.h"
+#include "panels/ownership/FundBrowserWindow.h"
+#include "panels/planning/BetaDeltaWindow.h"
+#include "panels/planning/ConcentrationRiskWindow.h"
+#include "panels/planning/GreeksSlideWindow.h"
+#include "panels/planning/NewsAlerterWindow.h"
+#include "panels/planning/TradePlanWindow.h"
+#include "panels/planning/TwapSlicerWindow.h"
+#include "panels/publicfeeds/CryptoFundingWindow.h"
+#include "panels/publicfeeds/CryptoOiWindow.h"
+#include "panels/publicfeeds/DeribitOptionsWindow.h"
+#include "panels/publicfeeds/GridLmpWindow.h"
+#include "panels/publicfeeds/StablecoinPegWindow.h"
+#include "panels/publicfeeds/VolTermWindow.h"
+#include "panels/quant/BacktestResultsWindow.h"
+#include "panels/quant/BetaTrackerWindow.h"
+#include "panels/quant/CorrelationMatrixWindow.h"
+#include "panels/quant/MonteCarloWindow.h"
+#include "panels/quant/PairSpreadWindow.h"
+#include "panels/quant/SymbolCompareWindow.h"
+#include "panels/quant/WalkForwardWindow.h"
+#include "panels/rates/BankCreditWindow.h"
+#include "panels/rates/BankFinancialsWindow.h"
+#include "panels/rates/BankStressWindow.h"
+#include "panels/rates/CdsWindow.h"
+#include "panels/rates/CreditSpreadsWindow.h"
+#include "panels/rates/DebtCompositionWindow.h"
+#include "panels/rates/FedFundingWindow.h"
+#include "panels/rates/FinancialStressWindow.h"
+#include "panels/rates/FxSwapLinesWindow.h"
+#include "panels/rates/LoanDelinquencyWindow.h"
+#include "panels/rates/MoneySupplyWindow.h"
+#include "panels/rates/NetLiquidityWindow.h"
+#include "panels/rates/NyFedRrpWindow.h"
+#include "panels/rates/TipsBreakevenWindow.h"
+#include "panels/rates/TreasuryAuctionsWindow.h"
+#include "panels/rates/TreasuryBuybacksWindow.h"
+#include "panels/rates/TreasuryFiscalWindow.h"
+#include "panels/rates/YieldCurveWindow.h"
+#include "panels/rates/YieldSpreadWindow.h"
+#include "panels/sectors/CotReportWindow.h"
+#include "panels/sectors/CurrencyStrengthWindow.h"
+#include "panels/sectors/EtfFlowsWindow.h"
+#include "panels/sectors/FxMatrixWindow.h"
+#include "panels/sectors/SectorRotationWindow.h"
+#include "panels/sectors/SectorTreemapWindow.h"
+#include "panels/sectors/ShortInterestWindow.h"
+#include "panels/statistics/AnomalyDetectorWindow.h"
+#include "panels/statistics/CointegrationWindow.h"
+#include "panels/statistics/CorrelationNetworkWindow.h"
+#include "panels/statistics/CusumWindow.h"
+#include "panels/statistics/FftPeriodogramWindow.h"
+#include "panels/statistics/GrangerCausalityWindow.h"
+#include "panels/statistics/HmmRegimeWindow.h"
+#include "panels/statistics/HurstDfaWindow.h"
+#include "panels/statistics/KalmanHedgeWindow.h"
+#include "panels/statistics/PatternRecognitionWindow.h"
+#include "panels/statistics/RegimeClassifierWindow.h"
+#include "panels/statistics/RegressionChannelWindow.h"
+#include "panels/statistics/RiskOfRuinWindow.h"
+#include "panels/statistics/SRDetectorWindow.h"
+#include "panels/statistics/VolForecastWindow.h"
+#include "panels/technicals/AnchoredVwapWindow.h"
+#include "panels/technicals/ChoppinessWindow.h"
+#include "panels/technicals/CvdWindow.h"
+#include "panels/technicals/DonchianWindow.h"
+#include "panels/technicals/FibonacciWindow.h"
+#include "panels/technicals/IchimokuWindow.h"
+#include "panels/technicals/ObvWindow.h"
+#include "panels/technicals/PivotPointsWindow.h"
+#include "panels/technicals/SqueezeWindow.h"
+#include "panels/technicals/WilliamsRWindow.h"
+#include "profiles/VolumeProfileWindow.h"
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kPositionsDockKey[] = "positions";
+constexpr char kChartDockKey[] = "chartCanvas";
+constexpr char kChartTag[] = "chartV3";
+
+// What a kind's window may be handed ahead of its dock.
+struct KindInputs {
+    EngineHandle* engine = nullptr;
+    SymbolBus* symbolBus = nullptr;
+    PositionsModel* positions = nullptr;
+    PaperZorevavEngine* paper = nullptr;
+    AlertsModel* alerts = nullptr;
+};
+
+struct KindWindowMaker {
+    QWidget* (*build)(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock) = nullptr;
+    // Link-group kinds: hands the window its group's symbol.
+    void (*passSymbol)(QWidget* window, const QString& symbol) = nullptr;
+};
+
+template <class Window, auto... Inputs>
+QWidget* buildWindow(MainShellWindow&, const KindInputs& in, ads::CDockWidget* dock)
+{
+    return new Window((in.*Inputs)..., dock);
+}
+
+// The alerts panel hands its rules to the packet through the shell's pointer.
+template <class Window, auto... Inputs>
+QWidget* buildMorningPacket(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* packet = new Window((in.*Inputs)..., dock);
+    shell.morningPacketWindow = packet;
+    return packet;
+}
+
+template <class Window>
+void passSymbol(QWidget* window, const QString& symbol)
+{
+    static_cast<Window*>(window)->setSymbol(symbol);
+}
+
+const QHash<QString, KindWindowMaker>& kindWindowMakers()
+{
+    static const QHash<QString, KindWindowMaker> makers{
+        {"Overview", {&buildWindow<OverviewWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Notes", {&buildWindow<NotesWindow, &KindInputs::symbolBus>, nullptr}},
+        {"VolumeProfile", {&buildWindow<VolumeProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"OptionsGreeks", {&buildWindow<OptionsGreeksWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"RiskDashboard", {&buildWindow<RiskDashboardWindow, &KindInputs::positions>, nullptr}},
+        {"VolSurface", {&buildWindow<VolSurfaceWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"NewsFeed", {&buildWindow<NewsFeedWindow, &KindInputs::symbolBus>, nullptr}},
+        {"CorrelationMatrix", {&buildWindow<CorrelationMatrixWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"SessionStats", {&buildWindow<SessionStatsWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"PnlStrip", {&buildWindow<PnlStripWindow>, nullptr}},
+        {"VolCone", {&buildWindow<VolConeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"BacktestResults", {&buildWindow<BacktestResultsWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"CurrencyStrength", {&buildWindow<CurrencyStrengthWindow, &KindInputs::engine>, nullptr}},
+        {"CryptoFunding", {&buildWindow<CryptoFundingWindow, &KindInputs::engine>, nullptr}},
+        {"DeribitOptions", {&buildWindow<DeribitOptionsWindow, &KindInputs::engine>, nullptr}},
+        {"CryptoOi", {&buildWindow<CryptoOiWindow, &KindInputs::engine>, nullptr}},
+        {"GridLmp", {&buildWindow<GridLmpWindow, &KindInputs::engine>, nullptr}},
+        {"FxMatrix", {&buildWindow<FxMatrixWindow, &KindInputs::engine>, nullptr}},
+        {"SectorRotation", {&buildWindow<SectorRotationWindow, &KindInputs::engine>, nullptr}},
+        {"StablecoinPeg", {&buildWindow<StablecoinPegWindow, &KindInputs::engine>, nullptr}},
+        {"EtfFlows", {&buildWindow<EtfFlowsWindow, &KindInputs::engine>, nullptr}},
+        {"StockScorecard", {&buildWindow<StockScorecardWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"StockScreener", {&buildWindow<StockScreenerWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"CorporateBlueprint", {&buildWindow<CorporateBlueprintWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"FinancialsSheet", {&buildWindow<FinancialsSheetWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"CreditSpreads", {&buildWindow<CreditSpreadsWindow, &KindInputs::engine>, nullptr}},
+        {"PredictionMarkets", {&buildWindow<PredictionMarketsWindow, &KindInputs::engine>, nullptr}},
+        {"ShortInterest", {&buildWindow<ShortInterestWindow, &KindInputs::engine>, nullptr}},
+        {"FundBrowser", {&buildWindow<FundBrowserWindow, &KindInputs::engine>, nullptr}},
+        {"PeerComparison", {&buildWindow<PeerComparisonWindow, &KindInputs::engine, &KindInputs::symbolBus>, &passSymbol<PeerComparisonWindow>}},
+        {"PutCallRatio", {&buildWindow<PutCallRatioWindow, &KindInputs::engine>, nullptr}},
+        {"CotReport", {&buildWindow<CotReportWindow, &KindInputs::engine>, &passSymbol<CotReportWindow>}},
+        {"FedFunding", {&buildWindow<FedFundingWindow, &KindInputs::engine>, nullptr}},
+        {"TreasuryFiscal", {&buildWindow<TreasuryFiscalWindow, &KindInputs::engine>, nullptr}},
+        {"Chokepoint", {&buildWindow<ChokepointMonitorWindow, &KindInputs::engine>, nullptr}},
+        {"Fundamentals", {&buildWindow<FundamentalsWindow, &KindInputs::engine>, &passSymbol<FundamentalsWindow>}},
+        {"FilingDiff", {&buildWindow<FilingDiffWindow, &KindInputs::engine>, &passSymbol<FilingDiffWindow>}},
+        {"MarketMonitor", {&buildWindow<MarketMonitorWindow, &KindInputs::engine>, nullptr}},
+        {"FdaCatalyst", {&buildWindow<FdaCatalystWindow, &KindInputs::engine>, nullptr}},
+        {"AnalystRatings", {&buildWindow<AnalystRatingsWindow, &KindInputs::engine>, &passSymbol<AnalystRatingsWindow>}},
+        {"VolTerm", {&buildWindow<VolTermWindow, &KindInputs::engine>, nullptr}},
+        {"CentralBank", {&buildWindow<CentralBankWindow, &KindInputs::engine>, nullptr}},
+        {"Regulatory", {&buildWindow<RegulatoryWindow, &KindInputs::engine>, nullptr}},
+        {"BankStress", {&buildWindow<BankStressWindow, &KindInputs::engine>, nullptr}},
+        {"Housing", {&buildWindow<HousingWindow, &KindInputs::engine>, nullptr}},
+        {"IntlMacro", {&buildWindow<IntlMacroWindow, &KindInputs::engine>, nullptr}},
+        {"Cds", {&buildWindow<CdsWindow, &KindInputs::engine>, nullptr}},
+        {"BrazilFocus", {&buildWindow<BrazilFocusWindow, &KindInputs::engine>, nullptr}},
+        {"TipsBreakeven", {&buildWindow<TipsBreakevenWindow, &KindInputs::engine>, nullptr}},
+        {"EuMacro", {&buildWindow<EuMacroWindow, &KindInputs::engine>, nullptr}},
+        {"FinancialStress", {&buildWindow<FinancialStressWindow, &KindInputs::engine>, nullptr}},
+        {"EconSurprise", {&buildWindow<EconSurpriseWindow, &KindInputs::engine>, nullptr}},
+        {"InflationMonitor", {&buildWindow<InflationMonitorWindow, &KindInputs::engine>, nullptr}},
+        {"TreasuryAuctions", {&buildWindow<TreasuryAuctionsWindow, &KindInputs::engine>, nullptr}},
+        {"NyFedRrp", {&buildWindow<NyFedRrpWindow, &KindInputs::engine>, nullptr}},
+        {"NetLiquidity", {&buildWindow<NetLiquidityWindow, &KindInputs::engine>, nullptr}},
+        {"BankCredit", {&buildWindow<BankCreditWindow, &KindInputs::engine>, nullptr}},
+        {"LoanDelinquency", {&buildWindow<LoanDelinquencyWindow, &KindInputs::engine>, nullptr}},
+        {"MoneySupply", {&buildWindow<MoneySupplyWindow, &KindInputs::engine>, nullptr}},
+        {"FxSwapLines", {&buildWindow<FxSwapLinesWindow, &KindInputs::engine>, nullptr}},
+        {"GdpNowcast", {&buildWindow<GdpNowcastWindow, &KindInputs::engine>, nullptr}},
+        {"NationalActivity", {&buildWindow<NationalActivityWindow, &KindInputs::engine>, nullptr}},
+        {"DebtComposition", {&buildWindow<DebtCompositionWindow, &KindInputs::engine>, nullptr}},
+        {"TreasuryBuybacks", {&buildWindow<TreasuryBuybacksWindow, &KindInputs::engine>, nullptr}},
+        {"JoblessClaims", {&buildWindow<JoblessClaimsWindow, &KindInputs::engine>, nullptr}},
+        {"ConsumerPulse", {&buildWindow<ConsumerPulseWindow, &KindInputs::engine>, nullptr}},
+        {"IndustrialProduction", {&buildWindow<IndustrialProductionWindow, &KindInputs::engine>, nullptr}},
+        {"ProductSupplied", {&buildWindow<ProductSuppliedWindow, &KindInputs::engine>, nullptr}},
+        {"ActivistStakes", {&buildWindow<ActivistStakesWindow, &KindInputs::engine>, nullptr}},
+        {"BusinessPulse", {&buildWindow<BusinessPulseWindow, &KindInputs::engine>, nullptr}},
+        {"BankFinancials", {&buildWindow<BankFinancialsWindow, &KindInputs::engine>, nullptr}},
+        {"ConfidenceHeatmap", {&buildWindow<ConfidenceHeatmapWindow, &KindInputs::engine>, nullptr}},
+        {"OecdCli", {&buildWindow<OecdCliWindow, &KindInputs::engine>, nullptr}},
+        {"Opex", {&buildWindow<OpexWindow, &KindInputs::engine>, nullptr}},
+        {"WikiBuzz", {&buildWindow<WikiBuzzWindow, &KindInputs::engine>, &passSymbol<WikiBuzzWindow>}},
+        {"SecurityMaster", {&buildWindow<SecurityMasterWindow, &KindInputs::engine>, &passSymbol<SecurityMasterWindow>}},
+        {"MacroDashboard", {&buildWindow<MacroDashboardWindow, &KindInputs::symbolBus>, nullptr}},
+        {"YieldCurve", {&buildWindow<YieldCurveWindow, &KindInputs::engine>, nullptr}},
+        {"WalkForward", {&buildWindow<WalkForwardWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"EarningsCalendar", {&buildWindow<EarningsCalendarWindow, &KindInputs::symbolBus>, nullptr}},
+        {"AggregateGreeks", {&buildWindow<AggregateGreeksWindow, &KindInputs::positions>, nullptr}},
+        {"SymbolProfile", {&buildWindow<SymbolProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"VolSurface3D", {&buildWindow<VolSurface3DWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"SymbolCompare", {&buildWindow<SymbolCompareWindow, &KindInputs::engine>, nullptr}},
+        {"TradeIdea", {&buildWindow<TradeIdeaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"OptionsPayoff", {&buildWindow<OptionsPayoffWindow>, nullptr}},
+        {"PairSpread", {&buildWindow<PairSpreadWindow, &KindInputs::engine>, nullptr}},
+        {"MonteCarlo", {&buildWindow<MonteCarloWindow>, nullptr}},
+        {"SRDetector", {&buildWindow<SRDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"RiskOfRuin", {&buildWindow<RiskOfRuinWindow>, nullptr}},
+        {"Cointegration", {&buildWindow<CointegrationWindow, &KindInputs::engine>, nullptr}},
+        {"RegimeClassifier", {&buildWindow<RegimeClassifierWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"HurstDfa", {&buildWindow<HurstDfaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"VolForecast", {&buildWindow<VolForecastWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"NewsAlerter", {&buildWindow<NewsAlerterWindow>, nullptr}},
+        {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
+        {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
+        {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"ConcentrationRisk", {&buildWindow<ConcentrationRiskWindow>, nullptr}},
+        {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"KalmanHedge", {&buildWindow<KalmanHedgeWindow, &KindInputs::engine>, nullptr}},
+        {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"BetaDelta", {&buildWindow<BetaDeltaWindow, &KindInputs::engine, &KindInputs::positions>, nullptr}},
+        {"RegressionChannel", {&buildWindow<RegressionChannelWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Cusum", {&buildWindow<CusumWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"TradePlan", {&buildWindow<TradePlanWindow>, nullptr}},
+        {"AnomalyDetector", {&buildWindow<AnomalyDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"GreeksSlide", {&buildWindow<GreeksSlideWindow, &KindInputs::positions>, nullptr}},
+        {"HmmRegime", {&buildWindow<HmmRegimeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Fibonacci", {&buildWindow<FibonacciWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"CorrNet", {&buildWindow<CorrelationNetworkWindow, &KindInputs::engine>, nullptr}},
+        {"Squeeze", {&buildWindow<SqueezeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"PivotPoints", {&buildWindow<PivotPointsWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Cvd", {&buildWindow<CvdWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Donchian", {&buildWindow<DonchianWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Ichimoku", {&buildWindow<IchimokuWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"WilliamsR", {&buildWindow<WilliamsRWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Obv", {&buildWindow<ObvWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Choppiness", {&buildWindow<ChoppinessWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"DailyBriefing", {&buildWindow<DailyBriefingWindow, &KindInputs::engine>, nullptr}},
+        {"MorningPacket", {&buildMorningPacket<MorningPacketWindow, &KindInputs::engine, &KindInputs::paper, &KindInputs::alerts>, nullptr}},
+        {"MarketInternals", {&buildWindow<MarketInternalsWindow>, nullptr}},
+        {"LogViewer", {&buildWindow<LogViewerWindow>, nullptr}},
+        {"YieldSpread", {&buildWindow<YieldSpreadWindow, &KindInputs::engine>, nullptr}},
+        {"BetaTracker", {&buildWindow<BetaTrackerWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"SlippageAnalyzer", {&buildWindow<SlippageAnalyzerWindow>, nullptr}},
+        {"SectorTreemap", {&buildWindow<SectorTreemapWindow, &KindInputs::symbolBus>, nullptr}},
+        {"TodHeatmap", {&buildWindow<TodHeatmapWindow>, nullptr}},
+        {"PreMarketScanner", {&buildWindow<PreMarketScannerWindow, &KindInputs::symbolBus>, nullptr}},    };
+    return makers;
+}
+
+// Only the inputs the kind takes are fetched: asking for the paper engine builds it.
+KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKind& kind)
+{
+    KindInputs in;
+    if (kind.inputs & kInputEngine)
+        in.engine = engine;
+    if (kind.inputs & kInputSymbolBus)
+        in.symbolBus = shell.symbolBus;
+    if ((kind.inputs & kInputPositions) && shell.positionsWindow)
+        in.positions = shell.positionsWindow->model();
+    if (kind.inputs & kInputPaper)
+        in.paper = shell.ensurePaperEngine();
+    if ((kind.inputs & kInputAlerts) && shell.alertsWindow)
+        in.alerts = shell.alertsWindow->model();
+    return in;
+}
+
+ads::DockWidgetArea areaOf(PanelPlace place)
+{
+    switch (place) {
+    case PanelPlace::Right:
+    case PanelPlace::BesideChart:
+        return ads::RightDockWidgetArea;
+    case PanelPlace::Bottom:
+        return ads::BottomDockWidgetArea;
+    case PanelPlace::Top:
+        return ads::TopDockWidgetArea;
+    case PanelPlace::Centre:
+    case PanelPlace::Float:
+        break;
+    }
+    return ads::CenterDockWidgetArea;
+}
+
+MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& kind)
+{
+    if (kind.tabAnchor)
+        return shell.tabBeside({kind.tabAnchor}, areaOf(kind.place));
+    switch (kind.place) {
+    case PanelPlace::Float:
+        return [&shell](ads::CDockWidget* dock) { shell.presentDock(dock); };
+    case PanelPlace::BesideChart:
+        return [&shell](ads::CDockWidget* dock) {
+            const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
+            shell.dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
+        };
+    default:
+        return shell.inDockArea(areaOf(kind.place));
+    }
+}
+
+} // namespace
+
+ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
+{
+    const PanelKind* kind = findPanelKind(stem);
+    if (!kind || !dockManager)
+        return nullptr;
+    const QString title = QString::fromUtf8(kind->title);
+    const KindWindowMaker maker = kindWindowMakers().value(stem);
+    if (!maker.build) {
+        // A creator whose panel comes later: its dock, titled and named, with a stand-in.
+        return makeSingletonDock(panelKindObjectName(*kind), title,
+                                 [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
+    }
+    const KindInputs in = inputsFor(*this, engine_, *kind);
+    ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
+        QWidget* window = maker.build(*this, in, parent);
+        panelKindWindows.insert(stem, window);
+        return window;
+    });
+    if (kind->has(kKindLinkGroups) && maker.passSymbol) {
+        // The window is kept already, so the symbol the group holds now reaches it at once.
+        followLinkGroupSymbol(linkGroupManager, dock, [this, stem, pass = maker.passSymbol](const QString& symbol) {
+            if (QWidget* window = panelKindWindows.value(stem))
+                pass(window, symbol);
+        });
+        if (kind->has(kKindLinkMenu))
+            installLinkGroupMenu(linkGroupManager, dock);
+    }
+    return dock;
+}
+
+ads::CDockWidget* MainShellWindow::openPanelKind(const QString& stem)
+{
+    const PanelKind* kind = findPanelKind(stem);
+    if (!kind || !dockManager)
+        return nullptr;
+    const QString dockKey = panelKindDockKey(*kind);
+    if (kind->has(kKindPositionsFirst) && singletonDocks.value(dockKey).isNull()
+        && singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
+        onAddPositionsPanel();
+    const QString key = panelKindKey(*kind);
+    return openBuiltPanel(
+        dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*this, *kind),
+        !key.isEmpty(), key);
+}
+
+// -- the chart study slots --
+
+namespace {
+
+void addStudyToMainChart(MainShellWindow& shell, const QString& typeId)
+{
+    // The creator keeps the chart dock it makes and returns the kept one afterwards.
+    shell.surfaceSingletonDock(shell.createChartCanvasV3Dock(), QLatin1String(kChartTag));
+    if (shell.chartCanvas && !shell.chartCanvas->hasStudy(typeId))
+        shell.chartCanvas->addStudy(typeId);
+}
+
+} // namespace
+
+void MainShellWindow::onAddMacdPanel()
+{
+    addStudyToMainChart(*this, QStringLiteral("macd"));
+}
+
+void MainShellWindow::onAddStochasticPanel()
+{
+    addStudyToMainChart(*this, QStringLiteral("stoch"));
+}
+
+// -- one slot per kind, and the creators --
+
+// Every kind's slot and creator is the same one line over the table.
+#define VELTRANE_KIND_CREATOR(Stem) \
+    ads::CDockWidget* MainShellWindow::create##Stem##Dock() { return createPanelKindDock(QStringLiteral(#Stem)); }
+#define VELTRANE_KIND_SLOT(Stem) \
+    void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(QStringLiteral(#Stem)); }
+
+VELTRANE_KIND_CREATOR(PeerComparison)
+VELTRANE_KIND_CREATOR(CotReport)
+VELTRANE_KIND_CREATOR(Fundamentals)
+VELTRANE_KIND_CREATOR(FilingDiff)
+VELTRANE_KIND_CREATOR(AnalystRatings)
+VELTRANE_KIND_CREATOR(WikiBuzz)
+VELTRANE_KIND_CREATOR(SecurityMaster)
+VELTRANE_KIND_CREATOR(CorrelatedMarkets)
+VELTRANE_KIND_CREATOR(DarkPool)
+VELTRANE_KIND_CREATOR(InstitutionalOwnership)
+VELTRANE_KIND_CREATOR(MarketBoard)
+VELTRANE_KIND_CREATOR(InsiderActivity)
+VELTRANE_KIND_CREATOR(PennyScanner)
+VELTRANE_KIND_CREATOR(Halts)
+VELTRANE_KIND_CREATOR(CatalystFeed)
+VELTRANE_KIND_CREATOR(IntelScreen)
+VELTRANE_KIND_CREATOR(ShortVolume)
+VELTRANE_KIND_CREATOR(RegSho)
+VELTRANE_KIND_CREATOR(Ftd)
+VELTRANE_KIND_CREATOR(Energy)
+VELTRANE_KIND_CREATOR(Recession)
+VELTRANE_KIND_CREATOR(CapitalReturns)
+VELTRANE_KIND_CREATOR(IpoPipeline)
+VELTRANE_KIND_CREATOR(FederalDebtCost)
+VELTRANE_KIND_CREATOR(MmfMonitor)
+VELTRANE_KIND_CREATOR(CorpActionsFeed)
+VELTRANE_KIND_CREATOR(RiskParity)
+VELTRANE_KIND_CREATOR(WatchlistFilter)
+VELTRANE_KIND_CREATOR(StatArbScanner)
+
+VELTRANE_KIND_SLOT(Overview)
+VELTRANE_KIND_SLOT(Notes)
+VELTRANE_KIND_SLOT(VolumeProfile)
+VELTRANE_KIND_SLOT(OptionsGreeks)
+VELTRANE_KIND_SLOT(RiskDashboard)
+VELTRANE_KIND_SLOT(VolSurface)
+VELTRANE_KIND_SLOT(NewsFeed)
+VELTRANE_KIND_SLOT(CorrelationMatrix)
+VELTRANE_KIND_SLOT(SessionStats)
+VELTRANE_KIND_SLOT(PnlStrip)
+VELTRANE_KIND_SLOT(VolCone)
+VELTRANE_KIND_SLOT(BacktestResults)
+VELTRANE_KIND_SLOT(CurrencyStrength)
+VELTRANE_KIND_SLOT(CryptoFunding)
+VELTRANE_KIND_SLOT(DeribitOptions)
+VELTRANE_KIND_SLOT(CryptoOi)
+VELTRANE_KIND_SLOT(GridLmp)
+VELTRANE_KIND_SLOT(FxMatrix)
+VELTRANE_KIND_SLOT(SectorRotation)
+VELTRANE_KIND_SLOT(StablecoinPeg)
+VELTRANE_KIND_SLOT(EtfFlows)
+VELTRANE_KIND_SLOT(StockScorecard)
+VELTRANE_KIND_SLOT(StockScreener)
+VELTRANE_KIND_SLOT(CorporateBlueprint)
+VELTRANE_KIND_SLOT(FinancialsSheet)
+VELTRANE_KIND_SLOT(CreditSpreads)
+VELTRANE_KIND_SLOT(PredictionMarkets)
+VELTRANE_KIND_SLOT(ShortInterest)
+VELTRANE_KIND_SLOT(FundBrowser)
+VELTRANE_KIND_SLOT(PeerComparison)
+VELTRANE_KIND_SLOT(PutCallRatio)
+VELTRANE_KIND_SLOT(CotReport)
+VELTRANE_KIND_SLOT(FedFunding)
+VELTRANE_KIND_SLOT(TreasuryFiscal)
+VELTRANE_KIND_SLOT(Chokepoint)
+VELTRANE_KIND_SLOT(Fundamentals)
+VELTRANE_KIND_SLOT(FilingDiff)
+VELTRANE_KIND_SLOT(MarketMonitor)
+VELTRANE_KIND_SLOT(FdaCatalyst)
+VELTRANE_KIND_SLOT(AnalystRatings)
+VELTRANE_KIND_SLOT(VolTerm)
+VELTRANE_KIND_SLOT(CentralBank)
+VELTRANE_KIND_SLOT(Regulatory)
+VELTRANE_KIND_SLOT(BankStress)
+VELTRANE_KIND_SLOT(Housing)
+VELTRANE_KIND_SLOT(IntlMacro)
+VELTRANE_KIND_SLOT(Cds)
+VELTRANE_KIND_SLOT(BrazilFocus)
+VELTRANE_KIND_SLOT(TipsBreakeven)
+VELTRANE_KIND_SLOT(EuMacro)
+VELTRANE_KIND_SLOT(FinancialStress)
+VELTRANE_KIND_SLOT(EconSurprise)
+VELTRANE_KIND_SLOT(InflationMonitor)
+VELTRANE_KIND_SLOT(TreasuryAuctions)
+VELTRANE_KIND_SLOT(NyFedRrp)
+VELTRANE_KIND_SLOT(NetLiquidity)
+VELTRANE_KIND_SLOT(BankCredit)
+VELTRANE_KIND_SLOT(LoanDelinquency)
+VELTRANE_KIND_SLOT(MoneySupply)
+VELTRANE_KIND_SLOT(FxSwapLines)
+VELTRANE_KIND_SLOT(GdpNowcast)
+VELTRANE_KIND_SLOT(NationalActivity)
+VELTRANE_KIND_SLOT(DebtComposition)
+VELTRANE_KIND_SLOT(TreasuryBuybacks)
+VELTRANE_KIND_SLOT(JoblessClaims)
+VELTRANE_KIND_SLOT(ConsumerPulse)
+VELTRANE_KIND_SLOT(IndustrialProduction)
+VELTRANE_KIND_SLOT(ProductSupplied)
+VELTRANE_KIND_SLOT(ActivistStakes)
+VELTRANE_KIND_SLOT(BusinessPulse)
+VELTRANE_KIND_SLOT(BankFinancials)
+VELTRANE_KIND_SLOT(ConfidenceHeatmap)
+VELTRANE_KIND_SLOT(OecdCli)
+VELTRANE_KIND_SLOT(Opex)
+VELTRANE_KIND_SLOT(WikiBuzz)
+VELTRANE_KIND_SLOT(SecurityMaster)
+VELTRANE_KIND_SLOT(MacroDashboard)
+VELTRANE_KIND_SLOT(YieldCurve)
+VELTRANE_KIND_SLOT(WalkForward)
+VELTRANE_KIND_SLOT(EarningsCalendar)
+VELTRANE_KIND_SLOT(AggregateGreeks)
+VELTRANE_KIND_SLOT(SymbolProfile)
+VELTRANE_KIND_SLOT(VolSurface3D)
+VELTRANE_KIND_SLOT(SymbolCompare)
+VELTRANE_KIND_SLOT(TradeIdea)
+VELTRANE_KIND_SLOT(OptionsPayoff)
+VELTRANE_KIND_SLOT(PairSpread)
+VELTRANE_KIND_SLOT(MonteCarlo)
+VELTRANE_KIND_SLOT(SRDetector)
+VELTRANE_KIND_SLOT(RiskOfRuin)
+VELTRANE_KIND_SLOT(Cointegration)
+VELTRANE_KIND_SLOT(RegimeClassifier)
+VELTRANE_KIND_SLOT(HurstDfa)
+VELTRANE_KIND_SLOT(VolForecast)
+VELTRANE_KIND_SLOT(NewsAlerter)
+VELTRANE_KIND_SLOT(TwapSlicer)
+VELTRANE_KIND_SLOT(Granger)
+VELTRANE_KIND_SLOT(PatternRecognition)
+VELTRANE_KIND_SLOT(ConcentrationRisk)
+VELTRANE_KIND_SLOT(AnchoredVwap)
+VELTRANE_KIND_SLOT(KalmanHedge)
+VELTRANE_KIND_SLOT(FftPeriodogram)
+VELTRANE_KIND_SLOT(BetaDelta)
+VELTRANE_KIND_SLOT(RegressionChannel)
+VELTRANE_KIND_SLOT(Cusum)
+VELTRANE_KIND_SLOT(TradePlan)
+VELTRANE_KIND_SLOT(AnomalyDetector)
+VELTRANE_KIND_SLOT(GreeksSlide)
+VELTRANE_KIND_SLOT(HmmRegime)
+VELTRANE_KIND_SLOT(Fibonacci)
+VELTRANE_KIND_SLOT(CorrNet)
+VELTRANE_KIND_SLOT(Squeeze)
+VELTRANE_KIND_SLOT(PivotPoints)
+VELTRANE_KIND_SLOT(Cvd)
+VELTRANE_KIND_SLOT(Donchian)
+VELTRANE_KIND_SLOT(Ichimoku)
+VELTRANE_KIND_SLOT(WilliamsR)
+VELTRANE_KIND_SLOT(Obv)
+VELTRANE_KIND_SLOT(Choppiness)
+VELTRANE_KIND_SLOT(DailyBriefing)
+VELTRANE_KIND_SLOT(MorningPacket)
+VELTRANE_KIND_SLOT(MarketInternals)
+VELTRANE_KIND_SLOT(LogViewer)
+VELTRANE_KIND_SLOT(YieldSpread)
+VELTRANE_KIND_SLOT(BetaTracker)
+VELTRANE_KIND_SLOT(SlippageAnalyzer)
+VELTRANE_KIND_SLOT(SectorTreemap)
+VELTRANE_KIND_SLOT(TodHeatmap)
+VELTRANE_KIND_SLOT(PreMarketScanner)
+VELTRANE_KIND_SLOT(CorrelatedMarkets)
+VELTRANE_KIND_SLOT(DarkPool)
+VELTRANE_KIND_SLOT(InstitutionalOwnership)
+VELTRANE_KIND_SLOT(MarketBoard)
+VELTRANE_KIND_SLOT(InsiderActivity)
+VELTRANE_KIND_SLOT(PennyScanner)
+VELTRANE_KIND_SLOT(Halts)
+VELTRANE_KIND_SLOT(CatalystFeed)
+VELTRANE_KIND_SLOT(IntelScreen)
+VELTRANE_KIND_SLOT(ShortVolume)
+VELTRANE_KIND_SLOT(RegSho)
+VELTRANE_KIND_SLOT(Ftd)
+VELTRANE_KIND_SLOT(Energy)
+VELTRANE_KIND_SLOT(Recession)
+VELTRANE_KIND_SLOT(CapitalReturns)
+VELTRANE_KIND_SLOT(IpoPipeline)
+VELTRANE_KIND_SLOT(FederalDebtCost)
+VELTRANE_KIND_SLOT(MmfMonitor)
+VELTRANE_KIND_SLOT(CorpActionsFeed)
+VELTRANE_KIND_SLOT(RiskParity)
+VELTRANE_KIND_SLOT(WatchlistFilter)
+VELTRANE_KIND_SLOT(StatArbScanner)
+
+#undef VELTRANE_KIND_SLOT
+#undef VELTRANE_KIND_CREATOR
+
+} // namespace veltrane

@@ -1,0 +1,262 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
+#include "panels/quant/PatternMemoryWindow.h"
+#include "panels/quant/WindTunnelWindow.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/PracticeDialogs.h"
+#include "shell/DockPlacement.h"
+#include "ui/Prompt.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <FloatingDockContainer.h>
+
+#include <QDateTime>
+#include <QInputDialog>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kGameFilmKind[] = "gameFilm";
+constexpr char kPatternMemoryTitle[] = "What Happened Last Time";
+constexpr char kWindTunnelTitle[] = "Study Wind Tunnel";
+constexpr char kWindTunnelPromptTitle[] = "Wind Tunnel";
+constexpr char kNoStudiesText[] = "No studies on the chart. Add one from Custom Studies › Add Study, then test it here.";
+constexpr char kStudyChoiceLabel[] = "Study to test:";
+constexpr char kEvalGymTitle[] = "Eval Gym";
+constexpr char kNoFinishedSessionText[] = "No finished session from that date on - pick an earlier start.";
+constexpr char kDrillCallout[] = "Drill armed. Simulated session.";
+constexpr char kNoActiveSymbolText[] = "Instant replay: no active symbol";
+constexpr char kInstantReplayCaption[] = "Instant replay — last 5 minutes";
+constexpr qint64 kInstantReplayMs = 300000;
+constexpr int kNoActiveSymbolMessageMs = 4000;
+// Eval Gym asks for this many sessions beyond the preset's count.
+constexpr int kExtraScheduleSessions = 10;
+
+// Inset from the screen's edges: the replay window's placement.
+QRect replayGeometry(const QRect& a)
+{
+    const int w = std::min(a.width() - 80, 1560);
+    const int h = std::min(a.height() - 80, 940);
+    const int x = std::max(a.left(), std::min(a.right() - w, a.left() + 80));
+    const int y = std::max(a.top(), std::min(a.bottom() - h, a.top() + 60));
+    return {x, y, w, h};
+}
+
+// The research windows sit near the right edge.
+QRect sideGeometry(const QRect& a, int maxWidth, int maxHeight, int topInset)
+{
+    const int w = std::min(a.width() - 80, maxWidth);
+    const int h = std::min(a.height() - 80, maxHeight);
+    const int x = std::max(a.left(), a.right() - w - 60);
+    const int y = std::max(a.top(), std::min(a.bottom() - h, a.top() + topInset));
+    return {x, y, w, h};
+}
+
+void showContainer(ads::CDockWidget* dock)
+{
+    if (ads::CFloatingDockContainer* container = dock->floatingDockContainer()) {
+        container->show();
+        container->raise();
+        container->activateWindow();
+    }
+}
+
+void showDock(ads::CDockWidget* dock)
+{
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+}
+
+// Floats the dock on the main window's screen, placed by `place` over the available area.
+void floatOnMainScreen(ads::CDockManager* manager, ads::CDockWidget* dock, const QWidget* mainWindow,
+                              const std::function<QRect(const QRect&)>& place)
+{
+    ads::CFloatingDockContainer* container = manager ? manager->addDockWidgetFloating(dock) : nullptr;
+    if (!container)
+        return;
+    container->setGeometry(place(screenAvailableGeometry(screenIndexOf(mainWindow))));
+    container->show();
+    container->raise();
+    container->activateWindow();
+}
+
+} // namespace
+
+void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
+                                          const QString& contextLine, bool blind, qint64 retradeTradeId)
+{
+    filmRoomRequests.append({symbol, fromMs, toMs, practice, contextLine, blind, retradeTradeId});
+    const QString sym = symbol.toUpper();
+    QString title;
+    if (practice && blind)
+        title = QStringLiteral("Vir Ado · BLIND");
+    else if (practice && retradeTradeId != 0)
+        title = QStringLiteral("Vir Ado · RE-TRADE %1").arg(sym);
+    else if (practice)
+        title = QStringLiteral("Vir Ado · %1").arg(sym);
+    else
+        title = QStringLiteral("Game Film · %1").arg(sym);
+    GameFilmWindow* window = ensureGameFilmDock(sym, practice, title, blind, retradeTradeId);
+    window->loadWindow(sym, fromMs, toMs, contextLine);
+}
+
+GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
+                                                    qint64 retradeTradeId)
+{
+    const int number = ++extraPanelCounter;
+    auto* dock = new ads::CDockWidget(title);
+    dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
+    auto* window = new GameFilmWindow(engine_, drill, dock);
+    if (drill && blind)
+        window->setBlind(true);
+    if (drill && retradeTradeId != 0)
+        window->loadRetradeTrade(retradeTradeId);
+    dock->setWidget(window);
+    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    ExtraPanelEntry entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
+    entry.number = number;
+    extraPanelRegistry.append(entry);
+    connect(dock, &QObject::destroyed, this,
+            [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGameFilmKind), gone); });
+
+    floatOnMainScreen(dockManager, dock, this, replayGeometry);
+    showDock(dock);
+    if (drill)
+        SquawkEngine::instance().readBack(QString::fromLatin1(kDrillCallout));
+    return window;
+}
+
+void MainShellWindow::openInstantReplay()
+{
+    const QString sym = symbolBus ? symbolBus->symbol() : QString();
+    if (sym.isEmpty()) {
+        statusBar()->showMessage(translate(QString::fromLatin1(kNoActiveSymbolText)), kNoActiveSymbolMessageMs);
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    openGameFilmSession(sym, now - kInstantReplayMs, now, false, translate(QString::fromUtf8(kInstantReplayCaption)));
+}
+
+void MainShellWindow::openEvalGym()
+{
+    EvalGymDialog dialog(this);
+    const bool accepted = runEvalGymDialog ? runEvalGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return;
+    const EvalAccountRules spec = dialog.currentSpec();
+    QStringList labels;
+    const QList<SessionWindow> sessions =
+        buildSchedule(dialog.firstSession, dialog.eachSession, spec.sessions + kExtraScheduleSessions,
+                      QDateTime::currentMSecsSinceEpoch(), &labels);
+    if (sessions.isEmpty()) {
+        ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kEvalGymTitle)),
+                                           translate(QString::fromLatin1(kNoFinishedSessionText)));
+        return;
+    }
+    const QString symbol = dialog.symbol;
+    auto run = std::make_shared<EvalRun>(spec, pointValueFor(symbol));
+    GameFilmWindow* window =
+        ensureGameFilmDock(symbol, true, QStringLiteral("Eval Gym · %1 · %2").arg(spec.name, symbol), false, 0);
+    window->beginEvaluation(symbol, run, sessions, labels);
+}
+
+void MainShellWindow::openSimGym()
+{
+    SimGymDialog dialog(this);
+    const bool accepted = runSimGymDialog ? runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const QString symbol = dialog.symbol.trimmed().toUpper();
+    if (!accepted || symbol.isEmpty())
+        return;
+    const bool blind = dialog.blind;
+    const qint64 start =
+        blind && dialog.drillStartMs > 0 ? dialog.drillStartMs : dialog.start.toLocalTime().toMSecsSinceEpoch();
+    const qint64 end = blind && dialog.drillEndMs > dialog.drillStartMs
+                           ? dialog.drillEndMs
+                           : start + qint64(dialog.durationMinutes) * 60000;
+    openGameFilmSession(symbol, start, end, true, dialog.drillTitle(), blind, 0);
+}
+
+void MainShellWindow::connectPatternMemory(ChartCanvasV3* chart)
+{
+    if (chart)
+        connect(chart, &ChartCanvasV3::patternMemoryRequested, this, &MainShellWindow::openPatternMemoryDock);
+}
+
+void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine)
+{
+    patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
+    if (!patternMemoryDock) {
+        auto* dock = new ads::CDockWidget(QString::fromLatin1(kPatternMemoryTitle));
+        dock->setObjectName(QStringLiteral("patternMemory"));
+        auto* window = new PatternMemoryWindow(dock);
+        dock->setWidget(window);
+        dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+        connect(window, &PatternMemoryWindow::replayRequested, this,
+                [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
+                    openGameFilmSession(s, fromMs, toMs, false, line);
+                });
+        patternMemoryDock = dock;
+        patternMemoryWindow = window;
+        floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 620, 640, 80); });
+    }
+    patternMemoryWindow->query(symbol, lastMinuteStartMs, contextLine);
+    showDock(patternMemoryDock);
+    showContainer(patternMemoryDock);
+}
+
+void MainShellWindow::openWindTunnel()
+{
+    auto* chart = qobject_cast<ChartCanvasV3*>(chartCanvas.data());
+    if (!chart || chart->studyCount() == 0) {
+        prompt::info(this, translate(QString::fromLatin1(kWindTunnelPromptTitle)),
+                     translate(QString::fromUtf8(kNoStudiesText)));
+        return;
+    }
+    const QStringList studies = chart->studyTypes();
+    if (studies.size() == 1) {
+        openWindTunnelDock(chart, studies.first());
+        return;
+    }
+    bool ok = false;
+    const QString choice =
+        QInputDialog::getItem(this, translate(QString::fromLatin1(kWindTunnelPromptTitle)),
+                              translate(QString::fromLatin1(kStudyChoiceLabel)), studies, 0, false, &ok);
+    // The first study of that label, as the list shows them in order.
+    if (ok && !choice.isEmpty() && studies.contains(choice))
+        openWindTunnelDock(chart, choice);
+}
+
+void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& study)
+{
+    if (!windTunnelDock) {
+        auto* dock = new ads::CDockWidget(QString::fromLatin1(kWindTunnelTitle));
+        dock->setObjectName(QStringLiteral("windTunnel"));
+        auto* window = new WindTunnelWindow(dock);
+        dock->setWidget(window);
+        dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
+        connect(window, &WindTunnelWindow::replayRequested, this,
+                [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
+                    openGameFilmSession(s, fromMs, toMs, false, line);
+                });
+        windTunnelDock = dock;
+        windTunnelWindow = window;
+        floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 760, 760, 60); });
+    }
+    windTunnelWindow->bindChart(chart, study);
+    showDock(windTunnelDock);
+    showContainer(windTunnelDock);
+}
+
+} // namespace veltrane

@@ -1,0 +1,208 @@
+#include "alerts/AlertsWindow.h"
+#include "journal/JournalWindow.h"
+#include "journal/TradeGalleryWindow.h"
+#include "panels/framework/TerminalPolish.h"
+#include "shell/CommandRegistry.h"
+#include "ui/ToastManager.h"
+
+#include "RegisteredCommandsFixture.h"
+
+#include <DockWidget.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace veltrane {
+namespace {
+
+using BuiltinCommandsTest = testing_support::RegisteredCommandsFixture;
+using testing_support::capturedWarnings;
+
+struct RegistrationCounts {
+    qsizetype commands = 0;
+    qsizetype withShortcut = 0;
+    qsizetype distinctShortcuts = 0;
+};
+
+RegistrationCounts countRegistered()
+{
+    RegistrationCounts counts;
+    QSet<QString> keys;
+    for (const Command& command : CommandRegistry::instance()->commands()) {
+        ++counts.commands;
+        if (command.shortcut.isEmpty())
+            continue;
+        ++counts.withShortcut;
+        keys.insert(command.shortcut);
+    }
+    counts.distinctShortcuts = keys.size();
+    return counts;
+}
+
+TEST_F(BuiltinCommandsTest, OrdinaryRunRegistersTwoHundredTenAndWarnsOnlyAboutTheBacktestCode)
+{
+    registerFresh();
+
+    const RegistrationCounts counts = countRegistered();
+    EXPECT_EQ(counts.commands, 210);
+    EXPECT_EQ(counts.withShortcut, 86);
+    EXPECT_EQ(counts.distinctShortcuts, 82);
+    EXPECT_EQ(capturedWarnings(), QStringList{QStringLiteral("[mnemonics] 1 typed code(s) dispatch nowhere: BT")});
+    EXPECT_FALSE(registry()->execute(QStringLiteral("view.panel.kitchenSink")));
+}
+
+TEST_F(BuiltinCommandsTest, WithTheDeveloperPanelsEveryCodeHasItsCommand)
+{
+    registerFresh(true);
+
+    const RegistrationCounts counts = countRegistered();
+    EXPECT_EQ(counts.commands, 213);
+    EXPECT_EQ(counts.withShortcut, 88);
+    EXPECT_TRUE(capturedWarnings().isEmpty()) << capturedWarnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BuiltinCommandsTest, SharedKeysGoFirstToTheSortedOwner)
+{
+    registerFresh();
+    struct Case {
+        const char* key;
+        QStringList owners;  // in listing order
+    };
+    const Case cases[] = {
+        {"G",
+         {QStringLiteral("panel.dom.toggleGex"), QStringLiteral("panel.footprint.toggleGex"),
+          QStringLiteral("panel.tpo.toggleGex")}},
+        {"C", {QStringLiteral("panel.tpo.compositeMore"), QStringLiteral("panel.timesales.clear")}},
+        {"V", {QStringLiteral("panel.dom.toggleVolumeBuckets"), QStringLiteral("panel.gamma.cycleView")}},
+        {"Shift+Backspace", {QStringLiteral("trade.dom.cancelAll")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QStringList owners;
+        for (const Command& command : registry()->commands()) {
+            if (command.shortcut == QLatin1String(c.key))
+                owners << command.id;
+        }
+        EXPECT_EQ(owners, c.owners);
+    }
+}
+
+TEST_F(BuiltinCommandsTest, CommandsCarryTheirTitlesCategoriesAndKeys)
+{
+    registerFresh();
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* category;
+        const char* shortcut;
+    };
+    const Case cases[] = {
+        {"app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L"},
+        {"nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K"},
+        {"journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D"},
+        {"chart.levels.tool.text", "Draw: Text Note", "Chart", ""},
+        {"chart.copySnapshot", "Chart: Copy Snapshot to Clipboard", "Chart", "F8"},
+        {"panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C"},
+        {"trade.dom.qtyPreset4", "Trade: Qty preset 4 — 5 lots (focused ladder)", "Trade", "4"},
+        {"trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Command command = commandById(QLatin1String(c.id));
+        EXPECT_EQ(command.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(command.category, QString::fromUtf8(c.category));
+        EXPECT_EQ(command.shortcut, QString::fromUtf8(c.shortcut));
+    }
+}
+
+TEST_F(BuiltinCommandsTest, LadderTradingWithoutAFocusedLadderOnlyWarns)
+{
+    registerFresh();
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int level, const QString& text) {
+        if (level == ToastManager::Warning)
+            toasts << text;
+    });
+
+    EXPECT_TRUE(registry()->execute(QStringLiteral("trade.dom.buyBid")));
+    EXPECT_TRUE(registry()->execute(QStringLiteral("trade.dom.qtyPreset3")));
+    ToastManager::instance().setRecorder({});
+
+    const QString warning =
+        ToastManager::recordText(QStringLiteral("Trade"),
+                                 QStringLiteral("Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first."));
+    EXPECT_EQ(toasts, (QStringList{warning, warning}));
+}
+
+TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
+{
+    registerFresh();
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("journal.dayCard")));
+    ASSERT_TRUE(shell->journalWindow);
+    EXPECT_EQ(shell->journalWindow->dayCardCopies, 1);
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("journal.gallery.attach")));
+    ASSERT_TRUE(shell->tradeGalleryWindow);
+    EXPECT_EQ(shell->tradeGalleryWindow->attachRequests, 1);
+}
+
+TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
+{
+    registerFresh();
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
+    const QPointer<ads::CDockWidget> dock = shell->singletonDocks.value(QStringLiteral("alerts"));
+    ASSERT_TRUE(dock);
+    EXPECT_FALSE(dock->isClosed());
+
+    dock->closeDockWidget();
+    ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
+    EXPECT_TRUE(dock->isClosed());
+}
+
+TEST_F(BuiltinCommandsTest, FootprintModeAndTheFootprintToggleOpenOneDock)
+{
+    registerFresh();
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("chart.mode.footprint")));
+    const QPointer<ads::CDockWidget> dock = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ASSERT_TRUE(dock);
+    ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.footprintV2")));
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("footprintV2")), dock);
+}
+
+TEST_F(BuiltinCommandsTest, CopyAllTakesTheVisibleColumnsOfTheLastFocusedTable)
+{
+    registerFresh();
+    QStandardItemModel model(1, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Sym"), QStringLiteral("Secret"), QStringLiteral("Last")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("ES")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("hidden")));
+    model.setItem(0, 2, new QStandardItem(QStringLiteral("5000.25")));
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnHidden(1, true);
+    lastFocusedItemViewSlot() = &view;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("table.copyAll")));
+
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Sym\tLast"));
+    EXPECT_EQ(lines[1], QStringLiteral("ES\t5000.25"));
+
+    // A table that is gone leaves the clipboard alone.
+    lastFocusedItemViewSlot() = nullptr;
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    ASSERT_TRUE(registry()->execute(QStringLiteral("table.copyAll")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+} // namespace
+} // namespace veltrane

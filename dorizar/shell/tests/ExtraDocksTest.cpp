@@ -1,0 +1,233 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/WsStreamClient.h"
+
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+using testing_support::waitFor;
+
+constexpr int kNever = 3'600'000;
+
+class ExtraDocksTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        if (client)
+            client->stop();
+        client.reset();
+        qunsetenv("VELTRANE_WS_URL");
+    }
+
+    // A real client on the loopback stand-in, connected and handed to the shell.
+    void connectStream()
+    {
+        qputenv("VELTRANE_WS_URL", server.baseUrl().toUtf8());
+        client = std::make_unique<WsStreamClient>(nullptr);
+        WsStreamClient::Timing timing;
+        timing.pingMs = kNever;
+        timing.rttMs = kNever;
+        timing.staleCheckMs = kNever;
+        client->setTiming(timing);
+        client->start();
+        ASSERT_TRUE(waitFor([this] { return client->isConnected(); }));
+        shell->streamClient = client.get();
+    }
+
+    QStringList depthFrames() const
+    {
+        QStringList frames;
+        for (const QString& frame : std::as_const(server.frames)) {
+            if (frame.contains(QLatin1String("depth:")))
+                frames.append(frame);
+        }
+        return frames;
+    }
+
+    static QString frame(const char* type, const QString& channel)
+    {
+        return QStringLiteral(R"({"type":"%1","channel":"%2"})").arg(QLatin1String(type), channel);
+    }
+
+    void settle(qsizetype expected)
+    {
+        ASSERT_TRUE(waitFor([&] { return depthFrames().size() >= expected; }));
+        QTest::qWait(50);
+    }
+
+    static void closeForGood(ads::CDockWidget* dock)
+    {
+        dock->deleteDockWidget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    test::StreamServer server;
+    std::unique_ptr<WsStreamClient> client;
+};
+
+TEST_F(ExtraDocksTest, OneCounterNumbersEveryKindInAFreshWindow)
+{
+    EXPECT_EQ(shell->openExtraChartDock(QStringLiteral("ES"), QString())->objectName(), QStringLiteral("chartV3extra#1"));
+    EXPECT_EQ(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->objectName(),
+              QStringLiteral("domV2#2"));
+    EXPECT_EQ(shell->openExtraGexDock(QStringLiteral("SPX"), QString())->objectName(), QStringLiteral("gexExtra#3"));
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shell->extraPanelRegistry[i].number, i + 1);
+}
+
+TEST_F(ExtraDocksTest, SymbolsWithoutASafeCanonicalFormOpenOnEs)
+{
+    const struct {
+        const char* requested;
+        const char* shown;
+    } cases[] = {
+        {"", "ES"},
+        {"   ", "ES"},
+        {"  nq ", "NQ"},
+        {"es\",\"type\":\"auth", "ES"},           // would break out of a stream message
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "ES"},  // 33 characters
+        {"BRK.B", "BRK.B"},
+    };
+    for (const auto& c : cases) {
+        ads::CDockWidget* dock = shell->openExtraChartDock(QString::fromUtf8(c.requested), QString());
+        EXPECT_EQ(dock->windowTitle(), QStringLiteral("Chart · %1").arg(QLatin1String(c.shown))) << c.requested;
+        EXPECT_EQ(qobject_cast<ChartCanvasV3*>(dock->widget())->symbol(), QLatin1String(c.shown)) << c.requested;
+    }
+}
+
+TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
+{
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea,
+                                      shell->openExtraGexDock(QStringLiteral("SPX"), QStringLiteral("gexExtra#40")));
+    shell->extraPanelCounter = 0;
+    const QJsonArray saved{
+        QJsonObject{{"type", "domV2"}, {"symbol", "NQ"}, {"objName", "domV2#7"}, {"minimal", true}},
+        QJsonObject{{"type", "gameFilm"}, {"symbol", "ES"}, {"objName", "gameFilm#30"}},
+        QJsonObject{{"type", "tape"}, {"symbol", "ES"}, {"objName", "tape#31"}},
+        QJsonObject{{"type", "chartV3"}, {"symbol", "ES"}, {"objName", ""}},
+        QJsonObject{{"type", "gexProfile"}, {"symbol", "ES"}, {"objName", "gexExtra#40"}},
+        QJsonObject{{"type", "chartV3"}, {"symbol", "CL"}, {"objName", "chartV3extra#99999999999"}},
+    };
+    shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
+
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 3);
+    const MainShellWindow::ExtraPanelEntry& ladder = shell->extraPanelRegistry[1];
+    EXPECT_EQ(ladder.dock->objectName(), QStringLiteral("domV2#7"));
+    EXPECT_EQ(ladder.number, 8);
+    EXPECT_TRUE(ladder.minimal);
+    // The oversized number leaves the counter where it was, and the creation takes one more.
+    EXPECT_EQ(shell->extraPanelRegistry[2].dock->objectName(), QStringLiteral("chartV3extra#99999999999"));
+    EXPECT_EQ(shell->extraPanelCounter, 9);
+    ads::CDockWidget* next = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
+    EXPECT_EQ(next->objectName(), QStringLiteral("domV2#10"));
+
+    // Saved again: open chart, ladder and gamma rows round-trip; closed docks and replay docks don't.
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, next);
+    closeForGood(next);
+    shell->ensureGameFilmDock(QStringLiteral("ES"), false, QStringLiteral("Game Film · ES"), false, 0);
+    const QJsonArray again = QJsonDocument::fromJson(shell->extraPanelsJson().toUtf8()).array();
+    QStringList names;
+    for (const QJsonValue& row : again)
+        names.append(row.toObject().value(QStringLiteral("objName")).toString());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("gexExtra#40"), QStringLiteral("domV2#7"),
+                                  QStringLiteral("chartV3extra#99999999999")}));
+}
+
+TEST_F(ExtraDocksTest, SavedWorkspaceBringsTheExtraDocksBackUnderTheirNames)
+{
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea,
+                                      shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), true));
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea,
+                                      shell->openExtraChartDock(QStringLiteral("CL"), QString()));
+    shell->workspaceReady = true;
+    ASSERT_TRUE(shell->saveWorkspace(true));
+    const QString saved = QSettings().value(QStringLiteral("workspace/extra_panels")).toString();
+
+    MainShellWindow restored(nullptr, nullptr, nullptr, true);
+    restored.restoreExtraPanels(saved);
+    QStringList names;
+    for (const MainShellWindow::ExtraPanelEntry& entry : restored.extraPanelRegistry)
+        names << QStringLiteral("%1 %2 %3").arg(entry.dock->objectName(), entry.symbol).arg(entry.minimal);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("domV2#1 NQ 1"), QStringLiteral("chartV3extra#2 CL 0")}));
+}
+
+TEST_F(ExtraDocksTest, RetargetSubscribesTheNewDepthBeforeDroppingTheOldAndCloseDropsOnce)
+{
+    connectStream();
+    ads::CDockWidget* chartDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
+    ads::CDockWidget* ladderDock = shell->createExtraDomV2Dock(QStringLiteral("CL"), QString(), false);
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, ladderDock);
+    auto* chart = qobject_cast<ChartCanvasV3*>(chartDock->widget());
+    auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
+
+    chart->setSymbol(QStringLiteral("nq"));
+    chart->setSymbol(QStringLiteral("NQ"));           // unchanged: no calls
+    chart->setSymbol(QStringLiteral("bad symbol!"));  // no canonical safe form: ignored
+    shell->retargetDomWindow(ladder, QStringLiteral("GC"));
+    shell->retargetDomWindow(ladder, QString());
+    EXPECT_EQ(chartDock->windowTitle(), QStringLiteral("Chart · NQ"));
+    EXPECT_EQ(ladderDock->windowTitle(), QStringLiteral("DOM · GC"));
+
+    closeForGood(chartDock);
+    closeForGood(ladderDock);
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+
+    const QStringList expected = {
+        frame("subscribe", QStringLiteral("depth:ES")),   frame("subscribe", QStringLiteral("depth:CL")),
+        frame("subscribe", QStringLiteral("depth:NQ")),   frame("unsubscribe", QStringLiteral("depth:ES")),
+        frame("subscribe", QStringLiteral("depth:GC")),   frame("unsubscribe", QStringLiteral("depth:CL")),
+        frame("unsubscribe", QStringLiteral("depth:NQ")), frame("unsubscribe", QStringLiteral("depth:GC")),
+    };
+    settle(expected.size());
+    EXPECT_EQ(depthFrames(), expected);
+}
+
+TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleasesItOnClose)
+{
+    // Both micro and full symbols of one contract share the key.
+    shell->rithmicContractFor = [](const QString& symbol) {
+        return symbol.endsWith(QLatin1String("ES")) ? QStringLiteral("ESZ6") : QString();
+    };
+    ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    shell->retargetDomWindow(qobject_cast<DomV2Window*>(dock->widget()), QStringLiteral("MES"));
+    EXPECT_EQ(shell->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
+    EXPECT_EQ(shell->extraPanelRegistry.first().tickerKey, QStringLiteral("ESZ6"));
+
+    closeForGood(dock);
+    EXPECT_FALSE(shell->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
+}
+
+TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)
+{
+    QString stored = QStringLiteral("ES");
+    shell->retargetTradeSubscription(stored, QStringLiteral("  "));
+    EXPECT_TRUE(stored.isEmpty());
+    // Without a stream client the symbol still moves.
+    shell->retargetTradeSubscription(stored, QStringLiteral("nq"));
+    EXPECT_EQ(stored, QStringLiteral("NQ"));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,545 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/SymbolBus.h"
+#include "onboarding/FirstVoyage.h"
+#include "panels/framework/AliveLayerWidget.h"
+#include "shell/TranslationDump.h"
+#include "ui/PendingPanel.h"
+#include "ui/Translate.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+QMenu* menuTitled(const QList<QAction*>& actions, const QString& title)
+{
+    for (QAction* action : actions) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QStringList textsOf(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+
+int entriesOf(const QMenu* menu)
+{
+    int count = 0;
+    for (const QAction* action : menu->actions())
+        count += action->isSeparator() || action->menu() ? 0 : 1;
+    return count;
+}
+
+class MenuBarTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    // The chooser is a child of the shell and goes with it.
+    void TearDown() override
+    {
+        qunsetenv("VELTRANE_DEV_PANELS");
+        qunsetenv("VELTRANE_I18N_DUMP");
+        qunsetenv("VELTRANE_I18N_DUMP_DIALOGS");
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    void freshShell()
+    {
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    }
+
+    QMenu* top(const QString& title) const { return menuTitled(shell->menuBar()->actions(), title); }
+    QMenu* addPanel(const QString& title) const { return menuTitled(top(QStringLiteral("&Add Panel"))->actions(), title); }
+    QMenu* macro(const QString& title) const { return menuTitled(addPanel(QStringLiteral("&Macro"))->actions(), title); }
+
+    QAction* entry(QMenu* menu, const QString& text) const
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return nullptr;
+    }
+
+    int docksNamed(const QString& objectName) const
+    {
+        int count = 0;
+        for (const ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap())
+            count += dock && dock->objectName() == objectName ? 1 : 0;
+        return count;
+    }
+
+    int extrasOfKind(const QString& kind) const
+    {
+        int count = 0;
+        for (const auto& extra : shell->extraPanelRegistry)
+            count += extra.kind == kind && extra.dock ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(MenuBarTest, TheElevenTopLevelMenusStandInOrder)
+{
+    QStringList titles;
+    for (const QAction* action : shell->menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Add Panel", "&Chart", "&Journal", "&Tools", "&Presets", "&Window",
+                                   "Custom &Studies", "&Broker", "&Help"}));
+    EXPECT_EQ(shell->customStudiesMenu, nullptr);
+    EXPECT_EQ(shell->gexLevelsAction, nullptr);
+}
+
+TEST_F(MenuBarTest, FileAndEditMenusHoldTheirEntriesInOrderWithTheirKeys)
+{
+    struct Case {
+        const char* menu;
+        QStringList texts;
+        std::vector<QKeySequence> keys;  // per entry, separators included
+    };
+    const std::vector<Case> cases{
+        {"&File",
+         {"&Command Palette...", QString::fromUtf8("&Welcome — choose your duza…"), "--",
+          QString::fromUtf8("Sign in to &Veltrane…"), "Sign &out", "--", "&Quit"},
+         {QKeySequence(QStringLiteral("Ctrl+P")), {}, {}, {}, {}, {}, QKeySequence(QKeySequence::Quit)}},
+        {"&Edit",
+         {"&Preferences...", "--", "&Minimal mode (quiet, no theatre)", "Ambient &alive layer (status bar)"},
+         {QKeySequence(QStringLiteral("Ctrl+,")), {}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QMenu* menu = top(QLatin1String(c.menu));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(textsOf(menu), c.texts);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), qsizetype(c.keys.size()));
+        for (qsizetype i = 0; i < actions.size(); ++i)
+            EXPECT_EQ(actions[i]->shortcut(), c.keys[std::size_t(i)]) << i;
+    }
+}
+
+TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
+{
+    struct Case {
+        const char* name;
+        QVariant minimalStored;
+        QVariant aliveStored;
+        bool minimalChecked;
+        bool aliveChecked;
+    };
+    const std::vector<Case> cases{
+        {"unset", {}, {}, false, true},
+        {"stored the other way", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSettings settings;
+            settings.clear();
+            if (c.minimalStored.isValid())
+                settings.setValue(QStringLiteral("ui/minimal_mode"), c.minimalStored);
+            if (c.aliveStored.isValid())
+                settings.setValue(QStringLiteral("ui/alive_layer"), c.aliveStored);
+        }
+        freshShell();
+        QAction* minimal = top(QStringLiteral("&Edit"))->actions().at(2);
+        QAction* alive = top(QStringLiteral("&Edit"))->actions().at(3);
+        ASSERT_TRUE(minimal->isCheckable());
+        ASSERT_TRUE(alive->isCheckable());
+        EXPECT_EQ(minimal->isChecked(), c.minimalChecked);
+        EXPECT_EQ(alive->isChecked(), c.aliveChecked);
+
+        auto* layer = new AliveLayerWidget(shell.get());
+        layer->show();
+        shell->aliveLayer = layer;
+        for (int click = 0; click < 2; ++click) {
+            minimal->trigger();
+            EXPECT_EQ(QSettings().value(QStringLiteral("ui/minimal_mode")).toBool(), minimal->isChecked());
+            EXPECT_EQ(layer->minimal(), minimal->isChecked());
+            alive->trigger();
+            EXPECT_EQ(QSettings().value(QStringLiteral("ui/alive_layer")).toBool(), alive->isChecked());
+            EXPECT_EQ(layer->isVisibleTo(shell.get()), alive->isChecked());
+        }
+        EXPECT_EQ(minimal->isChecked(), c.minimalChecked) << "two clicks come back to the start";
+    }
+}
+
+TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
+{
+    QAction* welcome = top(QStringLiteral("&File"))->actions().at(1);
+    welcome->trigger();
+    QPointer<WelcomeChooser> chooser = FirstVoyage::openChooser();
+    ASSERT_NE(chooser, nullptr);
+    welcome->trigger();
+    EXPECT_EQ(FirstVoyage::openChooser(), chooser.data()) << "the open chooser is raised, not doubled";
+    EXPECT_EQ(QApplication::topLevelWidgets().count(chooser.data()), 1);
+
+    ASSERT_NE(shell->symbolBus, nullptr);
+    chooser->pickSymbol(QStringLiteral(" nq "));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    chooser->pickSymbol(QString());
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "an empty pick changes nothing";
+
+    SymbolBus* bus = shell->symbolBus;
+    shell->symbolBus = nullptr;
+    chooser->pickSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(bus->symbol(), QStringLiteral("NQ")) << "without a bus nothing changes";
+    shell->symbolBus = bus;
+
+    chooser->pickTheme(true);
+    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    shell->applyTheme(false, false);
+}
+
+TEST_F(MenuBarTest, SignOutWithoutAnAuthManagerOnlySaysSo)
+{
+    ASSERT_EQ(shell->authManager, nullptr);
+    QAction* signOut = top(QStringLiteral("&File"))->actions().at(4);
+    signOut->trigger();
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8("Signed out — sign in to continue"));
+}
+
+TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
+{
+    EXPECT_EQ(textsOf(top(QStringLiteral("&Add Panel"))),
+              (QStringList{"&Zorevav", "&Charts", "&Indicators", "Order &Flow", "&Options", "&Stocks", "&Risk", "&Quant",
+                           "&Performance", "&Macro", "&Workflow"}));
+    EXPECT_EQ(textsOf(addPanel(QStringLiteral("&Macro"))),
+              (QStringList{"&Rates && Curve", "&Liquidity && Central Banks", "&Growth && Inflation",
+                           "&Credit && Stress", "&Fiscal && Government", "Global && F&X", "&Equities && Breadth",
+                           "&Positioning && Options", "Ca&talysts && Securities", "Crypto && Energ&y"}));
+
+    struct Case {
+        const char* menu;
+        bool inMacro;
+        int entries;
+    };
+    // Neither VELTRANE_DEV_PANELS nor developer mode: their entries are missing.
+    const std::vector<Case> cases{
+        {"&Zorevav", false, 14},  {"&Charts", false, 13},       {"&Indicators", false, 10},
+        {"Order &Flow", false, 9}, {"&Options", false, 11},     {"&Stocks", false, 30},
+        {"&Risk", false, 4},       {"&Quant", false, 12},       {"&Performance", false, 2},
+        {"&Workflow", false, 20},  {"&Rates && Curve", true, 6}, {"&Liquidity && Central Banks", true, 4},
+        {"&Growth && Inflation", true, 11}, {"&Credit && Stress", true, 7}, {"&Fiscal && Government", true, 6},
+        {"Global && F&X", true, 9}, {"&Equities && Breadth", true, 9}, {"&Positioning && Options", true, 5},
+        {"Ca&talysts && Securities", true, 1}, {"Crypto && Energ&y", true, 7},
+    };
+    for (const Case& c : cases) {
+        QMenu* menu = c.inMacro ? macro(QString::fromUtf8(c.menu)) : addPanel(QString::fromUtf8(c.menu));
+        ASSERT_NE(menu, nullptr) << c.menu;
+        EXPECT_EQ(entriesOf(menu), c.entries) << c.menu;
+    }
+    EXPECT_EQ(addPanel(QStringLiteral("&Performance"))->actions().first()->text(),
+              QString::fromUtf8("Time-of-D&ay Heatmap (hour × day P&&L)"));
+    EXPECT_EQ(addPanel(QStringLiteral("&Workflow"))->actions().first()->text(),
+              QStringLiteral("Morning &Packet (pre-session briefing)"));
+
+    const QStringList stocks = textsOf(addPanel(QStringLiteral("&Stocks")));
+    EXPECT_EQ(stocks.count(QStringLiteral("--")), 1);
+    const qsizetype rule = stocks.indexOf(QStringLiteral("--"));
+    EXPECT_EQ(stocks.value(rule - 1), QStringLiteral("&Dark Pool Venues (FINRA ATS, by venue)"));
+    EXPECT_EQ(stocks.value(rule + 1), QStringLiteral("Short &Interest (Squeeze risk)"));
+
+    QMenu* catalysts = macro(QStringLiteral("Ca&talysts && Securities"));
+    ASSERT_EQ(catalysts->actions().size(), 2);
+    QMenu* presets = catalysts->actions().last()->menu();
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->title(), QStringLiteral("Penny Scanner &Panels"));
+    EXPECT_EQ(textsOf(presets), (QStringList{"Top Gainers", "Pre-Market", "Low Float", "Most Active", "Top Losers",
+                                             "Vol Spike (RVOL)"}));
+}
+
+TEST_F(MenuBarTest, DeveloperPanelsAppearOnlyWhenTheVariableIsSetAtBuildTime)
+{
+    qputenv("VELTRANE_DEV_PANELS", "1");
+    freshShell();
+    qunsetenv("VELTRANE_DEV_PANELS");
+    EXPECT_EQ(entriesOf(addPanel(QStringLiteral("&Zorevav"))), 15);
+    EXPECT_EQ(addPanel(QStringLiteral("&Zorevav"))->actions().at(13)->text(), QStringLiteral("TWAP / V&WAP Slicer"));
+    const QList<QAction*> performance = addPanel(QStringLiteral("&Performance"))->actions();
+    ASSERT_EQ(performance.size(), 4);
+    EXPECT_EQ(performance[0]->text(), QStringLiteral("Bac&ktest"));
+    EXPECT_EQ(performance[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+B")));
+    EXPECT_EQ(performance[1]->text(), QStringLiteral("&Backtest Results (Sharpe/Sortino/DD)"));
+}
+
+TEST_F(MenuBarTest, CatalogEntriesComeFirstInTheSubmenusOfTheirGroup)
+{
+    struct Row {
+        const char* id;
+        const char* menuText;
+        const char* group;
+    };
+    const std::vector<Row> rows{
+        {"fedBalance", "Fed &Balance Sheet", "Liquidity"},
+        {"tenYear", "10Y &Treasury", "Rates"},
+        {"orphan", "&Orphan", "Nowhere"},
+        {"noGroup", "&No Group", ""},
+        {"journalNotes", "&Desk Notes", "Workflow"},
+        {"twoYear", "2Y T&reasury", "Rates"},
+    };
+    for (const Row& row : rows)
+        shell->registerPanel(QLatin1String(row.id), QLatin1String(row.id), QLatin1String(row.menuText),
+                             QLatin1String(row.group), [](EngineHandle*, ads::CDockWidget* dock) {
+                                 return new QLabel(QStringLiteral("catalog"), dock);
+                             });
+    shell->menuBar()->clear();
+    shell->buildAddPanelMenu();
+
+    const QStringList rates = textsOf(macro(QStringLiteral("&Rates && Curve")));
+    EXPECT_EQ(rates.mid(0, 3), (QStringList{"10Y &Treasury", "2Y T&reasury",
+                                            "&TIPS Breakeven && Real Yield (inflation-implied)"}));
+    EXPECT_EQ(textsOf(macro(QStringLiteral("&Liquidity && Central Banks"))).first(), QStringLiteral("Fed &Balance Sheet"));
+    EXPECT_EQ(textsOf(addPanel(QStringLiteral("&Workflow"))).first(), QStringLiteral("&Desk Notes"));
+    int catalogEntries = 0;
+    for (QAction* action : top(QStringLiteral("&Add Panel"))->findChildren<QAction*>())
+        catalogEntries += action->text() == QLatin1String("&Orphan") || action->text() == QLatin1String("&No Group");
+    EXPECT_EQ(catalogEntries, 0) << "groups outside the map get no entry";
+
+    entry(macro(QStringLiteral("&Rates && Curve")), QStringLiteral("2Y T&reasury"))->trigger();
+    EXPECT_EQ(docksNamed(QStringLiteral("twoYear-panel")), 1);
+}
+
+TEST_F(MenuBarTest, TheLadderEntryOpensTheFirstLadderThenOneMoreEachTime)
+{
+    QAction* dom = entry(addPanel(QStringLiteral("Order &Flow")), QStringLiteral("&DOM (Multi-lane depth ladder)"));
+    ASSERT_NE(dom, nullptr);
+    EXPECT_EQ(dom->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+D")));
+
+    dom->trigger();
+    ASSERT_NE(shell->singletonDocks.value(QStringLiteral("domV2")), nullptr) << "the first ladder";
+    EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 0);
+
+    // A closed first ladder stays closed: the entry adds one more.
+    shell->singletonDocks.value(QStringLiteral("domV2"))->toggleView(false);
+    dom->trigger();
+    EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 1);
+    EXPECT_TRUE(shell->singletonDocks.value(QStringLiteral("domV2"))->isClosed());
+    dom->trigger();
+    EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 2);
+}
+
+TEST_F(MenuBarTest, GammaStreamReopensAClosedFirstDockInsteadOfAddingOne)
+{
+    QAction* gamma = entry(addPanel(QStringLiteral("&Options")), QStringLiteral("&Gamma Stream (GEX ladder)"));
+    ASSERT_NE(gamma, nullptr);
+    gamma->trigger();
+    ads::CDockWidget* first = shell->singletonDocks.value(QStringLiteral("gexProfile"));
+    ASSERT_NE(first, nullptr);
+    first->toggleView(false);
+    gamma->trigger();
+    EXPECT_FALSE(first->isClosed());
+    EXPECT_EQ(extrasOfKind(QStringLiteral("gexProfile")), 0);
+    gamma->trigger();
+    EXPECT_EQ(extrasOfKind(QStringLiteral("gexProfile")), 1) << "an open first dock gets an independent one beside it";
+}
+
+TEST_F(MenuBarTest, AScannerPresetOpensOneDockAndBringsItBackWhenClosed)
+{
+    QMenu* presets = macro(QStringLiteral("Ca&talysts && Securities"))->actions().last()->menu();
+    ASSERT_NE(presets, nullptr);
+    QAction* gainers = presets->actions().first();
+    gainers->trigger();
+    ASSERT_EQ(docksNamed(QStringLiteral("scanner-gainers")), 1);
+    ads::CDockWidget* dock = shell->scannerPresetDocks.value(QStringLiteral("gainers"));
+    ASSERT_NE(dock, nullptr);
+    auto* panel = qobject_cast<PendingPanel*>(dock->widget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->englishTitle(), QStringLiteral("Top Gainers"));
+
+    dock->toggleView(false);
+    gainers->trigger();
+    EXPECT_FALSE(dock->isClosed());
+    EXPECT_EQ(docksNamed(QStringLiteral("scanner-gainers")), 1);
+}
+
+TEST_F(MenuBarTest, EveryDirectEntryRunsAnAddPanelSlotTheShellAccepts)
+{
+    const std::size_t before = logText().size();
+    int entries = 0;
+    for (QAction* action : top(QStringLiteral("&Add Panel"))->findChildren<QAction*>()) {
+        if (action->isSeparator() || action->menu() || !action->parent() ||
+            qobject_cast<QMenu*>(action->parent()) == nullptr)
+            continue;
+        action->trigger();
+        ++entries;
+    }
+    EXPECT_GT(entries, 180);
+    EXPECT_EQ(logText().substr(before).find("refused to call"), std::string::npos) << logText().substr(before);
+}
+
+TEST_F(MenuBarTest, TranslationKeepsTheEnglishAndOnlyOwnTooltips)
+{
+    QMenu* file = top(QStringLiteral("&File"));
+    for (const QAction* action : shell->menuBar()->findChildren<QAction*>()) {
+        if (action->isSeparator() || action->text().isEmpty() || action->property("i18nDynamic").toBool())
+            continue;
+        EXPECT_TRUE(action->property("i18nEnglish").isValid()) << action->text().toStdString();
+    }
+
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* toolTip;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"the text itself", "&Reload...", "&Reload...", false},
+        {"plain form", "&Reload...", "Reload", false},
+        {"plain form with blanks", "Re&load…", "  Reload ", false},
+        {"literal ampersand", "P&&L &Board", "P&L Board", false},
+        {"its own", "&Reload", "Reads the file again", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAction* late = file->addAction(QString::fromUtf8(c.text));
+        late->setToolTip(QString::fromUtf8(c.toolTip));
+        late->setStatusTip(QStringLiteral("Status words"));
+        shell->retranslateMenus();
+        EXPECT_EQ(late->property("i18nEnglish").toString(), QString::fromUtf8(c.text));
+        EXPECT_EQ(late->property("i18nTip").toString(), QStringLiteral("Status words"));
+        EXPECT_EQ(late->property("i18nToolTip").isValid(), c.kept);
+    }
+
+    QAction* dynamic = file->addAction(QStringLiteral("Runs its own text"));
+    dynamic->setProperty("i18nDynamic", true);
+    shell->retranslateMenus();
+    EXPECT_FALSE(dynamic->property("i18nEnglish").isValid());
+    EXPECT_TRUE(qApp->property("i18nPopupTranslator").toBool());
+}
+
+TEST_F(MenuBarTest, AMenuShownLaterTranslatesOnlyItsLateEntries)
+{
+    QMenu* help = top(QStringLiteral("&Help"));
+    QAction* late = help->addAction(QStringLiteral("&Flatten\tCtrl+F"));
+    QAction* dynamic = help->addAction(QStringLiteral("Flatten"));
+    dynamic->setProperty("i18nDynamic", true);
+    QAction* built = help->addAction(QStringLiteral("Flatten"));
+    built->setProperty("i18nEnglish", QStringLiteral("Flatten"));
+    setLanguage(QStringLiteral("de"));
+    help->popup(QPoint(10, 10));
+    EXPECT_EQ(late->text(), QStringLiteral("Glattstellen\tCtrl+F")) << "the key part stays";
+    EXPECT_EQ(dynamic->text(), QStringLiteral("Flatten"));
+    EXPECT_EQ(built->text(), QStringLiteral("Flatten")) << "the menu bar's translation owns it";
+    help->hide();
+
+    shell->retranslateMenus();
+    EXPECT_EQ(built->text(), QStringLiteral("Glattstellen"));
+    setLanguage(QStringLiteral("en"));
+    shell->retranslateMenus();
+    EXPECT_EQ(built->text(), QStringLiteral("Flatten")) << "the English kept brings it back";
+}
+
+class TranslationDumpTest : public MenuBarTest {
+protected:
+    static QStringList readLines(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        QStringList lines;
+        QTextStream in(&file);
+        in.setEncoding(QStringConverter::Utf8);
+        while (!in.atEnd())
+            lines << in.readLine();
+        return lines;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TranslationDumpTest, InEnglishEveryLineIsUntranslatedOrPoisonedAndNothingCountsAsTranslated)
+{
+    QAction* poisoned = top(QStringLiteral("&Help"))->addAction(QString::fromUtf8("도움말 &Guide"));
+    poisoned->setToolTip(QStringLiteral("Shows the guide"));
+    shell->retranslateMenus();
+    const QString path = dir.filePath(QStringLiteral("menus.tsv"));
+    shell->writeTranslationDump(path);
+
+    const QStringList lines = readLines(path);
+    ASSERT_GT(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("# Veltrane desktop — strings shown in locale: en"));
+    EXPECT_EQ(lines[1], QStringLiteral("# english\tshown\tstatus"));
+    EXPECT_EQ(lines[2], QStringLiteral("# POISONED-KEY = the english column is not english"));
+    EXPECT_EQ(lines[3], QStringLiteral("&File\t&File\tUNTRANSLATED\t(menubar)"));
+    const qsizetype body = lines.size() - 4;
+    EXPECT_EQ(lines.last(), QStringLiteral("# menu strings translated: 0  still english: %1").arg(body));
+    EXPECT_EQ(lines.count(QStringLiteral("&File\t&File\tUNTRANSLATED\t(menubar)")), 2)
+        << "a top-level title is listed on the bar and again in the walk";
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("도움말 &Guide\t도움말 &Guide\tPOISONED-KEY\t&Help")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Shows the guide\tShows the guide\tUNTRANSLATED\t&Help [tooltip]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("&Quit\t&Quit\tUNTRANSLATED\t&File")));
+    for (qsizetype i = 3; i < lines.size() - 1; ++i)
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("\tok\t"))) << lines[i].toStdString();
+}
+
+TEST_F(TranslationDumpTest, TheDialogOpensOnlyWithADumpPathAndAnUnwritablePathSkipsOnlyTheText)
+{
+    qputenv("VELTRANE_I18N_DUMP_DIALOGS", "1");
+    freshShell();
+    EXPECT_EQ(shell->dumpPreferencesDialog, nullptr) << "no dump path, no dialog";
+
+    const QString unwritable = dir.filePath(QStringLiteral("missing/folder/menus.tsv"));
+    qputenv("VELTRANE_I18N_DUMP", unwritable.toUtf8());
+    freshShell();
+    EXPECT_FALSE(QFile::exists(unwritable));
+    ASSERT_NE(shell->dumpPreferencesDialog, nullptr);
+    EXPECT_TRUE(shell->dumpPreferencesDialog->isVisible());
+    EXPECT_FALSE(shell->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+TEST_F(TranslationDumpTest, TheWidgetDumpListsTheTextsOfTheTopLevelWindows)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Depth"), &window);
+    label->setToolTip(QStringLiteral("Book depth"));
+    window.show();
+    const QString path = dir.filePath(QStringLiteral("menus.tsv.widgets.tsv"));
+    ASSERT_TRUE(dumpWidgetChrome(path));
+    const QStringList lines = readLines(path);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("# Veltrane desktop — widget chrome in locale: en"));
+    EXPECT_EQ(lines[1], QStringLiteral("# shown\tkind\tstatus"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Depth\tlabel\tok")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Book depth\ttooltip\tok")));
+    EXPECT_FALSE(dumpWidgetChrome(dir.filePath(QStringLiteral("missing/x.tsv"))));
+}
+
+TEST(HasCjkOrHangulTest, MarksOnlyTheFourRanges)
+{
+    struct Case {
+        const char* text;
+        bool marked;
+    };
+    const std::vector<Case> cases{
+        {"Plain English", false}, {"ᄀ jamo", true},   {"Ｑ fullwidth", false}, {"日本", true},
+        {"한국어", true},          {"豈 compat", true}, {"Ünïcödé — …", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasCjkOrHangul(QString::fromUtf8(c.text)), c.marked) << c.text;
+}
+
+} // namespace
+} // namespace veltrane

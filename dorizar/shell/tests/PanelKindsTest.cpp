@@ -1,0 +1,361 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "alerts/AlertsWindow.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "panels/duzatools/RiskDashboardWindow.h"
+#include "panels/fundamentals/PeerComparisonWindow.h"
+#include "panels/sectors/CotReportWindow.h"
+#include "shell/PanelKinds.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QMenu>
+#include <QSet>
+#include <QTest>
+
+#include <string>
+#include <typeinfo>
+
+namespace veltrane {
+namespace {
+
+class PanelKindsTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void showShell()
+    {
+        shell->resize(1400, 900);
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    }
+
+    static const PanelKind& kind(const char* stem)
+    {
+        const PanelKind* found = findPanelKind(QLatin1String(stem));
+        EXPECT_NE(found, nullptr) << stem;
+        static const PanelKind none{};
+        return found ? *found : none;
+    }
+
+    bool open(const PanelKind& k)
+    {
+        return QMetaObject::invokeMethod(shell.get(), panelKindSlot(k).constData(), Qt::DirectConnection);
+    }
+    bool open(const char* stem) { return open(kind(stem)); }
+
+    ads::CDockWidget* kept(const QString& dockKey) const { return shell->singletonDocks.value(dockKey); }
+    ads::CDockWidget* keptKind(const char* stem) const { return kept(panelKindDockKey(kind(stem))); }
+
+    // A docked stand-in kept under `key`, as another slot would have left it.
+    ads::CDockWidget* placeKept(const char* key, ads::DockWidgetArea area)
+    {
+        ads::CDockWidget* dock = shell->makeSingletonDock(QLatin1String(key) + QStringLiteral("-standin"),
+                                                          QLatin1String(key), [](ads::CDockWidget* parent) {
+                                                              return new QWidget(parent);
+                                                          });
+        shell->singletonDocks.insert(QLatin1String(key), dock);
+        shell->dockManager->addDockWidget(area, dock);
+        return dock;
+    }
+
+    // Which side of the dock manager the dock's area sits on, read from its geometry.
+    bool onEdge(const ads::CDockWidget* dock, ads::DockWidgetArea edge) const
+    {
+        const QWidget* area = dock->dockAreaWidget();
+        if (!area)
+            return false;
+        const QRect r(area->mapTo(shell->dockManager, QPoint(0, 0)), area->size());
+        const QSize s = shell->dockManager->size();
+        switch (edge) {
+        case ads::RightDockWidgetArea:
+            return r.center().x() > s.width() / 2 && r.right() >= s.width() - 4;
+        case ads::BottomDockWidgetArea:
+            return r.center().y() > s.height() / 2 && r.bottom() >= s.height() - 4;
+        case ads::TopDockWidgetArea:
+            return r.center().y() < s.height() / 2 && r.top() <= 4;
+        default:
+            return true;  // the centre is whatever the edges leave
+        }
+    }
+
+    static std::string loggedSince(std::size_t from) { return logText().substr(std::min(from, logText().size())); }
+};
+
+// -- the table --
+
+TEST_F(PanelKindsTest, TableHoldsEveryKindOnceWithItsOwnNameAndDockKey)
+{
+    const QList<PanelKind>& kinds = panelKinds();
+    ASSERT_EQ(kinds.size(), 162);
+    QSet<QString> stems;
+    QSet<QString> names;
+    QSet<QString> dockKeys;
+    int creators = 0;
+    for (const PanelKind& k : kinds) {
+        SCOPED_TRACE(k.stem);
+        EXPECT_FALSE(stems.contains(QLatin1String(k.stem)));
+        EXPECT_FALSE(names.contains(panelKindObjectName(k)));
+        EXPECT_FALSE(dockKeys.contains(panelKindDockKey(k)));
+        stems.insert(QLatin1String(k.stem));
+        names.insert(panelKindObjectName(k));
+        dockKeys.insert(panelKindDockKey(k));
+        creators += k.has(kKindCreator) ? 1 : 0;
+        EXPECT_TRUE(shell->metaObject()->indexOfMethod(panelKindSlot(k) + "()") >= 0) << "no slot";
+    }
+    EXPECT_EQ(creators, 33);
+    // Two kinds, one title.
+    EXPECT_STREQ(kind("BankStress").title, "Bank Stress");
+    EXPECT_STREQ(kind("BankFinancials").title, "Bank Stress");
+}
+
+TEST_F(PanelKindsTest, NamesKeysAndWindowsFollowTheStemUnlessTheKindSaysOtherwise)
+{
+    struct Case {
+        const char* stem;
+        const char* objectName;
+        const char* key;
+        const char* dockKey;
+        const char* windowClass;
+    };
+    const Case cases[] = {
+        {"OptionsGreeks", "options-greeks-panel", "optionsGreeks", "optionsGreeks", "OptionsGreeksWindow"},
+        {"CorrelationMatrix", "correlation-panel", "correlation", "correlation", "CorrelationMatrixWindow"},
+        {"NyFedRrp", "nyfed-rrp-panel", "nyFedRrp", "nyfedRrp", "NyFedRrpWindow"},
+        {"WalkForward", "walkforward-panel", "walkForward", "walkForward", "WalkForwardWindow"},
+        {"VolSurface3D", "vol-surface-3d-panel", "volSurface3D", "volSurface3D", "VolSurface3DWindow"},
+        {"SRDetector", "sr-detector-panel", "srDetector", "srDetector", "SRDetectorWindow"},
+        {"Granger", "granger-causality-panel", "granger", "granger", "GrangerCausalityWindow"},
+        {"PatternRecognition", "pattern-recognition-panel", "patternRec", "patternRec", "PatternRecognitionWindow"},
+        {"CorrNet", "correlation-network-panel", "corrNet", "corrNet", "CorrelationNetworkWindow"},
+        {"PreMarketScanner", "premarket-scanner-panel", "preMarketScanner", "preMarketScanner",
+         "PreMarketScannerWindow"},
+        {"Chokepoint", "chokepoint-panel", "chokepoint", "chokepoints", "ChokepointMonitorWindow"},
+        {"PutCallRatio", "put-call-ratio-panel", "putCallRatio", "put-call-ratio-panel", "PutCallRatioWindow"},
+        {"BankFinancials", "bank-financials-panel", "bankFinancials", "bankFinancials", "BankFinancialsWindow"},
+        {"RegSho", "regsho-panel", "regSho", "regsho", "RegShoWindow"},
+        {"StatArbScanner", "statarb-scanner-panel", "statArb", "statArb", "StatArbScannerWindow"},
+        {"InstitutionalOwnership", "institutional-ownership-panel", "institutionalOwnership", "ownership",
+         "InstitutionalOwnershipWindow"},
+        {"FundBrowser", "fund-browser-panel", "fundBrowser", "fundBrowser", "FundBrowserWindow"},
+        {"CryptoFunding", "crypto-funding-panel", "", "cryptoFunding", "CryptoFundingWindow"},
+        {"EarningsCalendar", "earnings-calendar-panel", "", "earningsCalendar", "EarningsCalendarWindow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const PanelKind& k = kind(c.stem);
+        EXPECT_EQ(panelKindObjectName(k), QLatin1String(c.objectName));
+        EXPECT_EQ(panelKindKey(k), QLatin1String(c.key));
+        EXPECT_EQ(panelKindDockKey(k), QLatin1String(c.dockKey));
+        EXPECT_EQ(panelKindWindowClass(k), QLatin1String(c.windowClass));
+    }
+
+    QStringList keyless;
+    for (const PanelKind& k : panelKinds()) {
+        if (panelKindKey(k).isEmpty())
+            keyless.append(QLatin1String(k.stem));
+    }
+    EXPECT_EQ(keyless, (QStringList{"CryptoFunding", "DeribitOptions", "CryptoOi", "StablecoinPeg", "EarningsCalendar",
+                                    "SpreadChart", "MultiChart"}));
+}
+
+TEST_F(PanelKindsTest, EveryTabAnchorIsAKindOrACorePanel)
+{
+    QSet<QString> known{"positions", "orderEntry", "optionsChain", "symbolQuote", "scanner",
+                        "domV2",     "journal",    "backtest",     "econCalendar"};
+    for (const PanelKind& k : panelKinds())
+        known.insert(panelKindDockKey(k));
+    for (const PanelKind& k : panelKinds()) {
+        if (k.tabAnchor) {
+            EXPECT_TRUE(known.contains(QLatin1String(k.tabAnchor))) << k.stem << " -> " << k.tabAnchor;
+        }
+    }
+}
+
+// -- every slot --
+
+TEST_F(PanelKindsTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForwardAfterwards)
+{
+    showShell();
+    shell->workspaceReady = true;
+    for (const PanelKind& k : panelKinds()) {
+        SCOPED_TRACE(k.stem);
+        const QString dockKey = panelKindDockKey(k);
+        ASSERT_TRUE(open(k));
+        ads::CDockWidget* dock = kept(dockKey);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), panelKindObjectName(k));
+        EXPECT_EQ(dock->property("i18nEnglish").toString(), QString::fromUtf8(k.title));
+        EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
+        QWidget* window = dock->widget();
+        ASSERT_NE(window, nullptr);
+        if (!k.has(kKindCreator)) {
+            EXPECT_EQ(shell->panelKindWindows.value(QLatin1String(k.stem)), window);
+            // The dynamic type: a window class need not declare its own meta-object.
+            EXPECT_TRUE(QString::fromLatin1(typeid(*window).name()).endsWith(panelKindWindowClass(k) + QLatin1Char('E')))
+                << typeid(*window).name();
+        }
+        EXPECT_EQ(k.place == PanelPlace::Float && !k.tabAnchor, dock->isFloating());
+
+        const qsizetype docks = shell->dockManager->dockWidgetsMap().size();
+        dock->toggleView(false);
+        const std::size_t before = logText().size();
+        ASSERT_TRUE(open(k));
+        EXPECT_EQ(kept(dockKey), dock);
+        EXPECT_EQ(dock->widget(), window);
+        EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docks);
+        EXPECT_FALSE(dock->isClosed());
+        const std::string log = loggedSince(before);
+        const QString key = panelKindKey(k);
+        if (key.isEmpty())
+            EXPECT_EQ(log.find("surfaceSingletonDock["), std::string::npos);
+        else
+            EXPECT_NE(log.find("surfaceSingletonDock[" + key.toStdString() + "]: EXIT"), std::string::npos);
+    }
+}
+
+TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    ASSERT_TRUE(open("PeerComparison"));
+    auto* peers = qobject_cast<PeerComparisonWindow*>(keptKind("PeerComparison")->widget());
+    ASSERT_NE(peers, nullptr);
+    EXPECT_EQ(peers->symbolBus(), shell->symbolBus);
+    // A link-group kind shows its group's symbol from its first opening.
+    EXPECT_EQ(peers->linkedSymbols, QStringList{QStringLiteral("NQ")});
+    ASSERT_TRUE(open("CotReport"));
+    auto* cot = qobject_cast<CotReportWindow*>(keptKind("CotReport")->widget());
+    ASSERT_NE(cot, nullptr);
+    EXPECT_EQ(cot->linkedSymbols, QStringList{QStringLiteral("NQ")});
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(cot->linkedSymbols, (QStringList{QStringLiteral("NQ"), QStringLiteral("CL")}));
+    // Only some of the seven get the link-group menu.
+    EXPECT_FALSE(keptKind("CotReport")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_TRUE(keptKind("PeerComparison")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+// -- the kinds with their own steps --
+
+TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
+{
+    showShell();
+    ASSERT_EQ(kept(QStringLiteral("positions")), nullptr);
+    ASSERT_TRUE(open("RiskDashboard"));
+    ads::CDockWidget* positions = kept(QStringLiteral("positions"));
+    ads::CDockWidget* risk = keptKind("RiskDashboard");
+    ASSERT_NE(positions, nullptr);
+    ASSERT_NE(risk, nullptr);
+    ASSERT_NE(positions->dockAreaWidget(), nullptr);
+    EXPECT_EQ(risk->dockAreaWidget(), positions->dockAreaWidget());
+    EXPECT_TRUE(risk->isCurrentTab());
+    auto* window = qobject_cast<RiskDashboardWindow*>(risk->widget());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shell->positionsWindow, nullptr);
+    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+}
+
+TEST_F(PanelKindsTest, BetaDeltaOpensPositionsFirstYetGoesToTheRightEdge)
+{
+    showShell();
+    ASSERT_TRUE(open("BetaDelta"));
+    ads::CDockWidget* positions = kept(QStringLiteral("positions"));
+    ads::CDockWidget* beta = keptKind("BetaDelta");
+    ASSERT_NE(positions, nullptr);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_NE(beta->dockAreaWidget(), positions->dockAreaWidget());
+    EXPECT_TRUE(onEdge(beta, ads::RightDockWidgetArea));
+}
+
+TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpeningAlerts)
+{
+    ASSERT_TRUE(open("MorningPacket"));
+    auto* packet = dynamic_cast<MorningPacketWindow*>(keptKind("MorningPacket")->widget());
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(shell->morningPacketWindow, packet);
+    EXPECT_EQ(packet->alertsModel, nullptr);
+    EXPECT_NE(packet->paperEngine(), nullptr);
+    EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
+    EXPECT_EQ(kept(QStringLiteral("alerts")), nullptr);
+    EXPECT_EQ(shell->alertsWindow, nullptr);
+}
+
+TEST_F(PanelKindsTest, TabPlacementsJoinTheAnchorOnlyWhileItSitsInAnArea)
+{
+    struct Case {
+        const char* stem;
+        const char* anchorKey;
+        bool anchorPresent;
+        bool anchorInArea;
+        ads::DockWidgetArea fallback;
+    };
+    const Case cases[] = {
+        {"VolSurface", "optionsGreeks", true, true, ads::BottomDockWidgetArea},
+        {"VolSurface", "optionsGreeks", true, false, ads::BottomDockWidgetArea},
+        {"VolSurface", "optionsGreeks", false, false, ads::BottomDockWidgetArea},
+        {"TradeIdea", "statArb", true, true, ads::CenterDockWidgetArea},
+        {"TradeIdea", "statArb", false, false, ads::CenterDockWidgetArea},
+        {"YieldSpread", "yieldCurve", true, true, ads::TopDockWidgetArea},
+        {"Notes", "symbolQuote", false, false, ads::RightDockWidgetArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stem) + (c.anchorPresent ? (c.anchorInArea ? " anchored" : " orphan") : " alone"));
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        showShell();
+        // Something on the left keeps the fallback edge apart from the centre.
+        placeKept("left", ads::LeftDockWidgetArea);
+        ads::CDockWidget* anchor = nullptr;
+        if (c.anchorPresent) {
+            anchor = placeKept(c.anchorKey, ads::LeftDockWidgetArea);
+            if (!c.anchorInArea)
+                shell->dockManager->removeDockWidget(anchor);
+        }
+        ASSERT_TRUE(open(c.stem));
+        ads::CDockWidget* dock = keptKind(c.stem);
+        ASSERT_NE(dock, nullptr);
+        ASSERT_NE(dock->dockAreaWidget(), nullptr);
+        if (c.anchorPresent && c.anchorInArea) {
+            EXPECT_EQ(dock->dockAreaWidget(), anchor->dockAreaWidget());
+        } else {
+            EXPECT_TRUE(!anchor || dock->dockAreaWidget() != anchor->dockAreaWidget());
+            EXPECT_TRUE(onEdge(dock, c.fallback));
+        }
+    }
+}
+
+TEST_F(PanelKindsTest, FloatedKindDocksInTheCentreWhileTheWindowIsHidden)
+{
+    ASSERT_FALSE(shell->isVisible());
+    ASSERT_TRUE(open("Housing"));
+    ads::CDockWidget* dock = keptKind("Housing");
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_NE(dock->dockAreaWidget(), nullptr);
+}
+
+TEST_F(PanelKindsTest, StudySlotsBringTheChartForwardAndAddTheirStudyOnce)
+{
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onAddMacdPanel", Qt::DirectConnection));
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    ads::CDockWidget* chartDock = kept(QStringLiteral("chartCanvas"));
+    ASSERT_NE(chartDock, nullptr);
+    EXPECT_NE(chartDock->dockAreaWidget(), nullptr);
+    EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("macd")));
+    const int studies = shell->chartCanvas->studyCount();
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onAddMacdPanel", Qt::DirectConnection));
+    EXPECT_EQ(kept(QStringLiteral("chartCanvas")), chartDock);
+    EXPECT_EQ(shell->chartCanvas->studyCount(), studies);
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onAddStochasticPanel", Qt::DirectConnection));
+    EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("stoch")));
+    EXPECT_EQ(shell->chartCanvas->studyCount(), studies + 1);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,383 @@
+#include "alerts/AlertsModel.h"
+#include "engine/EngineHandle.h"
+#include "marketdata/SymbolBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "ui/PendingPanel.h"
+#include "zorevav/PositionsModel.h"
+
+#include "panels/boards/MarketInternalsWindow.h"
+#include "panels/boards/MarketMonitorWindow.h"
+#include "panels/boards/PreMarketScannerWindow.h"
+#include "panels/briefings/DailyBriefingWindow.h"
+#include "panels/briefings/MorningPacketWindow.h"
+#include "panels/briefings/TradeIdeaWindow.h"
+#include "panels/duzatools/LogViewerWindow.h"
+#include "panels/duzatools/NotesWindow.h"
+#include "panels/duzatools/PnlStripWindow.h"
+#include "panels/duzatools/RiskDashboardWindow.h"
+#include "panels/duzatools/SessionStatsWindow.h"
+#include "panels/duzatools/SlippageAnalyzerWindow.h"
+#include "panels/duzatools/TodHeatmapWindow.h"
+#include "panels/economy/BrazilFocusWindow.h"
+#include "panels/economy/BusinessPulseWindow.h"
+#include "panels/economy/ChokepointMonitorWindow.h"
+#include "panels/economy/ConfidenceHeatmapWindow.h"
+#include "panels/economy/ConsumerPulseWindow.h"
+#include "panels/economy/EconSurpriseWindow.h"
+#include "panels/economy/EuMacroWindow.h"
+#include "panels/economy/GdpNowcastWindow.h"
+#include "panels/economy/HousingWindow.h"
+#include "panels/economy/IndustrialProductionWindow.h"
+#include "panels/economy/InflationMonitorWindow.h"
+#include "panels/economy/IntlMacroWindow.h"
+#include "panels/economy/JoblessClaimsWindow.h"
+#include "panels/economy/MacroDashboardWindow.h"
+#include "panels/economy/NationalActivityWindow.h"
+#include "panels/economy/OecdCliWindow.h"
+#include "panels/economy/ProductSuppliedWindow.h"
+#include "panels/framework/OverviewWindow.h"
+#include "panels/fundamentals/CorporateBlueprintWindow.h"
+#include "panels/fundamentals/FilingDiffWindow.h"
+#include "panels/fundamentals/FinancialsSheetWindow.h"
+#include "panels/fundamentals/FundamentalsWindow.h"
+#include "panels/fundamentals/PeerComparisonWindow.h"
+#include "panels/fundamentals/SecurityMasterWindow.h"
+#include "panels/fundamentals/StockScorecardWindow.h"
+#include "panels/fundamentals/StockScreenerWindow.h"
+#include "panels/fundamentals/SymbolProfileWindow.h"
+#include "panels/gamma/OptionsGreeksWindow.h"
+#include "panels/news/CentralBankWindow.h"
+#include "panels/news/EarningsCalendarWindow.h"
+#include "panels/news/FdaCatalystWindow.h"
+#include "panels/news/NewsFeedWindow.h"
+#include "panels/news/PredictionMarketsWindow.h"
+#include "panels/news/RegulatoryWindow.h"
+#include "panels/news/WikiBuzzWindow.h"
+#include "panels/options/AggregateGreeksWindow.h"
+#include "panels/options/OpexWindow.h"
+#include "panels/options/OptionsPayoffWindow.h"
+#include "panels/options/PutCallRatioWindow.h"
+#include "panels/options/VolConeWindow.h"
+#include "panels/options/VolSurface3DWindow.h"
+#include "panels/options/VolSurfaceWindow.h"
+#include "panels/ownership/ActivistStakesWindow.h"
+#include "panels/ownership/AnalystRatingsWindow.h"
+#include "panels/ownership/FundBrowserWindow.h"
+#include "panels/planning/BetaDeltaWindow.h"
+#include "panels/planning/ConcentrationRiskWindow.h"
+#include "panels/planning/GreeksSlideWindow.h"
+#include "panels/planning/NewsAlerterWindow.h"
+#include "panels/planning/TradePlanWindow.h"
+#include "panels/planning/TwapSlicerWindow.h"
+#include "panels/publicfeeds/CryptoFundingWindow.h"
+#include "panels/publicfeeds/CryptoOiWindow.h"
+#include "panels/publicfeeds/DeribitOptionsWindow.h"
+#include "panels/publicfeeds/GridLmpWindow.h"
+#include "panels/publicfeeds/StablecoinPegWindow.h"
+#include "panels/publicfeeds/VolTermWindow.h"
+#include "panels/quant/BacktestResultsWindow.h"
+#include "panels/quant/BetaTrackerWindow.h"
+#include "panels/quant/CorrelationMatrixWindow.h"
+#include "panels/quant/MonteCarloWindow.h"
+#include "panels/quant/PairSpreadWindow.h"
+#include "panels/quant/SymbolCompareWindow.h"
+#include "panels/quant/WalkForwardWindow.h"
+#include "panels/rates/BankCreditWindow.h"
+#include "panels/rates/BankFinancialsWindow.h"
+#include "panels/rates/BankStressWindow.h"
+#include "panels/rates/CdsWindow.h"
+#include "panels/rates/CreditSpreadsWindow.h"
+#include "panels/rates/DebtCompositionWindow.h"
+#include "panels/rates/FedFundingWindow.h"
+#include "panels/rates/FinancialStressWindow.h"
+#include "panels/rates/FxSwapLinesWindow.h"
+#include "panels/rates/LoanDelinquencyWindow.h"
+#include "panels/rates/MoneySupplyWindow.h"
+#include "panels/rates/NetLiquidityWindow.h"
+#include "panels/rates/NyFedRrpWindow.h"
+#include "panels/rates/TipsBreakevenWindow.h"
+#include "panels/rates/TreasuryAuctionsWindow.h"
+#include "panels/rates/TreasuryBuybacksWindow.h"
+#include "panels/rates/TreasuryFiscalWindow.h"
+#include "panels/rates/YieldCurveWindow.h"
+#include "panels/rates/YieldSpreadWindow.h"
+#include "panels/sectors/CotReportWindow.h"
+#include "panels/sectors/CurrencyStrengthWindow.h"
+#include "panels/sectors/EtfFlowsWindow.h"
+#include "panels/sectors/FxMatrixWindow.h"
+#include "panels/sectors/SectorRotationWindow.h"
+#include "panels/sectors/SectorTreemapWindow.h"
+#include "panels/sectors/ShortInterestWindow.h"
+#include "panels/statistics/AnomalyDetectorWindow.h"
+#include "panels/statistics/CointegrationWindow.h"
+#include "panels/statistics/CorrelationNetworkWindow.h"
+#include "panels/statistics/CusumWindow.h"
+#include "panels/statistics/FftPeriodogramWindow.h"
+#include "panels/statistics/GrangerCausalityWindow.h"
+#include "panels/statistics/HmmRegimeWindow.h"
+#include "panels/statistics/HurstDfaWindow.h"
+#include "panels/statistics/KalmanHedgeWindow.h"
+#include "panels/statistics/PatternRecognitionWindow.h"
+#include "panels/statistics/RegimeClassifierWindow.h"
+#include "panels/statistics/RegressionChannelWindow.h"
+#include "panels/statistics/RiskOfRuinWindow.h"
+#include "panels/statistics/SRDetectorWindow.h"
+#include "panels/statistics/VolForecastWindow.h"
+#include "panels/technicals/AnchoredVwapWindow.h"
+#include "panels/technicals/ChoppinessWindow.h"
+#include "panels/technicals/CvdWindow.h"
+#include "panels/technicals/DonchianWindow.h"
+#include "panels/technicals/FibonacciWindow.h"
+#include "panels/technicals/IchimokuWindow.h"
+#include "panels/technicals/ObvWindow.h"
+#include "panels/technicals/PivotPointsWindow.h"
+#include "panels/technicals/SqueezeWindow.h"
+#include "panels/technicals/WilliamsRWindow.h"
+#include "profiles/VolumeProfileWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+// One of each object the shell hands its panel windows, each at its own address.
+struct ShellInputs {
+    EngineHandle engine;
+    SymbolBus symbolBus;
+    PositionsModel positions;
+    PaperZorevavEngine paperEngine;
+    AlertsModel alerts;
+};
+
+// Input codes: each hands a window one of the shell objects above.
+template <auto Member, char Code>
+struct Input {
+    static constexpr char code = Code;
+    static auto* from(ShellInputs& in) { return &(in.*Member); }
+};
+using E = Input<&ShellInputs::engine, 'E'>;
+using S = Input<&ShellInputs::symbolBus, 'S'>;
+using P = Input<&ShellInputs::positions, 'P'>;
+using T = Input<&ShellInputs::paperEngine, 'T'>;
+using A = Input<&ShellInputs::alerts, 'A'>;
+
+// The codes of the inputs a window reads back as the very objects it was made with.
+template <class W>
+QString recordedInputs(const W& window, ShellInputs& in)
+{
+    QString codes;
+    if constexpr (requires { window.engine(); })
+        codes += window.engine() == &in.engine ? "E" : "";
+    if constexpr (requires { window.symbolBus(); })
+        codes += window.symbolBus() == &in.symbolBus ? "S" : "";
+    if constexpr (requires { window.positionsModel(); })
+        codes += window.positionsModel() == &in.positions ? "P" : "";
+    if constexpr (requires { window.paperEngine(); })
+        codes += window.paperEngine() == &in.paperEngine ? "T" : "";
+    if constexpr (requires { window.alertsModel; })
+        codes += window.alertsModel == &in.alerts ? "A" : "";
+    return codes;
+}
+
+struct StandIn {
+    const char* className;
+    QString title;
+    QString inputs;
+    std::function<PendingPanel*(ShellInputs&, QWidget*)> make;
+    std::function<QString(PendingPanel*, ShellInputs&)> recorded;
+    // The symbols a link-group window kept; empty for the others.
+    std::function<QStringList(PendingPanel*)> linkedSymbols;
+};
+
+template <class W, class... In>
+StandIn standIn(const char* className, const char* title)
+{
+    return {className,
+            QString::fromUtf8(title),
+            QString::fromStdString(std::string{In::code...}),
+            [](ShellInputs& in, QWidget* parent) -> PendingPanel* { return new W(In::from(in)..., parent); },
+            [](PendingPanel* panel, ShellInputs& in) { return recordedInputs(*static_cast<W*>(panel), in); },
+            [](PendingPanel* panel) {
+                if constexpr (requires(W& window) { window.linkedSymbols; })
+                    return static_cast<W*>(panel)->linkedSymbols;
+                else
+                    return QStringList{};
+            }};
+}
+
+// The window classes of the singleton panel kinds, with their titles and inputs.
+const QList<StandIn>& panelKindStandIns()
+{
+    static const QList<StandIn> rows{
+        standIn<OverviewWindow, E, S>("OverviewWindow", "Overview"),
+        standIn<NotesWindow, S>("NotesWindow", "Notes"),
+        standIn<VolumeProfileWindow, E, S>("VolumeProfileWindow", "Volume Profile"),
+        standIn<OptionsGreeksWindow, E, S>("OptionsGreeksWindow", "Greeks"),
+        standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
+        standIn<VolSurfaceWindow, E, S>("VolSurfaceWindow", "Vol Surface"),
+        standIn<NewsFeedWindow, S>("NewsFeedWindow", "News Feed"),
+        standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
+        standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
+        standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
+        standIn<VolConeWindow, E, S>("VolConeWindow", "Vol Cone"),
+        standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
+        standIn<CurrencyStrengthWindow, E>("CurrencyStrengthWindow", "FX Strength"),
+        standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
+        standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
+        standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
+        standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
+        standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
+        standIn<SectorRotationWindow, E>("SectorRotationWindow", "Sector Rotation"),
+        standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
+        standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
+        standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
+        standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
+        standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
+        standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
+        standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
+        standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
+        standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
+        standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
+        standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
+        standIn<PutCallRatioWindow, E>("PutCallRatioWindow", "Put/Call Ratio"),
+        standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
+        standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
+        standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
+        standIn<ChokepointMonitorWindow, E>("ChokepointMonitorWindow", "Chokepoints"),
+        standIn<FundamentalsWindow, E>("FundamentalsWindow", "Fundamentals"),
+        standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
+        standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
+        standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
+        standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
+        standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
+        standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
+        standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
+        standIn<BankStressWindow, E>("BankStressWindow", "Bank Stress"),
+        standIn<HousingWindow, E>("HousingWindow", "Housing"),
+        standIn<IntlMacroWindow, E>("IntlMacroWindow", "Global Macro"),
+        standIn<CdsWindow, E>("CdsWindow", "CDS Flow"),
+        standIn<BrazilFocusWindow, E>("BrazilFocusWindow", "Brazil Focus"),
+        standIn<TipsBreakevenWindow, E>("TipsBreakevenWindow", "TIPS Breakeven"),
+        standIn<EuMacroWindow, E>("EuMacroWindow", "EU Macro"),
+        standIn<FinancialStressWindow, E>("FinancialStressWindow", "Fin Stress"),
+        standIn<EconSurpriseWindow, E>("EconSurpriseWindow", "Econ Surprise"),
+        standIn<InflationMonitorWindow, E>("InflationMonitorWindow", "Inflation"),
+        standIn<TreasuryAuctionsWindow, E>("TreasuryAuctionsWindow", "Auctions"),
+        standIn<NyFedRrpWindow, E>("NyFedRrpWindow", "RRP"),
+        standIn<NetLiquidityWindow, E>("NetLiquidityWindow", "Net Liquidity"),
+        standIn<BankCreditWindow, E>("BankCreditWindow", "Bank Credit"),
+        standIn<LoanDelinquencyWindow, E>("LoanDelinquencyWindow", "Delinquency"),
+        standIn<MoneySupplyWindow, E>("MoneySupplyWindow", "Money Supply"),
+        standIn<FxSwapLinesWindow, E>("FxSwapLinesWindow", "USD Swaps"),
+        standIn<GdpNowcastWindow, E>("GdpNowcastWindow", "GDP Nowcast"),
+        standIn<NationalActivityWindow, E>("NationalActivityWindow", "Natl Activity"),
+        standIn<DebtCompositionWindow, E>("DebtCompositionWindow", "Debt Mix"),
+        standIn<TreasuryBuybacksWindow, E>("TreasuryBuybacksWindow", "Buybacks"),
+        standIn<JoblessClaimsWindow, E>("JoblessClaimsWindow", "Claims"),
+        standIn<ConsumerPulseWindow, E>("ConsumerPulseWindow", "Consumer"),
+        standIn<IndustrialProductionWindow, E>("IndustrialProductionWindow", "Industrial"),
+        standIn<ProductSuppliedWindow, E>("ProductSuppliedWindow", "Oil Demand"),
+        standIn<ActivistStakesWindow, E>("ActivistStakesWindow", "Activists"),
+        standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
+        standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
+        standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
+        standIn<OecdCliWindow, E>("OecdCliWindow", "Leading Ind"),
+        standIn<OpexWindow, E>("OpexWindow", "OPEX"),
+        standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
+        standIn<SecurityMasterWindow, E>("SecurityMasterWindow", "Sec Master"),
+        standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
+        standIn<YieldCurveWindow, E>("YieldCurveWindow", "Yield Curve"),
+        standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
+        standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
+        standIn<AggregateGreeksWindow, P>("AggregateGreeksWindow", "Agg Greeks"),
+        standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
+        standIn<VolSurface3DWindow, E, S>("VolSurface3DWindow", "3D Vol Surface"),
+        standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
+        standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
+        standIn<OptionsPayoffWindow>("OptionsPayoffWindow", "Payoff"),
+        standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
+        standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
+        standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
+        standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
+        standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
+        standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
+        standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
+        standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
+        standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
+        standIn<TwapSlicerWindow>("TwapSlicerWindow", "Slicer"),
+        standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
+        standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
+        standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
+        standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
+        standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
+        standIn<FftPeriodogramWindow, E, S>("FftPeriodogramWindow", "FFT"),
+        standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
+        standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
+        standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
+        standIn<TradePlanWindow>("TradePlanWindow", "Plan"),
+        standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
+        standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
+        standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
+        standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
+        standIn<CorrelationNetworkWindow, E>("CorrelationNetworkWindow", "ρ Network"),
+        standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
+        standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
+        standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
+        standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
+        standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
+        standIn<WilliamsRWindow, E, S>("WilliamsRWindow", "%R"),
+        standIn<ObvWindow, E, S>("ObvWindow", "OBV"),
+        standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
+        standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
+        standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
+        standIn<MarketInternalsWindow>("MarketInternalsWindow", "Internals"),
+        standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
+        standIn<YieldSpreadWindow, E>("YieldSpreadWindow", "Yield Spreads"),
+        standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
+        standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
+        standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
+        standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
+        standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
+    };
+    return rows;
+}
+
+const QSet<QString> kLinkGroupKinds{
+    "PeerComparisonWindow", "CotReportWindow", "FundamentalsWindow", "FilingDiffWindow",
+    "AnalystRatingsWindow", "WikiBuzzWindow", "SecurityMasterWindow"};
+
+using PanelStandInsTest = testing_support::ShellFixture;
+
+TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
+{
+    ShellInputs inputs;
+    QWidget dock;
+    QStringList linkedSeen;
+    for (const StandIn& row : panelKindStandIns()) {
+        SCOPED_TRACE(row.className);
+        PendingPanel* window = row.make(inputs, &dock);
+        EXPECT_EQ(std::string(window->metaObject()->className()), "veltrane::" + std::string(row.className));
+        EXPECT_EQ(window->parentWidget(), &dock);
+        EXPECT_EQ(window->pendingText().toStdString(), (row.title + " — not built yet").toStdString());
+        EXPECT_EQ(row.recorded(window, inputs).toStdString(), row.inputs.toStdString());
+
+        if (!kLinkGroupKinds.contains(row.className))
+            continue;
+        linkedSeen.append(row.className);
+        for (const QString& symbol : {QStringLiteral("NVDA"), QStringLiteral("AAPL")})
+            ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
+        EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
+    }
+    EXPECT_EQ(panelKindStandIns().size(), 129);
+    EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
+}
+
+} // namespace
+} // namespace veltrane

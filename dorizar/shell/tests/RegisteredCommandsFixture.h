@@ -1,0 +1,92 @@
+#pragma once
+
+// A shell whose built-in commands are the only ones in the registry: the registry is
+// process-wide, so earlier tests' commands are removed first. Qt warnings raised while
+// registering are kept for the test to read.
+
+#include "shell/CommandRegistry.h"
+
+#include "ShellTestSupport.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace veltrane::testing_support {
+
+inline QStringList& capturedWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+class RegisteredCommandsFixture : public SkippedStartupShellFixture {
+protected:
+    static constexpr char kDevPanelsVar[] = "VELTRANE_DEV_PANELS";
+
+    void SetUp() override
+    {
+        savedDevPanels = qgetenv(kDevPanelsVar);
+        hadDevPanels = qEnvironmentVariableIsSet(kDevPanelsVar);
+        qunsetenv(kDevPanelsVar);
+        SkippedStartupShellFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (hadDevPanels)
+            qputenv(kDevPanelsVar, savedDevPanels);
+        else
+            qunsetenv(kDevPanelsVar);
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    static CommandRegistry* registry() { return CommandRegistry::instance(); }
+
+    static void clearRegistry()
+    {
+        for (const Command& command : registry()->commands())
+            registry()->unregisterCommand(command.id);
+    }
+
+    // The registration of a fresh window, with the warnings it raised.
+    void registerFresh(bool devPanels = false)
+    {
+        if (devPanels)
+            qputenv(kDevPanelsVar, "1");
+        // The catalog's own commands are counted apart from the built-in set.
+        shell->panelCatalog.clear();
+        clearRegistry();
+        capturedWarnings().clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                    const QString& message) {
+            if (type == QtWarningMsg)
+                capturedWarnings() << message;
+        });
+        shell->registerCommands();
+        qInstallMessageHandler(previous);
+    }
+
+    static QStringList idsWithPrefix(const QString& prefix)
+    {
+        QStringList ids;
+        for (const Command& command : registry()->commands()) {
+            if (command.id.startsWith(prefix))
+                ids << command.id;
+        }
+        return ids;
+    }
+
+    static Command commandById(const QString& id)
+    {
+        for (const Command& command : registry()->commands()) {
+            if (command.id == id)
+                return command;
+        }
+        return {};
+    }
+
+    QByteArray savedDevPanels;
+    bool hadDevPanels = false;
+};
+
+} // namespace veltrane::testing_support

@@ -1,0 +1,190 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SymbolBus.h"
+#include "panels/quant/WindTunnelWindow.h"
+#include "panels/quant/PatternMemoryWindow.h"
+#include "replay/EvalRun.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/PracticeDialogs.h"
+#include "ui/ToastManager.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTimeZone>
+
+namespace veltrane {
+namespace {
+
+class ReplayDocksTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    GameFilmWindow* lastFilm() const
+    {
+        return qobject_cast<GameFilmWindow*>(shell->extraPanelRegistry.last().window.data());
+    }
+};
+
+TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
+{
+    const struct {
+        const char* name;
+        bool drill;
+        bool blind;
+        qint64 tradeId;
+        const char* title;
+    } cases[] = {
+        {"game film", false, false, 0, "Game Film · ES"},
+        {"drill", true, false, 0, "Vir Ado · ES"},
+        {"blind drill", true, true, 0, "Vir Ado · BLIND"},
+        {"re-trade", true, false, 42, "Vir Ado · RE-TRADE ES"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, c.drill, QStringLiteral("ctx"), c.blind, c.tradeId);
+        ++number;
+        const MainShellWindow::ExtraPanelEntry& entry = shell->extraPanelRegistry.last();
+        EXPECT_EQ(entry.dock->windowTitle(), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_EQ(entry.dock->objectName(), QStringLiteral("gameFilm#%1").arg(number)) << c.name;
+        EXPECT_EQ(entry.kind, QStringLiteral("gameFilm")) << c.name;
+        GameFilmWindow* film = lastFilm();
+        ASSERT_NE(film, nullptr) << c.name;
+        EXPECT_EQ(film->isBlind(), c.blind) << c.name;
+        EXPECT_EQ(film->retradeTradeId, c.tradeId) << c.name;
+        EXPECT_EQ(film->loadedSymbol, QStringLiteral("ES")) << c.name;
+        EXPECT_EQ(film->loadedCaption, QStringLiteral("ctx")) << c.name;
+    }
+    shell->extraPanelRegistry.first().dock->deleteDockWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shell->extraPanelRegistry.size(), 3);
+}
+
+TEST_F(ReplayDocksTest, InstantReplayWithoutASymbolSaysSo)
+{
+    shell->openInstantReplay();
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Instant replay: no active symbol"));
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+}
+
+TEST_F(ReplayDocksTest, ScheduleKeepsFinishedWeekdaySessionsInNewYork)
+{
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    // Wednesday 2026-12-16, 11:00 New York: that morning's first hour is over, its cash session is not.
+    const qint64 now = QDateTime(QDate(2026, 12, 16), QTime(11, 0), newYork).toMSecsSinceEpoch();
+    QStringList labels;
+    const QList<SessionWindow> full = buildSchedule(QDate(2026, 12, 11), SessionSpan::FullCash, 15, now, &labels);
+    EXPECT_EQ(labels, (QStringList{"2026-12-11", "2026-12-14", "2026-12-15"}));
+    ASSERT_EQ(full.size(), 3);
+    EXPECT_EQ(full[0].startMs, QDateTime(QDate(2026, 12, 11), QTime(9, 30), newYork).toMSecsSinceEpoch());
+    EXPECT_EQ(full[0].endMs - full[0].startMs, qint64(390) * 60000);
+    EXPECT_EQ(buildSchedule(QDate(2026, 12, 11), SessionSpan::FirstHour, 15, now, nullptr).size(), 4);
+    EXPECT_EQ(buildSchedule(QDate(2026, 1, 1), SessionSpan::FullCash, 15, now, nullptr).size(), 15);
+}
+
+TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWithoutAny)
+{
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&](int, const QString& text) { toasts.append(text); });
+    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
+        dialog.spec.name = QStringLiteral("50K");
+        dialog.spec.sessions = 5;
+        dialog.firstSession = QDate(2020, 1, 1);
+        dialog.symbol = QStringLiteral("NQ");
+        return true;
+    };
+    shell->openEvalGym();
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
+    EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("Eval Gym · 50K · NQ"));
+    GameFilmWindow* film = lastFilm();
+    EXPECT_EQ(film->evalSessions.size(), 15);
+    EXPECT_EQ(film->evalRun->pointValue(), 20.0);
+
+    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
+        dialog.firstSession = QDate::currentDate().addDays(7);
+        return true;
+    };
+    shell->openEvalGym();
+    EXPECT_EQ(shell->extraPanelRegistry.size(), 1);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Eval Gym — No finished session from that date on - pick an earlier start.")});
+    ToastManager::instance().setRecorder({});
+}
+
+TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
+{
+    const struct {
+        const char* name;
+        bool accept;
+        const char* symbol;
+        bool opens;
+    } cases[] = {{"cancelled", false, "ES", false}, {"blank", true, "  ", false}, {"accepted", true, " nq ", true}};
+    for (const auto& c : cases) {
+        shell->extraPanelRegistry.clear();
+        shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+            dialog.symbol = QString::fromUtf8(c.symbol);
+            dialog.blind = true;
+            dialog.drillStartMs = 1000;
+            dialog.drillEndMs = 5000;
+            return c.accept;
+        };
+        shell->openSimGym();
+        ASSERT_EQ(shell->extraPanelRegistry.size(), c.opens ? 1 : 0) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("Vir Ado · BLIND"));
+            EXPECT_EQ(lastFilm()->loadedCaption, QStringLiteral("BLIND DRILL"));
+            EXPECT_EQ(lastFilm()->loadedFromMs, 1000);
+            EXPECT_EQ(lastFilm()->loadedToMs, 5000);
+        }
+    }
+}
+
+TEST_F(ReplayDocksTest, PatternMemoryDockIsMadeOnceAndRequeried)
+{
+    shell->openPatternMemoryDock(QStringLiteral("ES"), 10, QStringLiteral("a"));
+    shell->openPatternMemoryDock(QStringLiteral("NQ"), 20, QStringLiteral("b"));
+    ASSERT_TRUE(shell->patternMemoryDock);
+    EXPECT_EQ(shell->patternMemoryDock->objectName(), QStringLiteral("patternMemory"));
+    ASSERT_TRUE(shell->patternMemoryWindow);
+    EXPECT_EQ(shell->patternMemoryWindow->queries.size(), 2);
+}
+
+TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
+{
+    QString shown;
+    const auto readAndClose = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = dialog->windowTitle() + QStringLiteral(" | ") + dialog->findChild<QLabel*>()->text();
+                dialog->reject();
+            }
+        });
+    };
+    readAndClose();
+    shell->openWindTunnel();
+    EXPECT_EQ(shown, QStringLiteral("Wind Tunnel | No studies on the chart. Add one from Custom Studies › Add "
+                                    "Study, then test it here."));
+    EXPECT_FALSE(shell->windTunnelDock);
+
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    shell->chartCanvas = chart;
+    shown.clear();
+    readAndClose();
+    shell->openWindTunnel();
+    EXPECT_FALSE(shown.isEmpty()) << "a chart without studies still explains";
+
+    chart->addStudy(QStringLiteral("vwap"));
+    shell->openWindTunnel();
+    shell->openWindTunnel();
+    ASSERT_TRUE(shell->windTunnelWindow);
+    EXPECT_EQ(shell->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
+    EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("vwap"));
+    EXPECT_EQ(shell->windTunnelWindow->bindings, 2);
+}
+
+} // namespace
+} // namespace veltrane

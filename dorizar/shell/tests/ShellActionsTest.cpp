@@ -1,0 +1,594 @@
+// The shell's command actions: Preferences, the table export, the theme switch, study
+// templates, the Renko switch and the ladder keyboard trading acts on.
+
+#include "ShellTestSupport.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "panels/framework/ModelToDelimitedText.h"
+#include "panels/framework/TerminalPolish.h"
+#include "settings/SettingsDialog.h"
+#include "shell/CommandPalette.h"
+#include "shell/CommandRegistry.h"
+#include "studies/StudyRegistry.h"
+#include "ui/ToastManager.h"
+#include "ui/UiPalette.h"
+#include "ui/UiPrefs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::SkippedStartupShellFixture;
+
+constexpr char kKnownStudy[] = "test.actions.ema";
+
+// What a modal dialog showed before the test answered it.
+struct SeenDialog {
+    bool shown = false;
+    QString title;
+    QString text;
+    int tabIndex = -1;
+};
+
+// Answers the modal dialogs as they come, from inside their own event loops: records
+// each, then accepts or rejects it as the next answer says; later dialogs stay open.
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(QList<bool> answers) : answers_(std::move(answers))
+    {
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::poll);
+        timer_.start(5);
+    }
+
+    QList<SeenDialog> seen;
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || seen.size() >= answers_.size())
+            return;
+        SeenDialog one;
+        one.shown = true;
+        one.title = dialog->windowTitle();
+        if (auto* label = dialog->findChild<QLabel*>())
+            one.text = label->text();
+        if (auto* tabs = dialog->findChild<QTabWidget*>())
+            one.tabIndex = tabs->currentIndex();
+        seen.append(one);
+        dialog->done(answers_.at(seen.size() - 1) ? QDialog::Accepted : QDialog::Rejected);
+    }
+
+    QList<bool> answers_;
+    QTimer timer_;
+};
+
+class ShellActionsTest : public SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            toastLevels.append(level);
+            toasts.append(text);
+        });
+        shell->chooseActionFilePath = [this](bool save, const QString& caption, const QString& proposed,
+                                             const QString& filter) {
+            ++fileAsks;
+            askedSave = save;
+            askedCaption = caption;
+            askedProposed = proposed;
+            askedFilter = filter;
+            return chosenPath;
+        };
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        setThemeMode(0);
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    ChartCanvasV3* giveShellAChart(const QString& symbol, const QString& timeframe)
+    {
+        auto* chart = new ChartCanvasV3(nullptr, shell.get());
+        chart->setTimeframe(timeframe);
+        chart->setSymbol(symbol);
+        shell->chartCanvas = chart;
+        return chart;
+    }
+
+    QString pathInTemp(const QString& name) const { return temp_.filePath(name); }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList toasts;
+    QList<int> toastLevels;
+    QString chosenPath;
+    int fileAsks = 0;
+    bool askedSave = false;
+    QString askedCaption;
+    QString askedProposed;
+    QString askedFilter;
+};
+
+// -- Preferences --
+
+TEST_F(ShellActionsTest, PreferencesOpenOnTheNamedTabIgnoringCaseElseTheFirst)
+{
+    const struct {
+        const char* name;
+        const char* tab;
+        int expectedIndex;
+    } cases[] = {
+        {"no name", "", 0},
+        {"exact", "Risk", 2},
+        {"other case", "rISK", 2},
+        {"two words", "squawk CALLOUTS", 4},
+        {"no such tab", "Broker", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalAnswerer answerer({false});
+        shell->showPreferences(QString::fromUtf8(c.tab));
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen.first().tabIndex, c.expectedIndex);
+    }
+}
+
+TEST_F(ShellActionsTest, PreferencesDialogHasTheSevenTabsInOrder)
+{
+    SettingsDialog dialog(shell.get());
+    QStringList names;
+    for (int i = 0; i < dialog.tabs()->count(); ++i)
+        names.append(dialog.tabs()->tabText(i));
+    EXPECT_EQ(names, (QStringList{"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"}));
+}
+
+TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDiffers)
+{
+    const struct {
+        const char* name;
+        int startMode;
+        const char* chosen;
+        bool light;
+        const char* stored;  // "" when nothing is written
+    } cases[] = {
+        {"light kept light", 1, "Light", true, ""},
+        {"dark chosen over light", 1, "Dark", false, "dark"},
+        {"light chosen over dark", 0, "Light", true, "light"},
+        {"dark kept dark", 0, "Dark", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setThemeMode(c.startMode);
+        QSettings().remove(QStringLiteral("ui/theme"));
+        SettingsDialog dialog(shell.get());
+        dialog.setThemeName(QString::fromUtf8(c.chosen));
+        shell->applyPreferences(&dialog);
+        EXPECT_EQ(isLightTheme(), c.light);
+        EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRoundingHalvesUp)
+{
+    const struct {
+        double scale;
+        int points;
+    } cases[] = {{0.85, 9}, {1.0, 10}, {1.25, 13}, {1.6, 16}};
+    const QFont before = QApplication::font();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        QSettings().setValue(QLatin1String(kTextScaleKey), c.scale);
+        SettingsDialog dialog(shell.get());
+        shell->applyPreferences(&dialog);
+        EXPECT_EQ(QApplication::font().pointSize(), c.points);
+    }
+    QApplication::setFont(before);
+}
+
+TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
+{
+    QSettings().setValue(QLatin1String(kTextScaleKey), 1.6);
+    const QFont before = QApplication::font();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
+            dialog->applyAndAccept();
+    });
+    shell->showPreferences(QString());
+    EXPECT_EQ(QApplication::font().pointSize(), 16);
+    QApplication::setFont(before);
+}
+
+// -- table export --
+
+TEST(ModelToDelimitedText, QuotesAndNeutralisesCsvFieldsOnly)
+{
+    const struct {
+        const char* name;
+        const char* cell;
+        QChar separator;
+        const char* expected;
+    } cases[] = {
+        {"plain", "ES", u',', "ES"},
+        {"negative number", "-5.25", u',', "-5.25"},
+        {"signed number", "+3", u',', "+3"},
+        {"formula", "=1+2", u',', "'=1+2"},
+        {"at sign", "@SUM(A1)", u',', "'@SUM(A1)"},
+        {"lone minus", "-", u',', "'-"},
+        {"plus text", "+cmd", u',', "'+cmd"},
+        {"comma", "a,b", u',', "\"a,b\""},
+        {"quote", "say \"hi\"", u',', "\"say \"\"hi\"\"\""},
+        {"formula with comma", "=A1,B1", u',', "\"'=A1,B1\""},
+        {"tab separated left alone", "=1+2", u'\t', "=1+2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model(1, 1);
+        model.setItem(0, 0, new QStandardItem(QString::fromUtf8(c.cell)));
+        EXPECT_EQ(modelToDelimitedText(&model, c.separator, false, {}), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ModelToDelimitedText, EmptyForNoRowsOrNoVisibleColumn)
+{
+    QStandardItemModel noRows(0, 2);
+    noRows.setHorizontalHeaderLabels({"A", "B"});
+    EXPECT_TRUE(modelToDelimitedText(&noRows, u',', true, {}).isEmpty());
+
+    QStandardItemModel oneCell(1, 1);
+    oneCell.setItem(0, 0, new QStandardItem("x"));
+    EXPECT_TRUE(modelToDelimitedText(&oneCell, u',', true, [](int) { return true; }).isEmpty());
+    EXPECT_TRUE(modelToDelimitedText(nullptr, u',', true, {}).isEmpty());
+}
+
+class TableExportTest : public ShellActionsTest {
+protected:
+    void SetUp() override
+    {
+        ShellActionsTest::SetUp();
+        static bool polishInstalled = false;
+        if (!polishInstalled) {
+            installTerminalPolish(QCoreApplication::instance());
+            polishInstalled = true;
+        }
+        model = new QStandardItemModel(2, 3, shell.get());
+        model->setHorizontalHeaderLabels({"Symbol", "Secret", "Note"});
+        const char* rows[2][3] = {{"ES", "x", "=HYPERLINK(\"http://evil\")"}, {"NQ", "y", "-12.5"}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                model->setItem(r, c, new QStandardItem(QString::fromUtf8(rows[r][c])));
+        view = new QTableView(shell.get());
+        view->setModel(model);
+        view->setColumnHidden(1, true);
+    }
+
+    // The focus-in the application-wide filter watches for.
+    void focusView()
+    {
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(view, &focusIn);
+    }
+
+    QStandardItemModel* model = nullptr;
+    QTableView* view = nullptr;
+};
+
+TEST_F(TableExportTest, WritesTheByteOrderMarkAndTheVisibleColumnsNeutralised)
+{
+    focusView();
+    chosenPath = pathInTemp(QStringLiteral("out.csv"));
+    shell->exportFocusedTableCsv();
+
+    EXPECT_TRUE(askedSave);
+    EXPECT_EQ(askedCaption, QStringLiteral("Export CSV"));
+    EXPECT_EQ(askedProposed, QStringLiteral("veltrane-table.csv"));
+    EXPECT_EQ(askedFilter, QStringLiteral("CSV files (*.csv)"));
+    const QByteArray expected =
+        QByteArray("\xEF\xBB\xBF") + "Symbol,Note\nES,\"'=HYPERLINK(\"\"http://evil\"\")\"\nNQ,-12.5";
+    EXPECT_EQ(readAll(chosenPath), expected);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), QStringLiteral("Table exported — out.csv"));
+}
+
+TEST_F(TableExportTest, AFailedWriteSaysSoWithoutAToast)
+{
+    focusView();
+    // A folder where the file should be: the save cannot open it.
+    chosenPath = pathInTemp(QStringLiteral("taken"));
+    ASSERT_TRUE(QDir(temp_.path()).mkdir(QStringLiteral("taken")));
+    ModalAnswerer answerer({true});
+    shell->exportFocusedTableCsv();
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export failed"));
+    EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Couldn't write %1.").arg(chosenPath));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrRows)
+{
+    shell->exportFocusedTableCsv();
+    EXPECT_EQ(fileAsks, 0) << "no view has had the focus yet in this test's shell";
+
+    focusView();
+    model->removeRows(0, model->rowCount());
+    shell->exportFocusedTableCsv();
+    EXPECT_EQ(fileAsks, 0);
+
+    delete view;
+    EXPECT_EQ(lastFocusedItemView(), nullptr);
+}
+
+TEST_F(TableExportTest, ACancelledDialogWritesNothing)
+{
+    focusView();
+    chosenPath.clear();
+    shell->exportFocusedTableCsv();
+    EXPECT_EQ(fileAsks, 1);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+// -- theme --
+
+TEST_F(ShellActionsTest, ToggleThemeTwiceReturnsAndSaysEachTheme)
+{
+    setThemeMode(0);
+    shell->toggleTheme();
+    EXPECT_TRUE(isLightTheme());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Theme: LIGHT"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+
+    shell->toggleTheme();
+    EXPECT_FALSE(isLightTheme());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Theme: DARK"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("dark"));
+}
+
+// -- study templates --
+
+class StudyTemplateTest : public ShellActionsTest {
+protected:
+    void SetUp() override
+    {
+        ShellActionsTest::SetUp();
+        static const bool registered = studies::StudyRegistry::instance().registerStudy(
+            {kKnownStudy, "EMA (test)", "Trend", [] { return std::unique_ptr<studies::Study>(); }, false}, false);
+        (void)registered;
+    }
+
+    QString writeTemplate(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = pathInTemp(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray templateOf(const QString& type)
+    {
+        return QStringLiteral("{\"version\":1,\"studies\":[{\"type\":\"%1\"}]}").arg(type).toUtf8();
+    }
+};
+
+TEST_F(StudyTemplateTest, NoMainChartDoesNothing)
+{
+    shell->exportChartStudyTemplate();
+    shell->importChartStudyTemplate();
+    shell->toggleRenko();
+    EXPECT_EQ(fileAsks, 0);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(StudyTemplateTest, ExportProposesTheLowerCasedNameAndWritesTheChartsBytes)
+{
+    ChartCanvasV3* chart = giveShellAChart(QStringLiteral("NQ"), QStringLiteral("1h"));
+    chart->addStudy(QString::fromUtf8(kKnownStudy));
+    chosenPath = pathInTemp(QStringLiteral("nq.json"));
+    shell->exportChartStudyTemplate();
+
+    EXPECT_EQ(askedProposed, QStringLiteral("nq-1h-studies.json"));
+    EXPECT_EQ(askedCaption, QStringLiteral("Export study template"));
+    EXPECT_EQ(askedFilter, QStringLiteral("Study templates (*.json)"));
+    EXPECT_EQ(readAll(chosenPath), chart->exportStudyTemplate());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), QStringLiteral("Study template exported — nq.json — import it on any chart."));
+}
+
+TEST_F(StudyTemplateTest, ExportOfAChartWithoutStudiesOnlyExplains)
+{
+    giveShellAChart(QStringLiteral("ES"), QStringLiteral("5m"));
+    ModalAnswerer answerer({true});
+    shell->exportChartStudyTemplate();
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export Study Template"));
+    EXPECT_EQ(answerer.seen.first().text, QStringLiteral("This chart has no studies on it yet."));
+    EXPECT_EQ(fileAsks, 0);
+}
+
+TEST_F(StudyTemplateTest, ImportRefusesWhatItCannotReadOrResolve)
+{
+    const struct {
+        const char* name;
+        QString file;
+        QByteArray bytes;  // null: no file is written
+        bool confirms;     // whether the confirmation is asked
+        const char* text;  // the failure text; %1 the full path
+    } cases[] = {
+        {"missing file", QStringLiteral("missing.json"), QByteArray(), false, "Couldn't read %1."},
+        {"over the size cap", QStringLiteral("huge.json"), QByteArray(4 * 1024 * 1024 + 1, ' '), false,
+         "Couldn't read %1."},
+        {"not a template", QStringLiteral("junk.json"), QByteArray("[1,2]"), true, "This file is not a study template."},
+        {"unknown study type", QStringLiteral("evil.json"), templateOf(QStringLiteral("plugin.evil")), true,
+         "This template uses the study \"plugin.evil\", which is neither built in nor a trusted plug-in."},
+    };
+    ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QStringLiteral("5m"));
+    chart->addStudy(QStringLiteral("kept"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosenPath = c.bytes.isNull() ? pathInTemp(c.file) : writeTemplate(c.file, c.bytes);
+        ModalAnswerer answerer({true, true});
+        shell->importChartStudyTemplate();
+        ASSERT_EQ(answerer.seen.size(), c.confirms ? 2 : 1);
+        if (c.confirms) {
+            EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Import Study Template"));
+        }
+        EXPECT_EQ(answerer.seen.last().title, QStringLiteral("Import failed"));
+        EXPECT_EQ(answerer.seen.last().text, QString::fromUtf8(c.text).replace(QStringLiteral("%1"), chosenPath));
+        EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("kept")});
+    }
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(StudyTemplateTest, ImportReplacesTheStudiesOnlyWhenConfirmed)
+{
+    ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QStringLiteral("5m"));
+    chart->addStudy(QStringLiteral("kept"));
+    chosenPath = writeTemplate(QStringLiteral("ema.json"), templateOf(QString::fromUtf8(kKnownStudy)));
+
+    ModalAnswerer declined({false});
+    shell->importChartStudyTemplate();
+    ASSERT_EQ(declined.seen.size(), 1);
+    EXPECT_EQ(declined.seen.first().title, QStringLiteral("Import Study Template"));
+    EXPECT_EQ(declined.seen.first().text, QStringLiteral("Replace this chart's studies with the ones in ema.json?"));
+    EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(askedCaption, QStringLiteral("Import study template"));
+    EXPECT_FALSE(askedSave);
+
+    ModalAnswerer accepted({true});
+    shell->importChartStudyTemplate();
+    EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKnownStudy)});
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), QStringLiteral("Study template imported — ema.json"));
+}
+
+// -- Renko --
+
+TEST_F(ShellActionsTest, RenkoToggleGoesToBricksAndBack)
+{
+    const struct {
+        const char* name;
+        const char* start;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"from a time frame", "5m", "K1", "5m"},
+        {"already in bricks at start", "K3", "VOL", "K1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->renkoPreviousTimeframe.clear();
+        ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QString::fromUtf8(c.start));
+        shell->toggleRenko();
+        EXPECT_EQ(chart->timeframe(), QString::fromUtf8(c.first));
+        shell->toggleRenko();
+        EXPECT_EQ(chart->timeframe(), QString::fromUtf8(c.second));
+    }
+}
+
+// -- the ladder keyboard trading acts on --
+
+class FocusedLadderTest : public ShellActionsTest {
+protected:
+    void SetUp() override
+    {
+        ShellActionsTest::SetUp();
+        // A window of its own: the lookup follows the application's focus, not the shell.
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        ladder = new DomV2Window(nullptr, window.get());
+        ladderChild = new QLineEdit(ladder);
+        elsewhere = new QLineEdit(window.get());
+        layout->addWidget(ladder);
+        layout->addWidget(elsewhere);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ShellActionsTest::TearDown();
+    }
+
+    void focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(testing_support::waitFor([widget] { return QApplication::focusWidget() == widget; }));
+    }
+
+    std::unique_ptr<QWidget> window;
+    DomV2Window* ladder = nullptr;
+    QLineEdit* ladderChild = nullptr;
+    QLineEdit* elsewhere = nullptr;
+};
+
+TEST_F(FocusedLadderTest, FocusInsideALadderFindsItWithoutAToast)
+{
+    focus(ladderChild);
+    EXPECT_EQ(shell->focusedDomForZorevav(), ladder);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(FocusedLadderTest, FocusOutsideEveryLadderWarnsWithTheTradeToast)
+{
+    focus(elsewhere);
+    EXPECT_EQ(shell->focusedDomForZorevav(), nullptr);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toastLevels.first(), int(ToastManager::Warning));
+    EXPECT_EQ(toasts.first(),
+              QStringLiteral("Trade — Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first."));
+}
+
+// A ladder command from the palette: the palette hides, then runs it; whatever holds the
+// focus then decides. Qt hands the focus back to the ladder the trader left, so the
+// command acts on that ladder and no toast is shown.
+TEST_F(FocusedLadderTest, APaletteRunActsOnTheLadderTheTraderCameFrom)
+{
+    DomV2Window* found = nullptr;
+    int runs = 0;
+    CommandRegistry::instance()->registerCommand(
+        {QStringLiteral("test.actions.ladderProbe"), QStringLiteral("Trade: Probe the focused ladder"),
+         QStringLiteral("Trade"), QString(), [&] {
+             ++runs;
+             found = shell->focusedDomForZorevav();
+         }});
+    focus(ladderChild);
+    CommandPalette palette(nullptr, window.get());
+    palette.popup();
+    auto* query = palette.findChild<QLineEdit*>();
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(testing_support::waitFor([query] { return QApplication::focusWidget() == query; }));
+    QTest::keyClicks(query, QStringLiteral("Probe the focused ladder"));
+    QTest::keyClick(query, Qt::Key_Return);
+    CommandRegistry::instance()->unregisterCommand(QStringLiteral("test.actions.ladderProbe"));
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(found, ladder);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+} // namespace
+} // namespace veltrane
