@@ -558,6 +558,8 @@ public:
     // The ladder's order, arm and quantity requests go to the paper route; its book and
     // hedging follow.
     void wireDomToPaper(DomV2Window* ladder);
+    // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
+    void wireLadderRequests(DomV2Window* ladder);
     // `multiTargetMode`: 0 single target, 1 break-even stop, 2 common stop.
     void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
                              int slTicks, double tick, int multiTargetMode);

@@ -16,6 +16,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "shell/ChartOverlaySettings.h"
 #include "shell/ShellHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
@@ -53,26 +54,6 @@ constexpr char kScaleModeKey[] = "chartV3/scaleMode";
 constexpr char kScaleInvertKey[] = "chartV3/scaleInvert";
 constexpr char kCompareSymbolKey[] = "chartV3/compareSymbol";
 constexpr char kCompareSpreadKey[] = "chartV3/compareSpread";
-constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";
-constexpr int kDefaultGammaLadderPos = 2;
-
-// The overlay switches in the order they are applied, each with its default.
-struct OverlaySwitch {
-    const char* key;
-    bool fallback;
-    void (ChartCanvasV3::*apply)(bool);
-};
-
-constexpr OverlaySwitch kOverlaySwitches[] = {
-    {"overlays/heatmap", true, &ChartCanvasV3::setHeatmapEnabled},
-    {"overlays/vp", true, &ChartCanvasV3::setVolumeProfileEnabled},
-    {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
-    {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
-    {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
-    {"overlays/bubbles", true, &ChartCanvasV3::setClusterBubblesEnabled},
-    {"overlays/gex", true, &ChartCanvasV3::setGexEnabled},
-    {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
-};
 
 QString key(const char* name)
 {
@@ -97,13 +78,6 @@ void applyModeSetting(const QSettings& settings, const char* name, ChartCanvasV3
     const int value = settings.value(key(name)).toInt(&ok);
     if (ok && value >= 0 && value <= 3)
         (chart->*apply)(value);
-}
-
-void applyOverlaySettings(const QSettings& settings, ChartCanvasV3* chart)
-{
-    for (const OverlaySwitch& overlay : kOverlaySwitches)
-        (chart->*overlay.apply)(settings.value(key(overlay.key), overlay.fallback).toBool());
-    chart->setGammaLadderPos(settings.value(key(kGammaLadderPosKey), kDefaultGammaLadderPos).toInt());
 }
 
 void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
@@ -164,7 +138,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     });
 
     QSettings settings;
-    applyOverlaySettings(settings, chart);
+    applyChartOverlaySettings(settings, chart);
 
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);

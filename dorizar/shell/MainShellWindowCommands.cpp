@@ -141,8 +141,6 @@ void MainShellWindow::checkMnemonics()
 
 namespace {
 
-constexpr char kTradeToastTitle[] = "Trade";
-constexpr char kFocusLadderFirst[] = "Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.";
 constexpr char kMnemonicBarClass[] = "veltrane::MnemonicBar";
 
 using ShellAction = std::function<void(MainShellWindow& shell)>;
@@ -183,13 +181,8 @@ ShellAction onFocusedPanel(std::function<void(T& panel)> act)
 ShellAction onFocusedLadder(std::function<void(DomV2Window& ladder)> act)
 {
     return [act = std::move(act)](MainShellWindow& shell) {
-        DomV2Window* ladder = shell.focusedDomWindow();
-        if (!ladder) {
-            ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(kTradeToastTitle),
-                                               QString::fromUtf8(kFocusLadderFirst));
-            return;
-        }
-        act(*ladder);
+        if (DomV2Window* ladder = shell.focusedDomForZorevav())
+            act(*ladder);
     };
 }
 

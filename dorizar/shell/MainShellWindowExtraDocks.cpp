@@ -12,6 +12,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ChartOverlaySettings.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -49,25 +50,6 @@ constexpr char kTypeField[] = "type";
 constexpr char kSymbolField[] = "symbol";
 constexpr char kObjNameField[] = "objName";
 constexpr char kMinimalField[] = "minimal";
-
-struct OverlaySwitch {
-    const char* key;
-    bool fallback;
-    void (ChartCanvasV3::*apply)(bool);
-};
-
-constexpr OverlaySwitch kOverlaySwitches[] = {
-    {"overlays/heatmap", true, &ChartCanvasV3::setHeatmapEnabled},
-    {"overlays/vp", true, &ChartCanvasV3::setVolumeProfileEnabled},
-    {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
-    {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
-    {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
-    {"overlays/bubbles", true, &ChartCanvasV3::setClusterBubblesEnabled},
-    {"overlays/gex", true, &ChartCanvasV3::setGexEnabled},
-    {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
-};
-constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";
-constexpr int kGammaLadderPosDefault = 2;
 
 QString openingSymbol(const QString& symbol)
 {
@@ -173,9 +155,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         chart->setTimeframe(timeframeBus->timeframe());
 
     QSettings settings;
-    for (const OverlaySwitch& overlay : kOverlaySwitches)
-        (chart->*overlay.apply)(settings.value(QLatin1String(overlay.key), overlay.fallback).toBool());
-    chart->setGammaLadderPos(settings.value(QLatin1String(kGammaLadderPosKey), kGammaLadderPosDefault).toInt());
+    applyChartOverlaySettings(settings, chart);
 
     applyChartThemeOverride(chart, key);
     connectChartThemeSignals(chart, key);
@@ -287,10 +267,8 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     dock->setObjectName(key);
     auto* ladder = new DomV2Window(engine_, dock);
     ladder->setMinimalMode(minimal);
-    wireDomToPaper(ladder);
+    wireLadderRequests(ladder);
     ladder->setSymbol(sym);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
-    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
 

@@ -48,16 +48,6 @@ double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
     return buy == target ? entry + away : entry - away;
 }
 
-// Paper routing and the ladder's own symbol and session requests, for every ladder.
-void wireLadderRequests(MainShellWindow& shell, DomV2Window* ladder)
-{
-    shell.wireDomToPaper(ladder);
-    QObject::connect(ladder, &DomV2Window::symbolChangeRequested, &shell,
-                     [&shell, ladder] { shell.pickLadderSymbol(ladder); });
-    QObject::connect(ladder, &DomV2Window::sessionFlipRequested, &shell,
-                     [&shell, ladder] { shell.flipLadderSession(ladder); });
-}
-
 } // namespace
 
 void MainShellWindow::onAddDomV2Panel()
@@ -86,7 +76,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     ads::CDockWidget* dock = makeSingletonDock(kLadderDock, [&](ads::CDockWidget* parent) {
         ladder = new DomV2Window(engine_, parent);
         domV2Window = ladder;
-        wireLadderRequests(*this, ladder);
+        wireLadderRequests(ladder);
         return ladder;
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
@@ -166,6 +156,13 @@ void MainShellWindow::applyLadderPaperState(const QString& symbol)
     domV2Window->setWorkingOrders(paperEngine->ordersFor(symbol));
     domV2Window->setPaperPosition(paperEngine->positionFor(symbol.toUpper()));
     domV2Window->markDirty();
+}
+
+void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
+{
+    wireDomToPaper(ladder);
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
+    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
 }
 
 void MainShellWindow::wireDomToPaper(DomV2Window* ladder)

@@ -76,7 +76,6 @@ constexpr char kI18nDumpEnvVar[] = "VELTRANE_I18N_DUMP";
 constexpr char kI18nDumpDialogsEnvVar[] = "VELTRANE_I18N_DUMP_DIALOGS";
 constexpr char kWidgetDumpSuffix[] = ".widgets.tsv";
 constexpr int kWidgetDumpDelayMs = 8000;
-constexpr char kAliveLayerKey[] = "ui/alive_layer";
 constexpr char kSignedOutText[] = "Signed out — sign in to continue";
 constexpr int kSignedOutMessageMs = 4000;
 

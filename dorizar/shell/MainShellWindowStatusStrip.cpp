@@ -9,6 +9,7 @@
 #include "services/SessionToken.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
+#include "shell/ShellHelpers.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
@@ -33,7 +34,6 @@ namespace veltrane {
 namespace {
 
 constexpr int kSessionClockIntervalMs = 1000;
-constexpr auto kAliveLayerKey = "ui/alive_layer";
 
 constexpr auto kStatusBarToolTip =
     "Click for the message monitor — everything the terminal has said this session, timestamped.";

@@ -11,6 +11,9 @@ class QWidget;
 
 namespace veltrane {
 
+// Whether the status strip's alive layer shows (on unless switched off in the menu).
+inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
+
 inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
 inline constexpr char kChartV3Slot[] = "chartCanvasV3";
 inline constexpr char kChartClassicMigratedLog[] = "layout: Chart Classic's slot restored as Chart V3";
