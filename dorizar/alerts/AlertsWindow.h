@@ -50,7 +50,11 @@ public:
     const std::vector<LiveTrade>& recentTrades() const { return trades_; }
     int64_t tradeCount() const { return tradeCount_; }
 
+    // New-alert entries asked for; the entry form comes with the alerts panel itself.
+    int newAlertRequests = 0;
+
 public slots:
+    void onNewAlert() { ++newAlertRequests; }
     // The store's alerts snapshot replaces the rules.
     void onAlertsIngested()
     {

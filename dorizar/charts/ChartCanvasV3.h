@@ -265,7 +265,14 @@ public:
     }
     // (end of trade overlay)
 
+    // The drawing tool in force (0 select) and the snapshots asked for; drawing and the
+    // snapshot image come with the chart itself.
+    int drawTool() const { return drawTool_; }
+    int snapshotRequests = 0;
+
 public slots:
+    void setDrawTool(int tool) { drawTool_ = tool; }
+    void copySnapshotToClipboard() { ++snapshotRequests; }
     // An empty or unchanged symbol (exact text) does nothing. A compare symbol equal to
     // the new symbol is dropped.
     void setSymbol(const QString& symbol)
@@ -387,6 +394,7 @@ private:
     QList<LevelObject> levels_;
     int levelRevision_ = 0;
     QList<ChartAlertLine> alertLines_;
+    int drawTool_ = 0;
     int alertLineRevision_ = 0;
     qint64 externalCrosshairMs_ = kNoCrosshair;
     int layerInvalidations_ = 0;

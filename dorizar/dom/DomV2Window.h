@@ -154,6 +154,30 @@ public:
     const std::vector<Print>& recentPrints() const { return prints_; }
     int64_t printCount() const { return printCount_; }
 
+    // -- keyboard trading --
+    // The keyboard-trading requests heard so far, by name ("hotkeyBuyBid", "hotkeyMarket(buy)");
+    // the order logic behind them comes with the ladder itself.
+    QStringList hotkeysHeard;
+
+public slots:
+    void hotkeyBuyBid() { hotkeysHeard.append(QStringLiteral("hotkeyBuyBid")); }
+    void hotkeySellAsk() { hotkeysHeard.append(QStringLiteral("hotkeySellAsk")); }
+    void hotkeyMarket(bool buy) { hotkeysHeard.append(buy ? QStringLiteral("hotkeyMarket(buy)") : QStringLiteral("hotkeyMarket(sell)")); }
+    // Presets 1 to 5 are 1, 2, 3, 5 and 10 lots; other numbers do nothing.
+    void hotkeyQtyPreset(int preset)
+    {
+        static constexpr int kLots[] = {1, 2, 3, 5, 10};
+        if (preset < 1 || preset > 5)
+            return;
+        setOrderQuantity(kLots[preset - 1]);
+        hotkeysHeard.append(QStringLiteral("hotkeyQtyPreset(%1)").arg(preset));
+    }
+    void hotkeyCancelLast() { hotkeysHeard.append(QStringLiteral("hotkeyCancelLast")); }
+    void hotkeyCancelAll() { hotkeysHeard.append(QStringLiteral("hotkeyCancelAll")); }
+    void cycleBracketPreset() { hotkeysHeard.append(QStringLiteral("cycleBracketPreset")); }
+    void hotkeyFlatten() { hotkeysHeard.append(QStringLiteral("hotkeyFlatten")); }
+    // (end of keyboard trading)
+
 signals:
     void symbolChangeRequested();
     void sessionFlipRequested();

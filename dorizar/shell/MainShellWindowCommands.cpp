@@ -189,7 +189,7 @@ ShellAction onFocusedLadder(std::function<void(DomV2Window& ladder)> act)
 void selectDrawTool(MainShellWindow& shell, int tool)
 {
     if (shell.chartCanvas)
-        invokeShellMethod(shell.chartCanvas.data(), "setDrawTool(int)", Q_ARG(int, tool));
+        shell.chartCanvas->setDrawTool(tool);
 }
 
 void focusCommandLine(MainShellWindow& shell)
@@ -218,7 +218,7 @@ void newAlert(MainShellWindow& shell)
     if (!shell.singletonDocks.value(QStringLiteral("alerts")))
         shell.onAddAlertsPanel();
     // Queued, so the alert dialog opens from the event loop after the command returned.
-    if (shell.alertsWindow && shellHasMethod(shell.alertsWindow.data(), "onNewAlert()"))
+    if (shell.alertsWindow)
         QMetaObject::invokeMethod(shell.alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
 }
 
@@ -266,22 +266,20 @@ ShellAction shellMethod(const char (&signature)[N])
     return [&signature](MainShellWindow& shell) { invokeShellMethod(&shell, signature); };
 }
 
-template <typename T, std::size_t N>
-ShellAction focusedPanelMethod(const char (&signature)[N])
+template <typename T>
+ShellAction focusedPanelMethod(void (T::*method)())
 {
-    return onFocusedPanel<T>([&signature](T& panel) { invokeShellMethod(&panel, signature); });
+    return onFocusedPanel<T>([method](T& panel) { (panel.*method)(); });
 }
 
-template <std::size_t N>
-ShellAction ladderMethod(const char (&signature)[N])
+ShellAction ladderMethod(void (DomV2Window::*method)())
 {
-    return onFocusedLadder([&signature](DomV2Window& ladder) { invokeShellMethod(&ladder, signature); });
+    return onFocusedLadder([method](DomV2Window& ladder) { (ladder.*method)(); });
 }
 
 ShellAction ladderMarket(bool buy)
 {
-    return onFocusedLadder(
-        [buy](DomV2Window& ladder) { invokeShellMethod(&ladder, "hotkeyMarket(bool)", Q_ARG(bool, buy)); });
+    return onFocusedLadder([buy](DomV2Window& ladder) { ladder.hotkeyMarket(buy); });
 }
 
 } // namespace
@@ -292,16 +290,16 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "replay.instant", "Replay: Instant replay (last 5 minutes)", "Replay", "",
                     [](MainShellWindow& shell) { shell.openInstantReplay(); });
     addShellCommand(this, "app.preferences", "Edit: Preferences (Settings)", "Edit", "",
-                    shellMethod("showPreferences()"));
+                    [](MainShellWindow& shell) { shell.showPreferences(QString()); });
     addShellCommand(this, "app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L", focusCommandLine);
     addShellCommand(this, "table.copyAll", "Table: Copy All Rows (with headers)", "Table", "",
                     [](MainShellWindow&) { copyFocusedTable(); });
     addShellCommand(this, "table.exportCsv", "Table: Export CSV...", "Table", "",
-                    shellMethod("exportFocusedTableCsv()"));
+                    [](MainShellWindow& shell) { shell.exportFocusedTableCsv(); });
     addShellCommand(this, "ship.marketOverview", "Ship: Market Overview (spoken briefing)", "Ship", "",
                     shellMethod("speakMarketOverview()"));
     addShellCommand(this, "view.theme.toggle", "View: Toggle light / dark theme", "View", "",
-                    shellMethod("toggleTheme()"));
+                    [](MainShellWindow& shell) { shell.toggleTheme(); });
     addShellCommand(this, "view.messageMonitor", "View: Message Monitor (everything the terminal said)", "View", "",
                     [](MainShellWindow& shell) { shell.showMessageMonitor(); });
     addShellCommand(this, "journal.gallery.attach", "Gallery: Attach an image to a trade", "Journal", "",
@@ -346,15 +344,15 @@ void MainShellWindow::registerBuiltinCommands()
                         [value](MainShellWindow& shell) { selectDrawTool(shell, value); });
     }
     addShellCommand(this, "chart.studies.exportTemplate", "Chart: Export Study Template…", "Chart", "",
-                    shellMethod("exportChartStudyTemplate()"));
+                    [](MainShellWindow& shell) { shell.exportChartStudyTemplate(); });
     addShellCommand(this, "chart.studies.importTemplate", "Chart: Import Study Template…", "Chart", "",
-                    shellMethod("importChartStudyTemplate()"));
+                    [](MainShellWindow& shell) { shell.importChartStudyTemplate(); });
     addShellCommand(this, "chart.toggleRenko", "Chart: Toggle Renko bricks", "Chart", "Ctrl+Shift+B",
-                    shellMethod("toggleRenko()"));
+                    [](MainShellWindow& shell) { shell.toggleRenko(); });
     addShellCommand(this, "chart.copySnapshot", "Chart: Copy Snapshot to Clipboard", "Chart", "F8",
                     [](MainShellWindow& shell) {
                         if (shell.chartCanvas)
-                            invokeShellMethod(shell.chartCanvas.data(), "copySnapshotToClipboard()");
+                            shell.chartCanvas->copySnapshotToClipboard();
                     });
     addShellCommand(this, "chart.mode.footprint", "Chart: Open Footprint (volume-by-price)", "Chart", "Ctrl+Shift+F",
                     [](MainShellWindow& shell) { shell.onAddFootprintV2Panel(); });
@@ -381,10 +379,10 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "panel.footprint.toggleGex", "Footprint: Toggle gamma (GEX) overlay", "Panel", "G",
                     waitsForPanelState);
     addShellCommand(this, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
-                    focusedPanelMethod<GexProfileWindow>("cycleView()"));
+                    focusedPanelMethod(&GexProfileWindow::cycleView));
     addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L", waitsForPanelState);
     addShellCommand(this, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
-                    focusedPanelMethod<GexProfileWindow>("toggleGammaAlerts()"));
+                    focusedPanelMethod(&GexProfileWindow::toggleGammaAlerts));
     addShellCommand(this, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",
                     waitsForPanelState);
     addShellCommand(this, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
@@ -395,9 +393,9 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",
                     [](MainShellWindow& shell) { shell.flattenAll(); });
     addShellCommand(this, "trade.dom.buyBid", "Trade: Buy LIMIT at best bid (focused ladder)", "Trade", "B",
-                    ladderMethod("hotkeyBuyBid()"));
+                    ladderMethod(&DomV2Window::hotkeyBuyBid));
     addShellCommand(this, "trade.dom.sellAsk", "Trade: Sell LIMIT at best ask (focused ladder)", "Trade", "S",
-                    ladderMethod("hotkeySellAsk()"));
+                    ladderMethod(&DomV2Window::hotkeySellAsk));
     addShellCommand(this, "trade.dom.buyMarket", "Trade: Buy MARKET (focused ladder)", "Trade", "Shift+B",
                     ladderMarket(true));
     addShellCommand(this, "trade.dom.sellMarket", "Trade: Sell MARKET (focused ladder)", "Trade", "Shift+S",
@@ -406,17 +404,17 @@ void MainShellWindow::registerBuiltinCommands()
         const int number = preset.preset;
         addShellCommand(this, preset.id, preset.title, "Trade", preset.shortcut,
                         onFocusedLadder([number](DomV2Window& ladder) {
-                            invokeShellMethod(&ladder, "hotkeyQtyPreset(int)", Q_ARG(int, number));
+                            ladder.hotkeyQtyPreset(number);
                         }));
     }
     addShellCommand(this, "trade.dom.cancelLast", "Trade: Cancel LAST order (focused ladder)", "Trade", "Backspace",
-                    ladderMethod("hotkeyCancelLast()"));
+                    ladderMethod(&DomV2Window::hotkeyCancelLast));
     addShellCommand(this, "trade.dom.cancelAll", "Trade: Cancel ALL orders on symbol (focused ladder)", "Trade",
-                    "Shift+Backspace", ladderMethod("hotkeyCancelAll()"));
+                    "Shift+Backspace", ladderMethod(&DomV2Window::hotkeyCancelAll));
     addShellCommand(this, "trade.dom.cycleBracket", "Trade: Cycle bracket template (focused ladder)", "Trade", "K",
-                    ladderMethod("cycleBracketPreset()"));
+                    ladderMethod(&DomV2Window::cycleBracketPreset));
     addShellCommand(this, "trade.dom.flatten", "Trade: Flatten symbol (focused ladder)", "Trade", "X",
-                    ladderMethod("hotkeyFlatten()"));
+                    ladderMethod(&DomV2Window::hotkeyFlatten));
 }
 
 // The Add Panel menu is not built yet, so there is nothing to harvest.

@@ -61,6 +61,19 @@ public:
     bool pictureDirty = false;
     bool gammaAlertsArmed = false;
 
+    int viewCycles = 0;
+
+public slots:
+    // The view modes come with the gamma panel itself; the steps are counted.
+    void cycleView() { ++viewCycles; }
+    void toggleGammaAlerts()
+    {
+        gammaAlertsArmed = !gammaAlertsArmed;
+        emit gammaAlertsToggled(symbol_, gammaAlertsArmed);
+        pictureDirty = true;
+        update();
+    }
+
 signals:
     void pinnedSymbolChanged(const QString& symbol);
     void gammaAlertsToggled(const QString& symbol, bool armed);

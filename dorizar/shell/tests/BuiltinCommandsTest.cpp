@@ -1,4 +1,5 @@
 #include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeGalleryWindow.h"
 #include "panels/framework/TerminalPolish.h"
@@ -159,10 +160,37 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
+    // The entry starts from the event loop, after the command returned.
+    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 0);
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 1);
+
     dock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 2);
+}
+
+TEST_F(BuiltinCommandsTest, DrawingToolCommandsPickTheMainChartsTool)
+{
+    registerFresh();
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    const struct {
+        const char* id;
+        int tool;
+    } cases[] = {
+        {"chart.levels.tool.text", 14},
+        {"chart.levels.tool.fib", 4},
+        {"chart.levels.tool.select", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(registry()->execute(QLatin1String(c.id)));
+        EXPECT_EQ(shell->chartCanvas->drawTool(), c.tool);
+    }
 }
 
 TEST_F(BuiltinCommandsTest, FootprintModeAndTheFootprintToggleOpenOneDock)

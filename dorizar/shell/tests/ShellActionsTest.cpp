@@ -553,6 +553,34 @@ TEST_F(FocusedLadderTest, FocusInsideALadderFindsItWithoutAToast)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
+{
+    shell->registerBuiltinCommands();
+    const struct {
+        const char* id;
+        const char* heard;
+    } cases[] = {
+        {"trade.dom.buyBid", "hotkeyBuyBid"},
+        {"trade.dom.sellAsk", "hotkeySellAsk"},
+        {"trade.dom.buyMarket", "hotkeyMarket(buy)"},
+        {"trade.dom.sellMarket", "hotkeyMarket(sell)"},
+        {"trade.dom.cancelLast", "hotkeyCancelLast"},
+        {"trade.dom.cancelAll", "hotkeyCancelAll"},
+        {"trade.dom.cycleBracket", "cycleBracketPreset"},
+        {"trade.dom.flatten", "hotkeyFlatten"},
+        {"trade.dom.qtyPreset4", "hotkeyQtyPreset(4)"},
+    };
+    focus(ladderChild);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ladder->hotkeysHeard.clear();
+        EXPECT_TRUE(CommandRegistry::instance()->execute(QLatin1String(c.id)));
+        EXPECT_EQ(ladder->hotkeysHeard, QStringList{QLatin1String(c.heard)});
+    }
+    EXPECT_EQ(ladder->orderQuantity(), 5) << "preset 4 is 5 lots";
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(FocusedLadderTest, FocusOutsideEveryLadderWarnsWithTheTradeToast)
 {
     focus(elsewhere);
