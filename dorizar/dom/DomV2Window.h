@@ -154,6 +154,22 @@ public:
     const std::vector<Print>& recentPrints() const { return prints_; }
     int64_t printCount() const { return printCount_; }
 
+    // -- display flags --
+    bool gexLevels = false;
+    bool footprintOverlay = false;
+    bool volumeBuckets = false;
+    bool tapeStrip = false;
+    // Set when the cached layer or the derived rows must be rebuilt at the next paint.
+    bool cachedLayerStale = false;
+    bool rowsStale = false;
+    bool depthProfileEnabled() const { return depthProfile_; }
+    void setDepthProfileEnabled(bool on)
+    {
+        depthProfile_ = on;
+        update();
+    }
+    // (end of display flags)
+
     // -- keyboard trading --
     // The keyboard-trading requests heard so far, by name ("hotkeyBuyBid", "hotkeyMarket(buy)");
     // the order logic behind them comes with the ladder itself.
@@ -225,6 +241,9 @@ private:
     // -- hedging --
     bool hedgingAllowed_ = false;
     // (end of hedging)
+    // -- display flags --
+    bool depthProfile_ = false;
+    // (end of display flags)
 };
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #include "profiles/ProfileSymbolWindow.h"
 
 #include <QList>
+#include <QSettings>
 
 namespace veltrane {
 
@@ -20,6 +21,17 @@ public:
     // Set directly by the shell, which repaints after.
     QList<DorizarGexLevel> levelMarkers;
     bool showLevels = true;
+
+    bool numbersOnly() const { return numbersOnly_; }
+    void setNumbersOnly(bool on)
+    {
+        numbersOnly_ = on;
+        QSettings().setValue(QStringLiteral("footprint/numbersOnly"), on);
+        update();
+    }
+
+private:
+    bool numbersOnly_ = false;
 };
 
 } // namespace veltrane

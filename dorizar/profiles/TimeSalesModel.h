@@ -47,6 +47,14 @@ public:
 
     const Print& print(int row) const { return rows_[size_t(row)]; }
 
+    // Every row goes, in one model reset.
+    void clear()
+    {
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
 
     QVariant data(const QModelIndex& index, int role) const override

@@ -52,6 +52,22 @@ public:
         printsPerSecond_ = double(printTimes_.size()) / (double(kRateWindowMs) / 1000.0);
     }
 
+    // -- large-print filter --
+    double minSize() const { return minSize_; }
+    // A size of 0 or less shows every print; an unchanged size does nothing.
+    void setMinSize(double size)
+    {
+        const double bounded = size > 0 ? size : 0.0;
+        if (bounded == minSize_)
+            return;
+        minSize_ = bounded;
+        refreshHeader();
+    }
+    // The header line comes with the tape panel; refreshes are counted.
+    void refreshHeader() { ++headerRefreshes; }
+    int headerRefreshes = 0;
+    // (end of large-print filter)
+
 private:
     void dropTimesBefore(int64_t cutoffMs)
     {
@@ -65,6 +81,7 @@ private:
     int64_t printCount_ = 0;
     std::deque<int64_t> printTimes_;
     double printsPerSecond_ = 0.0;
+    double minSize_ = 0.0;
 };
 
 } // namespace veltrane

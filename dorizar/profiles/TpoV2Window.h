@@ -3,6 +3,10 @@
 
 #include "profiles/ProfileSymbolWindow.h"
 
+#include <QSettings>
+
+#include <algorithm>
+
 namespace veltrane {
 
 class TpoV2Window : public ProfileSymbolWindow {
@@ -18,6 +22,29 @@ public:
     void rebuildWorkspace() { ++rebuilds_; }
     int rebuildCount() const { return rebuilds_; }
 
+    // -- display modes --
+    // 0 letters, 1 bars, 2 mixed.
+    int renderMode() const { return renderMode_; }
+    void setRenderMode(int mode)
+    {
+        renderMode_ = mode;
+        QSettings().setValue(QStringLiteral("tpo/renderMode"), mode);
+        update();
+    }
+    bool gexOverlay = false;
+    int compositeSessions() const { return compositeSessions_; }
+    // Bounded to 1..8; an unchanged count does nothing.
+    void setCompositeSessions(int count)
+    {
+        const int bounded = std::clamp(count, 1, 8);
+        if (bounded == compositeSessions_)
+            return;
+        compositeSessions_ = bounded;
+        QSettings().setValue(QStringLiteral("tpo/compositeSessions"), bounded);
+        update();
+    }
+    // (end of display modes)
+
 public slots:
     // An empty or unchanged timeframe changes nothing.
     void setTimeframe(const QString& timeframe)
@@ -31,6 +58,8 @@ public slots:
 
 private:
     QString timeframe_;
+    int renderMode_ = 0;
+    int compositeSessions_ = 1;
     int rebuilds_ = 0;
 };
 

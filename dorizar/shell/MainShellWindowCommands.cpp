@@ -8,6 +8,10 @@
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TimeSalesModel.h"
+#include "profiles/TimeSalesWindow.h"
+#include "profiles/TpoV2Window.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/CommandFrecency.h"
 #include "shell/CommandPalette.h"
@@ -175,6 +179,13 @@ ShellAction onFocusedPanel(std::function<void(T& panel)> act)
         if (T* panel = focusedPanel<T>(shell))
             act(*panel);
     };
+}
+
+// A panel's display flag the other way round, then a repaint.
+void flip(QWidget& panel, bool& flag)
+{
+    flag = !flag;
+    panel.update();
 }
 
 // Ladder trading: the ladder must hold the focus; otherwise the trader is told so.
@@ -357,37 +368,64 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "chart.mode.footprint", "Chart: Open Footprint (volume-by-price)", "Chart", "Ctrl+Shift+F",
                     [](MainShellWindow& shell) { shell.onAddFootprintV2Panel(); });
 
-    // The focused panel. The flips below wait for the panels' own flags and readable
-    // states; until then they act on nothing, as with no panel of the kind in focus.
-    const ShellAction waitsForPanelState;
-    addShellCommand(this, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G", waitsForPanelState);
+    // The focused panel: each command acts on the panel of its kind that holds the focus.
+    addShellCommand(this, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { flip(ladder, ladder.gexLevels); }));
     addShellCommand(this, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
-                    waitsForPanelState);
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
+                        ladder.cachedLayerStale = true;
+                        flip(ladder, ladder.footprintOverlay);
+                    }));
     addShellCommand(this, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
-                    waitsForPanelState);
-    addShellCommand(this, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T", waitsForPanelState);
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
+                        ladder.rowsStale = true;
+                        flip(ladder, ladder.volumeBuckets);
+                    }));
+    addShellCommand(this, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { flip(ladder, ladder.tapeStrip); }));
     addShellCommand(this, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
-                    waitsForPanelState);
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
+                        ladder.setDepthProfileEnabled(!ladder.depthProfileEnabled());
+                    }));
     addShellCommand(this, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
-                    waitsForPanelState);
-    addShellCommand(this, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G", waitsForPanelState);
-    addShellCommand(this, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C", waitsForPanelState);
+                    onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) {
+                        const int mode = tpo.renderMode();
+                        tpo.setRenderMode(mode == 0 || mode == 1 ? mode + 1 : 0);
+                    }));
+    addShellCommand(this, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G",
+                    onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) { flip(tpo, tpo.gexOverlay); }));
+    addShellCommand(this, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C",
+                    onFocusedPanel<TpoV2Window>(
+                        [](TpoV2Window& tpo) { tpo.setCompositeSessions(tpo.compositeSessions() + 1); }));
     addShellCommand(this, "panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C",
-                    waitsForPanelState);
+                    onFocusedPanel<TpoV2Window>(
+                        [](TpoV2Window& tpo) { tpo.setCompositeSessions(tpo.compositeSessions() - 1); }));
     addShellCommand(this, "panel.footprint.toggleNumbersOnly", "Footprint: Toggle numbers-only mode", "Panel", "N",
-                    waitsForPanelState);
+                    onFocusedPanel<FootprintV2Window>(
+                        [](FootprintV2Window& footprint) { footprint.setNumbersOnly(!footprint.numbersOnly()); }));
     addShellCommand(this, "panel.footprint.toggleGex", "Footprint: Toggle gamma (GEX) overlay", "Panel", "G",
-                    waitsForPanelState);
+                    onFocusedPanel<FootprintV2Window>(
+                        [](FootprintV2Window& footprint) { flip(footprint, footprint.showLevels); }));
     addShellCommand(this, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
                     focusedPanelMethod(&GexProfileWindow::cycleView));
-    addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L", waitsForPanelState);
+    addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L",
+                    onFocusedPanel<GexProfileWindow>([](GexProfileWindow& gamma) {
+                        gamma.zeroDteLens = !gamma.zeroDteLens;
+                        gamma.saveZeroDteLens();
+                        gamma.pictureDirty = true;
+                        gamma.update();
+                    }));
     addShellCommand(this, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
                     focusedPanelMethod(&GexProfileWindow::toggleGammaAlerts));
     addShellCommand(this, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",
-                    waitsForPanelState);
+                    onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.setMinSize(tape.minSize() + 5); }));
     addShellCommand(this, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
-                    waitsForPanelState);
-    addShellCommand(this, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C", waitsForPanelState);
+                    onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.setMinSize(tape.minSize() - 5); }));
+    addShellCommand(this, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C",
+                    onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) {
+                        tape.model()->clear();
+                        tape.refreshHeader();
+                    }));
 
     // Keyboard trading.
     addShellCommand(this, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",

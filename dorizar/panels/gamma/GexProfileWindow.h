@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 
 #include <QLabel>
+#include <QSettings>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -62,6 +63,8 @@ public:
     bool gammaAlertsArmed = false;
 
     int viewCycles = 0;
+    bool zeroDteLens = false;
+    void saveZeroDteLens() const { QSettings().setValue(QStringLiteral("gamma/zeroDteLens"), zeroDteLens); }
 
 public slots:
     // The view modes come with the gamma panel itself; the steps are counted.

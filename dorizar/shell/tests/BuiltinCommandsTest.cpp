@@ -1,20 +1,29 @@
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeGalleryWindow.h"
 #include "panels/framework/TerminalPolish.h"
+#include "profiles/TimeSalesModel.h"
+#include "profiles/TimeSalesWindow.h"
+#include "profiles/TpoV2Window.h"
 #include "shell/CommandRegistry.h"
 #include "ui/ToastManager.h"
 
 #include "RegisteredCommandsFixture.h"
 
+#include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -171,6 +180,82 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     EXPECT_TRUE(dock->isClosed());
     testing_support::deliverQueuedCalls();
     EXPECT_EQ(shell->alertsWindow->newAlertRequests, 2);
+}
+
+// The panel in a dock the manager has focused; the dock manager owns it.
+template <typename Panel>
+Panel* focusedInDock(MainShellWindow& shell, Panel* panel)
+{
+    auto* dock = new ads::CDockWidget(QStringLiteral("probe"));
+    dock->setWidget(panel);
+    shell.dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    shell.dockManager->setDockWidgetFocused(dock);
+    return panel;
+}
+
+TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestore)
+{
+    registerFresh();
+    auto* ladder = focusedInDock(*shell, new DomV2Window(nullptr));
+    const struct {
+        const char* id;
+        std::function<bool()> state;
+    } flips[] = {
+        {"panel.dom.toggleGex", [&] { return ladder->gexLevels; }},
+        {"panel.dom.toggleFootprint", [&] { return ladder->footprintOverlay; }},
+        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->volumeBuckets; }},
+        {"panel.dom.toggleTapeStrip", [&] { return ladder->tapeStrip; }},
+        {"panel.dom.toggleDepthProfile", [&] { return ladder->depthProfileEnabled(); }},
+    };
+    for (const auto& c : flips) {
+        SCOPED_TRACE(c.id);
+        const bool before = c.state();
+        ASSERT_TRUE(registry()->execute(QLatin1String(c.id)));
+        EXPECT_NE(c.state(), before);
+        ASSERT_TRUE(registry()->execute(QLatin1String(c.id)));
+        EXPECT_EQ(c.state(), before);
+    }
+    EXPECT_TRUE(ladder->cachedLayerStale);
+    EXPECT_TRUE(ladder->rowsStale);
+
+    // A TPO command while the ladder has focus changes nothing.
+    auto* tpo = new TpoV2Window(nullptr);
+    ASSERT_TRUE(registry()->execute(QStringLiteral("panel.tpo.cycleRenderMode")));
+    EXPECT_EQ(tpo->renderMode(), 0);
+    focusedInDock(*shell, tpo);
+    QList<int> modes;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(registry()->execute(QStringLiteral("panel.tpo.cycleRenderMode")));
+        modes << tpo->renderMode();
+    }
+    EXPECT_EQ(modes, (QList<int>{1, 2, 0}));
+    for (int i = 0; i < 10; ++i)
+        registry()->execute(QStringLiteral("panel.tpo.compositeMore"));
+    EXPECT_EQ(tpo->compositeSessions(), 8);
+    for (int i = 0; i < 10; ++i)
+        registry()->execute(QStringLiteral("panel.tpo.compositeFewer"));
+    EXPECT_EQ(tpo->compositeSessions(), 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("tpo/compositeSessions")).toInt(), 1);
+}
+
+TEST_F(BuiltinCommandsTest, TapeCommandsMoveTheFilterWithinBoundsAndClearInOneReset)
+{
+    registerFresh();
+    auto* tape = focusedInDock(*shell, new TimeSalesWindow());
+    tape->model()->addPrint(QStringLiteral("ES"), 5000.0, 3, TimeSalesModel::Lift);
+    ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.filterUp")));
+    ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.filterUp")));
+    EXPECT_DOUBLE_EQ(tape->minSize(), 10.0);
+    for (int i = 0; i < 3; ++i)
+        registry()->execute(QStringLiteral("panel.timesales.filterDown"));
+    EXPECT_DOUBLE_EQ(tape->minSize(), 0.0);
+
+    QSignalSpy resets(tape->model(), &QAbstractItemModel::modelReset);
+    const int headersBefore = tape->headerRefreshes;
+    ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.clear")));
+    EXPECT_EQ(tape->model()->rowCount(), 0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(tape->headerRefreshes, headersBefore + 1);
 }
 
 TEST_F(BuiltinCommandsTest, DrawingToolCommandsPickTheMainChartsTool)
