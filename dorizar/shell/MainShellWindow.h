@@ -1209,6 +1209,9 @@ public:
     // Bring the main chart forward (made when missing) and give it the study once.
     Q_INVOKABLE void onAddMacdPanel();
     Q_INVOKABLE void onAddStochasticPanel();
+    // The modal "Go to symbol" and hotkey cheat-sheet dialogs.
+    Q_INVOKABLE void onShowSymbolSwitcher();
+    Q_INVOKABLE void onShowHotkeyCheatSheet();
     // (end of panel kinds and their add-panel slots)
 
     // -- keyboard shortcuts and the event filter --

@@ -332,9 +332,9 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "journal.evalGym", "Journal: Eval Gym — Rehearse a Funded Evaluation", "Journal", "",
                     [](MainShellWindow& shell) { shell.openEvalGym(); });
     addShellCommand(this, "nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K",
-                    shellMethod("onShowSymbolSwitcher()"));
+                    [](MainShellWindow& shell) { shell.onShowSymbolSwitcher(); });
     addShellCommand(this, "help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help", "F1",
-                    shellMethod("onShowHotkeyCheatSheet()"));
+                    [](MainShellWindow& shell) { shell.onShowHotkeyCheatSheet(); });
     addShellCommand(this, "workspace.applyTemplate", "Workspace: Apply Template (Scalper/Swing/Options/Macro)",
                     "Workspace", "Ctrl+Shift+Y", shellMethod("onShowWorkspaceTemplates()"));
     addShellCommand(this, "alerts.new", "Alert: New alert at current symbol", "Alerts", "", newAlert);

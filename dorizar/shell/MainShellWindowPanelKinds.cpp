@@ -14,6 +14,7 @@
 #include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
+#include "panels/duzatools/HotkeyCheatSheet.h"
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
@@ -70,6 +71,7 @@
 #include "panels/planning/ConcentrationRiskWindow.h"
 #include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
+#include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/planning/TradePlanWindow.h"
 #include "panels/planning/TwapSlicerWindow.h"
 #include "panels/publicfeeds/CryptoFundingWindow.h"
@@ -634,5 +636,17 @@ VELTRANE_KIND_SLOT(StatArbScanner)
 
 #undef VELTRANE_KIND_SLOT
 #undef VELTRANE_KIND_CREATOR
+
+void MainShellWindow::onShowSymbolSwitcher()
+{
+    SymbolSwitcherDialog dialog(symbolBus, SymbolSwitcherDialog::defaultSymbols(), this);
+    dialog.exec();
+}
+
+void MainShellWindow::onShowHotkeyCheatSheet()
+{
+    HotkeyCheatSheet sheet(this);
+    sheet.exec();
+}
 
 } // namespace veltrane

@@ -1,12 +1,14 @@
 #include "shell/MainShellWindow.h"
 
-#include "charts/ChartCanvasV3.h"
 #include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/duzatools/HotkeyCheatSheet.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
+#include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "shell/PanelKinds.h"
 #include "zorevav/PositionsWindow.h"
@@ -17,9 +19,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <typeinfo>
@@ -355,6 +361,32 @@ TEST_F(PanelKindsTest, StudySlotsBringTheChartForwardAndAddTheirStudyOnce)
     ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onAddStochasticPanel", Qt::DirectConnection));
     EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("stoch")));
     EXPECT_EQ(shell->chartCanvas->studyCount(), studies + 1);
+}
+
+TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePickAndTheCheatSheetRunsModally)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    QStringList titles;
+    QTimer::singleShot(0, [&titles] {
+        auto* dialog = qobject_cast<SymbolSwitcherDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        titles << dialog->windowTitle();
+        dialog->filterEdit()->setText(QStringLiteral("nq"));
+        ASSERT_GT(dialog->symbolList()->count(), 0);
+        EXPECT_TRUE(dialog->symbolList()->currentItem()->text().contains(QLatin1String("NQ")));
+        QTest::keyClick(dialog->filterEdit(), Qt::Key_Return);
+    });
+    shell->onShowSymbolSwitcher();
+    EXPECT_TRUE(shell->symbolBus->symbol().contains(QLatin1String("NQ")));
+
+    QTimer::singleShot(0, [&titles] {
+        auto* sheet = qobject_cast<HotkeyCheatSheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        titles << sheet->windowTitle();
+        sheet->reject();
+    });
+    shell->onShowHotkeyCheatSheet();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Go to symbol"), QStringLiteral("Hotkey Cheat Sheet")}));
 }
 
 } // namespace
