@@ -103,13 +103,7 @@ TEST_F(BuiltinCommandsTest, SharedKeysGoFirstToTheSortedOwner)
 TEST_F(BuiltinCommandsTest, CommandsCarryTheirTitlesCategoriesAndKeys)
 {
     registerFresh();
-    struct Case {
-        const char* id;
-        const char* title;
-        const char* category;
-        const char* shortcut;
-    };
-    const Case cases[] = {
+    expectCommands({
         {"app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L"},
         {"nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K"},
         {"journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D"},
@@ -118,14 +112,7 @@ TEST_F(BuiltinCommandsTest, CommandsCarryTheirTitlesCategoriesAndKeys)
         {"panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C"},
         {"trade.dom.qtyPreset4", "Trade: Qty preset 4 — 5 lots (focused ladder)", "Trade", "4"},
         {"trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        const Command command = commandById(QLatin1String(c.id));
-        EXPECT_EQ(command.title, QString::fromUtf8(c.title));
-        EXPECT_EQ(command.category, QString::fromUtf8(c.category));
-        EXPECT_EQ(command.shortcut, QString::fromUtf8(c.shortcut));
-    }
+    });
 }
 
 TEST_F(BuiltinCommandsTest, LadderTradingWithoutAFocusedLadderOnlyWarns)

@@ -46,7 +46,6 @@ using testing_support::dockStateXml;
 constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
 constexpr char kDiagnosticsName[] = "engine-ffi-diagnostics";
 constexpr quint32 kInflateLimit = 16u * 1024u * 1024u;
-constexpr int kNeverMs = 3'600'000;
 
 // `body` behind a qCompress length header (big-endian) that claims `claimed` bytes.
 QByteArray withLengthHeader(quint32 claimed, const QByteArray& body)
@@ -458,11 +457,7 @@ TEST_F(DefaultDocksTest, WatchlistSymbolAddedAfterStartReachesStreamAndBarFeed)
     shell->buildDefaultDocks();
     qputenv("VELTRANE_WS_URL", stream.baseUrl().toUtf8());
     WsStreamClient client(nullptr);
-    WsStreamClient::Timing timing;
-    timing.pingMs = kNeverMs;
-    timing.rttMs = kNeverMs;
-    timing.staleCheckMs = kNeverMs;
-    client.setTiming(timing);
+    client.setTiming(testing_support::quietStreamTiming());
     client.start();
     ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, 5000));
     shell->streamClient = &client;

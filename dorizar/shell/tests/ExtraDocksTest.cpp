@@ -25,8 +25,6 @@ namespace {
 
 using testing_support::waitFor;
 
-constexpr int kNever = 3'600'000;
-
 class ExtraDocksTest : public testing_support::SkippedStartupShellFixture {
 protected:
     void TearDown() override
@@ -41,15 +39,8 @@ protected:
     // A real client on the loopback stand-in, connected and handed to the shell.
     void connectStream()
     {
-        qputenv("VELTRANE_WS_URL", server.baseUrl().toUtf8());
-        client = std::make_unique<WsStreamClient>(nullptr);
-        WsStreamClient::Timing timing;
-        timing.pingMs = kNever;
-        timing.rttMs = kNever;
-        timing.staleCheckMs = kNever;
-        client->setTiming(timing);
-        client->start();
-        ASSERT_TRUE(waitFor([this] { return client->isConnected(); }));
+        client = testing_support::connectedStreamClient(server.baseUrl());
+        ASSERT_NE(client, nullptr);
         shell->streamClient = client.get();
     }
 

@@ -48,13 +48,11 @@ using testing_support::waitFor;
 
 constexpr int64_t kNowMs = 1'790'000'000'000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kNever = 3'600'000;
 
 TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
 {
     return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
 }
-
 
 class MarketDockHandlersTest : public testing_support::StreamSourcesShellFixture {
 protected:
@@ -304,15 +302,8 @@ TEST_F(MarketDockHandlersTest, ProfileWindowsFollowTheirGroupUntilTheUserPicksAS
 TEST_F(MarketDockHandlersTest, TradeSubscriptionMovesSubscribingBeforeUnsubscribing)
 {
     test::StreamServer server;
-    qputenv("VELTRANE_WS_URL", server.baseUrl().toUtf8());
-    client = std::make_unique<WsStreamClient>(nullptr);
-    WsStreamClient::Timing timing;
-    timing.pingMs = kNever;
-    timing.rttMs = kNever;
-    timing.staleCheckMs = kNever;
-    client->setTiming(timing);
-    client->start();
-    ASSERT_TRUE(waitFor([this] { return client->isConnected(); }));
+    client = testing_support::connectedStreamClient(server.baseUrl());
+    ASSERT_NE(client, nullptr);
     shell->streamClient = client.get();
 
     const auto tradeFrames = [&server] {

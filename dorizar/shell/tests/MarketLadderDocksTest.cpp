@@ -51,9 +51,6 @@ using testing_support::deliverQueuedCalls;
 using testing_support::bookWithBest;
 using testing_support::waitFor;
 
-constexpr int kNever = 3'600'000;
-
-
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -257,11 +254,7 @@ public:
     {
         qputenv("VELTRANE_WS_URL", server.baseUrl().toUtf8());
         client = new WsStreamClient(nullptr);
-        WsStreamClient::Timing timing;
-        timing.pingMs = kNever;
-        timing.rttMs = kNever;
-        timing.staleCheckMs = kNever;
-        client->setTiming(timing);
+        client->setTiming(testing_support::quietStreamTiming());
         thread.setObjectName(QStringLiteral("ws-stream"));
         client->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, client, &QObject::deleteLater);

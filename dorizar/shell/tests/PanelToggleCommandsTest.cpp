@@ -55,13 +55,7 @@ TEST_F(PanelToggleCommandsTest, DeveloperPanelsJoinWhenTheVariableIsSetAtRegistr
 TEST_F(PanelToggleCommandsTest, MembersCarryTheirTitlesCategoriesAndKeys)
 {
     registerFresh();
-    struct Case {
-        const char* id;
-        const char* title;
-        const char* category;
-        const char* shortcut;
-    };
-    const Case cases[] = {
+    expectCommands({
         {"view.panel.watchlist", "View: Toggle Watchlist", "View", "Ctrl+Shift+W"},
         {"view.panel.news", "View: Toggle News", "View", "Ctrl+Shift+N"},
         {"view.panel.spreadChart", "View: Toggle Spread Chart (Pair trading)", "View", "Ctrl+Alt+/"},
@@ -69,14 +63,7 @@ TEST_F(PanelToggleCommandsTest, MembersCarryTheirTitlesCategoriesAndKeys)
         {"view.panel.netLiquidity", "Macro: Toggle Net Liquidity (Fed B/S − TGA − RRP)", "Macro", ""},
         {"view.panel.macd", "Chart: Add MACD Study", "Chart", ""},
         {"view.panel.stochastic", "Chart: Add Stochastic Study", "Chart", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        const Command command = commandById(QLatin1String(c.id));
-        EXPECT_EQ(command.title, QString::fromUtf8(c.title));
-        EXPECT_EQ(command.category, QString::fromUtf8(c.category));
-        EXPECT_EQ(command.shortcut, QString::fromUtf8(c.shortcut));
-    }
+    });
 }
 
 TEST_F(PanelToggleCommandsTest, EverySlotAndBuilderTheMembersNameExists)

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace veltrane::testing_support {
 
 inline QStringList& capturedWarnings()
@@ -41,6 +43,24 @@ protected:
     }
 
     static CommandRegistry* registry() { return CommandRegistry::instance(); }
+
+    // One command's record as the registry holds it.
+    struct CommandCase {
+        const char* id;
+        const char* title;
+        const char* category;
+        const char* shortcut;
+    };
+    void expectCommands(std::initializer_list<CommandCase> cases) const
+    {
+        for (const CommandCase& c : cases) {
+            SCOPED_TRACE(c.id);
+            const Command command = commandById(QLatin1String(c.id));
+            EXPECT_EQ(command.title, QString::fromUtf8(c.title));
+            EXPECT_EQ(command.category, QString::fromUtf8(c.category));
+            EXPECT_EQ(command.shortcut, QString::fromUtf8(c.shortcut));
+        }
+    }
 
     static void clearRegistry()
     {

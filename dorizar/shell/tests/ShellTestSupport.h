@@ -86,6 +86,30 @@ inline void deliverQueuedCalls()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
+// Stream timing for tests: no pings, round-trip checks or staleness while a test runs.
+inline WsStreamClient::Timing quietStreamTiming()
+{
+    constexpr int kNeverMs = 3'600'000;
+    WsStreamClient::Timing timing;
+    timing.pingMs = kNeverMs;
+    timing.rttMs = kNeverMs;
+    timing.staleCheckMs = kNeverMs;
+    return timing;
+}
+
+// A stream client on the GUI thread, connected to the stand-in at `url`; null when it
+// did not connect within five seconds.
+inline std::unique_ptr<WsStreamClient> connectedStreamClient(const QString& url)
+{
+    qputenv("VELTRANE_WS_URL", url.toUtf8());
+    auto client = std::make_unique<WsStreamClient>(nullptr);
+    client->setTiming(quietStreamTiming());
+    client->start();
+    if (!QTest::qWaitFor([&client] { return client->isConnected(); }, 5000))
+        return nullptr;
+    return client;
+}
+
 // A depth book with only its best bid and ask set.
 inline std::shared_ptr<const DepthBook> bookWithBest(double bestBid, double bestAsk)
 {
