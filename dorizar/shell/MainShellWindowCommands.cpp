@@ -274,7 +274,16 @@ constexpr QtyPresetCommand kQtyPresetCommands[] = {
 template <std::size_t N>
 ShellAction shellMethod(const char (&signature)[N])
 {
-    return [&signature](MainShellWindow& shell) { invokeShellMethod(&shell, signature); };
+    return [&signature](MainShellWindow& shell) {
+        if (invokeShellMethod(&shell, signature))
+            return;
+        // Said once per operation, so a held key does not flood the log.
+        static QSet<QByteArray> reported;
+        if (!reported.contains(QByteArray(signature))) {
+            reported.insert(QByteArray(signature));
+            logFormat(LogLevel::Info, "[commands] {} is not available in this build yet", signature);
+        }
+    };
 }
 
 template <typename T>

@@ -36,7 +36,14 @@ inline QApplication* shellTestApp()
 
 class ShellFixture : public IsolatedHomeFixture {
 protected:
-    ShellFixture() { shellTestApp(); }
+    ShellFixture()
+    {
+        shellTestApp();
+        // Requests of a test without its own stand-in are refused at once on loopback,
+        // instead of waiting on a name lookup that may still run when the process exits.
+        if (qEnvironmentVariableIsEmpty("VELTRANE_BACKEND_URL"))
+            qputenv("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    }
 };
 
 // A fresh shell per test with buses and a dock manager, but no docks, stream or restore.
