@@ -1,5 +1,6 @@
-// The contract specifications panel as the shell reaches it: it keeps every symbol it
-// is handed, in order, until it shows the specifications of the last one.
+// The contract terms panel ("Contract Specs": tick size, multiplier, sessions) as the
+// shell reaches it: it keeps every symbol it is handed, in order, until it shows the
+// terms of the last one.
 #pragma once
 
 #include "ui/PendingPanel.h"
