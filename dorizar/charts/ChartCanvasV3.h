@@ -227,12 +227,7 @@ public:
     }
     int repaintRequests() const { return repaintRequests_; }
 
-    void ingestTrades(const QList<TradeTick>& batch) { printsSeen_ += batch.size(); }
-    int64_t printsSeen() const { return printsSeen_; }
 
-    // How many bars the last older-history page added; -1 before any page came.
-    void noteOlderHistoryResult(int added) { lastOlderPageBars_ = added; }
-    int lastOlderPageBars() const { return lastOlderPageBars_; }
 
     // -- trade overlay --
     // The span of the loaded bars; no bars while the count is 0. Filled with the history.
@@ -285,17 +280,6 @@ public slots:
         invalidateLayers();
         emit symbolChanged(symbol_);
         emit historyRequested(symbol_, timeframe_);
-    }
-    // An empty or unchanged timeframe does nothing.
-    void setTimeframe(const QString& timeframe)
-    {
-        if (timeframe.isEmpty() || timeframe == timeframe_)
-            return;
-        timeframe_ = timeframe;
-        invalidateLayers();
-        emit timeframeChanged(timeframe_);
-        if (!symbol_.isEmpty())
-            emit historyRequested(symbol_, timeframe_);
     }
     void setExternalCrosshairTime(qint64 ms)
     {
@@ -401,12 +385,40 @@ private:
     QList<PaperOrder> paperOrders_;
     PaperPosition paperPosition_;
     int repaintRequests_ = 0;
-    int64_t printsSeen_ = 0;
-    int lastOlderPageBars_ = -1;
     // -- trade overlay --
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
     // (end of trade overlay)
+
+    // -- timeframe and history --
+public:
+    // An empty or unchanged timeframe does nothing.
+    Q_SLOT void setTimeframe(const QString& timeframe)
+    {
+        if (timeframe.isEmpty() || timeframe == timeframe_)
+            return;
+        timeframe_ = timeframe;
+        invalidateLayers();
+        emit timeframeChanged(timeframe_);
+        if (!symbol_.isEmpty())
+            emit historyRequested(symbol_, timeframe_);
+    }
+    // How many bars the last older-history page added; -1 before any page came.
+    Q_SLOT void noteOlderHistoryResult(int added) { lastOlderPageBars_ = added; }
+    int lastOlderPageBars() const { return lastOlderPageBars_; }
+
+private:
+    int lastOlderPageBars_ = -1;
+    // (end of timeframe and history)
+
+    // -- live prints and depth heat --
+public:
+    void ingestTrades(const QList<TradeTick>& batch) { printsSeen_ += batch.size(); }
+    int64_t printsSeen() const { return printsSeen_; }
+
+private:
+    int64_t printsSeen_ = 0;
+    // (end of live prints and depth heat)
 };
 
 } // namespace veltrane
