@@ -1,5 +1,5 @@
 // Futures roots the terminal trades: the Eurex roots and the CME-group roots, and the
-// two root tests built on them. Header-only because the market data core reads it too.
+// root tests built on them. Header-only because the market data core reads it too.
 // The tables are compile-time constants, so any thread may call these.
 #pragma once
 
@@ -26,20 +26,28 @@ inline constexpr std::array<const char16_t*, 46> kCmeGroupRoots = {
     u"6E",  u"6B",  u"6J",  u"6A",  u"6C", u"6S", u"6M", u"6N",          // currencies
     u"DX",  u"VX"};                                                      // dollar index and volatility
 
-// A bare Eurex root only: a dated contract such as "FDAXZ5" is not one.
+// What may follow a root in a contract symbol: nothing, or a month code and one or two
+// year digits ("Z5", "Z25"). The caller upper-cases.
+inline bool isFuturesContractSuffix(QStringView rest)
+{
+    return rest.isEmpty() || isDatedContractSuffix(rest);
+}
+
+// A Eurex root, bare or as a dated contract ("FDAX", "FDAXZ5", "FDAXZ25").
 inline bool isEurexSymbol(const QString& symbol)
 {
     const QString text = symbol.trimmed().toUpper();
     for (const char16_t* root : kEurexRoots) {
-        if (text == QStringView(root))
+        const QStringView rootText(root);
+        if (text.startsWith(rootText) && isFuturesContractSuffix(QStringView(text).mid(rootText.size())))
             return true;
     }
     return false;
 }
 
-// A Eurex root, a CME-group root, or a CME-group contract of it. The contract test is
-// `symbolsMatch`, so only a month letter and year digits may follow the root: a stock
-// ticker that merely starts with a root ("ESM", "SIRI") is not a future.
+// A Eurex root or contract, a CME-group root, or a CME-group contract of it. The CME-group
+// contract test is `symbolsMatch`, so only a month letter and year digits may follow the
+// root: a stock ticker that merely starts with a root ("ESM", "SIRI") is not a future.
 inline bool isListedFuturesRoot(const QString& symbol)
 {
     const QString text = symbol.trimmed().toUpper();

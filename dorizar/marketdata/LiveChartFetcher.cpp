@@ -4,7 +4,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/Symbols.h"
-#include "marketdata/TimeframeSeconds.h"
+#include "marketdata/TimeframeIds.h"
 #include "services/BackendAddress.h"
 
 #include <QCoreApplication>

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace veltrane {
@@ -29,13 +31,6 @@ bool hasNonEmptyArray(const QJsonObject& object, QLatin1StringView key)
     return value.isArray() && !value.toArray().isEmpty();
 }
 
-// Times up to 999,999,999,999 are seconds; everything else is milliseconds already.
-int64_t normalizedTimeMs(int64_t time)
-{
-    constexpr int64_t kLargestSeconds = 999'999'999'999;
-    return time >= 1 && time <= kLargestSeconds ? time * 1000 : time;
-}
-
 std::optional<HistoryMeta> readHistoryMeta(const QString& symbol, const QString& timeframe,
                                            const QByteArray& body)
 {
@@ -48,7 +43,7 @@ std::optional<HistoryMeta> readHistoryMeta(const QString& symbol, const QString&
     meta.symbol = symbol;
     meta.timeframe = timeframe;
     meta.barCount = static_cast<int32_t>(bars.size());
-    meta.lastTimeMs = normalizedTimeMs(chartBarTime(last));
+    meta.lastTimeMs = normalizedBarTimeMs(chartBarTime(last));
     meta.lastOpen = last.value(QLatin1StringView("open")).toDouble();
     meta.lastHigh = last.value(QLatin1StringView("high")).toDouble();
     meta.lastLow = last.value(QLatin1StringView("low")).toDouble();
@@ -85,6 +80,12 @@ std::optional<Key> leastRecent(const QHash<Key, uint64_t>& stamps, const Key& pr
 }
 
 } // namespace
+
+int64_t normalizedBarTimeMs(int64_t time)
+{
+    constexpr int64_t kLargestSeconds = 999'999'999'999;
+    return time >= 1 && time <= kLargestSeconds ? time * 1000 : time;
+}
 
 size_t qHash(const HistoryKey& key, size_t seed) noexcept
 {
@@ -157,6 +158,21 @@ bool SnapshotStore::historyInfo(const QString& symbol, const QString& timeframe,
         *delaySeconds = it->delaySeconds;
     if (staleSource)
         *staleSource = it->staleSource;
+    return true;
+}
+
+bool SnapshotStore::historyStatus(const QString& symbol, const QString& timeframe, HistoryStatus& out) const
+{
+    const QMutexLocker lock(&mutex_);
+    const auto it = historyMeta_.constFind(HistoryKey{symbol.toUpper(), timeframe});
+    if (it == historyMeta_.constEnd())
+        return false;
+    out.live = !it->delayed;
+    // The newest bar the store holds, not the time of the fetch: the reply carries no such stamp.
+    out.lastUpdateSec = static_cast<int32_t>(std::clamp<int64_t>(it->lastTimeMs / 1000,
+                                                                 std::numeric_limits<int32_t>::min(),
+                                                                 std::numeric_limits<int32_t>::max()));
+    out.stale = it->staleSource;
     return true;
 }
 

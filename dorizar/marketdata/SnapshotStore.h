@@ -23,6 +23,10 @@ struct HistoryKey {
 
 size_t qHash(const HistoryKey& key, size_t seed = 0) noexcept;
 
+// History bodies carry bar times in seconds or milliseconds: 1 to 999,999,999,999 are
+// seconds and come back multiplied by 1000; anything else is returned as it is.
+int64_t normalizedBarTimeMs(int64_t time);
+
 struct HistoryMeta {
     QString symbol;
     QString timeframe;
@@ -45,12 +49,22 @@ public:
     static constexpr int kChainCapacity = 16;
     static constexpr int kTapeCapacity = 16;
 
+    // What the chart reads of a stored history: the feed's delayed flag seen the other
+    // way round, the newest bar time and the source's stale flag.
+    struct HistoryStatus {
+        bool live = false;
+        int32_t lastUpdateSec = 0;
+        bool stale = false;
+    };
+
     static SnapshotStore& instance();
 
     bool ingestHistory(const QString& symbol, const QString& timeframe, const QByteArray& body);
     QByteArray historyJson(const QString& symbol, const QString& timeframe);
     bool historyInfo(const QString& symbol, const QString& timeframe, bool* delayed, int* delaySeconds,
                      bool* staleSource) const;
+    // False, with `out` untouched, when the pair is not stored.
+    bool historyStatus(const QString& symbol, const QString& timeframe, HistoryStatus& out) const;
 
     bool ingestOptionsChain(const QString& symbol, const QByteArray& body);
     QByteArray optionsChainJson(const QString& symbol);

@@ -79,14 +79,10 @@ bool allAsciiDigits(QStringView text) {
 }
 
 // A month letter followed by one or two digits.
-bool isDatedSuffix(QStringView rest) {
-    return (rest.size() == 2 || rest.size() == 3) && isMonthLetter(rest.front()) && allAsciiDigits(rest.mid(1));
-}
-
 // Length of the root of a dated contract ("ESZ25" -> 2), or -1 when the text is not dated.
 qsizetype datedRootLength(QStringView text) {
     for (qsizetype n = text.size() - 2; n >= 1 && n >= text.size() - 3; --n) {
-        if (isDatedSuffix(text.mid(n)))
+        if (isDatedContractSuffix(text.mid(n)))
             return n;
     }
     return -1;
@@ -124,6 +120,10 @@ bool isMonthCodeRest(QStringView rest) {
 }
 
 }  // namespace
+
+bool isDatedContractSuffix(QStringView rest) {
+    return (rest.size() == 2 || rest.size() == 3) && isMonthLetter(rest.front()) && allAsciiDigits(rest.mid(1));
+}
 
 QString cryptoBaseAsset(const QString& symbol) {
     QString text = normalized(symbol);

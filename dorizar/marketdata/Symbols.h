@@ -5,11 +5,15 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 namespace veltrane {
 
 // The twelve futures month codes, January to December.
 inline constexpr char16_t kFuturesMonthLetters[] = u"FGHJKMNQUVXZ";
+
+// A month code and one or two year digits ("Z5", "Z25"), upper case.
+bool isDatedContractSuffix(QStringView rest);
 
 QString canonicalSymbol(const QString& symbol);
 QString cryptoBaseAsset(const QString& symbol);

@@ -11,6 +11,7 @@
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
+#include "settings/DisplayZone.h"
 #include "settings/SettingsDialog.h"
 #include "shell/ShellHelpers.h"
 #include "studies/StudyRegistry.h"
@@ -233,13 +234,14 @@ void MainShellWindow::applyChartTheme(const QString& themeName)
 {
     chartThemeName = themeName;
     if (chartCanvas)
-        chartCanvas->markDirty();
+        chartCanvas->markFrameDirty();
 }
 
 void MainShellWindow::applyChartTimeZone()
 {
+    applyDisplayZonePreferences();
     if (chartCanvas)
-        chartCanvas->markDirty();
+        chartCanvas->onDisplayClockChanged();
 }
 
 void MainShellWindow::exportChartStudyTemplate()

@@ -206,13 +206,13 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
         if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
             return;
         chartCanvas->setWorkingPaperOrders(engine->ordersFor(symbol));
-        chartCanvas->markDirty();
+        chartCanvas->markFrameDirty();
     });
     connect(engine, &PaperZorevavEngine::positionChanged, this, [this, engine](const QString& symbol) {
         if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
             return;
         chartCanvas->setPaperPosition(engine->positionFor(symbol.toUpper()));
-        chartCanvas->markDirty();
+        chartCanvas->markFrameDirty();
     });
     return engine;
 }

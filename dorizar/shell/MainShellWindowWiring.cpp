@@ -51,7 +51,7 @@ void MainShellWindow::wireStartup()
         tradeBus, &TradeBus::tradesReceived, this,
         [this](const QList<TradeTick>& batch) {
             if (chartCanvas)
-                chartCanvas->ingestTrades(batch);
+                chartCanvas->setLastTrades(batch);
         },
         Qt::QueuedConnection);
     connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);

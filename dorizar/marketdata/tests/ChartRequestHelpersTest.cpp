@@ -1,7 +1,7 @@
 // The neighbouring helpers the chart history fetcher leans on.
 #include "marketdata/CryptoBackendSymbol.h"
 #include "marketdata/ListedFutures.h"
-#include "marketdata/TimeframeSeconds.h"
+#include "marketdata/TimeframeIds.h"
 
 #include <gtest/gtest.h>
 

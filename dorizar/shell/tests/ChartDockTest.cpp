@@ -209,7 +209,7 @@ TEST_F(ChartDockTest, TitleFollowsTheChartSymbol)
 {
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(mainChartDock()->windowTitle(), QStringLiteral("Chart"));
+    EXPECT_EQ(mainChartDock()->windowTitle(), QStringLiteral("Chart · ES")) << "a new chart shows ES";
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 

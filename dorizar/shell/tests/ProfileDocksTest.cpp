@@ -23,6 +23,9 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 
@@ -62,15 +65,21 @@ protected:
 
     ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
 
-    // The main chart docked in the centre with bars loaded over [from, to].
+    // The main chart docked in the centre, laid out once, with minute bars stored and
+    // built over [from, to].
     ChartCanvasV3* dockChart(qint64 fromMs, qint64 toMs)
     {
         ads::CDockWidget* chartDock = shell->createChartCanvasV3Dock();
         shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
+        showShell();
         ChartCanvasV3* chart = shell->chartCanvas;
-        chart->loadedBarCount = 500;
-        chart->loadedFirstBarMs = fromMs;
-        chart->loadedLastBarMs = toMs;
+        QJsonArray bars;
+        for (qint64 ms = fromMs; ms <= toMs; ms += kMinuteMs)
+            bars.append(QJsonObject{{"time", double(ms)}, {"open", 5000.0}, {"high", 5001.0}, {"low", 4999.0},
+                                    {"close", 5000.0}, {"volume", 10.0}});
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                                QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
+        QCoreApplication::sendPostedEvents();
         return chart;
     }
 
@@ -325,8 +334,9 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
         EXPECT_TRUE(shell->filmRoomRequests.isEmpty()) << c.name;
         EXPECT_TRUE(toasts.isEmpty()) << c.name;
         EXPECT_FALSE(chartDock->isClosed()) << c.name << ": the chart is shown";
-        EXPECT_EQ(chart->zoomedFromMs, kOpenMs) << c.name;
-        EXPECT_EQ(chart->zoomedToMs, c.zoomTo) << c.name;
+        // Fitted with 8 bars of room on each side; the bars start an hour before the entry.
+        EXPECT_EQ(chart->viewState().firstBar, 60u - 8u) << c.name;
+        EXPECT_EQ(chart->viewBarCount(), (c.zoomTo - kOpenMs) / kMinuteMs + 1 + 16) << c.name;
         EXPECT_EQ(chart->tradeOverlayRevision(), revision + 1) << c.name;
         const ChartTradeOverlay& overlay = chart->tradeOverlay();
         EXPECT_TRUE(overlay.shown) << c.name;

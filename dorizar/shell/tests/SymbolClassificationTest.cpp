@@ -14,15 +14,17 @@
 namespace veltrane {
 namespace {
 
-TEST(SymbolClassificationTest, EurexSymbolIsABareRootOnly)
+TEST(SymbolClassificationTest, EurexSymbolIsARootOrItsDatedContract)
 {
     const struct {
         const char* symbol;
         bool eurex;
     } cases[] = {
-        {"FDAX", true},   {" fdax ", true}, {"FESX", true},  {"FGBL", true},  {"FDXM", true},
-        {"fdxs", true},   {"FDAXZ5", false}, {"FDAXZ25", false}, {"FDA", false}, {"ES", false},
-        {"", false},      {"   ", false},
+        {"FDAX", true},      {" fdax ", true},    {"FESX", true},     {"FGBL", true},    {"FDXM", true},
+        {"fdxs", true},      {"FDAXZ5", true},    {"FDAXZ25", true},  {" fesxh26 ", true}, {"FDXSM25", true},
+        {"FDAXZ255", false}, {"FGBLZ2025", false}, {"FDAXZ", false},  {"FDAXA5", false}, {"FDAX25", false},
+        {"FDAXX", false},    {"FDA", false},      {"ES", false},      {"ESZ5", false},   {"", false},
+        {"   ", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isEurexSymbol(QString::fromLatin1(c.symbol)), c.eurex) << c.symbol;
@@ -38,27 +40,27 @@ TEST(SymbolClassificationTest, ListedFuturesRootTakesARootOrItsDatedContract)
         {"ESZ2025", false}, {"ESZ", false},       {"ESX5A", false},   {"ESM", false},   {"", false},
         {"   ", false},     {"MESH6", true},      {"M2KH26", true},   {"6EM5", true},   {"VXF6", true},
         {"SILZ5", true},    {"SIRI", false},      {"ESTC", false},    {"AAPL", false},  {"QQQ", false},
-        {"FDAX", true},     {" fgbl ", true},     {"FDAXZ5", false},  {"BTC-PERP", false},
+        {"FDAX", true},     {" fgbl ", true},     {"FDAXZ5", true},   {"FDAXZ255", false}, {"BTC-PERP", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isListedFuturesRoot(QString::fromLatin1(c.symbol)), c.listed) << c.symbol;
 }
 
-// A CME-group root is listed with its contracts; a Eurex root only bare.
+// Every root of both lists is listed, bare and with a contract.
 TEST(SymbolClassificationTest, EveryRootOfBothListsIsListedAndNoneRepeats)
 {
     QSet<QString> seen;
-    for (const char16_t* root : kCmeGroupRoots) {
+    const auto expectListed = [&seen](const char16_t* root) {
         const QString text = QString::fromUtf16(root);
         EXPECT_TRUE(isListedFuturesRoot(text)) << text.toStdString();
         EXPECT_TRUE(isListedFuturesRoot(text.toLower() + QStringLiteral("h26"))) << text.toStdString();
         seen.insert(text);
-    }
+    };
+    for (const char16_t* root : kCmeGroupRoots)
+        expectListed(root);
     for (const char16_t* root : kEurexRoots) {
-        const QString text = QString::fromUtf16(root);
-        EXPECT_TRUE(isListedFuturesRoot(text)) << text.toStdString();
-        EXPECT_FALSE(isListedFuturesRoot(text + QStringLiteral("H26"))) << text.toStdString();
-        seen.insert(text);
+        expectListed(root);
+        EXPECT_TRUE(isEurexSymbol(QString::fromUtf16(root) + QStringLiteral("H26")));
     }
     EXPECT_EQ(seen.size(), 51);
 }

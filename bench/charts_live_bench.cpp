@@ -1,0 +1,103 @@
+// The chart's live inputs: prints into the ring and the running bar, book levels into the
+// depth-heat store and its level cap.
+#include "charts/ChartLiveBar.h"
+#include "charts/ChartPrintRing.h"
+#include "charts/DepthHeatStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+using namespace veltrane;
+
+constexpr int64_t kStartMs = 1'700'000'000'000;
+constexpr int kBookSide = 500;
+
+ChartLiveBar runningBar()
+{
+    ChartLiveBar bar;
+    bar.open = bar.high = bar.low = bar.close = 5000.0;
+    bar.valid = true;
+    bar.primaryCloseBase = bar.secondaryCloseBase = 5000.0;
+    bar.secondaryOpen = bar.secondaryHigh = bar.secondaryLow = bar.secondaryClose = 5000.0;
+    return bar;
+}
+
+// Levels 0.. with peaks 1.., all seen at kStartMs.
+DepthHeatStore fullHeatStore()
+{
+    DepthHeatStore store;
+    for (int i = 0; i < kMaxHeatLevels; ++i)
+        store.record(i, uint32_t(1 + i), kStartMs);
+    return store;
+}
+
+// Budget: 1,000 prints under 100 µs, with the ring already wrapping.
+void BM_ChartLive1000PrintsIntoRingAndBar(benchmark::State& state)
+{
+    ChartPrintRing ring;
+    for (int i = 0; i < kMaxRecentPrints; ++i)
+        ring.append(ChartPrint{kStartMs, 5000.0, 1.0, true});
+    ChartLiveBar bar = runningBar();
+    double lastPrice = 5000.0;
+    int64_t now = kStartMs;
+    for (auto _ : state) {
+        ++now;
+        for (int i = 0; i < 1000; ++i) {
+            const double price = 5000.0 + 0.25 * (i % 17 - 8);
+            const bool buy = i % 3 != 0;
+            ring.append(ChartPrint{now, price, 2.0, buy});
+            benchmark::DoNotOptimize(applyLivePrintTo(bar, lastPrice, price, 2.0, buy, 0.25, true));
+        }
+    }
+    benchmark::DoNotOptimize(bar);
+}
+BENCHMARK(BM_ChartLive1000PrintsIntoRingAndBar)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Budget: under 150 µs for a book of 2×500 levels into a full store, cap included. The
+// worst case: every level is new and outgrows the store, so the cap evicts 1,000 each time.
+void BM_DepthHeatIngestBookIntoFullStore(benchmark::State& state)
+{
+    DepthHeatStore store = fullHeatStore();
+    uint32_t size = kMaxHeatLevels;
+    int64_t now = kStartMs;
+    int64_t block = 0;
+    for (auto _ : state) {
+        ++size;
+        now += 250;
+        // Four rotating key blocks: a block has always been evicted before it returns.
+        const int64_t base = 1'000'000 + (block++ % 4) * 2 * kBookSide;
+        for (int i = 0; i < 2 * kBookSide; ++i)
+            benchmark::DoNotOptimize(store.record(base + i, size, now));
+        benchmark::DoNotOptimize(store.evictToCap());
+    }
+}
+BENCHMARK(BM_DepthHeatIngestBookIntoFullStore)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Budget: under 2 ms to evict for 500 new levels.
+void BM_DepthHeatEvictFor500NewLevels(benchmark::State& state)
+{
+    const DepthHeatStore full = fullHeatStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DepthHeatStore store = full;
+        for (int i = 0; i < kBookSide; ++i)
+            store.record(1'000'000 + i, uint32_t(kMaxHeatLevels / 2), kStartMs);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store.evictToCap());
+    }
+}
+BENCHMARK(BM_DepthHeatEvictFor500NewLevels)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+} // namespace

@@ -1,0 +1,87 @@
+// The chart's off-thread build: the request a chart captures, the job that turns it into
+// a workspace with its study outputs, and the bar helpers the chart shares with the job.
+#pragma once
+
+#include "engine/ChartV2Workspace.h"
+#include "studies/ChartStudyList.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+
+// What `WorkspaceBuildService` hands back for a chart build. A studies-only build leaves
+// the workspace empty.
+struct ChartComputedSnapshot {
+    std::shared_ptr<ChartV2Workspace> workspace;
+    QList<studies::StudyOutput> studyOutputs; // one per spec, in spec order
+};
+
+// Captured by value at submit; the job touches nothing of the chart.
+struct ChartBuildRequest {
+    QString symbol;
+    QByteArray history;
+    double tickSize = 0;
+    QList<StudySpec> studySpecs;
+    int64_t timeframeMs = 0; // 0 when the timeframe has no fixed length
+    int64_t submittedAtMs = 0;
+    bool useSecondaryPrices = false; // candle styles 1 and 2 draw the plain prices
+    int sessionRollHourUtc = 0;
+};
+
+// A workspace bar as 13 slots: time, Heikin-Ashi open, high, low, close, then the plain
+// close, open, high and low, volume, buy volume, sell volume and the flag byte.
+inline constexpr int kChartBarSlots = 13;
+namespace chart_slot {
+enum : int {
+    kTime = 0,
+    kOpen = 1,
+    kHigh = 2,
+    kLow = 3,
+    kClose = 4,
+    kSecondaryClose = 5,
+    kSecondaryOpen = 6,
+    kSecondaryHigh = 7,
+    kSecondaryLow = 8,
+    kVolume = 9,
+    kBuyVolume = 10,
+    kSellVolume = 11,
+    kFlag = 12,
+};
+} // namespace chart_slot
+
+// The plain price where the bar has one, else the Heikin-Ashi price.
+inline double secondaryOr(const double* bar, int secondary, int primary)
+{
+    return bar[secondary] > 0 ? bar[secondary] : bar[primary];
+}
+std::array<double, kChartBarSlots> chartBarSlots(const ChartV2Bar& bar);
+
+// With useSecondaryPrices the plain open, high, low and close replace the primary ones
+// where they are above 0.
+studies::Bar toStudyBar(const double* slots13, bool useSecondaryPrices);
+
+// Every bar of the result, oldest first; `out` keeps its capacity. Empty without a result.
+void fillStudyBars(const ChartV2Result* result, bool useSecondaryPrices, std::vector<studies::Bar>& out);
+
+// A raw bar time of 1 to 999,999,999,999 is seconds; other values are milliseconds already.
+int64_t barTimeMs(double rawTime);
+
+// Whether the newest bar lies outside the forming bar's window (90 s of slack each way).
+// Never with a timeframe of no fixed length; always without bars.
+bool isHistoryOnly(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs, int64_t nowMs);
+
+// Throws like ChartV2Workspace::computeFromJson; the service turns that into a null result.
+std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest& request);
+
+// Hash of the closed bars just before the last one and of the first bar's time: equal
+// hashes mean a new workspace brought no new closed bars. 0 without a result.
+uint64_t dataTailHash(const ChartV2Result* result, bool useSecondaryPrices);
+
+} // namespace veltrane

@@ -1,0 +1,545 @@
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartBuildJob.h"
+#include "charts/SessionTemplates.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
+#include "ui/GpuProbeNotifier.h"
+#include "ui/UiPalette.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegion>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kMinFrameMs = 6;
+constexpr int kMaxFrameMs = 32;
+constexpr int kDefaultFrameMs = 16;
+constexpr int64_t kLiveCheckMs = 1000;
+constexpr int64_t kAnimationFrameMs = 16;
+constexpr int64_t kPerfLogMs = 2000;
+constexpr int64_t kLastIntradayBarMs = 86'399'999;
+constexpr int kChainIntervalMs = 30000;
+constexpr int kHistoryPollMs = 1000;
+constexpr int kWatchdogMs = 1500;
+
+// Environment switches read once per process.
+bool envIsOne(const char* name)
+{
+    return qEnvironmentVariable(name) == QLatin1String("1");
+}
+bool perfLogging()
+{
+    static const bool on = envIsOne("VELTRANE_PERF");
+    return on;
+}
+bool fullPresentForced()
+{
+    static const bool on = qEnvironmentVariableIsSet("VELTRANE_FULL_PRESENT");
+    return on;
+}
+
+int64_t wallClockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+QString storeTimeframeKey(const QString& timeframe)
+{
+    return timeframe == QLatin1String("VOL") ? QStringLiteral("tpo") : timeframe;
+}
+
+bool historyPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll)
+{
+    if (lastPollMs <= 0)
+        return true;
+    const int64_t since = nowMs - lastPollMs;
+    if (barMs <= 0)
+        return since >= 2000;
+    if ((nowMs - 1500) / barMs != lastPollBar)
+        return true;
+    if (printsSincePoll == 0)
+        return since >= 60000;
+    return since >= std::clamp<int64_t>(barMs / 20, 2000, 30000);
+}
+
+ChartGpuHooks ChartGpuHooks::real()
+{
+    ChartGpuHooks hooks;
+    hooks.policy = [] { return gpuRenderPolicy(); };
+    hooks.persistedVerdict = [] { return GpuProbe::persistedVerdict(); };
+    hooks.scheduleSelfTest = [] { GpuProbe::scheduleAsyncSelfTest(); };
+    hooks.createCanvas = [](SkiaGlCanvasOwner* owner, QWidget* parent) -> QWidget* {
+        return new SkiaGlCanvas(owner, parent);
+    };
+    hooks.startGl = [](QWidget* canvas) {
+        if (auto* gl = qobject_cast<SkiaGlCanvas*>(canvas))
+            gl->grabFramebuffer();
+    };
+    hooks.hasPresented = [](QWidget* canvas) {
+        const auto* gl = qobject_cast<SkiaGlCanvas*>(canvas);
+        return gl != nullptr && gl->hasPresented();
+    };
+    return hooks;
+}
+
+ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real()),
+      background_(uiPalette().appBackground)
+{
+    setWindowTitle(QStringLiteral("Chart"));
+    setMinimumSize(260, 200);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    refreshSymbolDerived();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    SnapshotStore& store = SnapshotStore::instance();
+    connect(&store, &SnapshotStore::historyIngested, this, &ChartCanvasV3::onHistoryIngested);
+    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
+            &ChartCanvasV3::onWorkspaceBuilt);
+
+    chainFetcher_ = new PanelDataFetcher(this);
+    connect(chainFetcher_, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
+    connect(chainFetcher_, &PanelDataFetcher::failed, this, [this](const QString& reason) {
+        chainStatus_ = QStringLiteral("error: ") + reason.left(40);
+        logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
+        ++chainGeneration_;
+        markFrameDirty();
+    });
+    connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
+        if (symbol.toUpper() == optionsUnderlyingFor(symbol_).toUpper())
+            reparseOptionsChain();
+    });
+    chainTimer_ = new QTimer(this);
+    chainTimer_->setInterval(kChainIntervalMs);
+    connect(chainTimer_, &QTimer::timeout, this, &ChartCanvasV3::fetchOptionsChain);
+
+    rebuildWorkspace(false);
+    currentMinute_ = nowMs() / 60000;
+
+    frameTimer_ = new QTimer(this);
+    connect(frameTimer_, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
+    frameTimer_->start(kDefaultFrameMs);
+    adaptFrameInterval();
+
+    historyPollTimer_ = new QTimer(this);
+    historyPollTimer_->setInterval(kHistoryPollMs);
+    connect(historyPollTimer_, &QTimer::timeout, this, &ChartCanvasV3::historyPollTick);
+    historyPollTimer_->start();
+
+    chooseRenderBackend();
+    connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
+        if (safe)
+            chooseRenderBackend();
+    });
+}
+
+ChartCanvasV3::~ChartCanvasV3()
+{
+    // A GL chart that closes normally did not crash in GL start.
+    if (glActive_)
+        QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
+}
+
+void ChartCanvasV3::setClockForTest(std::function<qint64()> clock)
+{
+    clock_ = clock ? std::move(clock) : std::function<qint64()>(wallClockMs);
+}
+
+void ChartCanvasV3::setGpuHooksForTest(ChartGpuHooks hooks)
+{
+    gpu_ = std::move(hooks);
+}
+
+qint64 ChartCanvasV3::nowMs() const
+{
+    return clock_();
+}
+
+void ChartCanvasV3::chooseRenderBackend()
+{
+    if (glCanvas_ != nullptr || glActive_ || !isVisible())
+        return;
+    QSettings settings;
+    const int mode = settings.value(QLatin1String(kRenderGpuModeKey), 2).toInt();
+    const bool forced = envIsOne("VELTRANE_GPU");
+    if (!forced && mode == 0)
+        return;
+    if (!forced && settings.value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool()) {
+        logFormat(LogLevel::Warn, "chartv3: prior GL-init crash flag set -> CPU raster");
+        return;
+    }
+    const GpuRenderPolicy policy = gpu_.policy();
+    QString reason;
+    bool use = false;
+    if (forced) {
+        use = policy.glCandidate;
+        reason = QStringLiteral("VELTRANE_GPU=1 force");
+    } else if (!policy.glCandidate) {
+        reason = policy.summary;
+    } else {
+        const GpuProbeVerdict verdict = gpu_.persistedVerdict();
+        use = verdict.verdict == kGpuVerdictSafe;
+        reason = verdict.detail;
+        // The self-test's verdictReady runs this decision again.
+        if (verdict.verdict == kGpuVerdictPending)
+            gpu_.scheduleSelfTest();
+    }
+    if (use) {
+        switchGpuOn(reason);
+        return;
+    }
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+              reason.toStdString());
+}
+
+void ChartCanvasV3::switchGpuOn(const QString& reason)
+{
+    {
+        // Left set if the GL start below takes the process down.
+        QSettings settings;
+        settings.setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
+        settings.sync();
+    }
+    glCanvas_ = gpu_.createCanvas(this, this);
+    glCanvas_->setGeometry(rect());
+    gpu_.startGl(glCanvas_);
+    // A failed GL start has dropped the canvas through onGpuPathLost.
+    if (glCanvas_ == nullptr)
+        return;
+    glActive_ = true;
+    glCanvas_->show();
+    logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    QTimer::singleShot(kWatchdogMs, this, &ChartCanvasV3::firstFrameWatchdog);
+}
+
+int ChartCanvasV3::frameIntervalForRate(double hz)
+{
+    const int interval = hz > 1.0 ? int(std::floor(1000.0 / hz)) : kDefaultFrameMs;
+    return std::clamp(interval, kMinFrameMs, kMaxFrameMs);
+}
+
+void ChartCanvasV3::adaptFrameInterval()
+{
+    if (frameTimer_ == nullptr)
+        return;
+    const QScreen* display = screen();
+    const int interval = frameIntervalForRate(display != nullptr ? display->refreshRate() : 0.0);
+    if (interval == frameInterval_)
+        return;
+    frameInterval_ = interval;
+    frameTimer_->start(interval);
+}
+
+void ChartCanvasV3::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!symbol_.isEmpty())
+        emit historyRequested(symbol_, timeframe_);
+    chooseRenderBackend();
+    adaptFrameInterval();
+    if (!screenHooked_ && window()->windowHandle() != nullptr) {
+        screenHooked_ = true;
+        connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
+    }
+}
+
+void ChartCanvasV3::frameTick()
+{
+    const int64_t now = nowMs();
+    if (now - lastLiveCheckMs_ >= kLiveCheckMs) {
+        lastLiveCheckMs_ = now;
+        refreshLiveState();
+        SnapshotStore::HistoryStatus status;
+        if (SnapshotStore::instance().historyStatus(symbol_, storeTimeframeKey(timeframe_), status)) {
+            statusLive_ = status.live;
+            statusLastUpdateSec_ = status.lastUpdateSec;
+            statusStale_ = status.stale;
+        }
+        // The running bar's clock advances.
+        if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
+            markFrameDirty();
+    }
+    if (now / 60000 != currentMinute_) {
+        currentMinute_ = now / 60000;
+        markFrameDirty();
+    }
+    if (perfLogging() && now - lastPerfLogMs_ >= kPerfLogMs) {
+        lastPerfLogMs_ = now;
+        logPerformance();
+    }
+    if (!dirty_ && !crosshairRepaintPending_ && !animationRunning_) {
+        ++perfIdleTicks_;
+        return;
+    }
+    const bool dragging = panDragging || scaleDragging;
+    if (dragging) {
+        if (now - lastThrottledFrameMs_ < kAnimationFrameMs)
+            return;
+        lastThrottledFrameMs_ = now;
+    }
+    const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
+        && !fullPresentForced() && !frameImage_.isNull();
+    dirty_ = false;
+    crosshairRepaintPending_ = false;
+    ++perfUpdates_;
+    if (partial)
+        partialRepaint();
+    else
+        update();
+}
+
+void ChartCanvasV3::partialRepaint()
+{
+    const int w = width();
+    const int h = height();
+    QRegion region(0, 0, w, 30);
+    region += QRect(w - 74, 0, 74, h);
+    region += QRect(0, 24, 420, h);
+    const int half = int(std::ceil(std::max(8.0f, barWidthOf(view_, plot_.width)))) + 30;
+    const auto addBands = [&](int x, int y) {
+        if (x < 0 && y < 0)
+            return;
+        region += QRect(x - half, 0, 2 * half, h);
+        region += QRect(0, y - 20, w, 40);
+        region += QRect(x - 60, y - 60, 420, 340);
+    };
+    addBands(crosshairX_, crosshairY_);
+    addBands(prevCrosshairX_, prevCrosshairY_);
+    prevCrosshairX_ = crosshairX_;
+    prevCrosshairY_ = crosshairY_;
+    update(region.intersected(rect()));
+}
+
+void ChartCanvasV3::historyPollTick()
+{
+    if (symbol_.isEmpty() || !isVisible())
+        return;
+    const int64_t now = nowMs();
+    if (!historyPollDue(now, cachedTimeframeMs_, lastHistoryPollMs_, lastPollBar_, printsSincePoll_))
+        return;
+    lastHistoryPollMs_ = now;
+    printsSincePoll_ = 0;
+    if (cachedTimeframeMs_ > 0)
+        lastPollBar_ = (now - 1500) / cachedTimeframeMs_;
+    emit historyRequested(symbol_, timeframe_);
+    if (!compareSymbol_.isEmpty())
+        emit historyRequested(compareSymbol_, timeframe_);
+}
+
+void ChartCanvasV3::setSymbol(const QString& symbol)
+{
+    if (symbol.isEmpty() || symbol == symbol_)
+        return;
+    resetInteraction();
+    symbol_ = symbol;
+    setTradeOverlay(ChartTradeOverlay{});
+    refreshSymbolDerived();
+    displayLabel_.clear();
+    resetViewState();
+    resetPagingState();
+    resetLiveState();
+    loading_ = true;
+    loadingSinceMs_ = nowMs();
+    chainPoints_ = QJsonArray();
+    chainSpot_ = 0;
+    ++chainGeneration_;
+    if (!compareSymbol_.isEmpty() && compareSymbol_ == symbol.toUpper())
+        compareSymbol_.clear();
+    rebuildWorkspace(true);
+    invalidateStudies();
+    emit symbolChanged(symbol_);
+    emit historyRequested(symbol_, timeframe_);
+    fetchOptionsChain();
+}
+
+void ChartCanvasV3::invalidateLayers()
+{
+    layerImage_ = QImage();
+    overlayImage_ = QImage();
+    frameImage_ = QImage();
+    ++layerInvalidations_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::invalidateStudies()
+{
+    ++studyGeneration_;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::onDisplayClockChanged()
+{
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::applySwitch(bool& field, bool on)
+{
+    if (field == on)
+        return;
+    field = on;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setCandleStyle(int style)
+{
+    if (style == candleStyle_)
+        return;
+    const bool classChanged = candleGroup(style) != candleGroup(candleStyle_);
+    candleStyle_ = style;
+    if (classChanged)
+        invalidateStudies();
+    else
+        invalidateLayers();
+}
+
+void ChartCanvasV3::setScaleMode(int mode)
+{
+    if (mode == plot_.scaleMode)
+        return;
+    plot_.scaleMode = mode;
+    priceCenterOffset_ = 0.0;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setCompareSymbol(const QString& symbol)
+{
+    QString next = symbol.trimmed().toUpper();
+    if (next == symbol_.toUpper())
+        next.clear();
+    if (next == compareSymbol_)
+        return;
+    compareSymbol_ = next;
+    ++compareSeriesResets_;
+    invalidateLayers();
+    if (!compareSymbol_.isEmpty())
+        emit historyRequested(compareSymbol_, timeframe_);
+}
+
+void ChartCanvasV3::addStudy(const QString& typeId)
+{
+    studyTypes_.append(typeId);
+    invalidateStudies();
+}
+
+void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray())
+        return;
+    QStringList types;
+    for (const QJsonValue& study : document.array())
+        types.append(study.toObject().value(QStringLiteral("type")).toString());
+    studyTypes_ = types;
+    invalidateStudies();
+}
+
+QByteArray ChartCanvasV3::exportStudyTemplate() const
+{
+    if (studyTypes_.isEmpty())
+        return {};
+    QJsonArray studies;
+    for (const QString& type : studyTypes_)
+        studies.append(QJsonObject{{QStringLiteral("type"), type}});
+    const QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("studies"), studies}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue studies = document.object().value(QStringLiteral("studies"));
+    if (!document.isObject() || !studies.isArray()) {
+        error = QStringLiteral("This file is not a study template.");
+        return false;
+    }
+    QStringList types;
+    for (const QJsonValue& study : studies.toArray()) {
+        const QString type = study.toObject().value(QStringLiteral("type")).toString();
+        if (type.isEmpty()) {
+            error = QStringLiteral("The template names a study without a type.");
+            return false;
+        }
+        types.append(type);
+    }
+    studyTypes_ = types;
+    invalidateStudies();
+    return true;
+}
+
+void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
+{
+    levels_ = levels;
+    ++levelRevision_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
+{
+    alertLines_ = lines;
+    ++alertLineRevision_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
+{
+    tradeOverlay_ = std::move(overlay);
+    ++tradeOverlayRevision_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setCrosshairFraction(double frac)
+{
+    if (frac == externalCrosshairFraction_)
+        return;
+    externalCrosshairFraction_ = frac;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
+{
+    if (ms == externalCrosshairMs_)
+        return;
+    externalCrosshairMs_ = ms;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setDrawTool(int tool)
+{
+    if (tool == drawTool_)
+        return;
+    drawTool_ = tool;
+    emit drawToolChanged(tool);
+}
+
+void ChartCanvasV3::setGammaLadderPos(int pos)
+{
+    const int clamped = std::clamp(pos, 0, 2);
+    if (clamped == gammaLadderPos_)
+        return;
+    gammaLadderPos_ = clamped;
+    invalidateLayers();
+}
+
+// The options chain comes with the option studies; until then the chart fetches nothing.
+void ChartCanvasV3::fetchOptionsChain() {}
+void ChartCanvasV3::reparseOptionsChain() {}
+void ChartCanvasV3::onChainFetched(const QByteArray&) {}
+
+} // namespace veltrane

@@ -1,0 +1,348 @@
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartLiveBar.h"
+#include "charts/SessionTemplates.h"
+#include "engine/ChartV2Workspace.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/TimeframeIds.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
+#include "studies/ChartStudyList.h"
+#include "voice/AssistantTime.h"
+
+#include <QResizeEvent>
+#include <QTimer>
+
+#include <array>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kLiveSlackMs = 90000;
+constexpr int64_t kQuickResizeMs = 200;
+constexpr int kResizeSettleMs = 90;
+
+const ChartV2Result* resultOf(const std::shared_ptr<ChartV2Workspace>& workspace)
+{
+    return workspace ? workspace->result() : nullptr;
+}
+
+} // namespace
+
+int64_t ChartCanvasV3::timeframeMs(const QString& timeframe)
+{
+    static const std::array<std::pair<QLatin1StringView, int64_t>, 9> kFixed{{
+        {QLatin1StringView("1m"), 60000},
+        {QLatin1StringView("3m"), 180000},
+        {QLatin1StringView("5m"), 300000},
+        {QLatin1StringView("15m"), 900000},
+        {QLatin1StringView("30m"), 1800000},
+        {QLatin1StringView("1h"), 3600000},
+        {QLatin1StringView("4h"), 14400000},
+        {QLatin1StringView("1d"), 86400000},
+        {QLatin1StringView("1w"), 604800000},
+    }};
+    const QString lower = timeframe.toLower();
+    for (const auto& [text, ms] : kFixed) {
+        if (lower == text)
+            return ms;
+    }
+    const int64_t minutes = timeframeMinutes(timeframe);
+    return minutes >= 1 ? minutes * 60000 : 0;
+}
+
+void ChartCanvasV3::refreshSymbolDerived()
+{
+    cachedTimeframeMs_ = timeframeMs(timeframe_);
+    cachedTickSize_ = tickSizeForSymbol(symbol_);
+    cachedSessionTemplate_ = sessionTemplateFor(symbol_);
+}
+
+int64_t ChartCanvasV3::loadedBars() const
+{
+    const ChartV2Result* result = resultOf(workspace_);
+    return result != nullptr ? int64_t(result->bar_count) : 0;
+}
+
+std::array<double, kChartBarSlots> ChartCanvasV3::barAt(int64_t index) const
+{
+    if (index < 0 || index >= loadedBars())
+        return {};
+    return chartBarSlots(resultOf(workspace_)->bars[index]);
+}
+
+int ChartCanvasV3::surfacePixelHeight() const
+{
+    return std::max(1, int(std::lround(surfaceHeight_ * surfaceDpr_)));
+}
+
+void ChartCanvasV3::rebuildWorkspace(bool force)
+{
+    if (workspaceToken_ != 0 && !force) {
+        rebuildAgain_ = true;
+        return;
+    }
+    const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
+    if (workspace_ && !body.isEmpty() && body == workspaceBytes_) {
+        workspaceToken_ = 0;
+        reseedLiveBar();
+        refreshLiveState();
+        return;
+    }
+    const auto dropWorkspace = [this] {
+        workspace_.reset();
+        ++workspaceGeneration_;
+        studiesToken_ = 0;
+        workspaceBytes_.clear();
+    };
+    if (force)
+        dropWorkspace();
+    if (body.isEmpty()) {
+        if (!force)
+            dropWorkspace();
+        workspaceToken_ = 0;
+        reseedLiveBar();
+        refreshLiveState();
+        return;
+    }
+    tailHashAtSubmit_ = dataTailHash();
+    pendingBytes_ = body;
+    studyKeyAtSubmit_ = studyLayoutKey();
+    ChartBuildRequest request;
+    request.symbol = symbol_;
+    request.history = body;
+    request.tickSize = cachedTickSize_;
+    if (studyList_ != nullptr)
+        request.studySpecs = studyList_->specs();
+    request.timeframeMs = cachedTimeframeMs_;
+    request.submittedAtMs = nowMs();
+    request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
+    request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
+    workspaceToken_ = WorkspaceBuildService::instance().submit(
+        [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
+    ++buildsSubmitted_;
+    if (!workspace_) {
+        reseedLiveBar();
+        refreshLiveState();
+    }
+}
+
+void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result)
+{
+    if (token == 0)
+        return;
+    if (token == studiesToken_ || token == compareToken_) {
+        // Studies-only and compare builds are installed by their own steps.
+        return;
+    }
+    if (token != workspaceToken_)
+        return;
+    workspaceToken_ = 0;
+    // Taken before the install: a jump retried inside it may already start the next build.
+    const QByteArray builtBytes = std::exchange(pendingBytes_, {});
+    auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
+    if (snapshot && snapshot->workspace && snapshot->workspace->result() != nullptr) {
+        workspaceBytes_ = builtBytes;
+        if (panDragging || scaleDragging) {
+            parkedSnapshot_ = std::move(snapshot);
+            return;
+        }
+        installWorkspace(*snapshot);
+    } else {
+        logFormat(LogLevel::Info, "ChartCanvasV3 off-thread build produced no workspace for {}",
+                  symbol_.toStdString());
+    }
+    finishBuildResult();
+}
+
+// What follows every accepted result, installed now or after a drag.
+void ChartCanvasV3::finishBuildResult()
+{
+    reseedLiveBar();
+    refreshLiveState();
+    if (tailHashAtSubmit_ != dataTailHash())
+        invalidateStudies();
+    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_) {
+        studyOutputsGeneration_ = studyGeneration_;
+        studyTailPending_ = true;
+    }
+    markFrameDirty();
+    if (rebuildAgain_) {
+        rebuildAgain_ = false;
+        rebuildWorkspace(false);
+    }
+}
+
+void ChartCanvasV3::installWorkspace(const ChartComputedSnapshot& snapshot)
+{
+    workspace_ = snapshot.workspace;
+    ++workspaceGeneration_;
+    studiesToken_ = 0;
+    if (studyList_ != nullptr && !snapshot.studyOutputs.isEmpty()) {
+        studyList_->installResults(snapshot.studyOutputs);
+        ++studyResultsVersion_;
+    }
+    if (pendingJumpMs_ > 0)
+        jumpToTime();
+}
+
+void ChartCanvasV3::installParkedWorkspace()
+{
+    if (!parkedSnapshot_)
+        return;
+    const std::shared_ptr<ChartComputedSnapshot> parked = std::move(parkedSnapshot_);
+    parkedSnapshot_.reset();
+    installWorkspace(*parked);
+    finishBuildResult();
+}
+
+void ChartCanvasV3::resetInteraction()
+{
+    panDragging = false;
+    scaleDragging = false;
+    unsetCursor();
+    parkedSnapshot_.reset();
+    rebuildAgain_ = false;
+}
+
+void ChartCanvasV3::reseedLiveBar()
+{
+    const int64_t n = loadedBars();
+    const std::array<double, kChartBarSlots> lastSlots = barAt(n - 1);
+    reseedLiveBarFrom(liveBar_, n > 0 ? lastSlots.data() : nullptr, lastPrice_, cachedTickSize_, isLive());
+}
+
+uint64_t ChartCanvasV3::dataTailHash() const
+{
+    return veltrane::dataTailHash(resultOf(workspace_), candleStyle_ == 1 || candleStyle_ == 2);
+}
+
+// The last bar's time in ms (through lastBarMs) and its length, kept in exchange local
+// time across a daylight-saving change for daily and weekly bars; 0 without bars.
+int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
+{
+    const ChartV2Result* result = resultOf(workspace_);
+    if (result == nullptr || result->bar_count == 0)
+        return 0;
+    lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
+    int64_t barMs = cachedTimeframeMs_;
+    if (timeframe_.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
+        || timeframe_.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0) {
+        const int64_t startSec = lastBarMs / 1000;
+        barMs += int64_t(easternUtcOffsetSec(startSec) - easternUtcOffsetSec(startSec + barMs / 1000)) * 1000;
+    }
+    return barMs;
+}
+
+bool ChartCanvasV3::isLive() const
+{
+    if (replayMode_)
+        return loadedBars() > 0;
+    if (cachedTimeframeMs_ < 1)
+        return true;
+    int64_t lastBarMs = 0;
+    const int64_t barMs = normalizedBarSpan(lastBarMs);
+    if (barMs == 0)
+        return false;
+    const int64_t now = nowMs();
+    return now < lastBarMs + barMs + kLiveSlackMs && now + kLiveSlackMs >= lastBarMs;
+}
+
+int64_t ChartCanvasV3::currentBarEndMs() const
+{
+    if (cachedTimeframeMs_ <= 0)
+        return 0;
+    int64_t lastBarMs = 0;
+    const int64_t barMs = normalizedBarSpan(lastBarMs);
+    return barMs == 0 ? 0 : lastBarMs + barMs;
+}
+
+void ChartCanvasV3::refreshLiveState()
+{
+    const bool live = isLive();
+    if (live == liveFlag_)
+        return;
+    liveFlag_ = live;
+    if (chartType_ != 0 || isNakedPocEnabled())
+        invalidateLayers();
+    markFrameDirty();
+}
+
+void ChartCanvasV3::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Until the frame layout places the plot, it covers the widget.
+    plot_.left = 0;
+    plot_.top = 0;
+    plot_.width = float(width());
+    plot_.height = float(height());
+    if (width() == surfaceWidth_ && height() == surfaceHeight_ && !surface_.isNull()) {
+        if (resizeTimer_ != nullptr)
+            resizeTimer_->stop();
+        if (glCanvas_ != nullptr)
+            glCanvas_->setGeometry(0, 0, width(), height());
+        return;
+    }
+    if (!resizeClock_.isValid())
+        resizeClock_.start();
+    const int64_t elapsed = resizeClock_.elapsed();
+    const int64_t dt = elapsed - lastResizeMs_;
+    lastResizeMs_ = elapsed;
+    if (dt < kQuickResizeMs && !surface_.isNull() && surfacePresented_ && (glCanvas_ == nullptr || !glActive_)) {
+        if (resizeTimer_ == nullptr) {
+            resizeTimer_ = new QTimer(this);
+            resizeTimer_->setSingleShot(true);
+            connect(resizeTimer_, &QTimer::timeout, this, &ChartCanvasV3::rebuildRasterSurface);
+        }
+        resizeTimer_->start(kResizeSettleMs);
+        update();
+        return;
+    }
+    if (resizeTimer_ != nullptr)
+        resizeTimer_->stop();
+    rebuildRasterSurface();
+}
+
+void ChartCanvasV3::rebuildRasterSurface()
+{
+    const qreal dpr = qEnvironmentVariableIsSet("VELTRANE_LOGICAL_RASTER") ? 1.0 : devicePixelRatioF();
+    const int w = width();
+    const int h = height();
+    if (w == surfaceWidth_ && h == surfaceHeight_ && !surface_.isNull() && dpr == surfaceDpr_) {
+        if (glCanvas_ != nullptr)
+            glCanvas_->setGeometry(0, 0, w, h);
+        update();
+        return;
+    }
+    surfaceWidth_ = w;
+    surfaceHeight_ = h;
+    surfaceDpr_ = dpr;
+    dropAllLayerCaches();
+    if (w <= 0 || h <= 0) {
+        surface_ = QImage();
+        return;
+    }
+    surface_ = QImage(std::max(1, int(std::lround(w * dpr))), std::max(1, int(std::lround(h * dpr))),
+                      QImage::Format_RGB32);
+    surface_.setDevicePixelRatio(dpr);
+    surfacePresented_ = false;
+    if (glCanvas_ != nullptr)
+        glCanvas_->setGeometry(0, 0, w, h);
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::dropAllLayerCaches()
+{
+    layerImage_ = QImage();
+    overlayImage_ = QImage();
+    frameImage_ = QImage();
+    for (QImage& image : extraLayerImages_)
+        image = QImage();
+}
+
+} // namespace veltrane

@@ -1,0 +1,284 @@
+// The chart's timeframe, its history requests and their answers, paging in older bars,
+// the jump to a date and the mapping of a time to x.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartBuildJob.h"
+#include "marketdata/TimeframeBus.h"
+#include "marketdata/TimeframeIds.h"
+#include "settings/DisplayZone.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kJumpAttempts = 8;
+constexpr int64_t kJumpWindowMs = 86'399'999;
+// A failed older page may be asked for again, but not on the very next frame.
+constexpr int64_t kOlderRetryGapMs = 2000;
+// A view this far from the oldest bar no longer waits for an older page.
+constexpr uint64_t kLeftOldestBars = 31;
+
+QString jumpNewerText()
+{
+    return QStringLiteral("That date is newer than the loaded series.");
+}
+
+QString jumpPastText()
+{
+    return QStringLiteral("That date is past the history this timeframe reaches — try a higher timeframe.");
+}
+
+const ChartV2Result* barsOf(const ChartV2Workspace* workspace)
+{
+    const ChartV2Result* result = workspace ? workspace->result() : nullptr;
+    return result && result->bar_count > 0 ? result : nullptr;
+}
+
+int64_t barMs(const ChartV2Bar& bar)
+{
+    return barTimeMs(double(bar.time));
+}
+
+} // namespace
+
+void ChartCanvasV3::setTimeframe(const QString& timeframe)
+{
+    const QString next = canonicalTimeframe(timeframe);
+    if (next.isEmpty() || next == timeframe_)
+        return;
+    resetInteraction();
+    timeframe_ = next;
+    refreshSymbolDerived();
+    resetViewState();
+    clearLiveBar();
+    loading_ = true;
+    loadingSinceMs_ = nowMs();
+    resetPagingState();
+    if (!compareSymbol_.isEmpty()) {
+        // The compare series of the old timeframe is gone; a build in flight is dropped.
+        ++compareSeriesResets_;
+        compareToken_ = 0;
+        emit historyRequested(compareSymbol_, timeframe_);
+    }
+    rebuildWorkspace(true);
+    invalidateStudies();
+    emit historyRequested(symbol_, timeframe_);
+    emit timeframeChanged(timeframe_);
+}
+
+void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& timeframe)
+{
+    if (timeframe != storeTimeframeKey(timeframe_))
+        return;
+    if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
+        return;
+    loading_ = false;
+    rebuildWorkspace(false);
+    markFrameDirty();
+}
+
+void ChartCanvasV3::resetViewState()
+{
+    view_ = ChartViewState{};
+    lastPlotWidth_ = -1.0;
+    knownBarCount_ = 0;
+    priceScaleFactor_ = 1.0;
+    priceCenterOffset_ = 0.0;
+    manualPriceScale_ = false;
+    manualRangeSet_ = false;
+    percentBase_ = 0.0;
+}
+
+void ChartCanvasV3::noteOlderHistoryResult(int added)
+{
+    if (added > 0) {
+        // The bars come through the store; the request ends once they are seen.
+        markFrameDirty();
+        update();
+        return;
+    }
+    if (added < 0) {
+        olderFailedBeforeSec_ = lastOlderRequestSec_;
+        olderFailedAtMs_ = nowMs();
+        lastOlderRequestSec_ = 0;
+    } else {
+        historyExhausted_ = true;
+    }
+    olderRequestInFlight_ = false;
+    if (pendingJumpMs_ > 0)
+        jumpToTime();
+    markFrameDirty();
+    update();
+}
+
+bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
+{
+    return olderFailedAtMs_ > 0 && beforeSec == olderFailedBeforeSec_
+           && nowMs() - olderFailedAtMs_ < kOlderRetryGapMs;
+}
+
+bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
+{
+    return !olderRequestInFlight_ && !historyExhausted_ && beforeSec != lastOlderRequestSec_
+           && timeframeSeconds(timeframe_) >= 1 && !olderRequestWaitsForRetry(beforeSec);
+}
+
+void ChartCanvasV3::requestOlderHistory(qint64 beforeSec)
+{
+    olderRequestInFlight_ = true;
+    lastOlderRequestSec_ = beforeSec;
+    emit olderHistoryRequested(symbol_, timeframe_, beforeSec);
+}
+
+void ChartCanvasV3::settleOlderRequest()
+{
+    const int64_t firstMs = firstBarTimeMs();
+    if (olderRequestInFlight_ && lastOlderRequestSec_ > 0 && firstMs > 0 && firstMs < lastOlderRequestSec_ * 1000)
+        olderRequestInFlight_ = false;
+}
+
+void ChartCanvasV3::followOlderHistory()
+{
+    const int64_t firstMs = firstBarTimeMs();
+    if (firstMs <= 0)
+        return;
+    settleOlderRequest();
+    if (view_.firstBar >= kLeftOldestBars)
+        olderRequestInFlight_ = false;
+    oldestLoadedMs_ = firstMs;
+    // The automatic first layout never pages; only a view the user moved does.
+    if (view_.barSpacing <= 0 || replayMode_ || frozenView_ || view_.firstBar != 0)
+        return;
+    const qint64 beforeSec = oldestLoadedMs_ / 1000;
+    if (olderRequestAllowed(beforeSec))
+        requestOlderHistory(beforeSec);
+}
+
+void ChartCanvasV3::jumpToDate(const QDate& date)
+{
+    if (!date.isValid())
+        return;
+    // Midnight of that date in the display zone, right across a daylight-saving change.
+    const int64_t t = date.startOfDay(Qt::UTC).toSecsSinceEpoch();
+    const int32_t a = displayZoneOffsetSec(t);
+    int64_t start = t - a;
+    const int32_t c = displayZoneOffsetSec(start);
+    if (c != a)
+        start = t - c;
+    if (start <= 0) {
+        // No series reaches back before the epoch; say so rather than ignore the request.
+        emit jumpToDateFailed(jumpPastText());
+        return;
+    }
+    pendingJumpMs_ = start * 1000;
+    pendingJumpEndMs_ = pendingJumpMs_ + kJumpWindowMs;
+    jumpAttemptsLeft_ = kJumpAttempts;
+    jumpToTime();
+}
+
+void ChartCanvasV3::failJump(const QString& reason)
+{
+    pendingJumpMs_ = 0;
+    emit jumpToDateFailed(reason);
+}
+
+void ChartCanvasV3::jumpToTime()
+{
+    if (pendingJumpMs_ <= 0)
+        return;
+    // Run on every install, so the page a jump asked for ends its wait here.
+    settleOlderRequest();
+    const ChartV2Result* bars = barsOf(workspace().get());
+    const int64_t lastMs = bars ? barMs(bars->bars[bars->bar_count - 1]) : 0;
+    const int64_t endMs = lastMs > 0 && lastMs < pendingJumpEndMs_ ? lastMs : pendingJumpEndMs_;
+    if (zoomToTimeRange(pendingJumpMs_, endMs)) {
+        pendingJumpMs_ = 0;
+        oldestLoadedMs_ = firstBarTimeMs();
+        markFrameDirty();
+        update();
+        return;
+    }
+    if (lastMs > 0 && lastMs < pendingJumpMs_) {
+        failJump(jumpNewerText());
+        return;
+    }
+    if (historyExhausted_ || jumpAttemptsLeft_ <= 0 || timeframeSeconds(timeframe_) <= 0) {
+        failJump(jumpPastText());
+        return;
+    }
+    if (olderRequestInFlight_)
+        return;
+    const qint64 beforeSec = firstBarTimeMs() / 1000;
+    if (beforeSec == lastOlderRequestSec_)
+        return;
+    if (olderRequestWaitsForRetry(beforeSec)) {
+        scheduleJumpRetry();
+        return;
+    }
+    --jumpAttemptsLeft_;
+    requestOlderHistory(beforeSec);
+}
+
+void ChartCanvasV3::scheduleJumpRetry()
+{
+    if (!jumpRetryTimer_) {
+        jumpRetryTimer_ = new QTimer(this);
+        jumpRetryTimer_->setSingleShot(true);
+        connect(jumpRetryTimer_, &QTimer::timeout, this, &ChartCanvasV3::jumpToTime);
+    }
+    const int64_t waited = nowMs() - olderFailedAtMs_;
+    jumpRetryTimer_->start(int(std::clamp<int64_t>(kOlderRetryGapMs - waited, 1, kOlderRetryGapMs)));
+}
+
+void ChartCanvasV3::resetPagingState()
+{
+    oldestLoadedMs_ = 0;
+    olderRequestInFlight_ = false;
+    lastOlderRequestSec_ = 0;
+    historyExhausted_ = false;
+    olderFailedAtMs_ = 0;
+    olderFailedBeforeSec_ = 0;
+    pendingJumpMs_ = 0;
+    pendingJumpEndMs_ = 0;
+    jumpAttemptsLeft_ = 0;
+    if (jumpRetryTimer_)
+        jumpRetryTimer_->stop();
+}
+
+int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const
+{
+    return displayZoneOffsetAt(unixSec);
+}
+
+bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const
+{
+    const ChartV2Result* bars = barsOf(workspace().get());
+    if (!bars)
+        return false;
+    const int64_t count = int64_t(bars->bar_count);
+    // A bar cut by either edge still counts as visible.
+    const double left = std::max(0.0, viewport.firstBar);
+    const int64_t first = std::min<int64_t>(int64_t(std::floor(left)), count);
+    const int64_t end = std::min<int64_t>(count, int64_t(std::ceil(left + double(std::max<int64_t>(view_.barCount, 1)))));
+    if (first >= end)
+        return false;
+    const ChartV2Bar* begin = bars->bars + first;
+    const ChartV2Bar* stop = bars->bars + end;
+    if (ms < barMs(*begin) || ms > barMs(*(stop - 1)))
+        return false;
+    const ChartV2Bar* at = std::lower_bound(
+        begin, stop, ms, [](const ChartV2Bar& bar, int64_t value) { return barMs(bar) < value; });
+    // Halfway between two bars goes to the earlier one.
+    if (at != begin && ms - barMs(*(at - 1)) <= barMs(*at) - ms)
+        --at;
+    const double index = double(at - bars->bars);
+    x = float((index - viewport.firstBar + 0.5) * viewport.barWidth + viewport.left);
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,231 @@
+// The chart's live inputs between two history loads: prints move the running bar and
+// fill the recent-prints ring, order books feed the depth-heat history; and the layer
+// switches.
+#include "charts/ChartCanvasV3.h"
+
+#include "marketdata/Symbols.h"
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+// Live books redraw the heat at most this often; other layers repaint on their own.
+constexpr int64_t kHeatRepaintGapMs = 5000;
+
+// Unreadable numbers and other instruments never reach the bar, the ring or the poll count.
+bool printAccepted(const QString& chartSymbol, const QString& symbol, double price, double size)
+{
+    return std::isfinite(price) && price > 0 && std::isfinite(size) && size >= 0
+           && symbolsMatch(chartSymbol, symbol);
+}
+
+} // namespace
+
+void ChartCanvasV3::setLastTrade(const QString& symbol, double price, double size, bool isBuy)
+{
+    if (!printAccepted(symbol_, symbol, price, size))
+        return;
+    ++printsSincePoll_;
+    refreshLiveState();
+    applyLivePrint(price, size, isBuy);
+}
+
+void ChartCanvasV3::setLastTrades(const QList<TradeTick>& batch)
+{
+    if (batch.isEmpty())
+        return;
+    // Every print of a batch carries the batch's arrival time.
+    const int64_t now = nowMs();
+    bool first = true;
+    for (const TradeTick& tick : batch) {
+        if (!printAccepted(symbol_, tick.symbol, tick.price, tick.size))
+            continue;
+        ++printsSincePoll_;
+        if (first) {
+            refreshLiveState();
+            first = false;
+        }
+        recentPrints_.append(ChartPrint{now, tick.price, tick.size, tick.isBuy});
+        applyLivePrint(tick.price, tick.size, tick.isBuy);
+    }
+}
+
+void ChartCanvasV3::applyLivePrint(double price, double size, bool isBuy)
+{
+    if (applyLivePrintTo(liveBar_, lastPrice_, price, size, isBuy, cachedTickSize_, liveFlag_))
+        markFrameDirty();
+}
+
+QList<ChartPrint> ChartCanvasV3::printsBetween(int64_t fromMs, int64_t toMs) const
+{
+    return recentPrints_.printsBetween(fromMs, toMs);
+}
+
+bool ChartCanvasV3::depthSymbolMatches(const QString& incoming, const QString& chartSymbol)
+{
+    if (incoming.isEmpty() || chartSymbol.isEmpty())
+        return true;
+    // Either side may carry the contract month: an ESZ5 book feeds an ES chart and the
+    // other way round, but "AAPL" is not "AA".
+    return symbolsMatch(chartSymbol, incoming) || symbolsMatch(incoming, chartSymbol);
+}
+
+void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload)
+{
+    if (!depthSymbolMatches(symbol, symbol_))
+        return;
+    const int64_t now = nowMs();
+    bool touched = false;
+    for (const QLatin1StringView side : {QLatin1StringView("bids"), QLatin1StringView("asks")}) {
+        const QJsonArray levels = payload.value(side).toArray();
+        for (const QJsonValue& value : levels) {
+            const QJsonObject level = value.toObject();
+            const double price = level.value(QLatin1StringView("price")).toDouble();
+            const uint32_t size = DepthHeatStore::sizeFor(level.value(QLatin1StringView("size")).toDouble());
+            if (!std::isfinite(price) || price <= 0 || size == 0)
+                continue;
+            recordHeatObservation(DepthHeatStore::keyFor(price), size, now, touched);
+        }
+    }
+    trimHeatStore(touched);
+}
+
+void ChartCanvasV3::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    if (!book || !depthSymbolMatches(symbol, symbol_))
+        return;
+    const int64_t now = nowMs();
+    bool touched = false;
+    for (const std::vector<DepthLevel>* side : {&book->bids, &book->asks}) {
+        for (const DepthLevel& level : *side) {
+            if (!std::isfinite(level.price) || level.price <= 0 || level.size <= 0)
+                continue;
+            recordHeatObservation(DepthHeatStore::keyFor(level.price), uint32_t(level.size), now, touched);
+        }
+    }
+    trimHeatStore(touched);
+}
+
+void ChartCanvasV3::recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched)
+{
+    if (heatStore_.record(key, size, timeMs))
+        touched = true;
+}
+
+void ChartCanvasV3::trimHeatStore(bool touched)
+{
+    heatStore_.evictToCap();
+    if (!touched || !heatmapEnabled_)
+        return;
+    const int64_t now = nowMs();
+    if (now - lastHeatRepaintMs_ < kHeatRepaintGapMs)
+        return;
+    ++heatGeneration_;
+    lastHeatRepaintMs_ = now;
+    update();
+}
+
+void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)
+{
+    if (episodes.isEmpty())
+        return;
+    // The seed enforces the level cap itself.
+    const bool touched = heatStore_.seed(episodes, nowMs());
+    // Recorded episodes show at once: no repaint throttle here.
+    if (!touched || !heatmapEnabled_)
+        return;
+    ++heatGeneration_;
+    update();
+}
+
+void ChartCanvasV3::dropHeatCaches()
+{
+    cachedHeatImage_ = QImage();
+    cachedHeatPicture_ = QPicture();
+}
+
+void ChartCanvasV3::clearLiveBar()
+{
+    liveBar_ = ChartLiveBar{};
+    lastPrice_ = 0.0;
+}
+
+void ChartCanvasV3::resetLiveState()
+{
+    clearLiveBar();
+    recentPrints_.clear();
+    heatStore_ = DepthHeatStore{};
+    ++heatGeneration_;
+    dropHeatCaches();
+}
+
+void ChartCanvasV3::setHeatCachesForTest(const QImage& image, const QPicture& picture)
+{
+    cachedHeatImage_ = image;
+    cachedHeatPicture_ = picture;
+}
+
+void ChartCanvasV3::setHeatmapEnabled(bool on)
+{
+    if (on == heatmapEnabled_)
+        return;
+    ++heatGeneration_;
+    heatmapEnabled_ = on;
+    dropHeatCaches();
+    update();
+}
+
+void ChartCanvasV3::setLayerSwitch(bool& field, bool on)
+{
+    if (on == field)
+        return;
+    field = on;
+    invalidateLayers();
+    update();
+}
+
+void ChartCanvasV3::setVolumeProfileEnabled(bool on)
+{
+    setLayerSwitch(volumeProfileEnabled_, on);
+}
+
+void ChartCanvasV3::setSessionVolumeProfileEnabled(bool on)
+{
+    setLayerSwitch(sessionVolumeProfileEnabled_, on);
+}
+
+void ChartCanvasV3::setNakedPocEnabled(bool on)
+{
+    setLayerSwitch(nakedPocEnabled_, on);
+}
+
+void ChartCanvasV3::setDevelopingVaEnabled(bool on)
+{
+    setLayerSwitch(developingVaEnabled_, on);
+}
+
+void ChartCanvasV3::setClusterBubblesEnabled(bool on)
+{
+    setLayerSwitch(clusterBubblesEnabled_, on);
+}
+
+void ChartCanvasV3::setSessionStatsEnabled(bool on)
+{
+    if (on == sessionStatsEnabled_)
+        return;
+    sessionStatsEnabled_ = on;
+    update();
+}
+
+void ChartCanvasV3::setPriceLimitsEnabled(bool on)
+{
+    if (on == priceLimitsEnabled_)
+        return;
+    priceLimitsEnabled_ = on;
+    priceLimitState_ = 0;
+    update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,208 @@
+#include "ChartPaint.h"
+
+#include "ui/Typefaces.h"
+#include "ui/UiPalette.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace veltrane {
+namespace {
+
+const char* const kProductWord = "VELTRANE";
+const char* const kMarkerFormat = "%s %.*f";
+constexpr qsizetype kMaxMarkerText = 95;
+
+struct DashEffects {
+    QVector<qreal> d1x3{1, 3}, d2x3{2, 3}, d2x4{2, 4}, d3x3{3, 3}, d3x4{3, 4}, d3x5{3, 5}, d4x4{4, 4},
+        d6x4{6, 4}, d8x4{8, 4}, d8x3{8, 3};
+    QVector<qreal> marker{5, 4};
+};
+
+const DashEffects& dashEffects()
+{
+    static const DashEffects effects; // magic statics: one-time, thread-safe
+    return effects;
+}
+
+constexpr std::array<uint32_t, 9> kGexLevelColors{
+    0xFF4090E0u, // call wall
+    0xFFE04060u, // put wall
+    0xFFE08820u, // gamma flip
+    0xFFA0A0A0u, // max pain
+    0xFFE0C040u, // vol trigger
+    0xFF6FBFB8u, // expected move up
+    0xFF6FBFB8u, // expected move down
+    0xFFB08AE0u, // vanna
+    0xFFD9B36Bu, // charm
+};
+constexpr uint32_t kOtherGexLevelColor = 0xFF9AA0AAu;
+
+uint32_t alphaByte(int alpha) { return uint32_t(std::clamp(alpha, 0, 255)) << 24; }
+
+// Skia sizes fonts in pixels; the chart carries that number as the QFont's point size,
+// or as its pixel size when the font was set in pixels.
+float markerFontSize(const QFont& font)
+{
+    if (font.pointSizeF() > 0)
+        return float(font.pointSizeF());
+    return float(std::max(0, font.pixelSize()));
+}
+
+// QString::asprintf formats numbers in the C locale whatever the user's locale is.
+QString markerText(const QString& label, double price, int precision)
+{
+    return QString::asprintf(kMarkerFormat, label.toUtf8().constData(), precision, price).left(kMaxMarkerText);
+}
+
+QFont captionFont(bool bold, qreal pointSize)
+{
+    QFont font;
+    if (const TypefaceRef face = b612Typeface(bold))
+        font.setFamily(face->family);
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(pointSize);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+const QVector<qreal>& dashEffect1x3() { return dashEffects().d1x3; }
+const QVector<qreal>& dashEffect2x3() { return dashEffects().d2x3; }
+const QVector<qreal>& dashEffect2x4() { return dashEffects().d2x4; }
+const QVector<qreal>& dashEffect3x3() { return dashEffects().d3x3; }
+const QVector<qreal>& dashEffect3x4() { return dashEffects().d3x4; }
+const QVector<qreal>& dashEffect3x5() { return dashEffects().d3x5; }
+const QVector<qreal>& dashEffect4x4() { return dashEffects().d4x4; }
+const QVector<qreal>& dashEffect6x4() { return dashEffects().d6x4; }
+const QVector<qreal>& dashEffect8x4() { return dashEffects().d8x4; }
+const QVector<qreal>& dashEffect8x3() { return dashEffects().d8x3; }
+
+uint32_t toSkColor(const QColor& colour, int alpha)
+{
+    return alphaByte(alpha) | (colour.rgb() & 0x00FFFFFFu);
+}
+
+uint32_t withAlpha(uint32_t argb, int alpha) { return alphaByte(alpha) | (argb & 0x00FFFFFFu); }
+
+uint32_t skPositiveColor(int alpha) { return toSkColor(uiPalette().positive, alpha); }
+
+uint32_t skNegativeColor(int alpha) { return toSkColor(uiPalette().negative, alpha); }
+
+uint32_t gexLevelColor(int type)
+{
+    if (type < 0 || type >= int(kGexLevelColors.size()))
+        return kOtherGexLevelColor;
+    return kGexLevelColors[std::size_t(type)];
+}
+
+std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb)
+{
+    if (!(y0 < y1))
+        return std::nullopt;
+    QLinearGradient gradient(x, y0, x, y1);
+    gradient.setSpread(QGradient::PadSpread);
+    gradient.setColorAt(0, QColor::fromRgba(argb));
+    gradient.setColorAt(1, QColor::fromRgba(withAlpha(argb, 0)));
+    return gradient;
+}
+
+void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
+                              uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
+                              float plotTop, float plotBottom, int precision)
+{
+    if (!canvas)
+        return;
+    const float size = markerFontSize(font);
+    const float offset = (size + 5) * float(stackIndex);
+    const float y = above ? plotTop + 2 + offset : plotBottom - 2 - offset;
+    const QColor colour = QColor::fromRgba(argb);
+
+    canvas->save();
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    pen.setDashPattern(dashEffects().marker);
+    canvas->setPen(pen);
+    canvas->drawLine(QPointF(plotLeft, y), QPointF(plotRight, y));
+
+    const QString text = markerText(label, price, precision);
+    const float textWidth = float(QFontMetricsF(font, canvas->device()).horizontalAdvance(text));
+    const float textX = plotRight - 3 - textWidth;
+    const float baseline = above ? y + size + 1 : y - 3;
+
+    const float w = textX - 4;
+    const float u = baseline - 0.35f * size;
+    const QPolygonF arrow = above ? QPolygonF{QPointF(w - 3, u - 3), QPointF(w - 6, u + 3), QPointF(w, u + 3)}
+                                  : QPolygonF{QPointF(w - 3, u + 3), QPointF(w - 6, u - 3), QPointF(w, u - 3)};
+    canvas->setPen(Qt::NoPen);
+    canvas->setBrush(colour);
+    canvas->drawPolygon(arrow);
+
+    canvas->setPen(colour);
+    canvas->setFont(font);
+    canvas->drawText(QPointF(textX, baseline), text);
+    canvas->restore();
+}
+
+void drawQStringSk(QPainter* canvas, const QString& text, float x, float y, const SkFont& font,
+                   const QColor& paint)
+{
+    const QByteArray utf8 = text.toUtf8();
+    drawSkText(canvas, utf8.constData(), x, y, font, paint);
+}
+
+float measureTextSk(const SkFont& font, const char* utf8)
+{
+    return measureSkText(font, utf8, utf8 ? std::strlen(utf8) : 0);
+}
+
+QImage stampSnapshotCaption(const QImage& image, const QString& caption)
+{
+    if (image.isNull())
+        return image;
+    const qreal r = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const int footer = int(std::lround(22 * r));
+    const int width = image.width();
+    const int height = image.height();
+    const UiPalette& palette = uiPalette();
+
+    QImage out(width, height + footer, QImage::Format_ARGB32_Premultiplied);
+    out.fill(palette.appBackground);
+    QPainter painter(&out);
+    // Source rectangle in device pixels, so the source's own ratio does not shrink it.
+    painter.drawImage(QRectF(0, 0, width, height), image, QRectF(image.rect()));
+
+    painter.fillRect(QRect(0, height, width, footer), palette.appBackground);
+    painter.fillRect(QRect(0, height, width, std::max(1, int(r))), palette.border);
+
+    const int inset = int(std::lround(9 * r));
+    const QRect textRect(inset, height, width - 2 * inset, footer);
+
+    QFont wordFont = captionFont(true, 8.5 * r);
+    wordFont.setLetterSpacing(QFont::PercentageSpacing, 140);
+    painter.setFont(wordFont);
+    painter.setPen(palette.accent);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kProductWord));
+
+    if (!caption.isEmpty()) {
+        painter.setFont(captionFont(false, 8 * r));
+        painter.setPen(palette.textMuted);
+        painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, caption);
+    }
+    painter.end();
+    out.setDevicePixelRatio(r);
+    return out;
+}
+
+} // namespace veltrane

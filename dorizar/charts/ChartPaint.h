@@ -1,0 +1,60 @@
+// Small drawing routines the chart layers share (and the depth ladder, footprint, TPO
+// and map windows reuse): dash patterns, ARGB colour helpers, the marker of a level
+// beyond the visible price range, kit text, a vertical fade and the snapshot caption.
+#pragma once
+
+#include "ui/SkiaText.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <optional>
+
+class QColor;
+class QPainter;
+
+namespace veltrane {
+
+// Dash patterns for cosmetic 1-pixel pens (on, off in pixels), built once per process.
+const QVector<qreal>& dashEffect1x3();
+const QVector<qreal>& dashEffect2x3();
+const QVector<qreal>& dashEffect2x4();
+const QVector<qreal>& dashEffect3x3();
+const QVector<qreal>& dashEffect3x4();
+const QVector<qreal>& dashEffect3x5();
+const QVector<qreal>& dashEffect4x4();
+const QVector<qreal>& dashEffect6x4();
+const QVector<qreal>& dashEffect8x4();
+const QVector<qreal>& dashEffect8x3();
+
+// Colours are packed ARGB (alpha in the top byte); QColor::fromRgba reads them.
+uint32_t toSkColor(const QColor& colour, int alpha);
+uint32_t withAlpha(uint32_t argb, int alpha);
+// The palette's current positive and negative colours, so they follow the theme.
+uint32_t skPositiveColor(int alpha);
+uint32_t skNegativeColor(int alpha);
+// Line colour of a gamma level by its type (0 call wall ... 8 charm).
+uint32_t gexLevelColor(int type);
+
+// From the colour at y0 to the same colour fully transparent at y1; none unless y0 < y1.
+std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb);
+
+// A dashed line with "label price" and an arrow just inside the plot's top (above) or
+// bottom edge; stackIndex moves further markers inwards, one text row each.
+void drawOffscreenLevelMarker(QPainter* canvas, const QFont& font, const QString& label, double price,
+                              uint32_t argb, bool above, int stackIndex, float plotLeft, float plotRight,
+                              float plotTop, float plotBottom, int precision);
+
+// Kit text with its font fallback; the baseline sits at y.
+void drawQStringSk(QPainter* canvas, const QString& text, float x, float y, const SkFont& font,
+                   const QColor& paint);
+float measureTextSk(const SkFont& font, const char* utf8);
+
+// The image with a footer strip carrying the product word and the caption.
+QImage stampSnapshotCaption(const QImage& image, const QString& caption);
+
+} // namespace veltrane

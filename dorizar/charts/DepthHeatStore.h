@@ -1,0 +1,59 @@
+// The chart's depth-heat history: per price level, where resting size sat and for how
+// long. Implicitly shared: a copy (the painter's) keeps what it saw, the next write
+// detaches the writer.
+#pragma once
+
+#include <QHash>
+#include <QJsonArray>
+
+#include <array>
+#include <cstdint>
+
+namespace veltrane {
+
+inline constexpr int kMaxHeatLevels = 2048;
+inline constexpr int kMaxPastHeatEpisodes = 3;
+
+// A stretch of time with resting size at one level and no gap longer than 5 s.
+struct HeatEpisode {
+    int64_t startMs = 0;
+    int64_t endMs = 0;
+    uint32_t size = 0;  // the largest size seen in it
+};
+
+struct HeatLevel {
+    int64_t key = 0;  // price × 1,000,000, rounded
+    int64_t currentStartMs = 0;  // 0 when there is no current episode
+    int64_t currentLastMs = 0;
+    uint32_t currentSize = 0;
+    // In time order, kept in place so a level never allocates.
+    std::array<HeatEpisode, kMaxPastHeatEpisodes> past{};
+    int32_t pastCount = 0;
+    uint32_t peakSize = 0;  // the largest size ever seen at the level
+};
+
+class DepthHeatStore {
+public:
+    // One live observation of a book level. True when the heat picture changed.
+    bool record(int64_t key, uint32_t size, int64_t timeMs);
+    // Drops the levels with the smallest peaks until at most kMaxHeatLevels remain;
+    // returns how many went.
+    int evictToCap();
+    // Recorded episodes [{"p", "s", "t0", "t1"}...], then the level cap. True when the
+    // heat picture changed.
+    bool seed(const QJsonArray& episodes, int64_t nowMs);
+
+    int size() const { return int(levels_.size()); }
+    // Null when the key has no level; valid until the next write to this store.
+    const HeatLevel* level(int64_t key) const;
+    const QHash<qint64, HeatLevel>& levels() const { return levels_; }
+
+    // Rounded and saturated; a non-finite value gives 0.
+    static int64_t keyFor(double price);
+    static uint32_t sizeFor(double size);
+
+private:
+    QHash<qint64, HeatLevel> levels_;
+};
+
+} // namespace veltrane

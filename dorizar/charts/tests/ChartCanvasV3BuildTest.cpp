@@ -1,0 +1,349 @@
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/WorkspaceBuildService.h"
+
+#include <QResizeEvent>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+using testing_support::historyBody;
+using testing_support::kChartNowMs;
+
+class ChartBuildTest : public ChartOwnerFixture {
+protected:
+    // Stores a body for the chart without letting the queued result arrive.
+    void storeBody(const BarSeries& series)
+    {
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                                historyBody(series));
+    }
+    static BarSeries bars(int count)
+    {
+        BarSeries series;
+        series.count = count;
+        return series;
+    }
+};
+
+TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
+{
+    struct Case {
+        const char* name;
+        int count;
+        bool timesInMs;
+    };
+    const std::vector<Case> cases = {
+        {"one bar, seconds", testing_support::kOneBar, false},
+        {"fifty bars, seconds", testing_support::kFiftyBars, false},
+        {"fifty bars, ms", testing_support::kFiftyBars, true},
+        {"five hundred bars, ms", testing_support::kFiveHundredBars, true},
+    };
+    for (const Case& k : cases) {
+        SnapshotStore::instance().clear();
+        ChartCanvasV3& c = makeChart();
+        c.setSymbol(QStringLiteral("NQ"));
+        ASSERT_TRUE(c.isLoading()) << k.name;
+        const int submitted = c.buildsSubmitted();
+        BarSeries series = bars(k.count);
+        series.timesInMs = k.timesInMs;
+        loadBars(series);
+        EXPECT_FALSE(c.isLoading()) << k.name;
+        EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << k.name;
+        EXPECT_EQ(c.workspaceToken(), 0u) << k.name;
+        EXPECT_EQ(c.loadedBars(), k.count) << k.name;
+        EXPECT_EQ(c.firstBarTimeMs(), series.firstMs()) << k.name;
+        EXPECT_TRUE(c.liveBar().valid) << k.name << ": the live bar is seeded from the last bar";
+        EXPECT_DOUBLE_EQ(c.liveBar().close, c.workspace()->result()->bars[k.count - 1].ha_close) << k.name;
+    }
+}
+
+TEST_F(ChartBuildTest, VolHistoryIsReadUnderTheTpoKey)
+{
+    ChartCanvasV3& c = makeChart();
+    SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("VOL"), historyBody(bars(5)));
+    settle();
+    EXPECT_EQ(c.workspace(), nullptr) << "VOL itself is not the store key";
+    SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), historyBody(bars(5)));
+    settle();
+    EXPECT_EQ(c.loadedBars(), 5);
+}
+
+TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    const int submitted = c.buildsSubmitted();
+
+    storeBody(bars(11)); // submits
+    ASSERT_NE(c.workspaceToken(), 0u);
+    storeBody(bars(12));
+    storeBody(bars(13));
+    c.rebuildWorkspace(false);
+    c.rebuildWorkspace(false);
+    c.rebuildWorkspace(false);
+    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
+    EXPECT_TRUE(c.rebuildPending());
+
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(c.loadedBars(), 11) << "the first result is installed";
+    EXPECT_EQ(c.buildsSubmitted(), submitted + 2) << "exactly one follow-up";
+    settle();
+    EXPECT_EQ(c.loadedBars(), 13) << "the follow-up read the latest body";
+    EXPECT_EQ(c.buildsSubmitted(), submitted + 2);
+    EXPECT_FALSE(c.rebuildPending());
+}
+
+TEST_F(ChartBuildTest, IdenticalBytesSubmitNothing)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(20));
+    const int submitted = c.buildsSubmitted();
+    const uint64_t generation = c.workspaceGeneration();
+    const auto installed = c.workspace();
+
+    c.rebuildWorkspace(true);
+    c.rebuildWorkspace(false);
+    settle();
+
+    EXPECT_EQ(c.buildsSubmitted(), submitted);
+    EXPECT_EQ(c.workspaceGeneration(), generation);
+    EXPECT_EQ(c.workspace(), installed);
+}
+
+TEST_F(ChartBuildTest, ForcedRebuildDropsTheFirstBuildsResult)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    storeBody(bars(11));
+    const qulonglong first = c.workspaceToken();
+    ASSERT_NE(first, 0u);
+    storeBody(bars(12));
+    c.rebuildWorkspace(true);
+    EXPECT_NE(c.workspaceToken(), first);
+    EXPECT_EQ(c.workspace(), nullptr) << "a forced build drops the installed workspace";
+    settle();
+    EXPECT_EQ(c.loadedBars(), 12);
+}
+
+TEST_F(ChartBuildTest, ForeignTokensChangeNothing)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    const uint64_t generation = c.workspaceGeneration();
+    auto other = std::make_shared<ChartComputedSnapshot>();
+    other->workspace = std::make_shared<ChartV2Workspace>(
+        ChartV2Workspace::computeFromJson(QStringLiteral("ES"), historyBody(bars(3)), 0.25));
+
+    WorkspaceBuildService& service = WorkspaceBuildService::instance();
+    emit service.built(0, other);
+    emit service.built(c.workspaceToken() + 1000, other);
+
+    EXPECT_EQ(c.workspaceGeneration(), generation);
+    EXPECT_EQ(c.loadedBars(), 10);
+}
+
+TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    ASSERT_TRUE(c.liveBar().valid);
+    SnapshotStore::instance().clear();
+    c.rebuildWorkspace(false);
+    EXPECT_EQ(c.workspace(), nullptr);
+    EXPECT_FALSE(c.liveBar().valid);
+    EXPECT_EQ(c.workspaceToken(), 0u);
+}
+
+TEST_F(ChartBuildTest, ResultDuringADragWaitsForTheDragToEnd)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    storeBody(bars(11));
+    c.panDragging = true;
+    storeBody(bars(12)); // asked meanwhile
+    settle();
+    EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
+    EXPECT_TRUE(c.hasParkedWorkspace());
+    EXPECT_TRUE(c.rebuildPending());
+    const int submitted = c.buildsSubmitted();
+
+    c.panDragging = false;
+    c.installParkedWorkspace();
+    EXPECT_EQ(c.loadedBars(), 11);
+    EXPECT_FALSE(c.hasParkedWorkspace());
+    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
+    settle();
+    EXPECT_EQ(c.loadedBars(), 12);
+}
+
+TEST_F(ChartBuildTest, ScaleDragParksToo)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    c.scaleDragging = true;
+    storeBody(bars(14));
+    settle();
+    EXPECT_EQ(c.loadedBars(), 10);
+    c.resetInteraction();
+    EXPECT_FALSE(c.hasParkedWorkspace()) << "a symbol or timeframe change drops the parked result";
+    EXPECT_FALSE(c.scaleDragging);
+}
+
+TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    const auto installed = c.workspace();
+    storeBody(bars(11));
+    const qulonglong token = c.workspaceToken();
+    ASSERT_NE(token, 0u);
+    storeBody(bars(12)); // a follow-up still runs after the failure
+
+    emit WorkspaceBuildService::instance().built(token, nullptr);
+    EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
+    EXPECT_EQ(c.workspace(), installed);
+    settle();
+    EXPECT_EQ(c.loadedBars(), 12) << "the follow-up build";
+}
+
+TEST_F(ChartBuildTest, ABodyTheEngineRefusesKeepsTheOldWorkspace)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(bars(10));
+    const auto installed = c.workspace();
+    // The store takes it (a non-empty ohlc array), the engine does not.
+    SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"),
+                                            QByteArray("{\"ohlc\":[{\"time\":\"soon\",\"close\":\"x\"}]}"));
+    settle();
+    EXPECT_TRUE(logged("ChartCanvasV3 off-thread build produced no workspace for ES"));
+    EXPECT_EQ(c.workspace(), installed);
+    EXPECT_EQ(c.workspaceToken(), 0u);
+}
+
+TEST_F(ChartBuildTest, LiveDependsOnTheLastBarAndTheBarLength)
+{
+    struct Case {
+        const char* name;
+        const char* timeframe;
+        int64_t lastBarAgeMs;
+        bool live;
+        int64_t barEndAfterLastBarMs;
+    };
+    const std::vector<Case> cases = {
+        {"no bar length is always live", "VOL", 365LL * 86'400'000, true, 0},
+        {"minute bar just closed", "1m", 60000 + 89000, true, 60000},
+        {"minute bar 90 s past its end", "1m", 60000 + 90000, false, 60000},
+        {"hour bar running", "1h", 1'800'000, true, 3'600'000},
+        {"last bar 90 s ahead", "1m", -90000, true, 60000},
+        {"last bar 91 s ahead", "1m", -91000, false, 60000},
+    };
+    for (const Case& k : cases) {
+        SnapshotStore::instance().clear();
+        ChartCanvasV3& c = makeChart();
+        c.setTimeframe(QString::fromLatin1(k.timeframe));
+        BarSeries series;
+        series.count = 3;
+        series.stepMs = std::max<int64_t>(c.cachedTimeframeMs(), 60000);
+        series.lastMs = (kChartNowMs - k.lastBarAgeMs) / 1000 * 1000;
+        loadBars(series);
+        ASSERT_EQ(c.loadedBars(), 3) << k.name;
+        EXPECT_EQ(c.isLive(), k.live) << k.name;
+        EXPECT_EQ(c.liveFlag(), k.live) << k.name;
+        EXPECT_EQ(c.currentBarEndMs(), k.barEndAfterLastBarMs == 0 ? 0 : series.lastMs + k.barEndAfterLastBarMs)
+            << k.name;
+    }
+}
+
+TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
+{
+    struct Case {
+        const char* name;
+        int fromBar;
+        int toBar;
+        bool fits;
+        int64_t firstBar;
+        int64_t visible;
+    };
+    const std::vector<Case> cases = {
+        {"ten bars pad eight each side", 200, 209, true, 192, 26},
+        {"a hundred bars pad 35", 200, 299, true, 165, 170},
+        {"touching the start begins at bar 0", 0, 9, true, 0, 26},
+        {"near the end keeps the view inside", 490, 499, true, 474, 26},
+    };
+    ChartCanvasV3& c = makeChart();
+    c.resize(800, 400);
+    c.show();
+    BarSeries series = bars(testing_support::kFiveHundredBars);
+    loadBars(series);
+    for (const Case& k : cases) {
+        ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
+        EXPECT_EQ(int64_t(c.viewState().firstBar), k.firstBar) << k.name;
+        EXPECT_EQ(c.viewBarCount(), k.visible) << k.name;
+        EXPECT_FLOAT_EQ(c.viewState().barSpacing, clampBarWidth(800.0f / float(k.visible), 800.0f, 500)) << k.name;
+    }
+    EXPECT_FALSE(c.zoomToTimeRange(series.firstMs() - 1, series.timeMsOf(5))) << "before the first bar";
+    EXPECT_FALSE(c.zoomToTimeRange(series.timeMsOf(5), series.lastMs + 1)) << "after the last bar";
+    EXPECT_TRUE(c.zoomToTimeRange(series.timeMsOf(209), series.timeMsOf(200))) << "order does not matter";
+    EXPECT_EQ(c.viewBarCount(), 26);
+}
+
+TEST_F(ChartBuildTest, ZoomNeedsBarsAndAPlot)
+{
+    ChartCanvasV3& c = makeChart();
+    EXPECT_FALSE(c.zoomToTimeRange(kChartNowMs - 60000, kChartNowMs));
+    loadBars(bars(50));
+    EXPECT_FALSE(c.zoomToTimeRange(BarSeries{}.timeMsOf(1), BarSeries{}.timeMsOf(5))) << "never laid out";
+}
+
+TEST_F(ChartBuildTest, StudyLayoutKeyFollowsTheCandleStyleClass)
+{
+    ChartCanvasV3& c = makeChart();
+    const uint64_t candles = c.studyLayoutKey();
+    c.setCandleStyle(2);
+    EXPECT_EQ(c.studyLayoutKey(), candles) << "styles 1 and 2 are one class";
+    c.setCandleStyle(0);
+    const uint64_t heikinAshi = c.studyLayoutKey();
+    EXPECT_NE(heikinAshi, candles);
+    c.setCandleStyle(3);
+    EXPECT_EQ(c.studyLayoutKey(), heikinAshi);
+}
+
+TEST_F(ChartBuildTest, TailHashChangesWithClosedBarsOnly)
+{
+    ChartCanvasV3& c = makeChart();
+    EXPECT_EQ(c.dataTailHash(), 0u);
+    BarSeries series = bars(30);
+    loadBars(series);
+    const uint64_t tail = c.dataTailHash();
+    EXPECT_NE(tail, 0u);
+    const uint64_t studies = c.studyGeneration();
+
+    // Only the forming bar moves: same hash, studies kept.
+    QJsonObject doc = QJsonDocument::fromJson(historyBody(series)).object();
+    QJsonArray ohlc = doc.value(QStringLiteral("ohlc")).toArray();
+    QJsonObject last = ohlc.last().toObject();
+    last.insert(QStringLiteral("close"), last.value(QStringLiteral("close")).toDouble() + 1.0);
+    last.insert(QStringLiteral("high"), last.value(QStringLiteral("high")).toDouble() + 1.0);
+    ohlc.replace(ohlc.size() - 1, last);
+    doc.insert(QStringLiteral("ohlc"), ohlc);
+    SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), QJsonDocument(doc).toJson());
+    settle();
+    EXPECT_EQ(c.dataTailHash(), tail);
+    EXPECT_EQ(c.studyGeneration(), studies);
+
+    loadBars(bars(31));
+    EXPECT_NE(c.dataTailHash(), tail);
+    EXPECT_GT(c.studyGeneration(), studies) << "a new closed bar invalidates the studies";
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,507 @@
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartCanvasV3.h"
+
+#include "ui/GpuProbeNotifier.h"
+#include "ui/UiPalette.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+using testing_support::kChartNowMs;
+using testing_support::ScopedEnv;
+
+class ChartCoreTest : public ChartOwnerFixture {};
+
+TEST_F(ChartCoreTest, NewChartShowsEsAtVolWithTheDefaultView)
+{
+    ChartCanvasV3& c = makeChart();
+    EXPECT_EQ(c.windowTitle(), QStringLiteral("Chart"));
+    EXPECT_EQ(c.symbol(), QStringLiteral("ES"));
+    EXPECT_EQ(c.timeframe(), QStringLiteral("VOL"));
+    EXPECT_EQ(c.viewBarCount(), 120);
+    EXPECT_EQ(c.minimumSize(), QSize(260, 200));
+    EXPECT_EQ(c.cachedTimeframeMs(), 0);
+    EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
+    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_EQ(c.glCanvas(), nullptr);
+}
+
+TEST(ChartFrameIntervalTest, FollowsTheScreenRateWithinSixToThirtyTwoMs)
+{
+    struct Case {
+        const char* name;
+        double hz;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"144 Hz floors 6.94", 144.0, 6},   {"240 Hz clamps up to 6", 240.0, 6}, {"60 Hz", 60.0, 16},
+        {"30 Hz clamps 33 down", 30.0, 32}, {"20 Hz clamps 50 down", 20.0, 32}, {"1 Hz means unknown", 1.0, 16},
+        {"no screen", 0.0, 16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartCanvasV3::frameIntervalForRate(c.hz), c.expected) << c.name;
+}
+
+TEST(ChartHistoryPollTest, CadenceFollowsBarLengthAndPrints)
+{
+    constexpr int64_t kMinute = 60000;
+    constexpr int64_t kDay = 86'400'000;
+    // A poll taken 10 s into a minute, remembered with the bar index it stores.
+    constexpr int64_t kLast = 1'000'000 * kMinute + 10'000;
+    constexpr int64_t kLastBar = (kLast - 1500) / kMinute;
+    struct Case {
+        const char* name;
+        int64_t now;
+        int64_t barMs;
+        int64_t lastPoll;
+        int64_t lastBar;
+        int32_t prints;
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {"first call", kLast, kMinute, 0, -1, 0, true},
+        {"new minute began 1.5 s ago", 1'000'001 * kMinute + 1500, kMinute, kLast, kLastBar, 0, true},
+        {"new minute began 1.4 s ago", 1'000'001 * kMinute + 1400, kMinute, kLast, kLastBar, 0, false},
+        {"prints, 3 s later", kLast + 3000, kMinute, kLast, kLastBar, 5, true},
+        {"prints, 2.9 s later", kLast + 2900, kMinute, kLast, kLastBar, 5, false},
+        {"no prints, 3 s later", kLast + 3000, kMinute, kLast, kLastBar, 0, false},
+        {"no prints, 60 s later", kLast + 60000, 10 * kMinute, kLast, (kLast - 1500) / (10 * kMinute), 0, true},
+        {"daily bars with prints, 29.9 s", kLast + 29900, kDay, kLast, (kLast - 1500) / kDay, 1, false},
+        {"daily bars with prints, 30 s", kLast + 30000, kDay, kLast, (kLast - 1500) / kDay, 1, true},
+        {"no bar length, 1.9 s", kLast + 1900, 0, kLast, -1, 0, false},
+        {"no bar length, 2 s", kLast + 2000, 0, kLast, -1, 0, true},
+        {"negative bar length, 2 s", kLast + 2000, -5, kLast, -1, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(historyPollDue(c.now, c.barMs, c.lastPoll, c.lastBar, c.prints), c.due) << c.name;
+}
+
+TEST(ChartStoreKeyTest, VolIsKeptUnderTpo)
+{
+    EXPECT_EQ(storeTimeframeKey(QStringLiteral("VOL")), QStringLiteral("tpo"));
+    EXPECT_EQ(storeTimeframeKey(QStringLiteral("vol")), QStringLiteral("vol"));
+    EXPECT_EQ(storeTimeframeKey(QStringLiteral("5m")), QStringLiteral("5m"));
+}
+
+TEST_F(ChartCoreTest, HistoryPollAsksForTheChartAndItsCompareSymbol)
+{
+    ChartCanvasV3& c = makeChart();
+    c.setCompareSymbol(QStringLiteral("nq"));
+    QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
+    c.historyPollTick();
+    EXPECT_EQ(requests.count(), 0) << "a hidden chart does not poll";
+
+    c.show();
+    requests.clear();
+    c.historyPollTick();
+    ASSERT_EQ(requests.count(), 2);
+    EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("ES"));
+    EXPECT_EQ(requests.at(1).at(0).toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(requests.at(1).at(1).toString(), QStringLiteral("VOL"));
+
+    clockMs += 1999;
+    c.historyPollTick();
+    EXPECT_EQ(requests.count(), 2) << "bars without a length poll every 2 s";
+    clockMs += 1;
+    c.historyPollTick();
+    EXPECT_EQ(requests.count(), 4);
+}
+
+TEST_F(ChartCoreTest, IdleFrameTicksOnlyCount)
+{
+    ChartCanvasV3& c = makeChart();
+    c.frameTick(); // takes the pending first frame and the live check
+    const uint64_t updates = c.updateCount();
+    const uint64_t idle = c.idleTickCount();
+
+    for (int i = 0; i < 5; ++i)
+        c.frameTick();
+    EXPECT_EQ(c.idleTickCount(), idle + 5);
+    EXPECT_EQ(c.updateCount(), updates);
+
+    c.markFrameDirty();
+    c.frameTick();
+    c.frameTick();
+    EXPECT_EQ(c.updateCount(), updates + 1) << "any number of changes make one repaint";
+    EXPECT_EQ(c.idleTickCount(), idle + 6);
+    EXPECT_FALSE(c.isFrameDirty());
+}
+
+TEST_F(ChartCoreTest, NewMinuteMarksTheFrame)
+{
+    ChartCanvasV3& c = makeChart();
+    c.frameTick();
+    ASSERT_FALSE(c.isFrameDirty());
+    const uint64_t updates = c.updateCount();
+    clockMs = (clockMs / 60000 + 1) * 60000;
+    c.frameTick();
+    EXPECT_EQ(c.updateCount(), updates + 1);
+}
+
+TEST_F(ChartCoreTest, DragTakesFramesAtMostEverySixteenMs)
+{
+    ChartCanvasV3& c = makeChart();
+    c.frameTick();
+    c.panDragging = true;
+    const uint64_t updates = c.updateCount();
+    c.markFrameDirty();
+    c.frameTick();
+    EXPECT_EQ(c.updateCount(), updates + 1);
+    c.markFrameDirty();
+    clockMs += 15;
+    c.frameTick();
+    EXPECT_EQ(c.updateCount(), updates + 1) << "15 ms after the last frame";
+    clockMs += 1;
+    c.frameTick();
+    EXPECT_EQ(c.updateCount(), updates + 2);
+}
+
+TEST_F(ChartCoreTest, PaintRendersTheBackgroundThroughTheRasterSurface)
+{
+    ChartCanvasV3& c = makeChart();
+    c.resize(400, 300);
+    c.show();
+    settle();
+    const uint64_t paints = c.paintCount();
+    const QImage shot = c.grab().toImage();
+    EXPECT_GT(c.paintCount(), paints);
+    ASSERT_FALSE(c.rasterSurface().isNull());
+    EXPECT_EQ(c.rasterSurface().format(), QImage::Format_RGB32);
+    EXPECT_EQ(c.rasterSurface().size(), (QSize(400, 300) * c.devicePixelRatioF()));
+    EXPECT_EQ(shot.pixelColor(200, 150).rgb(), uiPalette().appBackground.rgb());
+}
+
+TEST_F(ChartCoreTest, LogicalRasterKeepsTheWidgetSize)
+{
+    ScopedEnv logical("VELTRANE_LOGICAL_RASTER", "1");
+    ChartCanvasV3& c = makeChart();
+    c.resize(333, 222);
+    c.show();
+    settle();
+    EXPECT_EQ(c.rasterSurface().size(), QSize(333, 222));
+    EXPECT_DOUBLE_EQ(c.rasterSurface().devicePixelRatio(), 1.0);
+}
+
+// -- symbol switch --
+
+TEST_F(ChartCoreTest, SetSymbolEmitsSymbolChangedThenHistoryRequested)
+{
+    ChartCanvasV3& c = makeChart();
+    std::vector<std::string> order;
+    QObject::connect(&c, &ChartCanvasV3::symbolChanged, [&](const QString& s) {
+        order.push_back("symbolChanged " + s.toStdString());
+    });
+    QObject::connect(&c, &ChartCanvasV3::historyRequested, [&](const QString& s, const QString& tf) {
+        order.push_back("historyRequested " + s.toStdString() + " " + tf.toStdString());
+    });
+    c.setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(order, (std::vector<std::string>{"symbolChanged NQ", "historyRequested NQ VOL"}));
+    EXPECT_TRUE(c.isLoading());
+    EXPECT_DOUBLE_EQ(c.tickSize(), 0.25);
+}
+
+TEST_F(ChartCoreTest, SetSymbolComparesExactText)
+{
+    struct Case {
+        const char* name;
+        QString next;
+        bool switches;
+    };
+    const std::vector<Case> cases = {
+        {"same text", QStringLiteral("ES"), false},
+        {"empty", QString(), false},
+        {"lower case is another text", QStringLiteral("es"), true},
+    };
+    for (const Case& k : cases) {
+        ChartCanvasV3& c = makeChart();
+        QSignalSpy changed(&c, &ChartCanvasV3::symbolChanged);
+        QSignalSpy requested(&c, &ChartCanvasV3::historyRequested);
+        c.setSymbol(k.next);
+        EXPECT_EQ(changed.count(), k.switches ? 1 : 0) << k.name;
+        EXPECT_EQ(requested.count(), k.switches ? 1 : 0) << k.name;
+        EXPECT_EQ(c.symbol(), k.switches ? k.next : QStringLiteral("ES")) << k.name;
+    }
+}
+
+TEST_F(ChartCoreTest, SetSymbolDropsACompareSymbolEqualToTheNewOne)
+{
+    ChartCanvasV3& c = makeChart();
+    c.setSymbol(QStringLiteral("NQ"));
+    c.setCompareSymbol(QStringLiteral("ES"));
+    ASSERT_EQ(c.compareSymbol(), QStringLiteral("ES"));
+    c.setSymbol(QStringLiteral("es"));
+    EXPECT_TRUE(c.compareSymbol().isEmpty());
+
+    c.setCompareSymbol(QStringLiteral("YM"));
+    c.setSymbol(QStringLiteral("RTY"));
+    EXPECT_EQ(c.compareSymbol(), QStringLiteral("YM")) << "another compare symbol stays";
+}
+
+TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(BarSeries{});
+    c.resize(800, 400);
+    c.show();
+    settle();
+    ChartTradeOverlay overlay;
+    overlay.tradeId = 7;
+    overlay.shown = true;
+    c.setTradeOverlay(overlay);
+    ASSERT_TRUE(c.zoomToTimeRange(BarSeries{}.timeMsOf(20), BarSeries{}.timeMsOf(30)));
+    ASSERT_NE(c.viewBarCount(), 120);
+    c.ingestDepthSnapshot(QStringLiteral("ES"),
+                          QJsonObject{{QStringLiteral("bids"),
+                                       QJsonArray{QJsonObject{{QStringLiteral("price"), 5000.0},
+                                                              {QStringLiteral("size"), 40.0}}}},
+                                      {QStringLiteral("asks"), QJsonArray{}}});
+    ASSERT_GT(c.heatStore().size(), 0);
+    const uint64_t studies = c.studyGeneration();
+
+    c.setSymbol(QStringLiteral("NQ"));
+
+    EXPECT_FALSE(c.tradeOverlay().shown);
+    EXPECT_EQ(c.tradeOverlay().tradeId, 0);
+    EXPECT_EQ(c.viewBarCount(), 120);
+    EXPECT_EQ(c.viewState().firstBar, 0u);
+    EXPECT_EQ(c.heatStore().size(), 0);
+    EXPECT_EQ(c.workspace(), nullptr) << "no NQ history is stored";
+    EXPECT_GT(c.studyGeneration(), studies);
+}
+
+TEST_F(ChartCoreTest, InvalidationDropsTheCachedLayersAndMarksTheFrame)
+{
+    ChartCanvasV3& c = makeChart();
+    c.frameTick();
+    ASSERT_FALSE(c.isFrameDirty());
+    const int layers = c.layerInvalidations();
+    const uint64_t studies = c.studyGeneration();
+    c.invalidateLayers();
+    EXPECT_TRUE(c.isFrameDirty());
+    EXPECT_EQ(c.layerInvalidations(), layers + 1);
+    EXPECT_EQ(c.studyGeneration(), studies);
+    c.invalidateStudies();
+    EXPECT_EQ(c.studyGeneration(), studies + 1);
+    EXPECT_EQ(c.layerInvalidations(), layers + 2);
+}
+
+// -- render backend --
+
+struct FakeGpu {
+    bool candidate = true;
+    QString summary = QStringLiteral("fake policy says raster");
+    int verdict = kGpuVerdictSafe;
+    bool glStartFails = false;
+    bool presented = false;
+    int selfTestsScheduled = 0;
+    int canvasesMade = 0;
+
+    ChartGpuHooks hooks()
+    {
+        ChartGpuHooks h;
+        h.policy = [this] {
+            GpuRenderPolicy policy;
+            policy.glCandidate = candidate;
+            policy.summary = summary;
+            return policy;
+        };
+        h.persistedVerdict = [this] {
+            GpuProbeVerdict v;
+            v.verdict = verdict;
+            v.detail = QStringLiteral("fake verdict");
+            return v;
+        };
+        h.scheduleSelfTest = [this] { ++selfTestsScheduled; };
+        h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) {
+            ++canvasesMade;
+            return new QWidget(parent);
+        };
+        h.startGl = [this](QWidget* canvas) {
+            if (glStartFails)
+                dynamic_cast<SkiaGlCanvasOwner*>(canvas->parentWidget())->onGpuPathLost();
+        };
+        h.hasPresented = [this](QWidget*) { return presented; };
+        return h;
+    }
+};
+
+class ChartBackendTest : public ChartOwnerFixture {
+protected:
+    ChartCanvasV3& makeGpuChart()
+    {
+        ChartCanvasV3& c = makeChart();
+        c.setGpuHooksForTest(gpu.hooks());
+        return c;
+    }
+    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+    static int occurrences(const std::string& line)
+    {
+        const std::string text = logText();
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+
+    FakeGpu gpu;
+};
+
+TEST_F(ChartBackendTest, DecisionTable)
+{
+    const std::string crashLine = "chartv3: prior GL-init crash flag set -> CPU raster";
+    struct Case {
+        const char* name;
+        std::optional<int> gpuMode;
+        bool crashed;
+        std::optional<std::string> envGpu;
+        bool candidate;
+        int verdict;
+        bool glStartFails;
+        bool expectGl;
+        std::string expectLine; // empty: no GPU line at all
+        int expectSelfTests;
+    };
+    const std::vector<Case> cases = {
+        {"gpu_mode 0 stays raster silently", 0, false, std::nullopt, true, kGpuVerdictSafe, false, false, "", 0},
+        {"crash flag", std::nullopt, true, std::nullopt, true, kGpuVerdictSafe, false, false, crashLine, 0},
+        {"VELTRANE_GPU=1 ignores the crash flag", std::nullopt, true, "1", true, kGpuVerdictUnsafe, false, true,
+         "chartv3 [ES]: GPU render ON (VELTRANE_GPU=1 force)", 0},
+        {"VELTRANE_GPU=1 ignores gpu_mode 0", 0, false, "1", true, kGpuVerdictPending, false, true,
+         "chartv3 [ES]: GPU render ON (VELTRANE_GPU=1 force)", 0},
+        {"VELTRANE_GPU=true does not force", std::nullopt, true, "true", true, kGpuVerdictSafe, false, false,
+         crashLine, 0},
+        {"forced but no candidate", std::nullopt, false, "1", false, kGpuVerdictSafe, false, false,
+         "chartv3 [ES]: GPU not used -> CPU raster (VELTRANE_GPU=1 force)", 0},
+        {"policy says raster", std::nullopt, false, std::nullopt, false, kGpuVerdictSafe, false, false,
+         "chartv3 [ES]: GPU not used -> CPU raster (fake policy says raster)", 0},
+        {"safe verdict", 1, false, std::nullopt, true, kGpuVerdictSafe, false, true,
+         "chartv3 [ES]: GPU render ON (fake verdict)", 0},
+        {"unsafe verdict", std::nullopt, false, std::nullopt, true, kGpuVerdictUnsafe, false, false,
+         "chartv3 [ES]: GPU not used -> CPU raster (fake verdict)", 0},
+        {"no verdict yet schedules the self-test", std::nullopt, false, std::nullopt, true, kGpuVerdictPending,
+         false, false, "chartv3 [ES]: GPU not used -> CPU raster", 1},
+        {"GL start fails", std::nullopt, false, std::nullopt, true, kGpuVerdictSafe, true, false,
+         "chartv3 [ES]: GPU path lost -> CPU raster", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QSettings settings;
+        settings.clear();
+        if (k.gpuMode)
+            settings.setValue(QLatin1String(kRenderGpuModeKey), *k.gpuMode);
+        settings.setValue(QLatin1String(kRenderGpuInitCrashedKey), k.crashed);
+        ScopedEnv env("VELTRANE_GPU", k.envGpu);
+        gpu = FakeGpu{};
+        gpu.candidate = k.candidate;
+        gpu.verdict = k.verdict;
+        gpu.glStartFails = k.glStartFails;
+        const std::string before = logText();
+
+        ChartCanvasV3& c = makeGpuChart();
+        c.show();
+        settle();
+
+        const std::string written = logText().substr(before.size());
+        EXPECT_EQ(c.isGpuActive(), k.expectGl);
+        EXPECT_EQ(c.glCanvas() != nullptr, k.expectGl);
+        if (k.expectLine.empty()) {
+            EXPECT_EQ(written.find("GPU"), std::string::npos) << written;
+        } else {
+            EXPECT_NE(written.find(k.expectLine), std::string::npos) << written;
+        }
+        EXPECT_EQ(gpu.selfTestsScheduled, k.expectSelfTests);
+        if (k.glStartFails) {
+            EXPECT_EQ(gpu.canvasesMade, 1);
+            EXPECT_EQ(written.find("GPU render ON"), std::string::npos);
+        }
+        if (k.expectGl) {
+            EXPECT_TRUE(crashFlag()) << "set before GL start, cleared by the first frame";
+        }
+        chart.reset();
+        settle();
+    }
+}
+
+TEST_F(ChartBackendTest, CrashFlagWarnsOncePerShowAndNeverMakesACanvas)
+{
+    QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
+    ChartCanvasV3& c = makeGpuChart();
+    const std::string line = "chartv3: prior GL-init crash flag set -> CPU raster";
+    const int before = occurrences(line);
+    c.show();
+    c.hide();
+    c.show();
+    EXPECT_EQ(occurrences(line), before + 2);
+    EXPECT_EQ(gpu.canvasesMade, 0);
+}
+
+TEST_F(ChartBackendTest, WatchdogClearsTheCrashFlagAfterAPresentedFrame)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    c.show();
+    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(crashFlag());
+    gpu.presented = true;
+    c.firstFrameWatchdog();
+    EXPECT_FALSE(crashFlag());
+    EXPECT_TRUE(c.isGpuActive());
+}
+
+TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    c.show();
+    ASSERT_TRUE(c.isGpuActive());
+    QPointer<QWidget> canvas = c.glCanvas();
+    c.firstFrameWatchdog();
+    EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
+    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_TRUE(crashFlag()) << "no frame was presented";
+    settle();
+    EXPECT_TRUE(canvas.isNull()) << "deleted later, outside its own call";
+    const uint64_t paints = c.paintCount();
+    c.grab();
+    EXPECT_GT(c.paintCount(), paints) << "painting continues on raster";
+}
+
+TEST_F(ChartBackendTest, ClosingAGlChartNormallyClearsTheCrashFlag)
+{
+    ChartCanvasV3& c = makeGpuChart();
+    c.show();
+    ASSERT_TRUE(c.isGpuActive());
+    ASSERT_TRUE(crashFlag());
+    chart.reset();
+    EXPECT_FALSE(crashFlag());
+}
+
+TEST_F(ChartBackendTest, SafeVerdictLaterRunsTheDecisionAgain)
+{
+    gpu.verdict = kGpuVerdictPending;
+    ChartCanvasV3& c = makeGpuChart();
+    c.show();
+    ASSERT_FALSE(c.isGpuActive());
+    gpu.verdict = kGpuVerdictSafe;
+    emit GpuProbeNotifier::instance()->verdictReady(false);
+    EXPECT_FALSE(c.isGpuActive()) << "an unsafe verdict changes nothing";
+    emit GpuProbeNotifier::instance()->verdictReady(true);
+    EXPECT_TRUE(c.isGpuActive());
+    emit GpuProbeNotifier::instance()->verdictReady(true);
+    EXPECT_EQ(gpu.canvasesMade, 1) << "never a second canvas";
+}
+
+} // namespace
+} // namespace veltrane

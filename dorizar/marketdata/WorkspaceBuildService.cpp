@@ -1,0 +1,119 @@
+#include "marketdata/WorkspaceBuildService.h"
+
+#include "engine/EngineError.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+namespace veltrane {
+
+namespace {
+
+constexpr auto kPoolName = "workspace-build";
+constexpr auto kForceSingleThreadEnv = "VELTRANE_FORCE_SINGLETHREAD";
+
+// One counter for every service in the process, so tokens of different charts never meet.
+std::atomic<qulonglong> nextToken{1};
+
+qulonglong takeToken()
+{
+    qulonglong token = 0;
+    while (token == 0)
+        token = nextToken.fetch_add(1, std::memory_order_relaxed);
+    return token;
+}
+
+std::shared_ptr<void> runJob(const WorkspaceBuildService::Job& job, qulonglong token)
+{
+    try {
+        return job();
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Warn, "workspace build {} failed: {}", token, error.toString().toStdString());
+    } catch (const std::exception& error) {
+        logFormat(LogLevel::Warn, "workspace build {} failed: {}", token, error.what());
+    } catch (...) {
+        logFormat(LogLevel::Warn, "workspace build {} failed: unknown exception", token);
+    }
+    return nullptr;
+}
+
+// Jobs still running when the application goes away finish before its objects do.
+void waitForInstanceJobs()
+{
+    WorkspaceBuildService::instance().waitForJobs();
+}
+
+} // namespace
+
+bool buildsRunInline(const QString& platformName, bool forceSingleThread)
+{
+    return forceSingleThread || platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+}
+
+int buildPoolThreads(int idealThreadCount)
+{
+    return std::clamp(idealThreadCount - 3, 1, 6);
+}
+
+WorkspaceBuildService& WorkspaceBuildService::instance()
+{
+    static WorkspaceBuildService service(
+        buildsRunInline(QGuiApplication::platformName(), qEnvironmentVariableIsSet(kForceSingleThreadEnv)));
+    static const bool drainRegistered = [] {
+        qAddPostRoutine(waitForInstanceJobs);
+        return true;
+    }();
+    (void)drainRegistered;
+    return service;
+}
+
+WorkspaceBuildService::WorkspaceBuildService(bool runInline, QObject* parent)
+    : QObject(parent), runInline_(runInline)
+{
+    qRegisterMetaType<std::shared_ptr<void>>("std::shared_ptr<void>");
+    pool_.setObjectName(QLatin1String(kPoolName));
+    pool_.setMaxThreadCount(buildPoolThreads(QThread::idealThreadCount()));
+}
+
+WorkspaceBuildService::~WorkspaceBuildService()
+{
+    waitForJobs();
+}
+
+qulonglong WorkspaceBuildService::submit(Job job)
+{
+    const qulonglong token = takeToken();
+    if (runInline_) {
+        deliver(token, runJob(job, token));
+        return token;
+    }
+    pool_.start([this, token, job = std::move(job)] { deliver(token, runJob(job, token)); });
+    return token;
+}
+
+int WorkspaceBuildService::threadCount() const
+{
+    return pool_.maxThreadCount();
+}
+
+void WorkspaceBuildService::waitForJobs()
+{
+    pool_.waitForDone();
+}
+
+// Always through the event loop of the service's (GUI) thread, also when called there.
+void WorkspaceBuildService::deliver(qulonglong token, std::shared_ptr<void> result)
+{
+    QMetaObject::invokeMethod(
+        this, [this, token, result = std::move(result)]() mutable { emit built(token, std::move(result)); },
+        Qt::QueuedConnection);
+}
+
+} // namespace veltrane

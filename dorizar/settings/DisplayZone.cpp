@@ -1,0 +1,149 @@
+#include "settings/DisplayZone.h"
+
+#include "voice/AssistantTime.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+// 2007-01-01 00:00:00 UTC, when the present US daylight-saving rule took effect.
+constexpr int64_t kUsRule2007 = 1167609600;
+// Real zones stay within a day of UTC; two hour digits keep every label inside its buffer.
+constexpr int32_t kLargestLabelledOffset = 99 * 3600 + 59 * 60;
+
+struct DisplayZoneState {
+    DisplayZoneMode mode = DisplayZoneMode::Exchange;
+    QTimeZone zone;
+};
+
+DisplayZoneState& state()
+{
+    static DisplayZoneState current;
+    return current;
+}
+
+DisplayZoneMode modeFromText(const QString& text)
+{
+    if (text == QLatin1String(kDisplayTzModeLocal))
+        return DisplayZoneMode::Local;
+    if (text == QLatin1String(kDisplayTzModeCustom))
+        return DisplayZoneMode::Custom;
+    return DisplayZoneMode::Exchange;
+}
+
+// First Sunday of April to last Sunday of October, both at 02:00 local.
+DaylightWindow usDaylightWindowBefore2007(int year)
+{
+    return {nthWeekdayUtc(year, 4, 1, 7), lastSundayUtc(year, 10, 6)};
+}
+
+} // namespace
+
+DisplayZoneMode displayZoneMode()
+{
+    return state().mode;
+}
+
+const QTimeZone& displayZone()
+{
+    return state().zone;
+}
+
+void applyDisplayZonePreferences()
+{
+    const QSettings settings;
+    DisplayZoneMode mode =
+        modeFromText(settings.value(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString());
+    QTimeZone zone;
+    if (mode == DisplayZoneMode::Custom) {
+        const QString id = settings.value(QLatin1String(kDisplayTzIanaKey), QLatin1String(kDisplayTzIanaDefault)).toString();
+        // Qt reads an empty identifier as the machine's own zone, which the user did not name.
+        if (!id.isEmpty())
+            zone = QTimeZone(id.toUtf8());
+        if (!zone.isValid())
+            mode = DisplayZoneMode::Exchange;
+    }
+    // Zone before mode, so a reader never sees Custom with a stale zone.
+    state().zone = zone;
+    state().mode = mode;
+}
+
+int32_t easternUtcOffset(int64_t unixSec)
+{
+    const int year = utcYearOf(unixSec);
+    const DaylightWindow window = unixSec < kUsRule2007 ? usDaylightWindowBefore2007(year) : usDaylightWindow(year);
+    return window.contains(unixSec) ? kEasternDaylightOffsetSec : kEasternStandardOffsetSec;
+}
+
+int32_t customZoneUtcOffset(int64_t unixSec)
+{
+    const QTimeZone& zone = state().zone;
+    if (!zone.isValid())
+        return 0;
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(unixSec, Qt::UTC));
+}
+
+int32_t displayZoneOffsetAt(int64_t unixSec)
+{
+    switch (state().mode) {
+    case DisplayZoneMode::Local:
+        return QDateTime::fromSecsSinceEpoch(unixSec, Qt::LocalTime).offsetFromUtc();
+    case DisplayZoneMode::Custom:
+        return customZoneUtcOffset(unixSec);
+    case DisplayZoneMode::Exchange:
+        break;
+    }
+    return easternUtcOffset(unixSec);
+}
+
+QDateTime toDisplayTime(const QDateTime& time)
+{
+    switch (state().mode) {
+    case DisplayZoneMode::Local:
+        return time.toLocalTime();
+    case DisplayZoneMode::Custom:
+        return time.toTimeZone(state().zone);
+    case DisplayZoneMode::Exchange:
+        break;
+    }
+    const QDateTime utc = time.toUTC();
+    return utc.addSecs(easternUtcOffset(utc.toSecsSinceEpoch()));
+}
+
+const char* displayZoneLabelC(int64_t unixSec, char (&buffer)[kDisplayZoneLabelSize])
+{
+    switch (state().mode) {
+    case DisplayZoneMode::Local:
+        std::snprintf(buffer, sizeof buffer, "LOC");
+        return buffer;
+    case DisplayZoneMode::Custom:
+        break;
+    case DisplayZoneMode::Exchange:
+        std::snprintf(buffer, sizeof buffer, "ET");
+        return buffer;
+    }
+    const int32_t offset = customZoneUtcOffset(unixSec);
+    const char sign = offset < 0 ? '-' : '+';
+    const int32_t magnitude = std::min(std::abs(offset), kLargestLabelledOffset);
+    const int hours = magnitude / 3600;
+    const int minutes = magnitude % 3600 / 60;
+    if (minutes != 0)
+        std::snprintf(buffer, sizeof buffer, "UTC%c%d:%02d", sign, hours, minutes);
+    else
+        std::snprintf(buffer, sizeof buffer, "UTC%c%d", sign, hours);
+    return buffer;
+}
+
+QString displayZoneLabel(int64_t unixSec)
+{
+    char buffer[kDisplayZoneLabelSize];
+    return QString::fromLatin1(displayZoneLabelC(unixSec, buffer));
+}
+
+} // namespace veltrane

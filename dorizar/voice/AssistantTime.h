@@ -1,0 +1,90 @@
+// New York exchange time by the fixed US daylight-saving rule, without a time-zone
+// database: plain integer calendar arithmetic, cheap enough for the session clock and for
+// loops that step minute by minute. Header-only and constexpr, so the rule can be checked
+// at compile time.
+#pragma once
+
+#include <cstdint>
+
+namespace veltrane {
+
+inline constexpr int64_t kSecondsPerDay = 86400;
+inline constexpr int32_t kEasternDaylightOffsetSec = -14400;
+inline constexpr int32_t kEasternStandardOffsetSec = -18000;
+
+// Days from 1970-01-01 to a proleptic Gregorian date. A day past the end of the month
+// runs on into the next month, as calendar normalisation does.
+constexpr int64_t daysFromCivil(int64_t year, int month, int day) noexcept
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Whole days since 1970-01-01 of a Unix time, rounded down also before 1970.
+constexpr int64_t utcDayOf(int64_t unixSec) noexcept
+{
+    return unixSec >= 0 ? unixSec / kSecondsPerDay : -((-unixSec + kSecondsPerDay - 1) / kSecondsPerDay);
+}
+
+// 0 for Sunday; 1970-01-01 was a Thursday.
+constexpr int weekdayOfDay(int64_t day) noexcept
+{
+    const int64_t w = (day + 4) % 7;
+    return static_cast<int>(w < 0 ? w + 7 : w);
+}
+
+constexpr int32_t utcYearOf(int64_t unixSec) noexcept
+{
+    const int64_t z = utcDayOf(unixSec) + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 is March
+    return static_cast<int32_t>(yearOfEra + era * 400 + (shiftedMonth >= 10 ? 1 : 0));
+}
+
+// Unix seconds of the n-th Sunday (n from 1) of the month at hour:00:00 UTC. For n = 5
+// the day may lie in the next month.
+constexpr int64_t nthWeekdayUtc(int year, int month, int n, int hour) noexcept
+{
+    const int64_t first = daysFromCivil(year, month, 1);
+    const int64_t day = (7 - weekdayOfDay(first)) % 7 + 7 * int64_t(n) - 6;
+    return (first + day - 1) * kSecondsPerDay + int64_t(hour) * 3600;
+}
+
+// The fifth Sunday when the month has one, else the fourth.
+constexpr int64_t lastSundayUtc(int year, int month, int hour) noexcept
+{
+    const int64_t fifth = nthWeekdayUtc(year, month, 5, hour);
+    const int64_t nextMonth = month == 12 ? daysFromCivil(int64_t(year) + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+    return utcDayOf(fifth) < nextMonth ? fifth : nthWeekdayUtc(year, month, 4, hour);
+}
+
+// Daylight time runs from `start` up to, not including, `end` (Unix seconds).
+struct DaylightWindow {
+    int64_t start = 0;
+    int64_t end = 0;
+
+    constexpr bool contains(int64_t unixSec) const noexcept { return start <= unixSec && unixSec < end; }
+};
+
+// The US rule from 2007: 02:00 local on the second Sunday of March to 02:00 local on the
+// first Sunday of November.
+constexpr DaylightWindow usDaylightWindow(int year) noexcept
+{
+    return {nthWeekdayUtc(year, 3, 2, 7), nthWeekdayUtc(year, 11, 1, 6)};
+}
+
+// The year is the UTC year of the moment; neither change lies near New Year.
+constexpr int32_t easternUtcOffsetSec(int64_t utcSec) noexcept
+{
+    return usDaylightWindow(utcYearOf(utcSec)).contains(utcSec) ? kEasternDaylightOffsetSec
+                                                                 : kEasternStandardOffsetSec;
+}
+
+} // namespace veltrane
