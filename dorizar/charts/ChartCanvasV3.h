@@ -602,6 +602,24 @@ private:
     bool priceLimitsEnabled_ = false;
     int64_t priceLimitState_ = 0;
     // (end of live prints and depth heat)
+
+    // -- frame layout --
+    // (end of frame layout)
+
+    // -- paint path and layers --
+    // (end of paint path and layers)
+
+    // -- frame preparation --
+    // (end of frame preparation)
+
+    // -- theme and price series --
+    // (end of theme and price series)
+
+    // -- grid, axes and price tags --
+    // (end of grid, axes and price tags)
+
+    // -- gestures --
+    // (end of gestures)
 };
 
 } // namespace veltrane
