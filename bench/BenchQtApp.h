@@ -5,8 +5,6 @@
 
 #include "app/TimedApplication.h"
 
-#include <memory>
-
 namespace veltrane::bench {
 
 inline void ensureCoreApp()
@@ -14,12 +12,13 @@ inline void ensureCoreApp()
     static int argc = 1;
     static char name[] = "veltrane_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<TimedApplication> app;
     if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<TimedApplication>(argc, argv);
+    // Never destroyed: at exit, widgets and singletons made by the benchmarks would
+    // outlive a destroyed application.
+    new TimedApplication(argc, argv);
 }
 
 } // namespace veltrane::bench

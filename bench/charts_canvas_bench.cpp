@@ -1,35 +1,17 @@
 // The chart's GUI-thread costs: a frame tick with nothing to do, and taking a finished
 // build of 20,000 bars (install, live-bar reseed, tail hash).
 #include "BenchQtApp.h"
+#include "ChartBenchBars.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
 namespace veltrane {
 namespace {
-
-QByteArray minuteBars(int count, double firstClose)
-{
-    constexpr int64_t kFirstSec = 1'700'000'000;
-    QJsonArray bars;
-    for (int i = 0; i < count; ++i) {
-        const double close = firstClose + 0.25 * (i % 400);
-        bars.append(QJsonObject{{QStringLiteral("time"), double(kFirstSec + 60LL * i)},
-                                {QStringLiteral("open"), close - 0.25},
-                                {QStringLiteral("high"), close + 0.5},
-                                {QStringLiteral("low"), close - 0.75},
-                                {QStringLiteral("close"), close},
-                                {QStringLiteral("volume"), 100.0 + i % 50}});
-    }
-    return QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson(QJsonDocument::Compact);
-}
 
 void BM_ChartIdleFrameTick(benchmark::State& state)
 {
@@ -50,7 +32,7 @@ void BM_ChartTakeBuiltWorkspace20k(benchmark::State& state)
     bench::ensureCoreApp();
     SnapshotStore& store = SnapshotStore::instance();
     store.clear();
-    const QByteArray bodies[2] = {minuteBars(20000, 4000.0), minuteBars(20000, 4000.25)};
+    const QByteArray bodies[2] = {bench::chartBenchMinuteBars(20000, 4000.0), bench::chartBenchMinuteBars(20000, 4000.25)};
     ChartCanvasV3 chart;
     int next = 0;
     for (auto _ : state) {

@@ -8,7 +8,6 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 #include "ui/GpuProbeNotifier.h"
-#include "ui/UiPalette.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -98,8 +97,7 @@ ChartGpuHooks ChartGpuHooks::real()
 }
 
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real()),
-      background_(uiPalette().appBackground)
+    : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real())
 {
     setWindowTitle(QStringLiteral("Chart"));
     setMinimumSize(260, 200);
@@ -287,7 +285,7 @@ void ChartCanvasV3::frameTick()
         ++perfIdleTicks_;
         return;
     }
-    const bool dragging = panDragging || scaleDragging;
+    const bool dragging = viewInMotion();
     if (dragging) {
         if (now - lastThrottledFrameMs_ < kAnimationFrameMs)
             return;
@@ -370,8 +368,8 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 
 void ChartCanvasV3::invalidateLayers()
 {
+    dropLayerPictures();
     layerImage_ = QImage();
-    overlayImage_ = QImage();
     frameImage_ = QImage();
     ++layerInvalidations_;
     markFrameDirty();
@@ -407,15 +405,6 @@ void ChartCanvasV3::setCandleStyle(int style)
         invalidateStudies();
     else
         invalidateLayers();
-}
-
-void ChartCanvasV3::setScaleMode(int mode)
-{
-    if (mode == plot_.scaleMode)
-        return;
-    plot_.scaleMode = mode;
-    priceCenterOffset_ = 0.0;
-    invalidateLayers();
 }
 
 void ChartCanvasV3::setCompareSymbol(const QString& symbol)

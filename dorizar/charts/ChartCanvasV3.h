@@ -15,19 +15,27 @@
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
 #include "ui/GpuProbe.h"
+#include "ui/ChartTheme.h"
 #include "ui/GpuRenderPolicy.h"
+#include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPainterPath>
 #include <QPicture>
+#include <QPolygonF>
 #include <QPoint>
+#include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -35,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -90,6 +99,79 @@ struct ChartTradeOverlay {
     QList<TradeOverlayFill> fills;
 };
 // (end of trade overlay)
+
+// -- frame layout --
+// Where the side volume profile and the gamma ladder sit inside the plot; all-zero
+// rectangles for what is not shown.
+enum LadderMode : int { kLadderNone = 0, kLadderFull = 1, kLadderNarrow = 2 };
+struct PlotOverlayLayout {
+    QRectF ladderRect;
+    QRectF profileRect;
+    float ladderAnchorX = 0;
+    // False only for a ladder docked at the plot's right side.
+    bool growsRight = true;
+    int ladderMode = kLadderNone;
+    float ladderLabelX = 0;
+    // Right of a centred ladder's right half.
+    float ladderLabelX2 = 0;
+    // Right limit of labels left of the profile.
+    float profileLabelX = 0;
+};
+
+// ladderPosition: 0 right, 1 centred, 2 left.
+PlotOverlayLayout computeOverlayLayout(const QRectF& plot, bool profileOn, bool ladderVisible, int ladderPosition);
+
+// One study pane below the price pane.
+struct StudyPaneRect {
+    quint64 studyId = 0;
+    float top = 0;
+    float height = 0;
+};
+struct StudyPaneRequest {
+    quint64 studyId = 0;
+    double weight = 1.0;
+};
+struct StudyPaneLayout {
+    QList<StudyPaneRect> rects;
+    float heightEach = 0;
+    // All panes with their 4-pixel gaps.
+    float blockHeight = 0;
+    int hiddenCount = 0;
+    // Panes were left out because six are shown.
+    bool limitReached = false;
+};
+
+// Panes for the studies in order under a price pane of `available` pixels starting at
+// plotTop; they take at most half of it.
+StudyPaneLayout layoutStudyPanes(const QList<StudyPaneRequest>& studies, float plotTop, float available);
+
+// What the automatic price range of a frame starts from.
+struct AutoPriceInputs {
+    double low = 0;
+    double high = 0;
+    // The live bar's (or last trade's) extent; only when the view reaches the last bar.
+    bool hasLiveExtent = false;
+    double liveLow = 0;
+    double liveHigh = 0;
+    // The last price kept clear of the edges; 0 for none.
+    double lastPrice = 0;
+    bool logarithmic = false;
+    // Widget height below the plot top, less the time axis.
+    double headroomHeight = 0;
+    double scaleFactor = 1.0;
+    double centerOffset = 0;
+};
+struct PriceRange {
+    double low = 0;
+    double high = 0;
+};
+// The padded automatic range (`bounds`) and the zoomed and panned target, both in prices.
+PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds);
+
+// The prices at which a position reaches two P&L amounts; false when none can be placed.
+bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
+                double& price1, double& price2);
+// (end of frame layout)
 
 // What the chart asks of the GPU side; tests replace the calls with fakes.
 struct ChartGpuHooks {
@@ -210,10 +292,7 @@ public:
     void setCandleStyle(int style);
     int chartType() const { return chartType_; }
     int scaleMode() const { return plot_.scaleMode; }
-    // A new price-scale mode also drops the scale offset.
-    void setScaleMode(int mode);
     bool isScaleInverted() const { return plot_.inverted; }
-    void setScaleInverted(bool inverted) { applySwitch(plot_.inverted, inverted); }
 
     // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
     // asks for its history at the chart's timeframe.
@@ -365,14 +444,10 @@ private:
     // The last paint durations (ms) for the performance line's percentiles.
     std::array<float, 64> paintMs_{};
     uint32_t paintMsCount_ = 0;
-    // The cached layers: two recordings, the frame without the crosshair and five more
-    // images the painting keeps.
+    // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage layerImage_;
-    QImage overlayImage_;
     QImage frameImage_;
-    QImage extraLayerImages_[5];
     uint64_t studyGeneration_ = 0;
-    QColor background_;
     bool screenHooked_ = false;
 
     // Identity.
@@ -604,21 +679,464 @@ private:
     // (end of live prints and depth heat)
 
     // -- frame layout --
+public:
+    // Lays out the frame: visible bars, bar width, price range, spread and study panes,
+    // older-history paging. True when the plot has room to draw in.
+    bool layoutFrame();
+    // 28 for a small widget (under 300 high or 420 wide), else 50.
+    float headerInset() const;
+    PlotOverlayLayout computeLayout() const;
+    bool gammaLadderVisible() const { return gammaLadder_; }
+    // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
+    double priceAtY(float y) const;
+    // Time (ms) of the bar under x; 0 without visible bars.
+    int64_t barTimeAtX(float x) const;
+    // x of the time; outside the loaded bars `inside` is false and x is extrapolated along
+    // the visible bars.
+    float timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const;
+    // x of the loaded bar nearest the time, clamped to the plot.
+    float heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const;
+    float priceToYNow(double price) const;
+    // Index into studyPanes().rects of the pane whose top divider is under the point, or -1.
+    int paneDividerAt(float x, float y) const;
+    // 0 linear, 1 logarithmic, 2 percent, 3 indexed.
+    void setScaleMode(int mode);
+    void setScaleInverted(bool on);
+    // 0 none, 1 amber, 2 green, 3 red, 4 blue, 5 violet.
+    void setLinkTag(int tag);
+    int linkTag() const { return linkTag_; }
+
+    uint64_t firstVisibleBar() const { return firstVisibleBar_; }
+    int64_t visibleBarCount() const { return visibleBarCount_; }
+    float barSpacingPx() const { return barSpacingPx_; }
+    int pixelOffset() const { return pixelOffset_; }
+    double priceLow() const { return priceLow_; }
+    double priceHigh() const { return priceHigh_; }
+    double percentBase() const { return percentBase_; }
+    bool isManualPriceScale() const { return manualPriceScale_; }
+    bool isManualRangeSet() const { return manualRangeSet_; }
+    float spreadPaneTop() const { return spreadPaneTop_; }
+    float spreadPaneHeight() const { return spreadPaneHeight_; }
+    const StudyPaneLayout& studyPanes() const { return studyPanes_; }
+    int64_t knownBarCount() const { return knownBarCount_; }
+
+private:
+    ChartViewport displayedViewport() const;
+    bool useSecondaryPrices() const { return candleStyle_ == 1 || candleStyle_ == 2; }
+    // The visible bars' low and high, cached while the bars and the window stay the same.
+    PriceRange visibleBarRange();
+    void followViewToBars(int64_t n, int64_t firstMs);
+    AutoPriceInputs autoPriceInputs(const PriceRange& visible) const;
+    void applyPriceTarget(const PriceRange& bounds, const PriceRange& target);
+    void layoutPanes();
+
+    uint64_t firstVisibleBar_ = 0;
+    int64_t visibleBarCount_ = 0;
+    float barSpacingPx_ = 0;
+    int pixelOffset_ = 0;
+    float spreadPaneTop_ = 0;
+    float spreadPaneHeight_ = 0;
+    StudyPaneLayout studyPanes_;
+    int linkTag_ = 0;
+    struct RangeCache {
+        uint64_t workspaceGeneration = 0;
+        uint64_t first = 0;
+        int64_t count = 0;
+        bool secondary = false;
+        bool valid = false;
+        PriceRange range;
+    } rangeCache_;
     // (end of frame layout)
 
     // -- paint path and layers --
+public:
+    // The cached pictures: main holds every layer, variant leaves out the translucent
+    // fills, lite leaves out the heavy layers shown while the user interacts.
+    enum class LayerRole { Main, Variant, Lite };
+    using LayerPicture = std::shared_ptr<const QPicture>;
+
+    // The live pass on top of the cached layers: the running bar, the marks and the axes.
+    void renderFrame(QPainter& painter);
+    // Before each frame: drops pictures the displayed range has left behind and records
+    // them again when their key or the heat key changed.
+    void prepareLayers();
+    void recordLayers();
+    LayerPicture recordLayerPicture(LayerRole role);
+    void recordHeatLayer();
+    void rasterizeMainLayer();
+    void rasterizeHeatLayer();
+    // What the main-layer image depends on besides the picture's content.
+    uint64_t layerRasterKey() const;
+    void startAsyncLayerRaster();
+    void onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key);
+    // Drops the main and variant pictures (the lite one goes with them).
+    void dropLayerPictures();
+
+    const LayerPicture& mainPicture() const { return mainPicture_; }
+    const LayerPicture& variantPicture() const { return variantPicture_; }
+    const LayerPicture& litePicture() const { return litePicture_; }
+    const QImage& mainLayerImage() const { return layerImage_; }
+    const QImage& baseSnapshot() const { return frameImage_; }
+    const QImage& heatLayerImage() const { return cachedHeatImage_; }
+    bool hasHeatPicture() const { return !cachedHeatPicture_.isNull(); }
+    bool isRecordingVariant() const { return recordingVariant_; }
+    bool isLayerRasterInFlight() const { return rasterInFlight_; }
+    uint64_t layerRasterGeneration() const { return rasterGeneration_; }
+    double recordedPriceLow() const { return recordedLow_; }
+    double recordedPriceHigh() const { return recordedHigh_; }
+    const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
+    qint64 firstRenderMs() const { return firstRenderMs_; }
+    uint64_t drawCount() const { return perfDraws_; }
+    uint64_t blitCount() const { return perfBlits_; }
+    uint64_t layerRecordCount() const { return perfLayerRecordings_; }
+    uint64_t imageRasterCount() const { return perfImageRasters_; }
+
+private:
+    // Every input of the layer pictures but the displayed range.
+    uint64_t layerKey() const;
+    uint64_t heatKey() const;
+    // Whether the layer pictures may be kept for the new displayed range.
+    bool layerRangeStillFits() const;
+    bool mainLayerImageOffThread() const;
+    void drawCachedLayers(QPainter& painter);
+    void drawLayerImage(QPainter& painter, const QImage& image) const;
+    void paintLiveBar(QPainter& painter);
+    void paintTapeAheadMarker(QPainter& painter);
+    void keepBaseSnapshot();
+    // Viewport of the pictures: bars on whole slots, prices of the recorded range.
+    ChartViewport layerViewport() const;
+    QImage rasterizePicture(const QPicture& picture) const;
+    void notePaintTime(const QElapsedTimer& took);
+
+    // What paints and draws read of the other steps.
+    // A drag, kinetic scroll or spacing animation is running.
+    bool viewInMotion() const;
+
+    LayerPicture mainPicture_;
+    LayerPicture variantPicture_;
+    LayerPicture litePicture_;
+    LayerPicture pendingPicture_;
+    double recordedLow_ = 0.0;
+    double recordedHigh_ = 0.0;
+    uint64_t layerKey_ = 0;
+    uint64_t heatKey_ = 0;
+    bool recordingVariant_ = false;
+    uint64_t rasterKey_ = 0;
+    uint64_t rasterGeneration_ = 0;
+    bool rasterInFlight_ = false;
+    bool rerasterWanted_ = false;
+    QRectF plotAsDrawn_;
+    bool inRasterPaint_ = false;
+    uint64_t lastSceneKey_ = 0;
+    uint64_t lastFrameKey_ = 0;
+    qint64 firstRenderMs_ = 0;
     // (end of paint path and layers)
 
     // -- frame preparation --
+public:
+    static constexpr uint64_t kNoHoverBar = std::numeric_limits<uint64_t>::max();
+
+    // The chart's cache keys: FNV-style folds; floats enter rounded at a scale, doubles
+    // compared exactly by their bits.
+    static constexpr uint64_t kKeySeed = 0xcbf29ce484222325ull;
+    static constexpr uint64_t foldKey(uint64_t hash, uint64_t value) { return (hash ^ value) * 0x100000001b3ull; }
+    static uint64_t foldScaled(uint64_t hash, double value, double scale);
+    static uint64_t foldBits(uint64_t hash, double value);
+
+    // Runs once per rendered frame, GUI thread: advances the kinetic scroll, the spacing
+    // animation and the price-range easing, lays the frame out, finds the hovered bar and
+    // lets the layer cache decide; returns the frame key.
+    uint64_t prepareFrame();
+    // What every cached layer depends on.
+    uint64_t contentKey() const;
+    // contentKey and what else forces a full render.
+    uint64_t sceneKey() const;
+    // sceneKey and what else needs at least the live pass.
+    uint64_t frameKey() const;
+
+    // Kinetic scroll in bars per second, started by a pan released with speed.
+    void startKineticScroll(double barsPerSecond);
+    // Eases the bar spacing toward the target, keeping anchorX (or, when asked and while
+    // it stays on the plot, the last bar) in place.
+    void startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar);
+    void stopKineticScroll();
+    void stopViewAnimations();
+
+    // The price range the chart is drawn with; it eases toward priceLow/priceHigh.
+    double displayLow() const { return displayLow_; }
+    double displayHigh() const { return displayHigh_; }
+    bool isRangeInitialised() const { return rangeInitialised_; }
+    bool isRangeAnimating() const { return rangeAnimating_; }
+    bool isKineticActive() const { return kineticActive_; }
+    double kineticVelocity() const { return kineticVelocity_; }
+    bool isSpacingAnimating() const { return spacingAnimActive_; }
+    float spacingTarget() const { return spacingTarget_; }
+    bool hadRecentInteraction() const { return recentInteraction_; }
+    bool isAnimating() const { return animationRunning_; }
+    // Absolute index of the bar under the pointer; kNoHoverBar when none.
+    uint64_t hoverBar() const { return hoverBar_; }
+    double viewUpdateMs() const { return perfViewUpdateMs_; }
+
+private:
+    void advanceKineticScroll(double dtSec);
+    void advanceSpacingAnimation(double dtSec);
+    void easeDisplayedRange(double dtSec);
+    void requestStaleHistory();
+    uint64_t findHoverBar() const;
+    bool hasOverlayStudy(bool withCones) const;
+
+    // Steady-clock ms of the previous frame (0 before the first) and of the last frame
+    // with a drag or animation running.
+    double lastFrameMs_ = 0;
+    double lastInteractionMs_ = 0;
+    bool recentInteraction_ = false;
+    bool rangeAnimating_ = false;
+    // Wall-clock ms of the last history request made because the chart was not live.
+    int64_t lastStaleRefreshMs_ = 0;
+    bool kineticActive_ = false;
+    double kineticVelocity_ = 0;
+    bool spacingAnimActive_ = false;
+    float spacingTarget_ = 0;
+    float spacingAnchorX_ = 0;
+    bool spacingAnchorLast_ = false;
+    double displayLow_ = 0;
+    double displayHigh_ = 0;
+    bool rangeInitialised_ = false;
+    uint64_t hoverBar_ = kNoHoverBar;
+    double perfViewUpdateMs_ = 0;
     // (end of frame preparation)
 
     // -- theme and price series --
+public:
+    const ChartTheme& theme() const { return theme_; }
+    uint64_t themeFingerprint() const { return themeFingerprint_; }
+    // A theme that looks the same (equal fingerprint) changes nothing.
+    void setTheme(const ChartTheme& theme);
+    // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
+    void setChartType(int type);
+    // The fading close line behind candles.
+    bool isAreaFillEnabled() const { return areaFill_; }
+    Q_SLOT void setAreaFillEnabled(bool on);
+
+    // One candle, OHLC bar (under 3 px) or merged group of bars, centred on the bar's
+    // whole slot: the scroll fraction is the caller's x translation.
+    void paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open, double high,
+                     double low, double close, bool up, int climaxTier, float width) const;
+    // The candle loop of a layer picture. count is the visible bar count (it sets how many
+    // bars share a pixel column); the bars drawn are first .. min(last loaded bar,
+    // first + count) exclusive, so the forming bar is always left to the live pass.
+    void paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first, int64_t count) const;
+    // The forming last bar from the live state, when it is valid, the chart draws candles
+    // and the bar is in view (the caller clips and translates as for the pictures).
+    void paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const;
+    // Line, area or baseline series through the closes; nothing under 2 points.
+    void paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const;
+    // The fading fill under the closes of a candle chart, without the forming bar.
+    void paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const;
+    // From (first x, baseY) through the points to (last x, baseY), closed.
+    static QPainterPath closedFillPath(const QPolygonF& points, float baseY);
+
+private:
+    // The visible closes as points; `live` lets the last trade end the line.
+    QPolygonF closePoints(const ChartViewport& viewport, bool live) const;
+
+    ChartTheme theme_;
+    uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
+    bool areaFill_ = false;
     // (end of theme and price series)
 
     // -- grid, axes and price tags --
+public:
+    // One cached label: the laid-out text, its advance width and the font it was laid
+    // out in. A null text (empty label) is skipped by the painters, its width still used.
+    struct LabelBlob {
+        QStaticText blob;
+        QFont font;
+        float width = 0;
+        float ascent = 0;
+        uint64_t lastUse = 0;
+    };
+    // Every axis label is drawn through this cache; variant 0 is the 10-point label font,
+    // 1 the 9-point font. The reference lives until the next call.
+    const LabelBlob& labelBlob(const SkFont& font, int variant, const QString& text);
+    int labelCacheSize() const { return int(labelCache_.size()); }
+    // Draws a cached label with its baseline at y.
+    static void drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb);
+    static SkFont axisLabelFont(int variant);
+
+    // Out-of-session shading, price grid, bar grid and previous-close line.
+    void drawGrid(QPainter& painter);
+    // Last-price line and tags and the time labels, with the status line, the readouts
+    // and the legend in their places; nothing without visible bars or plot width.
+    void drawAxesAndCrosshair(QPainter& painter);
+    // The chrome band; for now only the price labels along the right edge.
+    void drawHeaderBand(QPainter& painter);
+    void drawStatusLine(QPainter& painter);
+    void drawCrosshairReadouts(QPainter& painter);
+    void drawStudyLegend(QPainter& painter);
+    // fgDimmed at ethShadeAlpha over bg, opaque; recomputed only for a new theme.
+    uint32_t sessionShadeColor();
+
+    // The price scale both the grid and the price labels follow.
+    static constexpr int kMaxAxisLevels = 64;
+    struct AxisLevel {
+        double price = 0;
+        // The labelled number: percent or indexed value in those modes, else the price.
+        double value = 0;
+    };
+    struct AxisScale {
+        // 2 percent, 3 indexed (each only with a base above 0), else 0: prices.
+        int labelMode = 0;
+        int targetLines = 0;
+        double step = 0;
+        int count = 0;
+        std::array<AxisLevel, kMaxAxisLevels> levels{};
+    };
+    static AxisScale axisScale(double low, double high, float plotHeight, int scaleMode, double base, double tick);
+    static QString axisLevelText(const AxisScale& scale, const AxisLevel& level, int decimals);
+
+    // A price tag at the right edge: its price, fill colour and the centre y it was laid
+    // out at.
+    struct PriceTag {
+        double price = 0;
+        uint32_t argb = 0;
+        float y = 0;
+    };
+    // Top first; clamped 8 px inside the plot; a tag that would overlap the one above moves
+    // down to sit 1 px under it.
+    static void layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
+                                float plotBottom);
+    // The time-axis text of a bar broken down in the display zone; a new-day intraday label
+    // carries its date.
+    static QString timeAxisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language);
+    // The seven labels left to right; an intraday label starting a new calendar day (never
+    // the first) carries its date.
+    static std::array<QString, 7> timeAxisLabels(const std::array<std::tm, 7>& times, bool dayOrLonger,
+                                                 const QString& language);
+    // The seven bar offsets of the time labels within the visible bars.
+    static std::array<int64_t, 7> timeLabelOffsets(int64_t visibleCount);
+
+    // Set by the first GPU frame; 0 on the raster path.
+    int64_t firstCandleStartMs = 0;
+    // A second price tag (the visible profile's point of control); 0 for none. Cleared
+    // when the layers are recorded, set again by the profile's painter.
+    double extraPriceTag = 0;
+    bool firstCandleSeen() const { return firstCandleSeen_; }
+
+private:
+    void drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
+    void drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport);
+    void drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count);
+    void logFirstCandleOnce();
+    // The plain close where the bar has one, else the Heikin-Ashi close.
+    double tradedClose(int64_t index) const;
+
+    QHash<QString, LabelBlob> labelCache_;
+    uint64_t labelUseCounter_ = 0;
+    uint32_t sessionShade_ = 0;
+    uint64_t sessionShadeFingerprint_ = 0;
+    bool sessionShadeValid_ = false;
+    bool firstCandleSeen_ = false;
     // (end of grid, axes and price tags)
 
     // -- gestures --
+public:
+    // The drawing gesture the left button drives; drawings are not editable yet.
+    enum class GestureMode { None };
+
+    // The steady clock of gestures and easing (ms); tests pin it.
+    void setSteadyClockForTest(std::function<qint64()> clock);
+    qint64 steadyMs() const;
+    // Default view: the latest 120 bars, automatic price range, no animation.
+    void resetView();
+
+    // Width of the plot the input handlers measure against: widget width less the left
+    // margin and the price axis.
+    int inputPlotWidth() const;
+    // Pane weights after dragging divider `index` by dy px from the press: divider 0 scales
+    // every study pane, an inner one trades weight between its two neighbours; each weight
+    // stays within 0.35..5.
+    static QList<double> draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
+                                            QList<double> weights);
+    // The automatic range's zoom, 0.2..8.
+    double priceScaleFactor() const { return priceScaleFactor_; }
+
+    GestureMode gestureMode = GestureMode::None;
+    // panDragging is the pan, scaleDragging the price-axis drag.
+    bool timeAxisDragActive = false;
+    int dividerDragIndex = -1;
+    bool verticalPanEngaged = false;
+    // The last pan moved more than 12 px sideways, or the last axis drag changed the scale.
+    bool gestureMoved = false;
+
+protected:
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct PriceRangeState {
+        bool manual = false;
+        bool valid = false;
+        double low = 0;
+        double high = 0;
+    };
+    PriceRangeState priceRangeState() const;
+    void restorePriceRange(const PriceRangeState& state);
+    // Writes the target and the displayed range at once, so the view follows the pointer.
+    void setPriceRangeNow(double low, double high);
+    // The range zoomed about its centre (in log prices on a log scale).
+    void zoomPriceRangeAbout(double low, double high, double factor);
+    void applyWheelStep(int delta, bool ctrl, float anchorX);
+    void startPan(int x, int y);
+    void movePan(int x, int y);
+    void endPan(int x, int y);
+    void startPriceAxisDrag(int y);
+    void movePriceAxisDrag(int y);
+    void startTimeAxisDrag(int x);
+    void moveTimeAxisDrag(int x);
+    void startDividerDrag(int index, int y);
+    void moveDividerDrag(int y);
+    void endDividerDrag();
+    // After a pan or axis drag: the chrome is rendered anew.
+    void finishScaleGesture();
+    void hideCrosshair();
+    void storePointer(int x, int y);
+    bool resetPaneWeights();
+    // 1 for a study not on the list.
+    double paneWeightOf(quint64 studyId) const;
+    void setPaneWeightOf(quint64 studyId, double weight);
+    bool hitTestDrawings(const QPoint&) const { return false; }
+
+    std::function<qint64()> steadyClock_;
+    int panPressX_ = 0;
+    int panRefY_ = 0;
+    double panAnchorBar_ = 0;
+    PriceRangeState panSavedRange_;
+    int vpanOriginY_ = 0;
+    double vpanOriginLow_ = 0;
+    double vpanOriginHigh_ = 0;
+    // The pointer's scroll speed (bars/s) sampled during a pan.
+    bool velocitySampleValid_ = false;
+    double velocitySampleMs_ = 0;
+    double velocitySamplePos_ = 0;
+    double panVelocity_ = 0;
+    int priceAxisPressY_ = 0;
+    double priceAxisPressZoom_ = 1.0;
+    PriceRangeState priceAxisPressRange_;
+    int timeAxisPressX_ = 0;
+    float timeAxisPressSpacing_ = 0;
+    int dividerPressY_ = 0;
+    float dividerUnitHeight_ = 0;
+    float dividerTotalHeight_ = 0;
+    QList<quint64> dividerStudyIds_;
+    QList<double> dividerWeights_;
+    // High-resolution wheel deltas not yet worth a step.
+    int wheelRemainder_ = 0;
     // (end of gestures)
 };
 

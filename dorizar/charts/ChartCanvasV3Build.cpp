@@ -200,15 +200,6 @@ void ChartCanvasV3::installParkedWorkspace()
     finishBuildResult();
 }
 
-void ChartCanvasV3::resetInteraction()
-{
-    panDragging = false;
-    scaleDragging = false;
-    unsetCursor();
-    parkedSnapshot_.reset();
-    rebuildAgain_ = false;
-}
-
 void ChartCanvasV3::reseedLiveBar()
 {
     const int64_t n = loadedBars();
@@ -275,11 +266,6 @@ void ChartCanvasV3::refreshLiveState()
 void ChartCanvasV3::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Until the frame layout places the plot, it covers the widget.
-    plot_.left = 0;
-    plot_.top = 0;
-    plot_.width = float(width());
-    plot_.height = float(height());
     if (width() == surfaceWidth_ && height() == surfaceHeight_ && !surface_.isNull()) {
         if (resizeTimer_ != nullptr)
             resizeTimer_->stop();
@@ -338,11 +324,10 @@ void ChartCanvasV3::rebuildRasterSurface()
 
 void ChartCanvasV3::dropAllLayerCaches()
 {
+    dropLayerPictures();
+    dropHeatCaches();
     layerImage_ = QImage();
-    overlayImage_ = QImage();
     frameImage_ = QImage();
-    for (QImage& image : extraLayerImages_)
-        image = QImage();
 }
 
 } // namespace veltrane

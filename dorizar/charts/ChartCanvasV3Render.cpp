@@ -1,57 +1,619 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartLayerCache.h"
+#include "charts/ChartPaint.h"
 #include "engine/ChartV2Workspace.h"
+#include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
+#include "ui/SkiaText.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmap>
+#include <QPointer>
 #include <QSettings>
+#include <QThreadPool>
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace veltrane {
 
 namespace {
 
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr double kRangeMoveEpsilon = 1e-9;
+// While the range eases, pictures within this share of the span are stretched.
+constexpr double kStretchTolerance = 0.06;
+constexpr double kMinSpan = 1e-9;
+constexpr double kMinLogPrice = 1e-12;
 
-uint64_t foldIn(uint64_t hash, uint64_t value)
+bool envSet(const char* name)
 {
-    return (hash ^ value) * kFnvPrime;
+    return qEnvironmentVariableIsSet(name);
+}
+// Read once per process: any of them asks for deterministic, synchronous layer images.
+bool syncLayerRasterForced()
+{
+    static const bool on = envSet("VELTRANE_SYNC_LAYER_RASTER") || envSet("VELTRANE_CHARTV3SHOT")
+        || envSet("VELTRANE_PERF_SCENARIO") || envSet("VELTRANE_FLEETTEST");
+    return on;
+}
+bool logicalRaster()
+{
+    return envSet("VELTRANE_LOGICAL_RASTER");
+}
+
+// Logical size of what a painter paints on; images and pixmaps count in device pixels.
+QSizeF logicalSizeOf(const QPaintDevice* device)
+{
+    if (device->devType() == QInternal::Image)
+        return static_cast<const QImage*>(device)->deviceIndependentSize();
+    if (device->devType() == QInternal::Pixmap)
+        return static_cast<const QPixmap*>(device)->deviceIndependentSize();
+    return {double(device->width()), double(device->height())};
+}
+
+// Scales what the painter paints on to the logical size the surface was made for.
+QTransform logicalTransform(const QPainter& painter, int surfaceWidth, int surfaceHeight)
+{
+    const QSizeF base = logicalSizeOf(painter.device());
+    const qreal sx = surfaceWidth > 0 ? base.width() / surfaceWidth : 1.0;
+    const qreal sy = surfaceHeight > 0 ? base.height() / surfaceHeight : 1.0;
+    return QTransform::fromScale(sx, sy);
+}
+
+// One layer picture over the whole widget, in logical pixels.
+std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    auto picture = std::make_shared<QPicture>();
+    QPainter painter(picture.get());
+    painter.setClipRect(QRect(QPoint(0, 0), size));
+    if (paint)
+        paint(painter);
+    return picture;
+}
+
+double stretchCoordinate(double price, bool logMode)
+{
+    return logMode ? std::log(std::max(price, kMinLogPrice)) : price;
 }
 
 } // namespace
 
-void ChartCanvasV3::renderScene(QPainter& painter)
+bool ChartCanvasV3::viewInMotion() const
 {
-    painter.fillRect(QRectF(0, 0, width(), height()), background_);
-    ++perfDraws_;
+    return panDragging || scaleDragging || kineticActive_ || spacingAnimActive_;
 }
 
-void ChartCanvasV3::paintEvent(QPaintEvent*)
+// -- paint entry points --
+
+void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
-    ++perfPaints_;
-    if (glActive_)
+    if (glCanvas_ != nullptr && glActive_) {
+        glCanvas_->update();
         return;
-    if (surface_.isNull())
-        rebuildRasterSurface();
+    }
     if (surface_.isNull())
         return;
     QElapsedTimer took;
     took.start();
-    {
+    ++perfPaints_;
+    const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
+    if (dpr != surfaceDpr_)
+        rebuildRasterSurface();
+    if (surface_.isNull())
+        return;
+    if (surfaceWidth_ != width() || surfaceHeight_ != height()) {
+        // Mid-resize: the last frame is stretched until the surface is rebuilt.
+        QPainter widgetPainter(this);
+        widgetPainter.drawImage(QRectF(rect()), surface_);
+        ++perfBlits_;
+        notePaintTime(took);
+        return;
+    }
+    const uint64_t recordings = perfLayerRecordings_;
+    const uint64_t frame = prepareFrame();
+    inRasterPaint_ = true;
+    const uint64_t scene = sceneKey();
+    // Pictures recorded for this frame (the range settling, say) reach the surface even
+    // when no key input moved with them.
+    const bool layersRecorded = perfLayerRecordings_ != recordings;
+    const auto fullRender = [&] {
+        lastSceneKey_ = scene;
+        lastFrameKey_ = frame;
+        ++perfDraws_;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
+    };
+    if (scene != lastSceneKey_ || layersRecorded) {
+        fullRender();
+    } else if (frame != lastFrameKey_) {
+        if (frameImage_.isNull()) {
+            fullRender();
+        } else {
+            lastFrameKey_ = frame;
+            QPainter surfacePainter(&surface_);
+            surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
+            surfacePainter.drawImage(QPointF(0, 0), frameImage_);
+            surfacePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            renderFrame(surfacePainter);
+        }
     }
+    inRasterPaint_ = false;
+
     QPainter widgetPainter(this);
-    widgetPainter.drawImage(QPointF(0, 0), surface_);
+    const qreal surfaceDpr = surfaceDpr_;
+    for (const QRect& damaged : event->region()) {
+        const QRectF source(damaged.x() * surfaceDpr, damaged.y() * surfaceDpr, damaged.width() * surfaceDpr,
+                            damaged.height() * surfaceDpr);
+        widgetPainter.drawImage(QRectF(damaged), surface_, source);
+    }
     ++perfBlits_;
     surfacePresented_ = true;
+    notePaintTime(took);
+}
+
+void ChartCanvasV3::notePaintTime(const QElapsedTimer& took)
+{
     paintMs_[paintMsCount_++ % paintMs_.size()] = float(took.nsecsElapsed()) / 1e6f;
 }
 
+void ChartCanvasV3::renderScene(QPainter& painter)
+{
+    if (firstRenderMs_ == 0)
+        firstRenderMs_ = nowMs();
+    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    QElapsedTimer took;
+    if (!inRasterPaint_) {
+        took.start();
+        ++perfPaints_;
+        prepareFrame();
+        ++perfDraws_;
+    }
+
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRectF(0, 0, surfaceWidth_, surfaceHeight_), QColor::fromRgba(theme_.bg));
+    painter.restore();
+    drawGrid(painter);
+    drawCachedLayers(painter);
+    if (painter.device() == &surface_)
+        keepBaseSnapshot();
+    renderFrame(painter);
+
+    if (!inRasterPaint_)
+        notePaintTime(took);
+}
+
+// -- composition --
+
+void ChartCanvasV3::drawCachedLayers(QPainter& painter)
+{
+    const double lo = displayLow();
+    const double hi = displayHigh();
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const double span = std::max(stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode), kMinSpan);
+    const double recordedSpan
+        = std::max(stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode), kMinSpan);
+    const double ratio = recordedSpan / span;
+    const double hiShift = stretchCoordinate(hi, logMode) - stretchCoordinate(recordedHigh_, logMode);
+    const double ty = plot_.inverted ? -hiShift * plot_.height / span + (plot_.top + plot_.height) * (1 - ratio)
+                                     : hiShift * plot_.height / span + plot_.top * (1 - ratio);
+
+    painter.save();
+    plotAsDrawn_ = QRectF(plot_.left, plot_.top, plot_.width, plot_.height);
+    painter.setClipRect(plotAsDrawn_);
+    const int shift = pixelOffset();
+    if (shift != 0)
+        painter.translate(shift, 0);
+    painter.save();
+    painter.translate(0, ty);
+    painter.scale(1, ratio);
+
+    const bool gpu = glActive_ && !inRasterPaint_;
+    const bool settled = !isRangeAnimating();
+    if (isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()) {
+        if (gpu || !settled) {
+            painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
+        } else {
+            if (cachedHeatImage_.isNull())
+                rasterizeHeatLayer();
+            if (!cachedHeatImage_.isNull())
+                drawLayerImage(painter, cachedHeatImage_);
+            else
+                painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
+        }
+    }
+
+    bool drawn = false;
+    if (!gpu && settled && !hadRecentInteraction()) {
+        if (layerImage_.isNull() && mainPicture_)
+            rasterizeMainLayer();
+        if (!layerImage_.isNull()) {
+            drawLayerImage(painter, layerImage_);
+            drawn = true;
+        }
+    }
+    if (!drawn) {
+        const QPicture* picture = nullptr;
+        if (hadRecentInteraction() && litePicture_)
+            picture = litePicture_.get();
+        else if (settled && mainPicture_)
+            picture = mainPicture_.get();
+        else if (variantPicture_)
+            picture = variantPicture_.get();
+        else if (mainPicture_)
+            picture = mainPicture_.get();
+        if (picture != nullptr)
+            painter.drawPicture(QPointF(0, 0), *picture);
+    }
+    painter.restore();
+    painter.restore();
+}
+
+// Images are made unshifted and at the recorded range; drawn inside the plot clip, they
+// keep the sub-bar shift so cached candles stay in step with the live one.
+void ChartCanvasV3::drawLayerImage(QPainter& painter, const QImage& image) const
+{
+    painter.save();
+    painter.setTransform(logicalTransform(painter, surfaceWidth_, surfaceHeight_));
+    painter.translate(pixelOffset(), 0);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+}
+
+void ChartCanvasV3::keepBaseSnapshot()
+{
+    const bool somethingLive = (crosshairX_ >= 0 && crosshairY_ >= 0) || externalCrosshairFraction_ >= 0
+        || externalCrosshairMs_ != kNoCrosshair || liveBar_.valid || lastPrice_ > 0;
+    if (glActive_ || viewInMotion() || isRangeAnimating() || !somethingLive) {
+        frameImage_ = QImage();
+        return;
+    }
+    // A deep copy: the painter still writes into the surface's buffer.
+    frameImage_ = surface_.copy();
+}
+
+void ChartCanvasV3::renderFrame(QPainter& painter)
+{
+    const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
+    if (barsShown)
+        paintLiveBar(painter);
+    paintTapeAheadMarker(painter);
+
+    const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
+    QPen border(QColor::fromRgba(theme_.axisSpine), 1);
+    border.setCosmetic(true);
+    painter.save();
+    painter.setPen(border);
+    painter.drawLine(QPointF(borderX, plot_.top), QPointF(borderX, plot_.top + plot_.height));
+    painter.restore();
+
+    drawHeaderBand(painter);
+    if (barsShown)
+        drawAxesAndCrosshair(painter);
+}
+
+// The running bar sits on the same whole slots as the cached candles, shifted alike.
+void ChartCanvasV3::paintLiveBar(QPainter& painter)
+{
+    const int64_t n = loadedBars();
+    const int64_t last = n - 1;
+    const int64_t first = int64_t(firstVisibleBar());
+    const bool lastInView = n > 0 && last >= first && last < first + visibleBarCount();
+    if (!liveBar_.valid || chartType_ != 0 || !lastInView)
+        return;
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    if (pixelOffset() != 0)
+        painter.translate(pixelOffset(), 0);
+    ChartViewState whole = view_;
+    whole.fraction = 0;
+    paintLiveCandle(painter, viewport(whole, displayLow(), displayHigh()));
+    painter.restore();
+}
+
+void ChartCanvasV3::paintTapeAheadMarker(QPainter& painter)
+{
+    const double p = lastPrice_;
+    if (liveFlag_ || loading_ || p <= 0 || plot_.height <= 0 || !(displayLow() < p && p < displayHigh()))
+        return;
+    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    const float y = vp.priceToY(p);
+    const float r = plot_.left + plot_.width;
+    painter.save();
+    QPen pen(QColor::fromRgba(withAlpha(theme_.accent, 0xB4)), 1);
+    pen.setCosmetic(true);
+    pen.setDashPattern(dashEffect2x4());
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(QPointF(r - 26, y - 7), QPointF(r - 12, y + 7)));
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = 8.0f;
+    const QByteArray text = translate(QStringLiteral("TAPE AHEAD - SYNCING BARS")).toUtf8();
+    const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
+    drawSkText(&painter, text.constData(), r - 30 - textWidth, y - 11, font,
+               QColor::fromRgba(withAlpha(theme_.accent, 0xC8)));
+    painter.restore();
+}
+
+// -- layer pictures --
+
+ChartViewport ChartCanvasV3::layerViewport() const
+{
+    ChartViewState whole = view_;
+    whole.fraction = 0;
+    return viewport(whole, recordedLow_, recordedHigh_);
+}
+
+ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
+{
+    recordingVariant_ = role != LayerRole::Main;
+    LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
+        const ChartViewport vp = layerViewport();
+        if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
+            paintAreaFill(painter, vp);
+        if (chartType_ >= 1 && chartType_ <= 3) {
+            paintLineSeries(painter, vp);
+            return;
+        }
+        // The last loaded bar changes with every print: the live pass draws it.
+        const int64_t first = int64_t(firstVisibleBar());
+        const int64_t end = std::min(first + visibleBarCount(), loadedBars() - 1);
+        if (end > first)
+            paintCandleRange(painter, vp, first, end - first);
+    });
+    recordingVariant_ = false;
+    return picture;
+}
+
+void ChartCanvasV3::recordLayers()
+{
+    ++perfLayerRecordings_;
+    if (visibleBarCount() == 0) {
+        mainPicture_ = recordPicture(size(), {});
+        variantPicture_ = mainPicture_;
+        litePicture_ = variantPicture_;
+        layerImage_ = QImage();
+        return;
+    }
+    recordedLow_ = displayLow();
+    recordedHigh_ = displayHigh();
+    mainPicture_ = recordLayerPicture(LayerRole::Main);
+
+    bool variantNeeded = false;
+    if (studyList_ != nullptr) {
+        for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+            if (entry.visible
+                && (entry.typeId == QLatin1String("srzones") || entry.typeId == QLatin1String("cone")
+                    || entry.typeId == QLatin1String("algocone")))
+                variantNeeded = true;
+        }
+    }
+    variantPicture_ = variantNeeded ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
+    const bool heavy = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    litePicture_ = heavy ? recordLayerPicture(LayerRole::Lite) : variantPicture_;
+
+    if (mainLayerImageOffThread()) {
+        pendingPicture_ = mainPicture_;
+        if (rasterInFlight_)
+            rerasterWanted_ = true;
+        else
+            startAsyncLayerRaster();
+        return;
+    }
+    layerImage_ = QImage();
+}
+
+bool ChartCanvasV3::mainLayerImageOffThread() const
+{
+    return !syncLayerRasterForced() && !glActive_ && !layerImage_.isNull() && !depthClockPinned()
+        && layerRasterKey() == rasterKey_;
+}
+
+void ChartCanvasV3::dropLayerPictures()
+{
+    mainPicture_.reset();
+    variantPicture_.reset();
+    litePicture_.reset();
+}
+
+uint64_t ChartCanvasV3::layerKey() const
+{
+    uint64_t key = kKeySeed;
+    key = foldKey(key, uint64_t(surfaceWidth_));
+    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, view_.firstBar);
+    key = foldKey(key, uint64_t(view_.barCount));
+    key = foldKey(key, uint64_t(visibleBarCount()));
+    key = foldScaled(key, barSpacingPx(), 100);
+    if (chartType_ != 0) {
+        key = foldScaled(key, lastPrice_, 100);
+        key = foldKey(key, liveFlag_ ? 1 : 0);
+    }
+    key = foldKey(key, studyLayoutKey());
+    key = foldKey(key, isVolumeProfileEnabled() ? 1 : 0);
+    key = foldKey(key, isSessionVolumeProfileEnabled() ? 2 : 0);
+    key = foldKey(key, isNakedPocEnabled() ? 4 : 0);
+    key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
+    key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
+    key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
+    key = foldKey(key, uint64_t(chartType_));
+    key = foldKey(key, uint64_t(candleStyle_));
+    key = foldKey(key, uint64_t(plot_.scaleMode));
+    key = foldKey(key, plot_.inverted ? 1 : 0);
+    key = foldKey(key, themeFingerprint_);
+    return key;
+}
+
+uint64_t ChartCanvasV3::heatKey() const
+{
+    uint64_t key = kKeySeed;
+    key = foldKey(key, heatGeneration_);
+    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, uint64_t(surfaceWidth_));
+    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldBits(key, recordedLow_);
+    key = foldBits(key, recordedHigh_);
+    key = foldKey(key, uint64_t(plot_.scaleMode));
+    key = foldKey(key, plot_.inverted ? 1 : 0);
+    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, view_.firstBar);
+    key = foldKey(key, uint64_t(visibleBarCount()));
+    key = foldScaled(key, barSpacingPx(), 100);
+    return key;
+}
+
+bool ChartCanvasV3::layerRangeStillFits() const
+{
+    const double lo = displayLow();
+    const double hi = displayHigh();
+    const bool moved
+        = std::abs(recordedLow_ - lo) > kRangeMoveEpsilon || std::abs(recordedHigh_ - hi) > kRangeMoveEpsilon;
+    if (!moved)
+        return true;
+    if (!isRangeAnimating())
+        return false;
+    const bool logMode = plot_.scaleMode == 1 && lo > 0 && recordedLow_ > 0;
+    const double span = stretchCoordinate(hi, logMode) - stretchCoordinate(lo, logMode);
+    const double recordedSpan = stretchCoordinate(recordedHigh_, logMode) - stretchCoordinate(recordedLow_, logMode);
+    if (!(span > 0))
+        return false;
+    return std::abs(recordedSpan / span - 1.0) <= kStretchTolerance;
+}
+
+void ChartCanvasV3::prepareLayers()
+{
+    if (mainPicture_ && !layerRangeStillFits()) {
+        mainPicture_.reset();
+        variantPicture_.reset();
+    }
+    const uint64_t key = layerKey();
+    if (!mainPicture_ || key != layerKey_) {
+        recordLayers();
+        layerKey_ = key;
+    }
+    if (!isHeatmapEnabled() || (heatStore_.size() == 0)) {
+        dropHeatCaches();
+        return;
+    }
+    if (visibleBarCount() > 0 && !viewInMotion()) {
+        const uint64_t heat = heatKey();
+        if (cachedHeatPicture_.isNull() || heat != heatKey_) {
+            heatKey_ = heat;
+            recordHeatLayer();
+        }
+    }
+}
+
+void ChartCanvasV3::recordHeatLayer()
+{
+    cachedHeatImage_ = QImage();
+    if (visibleBarCount() == 0 || (heatStore_.size() == 0)) {
+        cachedHeatPicture_ = QPicture();
+        return;
+    }
+    // The depth heat painter comes with the heat overlay; until then the layer is empty.
+    cachedHeatPicture_ = *recordPicture(size(), {});
+}
+
+// -- layer images --
+
+QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
+{
+    return rasterizeLayerPicture(picture, layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_);
+}
+
+void ChartCanvasV3::rasterizeMainLayer()
+{
+    layerImage_ = QImage();
+    if (!mainPicture_)
+        return;
+    layerImage_ = rasterizePicture(*mainPicture_);
+    rasterKey_ = layerRasterKey();
+    ++perfImageRasters_;
+}
+
+void ChartCanvasV3::rasterizeHeatLayer()
+{
+    cachedHeatImage_ = QImage();
+    if (cachedHeatPicture_.isNull())
+        return;
+    cachedHeatImage_ = rasterizePicture(cachedHeatPicture_);
+    ++perfImageRasters_;
+}
+
+uint64_t ChartCanvasV3::layerRasterKey() const
+{
+    uint64_t key = kKeySeed;
+    key = foldKey(key, uint64_t(surfaceWidth_));
+    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, uint64_t(int64_t(surfaceDpr_ * 1000)));
+    key = foldKey(key, view_.firstBar);
+    key = foldBits(key, view_.fraction);
+    key = foldKey(key, uint64_t(view_.barCount));
+    key = foldBits(key, double(view_.barSpacing));
+    key = foldBits(key, recordedLow_);
+    key = foldBits(key, recordedHigh_);
+    key = foldBits(key, double(plot_.left));
+    key = foldBits(key, double(plot_.width));
+    key = foldBits(key, double(plot_.top));
+    key = foldBits(key, double(plot_.height));
+    return key;
+}
+
+void ChartCanvasV3::startAsyncLayerRaster()
+{
+    rasterInFlight_ = true;
+    ++rasterGeneration_;
+    const QPicture empty;
+    auto* job = new LayerRasterJob(
+        QPointer<QObject>(this), pendingPicture_ ? *pendingPicture_ : empty,
+        layerDeviceSize(surfaceWidth_, surfaceHeight_, surfaceDpr_), surfaceDpr_, rasterGeneration_,
+        layerRasterKey(),
+        [this](const QImage& image, uint64_t generation, uint64_t key) { onAsyncLayerRaster(image, generation, key); });
+    QThreadPool::globalInstance()->start(job);
+}
+
+void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation, uint64_t key)
+{
+    rasterInFlight_ = false;
+    if (generation != rasterGeneration_)
+        return;
+    if (rerasterWanted_) {
+        rerasterWanted_ = false;
+        if (key == layerRasterKey() && !layerImage_.isNull()) {
+            startAsyncLayerRaster();
+            return;
+        }
+        layerImage_ = QImage();
+        update();
+        return;
+    }
+    if (key == layerRasterKey()) {
+        if (!image.isNull()) {
+            layerImage_ = image;
+            rasterKey_ = key;
+            ++perfImageRasters_;
+        }
+    } else {
+        layerImage_ = QImage();
+    }
+    update();
+}
+
+// -- backends --
+
 void ChartCanvasV3::logPerformance()
+
 {
     const size_t count = std::min<size_t>(paintMsCount_, paintMs_.size());
     std::array<float, 64> sorted = paintMs_;
@@ -68,26 +630,34 @@ void ChartCanvasV3::logPerformance()
 
 void ChartCanvasV3::onGpuPathLost()
 {
-    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path lost -> CPU raster", symbol_.toStdString());
+    // A GL start that fails inside switchGpuOn arrives before the path is active; its
+    // canvas must go all the same.
+    if (!glActive_ && glCanvas_ == nullptr)
+        return;
+    logFormat(LogLevel::Warn, "chartv3 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    glActive_ = false;
     if (glCanvas_ != nullptr) {
         glCanvas_->hide();
         // Never inside the canvas's own call stack.
         glCanvas_->deleteLater();
         glCanvas_ = nullptr;
     }
-    glActive_ = false;
+    lastFrameKey_ = 0;
     markFrameDirty();
     update();
 }
 
 void ChartCanvasV3::firstFrameWatchdog()
 {
-    if (glCanvas_ != nullptr && gpu_.hasPresented(glCanvas_)) {
+    if (glCanvas_ == nullptr)
+        return;
+    if (gpu_.hasPresented(glCanvas_)) {
         QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
         return;
     }
     if (!glActive_)
         return;
+    // The crash flag stays set: the next start goes straight to raster.
     logFormat(LogLevel::Warn,
               "chartv3 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
               symbol_.toStdString());
@@ -142,14 +712,14 @@ bool ChartCanvasV3::zoomToTimeRange(qint64 fromMs, qint64 toMs)
 
 uint64_t ChartCanvasV3::studyLayoutKey() const
 {
-    uint64_t key = foldIn(0xcbf29ce484222325ull, uint64_t(candleGroup(candleStyle_)));
+    uint64_t key = foldKey(0xcbf29ce484222325ull, uint64_t(candleGroup(candleStyle_)));
     if (studyList_ == nullptr)
         return key;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        key = foldIn(key, entry.id);
-        key = foldIn(key, entry.visible ? 1 : 0);
-        key = foldIn(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldIn(key, entry.inputRevision);
+        key = foldKey(key, entry.id);
+        key = foldKey(key, entry.visible ? 1 : 0);
+        key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
+        key = foldKey(key, entry.inputRevision);
     }
     return key;
 }

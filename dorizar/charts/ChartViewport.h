@@ -9,6 +9,12 @@
 
 namespace veltrane {
 
+// The chart's frame around the plot, in logical pixels: the left margin, the price axis
+// on the right and the time axis at the bottom.
+inline constexpr int kChartPlotLeft = 8;
+inline constexpr int kChartPriceAxisWidth = 64;
+inline constexpr int kChartTimeAxisHeight = 22;
+
 // The chart's horizontal view: the first bar, the fractional scroll (0 <= f < 1), the
 // visible bars and the bar spacing override (0 or less: plot width / visible bars).
 struct ChartViewState {

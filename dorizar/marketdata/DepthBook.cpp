@@ -173,4 +173,8 @@ void setDepthClockMs(int64_t epochMs) {
     pinnedClockMs.store(epochMs, std::memory_order_relaxed);
 }
 
+bool depthClockPinned() {
+    return pinnedClockMs.load(std::memory_order_relaxed) != 0;
+}
+
 }  // namespace veltrane

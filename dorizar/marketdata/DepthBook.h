@@ -45,6 +45,8 @@ int64_t parseTimestampMs(const QJsonValue& value);
 int64_t depthClockMs();
 // Pins the clock (self-test and screenshot modes only); 0 unpins it.
 void setDepthClockMs(int64_t epochMs);
+// True while a pinned instant is set.
+bool depthClockPinned();
 
 }  // namespace veltrane
 

@@ -20,6 +20,7 @@ constexpr int32_t kLargestLabelledOffset = 99 * 3600 + 59 * 60;
 struct DisplayZoneState {
     DisplayZoneMode mode = DisplayZoneMode::Exchange;
     QTimeZone zone;
+    uint64_t generation = 0;
 };
 
 DisplayZoneState& state()
@@ -72,6 +73,12 @@ void applyDisplayZonePreferences()
     // Zone before mode, so a reader never sees Custom with a stale zone.
     state().zone = zone;
     state().mode = mode;
+    ++state().generation;
+}
+
+uint64_t displayZoneGeneration()
+{
+    return state().generation;
 }
 
 int32_t easternUtcOffset(int64_t unixSec)
@@ -100,6 +107,14 @@ int32_t displayZoneOffsetAt(int64_t unixSec)
         break;
     }
     return easternUtcOffset(unixSec);
+}
+
+std::tm toDisplayBrokenDownTime(int64_t unixSec)
+{
+    const std::time_t shifted = std::time_t(unixSec + displayZoneOffsetAt(unixSec));
+    std::tm fields{};
+    gmtime_r(&shifted, &fields);
+    return fields;
 }
 
 QDateTime toDisplayTime(const QDateTime& time)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace veltrane {
 
@@ -29,6 +30,9 @@ DisplayZoneMode displayZoneMode();
 // Valid exactly when the mode is Custom.
 const QTimeZone& displayZone();
 
+// Bumped by every applyDisplayZonePreferences, so caches of shown times can tell.
+uint64_t displayZoneGeneration();
+
 // Reads the mode and zone preferences and makes them current. An unknown mode text is
 // exchange time; a custom zone the machine does not know falls back to exchange time,
 // leaving the preference as stored.
@@ -41,6 +45,10 @@ int32_t easternUtcOffset(int64_t unixSec);
 int32_t customZoneUtcOffset(int64_t unixSec);
 // Offset of the current display zone at that instant, whatever the mode.
 int32_t displayZoneOffsetAt(int64_t unixSec);
+
+// The calendar fields of that instant in the display zone (tm_isdst unset, tm_gmtoff not
+// filled); allocation-free, for axis painting.
+std::tm toDisplayBrokenDownTime(int64_t unixSec);
 
 // In exchange mode the result is a UTC date-time whose fields show Eastern wall time:
 // read or format its fields, never convert it again.

@@ -2,6 +2,8 @@
 
 #include "studies/StudyRegistry.h"
 
+#include <algorithm>
+
 namespace veltrane {
 
 quint64 ChartStudyList::add(const QString& typeId)
@@ -33,6 +35,34 @@ QList<StudySpec> ChartStudyList::specs() const
     for (const Entry& entry : entries_)
         out.append({entry.id, entry.typeId, entry.visible, entry.paneOrder, entry.inputRevision, entry.inputs});
     return out;
+}
+
+ChartStudyList::Entry* ChartStudyList::entry(quint64 id)
+{
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    return found != entries_.end() ? &*found : nullptr;
+}
+
+QList<quint64> ChartStudyList::paneIds() const
+{
+    QList<quint64> ids;
+    for (const Entry& entry : entries_) {
+        if (entry.visible && entry.study && !entry.ownPane())
+            ids.append(entry.id);
+    }
+    return ids;
+}
+
+std::vector<const ChartStudyList::Entry*> ChartStudyList::visiblePaneStudies() const
+{
+    std::vector<const Entry*> panes;
+    for (const Entry& entry : entries_) {
+        if (entry.visible && entry.ownPane())
+            panes.push_back(&entry);
+    }
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const Entry* a, const Entry* b) { return a->paneOrder < b->paneOrder; });
+    return panes;
 }
 
 void ChartStudyList::installResults(const QList<studies::StudyOutput>& outputs)

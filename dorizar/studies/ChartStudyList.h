@@ -83,6 +83,9 @@ public:
         quint64 inputRevision = 0;
         QJsonObject inputs;
         studies::StudyOutput output;
+
+        // Draws in a pane of its own below the price pane.
+        bool ownPane() const { return study && study->ownPane(); }
     };
 
     // The new entry's id, or 0 when the registry has no study of that type.
@@ -94,6 +97,13 @@ public:
     void installResults(const QList<studies::StudyOutput>& outputs);
 
     const std::vector<Entry>& entries() const { return entries_; }
+    // Null when no entry has that id.
+    Entry* entry(quint64 id);
+
+    // Ids of the visible studies drawn on the price pane, in list order.
+    QList<quint64> paneIds() const;
+    // The visible own-pane studies in pane order (list order among equals).
+    std::vector<const Entry*> visiblePaneStudies() const;
 
 private:
     std::vector<Entry> entries_;

@@ -284,11 +284,14 @@ TEST_F(ChartBuildTest, ZoomToTimeRangePadsTheSpan)
     c.show();
     BarSeries series = bars(testing_support::kFiveHundredBars);
     loadBars(series);
+    ASSERT_TRUE(c.layoutFrame());
+    const float plotWidth = c.plotGeometry().width;
     for (const Case& k : cases) {
         ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(k.fromBar), series.timeMsOf(k.toBar))) << k.name;
         EXPECT_EQ(int64_t(c.viewState().firstBar), k.firstBar) << k.name;
         EXPECT_EQ(c.viewBarCount(), k.visible) << k.name;
-        EXPECT_FLOAT_EQ(c.viewState().barSpacing, clampBarWidth(800.0f / float(k.visible), 800.0f, 500)) << k.name;
+        EXPECT_FLOAT_EQ(c.viewState().barSpacing, clampBarWidth(plotWidth / float(k.visible), plotWidth, 500))
+            << k.name;
     }
     EXPECT_FALSE(c.zoomToTimeRange(series.firstMs() - 1, series.timeMsOf(5))) << "before the first bar";
     EXPECT_FALSE(c.zoomToTimeRange(series.timeMsOf(5), series.lastMs + 1)) << "after the last bar";

@@ -261,6 +261,7 @@ TEST_F(ChartCoreTest, SetSymbolResetsOverlayHeatAndView)
     overlay.tradeId = 7;
     overlay.shown = true;
     c.setTradeOverlay(overlay);
+    c.layoutFrame();
     ASSERT_TRUE(c.zoomToTimeRange(BarSeries{}.timeMsOf(20), BarSeries{}.timeMsOf(30)));
     ASSERT_NE(c.viewBarCount(), 120);
     c.ingestDepthSnapshot(QStringLiteral("ES"),
@@ -394,7 +395,7 @@ TEST_F(ChartBackendTest, DecisionTable)
         {"no verdict yet schedules the self-test", std::nullopt, false, std::nullopt, true, kGpuVerdictPending,
          false, false, "chartv3 [ES]: GPU not used -> CPU raster", 1},
         {"GL start fails", std::nullopt, false, std::nullopt, true, kGpuVerdictSafe, true, false,
-         "chartv3 [ES]: GPU path lost -> CPU raster", 0},
+         "chartv3 [ES]: GPU path unavailable -> reverting to CPU raster", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -32,6 +32,7 @@ protected:
         c.resize(800, 400);
         QResizeEvent event(c.size(), QSize());
         QCoreApplication::sendEvent(&c, &event);
+        c.layoutFrame();
     }
 
     // A chart at `timeframe` with bars loaded and laid out.
@@ -39,8 +40,8 @@ protected:
     {
         ChartCanvasV3& c = makeChart();
         c.setTimeframe(timeframe);
-        layOut(c);
         loadBars(series);
+        layOut(c);
         return c;
     }
 

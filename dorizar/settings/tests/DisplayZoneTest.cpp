@@ -221,5 +221,40 @@ TEST_F(DisplayZoneTest, LocalModeFollowsTheMachinesZone)
     tzset();
 }
 
+TEST_F(DisplayZoneTest, BrokenDownTimeGivesTheDisplayZonesCalendarFields)
+{
+    const auto fields = [](const std::tm& t) {
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d wday %d yday %d", t.tm_year + 1900, t.tm_mon + 1,
+                                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday);
+    };
+    const struct {
+        const char* mode;
+        const char* iana;
+        const char* at;
+        const char* shown;
+    } cases[] = {
+        {nullptr, nullptr, "2026-03-05T14:30:00Z", "2026-03-05 09:30:00 wday 4 yday 63"},
+        {nullptr, nullptr, "2026-03-06T04:59:59Z", "2026-03-05 23:59:59 wday 4 yday 63"},
+        {nullptr, nullptr, "2026-07-01T04:00:00Z", "2026-07-01 00:00:00 wday 3 yday 181"},
+        {"custom", "Asia/Kolkata", "2026-12-31T18:30:00Z", "2027-01-01 00:00:00 wday 5 yday 0"},
+    };
+    for (const auto& c : cases) {
+        if (c.iana != nullptr && !zoneKnown(c.iana))
+            continue;
+        applyPreferences(c.mode, c.iana);
+        EXPECT_EQ(fields(toDisplayBrokenDownTime(utcSeconds(c.at))), QString::fromLatin1(c.shown)) << c.at;
+    }
+}
+
+TEST_F(DisplayZoneTest, EveryApplyOfThePreferencesBumpsTheGeneration)
+{
+    const uint64_t before = displayZoneGeneration();
+    applyPreferences("local", nullptr);
+    const uint64_t afterLocal = displayZoneGeneration();
+    applyPreferences("local", nullptr);
+    EXPECT_GT(afterLocal, before);
+    EXPECT_GT(displayZoneGeneration(), afterLocal);
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,55 @@
+// The chart's per-frame preparation with 20,000 bars loaded: animations, layout, range
+// easing, hover and the redraw keys. Budget: 100 µs a frame.
+#include "BenchQtApp.h"
+#include "ChartBenchBars.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SnapshotStore.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <benchmark/benchmark.h>
+
+namespace veltrane {
+namespace {
+
+constexpr int kBars = 20'000;
+
+// Frames 16 ms apart on a live chart with the pointer moving across the plot: the
+// common frame, whose layers stay as recorded.
+void BM_ChartPrepareFrame20k(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    SnapshotStore& store = SnapshotStore::instance();
+    store.clear();
+    qint64 steady = 1'000;
+    ChartCanvasV3 chart;
+    const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kBars - 1)) * 1000 + 30'000;
+    chart.setClockForTest([nowMs] { return qint64(nowMs); });
+    chart.setSteadyClockForTest([&steady] { return steady; });
+    chart.setTimeframe(QStringLiteral("1m"));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()), bench::chartBenchMinuteBars(kBars));
+    QCoreApplication::sendPostedEvents();
+    chart.resize(1920, 1080);
+    QResizeEvent event(chart.size(), QSize());
+    QCoreApplication::sendEvent(&chart, &event);
+    chart.prepareFrame();
+    int x = 100;
+    for (auto _ : state) {
+        steady += 16;
+        x = x >= 1800 ? 100 : x + 7;
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 500), QPointF(x, 500), QPointF(x, 500), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &move);
+        benchmark::DoNotOptimize(chart.prepareFrame());
+    }
+    state.counters["bars"] = double(chart.loadedBars());
+    state.counters["hoverBar"] = double(chart.hoverBar());
+    store.clear();
+}
+BENCHMARK(BM_ChartPrepareFrame20k)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,110 @@
+// One frame of the chart while the user pans it or it scrolls on after a flick: the
+// pointer move (or the kinetic step) and the whole scene, 1920 x 1080, 20,000 bars.
+// Budget: 6 ms a frame.
+#include "BenchQtApp.h"
+#include "ChartBenchBars.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SnapshotStore.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QResizeEvent>
+
+#include <benchmark/benchmark.h>
+
+namespace veltrane {
+namespace {
+
+constexpr int kBars = 20000;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// A sized 1-minute chart of 20,000 bars on pinned clocks.
+struct GestureBench {
+    ChartCanvasV3 chart;
+    qint64 steady = 1'000;
+    QImage target{kWidth, kHeight, QImage::Format_RGB32};
+
+    GestureBench()
+    {
+        const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kBars - 1)) * 1000 + 30'000;
+        chart.setClockForTest([nowMs] { return qint64(nowMs); });
+        chart.setSteadyClockForTest([this] { return steady; });
+        chart.setTimeframe(QStringLiteral("1m"));
+        SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
+                                                bench::chartBenchMinuteBars(kBars));
+        QCoreApplication::sendPostedEvents();
+        chart.resize(kWidth, kHeight);
+        QResizeEvent event(chart.size(), QSize());
+        QCoreApplication::sendEvent(&chart, &event);
+        renderOnce();
+    }
+
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(pos), QPointF(pos), button, held, Qt::NoModifier,
+                          QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(&chart, &event);
+    }
+
+    void renderOnce()
+    {
+        QPainter painter(&target);
+        chart.renderScene(painter);
+    }
+};
+
+void BM_ChartPanFrame(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    SnapshotStore::instance().clear();
+    GestureBench b;
+    const QPoint start(kWidth / 2, kHeight / 2);
+    b.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    int dx = 0;
+    int step = 7;
+    for (auto _ : state) {
+        b.steady += 16;
+        dx += step;
+        if (dx > 600 || dx < -600)
+            step = -step;
+        b.mouse(QEvent::MouseMove, start + QPoint(dx, dx / 20), Qt::NoButton, Qt::LeftButton);
+        b.renderOnce();
+    }
+    b.mouse(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+    state.counters["bars"] = double(b.chart.loadedBars());
+    // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
+    state.counters["layerRec"] =
+        benchmark::Counter(double(b.chart.layerRecordCount()), benchmark::Counter::kAvgIterations);
+    SnapshotStore::instance().clear();
+}
+BENCHMARK(BM_ChartPanFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ChartKineticFrame(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    SnapshotStore::instance().clear();
+    GestureBench b;
+    double velocity = 60.0;
+    for (auto _ : state) {
+        b.steady += 16;
+        if (!b.chart.isKineticActive()) {
+            velocity = -velocity;
+            b.chart.startKineticScroll(velocity);
+        }
+        b.renderOnce();
+    }
+    state.counters["bars"] = double(b.chart.loadedBars());
+    // Layer recordings per frame: a pan or scroll should mostly replay the cached layers.
+    state.counters["layerRec"] =
+        benchmark::Counter(double(b.chart.layerRecordCount()), benchmark::Counter::kAvgIterations);
+    SnapshotStore::instance().clear();
+}
+BENCHMARK(BM_ChartKineticFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,130 @@
+// The chart's painting costs on the raster path: a full render of 500 candles at
+// 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
+// live pass, the partial copy around a moving crosshair, recording the layer pictures
+// of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160.
+#include "BenchQtApp.h"
+#include "ChartBenchBars.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartLayerCache.h"
+#include "marketdata/SnapshotStore.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// A shown 1920 x 1080 raster chart holding `bars` minute bars, its first frame painted.
+std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
+{
+    bench::ensureCoreApp();
+    SnapshotStore::instance().clear();
+    auto chart = std::make_unique<ChartCanvasV3>();
+    chart->setClockForTest([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
+    chart->resize(kWidth, kHeight);
+    chart->show();
+    QCoreApplication::processEvents();
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                            bench::chartBenchMinuteBars(bars));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    chart->grab();
+    return chart;
+}
+
+void BM_ChartFullRender500(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QPixmap target(chart->size());
+    for (auto _ : state) {
+        chart->invalidateLayers();
+        chart->render(&target);
+    }
+    state.counters["draws"] = double(chart->drawCount());
+}
+BENCHMARK(BM_ChartFullRender500)->Unit(benchmark::kMillisecond);
+
+void BM_ChartFullRender500Ratio2(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QImage image(kWidth * 2, kHeight * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2.0);
+    for (auto _ : state) {
+        chart->invalidateLayers();
+        QPainter painter(&image);
+        chart->renderScene(painter);
+    }
+}
+BENCHMARK(BM_ChartFullRender500Ratio2)->Unit(benchmark::kMillisecond);
+
+void BM_ChartLivePassFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QPixmap target(chart->size());
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart->render(&target);
+    }
+    state.counters["draws"] = double(chart->drawCount());
+}
+BENCHMARK(BM_ChartLivePassFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartCrosshairPartialCopy(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QPixmap target(chart->size());
+    int x = 400;
+    for (auto _ : state) {
+        x = x == 400 ? 420 : 400;
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 500), chart->mapToGlobal(QPointF(x, 500)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart.get(), &move);
+        // The frame tick's bands around the old and new pointer.
+        QRegion region(0, 0, kWidth, 30);
+        region += QRect(kWidth - 74, 0, 74, kHeight);
+        region += QRect(380 - 40, 0, 120, kHeight);
+        region += QRect(0, 480, kWidth, 40);
+        chart->render(&target, QPoint(), region);
+    }
+}
+BENCHMARK(BM_ChartCrosshairPartialCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartRecordLayers(benchmark::State& state)
+{
+    auto chart = chartWithBars(int(state.range(0)));
+    for (auto _ : state)
+        chart->recordLayers();
+    state.counters["layerRec"] = double(chart->layerRecordCount());
+}
+BENCHMARK(BM_ChartRecordLayers)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartMainLayerRaster3840(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    chart->prepareFrame();
+    const ChartCanvasV3::LayerPicture picture = chart->mainPicture();
+    if (!picture) {
+        state.SkipWithError("no main picture");
+        return;
+    }
+    const QSize device = layerDeviceSize(kWidth, kHeight, 2.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
+}
+BENCHMARK(BM_ChartMainLayerRaster3840)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace veltrane

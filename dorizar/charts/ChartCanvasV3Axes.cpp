@@ -1,0 +1,468 @@
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "charts/SessionTemplates.h"
+#include "marketdata/PriceFormat.h"
+#include "services/Logger.h"
+#include "settings/DisplayZone.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+#include <string>
+
+namespace veltrane {
+
+namespace {
+
+constexpr qsizetype kMaxLabelEntries = 768;
+constexpr QChar kLabelKeySeparator(0x001F);
+constexpr float kLabelFontPx[] = {10.0f, 9.0f};
+
+constexpr float kLevelSpacingPx = 40.0f;
+constexpr int kMinLevels = 3;
+constexpr int kMaxLevels = 24;
+constexpr double kMinPercentStep = 0.01;
+constexpr double kMinIndexedStep = 0.1;
+
+constexpr float kBarGridSpacingPx = 92.0f;
+constexpr int kMaxShadeGaps = 511;
+constexpr int64_t kLongestIntradayGapSec = 82'799;
+
+constexpr float kLabelRightInset = 6.0f;
+constexpr float kLabelBaselineShift = 3.5f;
+constexpr float kTagHalfHeight = 8.0f;
+constexpr float kTagTextInset = 3.0f;
+constexpr float kTimeLabelBaselineFromBottom = 9.0f;
+constexpr int kTimeLabelCount = 7;
+constexpr int64_t kDayMs = 86'400'000;
+
+constexpr int kPrevCloseAlpha = 0x80;
+constexpr int kLastPriceAlpha = 0xCC;
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr auto kFirstCandleLine = "chartv3 [{}]: time-to-first-candle {}ms";
+
+QColor argbColour(uint32_t argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+// 1-px horizontal rule at round(y) + 0.5.
+void drawHorizontalRule(QPainter& painter, float x0, float x1, float y, const QPen& pen)
+{
+    const qreal py = std::round(y) + 0.5;
+    painter.setPen(pen);
+    painter.drawLine(QPointF(x0, py), QPointF(x1, py));
+}
+
+QPen hairline(uint32_t argb)
+{
+    QPen pen(argbColour(argb), 1.0);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+// strftime("%b %d") of the C locale, whatever locale the process runs in.
+QString monthDay(const std::tm& when)
+{
+    return QString::asprintf("%s %02d", kMonthNames[std::clamp(when.tm_mon, 0, 11)], when.tm_mday);
+}
+
+QDate calendarDate(const std::tm& when)
+{
+    return QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
+}
+
+int64_t barTimeSec(double rawTime)
+{
+    return barTimeMs(rawTime) / 1000;
+}
+
+} // namespace
+
+SkFont ChartCanvasV3::axisLabelFont(int variant)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = kLabelFontPx[variant == 1 ? 1 : 0];
+    return font;
+}
+
+const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int variant, const QString& text)
+{
+    QString key;
+    key.reserve(text.size() + 2);
+    key.append(QChar(u'0' + variant)).append(kLabelKeySeparator).append(text);
+    auto found = labelCache_.find(key);
+    if (found != labelCache_.end()) {
+        found->lastUse = ++labelUseCounter_;
+        return *found;
+    }
+    if (labelCache_.size() > kMaxLabelEntries)
+        labelCache_.clear();
+
+    LabelBlob entry;
+    const QByteArray utf8 = text.toUtf8();
+    std::string shown;
+    // Arabic comes back shaped in visual order; the override keeps Qt from reordering it.
+    const bool rewritten = rtlDisplayText(utf8.constData(), std::size_t(utf8.size()), shown);
+    if (!rewritten)
+        shown.assign(utf8.constData(), std::size_t(utf8.size()));
+    const SkFont drawFont = fontForText(font, shown);
+    entry.font = toQFont(drawFont);
+    entry.width = measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+    entry.ascent = float(QFontMetricsF(entry.font).ascent());
+    if (!text.isEmpty()) {
+        QString laidOut = QString::fromStdString(shown);
+        if (rewritten)
+            laidOut = QChar(0x202D) + laidOut + QChar(0x202C);
+        entry.blob = QStaticText(laidOut);
+        entry.blob.setTextFormat(Qt::PlainText);
+        entry.blob.prepare(QTransform(), entry.font);
+    }
+    entry.lastUse = ++labelUseCounter_;
+    return *labelCache_.insert(key, std::move(entry));
+}
+
+void ChartCanvasV3::drawLabel(QPainter& painter, const LabelBlob& label, float x, float baseline, uint32_t argb)
+{
+    if (label.blob.text().isEmpty())
+        return;
+    painter.setFont(label.font);
+    painter.setPen(argbColour(argb));
+    painter.drawStaticText(QPointF(x, baseline - label.ascent), label.blob);
+}
+
+ChartCanvasV3::AxisScale ChartCanvasV3::axisScale(double low, double high, float plotHeight, int scaleMode,
+                                                  double base, double tick)
+{
+    AxisScale scale;
+    scale.targetLines = std::clamp(int(std::lround(plotHeight / kLevelSpacingPx)), kMinLevels, kMaxLevels);
+    const bool relative = (scaleMode == 2 || scaleMode == 3) && base > 0;
+    double bottom = low;
+    double top = high;
+    if (relative) {
+        scale.labelMode = scaleMode;
+        if (scaleMode == 2) {
+            top = (high / base - 1.0) * 100.0;
+            bottom = (low / base - 1.0) * 100.0;
+        } else {
+            top = high / base * 100.0;
+            bottom = low / base * 100.0;
+        }
+        const double floor = scaleMode == 2 ? kMinPercentStep : kMinIndexedStep;
+        scale.step = std::max(niceAxisStep((top - bottom) / scale.targetLines, 0.0), floor);
+    } else {
+        scale.step = niceAxisStep((high - low) / scale.targetLines, tick);
+    }
+    if (!(scale.step > 0) || !std::isfinite(bottom) || !std::isfinite(top))
+        return scale;
+    // Start plus k steps rather than a running sum, so the last level does not drift past
+    // the top; counted, so a step lost in the rounding of huge values cannot spin forever.
+    const double start = std::ceil(bottom / scale.step) * scale.step;
+    for (double v = start; v <= top && scale.count < kMaxAxisLevels; v = start + scale.count * scale.step) {
+        AxisLevel& level = scale.levels[std::size_t(scale.count++)];
+        // + 0.0 turns the -0.0 of ceil(-0.4) into 0, so the label reads "+0.00%".
+        level.value = v + 0.0;
+        if (scale.labelMode == 2)
+            level.price = (v / 100.0 + 1.0) * base;
+        else if (scale.labelMode == 3)
+            level.price = base * v / 100.0;
+        else
+            level.price = level.value;
+    }
+    return scale;
+}
+
+QString ChartCanvasV3::axisLevelText(const AxisScale& scale, const AxisLevel& level, int decimals)
+{
+    if (scale.labelMode == 2)
+        return QString::asprintf("%+.2f%%", level.value);
+    if (scale.labelMode == 3)
+        return QString::asprintf("%.1f", level.value);
+    return QString::asprintf("%.*f", decimals, level.price);
+}
+
+void ChartCanvasV3::layoutPriceTags(PriceTag* tags, int count, const ChartViewport& viewport, float plotTop,
+                                    float plotBottom)
+{
+    for (int i = 0; i < count; ++i)
+        tags[i].y = viewport.priceToY(tags[i].price);
+    std::stable_sort(tags, tags + count, [](const PriceTag& a, const PriceTag& b) { return a.y < b.y; });
+    float previousBottom = -1e9f;
+    for (int i = 0; i < count; ++i) {
+        float y = std::clamp(tags[i].y, plotTop + kTagHalfHeight, plotBottom - kTagHalfHeight);
+        if (y - kTagHalfHeight < previousBottom + 1)
+            y = previousBottom + 1 + kTagHalfHeight;
+        tags[i].y = y;
+        previousBottom = y + kTagHalfHeight;
+    }
+}
+
+QString ChartCanvasV3::timeAxisText(const std::tm& when, bool dayOrLonger, bool newDay, const QString& language)
+{
+    const bool english = language == QLatin1String("en");
+    const QString clock = QString::asprintf("%02d:%02d", when.tm_hour, when.tm_min);
+    if (dayOrLonger)
+        return english ? monthDay(when) : localizedDate(calendarDate(when), QStringLiteral("MMM dd"));
+    if (!newDay)
+        return clock;
+    if (english)
+        return monthDay(when) + QLatin1Char(' ') + clock;
+    return localizedDate(calendarDate(when), QStringLiteral("MMM dd")) + QLatin1Char(' ') + clock;
+}
+
+std::array<QString, 7> ChartCanvasV3::timeAxisLabels(const std::array<std::tm, 7>& times, bool dayOrLonger,
+                                                      const QString& language)
+{
+    std::array<QString, kTimeLabelCount> texts;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const bool newDay = i > 0
+            && (times[i].tm_year != times[i - 1].tm_year || times[i].tm_yday != times[i - 1].tm_yday);
+        texts[i] = timeAxisText(times[i], dayOrLonger, newDay, language);
+    }
+    return texts;
+}
+
+std::array<int64_t, 7> ChartCanvasV3::timeLabelOffsets(int64_t visibleCount)
+{
+    std::array<int64_t, kTimeLabelCount> offsets{};
+    const int64_t last = std::max<int64_t>(visibleCount - 1, 0);
+    for (int i = 0; i < kTimeLabelCount; ++i)
+        offsets[std::size_t(i)] = std::min(last, int64_t(std::llround(double(i) / 6.0 * double(last))));
+    return offsets;
+}
+
+double ChartCanvasV3::tradedClose(int64_t index) const
+{
+    const std::array<double, kChartBarSlots> bar = barAt(index);
+    return secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+}
+
+uint32_t ChartCanvasV3::sessionShadeColor()
+{
+    const uint64_t fingerprint = themeFingerprint_;
+    if (sessionShadeValid_ && fingerprint == sessionShadeFingerprint_)
+        return sessionShade_;
+    const uint32_t bg = theme_.bg;
+    const uint32_t over = theme_.fgDimmed;
+    const int alpha = theme_.ethShadeAlpha;
+    const auto channel = [&](int shift) {
+        const int below = int((bg >> shift) & 0xFF);
+        const int above = int((over >> shift) & 0xFF);
+        return uint32_t((above * alpha + below * (255 - alpha) + 127) / 255) << shift;
+    };
+    sessionShade_ = 0xFF000000u | channel(16) | channel(8) | channel(0);
+    sessionShadeFingerprint_ = fingerprint;
+    sessionShadeValid_ = true;
+    return sessionShade_;
+}
+
+void ChartCanvasV3::drawSessionShading(QPainter& painter, const ChartViewport& viewport, uint64_t first,
+                                       int64_t count)
+{
+    if (count < 2)
+        return;
+    const int64_t n = loadedBars();
+    const int64_t start = int64_t(first);
+    int64_t smallestGap = 0;
+    const int64_t gapEnd = std::min(n - 1, start + kMaxShadeGaps);
+    int64_t previous = barTimeSec(barAt(start)[chart_slot::kTime]);
+    for (int64_t i = start + 1; i <= gapEnd; ++i) {
+        const int64_t t = barTimeSec(barAt(i)[chart_slot::kTime]);
+        const int64_t gap = t - previous;
+        previous = t;
+        if (gap > 0 && (smallestGap == 0 || gap < smallestGap))
+            smallestGap = gap;
+    }
+    if (smallestGap <= 0 || smallestGap > kLongestIntradayGapSec)
+        return;
+
+    const QColor shade = argbColour(sessionShadeColor());
+    const float plotLeft = plot_.left;
+    const float plotRight = plot_.left + plot_.width;
+    const float half = viewport.barWidth / 2;
+    const auto fillRun = [&](float runLeft, float runRight) {
+        const float x0 = std::max(plotLeft, runLeft);
+        const float x1 = std::min(plotRight, runRight);
+        if (x1 > x0)
+            painter.fillRect(QRectF(x0, plot_.top, x1 - x0, plot_.height), shade);
+    };
+    SessionClock clock;
+    clock.tmpl = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_ : clock.tmpl;
+    bool open = false;
+    float runLeft = 0;
+    float runRight = 0;
+    for (int64_t i = start; i < start + count; ++i) {
+        const float centre = viewport.barToX(uint64_t(i));
+        if (!clock.isRegularHours(barTimeSec(barAt(i)[chart_slot::kTime]))) {
+            if (!open)
+                runLeft = centre - half;
+            open = true;
+            runRight = centre + half;
+        } else if (open) {
+            fillRun(runLeft, runRight);
+            open = false;
+        }
+    }
+    if (open)
+        fillRun(runLeft, runRight);
+}
+
+void ChartCanvasV3::drawGrid(QPainter& painter)
+{
+    const int64_t n = loadedBars();
+    const uint64_t first = firstVisibleBar_;
+    const int64_t count = visibleBarCount_;
+    if (n == 0 || count <= 0)
+        return;
+    const ChartViewport viewport = displayedViewport();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    drawSessionShading(painter, viewport, first, count);
+
+    const float plotLeft = plot_.left;
+    const float plotRight = plot_.left + plot_.width;
+    const float plotBottom = plot_.top + plot_.height;
+    const QPen gridPen = hairline(theme_.gridMinor);
+    const AxisScale scale =
+        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+    for (int i = 0; i < scale.count; ++i)
+        drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(scale.levels[std::size_t(i)].price),
+                           gridPen);
+
+    if (count > 1 && viewport.barWidth > 0) {
+        const int64_t every = std::max<long>(1, std::lround(kBarGridSpacingPx / std::max(1.0f, viewport.barWidth)));
+        const int64_t last = int64_t(first) + count - 1;
+        painter.setPen(gridPen);
+        for (int64_t i = (int64_t(first) + every - 1) / every * every; i <= last; i += every) {
+            const qreal x = std::round(viewport.barToX(uint64_t(i))) + 0.5;
+            if (x >= plotLeft && x <= plotRight)
+                painter.drawLine(QPointF(x, plot_.top), QPointF(x, plotBottom));
+        }
+    }
+
+    const double previousClose = tradedClose(n >= 2 ? n - 2 : n - 1);
+    if (previousClose > displayLow_ && previousClose < displayHigh_)
+        drawHorizontalRule(painter, plotLeft, plotRight, viewport.priceToY(previousClose),
+                           hairline(withAlpha(theme_.fgDimmed, kPrevCloseAlpha)));
+    painter.restore();
+}
+
+void ChartCanvasV3::drawHeaderBand(QPainter& painter)
+{
+    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+        return;
+    const ChartViewport viewport = displayedViewport();
+    const AxisScale scale =
+        axisScale(displayLow_, displayHigh_, plot_.height, plot_.scaleMode, percentBase_, cachedTickSize_);
+    const int decimals = decimalsForTick(cachedTickSize_);
+    const SkFont font = axisLabelFont(0);
+    const float right = float(width()) - kLabelRightInset;
+    for (int i = 0; i < scale.count; ++i) {
+        const AxisLevel& level = scale.levels[std::size_t(i)];
+        const LabelBlob& label = labelBlob(font, 0, axisLevelText(scale, level, decimals));
+        drawLabel(painter, label, right - label.width, viewport.priceToY(level.price) + kLabelBaselineShift,
+                  theme_.fgMuted);
+    }
+}
+
+// The status line, the crosshair readouts and the study legend come with their painters.
+void ChartCanvasV3::drawStatusLine(QPainter&) {}
+void ChartCanvasV3::drawCrosshairReadouts(QPainter&) {}
+void ChartCanvasV3::drawStudyLegend(QPainter&) {}
+
+void ChartCanvasV3::logFirstCandleOnce()
+{
+    if (firstCandleSeen_)
+        return;
+    firstCandleSeen_ = true;
+    if (firstCandleStartMs > 0)
+        logFormat(LogLevel::Info, kFirstCandleLine, symbol_.toStdString(), nowMs() - firstCandleStartMs);
+}
+
+void ChartCanvasV3::drawLastPriceAndTags(QPainter& painter, const ChartViewport& viewport)
+{
+    const int64_t n = loadedBars();
+    const double lastPrice = lastPrice_ > 0 ? lastPrice_ : tradedClose(n - 1);
+    double reference = 0;
+    if (n >= 2) {
+        reference = tradedClose(n - 2);
+    } else {
+        const std::array<double, kChartBarSlots> bar = barAt(n - 1);
+        reference = secondaryOr(bar.data(), chart_slot::kSecondaryOpen, chart_slot::kOpen);
+    }
+    const float plotTop = plot_.top;
+    const float plotBottom = plot_.top + plot_.height;
+
+    const float lineY = std::clamp(viewport.priceToY(lastPrice), plotTop + 1, plotBottom - 1);
+    QPen dashed = hairline(withAlpha(theme_.accent, kLastPriceAlpha));
+    dashed.setDashPattern(dashEffect3x3());
+    drawHorizontalRule(painter, plot_.left, plot_.left + plot_.width, lineY, dashed);
+
+    std::array<PriceTag, 2> tags{};
+    int count = 0;
+    tags[std::size_t(count++)] = {lastPrice, lastPrice >= reference ? theme_.up : theme_.down, 0};
+    if (extraPriceTag > 0)
+        tags[std::size_t(count++)] = {extraPriceTag, theme_.accent, 0};
+    layoutPriceTags(tags.data(), count, viewport, plotTop, plotBottom);
+
+    const int decimals = decimalsForTick(cachedTickSize_);
+    const SkFont font = axisLabelFont(0);
+    const float boxLeft = float(width()) - kChartPriceAxisWidth;
+    for (int i = 0; i < count; ++i) {
+        const PriceTag& tag = tags[std::size_t(i)];
+        painter.fillRect(QRectF(boxLeft, tag.y - kTagHalfHeight, float(width()) - boxLeft, 2 * kTagHalfHeight),
+                         argbColour(tag.argb));
+        const LabelBlob& label = labelBlob(font, 0, QString::asprintf("%.*f", decimals, tag.price));
+        const float x = std::max(boxLeft + kTagTextInset, boxLeft + (kChartPriceAxisWidth - label.width) / 2);
+        drawLabel(painter, label, x, tag.y + kLabelBaselineShift, theme_.fg);
+    }
+}
+
+void ChartCanvasV3::drawTimeLabels(QPainter& painter, const ChartViewport& viewport, uint64_t first, int64_t count)
+{
+    const std::array<int64_t, kTimeLabelCount> offsets = timeLabelOffsets(count);
+    std::array<std::tm, kTimeLabelCount> times{};
+    for (int i = 0; i < kTimeLabelCount; ++i) {
+        const int64_t index = int64_t(first) + offsets[std::size_t(i)];
+        times[std::size_t(i)] = toDisplayBrokenDownTime(barTimeSec(barAt(index)[chart_slot::kTime]));
+    }
+    const std::array<QString, kTimeLabelCount> texts =
+        timeAxisLabels(times, cachedTimeframeMs_ >= kDayMs, currentLanguage());
+    const SkFont font = axisLabelFont(0);
+    const float baseline = float(height()) - kTimeLabelBaselineFromBottom;
+    const float plotLeft = plot_.left;
+    const float plotRight = plot_.left + plot_.width;
+    for (int i = 0; i < kTimeLabelCount; ++i) {
+        const LabelBlob& label = labelBlob(font, 0, texts[std::size_t(i)]);
+        const float centre = viewport.barToX(first + uint64_t(offsets[std::size_t(i)]));
+        const float x = std::clamp(centre - label.width / 2, plotLeft, std::max(plotLeft, plotRight - label.width));
+        drawLabel(painter, label, x, baseline, theme_.fgMuted);
+    }
+}
+
+void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
+{
+    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+        return;
+    logFirstCandleOnce();
+    const ChartViewport viewport = displayedViewport();
+    painter.save();
+    drawStatusLine(painter);
+    drawLastPriceAndTags(painter, viewport);
+    drawTimeLabels(painter, viewport, firstVisibleBar_, visibleBarCount_);
+    drawCrosshairReadouts(painter);
+    drawStudyLegend(painter);
+    painter.restore();
+}
+
+} // namespace veltrane

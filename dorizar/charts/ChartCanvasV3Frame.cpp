@@ -1,0 +1,363 @@
+// Frame preparation: the time-based state of the view (kinetic scroll, the animated bar
+// spacing, the easing of the displayed price range), the hovered bar, and the three keys
+// the paint path compares to choose between a full render, the live pass and a copy.
+#include "charts/ChartCanvasV3.h"
+
+#include "marketdata/DepthBook.h"
+#include "settings/DisplayZone.h"
+#include "studies/ChartStudyList.h"
+#include "ui/Fnv1a64.h"
+
+#include <QElapsedTimer>
+
+#include <bit>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr double kFirstFrameMs = 16.0;
+constexpr double kMaxFrameMs = 100.0;
+constexpr double kKineticMinSpeed = 0.35;
+constexpr double kKineticDecayPerFrame = 0.94;
+constexpr double kKineticFramesPerSec = 60.0;
+constexpr double kScrollHitEnd = 1e-6;
+constexpr float kSpacingSnapPx = 0.05f;
+constexpr double kSpacingTimeConstantSec = 0.02;
+constexpr double kRangeTimeConstantSec = 0.047;
+constexpr double kRangeSnapShare = 1e-4;
+constexpr double kRecentInteractionMs = 250.0;
+constexpr int64_t kStaleRefreshMs = 30000;
+constexpr int64_t kLastIntradayIntervalMs = 86399999;
+constexpr uint64_t kFlagOn = 0x9e37;
+
+// Overlays of these studies move with the view, so the cached layers do too.
+constexpr std::array<const char*, 11> kViewBoundStudies = {
+    "greeks", "payoff", "deltacone", "vegacone", "cone", "algocone", "sigma", "rr", "swings", "srzones", "sessions"};
+// The first eight of them also follow the last trade price.
+constexpr size_t kPriceBoundStudies = 8;
+
+uint64_t flag(bool on) { return on ? kFlagOn : 0; }
+
+uint64_t foldLiveBarPrices(uint64_t key, const ChartLiveBar& bar)
+{
+    if (!bar.valid)
+        return key;
+    key = ChartCanvasV3::foldScaled(key, bar.open, 100);
+    key = ChartCanvasV3::foldScaled(key, bar.high, 100);
+    key = ChartCanvasV3::foldScaled(key, bar.low, 100);
+    return ChartCanvasV3::foldScaled(key, bar.close, 100);
+}
+
+} // namespace
+
+uint64_t ChartCanvasV3::foldScaled(uint64_t hash, double value, double scale)
+{
+    const double scaled = value * scale;
+    // A non-finite or out-of-range value still changes the key, without undefined casts.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
+        return foldBits(hash, scaled);
+    return foldKey(hash, uint64_t(std::llround(scaled)));
+}
+
+uint64_t ChartCanvasV3::foldBits(uint64_t hash, double value)
+{
+    return foldKey(hash, std::bit_cast<uint64_t>(value));
+}
+
+void ChartCanvasV3::startKineticScroll(double barsPerSecond)
+{
+    kineticVelocity_ = barsPerSecond;
+    kineticActive_ = std::isfinite(barsPerSecond) && std::fabs(barsPerSecond) >= kKineticMinSpeed;
+    if (!kineticActive_)
+        kineticVelocity_ = 0;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::stopKineticScroll()
+{
+    velocitySampleValid_ = false;
+    kineticActive_ = false;
+    kineticVelocity_ = 0;
+}
+
+void ChartCanvasV3::startSpacingAnimation(float targetSpacing, float anchorX, bool anchorAtLastBar)
+{
+    if (!std::isfinite(targetSpacing) || targetSpacing <= 0)
+        return;
+    spacingAnimActive_ = true;
+    spacingTarget_ = targetSpacing;
+    spacingAnchorX_ = anchorX;
+    spacingAnchorLast_ = anchorAtLastBar;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::stopViewAnimations()
+{
+    stopKineticScroll();
+    spacingAnimActive_ = false;
+}
+
+// Only a new symbol or timeframe calls this, and both start from a still view.
+void ChartCanvasV3::resetInteraction()
+{
+    panDragging = false;
+    verticalPanEngaged = false;
+    scaleDragging = false;
+    timeAxisDragActive = false;
+    dividerDragIndex = -1;
+    gestureMode = GestureMode::None;
+    stopViewAnimations();
+    unsetCursor();
+    // A result parked during a drag belongs to the old symbol or timeframe.
+    parkedSnapshot_.reset();
+    rebuildAgain_ = false;
+}
+
+void ChartCanvasV3::advanceKineticScroll(double dtSec)
+{
+    if (!kineticActive_)
+        return;
+    const int64_t bars = loadedBars();
+    if (std::fabs(kineticVelocity_) < kKineticMinSpeed || bars == 0) {
+        stopKineticScroll();
+        return;
+    }
+    const double target = double(view_.firstBar) + view_.fraction + kineticVelocity_ * dtSec;
+    scrollViewTo(view_, target, bars);
+    const double reached = double(view_.firstBar) + view_.fraction;
+    if (std::fabs(reached - target) > kScrollHitEnd) {
+        stopKineticScroll();
+        return;
+    }
+    kineticVelocity_ *= std::pow(kKineticDecayPerFrame, dtSec * kKineticFramesPerSec);
+    if (std::fabs(kineticVelocity_) < kKineticMinSpeed)
+        stopKineticScroll();
+}
+
+void ChartCanvasV3::advanceSpacingAnimation(double dtSec)
+{
+    if (!spacingAnimActive_)
+        return;
+    // The plot width before this frame's layout.
+    const float plotWidth = float(surfaceWidth_) - kChartPlotLeft - kChartPriceAxisWidth;
+    const int64_t bars = loadedBars();
+    if (bars == 0 || plotWidth <= 1) {
+        spacingAnimActive_ = false;
+        return;
+    }
+    const float current = barWidthOf(view_, plotWidth);
+    float anchor = spacingAnchorX_;
+    if (spacingAnchorLast_) {
+        const double lastX =
+            (double(bars - 1) + 0.5 - (double(view_.firstBar) + view_.fraction)) * current + kChartPlotLeft;
+        if (lastX >= kChartPlotLeft && lastX <= plotWidth + kChartPlotLeft)
+            anchor = float(lastX);
+    }
+    if (std::fabs(spacingTarget_ - current) < kSpacingSnapPx) {
+        zoomView(view_, spacingTarget_, anchor, kChartPlotLeft, plotWidth, bars);
+        spacingAnimActive_ = false;
+        return;
+    }
+    const float step = float(easingFactor(dtSec, kSpacingTimeConstantSec));
+    zoomView(view_, current + (spacingTarget_ - current) * step, anchor, kChartPlotLeft, plotWidth, bars);
+}
+
+void ChartCanvasV3::easeDisplayedRange(double dtSec)
+{
+    if (visibleBarCount() == 0) {
+        rangeAnimating_ = false;
+        return;
+    }
+    if (!rangeInitialised_) {
+        displayLow_ = priceLow_;
+        displayHigh_ = priceHigh_;
+        rangeInitialised_ = true;
+        rangeAnimating_ = false;
+        return;
+    }
+    // A drag follows the pointer exactly, yet keeps frames coming.
+    if (panDragging || scaleDragging) {
+        displayLow_ = priceLow_;
+        displayHigh_ = priceHigh_;
+        rangeAnimating_ = true;
+        return;
+    }
+    const double snap = std::max(priceHigh_ - priceLow_, 1e-9) * kRangeSnapShare;
+    if (std::fabs(priceLow_ - displayLow_) < snap && std::fabs(priceHigh_ - displayHigh_) < snap) {
+        displayLow_ = priceLow_;
+        displayHigh_ = priceHigh_;
+        rangeAnimating_ = false;
+        return;
+    }
+    const double step = easingFactor(dtSec, kRangeTimeConstantSec);
+    displayLow_ += (priceLow_ - displayLow_) * step;
+    displayHigh_ += (priceHigh_ - displayHigh_) * step;
+    rangeAnimating_ = true;
+}
+
+void ChartCanvasV3::requestStaleHistory()
+{
+    // A replayed chart is fed by its replay, never by the history source.
+    if (liveFlag_ || loading_ || replayMode_ || symbol_.isEmpty())
+        return;
+    const int64_t now = nowMs();
+    if (now - lastStaleRefreshMs_ <= kStaleRefreshMs)
+        return;
+    lastStaleRefreshMs_ = now;
+    emit historyRequested(symbol_, timeframe_);
+}
+
+uint64_t ChartCanvasV3::findHoverBar() const
+{
+    if (panDragging)
+        return kNoHoverBar;
+    const int64_t visible = visibleBarCount();
+    if (visible <= 0 || crosshairX_ < 0 || crosshairY_ < 0)
+        return kNoHoverBar;
+    const float x = float(crosshairX_);
+    const float y = float(crosshairY_);
+    if (x < plot_.left || x > plot_.left + plot_.width || y < plot_.top || y > plot_.top + plot_.height)
+        return kNoHoverBar;
+    const uint64_t lastVisible = view_.firstBar + uint64_t(visible) - 1;
+    return std::min(lastVisible, viewport(view_, displayLow_, displayHigh_).xToBar(x));
+}
+
+uint64_t ChartCanvasV3::prepareFrame()
+{
+    refreshLiveState();
+
+    const double t = double(steadyMs());
+    const double dtMs = lastFrameMs_ > 0 ? t - lastFrameMs_ : kFirstFrameMs;
+    lastFrameMs_ = t;
+    const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameMs) / 1000.0;
+
+    advanceKineticScroll(dtSec);
+    advanceSpacingAnimation(dtSec);
+
+    if (panDragging || scaleDragging || kineticActive_ || spacingAnimActive_)
+        lastInteractionMs_ = t;
+    recentInteraction_ = t - lastInteractionMs_ < kRecentInteractionMs;
+
+    refreshLiveState();
+    requestStaleHistory();
+
+    QElapsedTimer layoutTime;
+    layoutTime.start();
+    layoutFrame();
+    perfViewUpdateMs_ += double(layoutTime.nsecsElapsed()) / 1e6;
+
+    easeDisplayedRange(dtSec);
+    hoverBar_ = findHoverBar();
+    animationRunning_ = recentInteraction_ || rangeAnimating_ || kineticActive_ || spacingAnimActive_;
+
+    prepareLayers();
+    return frameKey();
+}
+
+bool ChartCanvasV3::hasOverlayStudy(bool withPrice) const
+{
+    if (studyList_ == nullptr)
+        return false;
+    const size_t count = withPrice ? kPriceBoundStudies : kViewBoundStudies.size();
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        if (!entry.visible)
+            continue;
+        for (size_t i = 0; i < count; ++i) {
+            if (entry.typeId == QLatin1String(kViewBoundStudies[i]))
+                return true;
+        }
+    }
+    return false;
+}
+
+uint64_t ChartCanvasV3::contentKey() const
+{
+    uint64_t key = foldKey(kKeySeed, uint64_t(surfaceWidth_));
+    key = foldKey(key, uint64_t(surfaceHeight_));
+    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, displayZoneGeneration());
+    key = foldKey(key, uint64_t(plot_.scaleMode));
+    key = foldKey(key, flag(plot_.inverted));
+    key = foldScaled(key, percentBase_, 1000);
+    if (hasOverlayStudy(false)) {
+        key = foldKey(key, view_.firstBar);
+        key = foldKey(key, uint64_t(int64_t(pixelOffset())));
+    }
+    key = foldKey(key, uint64_t(visibleBarCount()));
+    key = foldKey(key, uint64_t(view_.barCount));
+    key = foldScaled(key, view_.barSpacing, 100);
+    key = foldScaled(key, priceScaleFactor_, 1000);
+    key = foldScaled(key, priceCenterOffset_, 1000);
+    key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
+    key = foldScaled(key, displayLow_, 1000);
+    key = foldScaled(key, displayHigh_, 1000);
+    if (hasOverlayStudy(true))
+        key = foldScaled(key, lastPrice_, 100);
+    if (liveBar_.valid)
+        key = foldKey(key, uint64_t(liveBar_.flag));
+    key = foldKey(key, flag(isAreaFillEnabled()));
+    key = foldKey(key, flag(volumeProfileEnabled_));
+    key = foldKey(key, flag(sessionVolumeProfileEnabled_));
+    key = foldKey(key, flag(nakedPocEnabled_));
+    key = foldKey(key, flag(developingVaEnabled_));
+    key = foldKey(key, flag(heatmapEnabled_));
+    key = foldKey(key, uint64_t(chartType_));
+    key = foldKey(key, themeFingerprint());
+    key = foldKey(key, chainGeneration_);
+    key = foldKey(key, flag(liveFlag_));
+    key = foldKey(key, flag(loading_));
+    key = foldKey(key, uint64_t(nowMs() / 60000));
+    key = foldKey(key, uint64_t(compareSeriesResets_));
+    key = foldKey(key, uint64_t(drawTool_));
+    for (const StudyPaneRect& pane : studyPanes().rects) {
+        key = foldKey(key, uint64_t(std::lround(pane.top)));
+        key = foldKey(key, uint64_t(std::lround(pane.height)));
+    }
+    return foldKey(key, studyLayoutKey());
+}
+
+uint64_t ChartCanvasV3::sceneKey() const
+{
+    uint64_t key = foldKey(contentKey(), view_.firstBar);
+    key = foldKey(key, uint64_t(int64_t(pixelOffset())));
+    key = foldKey(key, flag(recentInteraction_));
+    if (chartType_ != 0) {
+        key = foldScaled(key, lastPrice_, 100);
+        key = foldLiveBarPrices(key, liveBar_);
+    }
+    key = foldKey(key, uint64_t(tradeOverlayRevision_));
+    key = foldKey(key, uint64_t(alertLineRevision_));
+    // Orders and the position come without a revision: their values stand in for one.
+    for (const PaperOrder& order : paperOrders_) {
+        key = foldKey(key, uint64_t(order.id));
+        key = foldKey(key, uint64_t(int64_t(order.qty)));
+        key = foldBits(key, order.price);
+        key = foldKey(key, flag(order.stop));
+    }
+    key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
+    key = foldBits(key, paperPosition_.avg);
+    key = foldKey(key, uint64_t(levelRevision_));
+    key = foldKey(key, flag(priceLimitsEnabled_));
+    if (paperPosition_.qty != 0)
+        key = foldScaled(key, paperPosition_.last, 100);
+    return key;
+}
+
+uint64_t ChartCanvasV3::frameKey() const
+{
+    uint64_t key = foldKey(sceneKey(), uint64_t(int64_t(crosshairX_)));
+    key = foldKey(key, uint64_t(int64_t(crosshairY_)));
+    key = foldScaled(key, externalCrosshairFraction_, 1000);
+    key = foldKey(key, uint64_t(externalCrosshairMs_));
+    key = foldKey(key, hoverBar_);
+    key = foldScaled(key, lastPrice_, 100);
+    key = foldLiveBarPrices(key, liveBar_);
+    // The bar-close countdown ticks every second.
+    if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayIntervalMs)
+        key = foldKey(key, uint64_t(depthClockMs() / 1000));
+    return key;
+}
+
+} // namespace veltrane

@@ -1,0 +1,604 @@
+// Pointer and wheel navigation: pan (with kinetic scrolling), wheel and pinch zoom,
+// price-axis and time-axis stretching, pane divider drags, double-click resets.
+#include "charts/ChartCanvasV3.h"
+
+#include "services/Logger.h"
+#include "studies/ChartStudyList.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr int kWheelStep = 120;
+constexpr double kPinchScale = 400.0;
+constexpr double kWheelZoomDivisor = 400.0;
+constexpr double kMinRangeZoom = 0.1;
+constexpr double kMinPriceZoom = 0.2;
+constexpr double kMaxPriceZoom = 8.0;
+constexpr double kMinLogPrice = 1e-12;
+constexpr double kMaxLogHalfSpan = 30.0;
+constexpr float kWheelZoomIn = 1.2f;
+constexpr float kWheelZoomOut = 0.8333333f;
+constexpr int kVerticalPanThreshold = 8;
+constexpr int kClickSlop = 5;
+constexpr int kMovedThreshold = 12;
+constexpr double kAxisDragPixels = 200.0;
+constexpr double kVelocityWeight = 0.45;
+constexpr double kVelocitySampleMaxAgeMs = 70.0;
+constexpr double kMaxKineticVelocity = 220.0;
+constexpr double kMinKineticVelocity = 0.35;
+constexpr double kMinPaneWeight = 0.35;
+constexpr double kMaxPaneWeight = 5.0;
+
+constexpr auto kDblClickAfterPan = "chartv3: dblclick after pan -> treated as grab";
+constexpr auto kStaleGestureFlags =
+    "chartv3: stale gesture flags at press (drag={} scale={} tscale={}) - clearing wedge";
+
+double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
+
+// Range (low, high) zoomed about its centre by f; log prices when `logScale`.
+std::pair<double, double> zoomedRange(double low, double high, double f, bool logScale)
+{
+    if (logScale && low > 0) {
+        const double lo = std::log(std::max(low, kMinLogPrice));
+        const double hi = std::log(std::max(high, kMinLogPrice));
+        const double c = (lo + hi) / 2;
+        const double h = std::min((hi - lo) / 2 / f, kMaxLogHalfSpan);
+        return {std::exp(c - h), std::exp(c + h)};
+    }
+    const double c = (low + high) / 2;
+    const double h = (high - low) / 2 / f;
+    return {c - h, c + h};
+}
+
+} // namespace
+
+void ChartCanvasV3::setSteadyClockForTest(std::function<qint64()> clock)
+{
+    steadyClock_ = std::move(clock);
+}
+
+qint64 ChartCanvasV3::steadyMs() const
+{
+    if (steadyClock_)
+        return steadyClock_();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int ChartCanvasV3::inputPlotWidth() const
+{
+    return width() - kChartPlotLeft - kChartPriceAxisWidth;
+}
+
+void ChartCanvasV3::resetView()
+{
+    stopViewAnimations();
+    panDragging = false;
+    scaleDragging = false;
+    // The view defaults of a new symbol, but the plot width the spacing follows stays.
+    const double plotWidth = lastPlotWidth_;
+    resetViewState();
+    lastPlotWidth_ = plotWidth;
+    priceLow_ = 0.0;
+    priceHigh_ = 0.0;
+    pixelOffset_ = 0;
+    verticalPanEngaged = false;
+    gestureMoved = false;
+    markFrameDirty();
+}
+
+ChartCanvasV3::PriceRangeState ChartCanvasV3::priceRangeState() const
+{
+    return {manualPriceScale_, manualRangeSet_, priceLow_, priceHigh_};
+}
+
+void ChartCanvasV3::restorePriceRange(const PriceRangeState& state)
+{
+    manualPriceScale_ = state.manual;
+    manualRangeSet_ = state.valid;
+    priceLow_ = state.low;
+    priceHigh_ = state.high;
+}
+
+void ChartCanvasV3::setPriceRangeNow(double low, double high)
+{
+    priceLow_ = low;
+    priceHigh_ = high;
+    displayLow_ = low;
+    displayHigh_ = high;
+}
+
+void ChartCanvasV3::zoomPriceRangeAbout(double low, double high, double factor)
+{
+    const auto [lo, hi] = zoomedRange(low, high, factor, plot_.scaleMode == 1);
+    setPriceRangeNow(lo, hi);
+}
+
+// ---- wheel and pinch ------------------------------------------------------------------
+
+bool ChartCanvasV3::event(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() != Qt::ZoomNativeGesture)
+        return QWidget::event(event);
+    const int a = int(std::lround(gesture->value() * kPinchScale));
+    if (a == 0)
+        return true;
+    QWheelEvent wheel(gesture->position(), gesture->globalPosition(), QPoint(0, 0), QPoint(0, a), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                      QPointingDevice::primaryPointingDevice());
+    wheelEvent(&wheel);
+    return true;
+}
+
+void ChartCanvasV3::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    if (panDragging || scaleDragging || gestureMode != GestureMode::None) {
+        event->accept();
+        return;
+    }
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (!ctrl && (inputPlotWidth() <= 1 || loadedBars() <= 0)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    lastInteractionMs_ = double(steadyMs());
+    stopKineticScroll();
+    velocitySampleValid_ = false;
+
+    // A notched wheel moves one step per event; finer deltas add up to whole steps.
+    const bool notched = event->phase() == Qt::NoScrollPhase && dy % kWheelStep == 0;
+    int steps = 0;
+    if (notched) {
+        wheelRemainder_ = 0;
+        steps = dy > 0 ? 1 : -1;
+    } else {
+        if ((wheelRemainder_ > 0 && dy < 0) || (wheelRemainder_ < 0 && dy > 0))
+            wheelRemainder_ = 0;
+        wheelRemainder_ += dy;
+        steps = wheelRemainder_ / kWheelStep;
+        wheelRemainder_ -= steps * kWheelStep;
+    }
+    const float anchorX = float(event->position().x());
+    for (int i = 0; i < std::abs(steps); ++i)
+        applyWheelStep(steps > 0 ? kWheelStep : -kWheelStep, ctrl, anchorX);
+    event->accept();
+}
+
+void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
+{
+    if (ctrl) {
+        const double l = 1.0 + delta / kWheelZoomDivisor;
+        if (manualPriceScale_ && manualRangeSet_ && priceLow_ < priceHigh_)
+            zoomPriceRangeAbout(priceLow_, priceHigh_, std::max(l, kMinRangeZoom));
+        else
+            priceScaleFactor_ = clampD(priceScaleFactor_ * l, kMinPriceZoom, kMaxPriceZoom);
+        markFrameDirty();
+        return;
+    }
+    const float w = float(inputPlotWidth());
+    const int64_t bars = loadedBars();
+    // Successive notches compound from the pending target, not from the spacing on screen.
+    const float base = spacingAnimActive_ ? spacingTarget_ : barWidthOf(view_, w);
+    const float target = clampBarWidth(base * (delta > 0 ? kWheelZoomIn : kWheelZoomOut), w, bars);
+    const int64_t last = bars - 1;
+    const int64_t first = int64_t(firstVisibleBar_);
+    const bool keepLast = visibleBarCount_ != 0 && last >= first && last < first + visibleBarCount_;
+    startSpacingAnimation(target, anchorX, keepLast);
+    pixelOffset_ = 0;
+    markFrameDirty();
+}
+
+// ---- pan ----------------------------------------------------------------------------
+
+void ChartCanvasV3::startPan(int x, int y)
+{
+    panDragging = true;
+    panPressX_ = x;
+    panRefY_ = y;
+    verticalPanEngaged = false;
+    panSavedRange_ = priceRangeState();
+    pinAutoLayout(view_, loadedBars(), float(inputPlotWidth()));
+    panAnchorBar_ = double(view_.firstBar) + view_.fraction;
+    panVelocity_ = 0;
+    velocitySampleValid_ = false;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ChartCanvasV3::movePan(int x, int y)
+{
+    const float s = barWidthOf(view_, float(inputPlotWidth()));
+    const double position = s > 0.5f ? panAnchorBar_ - double(x - panPressX_) / s : panAnchorBar_;
+    scrollViewTo(view_, position, loadedBars());
+
+    const int dy = y - panRefY_;
+    if (!verticalPanEngaged && std::abs(dy) > kVerticalPanThreshold && std::abs(panPressX_ - x) < std::abs(dy)
+        && priceLow_ < priceHigh_) {
+        verticalPanEngaged = true;
+        vpanOriginY_ = y;
+        vpanOriginLow_ = priceLow_;
+        vpanOriginHigh_ = priceHigh_;
+        manualPriceScale_ = true;
+    }
+    if (verticalPanEngaged && plot_.height > 1 && vpanOriginLow_ < vpanOriginHigh_) {
+        const double t = double(y - vpanOriginY_) / plot_.height;
+        const double sign = plot_.inverted ? -1.0 : 1.0;
+        if (plot_.scaleMode == 1 && vpanOriginLow_ > 0) {
+            const double lo = std::log(vpanOriginLow_);
+            const double hi = std::log(vpanOriginHigh_);
+            const double delta = sign * t * (hi - lo);
+            setPriceRangeNow(std::exp(lo + delta), std::exp(hi + delta));
+        } else {
+            const double delta = sign * t * (vpanOriginHigh_ - vpanOriginLow_);
+            setPriceRangeNow(vpanOriginLow_ + delta, vpanOriginHigh_ + delta);
+        }
+        manualRangeSet_ = true;
+    }
+
+    const double now = double(steadyMs());
+    const double p = double(view_.firstBar) + view_.fraction;
+    if (velocitySampleValid_) {
+        const double dt = (now - velocitySampleMs_) / 1000.0;
+        if (dt > 0.0001)
+            panVelocity_ = (p - velocitySamplePos_) / dt * kVelocityWeight + panVelocity_ * (1 - kVelocityWeight);
+    }
+    velocitySampleValid_ = true;
+    velocitySampleMs_ = now;
+    velocitySamplePos_ = p;
+
+    hideCrosshair();
+}
+
+void ChartCanvasV3::endPan(int x, int y)
+{
+    panDragging = false;
+    verticalPanEngaged = false;
+    const int dx = std::abs(x - panPressX_);
+    const int dy = std::abs(y - panRefY_);
+    const bool click = dx <= kClickSlop && dy <= kClickSlop;
+    if (click)
+        restorePriceRange(panSavedRange_);
+    gestureMoved = dx > kMovedThreshold;
+    unsetCursor();
+
+    double v = 0;
+    if (velocitySampleValid_ && double(steadyMs()) - velocitySampleMs_ < kVelocitySampleMaxAgeMs && !click)
+        v = clampD(panVelocity_, -kMaxKineticVelocity, kMaxKineticVelocity);
+    if (std::abs(v) >= kMinKineticVelocity) {
+        startKineticScroll(v);
+        animationRunning_ = true;
+    } else {
+        stopKineticScroll();
+    }
+    velocitySampleValid_ = false;
+    installParkedWorkspace();
+    storePointer(x, y);
+}
+
+void ChartCanvasV3::hideCrosshair()
+{
+    crosshairX_ = -1;
+    crosshairY_ = -1;
+    emit crosshairFractionChanged(-1.0);
+    emit crosshairTimeChanged(kNoCrosshair);
+    crosshairRepaintPending_ = true;
+}
+
+void ChartCanvasV3::storePointer(int x, int y)
+{
+    crosshairX_ = x;
+    crosshairY_ = y;
+    crosshairRepaintPending_ = true;
+}
+
+void ChartCanvasV3::finishScaleGesture()
+{
+    markFrameDirty();
+    update();
+}
+
+// ---- axis drags ---------------------------------------------------------------------
+
+void ChartCanvasV3::startPriceAxisDrag(int y)
+{
+    scaleDragging = true;
+    priceAxisPressY_ = y;
+    priceAxisPressZoom_ = priceScaleFactor_;
+    priceAxisPressRange_ = priceRangeState();
+    setCursor(Qt::SizeVerCursor);
+}
+
+void ChartCanvasV3::movePriceAxisDrag(int y)
+{
+    const double f = clampD(double(priceAxisPressY_ - y) / kAxisDragPixels + 1, kMinPriceZoom, kMaxPriceZoom);
+    const PriceRangeState& press = priceAxisPressRange_;
+    if (manualPriceScale_ && manualRangeSet_ && press.low < press.high)
+        zoomPriceRangeAbout(press.low, press.high, f);
+    else
+        priceScaleFactor_ = clampD(f * priceAxisPressZoom_, kMinPriceZoom, kMaxPriceZoom);
+    markFrameDirty();
+}
+
+void ChartCanvasV3::startTimeAxisDrag(int x)
+{
+    stopViewAnimations();
+    const float w = float(inputPlotWidth());
+    pinAutoLayout(view_, loadedBars(), w);
+    timeAxisDragActive = true;
+    timeAxisPressX_ = x;
+    timeAxisPressSpacing_ = barWidthOf(view_, w);
+    setCursor(Qt::SizeHorCursor);
+}
+
+void ChartCanvasV3::moveTimeAxisDrag(int x)
+{
+    const double f = clampD(double(x - timeAxisPressX_) / kAxisDragPixels + 1, kMinPriceZoom, kMaxPriceZoom);
+    const int w = inputPlotWidth();
+    const int64_t bars = loadedBars();
+    // The plot's right edge is the anchor, so the newest bars stay put.
+    if (bars > 0 && w > 1)
+        zoomView(view_, float(f) * timeAxisPressSpacing_, float(w + kChartPlotLeft), float(kChartPlotLeft), float(w), bars);
+    markFrameDirty();
+}
+
+// ---- pane dividers ------------------------------------------------------------------
+
+void ChartCanvasV3::startDividerDrag(int index, int y)
+{
+    dividerDragIndex = index;
+    dividerPressY_ = y;
+    dividerUnitHeight_ = studyPanes_.heightEach;
+    dividerTotalHeight_ = studyPanes_.blockHeight;
+    dividerStudyIds_.clear();
+    dividerWeights_.clear();
+    for (const StudyPaneRect& pane : studyPanes_.rects) {
+        dividerStudyIds_.append(pane.studyId);
+        dividerWeights_.append(paneWeightOf(pane.studyId));
+    }
+    setCursor(Qt::SizeVerCursor);
+}
+
+QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double unitHeight, double totalHeight,
+                                                QList<double> weights)
+{
+    if (index == 0) {
+        // The top divider grows or shrinks every study pane in proportion.
+        const double h = std::max(1.0, totalHeight);
+        const double f = clampD((h - dy) / h, 0.1, 10.0);
+        for (double& w : weights)
+            w = clampD(f * w, kMinPaneWeight, kMaxPaneWeight);
+    } else if (index > 0 && index < weights.size() && unitHeight > 0) {
+        // An inner divider moves weight between its two panes only.
+        const double a = weights[index - 1];
+        const double c = weights[index];
+        const double lo = std::max(c - kMaxPaneWeight, kMinPaneWeight - a);
+        const double hi = std::min(c - kMinPaneWeight, kMaxPaneWeight - a);
+        const double b = clampD(dy / unitHeight, std::min(lo, hi), std::max(lo, hi));
+        weights[index - 1] = a + b;
+        weights[index] = c - b;
+    }
+    return weights;
+}
+
+void ChartCanvasV3::moveDividerDrag(int y)
+{
+    const QList<double> weights = draggedPaneWeights(dividerDragIndex, double(y - dividerPressY_), dividerUnitHeight_,
+                                                     dividerTotalHeight_, dividerWeights_);
+    for (qsizetype i = 0; i < weights.size(); ++i)
+        setPaneWeightOf(dividerStudyIds_[i], weights[i]);
+    invalidateLayers();
+    update();
+}
+
+void ChartCanvasV3::endDividerDrag()
+{
+    dividerDragIndex = -1;
+    dividerStudyIds_.clear();
+    dividerWeights_.clear();
+    unsetCursor();
+    finishScaleGesture();
+}
+
+double ChartCanvasV3::paneWeightOf(quint64 studyId) const
+{
+    const ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr;
+    return entry != nullptr ? entry->paneWeight : 1.0;
+}
+
+void ChartCanvasV3::setPaneWeightOf(quint64 studyId, double weight)
+{
+    if (ChartStudyList::Entry* entry = studyList_ != nullptr ? studyList_->entry(studyId) : nullptr)
+        entry->paneWeight = weight;
+}
+
+bool ChartCanvasV3::resetPaneWeights()
+{
+    if (studyList_ == nullptr)
+        return false;
+    bool changed = false;
+    for (const StudyPaneRect& pane : studyPanes_.rects) {
+        if (paneWeightOf(pane.studyId) != 1.0) {
+            setPaneWeightOf(pane.studyId, 1.0);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// ---- pointer events -----------------------------------------------------------------
+
+void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    emit activated();
+    stopViewAnimations();
+    if (!event->buttons().testFlag(Qt::LeftButton))
+        gestureMode = GestureMode::None;
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (panDragging || scaleDragging || timeAxisDragActive || dividerDragIndex != -1) {
+        logFormat(LogLevel::Warn, kStaleGestureFlags, panDragging, scaleDragging, timeAxisDragActive);
+        panDragging = false;
+        scaleDragging = false;
+        timeAxisDragActive = false;
+        dividerDragIndex = -1;
+        unsetCursor();
+        installParkedWorkspace();
+    }
+    const int x = int(event->position().x());
+    const int y = int(event->position().y());
+    const int divider = paneDividerAt(float(x), float(y));
+    if (divider >= 0 && studyPanes_.heightEach > 1) {
+        startDividerDrag(divider, y);
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (x < width() - kChartPriceAxisWidth) {
+        if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
+            startPan(x, y);
+        else
+            startTimeAxisDrag(x);
+    } else {
+        startPriceAxisDrag(y);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool left = event->buttons().testFlag(Qt::LeftButton);
+    const int x = int(event->position().x());
+    const int y = int(event->position().y());
+    if (gestureMode != GestureMode::None && left) {
+        markFrameDirty();
+        return;
+    }
+    if (dividerDragIndex >= 0) {
+        if (left) {
+            moveDividerDrag(y);
+        } else {
+            dividerDragIndex = -1;
+            unsetCursor();
+        }
+        return;
+    }
+    if (scaleDragging) {
+        movePriceAxisDrag(y);
+        return;
+    }
+    if (timeAxisDragActive) {
+        moveTimeAxisDrag(x);
+        return;
+    }
+    if (panDragging)
+        movePan(x, y);
+    else
+        storePointer(x, y);
+    QWidget::mouseMoveEvent(event);
+}
+
+void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int x = int(event->position().x());
+    const int y = int(event->position().y());
+    if (dividerDragIndex >= 0) {
+        endDividerDrag();
+    } else if (panDragging) {
+        endPan(x, y);
+        finishScaleGesture();
+    } else if (scaleDragging) {
+        scaleDragging = false;
+        gestureMoved = priceScaleFactor_ != priceAxisPressZoom_;
+        unsetCursor();
+        installParkedWorkspace();
+        finishScaleGesture();
+    } else if (timeAxisDragActive) {
+        timeAxisDragActive = false;
+        gestureMoved = std::abs(barWidthOf(view_, float(inputPlotWidth())) - timeAxisPressSpacing_) > 0.01f;
+        unsetCursor();
+        installParkedWorkspace();
+        finishScaleGesture();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    const int x = int(event->position().x());
+    const int y = int(event->position().y());
+    if (!studyPanes_.rects.isEmpty() && paneDividerAt(float(x), float(y)) >= 0) {
+        if (resetPaneWeights()) {
+            invalidateLayers();
+            update();
+        }
+        event->accept();
+        return;
+    }
+    if (y >= height() - kChartTimeAxisHeight && x >= kChartPlotLeft && x < width() - kChartPriceAxisWidth) {
+        stopViewAnimations();
+        view_.firstBar = 0;
+        view_.fraction = 0;
+        view_.barCount = kDefaultViewBars;
+        view_.barSpacing = 0;
+        gestureMoved = false;
+        markFrameDirty();
+        update();
+        event->accept();
+        return;
+    }
+    if (gestureMoved) {
+        logFormat(LogLevel::Debug, "{}", kDblClickAfterPan);
+        mousePressEvent(event);
+        return;
+    }
+    if (hitTestDrawings(event->position().toPoint()))
+        return;
+    resetView();
+    update();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ChartCanvasV3::leaveEvent(QEvent* event)
+{
+    gestureMode = GestureMode::None;
+    const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
+    if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {
+        panDragging = false;
+        scaleDragging = false;
+        verticalPanEngaged = false;
+        dividerDragIndex = -1;
+        unsetCursor();
+        installParkedWorkspace();
+    }
+    hideCrosshair();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace veltrane

@@ -1,0 +1,540 @@
+// The frame layout: which bars are visible and how wide, the price range of the plot,
+// the spread and study panes, the overlay rectangles inside the plot, and the mappings
+// from the screen back to prices and times.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartBuildJob.h"
+#include "engine/ChartV2Workspace.h"
+#include "studies/ChartStudyList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kCompactInset = 28.0f;
+constexpr float kFullInset = 50.0f;
+constexpr int kCompactHeight = 300;
+constexpr int kCompactWidth = 420;
+constexpr int64_t kAutoBars = 120;
+constexpr int64_t kMinViewBars = 10;
+constexpr int64_t kMaxViewBars = 5000;
+
+constexpr double kLiveSlackShare = 0.02;
+constexpr double kPaddingShare = 0.08;
+constexpr double kMinPaddedRange = 0.01;
+constexpr double kMinLogPrice = 1e-12;
+constexpr double kLastPriceMarginPx = 50.0;
+constexpr double kMaxLastPriceShare = 0.18;
+constexpr double kMinPriceZoom = 0.2;
+
+constexpr float kSpreadMinRoom = 160.0f;
+constexpr float kSpreadShare = 0.18f;
+constexpr float kSpreadMin = 28.0f;
+constexpr float kSpreadMax = 96.0f;
+constexpr float kPaneGap = 4.0f;
+
+constexpr int kMaxPanes = 6;
+constexpr float kPaneSlot = 32.0f;
+constexpr float kPaneMinRoom = 80.0f;
+constexpr float kPaneMin = 28.0f;
+constexpr float kPaneMax = 96.0f;
+constexpr double kMinPaneWeight = 0.35;
+constexpr double kMaxPaneWeight = 5.0;
+constexpr int kPaneShrinkRounds = 8;
+constexpr float kDividerReach = 4.0f;
+constexpr float kDividerAbovePane = 2.0f;
+
+constexpr float kProfileShare = 0.24f;
+constexpr float kProfileGap = 6.0f;
+constexpr float kLadderMaxShare = 0.5f;
+constexpr float kLadderMinFull = 186.0f;
+constexpr float kLadderMinPlot = 372.0f;
+constexpr float kLadderNarrowWidth = 22.0f;
+constexpr float kLadderShare = 0.34f;
+constexpr float kCentredHalfShare = 0.46f;
+
+const ChartV2Result* barsOf(const std::shared_ptr<ChartV2Workspace>& workspace)
+{
+    const ChartV2Result* result = workspace ? workspace->result() : nullptr;
+    return result && result->bar_count > 0 ? result : nullptr;
+}
+
+int64_t barMsAt(const ChartV2Result* bars, int64_t index)
+{
+    return barTimeMs(double(bars->bars[index].time));
+}
+
+QRectF ltrb(float left, float top, float right, float bottom)
+{
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+double toLog(double value)
+{
+    return std::log(std::max(value, kMinLogPrice));
+}
+
+// Scales the weighted panes down to the room they may take, never below the minimum.
+void fitWeightedPanes(QList<StudyPaneRect>& rects, float room)
+{
+    const auto total = [&rects] {
+        double sum = 0;
+        for (const StudyPaneRect& r : rects)
+            sum += r.height;
+        return sum;
+    };
+    double sum = total();
+    if (sum > room) {
+        for (StudyPaneRect& r : rects)
+            r.height = float(r.height * room / sum);
+    }
+    for (StudyPaneRect& r : rects)
+        r.height = std::max(r.height, kPaneMin);
+    sum = total();
+    for (int round = 0; round < kPaneShrinkRounds && sum > room + 0.01; ++round) {
+        double slack = 0;
+        for (const StudyPaneRect& r : rects)
+            slack += r.height - kPaneMin;
+        if (slack <= 0.01)
+            break;
+        const double cut = std::min(slack, sum - room);
+        for (StudyPaneRect& r : rects)
+            r.height = float(r.height - (r.height - kPaneMin) / slack * cut);
+        sum = total();
+    }
+}
+
+} // namespace
+
+PlotOverlayLayout computeOverlayLayout(const QRectF& plot, bool profileOn, bool ladderVisible, int ladderPosition)
+{
+    const float L = float(plot.left());
+    const float T = float(plot.top());
+    const float W = float(plot.width());
+    const float H = float(plot.height());
+    const float R = L + W;
+    const float B = T + H;
+    PlotOverlayLayout out;
+    const float p = profileOn ? std::floor(W * kProfileShare) : 0.0f;
+    if (p > 0)
+        out.profileRect = ltrb(R - p, T, R, B);
+    out.ladderAnchorX = R;
+    out.profileLabelX = (p > 0 ? R - p : R) - 4;
+    if (W <= 0 || H <= 0 || !ladderVisible)
+        return out;
+    const float gap = p > 0 ? kProfileGap : 0.0f;
+    const float avail = std::min(W - p - gap, W * kLadderMaxShare);
+    float w = kLadderNarrowWidth;
+    out.ladderMode = kLadderNarrow;
+    if (avail >= kLadderMinFull && W >= kLadderMinPlot) {
+        out.ladderMode = kLadderFull;
+        const float t = W * kLadderShare;
+        w = t > avail ? std::floor(avail) : std::floor(std::max(t, kLadderMinFull));
+    }
+    if (ladderPosition == 1 && out.ladderMode == kLadderFull) {
+        const float h = std::max(R - p - gap - L, 0.0f) * 0.5f;
+        const float c = std::floor(L + h);
+        const float half = std::floor(std::min(h - 2, W * kCentredHalfShare));
+        if (half < 2) {
+            out.ladderMode = kLadderNone;
+            return out;
+        }
+        out.ladderAnchorX = c;
+        out.ladderRect = ltrb(c - half, T, c + half, B);
+        out.ladderLabelX = c - half - 2;
+        out.ladderLabelX2 = c + half + 2;
+        return out;
+    }
+    if (ladderPosition == 2) {
+        out.ladderAnchorX = L;
+        out.ladderRect = ltrb(L, T, L + w, B);
+        out.ladderLabelX = L + w + 2;
+        return out;
+    }
+    out.growsRight = false;
+    out.ladderRect = ltrb(R - w, T, R, B);
+    out.ladderLabelX = R - w - 3;
+    if (p > 0) {
+        const float R2 = R - w - kProfileGap;
+        out.profileRect = ltrb(R2 - p, T, R2, B);
+        out.profileLabelX = R2 - p - 4;
+    } else {
+        out.profileLabelX = R - w - 4;
+    }
+    return out;
+}
+
+StudyPaneLayout layoutStudyPanes(const QList<StudyPaneRequest>& studies, float plotTop, float available)
+{
+    StudyPaneLayout out;
+    const int count = int(studies.size());
+    const float room = available * 0.5f;
+    const int shown = available <= kPaneMinRoom ? 0 : std::min({count, kMaxPanes, int(std::floor(room / kPaneSlot))});
+    out.hiddenCount = std::max(count - shown, 0);
+    out.limitReached = out.hiddenCount > 0 && shown == kMaxPanes;
+    if (shown < 1)
+        return out;
+    out.heightEach = std::clamp((room - shown * kPaneGap) / shown, kPaneMin, kPaneMax);
+    bool allDefault = true;
+    for (int i = 0; i < shown; ++i) {
+        allDefault = allDefault && studies[i].weight == 1.0;
+        out.rects.append({studies[i].studyId, 0.0f,
+                          float(std::clamp(studies[i].weight, kMinPaneWeight, kMaxPaneWeight) * out.heightEach)});
+    }
+    if (allDefault) {
+        for (StudyPaneRect& r : out.rects)
+            r.height = out.heightEach;
+    } else {
+        fitWeightedPanes(out.rects, std::max(room - shown * kPaneGap, shown * kPaneMin));
+    }
+    for (const StudyPaneRect& r : out.rects)
+        out.blockHeight += r.height + kPaneGap;
+    float y = plotTop + available - out.blockHeight;
+    for (StudyPaneRect& r : out.rects) {
+        r.top = y + kPaneGap;
+        y += kPaneGap + r.height;
+    }
+    return out;
+}
+
+PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds)
+{
+    double low = in.low;
+    double high = in.high;
+    if (in.hasLiveExtent) {
+        const double slack = (high - low) * kLiveSlackShare;
+        // Small overshoots of the forming bar do not rescale the chart on every print.
+        if (in.liveLow < low - slack)
+            low = in.liveLow;
+        if (in.liveHigh > high + slack)
+            high = in.liveHigh;
+    }
+    const double pad = std::max(high - low, kMinPaddedRange) * kPaddingShare;
+    low -= pad;
+    high += pad;
+    double t = in.lastPrice;
+    const bool logarithmic = in.logarithmic && low > 0 && low < high;
+    if (logarithmic) {
+        low = toLog(low);
+        high = toLog(high);
+        if (t > 0)
+            t = toLog(t);
+    }
+    if (in.lastPrice > 0) {
+        const double f = std::min(kLastPriceMarginPx / std::max(in.headroomHeight, 1.0), kMaxLastPriceShare);
+        const double margin = (high - low) * f;
+        if (t > high - margin)
+            high = (t - low * f) / (1 - f);
+        else if (t < low + margin)
+            low = (t - high * f) / (1 - f);
+    }
+    const double range = high - low;
+    const double centre = in.centerOffset * range + (high + low) / 2;
+    const double half = range / 2 / std::max(in.scaleFactor, kMinPriceZoom);
+    const auto toPrice = [logarithmic](double v) { return logarithmic ? std::exp(v) : v; };
+    bounds = {toPrice(low), toPrice(high)};
+    return {toPrice(centre - half), toPrice(centre + half)};
+}
+
+bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, double pointValue, int side,
+                double& price1, double& price2)
+{
+    double m = quantity * pointValue;
+    if (!(m > 0) || !(entryPrice > 0) || (pnl1 == 0 && pnl2 == 0))
+        return false;
+    if (side < 0)
+        m = -m;
+    price1 = entryPrice + pnl1 / m;
+    price2 = entryPrice + pnl2 / m;
+    return true;
+}
+
+float ChartCanvasV3::headerInset() const
+{
+    return height() < kCompactHeight || width() < kCompactWidth ? kCompactInset : kFullInset;
+}
+
+bool ChartCanvasV3::layoutFrame()
+{
+    // The plot follows the widget even before bars arrive, so an empty chart paints its
+    // frame at the right size.
+    plot_.left = kChartPlotLeft;
+    plot_.top = headerInset();
+    plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
+    layoutPanes();
+    visibleBarCount_ = 0;
+    const ChartV2Result* bars = barsOf(workspace_);
+    if (bars == nullptr)
+        return false;
+    const int64_t n = int64_t(bars->bar_count);
+    const int64_t firstMs = barMsAt(bars, 0);
+    followViewToBars(n, firstMs);
+
+    knownBarCount_ = n;
+    oldestLoadedMs_ = firstMs;
+    firstVisibleBar_ = view_.firstBar;
+    visibleBarCount_ = int64_t(firstVisibleBar_) < n ? std::min(n - int64_t(firstVisibleBar_), view_.barCount) : 0;
+    if (visibleBarCount_ <= 0) {
+        visibleBarCount_ = 0;
+        return false;
+    }
+    followOlderHistory();
+
+    PriceRange bounds;
+    const PriceRange target = autoPriceTarget(autoPriceInputs(visibleBarRange()), bounds);
+    applyPriceTarget(bounds, target);
+    if ((plot_.scaleMode == 2 || plot_.scaleMode == 3) && percentBase_ <= 0) {
+        const auto bar = barAt(std::min<int64_t>(n - 1, int64_t(firstVisibleBar_)));
+        percentBase_ = secondaryOr(bar.data(), chart_slot::kSecondaryClose, chart_slot::kClose);
+    }
+
+    barSpacingPx_ = view_.barSpacing > 0 ? view_.barSpacing : plot_.width / float(std::max<int64_t>(view_.barCount, 1));
+    pixelOffset_ = int(std::lround(-view_.fraction * barSpacingPx_));
+    return plot_.width > 1 && plot_.height > 1;
+}
+
+// Keeps the bars the user looks at in view as bars arrive in front or behind, and the
+// bar spacing across a resize.
+void ChartCanvasV3::followViewToBars(int64_t n, int64_t firstMs)
+{
+    if (view_.barSpacing <= 0) {
+        view_.barCount = std::max<int64_t>(1, std::min(n, kAutoBars));
+        view_.firstBar = n > view_.barCount ? uint64_t(n - view_.barCount) : 0;
+        view_.fraction = 0;
+        return;
+    }
+    const auto position = [this] { return double(view_.firstBar) + view_.fraction; };
+    if (!replayMode_ && !frozenView_ && oldestLoadedMs_ > 0 && firstMs > 0 && firstMs < oldestLoadedMs_) {
+        const int64_t k = lowerBoundBarTime(oldestLoadedMs_);
+        if (k > 0) {
+            scrollViewTo(view_, position() + double(k), n);
+            if (knownBarCount_ != 0)
+                knownBarCount_ += k;
+            olderRequestInFlight_ = false;
+        }
+    }
+    if (knownBarCount_ != 0 && n > knownBarCount_ && int64_t(view_.firstBar) + view_.barCount >= knownBarCount_)
+        view_.firstBar += uint64_t(n - knownBarCount_);
+    const double w = double(width()) - kChartPlotLeft - kChartPriceAxisWidth;
+    if (w > 1) {
+        if (lastPlotWidth_ > 0 && lastPlotWidth_ != w) {
+            const int64_t count = std::clamp(int64_t(w / view_.barSpacing), kMinViewBars, kMaxViewBars);
+            if (count != view_.barCount) {
+                const int64_t old = view_.barCount;
+                const double pos = position();
+                view_.barCount = count;
+                // A view that showed the newest bar keeps its right edge, any other its left.
+                scrollViewTo(view_, pos + double(old) >= double(n) ? pos + double(old - count) : pos, n);
+            }
+        }
+        lastPlotWidth_ = w;
+    }
+    scrollViewTo(view_, position(), n);
+}
+
+PriceRange ChartCanvasV3::visibleBarRange()
+{
+    const bool secondary = useSecondaryPrices();
+    RangeCache& c = rangeCache_;
+    if (c.valid && c.workspaceGeneration == workspaceGeneration_ && c.first == firstVisibleBar_
+        && c.count == visibleBarCount_ && c.secondary == secondary)
+        return c.range;
+    const int highSlot = secondary ? chart_slot::kSecondaryHigh : chart_slot::kHigh;
+    const int lowSlot = secondary ? chart_slot::kSecondaryLow : chart_slot::kLow;
+    PriceRange range{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+    const int64_t end = int64_t(firstVisibleBar_) + visibleBarCount_;
+    for (int64_t i = int64_t(firstVisibleBar_); i < end; ++i) {
+        const auto bar = barAt(i);
+        range.high = std::max(range.high, bar[highSlot]);
+        range.low = std::min(range.low, bar[lowSlot]);
+    }
+    c = {workspaceGeneration_, firstVisibleBar_, visibleBarCount_, secondary, true, range};
+    return range;
+}
+
+AutoPriceInputs ChartCanvasV3::autoPriceInputs(const PriceRange& visible) const
+{
+    AutoPriceInputs in;
+    in.low = visible.low;
+    in.high = visible.high;
+    in.logarithmic = plot_.scaleMode == 1;
+    in.headroomHeight = double(height()) - headerInset() - kChartTimeAxisHeight;
+    in.scaleFactor = priceScaleFactor_;
+    in.centerOffset = priceCenterOffset_;
+    const int64_t n = loadedBars();
+    if (int64_t(firstVisibleBar_) + visibleBarCount_ < n)
+        return in;
+    const bool secondary = useSecondaryPrices();
+    const ChartLiveBar& live = liveBar_;
+    if (live.valid) {
+        const double close = secondary ? live.secondaryClose : live.close;
+        in.hasLiveExtent = true;
+        in.liveLow = chartType_ == 0 ? (secondary ? live.secondaryLow : live.low) : close;
+        in.liveHigh = chartType_ == 0 ? (secondary ? live.secondaryHigh : live.high) : close;
+        in.lastPrice = close;
+        return in;
+    }
+    // Before the first print there is no traded price to stretch the range to.
+    if (liveFlag_ && lastPrice_ > 0) {
+        in.hasLiveExtent = true;
+        in.liveLow = in.liveHigh = in.lastPrice = lastPrice_;
+        return in;
+    }
+    const auto bar = barAt(n - 1);
+    in.lastPrice = secondary ? bar[chart_slot::kSecondaryClose] : bar[chart_slot::kClose];
+    return in;
+}
+
+void ChartCanvasV3::applyPriceTarget(const PriceRange& bounds, const PriceRange& target)
+{
+    if (manualPriceScale_ && manualRangeSet_) {
+        const bool dragging = panDragging || scaleDragging;
+        // A held range the bars have left entirely gives way to the automatic one.
+        if (dragging || !(priceLow_ > bounds.high || priceHigh_ < bounds.low))
+            return;
+        manualPriceScale_ = false;
+        manualRangeSet_ = false;
+    }
+    priceLow_ = target.low;
+    priceHigh_ = target.high;
+}
+
+void ChartCanvasV3::layoutPanes()
+{
+    float h = float(height()) - plot_.top - kChartTimeAxisHeight;
+    spreadPaneTop_ = 0;
+    spreadPaneHeight_ = 0;
+    if (compareSpread_ && !compareSymbol_.isEmpty() && h > kSpreadMinRoom) {
+        spreadPaneHeight_ = std::clamp(h * kSpreadShare, kSpreadMin, kSpreadMax);
+        spreadPaneTop_ = plot_.top + h - spreadPaneHeight_;
+        h -= spreadPaneHeight_ + kPaneGap;
+    }
+    QList<StudyPaneRequest> panes;
+    if (studyList_ != nullptr) {
+        for (const ChartStudyList::Entry* entry : studyList_->visiblePaneStudies())
+            panes.append({entry->id, entry->paneWeight});
+    }
+    studyPanes_ = layoutStudyPanes(panes, plot_.top, h);
+    plot_.height = h - studyPanes_.blockHeight;
+}
+
+PlotOverlayLayout ChartCanvasV3::computeLayout() const
+{
+    return computeOverlayLayout(QRectF(plot_.left, plot_.top, plot_.width, plot_.height), isVolumeProfileEnabled(),
+                                gammaLadderVisible(), gammaLadderPos_);
+}
+
+ChartViewport ChartCanvasV3::displayedViewport() const
+{
+    return viewport(view_, displayLow_, displayHigh_);
+}
+
+double ChartCanvasV3::priceAtY(float y) const
+{
+    if (plot_.height <= 0 || !(displayLow_ < displayHigh_) || y < plot_.top || y > plot_.top + plot_.height)
+        return 0;
+    const double price = displayedViewport().yToPrice(y);
+    const double tick = tickSize();
+    return tick > 0 ? std::round(price / tick) * tick : price;
+}
+
+int64_t ChartCanvasV3::barTimeAtX(float x) const
+{
+    const ChartV2Result* bars = barsOf(workspace_);
+    if (bars == nullptr || visibleBarCount_ <= 0)
+        return 0;
+    const uint64_t last = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
+    const uint64_t index = std::min({displayedViewport().xToBar(x), last, uint64_t(bars->bar_count - 1)});
+    return barMsAt(bars, int64_t(index));
+}
+
+float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewport, bool& inside) const
+{
+    float x = 0;
+    inside = timeMs > 0 && timeToX(timeMs, viewport, x);
+    if (inside)
+        return x;
+    const ChartV2Result* bars = barsOf(workspace_);
+    if (bars == nullptr || visibleBarCount_ <= 0)
+        return plot_.left;
+    const int64_t first = std::min<int64_t>(int64_t(firstVisibleBar_), int64_t(bars->bar_count) - 1);
+    const int64_t last = std::min<int64_t>(first + visibleBarCount_, int64_t(bars->bar_count)) - 1;
+    const int64_t b = barMsAt(bars, first);
+    const int64_t c = barMsAt(bars, last);
+    const float xb = viewport.barToX(uint64_t(first));
+    if (first >= last || b >= c)
+        return xb;
+    const float xc = viewport.barToX(uint64_t(last));
+    return float(xb + double(timeMs - b) / double(c - b) * (xc - xb));
+}
+
+float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
+{
+    const ChartV2Result* bars = barsOf(workspace_);
+    if (bars == nullptr || timeMs <= barMsAt(bars, 0))
+        return plot_.left;
+    const int64_t n = int64_t(bars->bar_count);
+    int64_t index = n - 1;
+    if (timeMs < barMsAt(bars, n - 1)) {
+        index = lowerBoundBarTime(timeMs);
+        // The earlier bar wins a tie.
+        if (index > 0 && timeMs - barMsAt(bars, index - 1) <= barMsAt(bars, index) - timeMs)
+            --index;
+    }
+    const float x = float((double(index) - viewport.firstBar + 0.5) * viewport.barWidth + viewport.left);
+    return std::clamp(x, plot_.left, plot_.left + std::max(plot_.width, 0.0f));
+}
+
+float ChartCanvasV3::priceToYNow(double price) const
+{
+    return displayedViewport().priceToY(price);
+}
+
+int ChartCanvasV3::paneDividerAt(float x, float y) const
+{
+    if (studyPanes_.rects.isEmpty() || x < plot_.left || x > plot_.left + plot_.width)
+        return -1;
+    for (qsizetype i = 0; i < studyPanes_.rects.size(); ++i) {
+        if (std::abs(y - (studyPanes_.rects[i].top - kDividerAbovePane)) <= kDividerReach)
+            return int(i);
+    }
+    return -1;
+}
+
+void ChartCanvasV3::setScaleMode(int mode)
+{
+    if (mode == plot_.scaleMode)
+        return;
+    plot_.scaleMode = mode;
+    percentBase_ = 0;
+    // A held range reaching 0 or below has no logarithm.
+    if (mode == 1 && manualPriceScale_ && manualRangeSet_ && priceLow_ <= 0)
+        manualPriceScale_ = false;
+    invalidateLayers();
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::setScaleInverted(bool on)
+{
+    if (on == plot_.inverted)
+        return;
+    plot_.inverted = on;
+    invalidateLayers();
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::setLinkTag(int tag)
+{
+    const int clamped = std::clamp(tag, 0, 5);
+    if (clamped == linkTag_)
+        return;
+    linkTag_ = clamped;
+    markFrameDirty();
+}
+
+} // namespace veltrane

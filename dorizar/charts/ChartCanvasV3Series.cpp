@@ -1,0 +1,368 @@
+// The chart's theme and its price series: candles and OHLC bars, and the close-based
+// line, area and baseline charts with the area fill behind candles.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kChartTypeCandles = 0;
+constexpr int kChartTypeArea = 2;
+constexpr int kChartTypeBaseline = 3;
+constexpr int kLastChartType = 3;
+constexpr int kStyleHeikinAshi = 0;
+constexpr int kStyleHaColours = 2;
+constexpr int kStyleClimaxBodies = 3;
+constexpr int kMaxClimaxTier = 6;
+constexpr float kOhlcBelowWidth = 3.0f;
+constexpr float kOutlineFromWidth = 5.0f;
+constexpr float kWideWickFromWidth = 6.0f;
+constexpr int kGlowAlpha = 0x40;
+constexpr int kBaselineFillAlpha = 0x33;
+constexpr int kBaselineRefAlpha = 0x90;
+constexpr int kAreaGradientAlpha = 0x66;
+constexpr int kAreaFlatAlpha = 0x40;
+constexpr int kAreaFillAlpha = 0x44;
+constexpr qreal kLineWidth = 2.0;
+constexpr qreal kBaselineSegmentWidth = 1.9;
+
+// One bar as a candle style draws it.
+struct StyledBar {
+    double open = 0, high = 0, low = 0, close = 0;
+    bool up = true;
+    int tier = 0;
+};
+
+// Heikin-Ashi prices for styles 0 and 3, plain ones (Heikin-Ashi where a plain one is
+// missing) for 1 and 2; style 2 still colours by the Heikin-Ashi direction.
+StyledBar pickStyle(const std::array<double, 4>& ha, const std::array<double, 4>& plain, int style, int tier)
+{
+    const bool haUp = ha[3] >= ha[0];
+    StyledBar bar{ha[0], ha[1], ha[2], ha[3], haUp, tier};
+    if (style == kStyleHeikinAshi || style == kStyleClimaxBodies)
+        return bar;
+    const auto plainOr = [&](int i) { return plain[size_t(i)] > 0 ? plain[size_t(i)] : ha[size_t(i)]; };
+    bar.open = plainOr(0);
+    bar.high = plainOr(1);
+    bar.low = plainOr(2);
+    bar.close = plainOr(3);
+    bar.up = style == kStyleHaColours ? haUp : bar.close >= bar.open;
+    return bar;
+}
+
+StyledBar styledBar(const double* values, int style)
+{
+    using namespace chart_slot;
+    return pickStyle({values[kOpen], values[kHigh], values[kLow], values[kClose]},
+                     {values[kSecondaryOpen], values[kSecondaryHigh], values[kSecondaryLow], values[kSecondaryClose]},
+                     style, int(std::clamp(values[kFlag], 0.0, 255.0)));
+}
+
+StyledBar styledLiveBar(const ChartLiveBar& live, int style)
+{
+    return pickStyle({live.open, live.high, live.low, live.close},
+                     {live.secondaryOpen, live.secondaryHigh, live.secondaryLow, live.secondaryClose}, style,
+                     live.flag);
+}
+
+QColor colour(uint32_t argb) { return QColor::fromRgba(argb); }
+
+// A stroke of `thickness` whole pixels lying inside `outer`, as four fills so the
+// pixels are exact on both backends.
+void fillRing(QPainter& canvas, const QRect& outer, int thickness, const QColor& c)
+{
+    const int t = std::min({thickness, outer.width(), outer.height()});
+    if (t <= 0)
+        return;
+    canvas.fillRect(QRect(outer.left(), outer.top(), outer.width(), t), c);
+    canvas.fillRect(QRect(outer.left(), outer.bottom() - t + 1, outer.width(), t), c);
+    const int innerHeight = outer.height() - 2 * t;
+    if (innerHeight <= 0)
+        return;
+    canvas.fillRect(QRect(outer.left(), outer.top() + t, t, innerHeight), c);
+    canvas.fillRect(QRect(outer.right() - t + 1, outer.top() + t, t, innerHeight), c);
+}
+
+// The whole first visible bar: pictures are recorded with the fraction at 0 and shifted
+// by the caller, so the fraction must not be applied a second time here.
+int64_t firstSlot(const ChartViewport& viewport) { return int64_t(std::floor(viewport.firstBar)); }
+
+float slotCentreX(const ChartViewport& viewport, int64_t index)
+{
+    return float((double(index - firstSlot(viewport)) + 0.5) * viewport.barWidth + viewport.left);
+}
+
+// The top-most point on screen; the points are not empty.
+float highestY(const QPolygonF& points)
+{
+    const auto byY = [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); };
+    return float(std::min_element(points.begin(), points.end(), byY)->y());
+}
+
+void fillClippedAntialiased(QPainter& canvas, const QPainterPath& path, const QRectF& clip, const QBrush& brush)
+{
+    QPainterPath clipPath;
+    clipPath.addRect(clip);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.fillPath(path.intersected(clipPath), brush);
+    canvas.restore();
+}
+
+} // namespace
+
+void ChartCanvasV3::setTheme(const ChartTheme& theme)
+{
+    const uint64_t fingerprint = chartThemeFingerprint(theme);
+    if (fingerprint == themeFingerprint_)
+        return;
+    theme_ = theme;
+    themeFingerprint_ = fingerprint;
+    invalidateLayers();
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setChartType(int type)
+{
+    if (type < kChartTypeCandles || type > kLastChartType || type == chartType_)
+        return;
+    chartType_ = type;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setAreaFillEnabled(bool on)
+{
+    setLayerSwitch(areaFill_, on);
+}
+
+void ChartCanvasV3::paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open,
+                                double high, double low, double close, bool up, int climaxTier, float width) const
+{
+    const int tier = width < kOhlcBelowWidth ? 0 : width <= 5.0f ? 1 : width <= 11.0f ? 2 : 3;
+    const int bodyWidth = std::max(1, int(std::floor(width)) - tier);
+    const int wickWidth = width >= kWideWickFromWidth ? 2 : 1;
+    const int k = std::clamp(climaxTier, 0, kMaxClimaxTier);
+    const uint32_t climax = theme_.climax[size_t(k)];
+    const bool neutralStyle = candleStyle_ == kStyleClimaxBodies;
+
+    uint32_t body = up ? theme_.up : theme_.down;
+    uint32_t wick = up ? theme_.upBorder : theme_.downBorder;
+    uint32_t outline = wick;
+    if (neutralStyle) {
+        body = k > 0 ? climax : up ? theme_.haNeutralUpFill : theme_.haNeutralDownFill;
+        wick = k > 0 ? climax : up ? theme_.haNeutralUpWick : theme_.haNeutralDownWick;
+    } else if (k > 0) {
+        outline = climax;
+        if (k == 2 || k == 3 || k == 5 || k == 6)
+            wick = climax;
+    }
+
+    const int x = int(std::lround((double(barIndex - firstSlot(viewport)) + 0.5) * viewport.barWidth +
+                                  viewport.left));
+    const auto yOf = [&](double price) { return int(std::lround(viewport.priceToY(price))); };
+    const int yHigh = yOf(high);
+    const int yLow = yOf(low);
+    const int top = std::min(yHigh, yLow);
+    const int bottom = std::max(yHigh, yLow);
+    const int yOpen = yOf(open);
+    const int yClose = yOf(close);
+
+    if (width < kOhlcBelowWidth) {
+        const QColor c = colour(k > 0 ? climax : body);
+        canvas.fillRect(QRect(x, top, 1, bottom - top), c);
+        canvas.fillRect(QRect(x - 2, yOpen, 2, 1), c);
+        canvas.fillRect(QRect(x + 1, yClose, 2, 1), c);
+        return;
+    }
+
+    const int wickLeft = x - wickWidth / 2;
+    canvas.fillRect(QRect(wickLeft, top, wickWidth, bottom - top), colour(wick));
+
+    const int bodyLeft = x - bodyWidth / 2;
+    const int bodyTop = std::min(yOpen, yClose);
+    const int bodyBottom = std::max(bodyTop + 1, std::max(yOpen, yClose));
+    const QRect bodyRect(bodyLeft, bodyTop, bodyWidth, bodyBottom - bodyTop);
+    canvas.fillRect(bodyRect, colour(body));
+    if (neutralStyle)
+        return;
+
+    if (k == 3 || k == 6) {
+        QPen glow(colour(withAlpha(climax, kGlowAlpha)), 3.0);
+        glow.setJoinStyle(Qt::MiterJoin);
+        canvas.save();
+        canvas.setPen(glow);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(QRectF(bodyRect).adjusted(-2, -2, 2, 2));
+        canvas.restore();
+    }
+    if (k > 0)
+        fillRing(canvas, bodyRect.adjusted(-1, -1, 1, 1), 2, colour(climax));
+    else if (width >= kOutlineFromWidth)
+        fillRing(canvas, bodyRect, 1, colour(outline));
+}
+
+void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first,
+                                     int64_t count) const
+{
+    const int64_t end = std::min(loadedBars() - 1, first + count);
+    if (first < 0 || count <= 0 || end <= first)
+        return;
+    // Bars per pixel column; a group of one is the bar itself.
+    const int64_t group = std::max<int64_t>(1, int64_t(double(count) / std::max(double(plot_.width), 1.0)));
+    const float groupWidth = float(group) * viewport.barWidth;
+    for (int64_t i = first; i < end; i += group) {
+        const int64_t groupEnd = std::min(end, i + group);
+        StyledBar merged = styledBar(barAt(i).data(), candleStyle_);
+        bool lastHaUp = merged.up;
+        for (int64_t j = i + 1; j < groupEnd; ++j) {
+            const StyledBar bar = styledBar(barAt(j).data(), candleStyle_);
+            merged.high = std::max(merged.high, bar.high);
+            merged.low = std::min(merged.low, bar.low);
+            merged.close = bar.close;
+            merged.tier = bar.tier;
+            lastHaUp = bar.up;
+        }
+        merged.up = candleStyle_ == kStyleHaColours ? lastHaUp : merged.close >= merged.open;
+        paintCandle(canvas, viewport, i, merged.open, merged.high, merged.low, merged.close, merged.up,
+                    merged.tier, groupWidth);
+    }
+}
+
+void ChartCanvasV3::paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const
+{
+    const int64_t n = loadedBars();
+    if (!liveBar_.valid || chartType_ != kChartTypeCandles || n == 0)
+        return;
+    const int64_t first = firstSlot(viewport);
+    const int64_t last = n - 1;
+    if (last < first || last >= first + visibleBarCount())
+        return;
+    const StyledBar bar = styledLiveBar(liveBar_, candleStyle_);
+    paintCandle(canvas, viewport, last, bar.open, bar.high, bar.low, bar.close, bar.up, bar.tier,
+                viewport.barWidth);
+}
+
+QPainterPath ChartCanvasV3::closedFillPath(const QPolygonF& points, float baseY)
+{
+    QPainterPath path;
+    if (points.isEmpty())
+        return path;
+    path.moveTo(points.front().x(), baseY);
+    for (const QPointF& point : points)
+        path.lineTo(point);
+    path.lineTo(points.back().x(), baseY);
+    path.closeSubpath();
+    return path;
+}
+
+QPolygonF ChartCanvasV3::closePoints(const ChartViewport& viewport, bool live) const
+{
+    QPolygonF points;
+    const int64_t n = loadedBars();
+    const int64_t first = firstSlot(viewport);
+    const int64_t end = std::min(n, first + visibleBarCount());
+    if (end <= first)
+        return points;
+    points.reserve(end - first);
+    for (int64_t i = first; i < end; ++i) {
+        double close = styledBar(barAt(i).data(), candleStyle_).close;
+        if (live && i == n - 1 && liveFlag_ && lastPrice_ > 0)
+            close = lastPrice_;
+        points.append(QPointF(slotCentreX(viewport, i), viewport.priceToY(close)));
+    }
+    return points;
+}
+
+void ChartCanvasV3::paintLineSeries(QPainter& canvas, const ChartViewport& viewport) const
+{
+    const QPolygonF points = closePoints(viewport, true);
+    if (points.size() < 2)
+        return;
+    const float bottom = plot_.top + plot_.height;
+    const QRectF plotRect(plot_.left, plot_.top, plot_.width, plot_.height);
+    const bool inverted = viewport.inverted;
+    // Up on screen is up in price unless the axis is inverted.
+    const auto atOrAbove = [inverted](double y, double referenceY) {
+        return inverted ? y >= referenceY : y <= referenceY;
+    };
+    const uint32_t trend = atOrAbove(points.back().y(), points.front().y()) ? theme_.up : theme_.down;
+
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(Qt::NoBrush);
+    if (chartType_ == kChartTypeBaseline) {
+        const int64_t n = loadedBars();
+        const double reference = styledBar(barAt(n >= 2 ? n - 2 : 0).data(), candleStyle_).close;
+        const float exactRefY = viewport.priceToY(reference);
+        const float refY = std::round(exactRefY) + 0.5f;
+        const QPainterPath fill = closedFillPath(points, bottom);
+        const uint32_t aboveColour = inverted ? theme_.down : theme_.up;
+        const uint32_t belowColour = inverted ? theme_.up : theme_.down;
+        // A reference beyond the plot leaves one side empty.
+        const float split = std::clamp(refY, plot_.top, bottom);
+        const QRectF above(plotRect.left(), plotRect.top(), plotRect.width(), split - plotRect.top());
+        const QRectF below(plotRect.left(), split, plotRect.width(), bottom - split);
+        fillClippedAntialiased(canvas, fill, above, colour(withAlpha(aboveColour, kBaselineFillAlpha)));
+        fillClippedAntialiased(canvas, fill, below, colour(withAlpha(belowColour, kBaselineFillAlpha)));
+        QPen refPen(colour(withAlpha(theme_.fgDimmed, kBaselineRefAlpha)), 1.0);
+        refPen.setCosmetic(true);
+        canvas.setPen(refPen);
+        canvas.drawLine(QPointF(plotRect.left(), refY), QPointF(plotRect.right(), refY));
+        QPen segmentPen(QColor(), kBaselineSegmentWidth);
+        segmentPen.setCapStyle(Qt::FlatCap);
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const double midY = (points[i - 1].y() + points[i].y()) / 2;
+            segmentPen.setColor(colour(atOrAbove(midY, exactRefY) ? theme_.up : theme_.down));
+            canvas.setPen(segmentPen);
+            canvas.drawLine(points[i - 1], points[i]);
+        }
+        canvas.restore();
+        return;
+    }
+    if (chartType_ == kChartTypeArea) {
+        const auto gradient = makeVerticalGradient(float(points.front().x()), std::max(highestY(points), plot_.top),
+                                                   bottom, withAlpha(trend, kAreaGradientAlpha));
+        const QBrush brush = gradient ? QBrush(*gradient) : QBrush(colour(withAlpha(trend, kAreaFlatAlpha)));
+        fillClippedAntialiased(canvas, closedFillPath(points, bottom), plotRect, brush);
+    }
+    QPen linePen(colour(trend), kLineWidth);
+    linePen.setJoinStyle(Qt::RoundJoin);
+    canvas.setPen(linePen);
+    canvas.drawPolyline(points);
+    canvas.restore();
+}
+
+void ChartCanvasV3::paintAreaFill(QPainter& canvas, const ChartViewport& viewport) const
+{
+    QPolygonF points = closePoints(viewport, false);
+    const int64_t n = loadedBars();
+    const int64_t first = firstSlot(viewport);
+    // The forming bar is never part of the fill.
+    const int64_t end = std::min(n - 1, first + visibleBarCount());
+    if (end <= first)
+        return;
+    points.resize(std::min<qsizetype>(points.size(), end - first));
+    if (points.isEmpty())
+        return;
+    const double firstClose = styledBar(barAt(first).data(), candleStyle_).close;
+    const double lastClose = styledBar(barAt(end - 1).data(), candleStyle_).close;
+    const uint32_t tone = lastClose >= firstClose ? theme_.up : theme_.down;
+    const float bottom = plot_.top + plot_.height;
+    const auto gradient = makeVerticalGradient(float(points.front().x()), std::max(highestY(points), plot_.top),
+                                               bottom, withAlpha(tone, kAreaFillAlpha));
+    if (!gradient)
+        return;
+    fillClippedAntialiased(canvas, closedFillPath(points, bottom),
+                           QRectF(plot_.left, plot_.top, plot_.width, plot_.height), QBrush(*gradient));
+}
+
+} // namespace veltrane

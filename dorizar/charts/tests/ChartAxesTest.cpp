@@ -1,0 +1,475 @@
+#include "charts/ChartCanvasV3.h"
+
+#include "ChartOwnerFixture.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+using testing_support::kChartNowMs;
+
+constexpr int64_t kMinuteMs = 60'000;
+constexpr int64_t kDayMs = 86'400'000;
+// 2026-03-05 00:00 UTC, the day of the pinned clock.
+constexpr int64_t kChartDayMs = kChartNowMs - (kChartNowMs % kDayMs);
+
+std::tm calendar(int year, int month, int day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    // Only the calendar day matters to the labels.
+    t.tm_yday = (month - 1) * 31 + day;
+    return t;
+}
+
+// ---- the price scale ----
+
+TEST(ChartAxisScaleTest, LevelCountStepAndFirstLevelFollowThePlotAndTick)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        float plotHeight;
+        int mode;
+        double base, tick;
+        int targetLines;
+        double step;
+        int count;
+        double firstPrice;
+    } cases[] = {
+        {"100 px aims at 3", 0, 30, 100, 0, 0, 0, 3, 10, 4, 0},
+        {"80 px aims at the minimum 3", 0, 30, 80, 0, 0, 0, 3, 10, 4, 0},
+        {"1200 px aims at the maximum 24", 0, 24, 1200, 0, 0, 0, 24, 1, 25, 0},
+        {"raw 0.6 on a 0.25 tick gives whole numbers", 4500.1, 4506.1, 400, 0, 0, 0.25, 10, 1, 6, 4501},
+        {"raw 0.1 on a 0.25 tick gives the tick", 4500.1, 4501.1, 400, 0, 0, 0.25, 10, 0.25, 4, 4500.25},
+        {"empty range steps by the tick", 5000, 5000, 400, 0, 0, 0.25, 10, 0.25, 1, 5000},
+        {"empty range without a tick draws nothing", 5000, 5000, 400, 0, 0, 0, 10, 0, 0, 0},
+        {"log mode keeps the price levels", 100, 200, 400, 1, 0, 0.01, 10, 10, 11, 100},
+        {"percent without a base is a price scale", 99.1, 100.9, 400, 2, 0, 0.01, 10, 0.2, 9, 99.2},
+        {"percent of a base", 95.2, 104.8, 400, 2, 100, 0.25, 10, 1, 9, 96},
+        {"indexed to 100", 190.2, 209.8, 400, 3, 200, 0.25, 10, 1, 9, 192},
+        {"percent of +-0.004 % holds the step at 0.01", 99.996, 100.004, 400, 2, 100, 0.25, 10, 0.01, 1, 100},
+    };
+    for (const auto& c : cases) {
+        const ChartCanvasV3::AxisScale scale =
+            ChartCanvasV3::axisScale(c.low, c.high, c.plotHeight, c.mode, c.base, c.tick);
+        EXPECT_EQ(scale.targetLines, c.targetLines) << c.name;
+        EXPECT_NEAR(scale.step, c.step, 1e-12) << c.name;
+        ASSERT_EQ(scale.count, c.count) << c.name;
+        if (c.count > 0) {
+            EXPECT_NEAR(scale.levels[0].price, c.firstPrice, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(ChartAxisScaleTest, LabelsReadPercentIndexedOrTickDecimals)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        int mode;
+        double base;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        // ±0.004 % holds the step at 0.01: one level, and never "-0.00%".
+        {"percent of a tiny range", 99.996, 100.004, 2, 100, "+0.00%", "+0.00%"},
+        {"percent both signs", 95.2, 104.8, 2, 100, "-4.00%", "+4.00%"},
+        {"indexed", 190.2, 209.8, 3, 200, "96.0", "104.0"},
+        {"prices with the tick decimals", 4500.1, 4506.1, 0, 0, "4501.00", "4506.00"},
+    };
+    for (const auto& c : cases) {
+        const ChartCanvasV3::AxisScale scale = ChartCanvasV3::axisScale(c.low, c.high, 400, c.mode, c.base, 0.25);
+        ASSERT_GT(scale.count, 0) << c.name;
+        EXPECT_EQ(ChartCanvasV3::axisLevelText(scale, scale.levels[0], 2), QString::fromLatin1(c.first)) << c.name;
+        EXPECT_EQ(ChartCanvasV3::axisLevelText(scale, scale.levels[std::size_t(scale.count - 1)], 2),
+                  QString::fromLatin1(c.last))
+            << c.name;
+    }
+    const ChartCanvasV3::AxisScale percent = ChartCanvasV3::axisScale(99.996, 100.004, 400, 2, 100, 0.25);
+    EXPECT_EQ(percent.count, 1);
+    EXPECT_DOUBLE_EQ(percent.levels[0].price, 100.0);
+}
+
+TEST(ChartAxisScaleTest, StepLostInTheRoundingOfHugePricesStillEnds)
+{
+    const ChartCanvasV3::AxisScale scale = ChartCanvasV3::axisScale(1e17, 1e17, 400, 0, 0, 1e-9);
+    EXPECT_EQ(scale.count, ChartCanvasV3::kMaxAxisLevels);
+}
+
+// ---- price tags ----
+
+TEST(ChartPriceTagTest, TagsStackTopFirstInsideThePlotWithoutOverlap)
+{
+    ChartPlotGeometry plot;
+    plot.left = 8;
+    plot.top = 50;
+    plot.width = 700;
+    plot.height = 500;
+    ChartViewState view;
+    // y = 50 + (500 - price): one pixel per price unit.
+    const ChartViewport viewport = makeViewport(view, plot, 0, 500);
+    const float top = plot.top;
+    const float bottom = plot.top + plot.height;
+    const struct {
+        const char* name;
+        double first, second;
+        float upperY, lowerY;
+        double upperPrice;
+    } cases[] = {
+        {"5 px apart: the lower moves to 17 px below", 300, 295, 250, 267, 300},
+        {"far apart stay where they are", 400, 100, 150, 450, 400},
+        {"sorted by y, not by order given", 100, 400, 150, 450, 400},
+        {"above the range: pinned 8 px under the top", 900, 100, 58, 450, 900},
+        {"both above: the second stacks under the first", 900, 800, 58, 75, 900},
+        {"below the range: pinned 8 px over the bottom", 400, -50, 150, 542, 400},
+        {"equal prices keep their order", 250, 250, 300, 317, 250},
+    };
+    for (const auto& c : cases) {
+        ChartCanvasV3::PriceTag tags[2] = {{c.first, 1, 0}, {c.second, 2, 0}};
+        ChartCanvasV3::layoutPriceTags(tags, 2, viewport, top, bottom);
+        EXPECT_FLOAT_EQ(tags[0].y, c.upperY) << c.name;
+        EXPECT_FLOAT_EQ(tags[1].y, c.lowerY) << c.name;
+        EXPECT_DOUBLE_EQ(tags[0].price, c.upperPrice) << c.name;
+    }
+    ChartCanvasV3::PriceTag equal[2] = {{250, 1, 0}, {250, 2, 0}};
+    ChartCanvasV3::layoutPriceTags(equal, 2, viewport, top, bottom);
+    EXPECT_EQ(equal[0].argb, 1u);
+}
+
+// ---- time labels ----
+
+TEST(ChartTimeLabelTest, SevenOffsetsSpreadOverTheVisibleBars)
+{
+    const struct {
+        int64_t visible;
+        std::array<int64_t, 7> offsets;
+    } cases[] = {
+        {1, {0, 0, 0, 0, 0, 0, 0}},
+        {3, {0, 0, 1, 1, 1, 2, 2}},
+        {7, {0, 1, 2, 3, 4, 5, 6}},
+        {100, {0, 17, 33, 50, 66, 83, 99}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChartCanvasV3::timeLabelOffsets(c.visible), c.offsets) << c.visible;
+}
+
+TEST(ChartTimeLabelTest, IntradayLabelsDateOnlyTheFirstOfANewDay)
+{
+    const QString en = QStringLiteral("en");
+    const struct {
+        const char* name;
+        std::array<std::tm, 7> times;
+        bool daily;
+        std::array<const char*, 7> texts;
+    } cases[] = {
+        {"spanning midnight",
+         {calendar(2026, 3, 5, 22, 0), calendar(2026, 3, 5, 23, 0), calendar(2026, 3, 6, 0, 0),
+          calendar(2026, 3, 6, 1, 0), calendar(2026, 3, 6, 2, 0), calendar(2026, 3, 7, 3, 5),
+          calendar(2026, 3, 7, 4, 0)},
+         false,
+         {"22:00", "23:00", "Mar 06 00:00", "01:00", "02:00", "Mar 07 03:05", "04:00"}},
+        {"the first label is always only the clock",
+         {calendar(2026, 12, 31, 9, 30), calendar(2027, 1, 1, 9, 30), calendar(2027, 1, 1, 9, 45),
+          calendar(2027, 1, 1, 10, 0), calendar(2027, 1, 1, 10, 15), calendar(2027, 1, 1, 10, 30),
+          calendar(2027, 1, 1, 10, 45)},
+         false,
+         {"09:30", "Jan 01 09:30", "09:45", "10:00", "10:15", "10:30", "10:45"}},
+        {"daily bars are month and day",
+         {calendar(2026, 1, 2, 0, 0), calendar(2026, 1, 9, 0, 0), calendar(2026, 2, 3, 0, 0),
+          calendar(2026, 2, 3, 0, 0), calendar(2026, 3, 4, 0, 0), calendar(2026, 11, 30, 0, 0),
+          calendar(2026, 12, 1, 0, 0)},
+         true,
+         {"Jan 02", "Jan 09", "Feb 03", "Feb 03", "Mar 04", "Nov 30", "Dec 01"}},
+    };
+    for (const auto& c : cases) {
+        const std::array<QString, 7> texts = ChartCanvasV3::timeAxisLabels(c.times, c.daily, en);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i], QString::fromLatin1(c.texts[i])) << c.name << " label " << i;
+    }
+}
+
+// ---- painting on the chart ----
+
+class ChartAxesTest : public ChartOwnerFixture {
+protected:
+    ChartCanvasV3& chartWith(const QString& timeframe, const BarSeries& series)
+    {
+        ChartCanvasV3& c = makeChart();
+        c.resize(800, 600);
+        c.setTimeframe(timeframe);
+        settle();
+        loadBars(series);
+        c.prepareFrame();
+        return c;
+    }
+
+    static BarSeries dailyBars()
+    {
+        BarSeries series;
+        series.stepMs = kDayMs;
+        // Ten days old, so the chart is not live.
+        series.lastMs = kChartDayMs - 10 * kDayMs;
+        series.firstClose = 5000.5;
+        return series;
+    }
+
+    static QImage paintWith(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&))
+    {
+        QImage image(c.width(), c.height(), QImage::Format_RGB32);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter p(&image);
+        (c.*painter)(p);
+        p.end();
+        return image;
+    }
+
+    static ChartViewport shown(const ChartCanvasV3& c)
+    {
+        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    }
+
+    static ChartCanvasV3::AxisScale scaleOf(const ChartCanvasV3& c)
+    {
+        const ChartPlotGeometry& plot = c.plotGeometry();
+        return ChartCanvasV3::axisScale(c.displayLow(), c.displayHigh(), plot.height, plot.scaleMode, c.percentBase(),
+                                        c.tickSize());
+    }
+
+    // Rows that carry a price grid line.
+    static std::set<int> gridRows(const ChartCanvasV3& c)
+    {
+        const ChartViewport vp = shown(c);
+        const ChartCanvasV3::AxisScale scale = scaleOf(c);
+        std::set<int> rows;
+        for (int i = 0; i < scale.count; ++i)
+            rows.insert(int(std::lround(vp.priceToY(scale.levels[std::size_t(i)].price))));
+        return rows;
+    }
+
+    static QRgb bgOf(const ChartCanvasV3& c) { return QColor::fromRgba(c.theme().bg).rgb(); }
+
+    static int pixelColumnOfBar(const ChartCanvasV3& c, uint64_t bar)
+    {
+        return int(std::floor(shown(c).barToX(bar)));
+    }
+};
+
+TEST_F(ChartAxesTest, PaintersDrawNothingWithoutBars)
+{
+    ChartCanvasV3& c = makeChart();
+    c.resize(800, 600);
+    c.prepareFrame();
+    for (auto painter : {&ChartCanvasV3::drawGrid, &ChartCanvasV3::drawAxesAndCrosshair,
+                         &ChartCanvasV3::drawHeaderBand}) {
+        const QImage image = paintWith(c, painter);
+        QImage blank(image.size(), image.format());
+        blank.fill(QColor::fromRgba(c.theme().bg));
+        EXPECT_EQ(image, blank);
+    }
+}
+
+TEST_F(ChartAxesTest, SessionShadingCoversOnlyBarsOutsideRegularHoursOfIntradayCharts)
+{
+    // 50 one-minute bars ending 09:50 New York time: 29 before the 09:30 open, 21 after.
+    BarSeries minutes;
+    minutes.lastMs = kChartNowMs + 20 * kMinuteMs;
+    clockMs = minutes.lastMs + 30'000;
+    ChartCanvasV3& c = chartWith(QStringLiteral("1m"), minutes);
+    ASSERT_EQ(c.loadedBars(), 50);
+    ASSERT_EQ(c.visibleBarCount(), 50);
+    const std::set<int> rows = gridRows(c);
+    int row = int(c.plotGeometry().top) + 2;
+    while (rows.count(row) != 0 || rows.count(row - 1) != 0)
+        ++row;
+    const QImage intraday = paintWith(c, &ChartCanvasV3::drawGrid);
+    const QRgb shade = QColor::fromRgba(c.sessionShadeColor()).rgb();
+    ASSERT_NE(shade, bgOf(c));
+    EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 10), row), shade);
+    EXPECT_EQ(intraday.pixel(pixelColumnOfBar(c, 40), row), bgOf(c));
+
+    // Daily bars sit outside regular hours too, but are never shaded.
+    ChartCanvasV3& daily = chartWith(QStringLiteral("1D"), dailyBars());
+    ASSERT_EQ(daily.visibleBarCount(), 50);
+    const std::set<int> dailyRows = gridRows(daily);
+    row = int(daily.plotGeometry().top) + 2;
+    while (dailyRows.count(row) != 0)
+        ++row;
+    const QImage image = paintWith(daily, &ChartCanvasV3::drawGrid);
+    EXPECT_EQ(image.pixel(pixelColumnOfBar(daily, 10), row), bgOf(daily));
+}
+
+TEST_F(ChartAxesTest, ShadeIsDimmedForegroundBlendedOpaqueOverTheBackground)
+{
+    ChartCanvasV3& c = makeChart();
+    const struct {
+        const char* name;
+        uint8_t alpha;
+        uint32_t expected;
+    } cases[] = {
+        {"no alpha is the background", 0, 0xFF020202u},
+        {"full alpha is the dimmed foreground", 255, 0xFF707780u},
+        {"the house alpha blends", 16, 0xFF09090Au},
+    };
+    for (const auto& c2 : cases) {
+        ChartTheme theme;
+        theme.ethShadeAlpha = c2.alpha;
+        c.setTheme(theme);
+        EXPECT_EQ(c.sessionShadeColor(), c2.expected) << c2.name;
+    }
+}
+
+TEST_F(ChartAxesTest, GridLinesAndPreviousCloseUseTheTradedClose)
+{
+    ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
+    const int64_t n = c.loadedBars();
+    ASSERT_EQ(n, 50);
+    const QImage image = paintWith(c, &ChartCanvasV3::drawGrid);
+    const ChartViewport vp = shown(c);
+    const std::set<int> rows = gridRows(c);
+    ASSERT_GE(rows.size(), 3u);
+    const int column = pixelColumnOfBar(c, 1);
+
+    for (const int row : rows)
+        EXPECT_NE(image.pixel(column, row), bgOf(c)) << "price grid row " << row;
+
+    const double traded = c.barAt(n - 2)[chart_slot::kSecondaryClose];
+    const double smoothed = c.barAt(n - 2)[chart_slot::kClose];
+    const int tradedRow = int(std::lround(vp.priceToY(traded)));
+    const int smoothedRow = int(std::lround(vp.priceToY(smoothed)));
+    ASSERT_NE(tradedRow, smoothedRow);
+    ASSERT_EQ(rows.count(tradedRow) + rows.count(smoothedRow), 0u);
+    EXPECT_NE(image.pixel(column, tradedRow), bgOf(c));
+    EXPECT_EQ(image.pixel(column, smoothedRow), bgOf(c));
+
+    // Bar grid: a vertical line at the first bar; none a bar later.
+    const int clearRow = tradedRow + 3;
+    ASSERT_EQ(rows.count(clearRow), 0u);
+    EXPECT_NE(image.pixel(int(std::lround(vp.barToX(0))), clearRow), bgOf(c));
+    EXPECT_EQ(image.pixel(int(std::lround(vp.barToX(1))), clearRow), bgOf(c));
+}
+
+TEST_F(ChartAxesTest, LastPriceOutsideTheRangePinsItsLineAndTag)
+{
+    const struct {
+        const char* name;
+        double priceOverHigh;
+        bool above;
+        bool up;
+    } cases[] = {
+        {"above the range", 100.0, true, true},
+        {"below the range", -100.0, false, false},
+    };
+    for (const auto& tc : cases) {
+        ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
+        ASSERT_FALSE(c.isLive()) << tc.name;
+        const double low = c.displayLow();
+        const double high = c.displayHigh();
+        c.setLastTrade(c.symbol(), tc.above ? high + tc.priceOverHigh : low + tc.priceOverHigh, 1, true);
+        ASSERT_GT(c.lastPrice(), 0) << tc.name;
+        const QImage image = paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
+        const ChartPlotGeometry& plot = c.plotGeometry();
+        const float top = plot.top;
+        const float bottom = plot.top + plot.height;
+
+        const int lineRow = int(std::lround(tc.above ? top + 1 : bottom - 1));
+        EXPECT_NE(image.pixel(int(plot.left) + 1, lineRow), bgOf(c)) << tc.name;
+        EXPECT_EQ(image.pixel(int(plot.left) + 1, lineRow + (tc.above ? 3 : -3)), bgOf(c)) << tc.name;
+
+        const int tagCentre = int(std::lround(tc.above ? top + 8 : bottom - 8));
+        const QRgb tagColour = QColor::fromRgba(tc.up ? c.theme().up : c.theme().down).rgb();
+        EXPECT_EQ(image.pixel(c.width() - 2, tagCentre), tagColour) << tc.name;
+        EXPECT_EQ(image.pixel(c.width() - 65, tagCentre), bgOf(c)) << tc.name;
+    }
+}
+
+TEST_F(ChartAxesTest, PriceLabelsEndSixPixelsLeftOfTheRightEdge)
+{
+    ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
+    const QImage image = paintWith(c, &ChartCanvasV3::drawHeaderBand);
+    const ChartViewport vp = shown(c);
+    const ChartCanvasV3::AxisScale scale = scaleOf(c);
+    ASSERT_GE(scale.count, 3);
+    const int baseline = int(std::lround(vp.priceToY(scale.levels[1].price) + 3.5f));
+    int inked = 0;
+    int inkedPastEnd = 0;
+    for (int y = baseline - 9; y <= baseline; ++y) {
+        for (int x = c.width() - 70; x < c.width(); ++x) {
+            if (image.pixel(x, y) == bgOf(c))
+                continue;
+            ++inked;
+            if (x > c.width() - 6)
+                ++inkedPastEnd;
+        }
+    }
+    EXPECT_GT(inked, 10);
+    EXPECT_EQ(inkedPastEnd, 0);
+}
+
+TEST_F(ChartAxesTest, TimeToFirstCandleIsLoggedOnceAndOnlyWithAStartTime)
+{
+    const struct {
+        const char* name;
+        int64_t startMs;
+        bool logs;
+    } cases[] = {
+        {"GPU start time given", kChartNowMs - 250, true},
+        {"raster path has none", 0, false},
+    };
+    for (const auto& tc : cases) {
+        ChartCanvasV3& c = chartWith(QStringLiteral("1D"), dailyBars());
+        c.firstCandleStartMs = tc.startMs;
+        const std::size_t from = logText().size();
+        paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
+        paintWith(c, &ChartCanvasV3::drawAxesAndCrosshair);
+        const std::string written = logText().substr(from);
+        int lines = 0;
+        for (std::size_t at = written.find("time-to-first-candle"); at != std::string::npos;
+             at = written.find("time-to-first-candle", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, tc.logs ? 1 : 0) << tc.name;
+        EXPECT_EQ(written.find("chartv3 [ES]: time-to-first-candle 250ms") != std::string::npos, tc.logs)
+            << tc.name;
+        EXPECT_TRUE(c.firstCandleSeen()) << tc.name;
+    }
+}
+
+TEST_F(ChartAxesTest, LabelCacheHitsByVariantAndTextAndDropsWholePast768)
+{
+    ChartCanvasV3& c = makeChart();
+    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const float width = c.labelBlob(font, 0, QStringLiteral("5012.25")).width;
+    EXPECT_GT(width, 0.0f);
+    EXPECT_EQ(c.labelBlob(font, 0, QStringLiteral("5012.25")).width, width);
+    EXPECT_EQ(c.labelCacheSize(), 1);
+    c.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, QStringLiteral("5012.25"));
+    EXPECT_EQ(c.labelCacheSize(), 2);
+
+    const ChartCanvasV3::LabelBlob& empty = c.labelBlob(font, 0, QString());
+    EXPECT_TRUE(empty.blob.text().isEmpty());
+    EXPECT_EQ(empty.width, 0.0f);
+
+    for (int i = c.labelCacheSize(); i < 769; ++i)
+        c.labelBlob(font, 0, QString::number(i));
+    EXPECT_EQ(c.labelCacheSize(), 769);
+    c.labelBlob(font, 0, QStringLiteral("5012.25"));
+    EXPECT_EQ(c.labelCacheSize(), 769);
+    c.labelBlob(font, 0, QStringLiteral("one more"));
+    EXPECT_EQ(c.labelCacheSize(), 1);
+}
+
+} // namespace
+} // namespace veltrane

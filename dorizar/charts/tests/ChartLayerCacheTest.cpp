@@ -1,0 +1,330 @@
+// The cached layer pictures and their images: what is recorded when, what the pictures
+// hold, and how an off-thread rasterisation is kept, repeated or dropped.
+#include "charts/ChartLayerCache.h"
+
+#include "ChartOwnerFixture.h"
+
+#include <QPainter>
+#include <QWheelEvent>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+using testing_support::chartTestApp;
+
+// A 10 x 10 logical square at (10, 10).
+QPicture squarePicture()
+{
+    QPicture picture;
+    QPainter painter(&picture);
+    painter.fillRect(QRectF(10, 10, 10, 10), Qt::red);
+    return picture;
+}
+
+TEST(LayerRasterTest, PictureLandsAtDevicePixelsOfTheRatio)
+{
+    chartTestApp();
+    struct Case {
+        const char* name;
+        qreal dpr;
+    };
+    for (const Case& k : {Case{"ratio 1", 1.0}, Case{"ratio 2", 2.0}, Case{"ratio 1.5", 1.5}}) {
+        SCOPED_TRACE(k.name);
+        const QSize size = layerDeviceSize(100, 50, k.dpr);
+        EXPECT_EQ(size, QSize(int(std::lround(100 * k.dpr)), int(std::lround(50 * k.dpr))));
+        const QImage image = rasterizeLayerPicture(squarePicture(), size, k.dpr);
+        ASSERT_EQ(image.size(), size);
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        const int inside = int(15 * k.dpr);
+        const int outside = int(25 * k.dpr);
+        EXPECT_EQ(image.pixelColor(inside, inside), QColor(Qt::red));
+        EXPECT_EQ(qAlpha(image.pixel(outside, outside)), 0) << "cleared to transparent";
+        EXPECT_EQ(qAlpha(image.pixel(int(5 * k.dpr), inside)), 0);
+    }
+    EXPECT_TRUE(rasterizeLayerPicture(QPicture(), QSize(10, 10), 1.0).isNull());
+    EXPECT_EQ(layerDeviceSize(0, 0, 2.0), QSize(1, 1)) << "never an empty surface";
+}
+
+TEST(LayerRasterTest, JobForAGoneTargetDeliversNothing)
+{
+    chartTestApp();
+    int delivered = 0;
+    QImage got;
+    auto target = std::make_unique<QObject>();
+    auto* kept = new LayerRasterJob(QPointer<QObject>(target.get()), squarePicture(), QSize(40, 40), 1.0, 7, 9,
+                                    [&](const QImage& image, uint64_t generation, uint64_t key) {
+                                        ++delivered;
+                                        got = image;
+                                        EXPECT_EQ(generation, 7u);
+                                        EXPECT_EQ(key, 9u);
+                                    });
+    QThreadPool::globalInstance()->start(kept);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(got.pixelColor(15, 15), QColor(Qt::red));
+
+    auto* orphan = new LayerRasterJob(QPointer<QObject>(target.get()), squarePicture(), QSize(40, 40), 1.0, 8, 9,
+                                      [&](const QImage&, uint64_t, uint64_t) { ++delivered; });
+    QThreadPool::globalInstance()->start(orphan);
+    QThreadPool::globalInstance()->waitForDone();
+    target.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(delivered, 1) << "the chart closed while the job ran";
+}
+
+class ChartLayerCacheTest : public ChartOwnerFixture {
+protected:
+    // 50 bars on a 572 x 400 raster chart: a 500 px plot, 10 px a bar.
+    ChartCanvasV3& shownChart(int bars = testing_support::kFiftyBars)
+    {
+        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        ChartCanvasV3& c = makeChart();
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.resize(572, 400);
+        c.show();
+        settle();
+        if (bars > 0) {
+            BarSeries series;
+            series.count = bars;
+            loadBars(series);
+        }
+        settleFrames(c);
+        return c;
+    }
+
+    // Frames a second apart until the range has eased and no interaction is recent.
+    void settleFrames(ChartCanvasV3& c)
+    {
+        for (int i = 0; i < 30; ++i) {
+            steadyMs += 1000;
+            c.grab();
+            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
+                return;
+        }
+        ADD_FAILURE() << "the frame never settled";
+    }
+
+    static void drainPool()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+
+    qint64 steadyMs = 1'000'000;
+};
+
+TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
+{
+    ChartCanvasV3& c = shownChart(0);
+    ASSERT_TRUE(c.mainPicture());
+    EXPECT_EQ(c.variantPicture(), c.mainPicture());
+    EXPECT_EQ(c.litePicture(), c.variantPicture());
+    EXPECT_FALSE(c.hasHeatPicture());
+    c.rasterizeMainLayer();
+    const QImage& image = c.mainLayerImage();
+    ASSERT_FALSE(image.isNull());
+    int painted = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            painted += qAlpha(image.pixel(x, y)) != 0;
+    EXPECT_EQ(painted, 0) << "nothing recorded without bars";
+}
+
+TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
+{
+    ChartCanvasV3& c = shownChart();
+    ASSERT_EQ(c.visibleBarCount(), 50);
+    c.rasterizeMainLayer();
+    const QImage& image = c.mainLayerImage();
+    ASSERT_FALSE(image.isNull());
+    ChartViewState whole = c.viewState();
+    whole.fraction = 0;
+    const ChartViewport vp = c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+    // Each bar's body spans its open to close: probe the column at its centre.
+    const auto columnPainted = [&](int64_t index) {
+        const int x = int(vp.barToX(uint64_t(index)) * image.devicePixelRatio());
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(columnPainted(47));
+    EXPECT_TRUE(columnPainted(48)) << "the last completed bar is cached";
+    EXPECT_FALSE(columnPainted(49)) << "the forming bar is the live pass's";
+}
+
+TEST_F(ChartLayerCacheTest, RecordingFollowsTheLayerKeyNotEveryFrame)
+{
+    ChartCanvasV3& c = shownChart();
+    const uint64_t recorded = c.layerRecordCount();
+    c.prepareFrame();
+    c.prepareFrame();
+    EXPECT_EQ(c.layerRecordCount(), recorded) << "an unchanged frame records nothing";
+
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a layer toggle",
+         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }},
+        {"the candle style", [](ChartCanvasV3& chart) { chart.setCandleStyle(chart.candleStyle() == 1 ? 2 : 1); }},
+        {"the scale inversion", [](ChartCanvasV3& chart) { chart.setScaleInverted(!chart.isScaleInverted()); }},
+        {"the chart type", [](ChartCanvasV3& chart) { chart.setChartType(chart.chartType() == 0 ? 1 : 0); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const uint64_t before = c.layerRecordCount();
+        k.change(c);
+        c.prepareFrame();
+        EXPECT_EQ(c.layerRecordCount(), before + 1);
+        c.prepareFrame();
+        EXPECT_EQ(c.layerRecordCount(), before + 1);
+    }
+}
+
+TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
+{
+    ChartCanvasV3& c = shownChart();
+    c.setVolumeProfileEnabled(false);
+    c.setAreaFillEnabled(false);
+    c.prepareFrame();
+    EXPECT_EQ(c.variantPicture(), c.mainPicture()) << "no study needs a variant";
+    EXPECT_EQ(c.litePicture(), c.variantPicture()) << "no heavy layer is on";
+
+    c.setVolumeProfileEnabled(true);
+    c.prepareFrame();
+    ASSERT_TRUE(c.litePicture());
+    EXPECT_NE(c.litePicture(), c.variantPicture()) << "the profile is left out of the lite picture";
+}
+
+TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
+{
+    ChartCanvasV3& c = shownChart();
+    c.setHeatmapEnabled(true);
+    c.prepareFrame();
+    EXPECT_FALSE(c.hasHeatPicture()) << "no heat history yet";
+
+    const qint64 now = clockMs;
+    c.seedHeatHistory(QJsonArray{QJsonObject{{"p", 5005.0}, {"s", 40.0}, {"t0", double(now - 600000)},
+                                             {"t1", double(now - 60000)}}});
+    c.prepareFrame();
+    EXPECT_TRUE(c.hasHeatPicture());
+
+    c.setHeatmapEnabled(false);
+    c.prepareFrame();
+    EXPECT_FALSE(c.hasHeatPicture());
+    EXPECT_TRUE(c.heatLayerImage().isNull());
+}
+
+// The fixture pins the depth clock, which alone makes every main-layer image synchronous.
+TEST_F(ChartLayerCacheTest, PinnedClockKeepsTheMainLayerImageSynchronous)
+{
+    ChartCanvasV3& c = shownChart();
+    c.setChartType(1);
+    settleFrames(c);
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const uint64_t generation = c.layerRasterGeneration();
+    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t recorded = c.layerRecordCount();
+    c.setLastTrade(c.symbol(), 5012.0, 1.0, true);
+    settleFrames(c);
+    EXPECT_GT(c.layerRecordCount(), recorded) << "a line chart ends at the last print";
+    EXPECT_EQ(c.layerRasterGeneration(), generation) << "no pool job";
+    EXPECT_GT(c.imageRasterCount(), rasters) << "made again within a frame";
+    EXPECT_FALSE(c.mainLayerImage().isNull());
+}
+
+TEST_F(ChartLayerCacheTest, AnEasingPriceZoomStretchesThePicturesUntilItSettles)
+{
+    ChartCanvasV3& c = shownChart();
+    const uint64_t recorded = c.layerRecordCount();
+    const QPointF at(300, 200);
+    QWheelEvent wheel(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&c, &wheel);
+    steadyMs += 5; // a tenth of the way
+    c.grab();
+    ASSERT_TRUE(c.isRangeAnimating());
+    EXPECT_EQ(c.layerRecordCount(), recorded) << "within 6 % of the span the old pictures are stretched";
+    EXPECT_NE(c.recordedPriceHigh(), c.displayHigh());
+
+    settleFrames(c);
+    EXPECT_GT(c.layerRecordCount(), recorded);
+    EXPECT_DOUBLE_EQ(c.recordedPriceLow(), c.displayLow()) << "recorded again at the settled range";
+    EXPECT_DOUBLE_EQ(c.recordedPriceHigh(), c.displayHigh());
+    EXPECT_FALSE(c.mainLayerImage().isNull());
+}
+
+class ChartAsyncRasterTest : public ChartLayerCacheTest {
+protected:
+    // With the clock unpinned a content change refreshes the image off the GUI thread.
+    ChartCanvasV3& asyncChart()
+    {
+        ChartCanvasV3& c = shownChart();
+        c.grab();
+        setDepthClockMs(0);
+        return c;
+    }
+};
+
+TEST_F(ChartAsyncRasterTest, ContentChangeKeepsTheOldImageUntilTheNewOneArrives)
+{
+    ChartCanvasV3& c = asyncChart();
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const QImage before = c.mainLayerImage();
+    const uint64_t generation = c.layerRasterGeneration();
+    const uint64_t rasters = c.imageRasterCount();
+    c.recordLayers();
+    EXPECT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.layerRasterGeneration(), generation + 1);
+    EXPECT_EQ(c.mainLayerImage().cacheKey(), before.cacheKey()) << "the old image stays on screen";
+    drainPool();
+    EXPECT_FALSE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
+    EXPECT_NE(c.mainLayerImage().cacheKey(), before.cacheKey());
+}
+
+TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
+{
+    ChartCanvasV3& c = asyncChart();
+    const uint64_t generation = c.layerRasterGeneration();
+    c.recordLayers();
+    c.recordLayers();
+    c.recordLayers();
+    EXPECT_EQ(c.layerRasterGeneration(), generation + 1) << "one job at a time";
+    drainPool();
+    EXPECT_EQ(c.layerRasterGeneration(), generation + 2) << "the wanted re-raster";
+    drainPool();
+    EXPECT_EQ(c.layerRasterGeneration(), generation + 2);
+    EXPECT_FALSE(c.isLayerRasterInFlight());
+    EXPECT_FALSE(c.mainLayerImage().isNull());
+}
+
+TEST_F(ChartAsyncRasterTest, AViewChangeDuringAJobDiscardsItsResult)
+{
+    ChartCanvasV3& c = asyncChart();
+    const uint64_t rasters = c.imageRasterCount();
+    c.recordLayers();
+    ASSERT_TRUE(c.isLayerRasterInFlight());
+    const BarSeries series;
+    ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(10), series.timeMsOf(20)));
+    drainPool();
+    EXPECT_TRUE(c.mainLayerImage().isNull()) << "made for the old view";
+    EXPECT_EQ(c.imageRasterCount(), rasters);
+    settleFrames(c);
+    EXPECT_FALSE(c.mainLayerImage().isNull()) << "the settled frame rasterises synchronously";
+    EXPECT_GT(c.imageRasterCount(), rasters);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,321 @@
+// The raster paint path: what a repaint renders (everything, the live pass only or
+// nothing), which pixels reach the widget, and the GPU path's forward and fall-back.
+#include "ChartOwnerFixture.h"
+
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+
+class ChartPaintPathTest : public ChartOwnerFixture {
+protected:
+    // 50 one-minute bars on a 572 x 400 raster chart (a 500 px plot).
+    ChartCanvasV3& shownChart()
+    {
+        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        ChartCanvasV3& c = makeChart();
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.resize(572, 400);
+        c.show();
+        settle();
+        loadBars(BarSeries{});
+        settleFrames(c);
+        return c;
+    }
+
+    // Frames a second apart until the range has eased and no interaction is recent.
+    void settleFrames(ChartCanvasV3& c)
+    {
+        for (int i = 0; i < 30; ++i) {
+            steadyMs += 1000;
+            c.grab();
+            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
+                return;
+        }
+        ADD_FAILURE() << "the frame never settled";
+    }
+
+    static void mouse(ChartCanvasV3& c, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), c.mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &event);
+    }
+
+    static QRgb surfacePixel(const ChartCanvasV3& c, float x, float y)
+    {
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        return surface.pixel(int(x * dpr), int(y * dpr));
+    }
+
+    qint64 steadyMs = 1'000'000;
+};
+
+TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
+{
+    ChartCanvasV3& c = shownChart();
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&)> change;
+        uint64_t draws; // full renders this repaint
+    };
+    const BarSeries series;
+    const std::vector<Case> cases = {
+        {"an unchanged frame is only copied", [](ChartCanvasV3&) {}, 0},
+        {"a pointer move over the chart runs the live pass on the base snapshot",
+         [](ChartCanvasV3& chart) { mouse(chart, QEvent::MouseMove, QPoint(200, 200), Qt::NoButton); }, 0},
+        {"a linked crosshair too", [](ChartCanvasV3& chart) { chart.setCrosshairFraction(0.4); }, 0},
+        {"a layer toggle renders in full",
+         [](ChartCanvasV3& chart) { chart.setVolumeProfileEnabled(!chart.isVolumeProfileEnabled()); }, 1},
+        {"a view change renders in full",
+         [&](ChartCanvasV3& chart) { chart.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(40)); }, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        settleFrames(c);
+        ASSERT_FALSE(c.baseSnapshot().isNull()) << "a settled chart with a live bar keeps its base";
+        const uint64_t draws = c.drawCount();
+        const uint64_t blits = c.blitCount();
+        k.change(c);
+        c.grab();
+        EXPECT_EQ(c.drawCount() - draws, k.draws);
+        EXPECT_EQ(c.blitCount() - blits, 1u) << "every repaint copies";
+    }
+}
+
+TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
+{
+    ChartCanvasV3& c = shownChart();
+    // A first print takes the last price away from the top, where its headroom would
+    // move the range with every print.
+    c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
+    settleFrames(c);
+    ChartViewState whole = c.viewState();
+    whole.fraction = 0;
+    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const float x = vp.barToX(49) + float(c.pixelOffset());
+    const float y = vp.priceToY(5009.4);
+    const QRgb before = surfacePixel(c, x, y);
+
+    const uint64_t draws = c.drawCount();
+    c.setLastTrade(c.symbol(), 5009.0, 1.0, false);
+    c.grab();
+    EXPECT_EQ(c.drawCount(), draws) << "no full render for a print";
+    EXPECT_NE(surfacePixel(c, x, y), before) << "the body reaches down to the print";
+    EXPECT_EQ(surfacePixel(c, x, vp.priceToY(5009.4)), surfacePixel(c, x, vp.priceToY(5009.8)));
+}
+
+TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
+{
+    ChartCanvasV3& c = shownChart();
+    c.panDragging = true;
+    c.grab();
+    EXPECT_TRUE(c.baseSnapshot().isNull()) << "no base during a drag";
+    const uint64_t draws = c.drawCount();
+    c.setCrosshairFraction(0.25);
+    c.grab();
+    EXPECT_EQ(c.drawCount(), draws + 1);
+    c.panDragging = false;
+}
+
+TEST_F(ChartPaintPathTest, OnlyTheDamagedRectanglesAreCopied)
+{
+    ChartCanvasV3& c = shownChart();
+    QPixmap target(c.size());
+    target.fill(Qt::magenta);
+    const QRect damaged(100, 120, 40, 30);
+    // The region's corner lands at the offset given.
+    c.render(&target, damaged.topLeft(), QRegion(damaged));
+    const QImage shot = target.toImage();
+    const QRgb magenta = QColor(Qt::magenta).rgb();
+    EXPECT_EQ(shot.pixel(110, 130) & 0xFFFFFF, surfacePixel(c, 110, 130) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(139, 149) & 0xFFFFFF, surfacePixel(c, 139, 149) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(99, 130), magenta) << "left of the region";
+    EXPECT_EQ(shot.pixel(140, 130), magenta) << "right of the region";
+    EXPECT_EQ(shot.pixel(110, 150), magenta) << "below the region";
+}
+
+// After a scroll by part of a bar the cached candles move with the live one: the gap
+// between the last cached candle and the live candle stays one bar spacing.
+TEST_F(ChartPaintPathTest, CachedCandlesKeepTheirSpacingToTheLiveCandleAfterASubBarScroll)
+{
+    ChartCanvasV3& c = shownChart();
+    const BarSeries series;
+    ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(35), series.timeMsOf(45)));
+    settleFrames(c);
+    mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
+    mouse(c, QEvent::MouseMove, QPoint(295, 200), Qt::LeftButton);
+    mouse(c, QEvent::MouseButtonRelease, QPoint(295, 200), Qt::NoButton);
+    c.stopKineticScroll();
+    settleFrames(c);
+    ASSERT_NE(c.pixelOffset(), 0) << "the drag left a part of a bar";
+    ASSERT_FALSE(c.mainLayerImage().isNull()) << "the settled frame draws the cached image";
+
+    ChartViewState whole = c.viewState();
+    whole.fraction = 0;
+    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const float spacing = vp.barWidth;
+    ASSERT_GT(spacing, 12.0f);
+    struct Case {
+        const char* name;
+        uint64_t bar;
+    };
+    for (const Case& k : {Case{"last cached candle", 48}, Case{"live candle", 49}}) {
+        SCOPED_TRACE(k.name);
+        const double close = series.firstClose + 0.25 * double(k.bar);
+        const float y = vp.priceToY(close - 0.125);
+        const float x = vp.barToX(k.bar) + float(c.pixelOffset());
+        const QRgb body = surfacePixel(c, x, y);
+        EXPECT_NE(body & 0xFFFFFF, c.theme().bg & 0xFFFFFF) << "the body sits on its shifted slot";
+        EXPECT_NE(surfacePixel(c, x + spacing / 2, y), body) << "the gap to the right is empty";
+        EXPECT_NE(surfacePixel(c, x - spacing / 2, y), body) << "the gap to the left is empty";
+    }
+}
+
+TEST_F(ChartPaintPathTest, ScrollingByPartOfABarShiftsThePicturesWithoutRecording)
+{
+    ChartCanvasV3& c = shownChart();
+    const BarSeries series;
+    ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(35), series.timeMsOf(45)));
+    settleFrames(c);
+    const uint64_t first = c.viewState().firstBar;
+    const uint64_t recorded = c.layerRecordCount();
+    mouse(c, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
+    mouse(c, QEvent::MouseMove, QPoint(297, 200), Qt::LeftButton);
+    c.grab();
+    mouse(c, QEvent::MouseButtonRelease, QPoint(297, 200), Qt::NoButton);
+    c.stopKineticScroll();
+    settleFrames(c);
+    ASSERT_EQ(c.viewState().firstBar, first) << "the drag stayed within one bar";
+    ASSERT_GT(c.viewState().fraction, 0.0);
+    EXPECT_EQ(c.layerRecordCount(), recorded);
+    EXPECT_NE(c.pixelOffset(), 0);
+}
+
+// The marker and its text sit left of the price axis, above the last price.
+TEST_F(ChartPaintPathTest, TapeAheadMarkerShowsOnlyWhileTheChartIsNotLive)
+{
+    struct Case {
+        const char* name;
+        int64_t barsEndAgoMs;
+        bool marker;
+    };
+    for (const Case& k : {Case{"live chart", 60000, false}, Case{"bars an hour old", 3600000, true}}) {
+        SCOPED_TRACE(k.name);
+        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        ChartCanvasV3& c = makeChart();
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.resize(572, 400);
+        c.show();
+        c.setTimeframe(QStringLiteral("1m"));
+        BarSeries series;
+        series.lastMs = clockMs - k.barsEndAgoMs;
+        loadBars(series);
+        settleFrames(c);
+        ASSERT_EQ(c.liveFlag(), !k.marker);
+        ASSERT_FALSE(c.isLoading());
+
+        // The last close: the range keeps its headroom as it was.
+        const double price = series.firstClose + 0.25 * (series.count - 1);
+        const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        const float textY = vp.priceToY(price) - 15;
+        const float right = c.plotGeometry().left + c.plotGeometry().width;
+        const QImage before = c.rasterSurface().copy();
+        c.setLastTrade(c.symbol(), price, 1.0, true);
+        c.grab();
+        ASSERT_FALSE(c.isRangeAnimating()) << "the probe needs the same range";
+        int changed = 0;
+        for (int x = int(right - 150); x < int(right - 31); ++x) {
+            for (int y = int(textY - 4); y <= int(textY + 4); ++y)
+                changed += before.pixel(x, y) != surfacePixel(c, float(x), float(y));
+        }
+        EXPECT_EQ(changed > 0, k.marker) << changed << " pixels changed";
+        chart.reset();
+        owner.reset();
+        settle();
+    }
+}
+
+// -- GPU path --
+
+class ChartGpuPaintTest : public ChartOwnerFixture {
+protected:
+    ChartCanvasV3& gpuChart()
+    {
+        ChartCanvasV3& c = makeChart();
+        ChartGpuHooks hooks;
+        hooks.policy = [] {
+            GpuRenderPolicy policy;
+            policy.glCandidate = true;
+            return policy;
+        };
+        hooks.persistedVerdict = [] {
+            GpuProbeVerdict verdict;
+            verdict.verdict = kGpuVerdictSafe;
+            return verdict;
+        };
+        hooks.scheduleSelfTest = [] {};
+        hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget* parent) { return new QWidget(parent); };
+        hooks.startGl = [](QWidget*) {};
+        hooks.hasPresented = [](QWidget*) { return false; };
+        c.setGpuHooksForTest(hooks);
+        c.resize(572, 400);
+        c.show();
+        settle();
+        return c;
+    }
+    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+};
+
+TEST_F(ChartGpuPaintTest, WithTheGpuActiveAPaintOnlyForwards)
+{
+    ChartCanvasV3& c = gpuChart();
+    ASSERT_TRUE(c.isGpuActive());
+    const uint64_t paints = c.paintCount();
+    const uint64_t draws = c.drawCount();
+    const uint64_t blits = c.blitCount();
+    c.grab();
+    EXPECT_EQ(c.paintCount(), paints);
+    EXPECT_EQ(c.drawCount(), draws);
+    EXPECT_EQ(c.blitCount(), blits);
+}
+
+TEST_F(ChartGpuPaintTest, LosingTheGpuPathRevertsToRasterAndRendersInFull)
+{
+    ChartCanvasV3& c = gpuChart();
+    ASSERT_TRUE(c.isGpuActive());
+    c.onGpuPathLost();
+    EXPECT_TRUE(logged("chartv3 [ES]: GPU path unavailable -> reverting to CPU raster"));
+    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_TRUE(c.isFrameDirty());
+    settle();
+    const uint64_t draws = c.drawCount();
+    c.grab();
+    EXPECT_EQ(c.drawCount(), draws + 1) << "the raster path takes over";
+}
+
+TEST_F(ChartGpuPaintTest, WatchdogAfterTheCanvasIsGoneDoesNothing)
+{
+    ChartCanvasV3& c = gpuChart();
+    ASSERT_TRUE(crashFlag());
+    c.onGpuPathLost();
+    const std::string before = logText();
+    c.firstFrameWatchdog();
+    EXPECT_EQ(logText().find("watchdog fired", before.size()), std::string::npos);
+    EXPECT_TRUE(crashFlag()) << "no frame was ever presented";
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,23 @@
+// Price text by the instrument's tick: how many decimals a tick needs, and the treasury
+// 32nds notation of the bond futures. Pure functions, safe on any thread.
+#pragma once
+
+#include <QString>
+
+namespace veltrane {
+
+// The smallest p in 0..8 with tick × 10^p whole (within 1e-9); at least 2 for ticks in
+// [0.01, 1); 2 for a tick of 0 or less or one that needs more than 8 decimals.
+int decimalsForTick(double tick);
+
+// 1 (treasury 32nds) for ZB and ZN, dated contracts included; 0 for everything else.
+int priceFormatForSymbol(const QString& symbol);
+
+// The price rounded to the tick, as whole'32nds ("120'16"), with "+" when the rest is at
+// least a quarter of a 32nd and "-" in front of a negative price.
+QString formatPrice32nds(double price, double tick);
+
+// 32nds for the bond futures, else fixed notation with the tick's decimals.
+QString formatPriceForSymbol(double price, const QString& symbol);
+
+} // namespace veltrane

@@ -1,0 +1,83 @@
+#include "marketdata/PriceFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+TEST(PriceFormatTest, DecimalsForTickTakeTheFewestThatMakeTheTickWhole)
+{
+    const struct {
+        const char* name;
+        double tick;
+        int decimals;
+    } cases[] = {
+        {"quarter point", 0.25, 2},
+        {"cent", 0.01, 2},
+        {"tenth still shows cents", 0.1, 2},
+        {"half point still shows cents", 0.5, 2},
+        {"whole point", 1.0, 0},
+        {"five points", 5.0, 0},
+        {"half a cent", 0.005, 3},
+        {"currency pip", 0.00005, 5},
+        {"a 32nd", 1.0 / 32, 5},
+        {"a 64th", 1.0 / 64, 6},
+        {"eight decimals", 1e-8, 8},
+        {"past eight decimals", 1e-9, 2},
+        {"no fit at all", 1.0 / 3, 2},
+        {"zero", 0.0, 2},
+        {"negative", -0.25, 2},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), 2},
+        {"infinite", std::numeric_limits<double>::infinity(), 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decimalsForTick(c.tick), c.decimals) << c.name;
+}
+
+TEST(PriceFormatTest, ThirtySecondsShowWholeApostropheTwoDigitsAndHalfMark)
+{
+    const struct {
+        const char* name;
+        double price;
+        double tick;
+        const char* text;
+    } cases[] = {
+        {"whole number", 120.0, 1.0 / 32, "120'00"},
+        {"sixteen 32nds", 120.5, 1.0 / 32, "120'16"},
+        {"five 32nds", 110.0 + 5.0 / 32, 1.0 / 32, "110'05"},
+        {"half a 32nd marked plus", 110.0 + 5.5 / 32, 1.0 / 64, "110'05+"},
+        {"rounded to the tick first", 120.0 + 16.4 / 32, 1.0 / 32, "120'16"},
+        {"rounding up carries into the whole", 120.0 + 31.9 / 32, 1.0 / 32, "121'00"},
+        {"negative", -(2.0 + 3.0 / 32), 1.0 / 32, "-2'03"},
+        {"negative zero reads as zero", -0.001, 1.0 / 32, "0'00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatPrice32nds(c.price, c.tick), QString::fromLatin1(c.text)) << c.name;
+}
+
+TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        int format;
+        double price;
+        const char* text;
+    } cases[] = {
+        {"bond", "ZB", 1, 118.25, "118'08"},
+        {"dated note contract", "ZNH6", 1, 110.5, "110'16"},
+        {"index future", "ES", 0, 5012.25, "5012.25"},
+        {"equity", "AAPL", 0, 187.5, "187.50"},
+        {"bond-like prefix is not a bond", "ZBX", 0, 1.0, "1.00"},
+    };
+    for (const auto& c : cases) {
+        const QString symbol = QString::fromLatin1(c.symbol);
+        EXPECT_EQ(priceFormatForSymbol(symbol), c.format) << c.name;
+        EXPECT_EQ(formatPriceForSymbol(c.price, symbol), QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
