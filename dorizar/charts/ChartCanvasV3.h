@@ -48,6 +48,7 @@
 #include <limits>
 #include <memory>
 
+class QRegion;
 class QTimer;
 
 namespace veltrane {
@@ -792,6 +793,8 @@ public:
     uint64_t imageRasterCount() const { return perfImageRasters_; }
 
 private:
+    // Puts the base snapshot back over a region of the surface.
+    void restoreBase(const QRegion& region);
     // Every input of the layer pictures but the displayed range.
     uint64_t layerKey() const;
     uint64_t heatKey() const;
@@ -829,6 +832,9 @@ private:
     bool inRasterPaint_ = false;
     uint64_t lastSceneKey_ = 0;
     uint64_t lastFrameKey_ = 0;
+    // The last live pass restored the base only where the widget was damaged: elsewhere
+    // the surface may hold an older overlay until it is restored in turn.
+    bool surfacePatched_ = false;
     qint64 firstRenderMs_ = 0;
     // (end of paint path and layers)
 
@@ -926,6 +932,9 @@ public:
     // bars share a pixel column); the bars drawn are first .. min(last loaded bar,
     // first + count) exclusive, so the forming bar is always left to the live pass.
     void paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first, int64_t count) const;
+    // Whether the candles of [first, end), drawn in groups of `group` bars `width` pixels
+    // wide, cover pixels no other one does.
+    bool candlesDisjoint(int64_t first, int64_t end, int64_t group, float width) const;
     // The forming last bar from the live state, when it is valid, the chart draws candles
     // and the bar is in view (the caller clips and translates as for the pictures).
     void paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const;

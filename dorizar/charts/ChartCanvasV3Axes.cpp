@@ -58,8 +58,7 @@ QColor argbColour(uint32_t argb)
 void drawHorizontalRule(QPainter& painter, float x0, float x1, float y, const QPen& pen)
 {
     const qreal py = std::round(y) + 0.5;
-    painter.setPen(pen);
-    painter.drawLine(QPointF(x0, py), QPointF(x1, py));
+    drawAxisLine(painter, QPointF(x0, py), QPointF(x1, py), pen);
 }
 
 QPen hairline(uint32_t argb)
@@ -342,11 +341,10 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     if (count > 1 && viewport.barWidth > 0) {
         const int64_t every = std::max<long>(1, std::lround(kBarGridSpacingPx / std::max(1.0f, viewport.barWidth)));
         const int64_t last = int64_t(first) + count - 1;
-        painter.setPen(gridPen);
         for (int64_t i = (int64_t(first) + every - 1) / every * every; i <= last; i += every) {
             const qreal x = std::round(viewport.barToX(uint64_t(i))) + 0.5;
             if (x >= plotLeft && x <= plotRight)
-                painter.drawLine(QPointF(x, plot_.top), QPointF(x, plotBottom));
+                drawAxisLine(painter, QPointF(x, plot_.top), QPointF(x, plotBottom), gridPen);
         }
     }
 

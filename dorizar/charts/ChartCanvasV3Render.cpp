@@ -16,10 +16,12 @@
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QSettings>
 #include <QThreadPool>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,7 @@ constexpr double kRangeMoveEpsilon = 1e-9;
 constexpr double kStretchTolerance = 0.06;
 constexpr double kMinSpan = 1e-9;
 constexpr double kMinLogPrice = 1e-12;
+constexpr int kBlitBandRows = 32;
 
 bool envSet(const char* name)
 {
@@ -127,21 +130,24 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     const auto fullRender = [&] {
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
+        surfacePatched_ = false;
         ++perfDraws_;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
     if (scene != lastSceneKey_ || layersRecorded) {
         fullRender();
-    } else if (frame != lastFrameKey_) {
+    } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
             fullRender();
         } else {
             lastFrameKey_ = frame;
+            // Only the damaged part reaches the screen, so only it gets the base back; the
+            // live pass is cheap enough to paint whole.
+            const bool whole = QRegion(rect()).subtracted(event->region()).isEmpty();
+            restoreBase(whole ? QRegion(rect()) : event->region());
+            surfacePatched_ = !whole;
             QPainter surfacePainter(&surface_);
-            surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
-            surfacePainter.drawImage(QPointF(0, 0), frameImage_);
-            surfacePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             renderFrame(surfacePainter);
         }
     }
@@ -150,13 +156,50 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     QPainter widgetPainter(this);
     const qreal surfaceDpr = surfaceDpr_;
     for (const QRect& damaged : event->region()) {
-        const QRectF source(damaged.x() * surfaceDpr, damaged.y() * surfaceDpr, damaged.width() * surfaceDpr,
-                            damaged.height() * surfaceDpr);
-        widgetPainter.drawImage(QRectF(damaged), surface_, source);
+        // In bands: a tall copy is handed to worker threads, which costs more than it saves.
+        for (int top = damaged.top(); top <= damaged.bottom(); top += kBlitBandRows) {
+            const QRect band(damaged.left(), top, damaged.width(), std::min(kBlitBandRows, damaged.bottom() + 1 - top));
+            const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
+                                band.height() * surfaceDpr);
+            widgetPainter.drawImage(QRectF(band), surface_, source);
+        }
     }
     ++perfBlits_;
     surfacePresented_ = true;
     notePaintTime(took);
+}
+
+// Copies the base snapshot back into the surface over `region` (logical pixels), row by
+// row: both are the same RGB32 image size.
+void ChartCanvasV3::restoreBase(const QRegion& region)
+{
+    const bool sameLayout = frameImage_.size() == surface_.size() && frameImage_.format() == surface_.format()
+        && frameImage_.bytesPerLine() == surface_.bytesPerLine();
+    if (!sameLayout) {
+        QPainter surfacePainter(&surface_);
+        surfacePainter.setCompositionMode(QPainter::CompositionMode_Source);
+        surfacePainter.setClipRegion(region);
+        surfacePainter.drawImage(QPointF(0, 0), frameImage_);
+        return;
+    }
+    const qreal dpr = surfaceDpr_;
+    const QRect bounds(QPoint(0, 0), surface_.size());
+    const qsizetype stride = surface_.bytesPerLine();
+    const int depthBytes = surface_.depth() / 8;
+    const uchar* from = frameImage_.constBits();
+    uchar* to = surface_.bits();
+    for (const QRect& logical : region) {
+        const QRect device = QRect(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
+                                   QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
+                                          int(std::ceil((logical.bottom() + 1) * dpr)) - 1))
+                                 .intersected(bounds);
+        if (device.isEmpty())
+            continue;
+        const qsizetype offset = qsizetype(device.left()) * depthBytes;
+        const size_t bytes = size_t(device.width()) * size_t(depthBytes);
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            std::memcpy(to + y * stride + offset, from + y * stride + offset, bytes);
+    }
 }
 
 void ChartCanvasV3::notePaintTime(const QElapsedTimer& took)

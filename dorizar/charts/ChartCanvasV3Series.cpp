@@ -6,10 +6,14 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QVarLengthArray>
+#include <QVector>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -76,20 +80,91 @@ StyledBar styledLiveBar(const ChartLiveBar& live, int style)
 
 QColor colour(uint32_t argb) { return QColor::fromRgba(argb); }
 
+// Whole-pixel fills in painting order, consecutive ones of one colour sent as one call: a
+// recorded picture otherwise stores a pen, a brush and a rectangle for every fill.
+class FillRun {
+public:
+    // `disjoint`: no two fills overlap, so order does not matter and fills are gathered
+    // by colour until the end.
+    explicit FillRun(QPainter& canvas, bool disjoint = false) : canvas_(canvas), disjoint_(disjoint)
+    {
+        canvas_.save();
+        canvas_.setPen(Qt::NoPen);
+    }
+    ~FillRun()
+    {
+        flush();
+        canvas_.restore();
+    }
+    FillRun(const FillRun&) = delete;
+    FillRun& operator=(const FillRun&) = delete;
+
+    bool disjoint() const { return disjoint_; }
+
+    void fill(const QRect& rect, uint32_t argb)
+    {
+        if (rect.isEmpty())
+            return;
+        if (disjoint_) {
+            for (auto& [colour, rects] : byColour_) {
+                if (colour == argb) {
+                    rects.append(rect);
+                    return;
+                }
+            }
+            byColour_.push_back({argb, {rect}});
+            return;
+        }
+        if (!rects_.isEmpty() && argb != argb_)
+            flush();
+        argb_ = argb;
+        rects_.append(rect);
+    }
+    // The painter with every pending fill already drawn.
+    QPainter& painter()
+    {
+        flush();
+        return canvas_;
+    }
+
+private:
+    void flush()
+    {
+        for (const auto& [colour, rects] : byColour_) {
+            canvas_.setBrush(QColor::fromRgba(colour));
+            canvas_.drawRects(rects.constData(), int(rects.size()));
+        }
+        byColour_.clear();
+        if (rects_.isEmpty())
+            return;
+        canvas_.setBrush(QColor::fromRgba(argb_));
+        canvas_.drawRects(rects_.constData(), int(rects_.size()));
+        rects_.clear();
+    }
+
+    QPainter& canvas_;
+    bool disjoint_ = false;
+    QVarLengthArray<QRect, 64> rects_;
+    uint32_t argb_ = 0;
+    std::vector<std::pair<uint32_t, QVector<QRect>>> byColour_;
+};
+
+bool opaque(uint32_t argb) { return (argb >> 24) == 0xFF; }
+
 // A stroke of `thickness` whole pixels lying inside `outer`, as four fills so the
 // pixels are exact on both backends.
-void fillRing(QPainter& canvas, const QRect& outer, int thickness, const QColor& c)
+void fillRing(FillRun& run, const QRect& outer, int thickness, uint32_t argb)
 {
     const int t = std::min({thickness, outer.width(), outer.height()});
     if (t <= 0)
         return;
-    canvas.fillRect(QRect(outer.left(), outer.top(), outer.width(), t), c);
-    canvas.fillRect(QRect(outer.left(), outer.bottom() - t + 1, outer.width(), t), c);
+    run.fill(QRect(outer.left(), outer.top(), outer.width(), t), argb);
+    run.fill(QRect(outer.left(), outer.bottom() - t + 1, outer.width(), t), argb);
     const int innerHeight = outer.height() - 2 * t;
     if (innerHeight <= 0)
         return;
-    canvas.fillRect(QRect(outer.left(), outer.top() + t, t, innerHeight), c);
-    canvas.fillRect(QRect(outer.right() - t + 1, outer.top() + t, t, innerHeight), c);
+    run.fill(QRect(outer.left(), outer.top() + t, t, innerHeight), argb);
+    run.fill(QRect(outer.right() - t + 1, outer.top() + t, t, innerHeight), argb);
 }
 
 // The whole first visible bar: pictures are recorded with the fraction at 0 and shifted
@@ -116,6 +191,88 @@ void fillClippedAntialiased(QPainter& canvas, const QPainterPath& path, const QR
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.fillPath(path.intersected(clipPath), brush);
     canvas.restore();
+}
+
+// One candle or OHLC bar of `width` pixels in whole-pixel fills.
+void paintCandleInto(FillRun& run, const ChartTheme& theme, int candleStyle, const ChartViewport& viewport,
+                     int64_t barIndex, const StyledBar& bar, float width)
+{
+    const int tier = width < kOhlcBelowWidth ? 0 : width <= 5.0f ? 1 : width <= 11.0f ? 2 : 3;
+    const int bodyWidth = std::max(1, int(std::floor(width)) - tier);
+    const int wickWidth = width >= kWideWickFromWidth ? 2 : 1;
+    const int k = std::clamp(bar.tier, 0, kMaxClimaxTier);
+    const uint32_t climax = theme.climax[size_t(k)];
+    const bool neutralStyle = candleStyle == kStyleClimaxBodies;
+
+    const bool up = bar.up;
+    uint32_t body = up ? theme.up : theme.down;
+    uint32_t wick = up ? theme.upBorder : theme.downBorder;
+    uint32_t outline = wick;
+    if (neutralStyle) {
+        body = k > 0 ? climax : up ? theme.haNeutralUpFill : theme.haNeutralDownFill;
+        wick = k > 0 ? climax : up ? theme.haNeutralUpWick : theme.haNeutralDownWick;
+    } else if (k > 0) {
+        outline = climax;
+        if (k == 2 || k == 3 || k == 5 || k == 6)
+            wick = climax;
+    }
+
+    const int x = int(std::lround((double(barIndex - firstSlot(viewport)) + 0.5) * viewport.barWidth +
+                                  viewport.left));
+    const auto yOf = [&](double price) { return int(std::lround(viewport.priceToY(price))); };
+    const int yHigh = yOf(bar.high);
+    const int yLow = yOf(bar.low);
+    const int top = std::min(yHigh, yLow);
+    const int bottom = std::max(yHigh, yLow);
+    const int yOpen = yOf(bar.open);
+    const int yClose = yOf(bar.close);
+
+    if (width < kOhlcBelowWidth) {
+        const uint32_t c = k > 0 ? climax : body;
+        run.fill(QRect(x, top, 1, bottom - top), c);
+        run.fill(QRect(x - 2, yOpen, 2, 1), c);
+        run.fill(QRect(x + 1, yClose, 2, 1), c);
+        return;
+    }
+
+    const int wickLeft = x - wickWidth / 2;
+    const int bodyLeft = x - bodyWidth / 2;
+    const int bodyTop = std::min(yOpen, yClose);
+    const int bodyBottom = std::max(bodyTop + 1, std::max(yOpen, yClose));
+    const QRect bodyRect(bodyLeft, bodyTop, bodyWidth, bodyBottom - bodyTop);
+    if (run.disjoint()) {
+        // The same pixels without overlaps: the wick above and below the (opaque) body,
+        // and the outline around the body's inside.
+        run.fill(QRect(wickLeft, top, wickWidth, std::min(bottom, bodyTop) - top), wick);
+        const int below = std::max(top, bodyBottom);
+        run.fill(QRect(wickLeft, below, wickWidth, bottom - below), wick);
+        if (width >= kOutlineFromWidth) {
+            run.fill(bodyRect.adjusted(1, 1, -1, -1), body);
+            fillRing(run, bodyRect, 1, outline);
+        } else {
+            run.fill(bodyRect, body);
+        }
+        return;
+    }
+    run.fill(QRect(wickLeft, top, wickWidth, bottom - top), wick);
+    run.fill(bodyRect, body);
+    if (neutralStyle)
+        return;
+
+    if (k == 3 || k == 6) {
+        QPen glow(colour(withAlpha(climax, kGlowAlpha)), 3.0);
+        glow.setJoinStyle(Qt::MiterJoin);
+        QPainter& canvas = run.painter();
+        canvas.save();
+        canvas.setPen(glow);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(QRectF(bodyRect).adjusted(-2, -2, 2, 2));
+        canvas.restore();
+    }
+    if (k > 0)
+        fillRing(run, bodyRect.adjusted(-1, -1, 1, 1), 2, climax);
+    else if (width >= kOutlineFromWidth)
+        fillRing(run, bodyRect, 1, outline);
 }
 
 } // namespace
@@ -147,67 +304,8 @@ void ChartCanvasV3::setAreaFillEnabled(bool on)
 void ChartCanvasV3::paintCandle(QPainter& canvas, const ChartViewport& viewport, int64_t barIndex, double open,
                                 double high, double low, double close, bool up, int climaxTier, float width) const
 {
-    const int tier = width < kOhlcBelowWidth ? 0 : width <= 5.0f ? 1 : width <= 11.0f ? 2 : 3;
-    const int bodyWidth = std::max(1, int(std::floor(width)) - tier);
-    const int wickWidth = width >= kWideWickFromWidth ? 2 : 1;
-    const int k = std::clamp(climaxTier, 0, kMaxClimaxTier);
-    const uint32_t climax = theme_.climax[size_t(k)];
-    const bool neutralStyle = candleStyle_ == kStyleClimaxBodies;
-
-    uint32_t body = up ? theme_.up : theme_.down;
-    uint32_t wick = up ? theme_.upBorder : theme_.downBorder;
-    uint32_t outline = wick;
-    if (neutralStyle) {
-        body = k > 0 ? climax : up ? theme_.haNeutralUpFill : theme_.haNeutralDownFill;
-        wick = k > 0 ? climax : up ? theme_.haNeutralUpWick : theme_.haNeutralDownWick;
-    } else if (k > 0) {
-        outline = climax;
-        if (k == 2 || k == 3 || k == 5 || k == 6)
-            wick = climax;
-    }
-
-    const int x = int(std::lround((double(barIndex - firstSlot(viewport)) + 0.5) * viewport.barWidth +
-                                  viewport.left));
-    const auto yOf = [&](double price) { return int(std::lround(viewport.priceToY(price))); };
-    const int yHigh = yOf(high);
-    const int yLow = yOf(low);
-    const int top = std::min(yHigh, yLow);
-    const int bottom = std::max(yHigh, yLow);
-    const int yOpen = yOf(open);
-    const int yClose = yOf(close);
-
-    if (width < kOhlcBelowWidth) {
-        const QColor c = colour(k > 0 ? climax : body);
-        canvas.fillRect(QRect(x, top, 1, bottom - top), c);
-        canvas.fillRect(QRect(x - 2, yOpen, 2, 1), c);
-        canvas.fillRect(QRect(x + 1, yClose, 2, 1), c);
-        return;
-    }
-
-    const int wickLeft = x - wickWidth / 2;
-    canvas.fillRect(QRect(wickLeft, top, wickWidth, bottom - top), colour(wick));
-
-    const int bodyLeft = x - bodyWidth / 2;
-    const int bodyTop = std::min(yOpen, yClose);
-    const int bodyBottom = std::max(bodyTop + 1, std::max(yOpen, yClose));
-    const QRect bodyRect(bodyLeft, bodyTop, bodyWidth, bodyBottom - bodyTop);
-    canvas.fillRect(bodyRect, colour(body));
-    if (neutralStyle)
-        return;
-
-    if (k == 3 || k == 6) {
-        QPen glow(colour(withAlpha(climax, kGlowAlpha)), 3.0);
-        glow.setJoinStyle(Qt::MiterJoin);
-        canvas.save();
-        canvas.setPen(glow);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(QRectF(bodyRect).adjusted(-2, -2, 2, 2));
-        canvas.restore();
-    }
-    if (k > 0)
-        fillRing(canvas, bodyRect.adjusted(-1, -1, 1, 1), 2, colour(climax));
-    else if (width >= kOutlineFromWidth)
-        fillRing(canvas, bodyRect, 1, colour(outline));
+    FillRun run(canvas);
+    paintCandleInto(run, theme_, candleStyle_, viewport, barIndex, {open, high, low, close, up, climaxTier}, width);
 }
 
 void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& viewport, int64_t first,
@@ -219,6 +317,7 @@ void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& view
     // Bars per pixel column; a group of one is the bar itself.
     const int64_t group = std::max<int64_t>(1, int64_t(double(count) / std::max(double(plot_.width), 1.0)));
     const float groupWidth = float(group) * viewport.barWidth;
+    FillRun run(canvas, candlesDisjoint(first, end, group, groupWidth));
     for (int64_t i = first; i < end; i += group) {
         const int64_t groupEnd = std::min(end, i + group);
         StyledBar merged = styledBar(barAt(i).data(), candleStyle_);
@@ -232,9 +331,26 @@ void ChartCanvasV3::paintCandleRange(QPainter& canvas, const ChartViewport& view
             lastHaUp = bar.up;
         }
         merged.up = candleStyle_ == kStyleHaColours ? lastHaUp : merged.close >= merged.open;
-        paintCandle(canvas, viewport, i, merged.open, merged.high, merged.low, merged.close, merged.up,
-                    merged.tier, groupWidth);
+        paintCandleInto(run, theme_, candleStyle_, viewport, i, merged, groupWidth);
     }
+}
+
+// Candles of three pixels and more keep to their own columns; unless a climax mark
+// (ring and glow reach the neighbours) or a translucent body is drawn, none overlap.
+bool ChartCanvasV3::candlesDisjoint(int64_t first, int64_t end, int64_t group, float width) const
+{
+    if (width < kOhlcBelowWidth || candleStyle_ == kStyleClimaxBodies)
+        return false;
+    for (const uint32_t argb : {theme_.up, theme_.down, theme_.upBorder, theme_.downBorder}) {
+        if (!opaque(argb))
+            return false;
+    }
+    // A group is drawn with the tier of its last bar.
+    for (int64_t i = first; i < end; i += group) {
+        if (barAt(std::min(end, i + group) - 1)[chart_slot::kFlag] >= 1.0)
+            return false;
+    }
+    return true;
 }
 
 void ChartCanvasV3::paintLiveCandle(QPainter& canvas, const ChartViewport& viewport) const

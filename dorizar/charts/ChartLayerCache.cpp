@@ -5,7 +5,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace veltrane {
 
@@ -14,15 +17,57 @@ QSize layerDeviceSize(int width, int height, qreal dpr)
     return {std::max(1, int(std::lround(width * dpr))), std::max(1, int(std::lround(height * dpr)))};
 }
 
+namespace {
+
+// Layer images are large (33 MB at 3840 x 2160) and made often, and fresh memory costs a
+// page fault on every first touch: images nobody holds any more are painted over again.
+class LayerImagePool {
+public:
+    QImage take(QSize size)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (QImage& slot : slots_) {
+            if (!slot.isNull() && slot.size() == size && slot.isDetached())
+                return std::exchange(slot, QImage());
+        }
+        return QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    // Kept shared with whoever holds the image; it is reused once they all let go.
+    void keep(const QImage& image)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (QImage& slot : slots_) {
+            if (slot.isNull() || slot.isDetached()) {
+                slot = image;
+                return;
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<QImage, 2> slots_;
+};
+
+LayerImagePool& layerImagePool()
+{
+    static LayerImagePool pool;
+    return pool;
+}
+
+} // namespace
+
 QImage rasterizeLayerPicture(const QPicture& picture, QSize deviceSize, qreal dpr)
 {
     if (picture.isNull() || deviceSize.isEmpty())
         return {};
-    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image = layerImagePool().take(deviceSize);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.drawPicture(QPointF(0, 0), picture);
+    painter.end();
+    layerImagePool().keep(image);
     return image;
 }
 

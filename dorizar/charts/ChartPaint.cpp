@@ -9,11 +9,13 @@
 #include <QPen>
 #include <QPointF>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -105,6 +107,86 @@ uint32_t gexLevelColor(int type)
     if (type < 0 || type >= int(kGexLevelColors.size()))
         return kOtherGexLevelColor;
     return kGexLevelColors[std::size_t(type)];
+}
+
+namespace {
+
+// Past about a hundred spans in one call the raster engine farms the blending out to
+// worker threads, which costs far more than a thin line itself.
+constexpr qreal kSpansPerCall = 64;
+
+// A flat-capped 1-pixel cosmetic pen on a painter without antialiasing whose transform
+// keeps whole pixels whole: the pixel rules below are exact for those.
+bool pixelExactHairline(const QPainter& painter, const QPen& pen)
+{
+    if (pen.capStyle() != Qt::FlatCap || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    if (!pen.isCosmetic() || pen.widthF() > 1.0)
+        return false;
+    if (painter.testRenderHint(QPainter::Antialiasing))
+        return false;
+    const QTransform t = painter.deviceTransform();
+    return t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() >= 1 && t.m11() == std::floor(t.m11())
+        && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
+} // namespace
+
+void drawAxisLine(QPainter& painter, const QPointF& from, const QPointF& to, const QPen& pen)
+{
+    const bool horizontal = from.y() == to.y();
+    const bool vertical = from.x() == to.x();
+    painter.setPen(pen);
+    const bool exact = horizontal != vertical && pixelExactHairline(painter, pen);
+    if (exact && horizontal && from.x() < to.x() && pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen
+        && pen.dashOffset() == 0) {
+        // Dashes restart at each line's start, so pieces of whole dash periods draw the
+        // same pixels while keeping every call short.
+        qreal period = 0;
+        for (const qreal dash : pen.dashPattern())
+            period += dash;
+        const qreal scale = painter.deviceTransform().m11();
+        if (period >= 1) {
+            const qreal piece = period * std::max<qreal>(1, std::floor(kSpansPerCall / period)) / scale;
+            for (int i = 0; from.x() + i * piece < to.x(); ++i) {
+                const qreal x = from.x() + i * piece;
+                painter.drawLine(QPointF(x, from.y()), QPointF(std::min(x + piece, to.x()), from.y()));
+            }
+            return;
+        }
+    }
+    const QTransform t = painter.deviceTransform();
+    const QPointF a = t.map(from);
+    const QPointF b = t.map(to);
+    // Measured for lines drawn left to right or downwards on a pixel centre or edge.
+    const qreal across = horizontal ? a.y() : a.x();
+    const bool forward = horizontal ? a.x() < b.x() : a.y() < b.y();
+    if (!exact || pen.style() != Qt::SolidLine || !forward || across * 2 != std::floor(across * 2)) {
+        painter.drawLine(from, to);
+        return;
+    }
+    // Along the line the stroker covers [floor(a + 0.5), floor(b + 0.5)); across it, the
+    // pixel holding the line's device coordinate.
+    const auto span = [](qreal p, qreal q) {
+        return std::pair<qreal, qreal>(std::floor(p + 0.5), std::floor(q + 0.5));
+    };
+    QRectF device;
+    if (horizontal) {
+        const auto [x0, x1] = span(a.x(), b.x());
+        device = QRectF(x0, std::floor(a.y()), x1 - x0, 1);
+    } else {
+        const auto [y0, y1] = span(a.y(), b.y());
+        device = QRectF(std::floor(a.x()), y0, 1, y1 - y0);
+    }
+    if (device.isEmpty())
+        return;
+    const QTransform back = t.inverted();
+    // A tall translucent fill is blended one span per row.
+    for (qreal top = device.top(); top < device.bottom(); top += kSpansPerCall) {
+        const QRectF band(device.left(), top, device.width(),
+                          std::min<qreal>(kSpansPerCall, device.bottom() - top));
+        painter.fillRect(back.mapRect(band), pen.color());
+    }
 }
 
 std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb)

@@ -16,6 +16,8 @@
 
 class QColor;
 class QPainter;
+class QPen;
+class QPointF;
 
 namespace veltrane {
 
@@ -39,6 +41,12 @@ uint32_t skPositiveColor(int alpha);
 uint32_t skNegativeColor(int alpha);
 // Line colour of a gamma level by its type (0 call wall ... 8 charm).
 uint32_t gexLevelColor(int type);
+
+// A horizontal or vertical line in `pen`, the same pixels as drawLine. With a flat-capped
+// 1-pixel cosmetic pen, no antialiasing and whole-pixel scaling, a solid line becomes fills
+// of the pixels it covers and a dashed one short pieces: the line stroker hands the
+// blender one span per pixel, and long runs of spans go to worker threads.
+void drawAxisLine(QPainter& painter, const QPointF& from, const QPointF& to, const QPen& pen);
 
 // From the colour at y0 to the same colour fully transparent at y1; none unless y0 < y1.
 std::optional<QLinearGradient> makeVerticalGradient(float x, float y0, float y1, uint32_t argb);

@@ -116,6 +116,37 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
     EXPECT_EQ(surfacePixel(c, x, vp.priceToY(5009.4)), surfacePixel(c, x, vp.priceToY(5009.8)));
 }
 
+TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverlay)
+{
+    ChartCanvasV3& c = shownChart();
+    c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
+    settleFrames(c);
+    ChartViewState whole = c.viewState();
+    whole.fraction = 0;
+    const ChartViewport vp = c.viewport(whole, c.displayLow(), c.displayHigh());
+    const int oldLineRow = int(std::lround(vp.priceToY(5010.0)));
+
+    const uint64_t draws = c.drawCount();
+    c.setLastTrade(c.symbol(), 5009.0, 1.0, false);
+    // Only a corner far from both price lines is damaged first.
+    QPixmap corner(c.size());
+    c.render(&corner, QPoint(), QRegion(0, 0, 40, 20));
+    const QImage shot = c.grab().toImage();
+    ASSERT_EQ(c.drawCount(), draws) << "both repaints ran the live pass only";
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+
+    // The old last-price line is gone everywhere: its row shows the base, up to the live
+    // candle's column.
+    const QImage& base = c.baseSnapshot();
+    const int left = int(std::ceil(c.plotGeometry().left)) + 1;
+    const int right = int(vp.barToX(48));
+    ASSERT_GT(right, left + 100);
+    int stale = 0;
+    for (int x = left; x < right; ++x)
+        stale += (shot.pixel(x, oldLineRow) & 0xFFFFFF) != (base.pixel(x, oldLineRow) & 0xFFFFFF) ? 1 : 0;
+    EXPECT_EQ(stale, 0);
+}
+
 TEST_F(ChartPaintPathTest, WithoutABaseSnapshotAFrameChangeRendersInFull)
 {
     ChartCanvasV3& c = shownChart();

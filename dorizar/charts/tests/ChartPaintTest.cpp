@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -114,6 +116,54 @@ TEST_F(ChartPaintTest, PositiveAndNegativeFollowTheTheme)
 }
 
 // -- gradient --
+
+// -- axis lines --
+
+// Every case drawn with drawLine and with drawAxisLine must give the same image: the fast
+// forms (fills for solid rules, short pieces for dashed ones) must not move a pixel.
+TEST_F(ChartPaintTest, AxisLinesDrawTheSamePixelsAsPlainLines)
+{
+    struct Case {
+        const char* name;
+        QPointF from, to;
+        qreal dpr;
+        Qt::PenCapStyle cap;
+        const QVector<qreal>* dashes;
+    };
+    const std::vector<Case> cases = {
+        {"rule on a pixel centre", {0.3, 20.5}, {1846.4, 20.5}, 1, Qt::FlatCap, nullptr},
+        {"rule from a half pixel", {10.5, 41.5}, {373.5, 41.5}, 1, Qt::FlatCap, nullptr},
+        {"rule at ratio 2", {12.25, 20.5}, {900.75, 20.5}, 2, Qt::FlatCap, nullptr},
+        {"tall column", {300.5, 3.0}, {300.5, 1070.6}, 1, Qt::FlatCap, nullptr},
+        {"tall column at ratio 2", {300.5, 3.3}, {300.5, 530.5}, 2, Qt::FlatCap, nullptr},
+        {"dashed rule", {57.7, 500.5}, {1846.0, 500.5}, 1, Qt::FlatCap, &dashEffect3x3()},
+        {"dashed rule at ratio 2", {10.3, 200.5}, {950.4, 200.5}, 2, Qt::FlatCap, &dashEffect2x4()},
+        {"square cap left to drawLine", {4.0, 30.5}, {600.0, 30.5}, 1, Qt::SquareCap, nullptr},
+        {"off a pixel centre", {4.0, 30.3}, {600.0, 30.3}, 1, Qt::FlatCap, nullptr},
+        {"right to left", {600.0, 30.5}, {4.2, 30.5}, 1, Qt::FlatCap, nullptr},
+    };
+    for (const Case& c : cases) {
+        QPen pen(QColor(200, 120, 40, 0x80), 1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(c.cap);
+        if (c.dashes != nullptr)
+            pen.setDashPattern(*c.dashes);
+        QImage expected(int(1900 * c.dpr), int(1080 * c.dpr), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(c.dpr);
+        expected.fill(QColor(10, 20, 30));
+        QImage actual = expected.copy();
+        {
+            QPainter painter(&expected);
+            painter.setPen(pen);
+            painter.drawLine(c.from, c.to);
+        }
+        {
+            QPainter painter(&actual);
+            drawAxisLine(painter, c.from, c.to, pen);
+        }
+        EXPECT_TRUE(actual == expected) << c.name;
+    }
+}
 
 TEST(VerticalGradient, FadesToTransparentDownwards)
 {

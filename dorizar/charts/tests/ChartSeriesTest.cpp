@@ -291,6 +291,33 @@ TEST_F(ChartSeriesTest, CandleLoopMergesBarsSharingAPixelColumn)
         << "the group's low is its first bar's";
 }
 
+TEST_F(ChartSeriesTest, CandleRangeDrawsWhatCandlesDrawnOneByOneDo)
+{
+    makeChart();
+    BarSeries series;
+    series.count = 40;
+    loadBars(series);
+    layOut();
+    chart->setCandleStyle(1);
+    // Plain prices; bars 0..38 (the last one is the live pass's).
+    const auto bar = [&](int64_t i) { return chart->barAt(i); };
+    for (const float slot : {3.0f, 4.5f, 5.0f, 7.3f, 12.0f}) {
+        const ChartViewport vp = pictureViewport(series.firstClose - 1.5, series.firstClose + 11, slot);
+        const QImage range = paintWith([&](QPainter& p) { chart->paintCandleRange(p, vp, 0, 39); });
+        const QImage single = paintWith([&](QPainter& p) {
+            for (int64_t i = 0; i < 39; ++i) {
+                const auto b = bar(i);
+                const double open = b[chart_slot::kSecondaryOpen];
+                const double close = b[chart_slot::kSecondaryClose];
+                chart->paintCandle(p, vp, i, open, b[chart_slot::kSecondaryHigh], b[chart_slot::kSecondaryLow],
+                                   close, close >= open, 0, vp.barWidth);
+            }
+        });
+        EXPECT_NE(range, blank(chart->width(), chart->height())) << slot;
+        EXPECT_EQ(range, single) << "slot " << slot;
+    }
+}
+
 TEST_F(ChartSeriesTest, TheFormingBarIsLeftToTheLivePass)
 {
     struct Case {
