@@ -77,10 +77,21 @@ public:
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
 
+    // One file of the sound library; kept, not played, until playback is built.
+    struct Clip {
+        QString path;
+        int flag = 0;
+        friend bool operator==(const Clip&, const Clip&) = default;
+    };
+    void playClip(const QString& path, int flag) { clips_.append(Clip{path, flag}); }
+    const QList<Clip>& playedClips() const { return clips_; }
+    void clearPlayedClips() { clips_.clear(); }
+
 private:
     SoundEngine() = default;
 
     QList<SoundEvent> played_;
+    QList<Clip> clips_;
     int bedStops_ = 0;
     bool muted_ = false;
     int settingsReloads_ = 0;

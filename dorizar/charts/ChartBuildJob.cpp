@@ -112,23 +112,23 @@ std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest&
     snapshot->workspace = std::make_shared<ChartV2Workspace>(
         ChartV2Workspace::computeFromJson(request.symbol, request.history, request.tickSize));
     const ChartV2Result* result = snapshot->workspace->result();
-    if (result == nullptr || request.studySpecs.isEmpty())
+    if (result == nullptr || request.studySpecs.empty())
         return snapshot;
 
     std::vector<studies::Bar> bars;
     fillStudyBars(result, request.useSecondaryPrices, bars);
     const double lastTime = bars.empty() ? 0.0 : double(bars.back().time);
-    const StudyBarContext context{
+    const studies::StudyContext context{
         .bars = bars.data(),
-        .count = static_cast<int64_t>(bars.size()),
+        .count = bars.size(),
         .tickSize = request.tickSize,
-        .historyOnly = isHistoryOnly(bars.size(), lastTime, request.timeframeMs, request.submittedAtMs),
-        .sessionRollHourUtc = request.sessionRollHourUtc,
-        .timeframeSec = request.timeframeMs / 1000,
-        .reserved = nullptr,
+        .lastBarClosed = isHistoryOnly(bars.size(), lastTime, request.timeframeMs, request.submittedAtMs),
+        .sessionHour = request.sessionRollHourUtc,
+        .barSeconds = static_cast<int32_t>(std::clamp<int64_t>(request.timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max())),
+        .derived = nullptr,
     };
     const StudyNoteScope note(request.symbol);
-    snapshot->studyOutputs = computeStudyOutputs(request.studySpecs, context);
+    snapshot->studyResults = studies::computeStudyOutputs(request.studySpecs, context);
     return snapshot;
 }
 

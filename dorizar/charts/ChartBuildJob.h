@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/ChartV2Workspace.h"
-#include "studies/ChartStudyList.h"
+#include "studies/StudyEngine.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +20,7 @@ namespace veltrane {
 // the workspace empty.
 struct ChartComputedSnapshot {
     std::shared_ptr<ChartV2Workspace> workspace;
-    QList<studies::StudyOutput> studyOutputs; // one per spec, in spec order
+    std::vector<studies::StudyResult> studyResults; // one per spec of a known type, in spec order
 };
 
 // Captured by value at submit; the job touches nothing of the chart.
@@ -28,7 +28,7 @@ struct ChartBuildRequest {
     QString symbol;
     QByteArray history;
     double tickSize = 0;
-    QList<StudySpec> studySpecs;
+    std::vector<studies::StudySpec> studySpecs;
     int64_t timeframeMs = 0; // 0 when the timeframe has no fixed length
     int64_t submittedAtMs = 0;
     bool useSecondaryPrices = false; // candle styles 1 and 2 draw the plain prices

@@ -76,26 +76,6 @@ bool historyPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t la
     return since >= std::clamp<int64_t>(barMs / 20, 2000, 30000);
 }
 
-ChartGpuHooks ChartGpuHooks::real()
-{
-    ChartGpuHooks hooks;
-    hooks.policy = [] { return gpuRenderPolicy(); };
-    hooks.persistedVerdict = [] { return GpuProbe::persistedVerdict(); };
-    hooks.scheduleSelfTest = [] { GpuProbe::scheduleAsyncSelfTest(); };
-    hooks.createCanvas = [](SkiaGlCanvasOwner* owner, QWidget* parent) -> QWidget* {
-        return new SkiaGlCanvas(owner, parent);
-    };
-    hooks.startGl = [](QWidget* canvas) {
-        if (auto* gl = qobject_cast<SkiaGlCanvas*>(canvas))
-            gl->grabFramebuffer();
-    };
-    hooks.hasPresented = [](QWidget* canvas) {
-        const auto* gl = qobject_cast<SkiaGlCanvas*>(canvas);
-        return gl != nullptr && gl->hasPresented();
-    };
-    return hooks;
-}
-
 ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine), clock_(wallClockMs), gpu_(ChartGpuHooks::real())
 {

@@ -14,6 +14,7 @@
 #include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
+#include "ui/GpuCanvasHooks.h"
 #include "ui/GpuProbe.h"
 #include "ui/ChartTheme.h"
 #include "ui/GpuRenderPolicy.h"
@@ -175,17 +176,7 @@ bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, do
 // (end of frame layout)
 
 // What the chart asks of the GPU side; tests replace the calls with fakes.
-struct ChartGpuHooks {
-    std::function<GpuRenderPolicy()> policy;
-    std::function<GpuProbeVerdict()> persistedVerdict;
-    std::function<void()> scheduleSelfTest;
-    std::function<QWidget*(SkiaGlCanvasOwner* owner, QWidget* parent)> createCanvas;
-    // Forces the GL start; a failure calls the owner's onGpuPathLost before it returns.
-    std::function<void(QWidget* canvas)> startGl;
-    std::function<bool(QWidget* canvas)> hasPresented;
-
-    static ChartGpuHooks real();
-};
+using ChartGpuHooks = GpuCanvasHooks;
 
 class ChartCanvasV3 : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT

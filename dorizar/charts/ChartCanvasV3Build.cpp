@@ -182,8 +182,8 @@ void ChartCanvasV3::installWorkspace(const ChartComputedSnapshot& snapshot)
     workspace_ = snapshot.workspace;
     ++workspaceGeneration_;
     studiesToken_ = 0;
-    if (studyList_ != nullptr && !snapshot.studyOutputs.isEmpty()) {
-        studyList_->installResults(snapshot.studyOutputs);
+    if (studyList_ != nullptr && !snapshot.studyResults.empty()) {
+        studyList_->installResults(snapshot.studyResults);
         ++studyResultsVersion_;
     }
     if (pendingJumpMs_ > 0)

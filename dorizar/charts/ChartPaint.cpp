@@ -96,8 +96,6 @@ uint32_t toSkColor(const QColor& colour, int alpha)
     return alphaByte(alpha) | (colour.rgb() & 0x00FFFFFFu);
 }
 
-uint32_t withAlpha(uint32_t argb, int alpha) { return alphaByte(alpha) | (argb & 0x00FFFFFFu); }
-
 uint32_t skPositiveColor(int alpha) { return toSkColor(uiPalette().positive, alpha); }
 
 uint32_t skNegativeColor(int alpha) { return toSkColor(uiPalette().negative, alpha); }

@@ -3,6 +3,7 @@
 // beyond the visible price range, kit text, a vertical fade and the snapshot caption.
 #pragma once
 
+#include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
 
 #include <QFont>
@@ -35,7 +36,6 @@ const QVector<qreal>& dashEffect8x3();
 
 // Colours are packed ARGB (alpha in the top byte); QColor::fromRgba reads them.
 uint32_t toSkColor(const QColor& colour, int alpha);
-uint32_t withAlpha(uint32_t argb, int alpha);
 // The palette's current positive and negative colours, so they follow the theme.
 uint32_t skPositiveColor(int alpha);
 uint32_t skNegativeColor(int alpha);

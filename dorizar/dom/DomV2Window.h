@@ -1,249 +1,882 @@
-// The depth ladder as the shell's feeds and handlers reach it. Until the ladder itself
-// is built it keeps what arrives for its own symbol (the newest book and the recent
-// prints), the armed flag that the trade gates read, the paper orders and position it
-// would draw, and it emits the requests its clicks and keys will raise.
+// The depth-of-market ladder: one symbol's book and prints under the relay, ordering,
+// crossed-book and reconnect guards, per-price memories for the renderer, one-click
+// order requests for the shell's routing, and the whole frame painted on a raster
+// surface or a GL canvas.
+//
+// The class is split by concern over several sources (DomV2Window*.cpp); each marked
+// section of this header belongs to one of them.
 #pragma once
 
+#include "dom/DomFlowDetector.h"
+#include "dom/DomPalette.h"
+#include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
-#include "marketdata/Symbols.h"
+#include "marketdata/DorizarGexLevel.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
+#include "ui/ChartTheme.h"
+#include "ui/SkiaGlCanvas.h"
+#include "zorevav/EdgeHint.h"
+#include "zorevav/SymbolSessionStats.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
 #include <QList>
-
+#include <QMap>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
-#include <cmath>
-#include <cstddef>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <utility>
 #include <vector>
+
+class QPushButton;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
 
-class DomV2Window : public QWidget {
+// Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
+int64_t ladderPriceKey(double price);
+
+// One ladder row; index 0 is the top (highest price).
+struct DomRow {
+    double price = 0;
+    uint32_t bidSize = 0;
+    uint32_t askSize = 0;
+    uint32_t bidPeak = 0;
+    uint32_t askPeak = 0;
+    uint32_t bidAdded = 0;
+    uint32_t askAdded = 0;
+    int32_t bidChange = 0; // -999..999
+    int32_t askChange = 0;
+
+    friend bool operator==(const DomRow&, const DomRow&) = default;
+};
+
+// One optional right-edge column, in the user's order.
+struct DomColumn {
+    QString key;
+    bool on = false;
+
+    friend bool operator==(const DomColumn&, const DomColumn&) = default;
+};
+
+struct DomBuySell {
+    double buy = 0;
+    double sell = 0;
+
+    friend bool operator==(const DomBuySell&, const DomBuySell&) = default;
+};
+
+using DomSizeMap = QHash<int64_t, int>;        // price key → size
+using DomProfile = QHash<int64_t, DomBuySell>; // price key → traded buy/sell
+
+// -- book: records --
+struct DomPullEvent {
+    double price = 0;
+    double size = 0;
+    bool isBid = false;
+    int64_t timeMs = 0;
+};
+// (end of book: records)
+
+// -- trades: records --
+struct DomSecondBucket {
+    int64_t secondMs = 0;
+    double buy = 0;
+    double sell = 0;
+};
+
+struct DomPrintSize {
+    double size = 0;
+    bool isBuy = false;
+};
+
+struct DomMtfPrint {
+    double price = 0;
+    double size = 0;
+    int64_t timeMs = 0;
+};
+
+// One minute (or one renko brick) of prints by level; level key = llround(price / tick).
+struct FootprintBar {
+    int64_t timeKey = 0;
+    QHash<int64_t, DomBuySell> levels;
+    double maxLevelVolume = 0;
+    int64_t pocKey = 0;
+    double high = 0;
+    double low = 0; // 0: unset
+    double tick = 0.25;
+    bool flag = false; // a renko brick still forming
+};
+
+struct DomRenkoPrint {
+    int64_t timeMs = 0;
+    double price = 0;
+    double size = 0;
+    bool isBuy = false;
+};
+
+struct SizeCluster {
+    uint64_t lastSeq = 0;
+    bool lastIsBuy = false;
+    double lastSize = 0;
+    double totalVolume = 0;
+    double netVolume = 0; // buys positive
+    bool isBig = false;
+    uint64_t updateSeq = 0;
+};
+
+struct DomPriceFlow {
+    double signedVolume = 0;
+    int64_t timeMs = 0;
+    uint64_t seq = 0;
+};
+
+struct DomTapePrint {
+    double price = 0;
+    double size = 0;
+    bool isBuy = false;
+    int64_t timeMs = 0;
+};
+
+struct DomSignedPrint {
+    double price = 0;
+    int signedSize = 0;
+};
+
+struct DomVolumeBucket {
+    QHash<int64_t, int> byPrice; // price key → signed volume
+    int64_t volume = 0;
+};
+// (end of trades: records)
+
+// -- symbol: records --
+struct FootprintBarSummary {
+    int64_t timeKey = 0;
+    double buy = 0;
+    double sell = 0;
+    int levels = 0;
+    int64_t pocKey = 0;
+    double maxLevelVolume = 0;
+    double high = 0;
+    double low = 0;
+    bool flag = false;
+};
+// (end of symbol: records)
+
+// -- trading: records --
+struct DomOrderMove {
+    double fromPrice = 0;
+    double toPrice = 0;
+    bool buy = false;
+    int64_t startMs = 0;
+};
+
+// A paper fill (strong) or a ladder cancel, flashed on its row.
+struct DomRowFlash {
+    double price = 0;
+    bool buy = false;
+    bool strong = true;
+    int64_t timeMs = 0;
+};
+// (end of trading: records)
+
+// +1 buy stop, -1 sell stop, 0 none: a click beyond the far side of the book.
+int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk);
+inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
+{
+    return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
+}
+
+class DomV2Window : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
-    struct Print {
-        QString symbol;
-        double price = 0.0;
-        double size = 0.0;
-        bool isBuy = false;
-        int64_t timeMs = -1;  // -1: no print time was given
-        bool brokerDirect = false;
+    enum ReconTapeStyle : int { PhosphorEtch = 0, BlocksReference = 1, CometStreaks = 2 };
+    Q_ENUM(ReconTapeStyle)
+
+    // A leg of the mega-cap basket strip.
+    struct Mag7Leg {
+        QString text;
+        QString letter;
+        double value = 0;
+        double change = 0;
+        double weight = 0;
+        friend bool operator==(const Mag7Leg&, const Mag7Leg&) = default;
+    };
+    // One basket bar: its price levels, each with buy and sell volume.
+    struct Mag7Candle {
+        int64_t timeMs = 0;
+        double open = 0;
+        double high = 0;
+        double low = 0;
+        double close = 0;
+        QMap<int64_t, DomBuySell> levels;
+        friend bool operator==(const Mag7Candle&, const Mag7Candle&) = default;
     };
 
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptPrints = 4096;
-
-    explicit DomV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine)
-    {
-        prints_.reserve(kKeptPrints);
-    }
+    explicit DomV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~DomV2Window() override;
 
     EngineHandle* engine() const { return engine_; }
+
+    // -- core: interface --
     const QString& symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol; }
+    uint64_t symbolHash() const { return symbolHash_; }
+    int visibleRows() const { return visibleRows_; }
+    int tickGroup() const { return tickGroup_; }
+    double baseTick() const { return baseTick_; }
+    double bookTick() const { return bookTick_; }
+    double anchorPrice() const { return anchorPrice_; }
+    int scrollTicks() const { return scrollTicks_; }
+    double scrollFrac() const { return scrollFrac_; }
+    bool followPrice() const { return followPrice_; }
+    bool keepCentered() const { return keepCentered_; }
+    int sizePct() const { return sizePct_; }
+    int statsBoxPlacement() const { return statsBoxPlacement_; }
+    bool tapePacedFade() const { return tapePacedFade_; }
+    int footprintMinutes() const { return fpTimeframeMin_; }
+    double footprintBrick() const { return fpBrick_; }
+    const QList<DomColumn>& columns() const { return columns_; }
+    const std::vector<DomRow>& rows() const { return rows_; }
+    bool historyFetchEnabled() const { return historyFetchEnabled_; }
+    void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
+    uint64_t recentreCount() const { return recentreCount_; }
 
+    static QList<DomColumn> defaultColumns();
+    static QList<DomColumn> loadColumns(const QString& stored);
+    static QString serializeColumns(const QList<DomColumn>& columns);
+    bool columnOn(const QString& key) const;
+    int columnIndex(const QString& key) const;
+    void applyColumns();
+    void saveColumns();
+    void setColumns(const QList<DomColumn>& columns, bool save);
+
+    void setTickGroup(int n);
+    void setFootprintMinutes(int n);
+    void setFollowMode(bool follow, bool keepCentered);
+    // Signed rows between the last trade and the anchor; 0 when either is unknown.
+    int rowsFromAnchor() const;
+
+    // Grid: row i's price is (scrollTicks + visibleRows / 2 − i) × rowStep + anchorPrice.
+    Q_INVOKABLE static double snapPriceToRowGrid(double p, double baseTick, int group);
+    double tickInUse() const;                       // bookTick, else baseTick, else 0.25
+    double effectiveTickSize() const { return tickInUse(); }
+    double snapToGrid(double price, double tick) const; // floor onto tickGroup × tick
+    double groupPrice(double price, double tick) const { return snapToGrid(price, tick); }
+    double rowStep() const;
+    double rowPrice(int row) const;
+    double fractionalRowForPrice(double price) const;
+    int rowForPrice(double price) const;
+    bool locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const;
+    int rowAtY(double y) const;
+    void resetRows();
+    void rebuildRowsFromMaps();
+
+    void loadSymbolSettings();
+    void backfillRecentTicks();
+    static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
+    std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
+    std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
+    const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
+    int footprintRetention() const { return 45; }
+    // Renko bricks arrive later; for now only the brick size is kept.
+    void setFootprintBrick(double points);
+    QString renkoStatusText() const { return renkoStatus_; }
+    // The session VWAP seed arrives later; these keep its state consistent meanwhile.
+    void startSessionSeed();
+    void releaseSeedSlot();
+    // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
+    void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
+    HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
+    const QString& backfilledSymbol() const { return backfilledSymbol_; }
+    int backfillWindowsLeft() const { return backfillWindowsLeft_; }
+    bool isCrypto() const { return isCrypto_; }
+    int clusterGridTicks() const { return clusterGridTicks_; }
+    int fadePrints() const { return fadePrints_; }
+    double clusterBigVolume() const { return clusterBigVolume_; }
+    int seedState() const { return seedState_; }
+    int64_t seedAnchorMs() const { return seedAnchorMs_; }
+
+    // (end of core: interface)
+
+    // -- book: interface --
+    bool hasBook() const { return hasBook_; }
+    double bestBid() const { return bestBid_; }
+    double bestAsk() const { return bestAsk_; }
+    double refPrice() const { return refPrice_; }
+    int64_t lastBookMs() const { return lastBookMs_; }
+    int64_t lastDepthMs() const { return lastDepthMs_; }
+    const std::deque<DomPullEvent>& pullEvents() const { return pullEvents_; }
+    double liquidityFlow15() const { return liquidityFlow15_; }
+    double liquidityFlow20() const { return liquidityFlow20_; }
+    double liquidityFlow100() const { return liquidityFlow100_; }
+    double liquidityFlowScale() const { return liquidityFlowScale_; }
+    const DomSizeMap& depthProfileBids() const { return depthProfileBids_; }
+    const DomSizeMap& depthProfileAsks() const { return depthProfileAsks_; }
+    uint64_t depthProfileVersion() const { return depthProfileVersion_; }
+    uint64_t staticRebuildCount() const { return staticRebuildCount_; }
+    const DomFlowDetector& flowDetector() const { return flowDetector_; }
+
+    // The ladder's symbol-match rule for incoming books and prints.
+    static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
+    Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
+    Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);
+    Q_INVOKABLE quint64 outOfOrderDepthDrops() const { return outOfOrderDrops_; }
+    Q_INVOKABLE QString depthOrderingSource() const;
+    Q_INVOKABLE static bool relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs);
+    // (end of book: interface)
+
+    // -- trades: interface --
+    double lastTradePrice() const { return lastTradePrice_; }
+    bool lastTradeIsBuy() const { return lastTradeIsBuy_; }
+    int64_t lastTradeMs() const { return lastTradeMs_; }
+    double sessionVwap() const { return sessionVwap_; }
+    double avgPrintSize() const { return avgPrintSize_; }
+    const DomProfile& sessionProfile() const { return sessionProfile_; }
+    double maxPriceDelta() const { return maxPriceDelta_; }
+    const std::deque<DomTapePrint>& tape() const { return tape_; }
+    const std::deque<DomSecondBucket>& secondBuckets() const { return secondBuckets_; }
+    const QHash<int64_t, SizeCluster>& clusters() const { return clusters_; }
+    const QHash<int64_t, DomPriceFlow>& priceFlow() const { return priceFlow_; }
+    const QList<DomVolumeBucket>& volumeBuckets() const { return volumeBuckets_; }
+    const std::deque<DomMtfPrint>& mtfPrints() const { return mtfPrints_; }
+    uint64_t printSeq() const { return printSeq_; }
+    // (end of trades: interface)
+
+    // -- trading: interface --
     bool isArmed() const { return armed_; }
-    void setArmed(bool armed)
-    {
-        if (armed_ == armed)
-            return;
-        armed_ = armed;
-        emit armedChanged(armed);
-    }
-
-    // The route word the ladder shows ("PAPER" on the paper route).
+    bool isRiskLocked() const { return riskLockout_; }
+    bool zorevavEnabled() const { return zorevavEnabled_; }
+    int tradeQty() const { return tradeQty_; }
     const QString& tradeModeLabel() const { return tradeModeLabel_; }
-    void setTradeModeLabel(const QString& label) { tradeModeLabel_ = label; }
-
-    // Locking while armed disarms: a locked ladder sends nothing.
-    bool riskLockout() const { return riskLockout_; }
-    void setRiskLockout(bool locked)
-    {
-        riskLockout_ = locked;
-        if (locked)
-            setArmed(false);
-    }
-
-    // A minimal ladder shows the book and prints only (the wall layouts use it).
-    bool isMinimal() const { return minimal_; }
-    void setMinimalMode(bool minimal) { minimal_ = minimal; }
-
-    // Paper state drawn over the rows; `markDirty` asks for a repaint of it.
-    const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
-    void setWorkingOrders(const QList<PaperOrder>& orders) { workingOrders_ = orders; }
-    const PaperPosition& paperPosition() const { return paperPosition_; }
-    void setPaperPosition(const PaperPosition& position) { paperPosition_ = position; }
-    void markDirty()
-    {
-        ++repaintRequests_;
-        update();
-    }
-    int repaintRequests() const { return repaintRequests_; }
-
-    // A broker's or venue's own book, handed over outside the market stream.
-    void ingestDepthSnapshot(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
-    {
-        ingestDepthBook(symbol, std::move(book), brokerDirect);
-    }
-
-    void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
-    {
-        if (!book || !acceptsSymbol(symbol))
-            return;
-        book_ = std::move(book);
-        bookBrokerDirect_ = brokerDirect;
-        ++bookCount_;
-    }
-
-    // `timeMs` -1 stamps nothing; a print without a positive, readable size is no print.
-    void ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, int64_t timeMs,
-                           bool brokerDirect)
-    {
-        if (!(size > 0) || !std::isfinite(size) || !std::isfinite(price) || !acceptsSymbol(symbol))
-            return;
-        if (prints_.size() == kKeptPrints)
-            prints_.erase(prints_.begin(), prints_.begin() + kKeptPrints / 2);
-        prints_.push_back(Print{symbol, price, size, isBuy, timeMs, brokerDirect});
-        ++printCount_;
-    }
-
-    // -- chart orders --
-    // The take-profit and stop-loss distances in ticks of the ladder's bracket, and its
-    // multi-target mode (0 single, 1 break-even stop, 2 common stop).
-    struct BracketPreset {
-        int tpTicks = 0;
-        int slTicks = 0;
-        int multiTargetMode = 0;
-    };
-    int orderQuantity() const { return orderQty_; }
-    void setOrderQuantity(int qty)
-    {
-        if (qty == orderQty_)
-            return;
-        orderQty_ = qty;
-        emit tradeQtyChanged(qty);
-    }
-    // The tick of the newest book; 0 before one came.
-    double currentTickSize() const { return book_ ? book_->tickSize : 0.0; }
-    // The tick of the instrument's saved settings; 0 when unknown.
-    double instrumentTickSize() const { return instrumentTick_; }
-    void setInstrumentTickSize(double tick) { instrumentTick_ = tick; }
-    const BracketPreset& bracketPreset() const { return bracket_; }
-    void setBracketPreset(const BracketPreset& preset) { bracket_ = preset; }
-    // (end of chart orders)
-
-    // -- hedging --
-    // Whether the paper book hedges (every entry keeps its own bracket) or nets; the hedge
-    // button shows it.
+    int tpTicks() const { return tpTicks_; }
+    int slTicks() const { return slTicks_; }
+    int bracketMode() const { return bracketMode_; }
+    int bracketPresetIndex() const { return bracketPresetIndex_; }
     bool hedgingAllowed() const { return hedgingAllowed_; }
-    void setHedgingAllowed(bool allowed) { hedgingAllowed_ = allowed; }
-    // (end of hedging)
+    const QList<PaperOrder>& workingOrders() const { return workingOrders_; }
+    const PaperPosition& paperPosition() const { return position_; }
+    const SymbolSessionStats& sessionStats() const { return sessionStats_; }
+    const std::deque<DomOrderMove>& orderMoves() const { return orderMoves_; }
+    int64_t clickFlashMs() const { return clickFlashMs_; }
+    int64_t notArmedFlashMs() const { return notArmedFlashMs_; }
+    // A paper fill or a ladder cancel flashes its row (the shell's paper wiring calls it).
+    void addRowFlash(double price, bool buy, bool strong);
+    const std::deque<DomRowFlash>& rowFlashes() const { return rowFlashes_; }
 
-    // What has reached the ladder so far.
-    const std::shared_ptr<const DepthBook>& lastBook() const { return book_; }
-    bool lastBookBrokerDirect() const { return bookBrokerDirect_; }
-    int64_t bookCount() const { return bookCount_; }
-    const std::vector<Print>& recentPrints() const { return prints_; }
-    int64_t printCount() const { return printCount_; }
+    bool hotkeyArmedCheck();
+    void recordClickFlash(bool buy, int qty, double price);
+    // The header's arm chip: arming flips unless the risk manager forbids trading.
+    void toggleArmedFromChip();
+    // Makes the eight order-bar buttons (the constructor calls it once).
+    void buildOrderBar();
+    // BUY, SELL, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge; null before buildOrderBar.
+    QList<QPushButton*> orderBarButtons() const;
+    double clickFlashPrice() const { return clickFlashPrice_; }
+    bool clickFlashBuy() const { return clickFlashBuy_; }
+    int clickFlashQty() const { return clickFlashQty_; }
+    const EdgeHint& statsEdge() const { return statsEdge_; }
+    int64_t statsEdgeMs() const { return statsEdgeMs_; }
+    // The bracket preset table: menu label, chip text ("CUSTOM" outside the table) and
+    // the contracts a preset sets (0 leaves the quantity alone).
+    static QString bracketPresetLabel(int index);
+    static QString bracketPresetChipText(int index);
+    static int bracketPresetContracts(int index);
+    // (end of trading: interface)
 
-    // -- display flags --
-    bool gexLevels = false;
-    bool footprintOverlay = false;
-    bool volumeBuckets = false;
-    bool tapeStrip = false;
-    // Set when the cached layer or the derived rows must be rebuilt at the next paint.
-    bool cachedLayerStale = false;
-    bool rowsStale = false;
-    bool depthProfileEnabled() const { return depthProfile_; }
-    void setDepthProfileEnabled(bool on)
-    {
-        depthProfile_ = on;
-        update();
-    }
-    // (end of display flags)
+    // -- presentation: interface --
+    bool gpuOn() const { return gpuOn_; }
+    bool hasGlCanvas() const { return glCanvas_ != nullptr; }
+    const QImage& rasterSurface() const { return rasterSurface_; }
+    int surfaceWidth() const { return surfaceW_; }
+    int surfaceHeight() const { return surfaceH_; }
+    void resizeGlCanvas();
+    // One step of the 16 ms pacing timer; returns whether a repaint was asked for.
+    bool paceFrame();
+    // The interval the pacing timer would use now, in ms; 0 means no repaint is due.
+    int paceIntervalMs() const;
 
-    // -- keyboard trading --
-    // The keyboard-trading requests heard so far, by name ("hotkeyBuyBid", "hotkeyMarket(buy)");
-    // the order logic behind them comes with the ladder itself.
-    QStringList hotkeysHeard;
+    bool isVolumeBucketsEnabled() const { return volumeBucketsOn_; }
+    bool isTapeStripEnabled() const { return tapeStripOn_; }
+    bool isReconTapeEnabled() const { return reconTapeOn_; }
+    bool isCumDepthEnabled() const { return cumDepthOn_; }
+    ReconTapeStyle reconTapeStyle() const { return reconTapeStyle_; }
+    bool isDepthProfileEnabled() const { return depthProfileOn_; }
+    bool isGexEnabled() const { return gexOn_; }
+    bool isFootprintEnabled() const { return footprintOn_; }
+    bool isMtfVaEnabled() const { return mtfVaOn_; }
+    bool isMag7Enabled() const { return mag7On_; }
+    bool isClusterBubblesEnabled() const { return clusterBubblesOn_; }
+    bool isScreenshotMode() const { return screenshotMode_; }
+    void setScreenshotMode(bool on);
+    void setTheme(const ChartTheme& theme);
+    const ChartTheme& theme() const { return theme_; }
+    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
+    const QString& gexStatus() const { return gexStatus_; }
+    uint64_t basketVersion() const { return basketVersion_; }
+
+    // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
+    void resetDeltaProfile(int mode);
+    void resetDelta(int mode, double price);
+    bool deltaResetActive() const { return baselineActive_; }
+    void clearDeltaBaseline();
+    void snapshotForPaint(int64_t nowMs);
+    QMap<int64_t, DomBuySell> sortedProfileSnapshot();
+    QString profileSummaryText() const;
+    const DomProfile& paintProfile() const { return paintProfile_; }
+    int snapshotVersion() const { return snapshotVersion_; }
+    void recentreIfFar();
+
+    static constexpr auto kGpuSettingKey = "render/dom_gpu";
+    static constexpr auto kGpuInitCrashedKey = "render/dom_gpu_init_crashed";
+    static constexpr int64_t kGpuCacheBytes = 50331648; // 48 MiB
+    static constexpr int kOrderBarHeight = 24;
+
+    // The GPU calls (policy, verdict, canvas creation); tests replace them.
+    void setGpuHooks(GpuCanvasHooks hooks);
+    QWidget* glCanvas() const { return glCanvas_; }
+    // Remembers `canvas`: acts only while it is still this window's canvas.
+    void gpuFirstFrameWatchdog(QPointer<QWidget> canvas);
+    // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
+    QSize targetSurfaceSize() const;
+    bool isSurfaceInSync() const;
+    bool surfacePainted() const { return surfacePainted_; }
+    bool resizeRebuildPending() const;
+    void rebuildSurface();
+    void layoutOrderBar();
+    int64_t lastPaintTickMs() const { return lastPaintTickMs_; }
+    bool staticLayerValid() const { return staticLayerValid_; }
+    bool repaintSoon() const { return repaintSoon_; }
+    void requestRepaintSoon() { repaintSoon_ = true; }
+    int64_t baselineMs() const { return baselineMs_; }
+    const DomProfile& baselineProfile() const { return baselineProfile_; }
+    double deltaAnchorPrice() const { return deltaAnchorPrice_; }
+    // (end of presentation: interface)
+
+    // -- frame: interface --
+    // Draws one whole frame of surfaceWidth × surfaceHeight.
+    void renderScene(QPainter& painter) override;
+    uint64_t framePaintCount() const { return framePaintCount_; }
+    float rowsTop() const { return rowsTop_; }
+    float rowHeight() const { return rowHeight_; }
+    QRectF bidColumnRect() const { return bidColumnRect_; }
+    QRectF askColumnRect() const { return askColumnRect_; }
+    QRectF titleRect() const { return titleRect_; }
+    QRectF armChipRect() const { return armChipRect_; }
+    QRectF followChipRect() const { return followChipRect_; }
+    QRectF tickGroupChipRect() const { return tickGroupChipRect_; }
+    QRectF baselineChipRect() const { return baselineChipRect_; }
+    QRectF basketChipRect() const { return basketChipRect_; }
+    QRectF slChipRect() const { return slChipRect_; }
+    QRectF tpChipRect() const { return tpChipRect_; }
+    QRectF presetChipRect() const { return presetChipRect_; }
+    QRectF qtyChipRect() const { return qtyChipRect_; }
+    int bestBidRow() const;
+    int bestAskRow() const;
+    std::vector<int64_t> cumDepth() const;
+    // The header chip with this id as the next frame would draw it (empty / 0 when absent).
+    QString headerChipText(int id) const;
+    uint32_t headerChipColor(int id) const;
+    // (end of frame: interface)
 
 public slots:
-    void hotkeyBuyBid() { hotkeysHeard.append(QStringLiteral("hotkeyBuyBid")); }
-    void hotkeySellAsk() { hotkeysHeard.append(QStringLiteral("hotkeySellAsk")); }
-    void hotkeyMarket(bool buy) { hotkeysHeard.append(buy ? QStringLiteral("hotkeyMarket(buy)") : QStringLiteral("hotkeyMarket(sell)")); }
-    // Presets 1 to 5 are 1, 2, 3, 5 and 10 lots; other numbers do nothing.
-    void hotkeyQtyPreset(int preset)
-    {
-        static constexpr int kLots[] = {1, 2, 3, 5, 10};
-        if (preset < 1 || preset > 5)
-            return;
-        setOrderQuantity(kLots[preset - 1]);
-        hotkeysHeard.append(QStringLiteral("hotkeyQtyPreset(%1)").arg(preset));
-    }
-    void hotkeyCancelLast() { hotkeysHeard.append(QStringLiteral("hotkeyCancelLast")); }
-    void hotkeyCancelAll() { hotkeysHeard.append(QStringLiteral("hotkeyCancelAll")); }
-    void cycleBracketPreset() { hotkeysHeard.append(QStringLiteral("cycleBracketPreset")); }
-    void hotkeyFlatten() { hotkeysHeard.append(QStringLiteral("hotkeyFlatten")); }
-    // (end of keyboard trading)
+    // -- core: slots --
+    void setSymbol(const QString& symbol);
+    void domshotApplyScroll(int absoluteTicks);
+    void domshotApplyFrac(double frac);
+    void onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
+                               bool truncated, bool clamped);
+    // (end of core: slots)
+
+    // -- book: slots --
+    void ingestDepthSnapshot(const QString& symbol, const QJsonObject& data, bool brokerDirect = false);
+    void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect = false);
+    // (end of book: slots)
+
+    // -- trades: slots --
+    void ingestTrade(const QString& symbol, double price, double size, bool isBuy, bool brokerDirect = false);
+    void ingestTradeAtTime(const QString& symbol, double price, double size, bool isBuy, qint64 mtfTimeMs,
+                           bool brokerDirect = false);
+    // (end of trades: slots)
+
+    // -- flow: slots --
+    void loadFlowSettings();
+    void saveFlowSettings();
+    void openFlowSettingsDialog();
+    // (end of flow: slots)
+
+    // -- trading: slots --
+    bool hotkeyBuyBid();
+    bool hotkeySellAsk();
+    bool hotkeyMarket(bool buy);
+    bool hotkeyQtyPreset(int index);
+    bool hotkeyCancelLast();
+    bool hotkeyCancelAll();
+    bool cycleBracketPreset();
+    bool hotkeyFlatten();
+    void setRiskLockout(bool locked);
+    void setZorevavEnabled(bool enabled);
+    void setHedgingAllowed(bool allowed);
+    void setTradeModeLabel(const QString& label);
+    void setWorkingOrders(const QList<PaperOrder>& orders);
+    void setPaperPosition(const PaperPosition& pos);
+    void setSessionStats(const SymbolSessionStats& stats);
+    // (end of trading: slots)
+
+    // -- presentation: slots --
+    void retryGpuAdoption();
+    void onGpuPathLost() override;
+    void setVolumeBucketsEnabled(bool on);
+    void setTapeStripEnabled(bool on);
+    void setReconTapeEnabled(bool on);
+    void setCumDepthEnabled(bool on);
+    void setReconTapeStyle(ReconTapeStyle s);
+    void setDepthProfileEnabled(bool on);
+    void setGexLevels(const QList<DorizarGexLevel>& g);
+    void setGexEnabled(bool on);
+    void setGexStatus(const QString& status);
+    void setMtfVaEnabled(bool on);
+    void setFootprintEnabled(bool on);
+    void setClusterBubblesEnabled(bool on);
+    void setMag7Enabled(bool on);
+    void setMag7State(const QList<Mag7Leg>& legs, double legNorm, const QList<Mag7Candle>& candles, double basketTick);
+    void onGpuVerdictReady(bool safe);
+    void onFrameTimer();
+    // (end of presentation: slots)
 
 signals:
-    void symbolChangeRequested();
-    void sessionFlipRequested();
-    void alertAtPriceRequested(const QString& symbol, double price, bool above);
-    void hedgingToggleRequested();
+    void armedChanged(bool armed);
+    void tradeQtyChanged(int qty);
     void orderClickRequested(const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks,
                              double tick, int bracketMode);
     void marketOrderRequested(const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick,
                               int bracketMode);
+    void flattenRequested(const QString& symbol);
+    void reverseRequested(const QString& symbol);
+    void hedgingToggleRequested();
+    void cancelOrderRequested(qint64 orderId);
+    void modifyOrderRequested(qint64 orderId, double newPrice);
+    void alertAtPriceRequested(const QString& symbol, double price, bool above);
     void stopOrderRequested(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
                             double tick);
-    void reverseRequested(const QString& symbol);
-    void flattenRequested(const QString& symbol);
-    void modifyOrderRequested(qint64 orderId, double newPrice);
-    void cancelOrderRequested(qint64 orderId);
-    void armedChanged(bool armed);
-    void tradeQtyChanged(int qty);
+    void symbolChangeRequested();
+    void sessionFlipRequested();
+
+protected:
+    // -- presentation: events --
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    // (end of presentation: events)
 
 private:
-    // An empty symbol on either side is taken: the feed or the ladder has not said yet.
-    bool acceptsSymbol(const QString& candidate) const
-    {
-        return symbol_.isEmpty() || candidate.isEmpty() || symbolsMatch(symbol_, candidate);
-    }
-
     EngineHandle* engine_ = nullptr;
-    QString symbol_;
+
+    // -- core: members --
+    QString symbol_ = QStringLiteral("ES");
+    uint64_t symbolHash_ = 0;
+    ChartTheme theme_;
+    int visibleRows_ = 60;
+    bool followPrice_ = true;
+    bool keepCentered_ = false;
+    int tickGroup_ = 1;
+    double baseTick_ = 0.25;
+    int fpTimeframeMin_ = 1;
+    double fpBrick_ = 0;
+    int sizePct_ = 90;
+    bool tapePacedFade_ = false;
+    ReconTapeStyle reconTapeStyle_ = BlocksReference;
+    int statsBoxPlacement_ = 1;
+    QList<DomColumn> columns_;
+    bool depthProfileOn_ = true;
+    bool gexOn_ = true;
+    bool volumeBucketsOn_ = false;
+    bool tapeStripOn_ = false;
+    bool reconTapeOn_ = false;
+    bool cumDepthOn_ = false;
+    bool footprintOn_ = true;
+    bool clusterBubblesOn_ = false;
+    bool mtfVaOn_ = false;
+    bool mag7On_ = true;
+    bool historyFetchEnabled_ = true;
+    bool screenshotMode_ = false;
+    bool staticLayerValid_ = false;
+    bool repaintSoon_ = false;
+    uint64_t recentreCount_ = 0;
+
+    // Grid.
+    double anchorPrice_ = 0;
+    double bookTick_ = 0;
+    int scrollTicks_ = 0;
+    double scrollFrac_ = 0;
+    std::vector<DomRow> rows_;
+    // The renderer's two per-row arrays (its row layer's keys and stamps).
+    std::vector<int32_t> layerRowKeys_;
+    std::vector<int32_t> layerRowStamps_;
+
+    // Symbol constants and backfill.
+    bool isCrypto_ = false;
+    int clusterGridTicks_ = 1;
+    int fadePrints_ = 100;
+    int clusterStaleFactor_ = 10;
+    double clusterBigVolume_ = 275;
+    double clusterMinPrint_ = 0;
+    HistoricalTickFetcher* backfillFetcher_ = nullptr;
+    QString backfilledSymbol_;
+    int backfillWindowsLeft_ = 0;
+
+    // Seed and renko state (their fetches arrive later).
+    int seedState_ = 0; // 0 idle
+    QString seedSymbol_;
+    int64_t seedAnchorMs_ = 0;
+    int64_t seedCoveredFromMs_ = 0;
+    QString renkoStatus_;
+    bool renkoDelayed_ = false;
+
+    struct SymbolSettings {
+        int tickGroup = 1;
+        int footprintMinutes = 1;
+        double footprintBrick = 0;
+    };
+    SymbolSettings readSymbolSettings() const;
+    void readFeelSettings();
+    void applySymbolConstants();
+    // (end of core: members)
+
+    // -- book: members --
+    int64_t lastRecentreMs_ = 0;
+    double refPrice_ = 0;
+    double bestBid_ = 0;
+    double bestAsk_ = 0;
+    bool hasBook_ = false;
+    int64_t lastBookMs_ = 0;
+    int64_t lastDepthMs_ = 0;
+    int64_t brokerDepthUntilMs_ = 0;
+    int crossedRun_ = 0;
+    DepthStampKind lastKeyKind_ = DepthStampKind::None;
+    int64_t lastKeyValue_ = 0;
+    bool haveLastKey_ = false;
+    bool lastKeyBrokerDirect_ = false;
+    int backwardRun_ = 0;
+    uint64_t outOfOrderDrops_ = 0;
+    bool warnedCrossed_ = false;
+    bool warnedOutOfOrder_ = false;
+    bool warnedNoKey_ = false;
+    DomSizeMap bidPeakSizes_;
+    DomSizeMap askPeakSizes_;
+    DomSizeMap prevBidSizes_;
+    DomSizeMap prevAskSizes_;
+    std::deque<DomPullEvent> pullEvents_; // newest first, at most 200
+    double liquidityFlow15_ = 0;
+    double liquidityFlow20_ = 0;
+    double liquidityFlow100_ = 0;
+    double liquidityFlowScale_ = 1;
+    DomSizeMap depthProfileBids_;
+    DomSizeMap depthProfileAsks_;
+    uint64_t depthProfileVersion_ = 0;
+    uint64_t staticRebuildCount_ = 0;
+    int64_t lastUserScrollMs_ = 0;
+    int64_t lastStaticRebuildMs_ = 0;
+    bool dragActive_ = false;
+    bool warnedBackwardRebase_ = false;
+    int64_t staleAgeMs_ = -1; // harness book ageing, read once; -1 not read yet
+    std::vector<DomRow> spareRows_;
+
+    bool passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase);
+    int64_t domshotStaleAgeMs();
+    double bookTickFor(const DepthBook& book, double bid, double ask) const;
+    void placeAnchor(double reference, double step, double t, int64_t now);
+    void addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase, std::vector<DomRow>& rows);
+    void raiseRowPeaks(std::vector<DomRow>& rows) const;
+    static void fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap& fresh, DomSizeMap& peaks);
+    void prunePeaks(double reference, double step);
+    void recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now);
+    void updateLiquidityGauges(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double mid, double t,
+                               bool rebase);
+    void feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid, double ask, double t,
+                          int64_t now);
+    void installFirstBook(const DepthBook& book, double bid, double ask);
+    // (end of book: members)
+
+    // -- trades: members --
+    int64_t brokerTradeUntilMs_ = 0;
+    double lastTradePrice_ = 0;
+    bool lastTradeIsBuy_ = true;
+    int64_t lastTradeMs_ = 0;
+    int64_t lastTradeRowKey_ = 0;
+    bool lastTradeRowChanged_ = false;
+    bool lastTradeRowIsBuy_ = true;
+    double lastTradeSize_ = 0;
+    std::deque<DomSecondBucket> secondBuckets_;
+    std::deque<DomPrintSize> recentPrintSizes_;
+    DomProfile sessionProfile_;
+    double maxPriceDelta_ = 1;
+    bool profileDirty_ = false;
+    double vwapNotional_ = 0;
+    double vwapVolume_ = 0;
+    double sessionVwap_ = 0;
+    double avgPrintSize_ = 0;
+    std::deque<DomMtfPrint> mtfPrints_;
+    std::deque<FootprintBar> footprintBars_;
+    std::deque<DomRenkoPrint> renkoPrints_;
+    QHash<int64_t, SizeCluster> clusters_;
+    uint64_t printSeq_ = 0;
+    std::array<DomProfile, 4> recentSlots_;
+    int64_t slotStartMs_ = 0;
+    int slotIndex_ = 0;
+    int64_t slotLengthMs_ = 15000;
+    QHash<int64_t, DomPriceFlow> priceFlow_;
+    std::deque<DomTapePrint> tape_;
+    std::deque<DomSignedPrint> recentSignedPrints_;
+    QHash<int64_t, int> bucketByPrice_;
+    int64_t bucketVolume_ = 0;
+    QList<DomVolumeBucket> volumeBuckets_;
+    bool volumeBucketsDirty_ = true;
+
+    void addToSecondBucket(int64_t now, double size, bool isBuy);
+    void addToFootprint(double price, double size, bool isBuy, int64_t tradeMs);
+    void addToCluster(double price, double size, bool isBuy);
+    void addToRecentSlot(int64_t key, double size, bool isBuy, int64_t now);
+    void addToPriceFlow(int64_t key, double size, bool isBuy, int64_t tradeMs, int64_t now);
+    void addToVolumeBucket(int64_t key, int signedSize, double size);
+    // (end of trades: members)
+
+    // -- flow: members --
+    DomFlowDetector flowDetector_;
+    int64_t flowDetectorLastMs_ = 0;
+    // (end of flow: members)
+
+    // -- trading: members --
     bool armed_ = false;
-    bool minimal_ = false;
-    QString tradeModeLabel_;
     bool riskLockout_ = false;
+    bool zorevavEnabled_ = true;
+    int tradeQty_ = 1;
+    QString tradeModeLabel_ = QStringLiteral("PAPER");
+    int tpTicks_ = 0;
+    int slTicks_ = 0;
+    int bracketMode_ = 0;
+    int bracketPresetIndex_ = 0;
+    double clickFlashPrice_ = 0;
+    bool clickFlashBuy_ = true;
+    int clickFlashQty_ = 0;
+    int64_t clickFlashMs_ = 0;
+    int64_t notArmedFlashMs_ = 0;
     QList<PaperOrder> workingOrders_;
-    PaperPosition paperPosition_;
-    int repaintRequests_ = 0;
-    std::shared_ptr<const DepthBook> book_;
-    bool bookBrokerDirect_ = false;
-    int64_t bookCount_ = 0;
-    std::vector<Print> prints_;
-    int64_t printCount_ = 0;
-    // -- chart orders --
-    int orderQty_ = 1;
-    double instrumentTick_ = 0.0;
-    BracketPreset bracket_;
-    // (end of chart orders)
-    // -- hedging --
+    std::deque<DomOrderMove> orderMoves_;
+    PaperPosition position_;
+    SymbolSessionStats sessionStats_;
+    EdgeHint statsEdge_;
+    int64_t statsEdgeMs_ = 0;
+    int statsEdgeTrades_ = -1;
+    std::deque<DomRowFlash> rowFlashes_;
+    QPushButton* buyButton_ = nullptr;
+    QPushButton* sellButton_ = nullptr;
+    QPushButton* mktButton_ = nullptr;
+    QPushButton* lmtButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* flattenButton_ = nullptr;
+    QPushButton* reverseButton_ = nullptr;
+    QPushButton* hedgeButton_ = nullptr;
     bool hedgingAllowed_ = false;
-    // (end of hedging)
-    // -- display flags --
-    bool depthProfile_ = false;
-    // (end of display flags)
+
+    void onBuyClicked();
+    void onSellClicked();
+    void onReverseClicked();
+    void onFlattenClicked();
+    void onCancelClicked();
+    void onHedgeClicked();
+    void refuseNotArmed();
+    bool exitActionAllowed();
+    double marketFlashPrice() const;
+    void requestMarketOrder(bool buy);
+    bool hotkeyLimitAtBest(bool buy);
+    void cancelEveryWorkingOrder();
+    void refreshEdgeHint();
+    // (end of trading: members)
+
+    // -- presentation: members --
+    QImage rasterSurface_;
+    int surfaceW_ = 0;
+    int surfaceH_ = 0;
+    bool surfacePainted_ = false;
+    QPointer<QWidget> glCanvas_;
+    bool gpuOn_ = false;
+    int64_t lastPaintTickMs_ = 0;
+    int64_t legAnimUntilMs_ = 0;
+    int64_t lastLayerPaintMs_ = 0;
+    QTimer* paceTimer_ = nullptr;
+
+    DomProfile baselineProfile_;
+    bool baselineActive_ = false;
+    int64_t baselineMs_ = 0;
+    DomProfile paintProfile_;
+    std::array<DomProfile, 4> paintSlots_;
+    QList<DomVolumeBucket> paintVolumeBuckets_;
+    QHash<int64_t, int> paintOpenBucket_;
+    int64_t paintOpenBucketVolume_ = 0;
+    double paintVwap_ = 0;
+    int paintSeedState_ = 0;
+    int64_t paintSeedCoveredMs_ = 0;
+    int64_t snapshotSecond_ = -1;
+    int snapshotVersion_ = 0;
+
+    QList<DorizarGexLevel> gexLevels_;
+    QString gexStatus_;
+    QList<Mag7Leg> mag7Legs_;
+    QList<Mag7Candle> mag7Candles_;
+    double mag7LegNorm_ = 1;
+    double basketTick_ = 1;
+    uint64_t basketVersion_ = 0;
+
+    GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
+    QElapsedTimer resizeClock_;
+    QTimer* resizeTimer_ = nullptr;
+    double deltaAnchorPrice_ = 0;
+
+    void applyDeltaReset(int mode, double lastPrice);
+    // (end of presentation: members)
+
+    // -- frame: members --
+    uint64_t framePaintCount_ = 0;
+    float rowsTop_ = 0;
+    float rowHeight_ = 0;
+    QRectF bidColumnRect_;
+    QRectF askColumnRect_;
+    QRectF titleRect_;
+    QRectF followChipRect_;
+    QRectF tickGroupChipRect_;
+    QRectF baselineChipRect_;
+    QRectF basketChipRect_;
+    QRectF armChipRect_;
+    QRectF slChipRect_;
+    QRectF tpChipRect_;
+    QRectF presetChipRect_;
+    QRectF qtyChipRect_;
+    DomFrameProfile frameProfile_;
+
+    void paintFrame(QPainter& painter);
+    void paintHeaderStrip(QPainter& painter, int64_t nowMs);
+    // Later layers of the frame; each draws nothing yet.
+    void paintFeedStatusOverlay(QPainter& painter);
+    void computeFrameScales();
+    void paintRowLayer(QPainter& painter);
+    void paintGridAndOverlays(QPainter& painter);
+    void paintSidePanelsAndStrips(QPainter& painter);
+    // (end of frame: members)
 };
 
 } // namespace veltrane
+
+Q_DECLARE_METATYPE(veltrane::DomV2Window::Mag7Leg)
+Q_DECLARE_METATYPE(veltrane::DomV2Window::Mag7Candle)

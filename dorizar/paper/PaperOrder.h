@@ -16,6 +16,8 @@ struct PaperOrder {
     bool stop = false;
     double takeProfit = 0.0;  // absolute price, 0 none
     double stopLoss = 0.0;    // absolute price, 0 none
+    uint64_t groupId = 0;     // bracket group, 0 none
+    bool bracketChild = false; // the take-profit or stop leg of a bracket group
 
     bool operator==(const PaperOrder&) const = default;
 };

@@ -485,7 +485,7 @@ void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& de
 {
     if (!domV2Window)
         return;
-    domV2Window->ingestDepthSnapshot(symbol, std::make_shared<const DepthBook>(parseDepthBook(depth)), true);
+    domV2Window->ingestDepthSnapshot(symbol, depth, true);
 }
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)

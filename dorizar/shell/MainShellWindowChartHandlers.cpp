@@ -100,10 +100,10 @@ private:
 double ladderTick(const DomV2Window& ladder)
 {
     const auto usable = [](double tick) { return std::isfinite(tick) && tick > 0; };
-    if (usable(ladder.currentTickSize()))
-        return ladder.currentTickSize();
-    if (usable(ladder.instrumentTickSize()))
-        return ladder.instrumentTickSize();
+    if (usable(ladder.bookTick()))
+        return ladder.bookTick();
+    if (usable(ladder.baseTick()))
+        return ladder.baseTick();
     return kFallbackTick;
 }
 
@@ -146,14 +146,13 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
     }
     const double tick = ladderTick(*ladder);
     const double rounded = roundToTick(price, tick);
-    const DomV2Window::BracketPreset& bracket = ladder->bracketPreset();
     // The ladder's symbol, not the chart's text: the order goes to the contract it trades.
     if (stop)
-        onLadderStopOrder(ladder->symbol(), buy, ladder->orderQuantity(), rounded, bracket.tpTicks, bracket.slTicks,
+        onLadderStopOrder(ladder->symbol(), buy, ladder->tradeQty(), rounded, ladder->tpTicks(), ladder->slTicks(),
                           tick);
     else
-        onLadderMarketOrder(ladder->symbol(), buy, ladder->orderQuantity(), rounded, false, bracket.tpTicks,
-                            bracket.slTicks, tick, bracket.multiTargetMode);
+        onLadderMarketOrder(ladder->symbol(), buy, ladder->tradeQty(), rounded, false, ladder->tpTicks(),
+                            ladder->slTicks(), tick, ladder->bracketMode());
 }
 
 void MainShellWindow::chartCancelOrder(quint64 orderId)

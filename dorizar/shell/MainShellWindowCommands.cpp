@@ -292,7 +292,7 @@ ShellAction focusedPanelMethod(void (T::*method)())
     return onFocusedPanel<T>([method](T& panel) { (panel.*method)(); });
 }
 
-ShellAction ladderMethod(void (DomV2Window::*method)())
+ShellAction ladderMethod(bool (DomV2Window::*method)())
 {
     return onFocusedLadder([method](DomV2Window& ladder) { (ladder.*method)(); });
 }
@@ -379,22 +379,20 @@ void MainShellWindow::registerBuiltinCommands()
 
     // The focused panel: each command acts on the panel of its kind that holds the focus.
     addShellCommand(this, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { flip(ladder, ladder.gexLevels); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.isGexEnabled()); }));
     addShellCommand(this, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.cachedLayerStale = true;
-                        flip(ladder, ladder.footprintOverlay);
+                        ladder.setFootprintEnabled(!ladder.isFootprintEnabled());
                     }));
     addShellCommand(this, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.rowsStale = true;
-                        flip(ladder, ladder.volumeBuckets);
+                        ladder.setVolumeBucketsEnabled(!ladder.isVolumeBucketsEnabled());
                     }));
     addShellCommand(this, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
-                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { flip(ladder, ladder.tapeStrip); }));
+                    onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.isTapeStripEnabled()); }));
     addShellCommand(this, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
-                        ladder.setDepthProfileEnabled(!ladder.depthProfileEnabled());
+                        ladder.setDepthProfileEnabled(!ladder.isDepthProfileEnabled());
                     }));
     addShellCommand(this, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
                     onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) {

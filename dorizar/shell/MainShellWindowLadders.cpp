@@ -155,7 +155,7 @@ void MainShellWindow::applyLadderPaperState(const QString& symbol)
         return;
     domV2Window->setWorkingOrders(paperEngine->ordersFor(symbol));
     domV2Window->setPaperPosition(paperEngine->positionFor(symbol.toUpper()));
-    domV2Window->markDirty();
+    domV2Window->update();
 }
 
 void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
@@ -208,7 +208,7 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
         if (!symbolsMatch(ladder->symbol(), symbol))
             return;
         ladder->setPaperPosition(engine->positionFor(symbol.toUpper()));
-        ladder->markDirty();
+        ladder->update();
     });
     // Last, so the trailing stop hears the arm state after the session log has.
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) {

@@ -8,32 +8,35 @@ namespace veltrane {
 
 quint64 ChartStudyList::add(const QString& typeId)
 {
-    const std::string wanted = typeId.toStdString();
-    for (const studies::StudyRegistry::Entry& known : studies::StudyRegistry::instance().entries()) {
-        if (known.id != wanted)
-            continue;
-        std::unique_ptr<studies::Study> study = known.factory();
-        if (!study)
-            return 0;
-        Entry entry;
-        entry.id = nextId_++;
-        entry.typeId = typeId;
-        entry.study = std::move(study);
-        entry.paneOrder = static_cast<int>(entries_.size());
-        entry.output.id = entry.id;
-        entry.output.typeId = typeId;
-        entries_.push_back(std::move(entry));
-        return entries_.back().id;
-    }
-    return 0;
+    std::unique_ptr<studies::Study> study = studies::StudyRegistry::instance().create(typeId.toStdString());
+    if (!study)
+        return 0;
+    Entry entry;
+    entry.id = nextId_++;
+    entry.typeId = typeId;
+    entry.legend = study->label();
+    entry.study = std::move(study);
+    entry.paneOrder = static_cast<int>(entries_.size());
+    entries_.push_back(std::move(entry));
+    return entries_.back().id;
 }
 
-QList<StudySpec> ChartStudyList::specs() const
+std::vector<studies::StudySpec> ChartStudyList::specs() const
 {
-    QList<StudySpec> out;
-    out.reserve(static_cast<qsizetype>(entries_.size()));
-    for (const Entry& entry : entries_)
-        out.append({entry.id, entry.typeId, entry.visible, entry.paneOrder, entry.inputRevision, entry.inputs});
+    std::vector<studies::StudySpec> out;
+    out.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        studies::StudySpec spec;
+        spec.id = static_cast<int64_t>(entry.id);
+        spec.visible = entry.visible ? 1 : 0;
+        spec.paneOrder = entry.paneOrder;
+        if (entry.study) {
+            spec.typeId = entry.study->typeId();
+            for (const studies::InputSpec& input : entry.study->inputs())
+                spec.inputs.emplace_back(input.key, entry.study->inputValue(input.key));
+        }
+        out.push_back(std::move(spec));
+    }
     return out;
 }
 
@@ -65,29 +68,18 @@ std::vector<const ChartStudyList::Entry*> ChartStudyList::visiblePaneStudies() c
     return panes;
 }
 
-void ChartStudyList::installResults(const QList<studies::StudyOutput>& outputs)
+void ChartStudyList::installResults(const std::vector<studies::StudyResult>& results)
 {
-    for (const studies::StudyOutput& output : outputs) {
-        for (Entry& entry : entries_) {
-            if (entry.id == output.id) {
-                entry.output = output;
-                break;
-            }
-        }
+    for (const studies::StudyResult& result : results) {
+        Entry* target = entry(static_cast<quint64>(result.id));
+        // A study removed meanwhile has no place for its result.
+        if (target == nullptr || !target->study)
+            continue;
+        target->output = result.output;
+        target->legend = result.statusText;
+        target->blockReason = result.blockReason;
+        target->study->dirty = false;
     }
-}
-
-QList<studies::StudyOutput> computeStudyOutputs(const QList<StudySpec>& specs, const StudyBarContext&)
-{
-    QList<studies::StudyOutput> outputs;
-    outputs.reserve(specs.size());
-    for (const StudySpec& spec : specs) {
-        studies::StudyOutput output;
-        output.id = spec.id;
-        output.typeId = spec.typeId;
-        outputs.append(std::move(output));
-    }
-    return outputs;
 }
 
 } // namespace veltrane

@@ -47,6 +47,13 @@ public:
     std::string typeId() const override { return typeId_; }
     std::string displayName() const override { return displayName_; }
     bool ownPane() const override { return ownPane_; }
+    // Version 1 of the plug-in interface describes no inputs.
+    std::vector<InputSpec> inputs() const override { return {}; }
+    void compute(const StudyContext&, uint64_t, StudyOutput& out) override
+    {
+        out.clear();
+        out.ownPane = ownPane_;
+    }
 
 private:
     std::shared_ptr<QLibrary> library_;

@@ -14,10 +14,10 @@ namespace veltrane::studies {
 class StudyRegistry {
 public:
     struct Entry {
-        std::string id;
-        std::string title;
-        std::string category;
-        std::function<std::unique_ptr<Study>()> factory;
+        std::string id{};
+        std::string title{};
+        std::string category{};
+        std::function<std::unique_ptr<Study>()> factory{};
         bool plugin = false;
     };
 
@@ -28,8 +28,13 @@ public:
     bool registerStudy(Entry entry, bool replace);
     // A copy of every entry in registration order.
     std::vector<Entry> entries() const;
+    // A new study of the type with its defaults filled in; null for an unknown id.
+    std::unique_ptr<Study> create(const std::string& typeId) const;
 
 private:
+    // The 36 built-in entries, in catalogue order.
+    void registerBuiltins();
+
     mutable std::shared_mutex lock_;
     std::vector<Entry> entries_;
 };

@@ -2,7 +2,11 @@
 // control back when GL is unusable.
 #pragma once
 
+#include "ui/GpuCanvasHooks.h"
+
 #include <QOpenGLWidget>
+
+#include <cstdint>
 
 class QPainter;
 
@@ -30,6 +34,11 @@ public:
     // True once a frame has been painted.
     bool hasPresented() const { return presented_; }
 
+    // GPU resource cache budget in bytes. QPainter keeps no GPU cache of its own, so the
+    // value is only stored for the views that size it.
+    void setResourceCacheLimit(int64_t bytes) { resourceCacheLimit_ = bytes; }
+    int64_t resourceCacheLimit() const { return resourceCacheLimit_; }
+
 protected:
     void initializeGL() override;
     void paintGL() override;
@@ -40,6 +49,7 @@ private:
     SkiaGlCanvasOwner* owner_;
     bool presented_ = false;
     bool lost_ = false;
+    int64_t resourceCacheLimit_ = 0;
 };
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ThreadStudyNote.h"
 #include "engine/EngineError.h"
+#include "studies/StudyRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +53,15 @@ QByteArray chartBody(const Bars& bars)
     return QJsonDocument(QJsonObject{{"ohlc", ohlc}}).toJson(QJsonDocument::Compact);
 }
 
-ChartBuildRequest requestFor(const Bars& bars, QList<StudySpec> specs = {})
+studies::StudySpec studyOf(int64_t id, std::string typeId)
+{
+    studies::StudySpec made;
+    made.id = id;
+    made.typeId = std::move(typeId);
+    return made;
+}
+
+ChartBuildRequest requestFor(const Bars& bars, std::vector<studies::StudySpec> specs = {})
 {
     ChartBuildRequest request;
     request.symbol = "ES";
@@ -82,21 +91,55 @@ TEST(ChartBuildJob, RefusesUnusableRequestsByThrowing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ChartBuildRequest request = requestFor(climbingBars(3), {{.id = 1, .typeId = "rsi"}});
+        ChartBuildRequest request = requestFor(climbingBars(3), {studyOf(1, "rsi")});
         c.spoil(request);
         EXPECT_THROW(runChartBuildJob(request), EngineError);
     }
 }
 
-TEST(ChartBuildJob, BuildsTheWorkspaceWithOneStudyOutputPerSpec)
+// Writes what the job handed it into its output, so a test can read the context back.
+class ContextEchoStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kContextEcho; }
+    std::string displayName() const override { return "Echo"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        studies::Subgraph echo;
+        echo.name = "context";
+        echo.values = {double(context.count),       context.tickSize,
+                       context.lastBarClosed ? 1.0 : 0.0, double(context.sessionHour),
+                       double(context.barSeconds),
+                       context.count > 0 ? context.bars[context.count - 1].close : -1.0};
+        out.subgraphs.push_back(std::move(echo));
+    }
+
+    static constexpr const char* kContextEcho = "test.buildjob.echo";
+};
+
+void registerContextEcho()
+{
+    static const bool registered = studies::StudyRegistry::instance().registerStudy(
+        {.id = ContextEchoStudy::kContextEcho,
+         .title = "Echo",
+         .category = "Test",
+         .factory = [] { return std::make_unique<ContextEchoStudy>(); }},
+        false);
+    (void)registered;
+}
+
+TEST(ChartBuildJob, BuildsTheWorkspaceWithOneResultPerKnownStudy)
 {
     const struct {
         const char* name;
-        QList<StudySpec> specs;
+        std::vector<studies::StudySpec> specs;
+        std::vector<int64_t> resultIds;
     } cases[] = {
-        {"no studies", {}},
-        {"one study", {{.id = 3, .typeId = "ema"}}},
-        {"three studies in list order", {{.id = 5, .typeId = "rsi"}, {.id = 2, .typeId = "vwap"}, {.id = 9, .typeId = "x"}}},
+        {"no studies", {}, {}},
+        {"one study", {studyOf(3, "ema")}, {3}},
+        {"unknown types give none", {studyOf(5, "rsi"), studyOf(9, "x"), studyOf(2, "vwap")}, {5, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,18 +150,59 @@ TEST(ChartBuildJob, BuildsTheWorkspaceWithOneStudyOutputPerSpec)
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(result->bar_count, 20u);
         EXPECT_EQ(result->bars[19].time, 1'700'000'000 + 19 * 60);
-        ASSERT_EQ(snapshot->studyOutputs.size(), c.specs.size());
-        for (qsizetype i = 0; i < c.specs.size(); ++i) {
-            EXPECT_EQ(snapshot->studyOutputs[i].id, c.specs[i].id);
-            EXPECT_EQ(snapshot->studyOutputs[i].typeId, c.specs[i].typeId);
-        }
+        std::vector<int64_t> ids;
+        for (const studies::StudyResult& r : snapshot->studyResults)
+            ids.push_back(r.id);
+        EXPECT_EQ(ids, c.resultIds);
+    }
+}
+
+TEST(ChartBuildJob, StudiesSeeTheChartsBarsAndContext)
+{
+    registerContextEcho();
+    constexpr int64_t minute = 60000;
+    const Bars bars = climbingBars(6);
+    const int64_t lastStartMs = (int64_t(1'700'000'000) + 5 * 60) * 1000;
+    const struct {
+        const char* name;
+        int64_t timeframeMs;
+        int64_t nowMs;
+        bool useSecondary;
+        double lastClosed;
+        double barSeconds;
+    } cases[] = {
+        {"forming bar", minute, lastStartMs + 30'000, true, 0, 60},
+        {"90 s past the bar's end", minute, lastStartMs + minute + 90'000, true, 1, 60},
+        {"clock far behind the bar", minute, lastStartMs - 90'001, true, 1, 60},
+        {"interval unknown", 0, lastStartMs + 3'600'000, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartBuildRequest request = requestFor(bars, {studyOf(1, ContextEchoStudy::kContextEcho)});
+        request.timeframeMs = c.timeframeMs;
+        request.submittedAtMs = c.nowMs;
+        request.useSecondaryPrices = c.useSecondary;
+
+        const std::shared_ptr<ChartComputedSnapshot> snapshot = runChartBuildJob(request);
+
+        ASSERT_EQ(snapshot->studyResults.size(), 1u);
+        ASSERT_EQ(snapshot->studyResults[0].output.subgraphs.size(), 1u);
+        const std::vector<double>& echo = snapshot->studyResults[0].output.subgraphs[0].values;
+        ASSERT_EQ(echo.size(), 6u);
+        EXPECT_EQ(echo[0], 6) << "bar count";
+        EXPECT_EQ(echo[1], 0.25) << "tick size";
+        EXPECT_EQ(echo[2], c.lastClosed) << "last bar closed";
+        EXPECT_EQ(echo[3], 22) << "session hour";
+        EXPECT_EQ(echo[4], c.barSeconds) << "bar seconds";
+        // The plain close of the last bar, or its Heikin-Ashi close.
+        EXPECT_EQ(echo[5] == bars.back().close, c.useSecondary);
     }
 }
 
 TEST(ChartBuildJob, PutsTheThreadStudyNoteBack)
 {
     const QString before = swapThreadStudyNote("NQ");
-    runChartBuildJob(requestFor(climbingBars(4), {{.id = 1, .typeId = "rsi"}}));
+    runChartBuildJob(requestFor(climbingBars(4), {studyOf(1, "rsi")}));
     EXPECT_EQ(threadStudyNote(), "NQ");
     restoreThreadStudyNote(before);
 }

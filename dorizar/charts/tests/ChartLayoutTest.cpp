@@ -89,6 +89,8 @@ public:
     std::string typeId() const override { return id_; }
     std::string displayName() const override { return id_; }
     bool ownPane() const override { return ownPane_; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
 
 private:
     std::string id_;

@@ -193,10 +193,9 @@ TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
         SCOPED_TRACE(c.name);
         DomV2Window* ladder = giveShellALadder(c.ladderSymbol);
         emit session->marketDepthReceived(c.bookSymbol, depthRecord(100.0, 100.5));
-        ASSERT_EQ(ladder->bookCount(), c.lands ? 1 : 0);
+        ASSERT_EQ(ladder->hasBook(), c.lands);
         if (c.lands) {
-            EXPECT_TRUE(ladder->lastBookBrokerDirect());
-            EXPECT_DOUBLE_EQ(ladder->lastBook()->bestBid, 100.0);
+            EXPECT_DOUBLE_EQ(ladder->bestBid(), 100.0);
         }
     }
 }
@@ -222,9 +221,8 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachTheMainLadderAndAreDroppedWithoutOne)
         SCOPED_TRACE(c.name);
         QPointer<DomV2Window> ladder = giveShellALadder("ESZ5");
         c.send(*shell, depthRecord(5000.25, 5000.5));
-        ASSERT_EQ(ladder->bookCount(), 1);
-        EXPECT_TRUE(ladder->lastBookBrokerDirect());
-        EXPECT_DOUBLE_EQ(ladder->lastBook()->bestAsk, 5000.5);
+        ASSERT_TRUE(ladder->hasBook());
+        EXPECT_DOUBLE_EQ(ladder->bestAsk(), 5000.5);
 
         delete ladder.data();
         ASSERT_TRUE(shell->domV2Window.isNull());

@@ -188,11 +188,11 @@ TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestor
         const char* id;
         std::function<bool()> state;
     } flips[] = {
-        {"panel.dom.toggleGex", [&] { return ladder->gexLevels; }},
-        {"panel.dom.toggleFootprint", [&] { return ladder->footprintOverlay; }},
-        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->volumeBuckets; }},
-        {"panel.dom.toggleTapeStrip", [&] { return ladder->tapeStrip; }},
-        {"panel.dom.toggleDepthProfile", [&] { return ladder->depthProfileEnabled(); }},
+        {"panel.dom.toggleGex", [&] { return ladder->isGexEnabled(); }},
+        {"panel.dom.toggleFootprint", [&] { return ladder->isFootprintEnabled(); }},
+        {"panel.dom.toggleVolumeBuckets", [&] { return ladder->isVolumeBucketsEnabled(); }},
+        {"panel.dom.toggleTapeStrip", [&] { return ladder->isTapeStripEnabled(); }},
+        {"panel.dom.toggleDepthProfile", [&] { return ladder->isDepthProfileEnabled(); }},
     };
     for (const auto& c : flips) {
         SCOPED_TRACE(c.id);
@@ -202,8 +202,6 @@ TEST_F(BuiltinCommandsTest, FocusedPanelCommandsActOnlyOnTheirKindAndTwiceRestor
         ASSERT_TRUE(registry()->execute(QLatin1String(c.id)));
         EXPECT_EQ(c.state(), before);
     }
-    EXPECT_TRUE(ladder->cachedLayerStale);
-    EXPECT_TRUE(ladder->rowsStale);
 
     // A TPO command while the ladder has focus changes nothing.
     auto* tpo = new TpoV2Window(nullptr);

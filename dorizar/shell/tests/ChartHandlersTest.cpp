@@ -67,20 +67,19 @@ protected:
         LevelsStore::instance().clearAll();
     }
 
-    // A ladder placed in the workspace, armed, trading 3 with a bracket of 8 and 4 ticks and a
-    // common stop over two targets.
-    DomV2Window* armedLadder(const QString& symbol, double bookTick, double instrumentTick, bool armed = true)
+    // A ladder placed in the workspace, armed, trading 3 with a bracket of 25 and 15 ticks and
+    // a common stop over two targets (preset "2C 25/50"); bookTick 0 gives it no book.
+    DomV2Window* armedLadder(const QString& symbol, double bookTick, bool armed = true)
     {
         ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
         shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
         auto* ladder = qobject_cast<DomV2Window*>(dock->widget());
-        auto book = std::make_shared<DepthBook>();
-        book->tickSize = bookTick;
-        ladder->ingestDepthBook(symbol, book, false);
-        ladder->setInstrumentTickSize(instrumentTick);
-        ladder->setOrderQuantity(3);
-        ladder->setBracketPreset({8, 4, 2});
-        ladder->setArmed(armed);
+        if (bookTick > 0)
+            ladder->ingestDepthBook(symbol, testing_support::ladderBook(5000.0, bookTick), false);
+        ladder->hotkeyQtyPreset(3);
+        while (ladder->bracketPresetIndex() != 7)
+            ladder->cycleBracketPreset();
+        testing_support::setLadderArmed(*ladder, armed);
         return ladder;
     }
 
@@ -128,7 +127,6 @@ struct ChartOrderCase {
     const char* name;
     const char* ladderSymbol;
     double bookTick;
-    double instrumentTick;
     bool stop;
     double expectedPrice;
     double expectedTick;
@@ -139,7 +137,7 @@ class ChartOrderTest : public ChartHandlersTest, public ::testing::WithParamInte
 TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracket)
 {
     const ChartOrderCase& c = GetParam();
-    DomV2Window* ladder = armedLadder(QString::fromLatin1(c.ladderSymbol), c.bookTick, c.instrumentTick);
+    DomV2Window* ladder = armedLadder(QString::fromLatin1(c.ladderSymbol), c.bookTick);
 
     emit chart->chartOrderRequested(QStringLiteral("ES"), true, 5001.13, c.stop);
 
@@ -151,24 +149,24 @@ TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracke
     EXPECT_EQ(order.qty, 3);
     EXPECT_TRUE(order.buy);
     EXPECT_EQ(order.stop, c.stop);
-    EXPECT_DOUBLE_EQ(order.takeProfit, c.expectedPrice + 8 * c.expectedTick);
-    EXPECT_DOUBLE_EQ(order.stopLoss, c.expectedPrice - 4 * c.expectedTick);
+    EXPECT_DOUBLE_EQ(order.takeProfit, c.expectedPrice + 25 * c.expectedTick);
+    EXPECT_DOUBLE_EQ(order.stopLoss, c.expectedPrice - 15 * c.expectedTick);
     EXPECT_EQ(shell->lastLadderMultiTargetMode, c.stop ? 0 : 2) << "a limit takes the ladder's multi-target mode";
     EXPECT_TRUE(toasts.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ticks, ChartOrderTest,
-    ::testing::Values(ChartOrderCase{"DatedContractBookTick", "ESM6", 0.25, 0.0, false, 5001.25, 0.25},
-                      ChartOrderCase{"NoTickFallsBackToAQuarter", "ESM6", 0.0, 0.0, false, 5001.25, 0.25},
-                      ChartOrderCase{"InstrumentTickWhenTheBookHasNone", "ESM6", 0.0, 0.5, false, 5001.0, 0.5},
-                      ChartOrderCase{"StopGoesThroughTheStopRoute", "ES", 0.25, 0.0, true, 5001.25, 0.25}),
+    ::testing::Values(ChartOrderCase{"DatedContractBookTick", "ESM6", 0.25, false, 5001.25, 0.25},
+                      ChartOrderCase{"TheBooksTickWins", "ESM6", 0.5, false, 5001.0, 0.5},
+                      ChartOrderCase{"InstrumentTickWhenThereIsNoBook", "ESM6", 0.0, false, 5001.25, 0.25},
+                      ChartOrderCase{"StopGoesThroughTheStopRoute", "ES", 0.25, true, 5001.25, 0.25}),
     [](const ::testing::TestParamInfo<ChartOrderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChartHandlersTest, ChartOrderWithoutAnArmedLadderOfTheInstrumentIsRefusedWithTheToast)
 {
-    armedLadder(QStringLiteral("ES"), 0.25, 0.0, false);
-    armedLadder(QStringLiteral("CL"), 0.01, 0.0);
+    armedLadder(QStringLiteral("ES"), 0.25, false);
+    armedLadder(QStringLiteral("CL"), 0.01);
 
     // "C" (corn) is not crude: the armed CL ladder must not take it.
     emit chart->chartOrderRequested(QStringLiteral("C"), false, 450.5, false);

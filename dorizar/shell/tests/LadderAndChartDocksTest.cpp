@@ -107,7 +107,7 @@ TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheir
     ads::CDockWidget* named = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2-wall-NQ"), false);
     EXPECT_EQ(first->objectName(), QStringLiteral("domV2#1"));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
-    EXPECT_TRUE(qobject_cast<DomV2Window*>(first->widget())->isMinimal());
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->zorevavEnabled()) << "a minimal ladder shows no trading";
     EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
     EXPECT_EQ(shell->extraPanelCounter, 2);
     ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
@@ -161,7 +161,7 @@ TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog
     EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty());
 
     emit ladder->tradeQtyChanged(3);
-    ladder->setArmed(true);
+    testing_support::setLadderArmed(*ladder, true);
     QStringList types;
     for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
         types << event.type;

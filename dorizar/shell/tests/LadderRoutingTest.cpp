@@ -134,7 +134,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
          }},
         {"HedgeButtonAsksForTheSwitch", [&] { emit ladder->hedgingToggleRequested(); },
          [&] { EXPECT_EQ(shell->paperHedgingToggleRequests, 1); }},
-        {"ArmingGoesToTheSessionLog", [&] { ladder->setArmed(true); },
+        {"ArmingGoesToTheSessionLog", [&] { testing_support::setLadderArmed(*ladder, true); },
          [&] {
              ASSERT_NE(onlyEvent(), nullptr);
              EXPECT_EQ(onlyEvent()->type, QStringLiteral("arm"));

@@ -239,10 +239,10 @@ TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
         ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), slot)) << slot;
     }
     EXPECT_EQ(shell->singletonDocks.size(), 11);
-    EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM"));
+    EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM · ES")) << "a new ladder starts on ES";
     EXPECT_TRUE(shell->domWindows.isEmpty()) << "no stream: no ladder feed";
     emit shell->domV2Window->sessionFlipRequested();
-    EXPECT_EQ(shell->domV2Window->symbol(), QString()) << "no bus: the flip does nothing";
+    EXPECT_EQ(shell->domV2Window->symbol(), QStringLiteral("ES")) << "no bus: the flip does nothing";
 }
 
 // -- the depth ladder --
@@ -327,7 +327,7 @@ TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsI
     };
     const std::vector<Case> cases = {
         {"bus symbol", "CL", true, "DOM · CL", true},
-        {"empty bus keeps the ladder's own blank symbol", "", true, "DOM", true},
+        {"empty bus keeps the ladder's own symbol", "", true, "DOM · ES", true},
         {"no stream: no feed list", "CL", false, "DOM · CL", false},
     };
     for (const Case& c : cases) {
@@ -342,7 +342,7 @@ TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsI
         ASSERT_NE(ladder, nullptr) << c.name;
         EXPECT_EQ(dock("domV2")->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(shell->domWindows.contains(ladder), c.inFeedList) << c.name;
-        EXPECT_TRUE(ladder->riskLockout()) << c.name << ": the lockout reaches the ladder";
+        EXPECT_TRUE(ladder->isRiskLocked()) << c.name << ": the lockout reaches the ladder";
     }
 }
 
@@ -382,8 +382,8 @@ TEST_F(MarketLadderDocksTest, AnotherLadderOpensTheMainOneFirstAndMinimalOnesAlw
     EXPECT_EQ(full.symbol, QStringLiteral("ES")) << "an empty bus gives ES";
     EXPECT_EQ(minimal.symbol, QStringLiteral("NQ"));
     EXPECT_EQ(minimal.title, QStringLiteral("DOM · NQ"));
-    EXPECT_FALSE(qobject_cast<DomV2Window*>(full.window.data())->isMinimal());
-    EXPECT_TRUE(qobject_cast<DomV2Window*>(minimal.window.data())->isMinimal());
+    EXPECT_TRUE(qobject_cast<DomV2Window*>(full.window.data())->zorevavEnabled());
+    EXPECT_FALSE(qobject_cast<DomV2Window*>(minimal.window.data())->zorevavEnabled());
     for (const MainShellWindow::ExtraPanelEntry& entry : shell->extraPanelRegistry) {
         EXPECT_EQ(shell->dockManager->findDockWidget(entry.dock->objectName()), entry.dock.data());
         EXPECT_FALSE(entry.dock->isClosed());

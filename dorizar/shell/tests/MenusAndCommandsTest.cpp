@@ -101,7 +101,7 @@ protected:
     {
         auto* dock = new ads::CDockWidget(QStringLiteral("DOM"));
         auto* ladder = new DomV2Window(nullptr, dock);
-        ladder->setArmed(armed);
+        testing_support::setLadderArmed(*ladder, armed);
         dock->setWidget(ladder);
         if (floating)
             shell->dockManager->addDockWidgetFloating(dock);
@@ -345,12 +345,12 @@ TEST_F(MenusAndCommandsTest, TheDeckGateOpensOnlyForAnArmedLadderOutsideEveryRep
              dockLadder(false, false);
              auto* film = new GameFilmWindow(shell.get());
              auto* holder = new QWidget(film);
-             (new DomV2Window(nullptr, holder))->setArmed(true);
+             testing_support::setLadderArmed(*new DomV2Window(nullptr, holder), true);
          },
          false},
         {"armed ladder in a film beside an armed live ladder",
          [this] {
-             (new DomV2Window(nullptr, new GameFilmWindow(shell.get())))->setArmed(true);
+             testing_support::setLadderArmed(*new DomV2Window(nullptr, new GameFilmWindow(shell.get())), true);
              dockLadder(true, false);
          },
          true},
@@ -394,7 +394,7 @@ TEST_F(MenusAndCommandsTest, DeckCommandsReportOnTheStatusLineOrAsDeckToasts)
               QStringLiteral("Deck — nanoPAD2 — device disconnected — deck disarmed"));
 
     // A gate left behind by a closed window refuses.
-    ladder->setArmed(true);
+    testing_support::setLadderArmed(*ladder, true);
     shell.reset();
     deck->dispatchCommand(QStringLiteral("trade.testBuy"), true);
     EXPECT_EQ(runs, 1);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -30,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -556,28 +559,58 @@ TEST_F(FocusedLadderTest, FocusInsideALadderFindsItWithoutAToast)
 TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
 {
     shell->registerBuiltinCommands();
+    ladder->ingestDepthBook(ladder->symbol(), testing_support::ladderBook(5000.0, 0.25), false);
+    ASSERT_TRUE(ladder->hasBook());
+    PaperOrder entry;
+    entry.id = 5;
+    entry.symbol = ladder->symbol();
+    entry.price = 4990;
+    PaperOrder later = entry;
+    later.id = 7;
+    ladder->setWorkingOrders({entry, later});
+    testing_support::setLadderArmed(*ladder, true);
+
+    QSignalSpy limit(ladder, &DomV2Window::orderClickRequested);
+    QSignalSpy market(ladder, &DomV2Window::marketOrderRequested);
+    QSignalSpy cancel(ladder, &DomV2Window::cancelOrderRequested);
+    QSignalSpy flatten(ladder, &DomV2Window::flattenRequested);
     const struct {
         const char* id;
-        const char* heard;
+        std::function<void()> check;
     } cases[] = {
-        {"trade.dom.buyBid", "hotkeyBuyBid"},
-        {"trade.dom.sellAsk", "hotkeySellAsk"},
-        {"trade.dom.buyMarket", "hotkeyMarket(buy)"},
-        {"trade.dom.sellMarket", "hotkeyMarket(sell)"},
-        {"trade.dom.cancelLast", "hotkeyCancelLast"},
-        {"trade.dom.cancelAll", "hotkeyCancelAll"},
-        {"trade.dom.cycleBracket", "cycleBracketPreset"},
-        {"trade.dom.flatten", "hotkeyFlatten"},
-        {"trade.dom.qtyPreset4", "hotkeyQtyPreset(4)"},
+        {"trade.dom.buyBid", [&] {
+             ASSERT_EQ(limit.count(), 1);
+             EXPECT_TRUE(limit.last().at(1).toBool());
+             EXPECT_DOUBLE_EQ(limit.last().at(3).toDouble(), 5000.0);
+         }},
+        {"trade.dom.sellAsk", [&] {
+             ASSERT_EQ(limit.count(), 2);
+             EXPECT_FALSE(limit.last().at(1).toBool());
+             EXPECT_DOUBLE_EQ(limit.last().at(3).toDouble(), 5000.25);
+         }},
+        {"trade.dom.buyMarket", [&] {
+             ASSERT_EQ(market.count(), 1);
+             EXPECT_TRUE(market.last().at(1).toBool());
+         }},
+        {"trade.dom.sellMarket", [&] {
+             ASSERT_EQ(market.count(), 2);
+             EXPECT_FALSE(market.last().at(1).toBool());
+         }},
+        {"trade.dom.cancelLast", [&] {
+             ASSERT_EQ(cancel.count(), 1);
+             EXPECT_EQ(cancel.last().at(0).toLongLong(), 7);
+         }},
+        {"trade.dom.cancelAll", [&] { EXPECT_EQ(cancel.count(), 3); }},
+        {"trade.dom.cycleBracket", [&] { EXPECT_EQ(ladder->bracketPresetIndex(), 1); }},
+        {"trade.dom.flatten", [&] { EXPECT_EQ(flatten.count(), 1); }},
+        {"trade.dom.qtyPreset4", [&] { EXPECT_EQ(ladder->tradeQty(), 5) << "preset 4 is 5 lots"; }},
     };
     focus(ladderChild);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        ladder->hotkeysHeard.clear();
         EXPECT_TRUE(CommandRegistry::instance()->execute(QLatin1String(c.id)));
-        EXPECT_EQ(ladder->hotkeysHeard, QStringList{QLatin1String(c.heard)});
+        c.check();
     }
-    EXPECT_EQ(ladder->orderQuantity(), 5) << "preset 4 is 5 lots";
     EXPECT_TRUE(toasts.isEmpty());
 }
 

@@ -116,8 +116,9 @@ TEST_F(ShellFeedsTest, LadderFeedsWaitForBothSourcesThenConnectOnce)
     emit client->depthBookReceived(QStringLiteral("ES"), makeBook(ladderSide(100, -1, 2), ladderSide(101, 1, 2)));
     tradeBus->inject(QStringLiteral("ES"), 100.25, 3, true);
     deliverQueuedCalls();
-    EXPECT_EQ(early->bookCount(), 1);
-    EXPECT_EQ(early->printCount(), 1);
+    EXPECT_TRUE(early->hasBook());
+    EXPECT_DOUBLE_EQ(early->bestBid(), 100);
+    EXPECT_EQ(early->tape().size(), 1u);
 }
 
 TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
@@ -136,19 +137,17 @@ TEST_F(ShellFeedsTest, OneDrainReachesEveryLiveLadderInPrintOrder)
 
     EXPECT_EQ(batches, 1);
     for (DomV2Window* ladder : {esFirst, esSecond}) {
-        ASSERT_EQ(ladder->recentPrints().size(), 3u);
-        const std::vector<double> prices = {ladder->recentPrints()[0].price, ladder->recentPrints()[1].price,
-                                            ladder->recentPrints()[2].price};
+        ASSERT_EQ(ladder->tape().size(), 3u);
+        const std::vector<double> prices = {ladder->tape()[0].price, ladder->tape()[1].price, ladder->tape()[2].price};
         EXPECT_EQ(prices, (std::vector<double>{5000.25, 5000.5, 5000}));
-        const DomV2Window::Print& last = ladder->recentPrints().back();
+        const DomTapePrint& last = ladder->tape().back();
         EXPECT_EQ(last.size, 7);
         EXPECT_TRUE(last.isBuy);
-        EXPECT_EQ(last.timeMs, -1);
-        EXPECT_FALSE(last.brokerDirect);
+        EXPECT_DOUBLE_EQ(ladder->lastTradePrice(), 5000);
     }
-    ASSERT_EQ(nq->recentPrints().size(), 1u);
-    EXPECT_FALSE(nq->recentPrints()[0].isBuy);
-    EXPECT_EQ(anySymbol->printCount(), 4);
+    ASSERT_EQ(nq->tape().size(), 1u);
+    EXPECT_FALSE(nq->tape()[0].isBuy);
+    EXPECT_EQ(anySymbol->tape().size(), 4u);
 }
 
 TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
@@ -165,15 +164,17 @@ TEST_F(ShellFeedsTest, ClosedLadderIsPrunedAndTheOthersGetTheSameBook)
     deliverQueuedCalls();
 
     EXPECT_EQ(shell->domWindows.size(), 2);
-    EXPECT_EQ(first->lastBook(), book);
-    EXPECT_EQ(last->lastBook(), book);
-    EXPECT_FALSE(first->lastBookBrokerDirect());
+    for (DomV2Window* ladder : {first, last}) {
+        EXPECT_TRUE(ladder->hasBook());
+        EXPECT_DOUBLE_EQ(ladder->bestBid(), 99);
+        EXPECT_DOUBLE_EQ(ladder->bestAsk(), 100);
+    }
 
     delete first;
     tradeBus->inject(QStringLiteral("CL"), 99.5, 1, false);
     deliverQueuedCalls();
     EXPECT_EQ(shell->domWindows.size(), 1);
-    EXPECT_EQ(last->printCount(), 1);
+    EXPECT_EQ(last->tape().size(), 1u);
 }
 
 TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
@@ -203,10 +204,10 @@ TEST_F(ShellFeedsTest, LadderKeepsOnlyWhatConcernsItsSymbol)
         DomV2Window ladder;
         ladder.setSymbol(QString::fromUtf8(c.ladderSymbol));
         ladder.ingestTradeAtTime(QString::fromUtf8(c.feedSymbol), c.price, c.size, true, -1, false);
-        EXPECT_EQ(ladder.printCount(), c.kept ? 1 : 0);
+        EXPECT_EQ(ladder.tape().size(), c.kept ? 1u : 0u);
         if (c.size == 1 && std::isfinite(c.price)) {
             ladder.ingestDepthBook(QString::fromUtf8(c.feedSymbol), makeBook(ladderSide(1, -1, 1), {}), false);
-            EXPECT_EQ(ladder.bookCount(), c.kept ? 1 : 0);
+            EXPECT_EQ(ladder.hasBook(), c.kept);
         }
     }
 }

@@ -3,6 +3,7 @@
 // The one QApplication of the shell tests, the fixture that gives each test a home of
 // its own, and the cheapest shell: one built without its start-up.
 
+#include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -130,6 +131,28 @@ inline std::shared_ptr<const DepthBook> bookWithBest(double bestBid, double best
 inline bool waitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 5000);
+}
+
+// A book a ladder takes: `levels` levels a side, `tick` apart, around bestBid / bestBid + tick.
+inline std::shared_ptr<const DepthBook> ladderBook(double bestBid, double tick, int levels = 5, int32_t size = 10)
+{
+    auto made = std::make_shared<DepthBook>();
+    made->tickSize = tick;
+    for (int i = 0; i < levels; ++i) {
+        made->bids.push_back(DepthLevel{bestBid - i * tick, size});
+        made->asks.push_back(DepthLevel{bestBid + (i + 1) * tick, size});
+    }
+    made->bestBid = bestBid;
+    made->bestAsk = bestBid + tick;
+    made->mid = bestBid + tick / 2;
+    return made;
+}
+
+// The trader's arming click on the ladder's chip (refused under a risk lockout).
+inline void setLadderArmed(DomV2Window& ladder, bool armed)
+{
+    if (ladder.isArmed() != armed)
+        ladder.toggleArmedFromChip();
 }
 
 } // namespace veltrane::testing_support

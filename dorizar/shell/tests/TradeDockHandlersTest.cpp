@@ -359,7 +359,7 @@ TEST_F(TradeDocksTest, TrailStopRefreshReportsArmedLaddersIgnoringCase)
     emit trail->bookRefreshRequested(QStringLiteral("ES"));
     EXPECT_FALSE(trail->zorevavArmed()) << "a disarmed ladder does not arm the trail";
 
-    ladder->setArmed(true);
+    testing_support::setLadderArmed(*ladder, true);
     emit trail->bookRefreshRequested(QStringLiteral("ES"));
     EXPECT_TRUE(trail->zorevavArmed());
 

@@ -6,14 +6,44 @@
 namespace veltrane {
 namespace {
 
+using studies::InputKind;
+using studies::InputSpec;
+using studies::InputValue;
+
 constexpr auto kPaneType = "test.chartlist.pane";
 constexpr auto kOverlayType = "test.chartlist.overlay";
+
+InputValue intValue(int64_t i)
+{
+    return {.kind = InputKind::Int, .i = i};
+}
+
+InputValue boolValue(bool b)
+{
+    return {.kind = InputKind::Bool, .b = b};
+}
+
+studies::StudyResult result(int64_t id, std::string statusText)
+{
+    studies::StudyResult made;
+    made.id = id;
+    made.statusText = std::move(statusText);
+    return made;
+}
 
 class TypedStudy final : public studies::Study {
 public:
     explicit TypedStudy(std::string id) : id_(std::move(id)) {}
     std::string typeId() const override { return id_; }
-    std::string displayName() const override { return id_; }
+    std::string displayName() const override { return "Typed"; }
+    bool ownPane() const override { return id_ == kPaneType; }
+    std::vector<InputSpec> inputs() const override
+    {
+        return {studies::makeSourceInput(),
+                {.key = "period", .label = "Period", .defaultValue = intValue(9)},
+                {.key = "fill", .label = "Fill", .defaultValue = boolValue(true)}};
+    }
+    void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
 
 private:
     std::string id_;
@@ -44,69 +74,80 @@ TEST_F(ChartStudyListTest, AddCreatesKnownTypesWithRunningIdsAndPaneOrder)
     EXPECT_EQ(list.add(QString(kPaneType).toUpper()), 0u) << "type ids are exact";
     ASSERT_EQ(list.add(kPaneType), 1u);
     ASSERT_EQ(list.add(kOverlayType), 2u);
-    ASSERT_EQ(list.add(kPaneType), 3u);
+    ASSERT_EQ(list.add("sma"), 3u);
 
-    const QList<StudySpec> specs = list.specs();
-    ASSERT_EQ(specs.size(), 3);
     const struct {
         quint64 id;
         const char* typeId;
         int paneOrder;
-    } expected[] = {{1, kPaneType, 0}, {2, kOverlayType, 1}, {3, kPaneType, 2}};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(specs[i].id, expected[i].id);
-        EXPECT_EQ(specs[i].typeId, QString(expected[i].typeId));
-        EXPECT_TRUE(specs[i].visible);
-        EXPECT_EQ(specs[i].paneOrder, expected[i].paneOrder);
-        EXPECT_EQ(list.entries()[i].paneWeight, 1.0);
-        ASSERT_NE(list.entries()[i].study, nullptr);
-        EXPECT_EQ(list.entries()[i].study->typeId(), expected[i].typeId);
+        bool ownPane;
+    } expected[] = {{1, kPaneType, 0, true}, {2, kOverlayType, 1, false}, {3, "sma", 2, false}};
+    ASSERT_EQ(list.entries().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].typeId);
+        const ChartStudyList::Entry& entry = list.entries()[i];
+        EXPECT_EQ(entry.id, expected[i].id);
+        EXPECT_TRUE(entry.visible);
+        EXPECT_EQ(entry.paneOrder, expected[i].paneOrder);
+        EXPECT_EQ(entry.paneWeight, 1.0);
+        EXPECT_TRUE(entry.output.ownPane) << "a fresh output";
+        ASSERT_NE(entry.study, nullptr);
+        EXPECT_EQ(entry.study->typeId(), expected[i].typeId);
+        EXPECT_EQ(entry.ownPane(), expected[i].ownPane);
+        EXPECT_EQ(entry.legend, entry.study->label());
     }
+    EXPECT_EQ(list.entries()[0].legend, "Typed(9)");
 }
 
-TEST_F(ChartStudyListTest, InstallResultsMatchesOutputsByIdAndDropsUnknownOnes)
+TEST_F(ChartStudyListTest, SpecsCarryEveryDeclaredInputAtItsCurrentValue)
+{
+    ASSERT_EQ(list.add(kPaneType), 1u);
+    ASSERT_EQ(list.add(kOverlayType), 2u);
+    list.entry(2)->study->values["period"] = intValue(30);
+    list.entry(2)->study->values.erase("fill");
+    list.entry(2)->visible = false;
+
+    const std::vector<studies::StudySpec> specs = list.specs();
+
+    ASSERT_EQ(specs.size(), 2u);
+    EXPECT_EQ(specs[0].id, 1);
+    EXPECT_EQ(specs[0].typeId, kPaneType);
+    EXPECT_EQ(specs[0].visible, 1);
+    EXPECT_EQ(specs[1].id, 2);
+    EXPECT_EQ(specs[1].visible, 0);
+    EXPECT_EQ(specs[1].paneOrder, 1);
+    const std::vector<std::pair<std::string, InputValue>> expected = {
+        {"source", {.kind = InputKind::Source}}, {"period", intValue(30)}, {"fill", boolValue(true)}};
+    EXPECT_EQ(specs[1].inputs, expected) << "declaration order, a missing value read from its default";
+}
+
+TEST_F(ChartStudyListTest, InstallResultsMatchesResultsByIdAndDropsUnknownOnes)
 {
     ASSERT_EQ(list.add(kPaneType), 1u);
     ASSERT_EQ(list.add(kOverlayType), 2u);
 
-    studies::StudyOutput second{.id = 2, .typeId = kOverlayType};
-    second.series.insert("line", {1.0, 2.0});
-    studies::StudyOutput first{.id = 1, .typeId = kPaneType, .faulted = true};
-    studies::StudyOutput stranger{.id = 9, .typeId = kPaneType};
-    stranger.series.insert("ghost", {3.0});
+    studies::StudyResult second = result(2, "Typed(9)");
+    second.output.ownPane = false;
+    second.output.subgraphs.push_back({.name = "line", .values = {1.0, 2.0}});
+    studies::StudyResult first = result(1, "unavailable");
+    first.blockReason = "too few bars";
+    studies::StudyResult stranger = result(9, "ghost");
+    stranger.output.subgraphs.push_back({.name = "ghost"});
+
     list.installResults({second, stranger, first});
 
-    EXPECT_TRUE(list.entries()[0].output.faulted);
-    EXPECT_TRUE(list.entries()[0].output.series.isEmpty());
-    EXPECT_FALSE(list.entries()[1].output.faulted);
-    EXPECT_EQ(list.entries()[1].output.series.value("line"), QVector<double>({1.0, 2.0}));
-}
-
-TEST(ComputeStudyOutputs, GivesOneEmptyOutputPerSpecInSpecOrder)
-{
-    const studies::Bar bars[2] = {};
-    const StudyBarContext context{.bars = bars, .count = 2, .tickSize = 0.25, .timeframeSec = 60};
-    const struct {
-        const char* name;
-        QList<StudySpec> specs;
-    } cases[] = {
-        {"no specs", {}},
-        {"one spec", {{.id = 4, .typeId = "rsi"}}},
-        {"unknown types keep their place", {{.id = 7, .typeId = "macd"}, {.id = 2, .typeId = "nope"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QList<studies::StudyOutput> outputs = computeStudyOutputs(c.specs, context);
-        ASSERT_EQ(outputs.size(), c.specs.size());
-        for (qsizetype i = 0; i < outputs.size(); ++i) {
-            EXPECT_EQ(outputs[i].id, c.specs[i].id);
-            EXPECT_EQ(outputs[i].typeId, c.specs[i].typeId);
-            EXPECT_TRUE(outputs[i].series.isEmpty());
-            EXPECT_TRUE(outputs[i].levels.isEmpty());
-            EXPECT_FALSE(outputs[i].faulted);
-        }
-    }
+    const ChartStudyList::Entry& one = list.entries()[0];
+    const ChartStudyList::Entry& two = list.entries()[1];
+    EXPECT_TRUE(one.output.subgraphs.empty());
+    EXPECT_EQ(one.legend, "unavailable");
+    EXPECT_EQ(one.blockReason, "too few bars");
+    EXPECT_FALSE(one.study->dirty);
+    ASSERT_EQ(two.output.subgraphs.size(), 1u);
+    EXPECT_EQ(two.output.subgraphs[0].name, "line");
+    EXPECT_EQ(two.output.subgraphs[0].values, std::vector<double>({1.0, 2.0}));
+    EXPECT_FALSE(two.output.ownPane);
+    EXPECT_TRUE(two.blockReason.empty());
+    EXPECT_FALSE(two.study->dirty);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+// The ladder's order-flow detector per depth frame with 2048 tracked levels (budget:
+// onBook <= 50 us): the close of a frame in which every level went missing (the
+// absent-level pass, sweeps and marks), and a whole frame fed level by level.
+#include "dom/DomFlowDetector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using veltrane::DomFlowDetector;
+
+constexpr int kLevelsPerSide = 1024;
+constexpr double kTick = 0.25;
+constexpr double kMid = 5000.0;
+constexpr int64_t kStartMs = 1'000'000'000;
+
+int64_t keyOf(double price)
+{
+    return std::llround(price * 1'000'000.0);
+}
+
+void feedBook(DomFlowDetector& detector, int64_t nowMs, int round)
+{
+    detector.beginBook();
+    for (int i = 0; i < kLevelsPerSide; ++i) {
+        // Sizes breathe so some levels open and close drawdowns.
+        const double size = 20 + ((i + round) % 7) * 10;
+        detector.onLevel(keyOf(kMid - i * kTick), true, size, nowMs);
+        detector.onLevel(keyOf(kMid + (i + 1) * kTick), false, size, nowMs);
+    }
+}
+
+void BM_DomFlowOnBookAllLevelsAbsent(benchmark::State& state)
+{
+    DomFlowDetector detector;
+    feedBook(detector, kStartMs, 0);
+    detector.onBook(kMid, kMid + kTick, kTick, kStartMs);
+    // The clock stands still so nothing ages out while timing.
+    for (auto _ : state) {
+        detector.beginBook();
+        detector.onBook(kMid, kMid + kTick, kTick, kStartMs);
+    }
+    state.counters["levels"] = double(detector.levelCount());
+}
+BENCHMARK(BM_DomFlowOnBookAllLevelsAbsent)->Unit(benchmark::kMicrosecond);
+
+void BM_DomFlowWholeBook2048(benchmark::State& state)
+{
+    DomFlowDetector detector;
+    int64_t now = kStartMs;
+    int round = 0;
+    for (auto _ : state) {
+        feedBook(detector, now, round);
+        detector.onBook(kMid, kMid + kTick, kTick, now);
+        ++round;
+        now += (round % 100 == 0) ? 1 : 0;
+    }
+    state.counters["levels"] = double(detector.levelCount());
+}
+BENCHMARK(BM_DomFlowWholeBook2048)->Unit(benchmark::kMicrosecond);
+
+} // namespace

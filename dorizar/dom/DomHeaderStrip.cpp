@@ -1,0 +1,255 @@
+#include "dom/DomHeaderStrip.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <iterator>
+
+#include <cstring>
+#include <mutex>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kChipTop = 4;
+constexpr float kChipBottom = 18;
+constexpr float kEdge = 6;
+constexpr float kChipGap = 4;
+constexpr uint32_t kBottomShade = 0x4D000000;
+constexpr uint32_t kToggleActiveText = 0xFF0A0A0C;
+constexpr uint32_t kToggleIdleText = 0xFF6E6E78;
+
+QColor argb(uint32_t c)
+{
+    return QColor::fromRgba(c);
+}
+
+float textWidth(const SkFont& font, const char* text)
+{
+    return text ? measureSkText(font, text, std::strlen(text)) : 0.0f;
+}
+
+void fillBox(QPainter& p, const QRectF& r, uint32_t c)
+{
+    p.fillRect(r, argb(c));
+}
+
+// A 1-pixel stroke laid inside the box's edges.
+void outlineBox(QPainter& p, const QRectF& r, uint32_t c)
+{
+    p.save();
+    p.setPen(QPen(argb(c), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.restore();
+}
+
+void drawClearIcon(QPainter& p, float left, uint32_t c)
+{
+    const float cx = left + 10;
+    const QLineF strokes[] = {
+        {cx - 5, 7, cx + 5, 7},        {cx - 2, 7, cx - 2, 5},          {cx + 2, 7, cx + 2, 5},
+        {cx - 2, 5, cx + 2, 5},        {cx - 4, 7, cx - 3.2, 16},       {cx + 4, 7, cx + 3.2, 16},
+        {cx - 3.2, 16, cx + 3.2, 16},  {cx - 1.3, 9, cx - 1.3, 14},     {cx + 1.3, 9, cx + 1.3, 14},
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(argb(c), 1.2));
+    p.drawLines(strokes, int(std::size(strokes)));
+    p.restore();
+}
+
+float chipWidth(const HeaderChip& chip, const SkFont& font)
+{
+    switch (PanelHeaderChipKind(chip.kind)) {
+    case PanelHeaderChipKind::Text: return textWidth(font, chip.label) + 12;
+    case PanelHeaderChipKind::Dropdown: return textWidth(font, chip.label) + 22;
+    case PanelHeaderChipKind::ClearIcon: return 20;
+    case PanelHeaderChipKind::Toggle:
+        return textWidth(font, chip.leftLabel) + 14 + textWidth(font, chip.rightLabel) + 14;
+    }
+    return 0;
+}
+
+void drawChip(QPainter& p, const HeaderChip& chip, float left, float w, const SkFont& font,
+              const PanelChromeColors& chrome)
+{
+    const QRectF box(left, kChipTop, w, kChipBottom - kChipTop);
+    const auto kind = PanelHeaderChipKind(chip.kind);
+    if (kind == PanelHeaderChipKind::Toggle) {
+        const float lw = textWidth(font, chip.leftLabel) + 14;
+        fillBox(p, box, chrome.chipFill);
+        if (chip.rightActive)
+            fillBox(p, QRectF(left + lw, kChipTop, w - lw, box.height()), chip.rightActiveColor);
+        else
+            fillBox(p, QRectF(left, kChipTop, lw, box.height()), chip.leftActiveColor);
+        drawSkText(&p, chip.leftLabel, left + 7, 14, font, argb(chip.rightActive ? kToggleIdleText : kToggleActiveText));
+        drawSkText(&p, chip.rightLabel, left + lw + 7, 14, font,
+                   argb(chip.rightActive ? kToggleActiveText : kToggleIdleText));
+        fillBox(p, QRectF(left + lw - 0.5, kChipTop, 1, box.height()), chrome.border);
+        outlineBox(p, box, chrome.border);
+        return;
+    }
+    fillBox(p, box, chrome.chipFill);
+    outlineBox(p, box, chrome.border);
+    if (kind == PanelHeaderChipKind::ClearIcon) {
+        drawClearIcon(p, left, chrome.textDim);
+        return;
+    }
+    drawSkText(&p, chip.label, left + 6, 14, font, argb(chip.color));
+    if (kind == PanelHeaderChipKind::Dropdown)
+        drawHeaderCaret(p, left + 6 + textWidth(font, chip.label) + 4, 6, chip.color);
+}
+
+struct FrameRing {
+    std::mutex mutex;
+    FrameTimeStats stats;
+};
+
+FrameRing& frameRing()
+{
+    static FrameRing ring;
+    return ring;
+}
+
+} // namespace
+
+HeaderChip::HeaderChip() : color(panelChromeColors().textDim) {}
+
+QRectF PanelHeaderHits::chipRect(int32_t id) const
+{
+    for (int i = 0; i < chipCount; ++i) {
+        if (chips[size_t(i)].id == id) return chips[size_t(i)].rect;
+    }
+    return {};
+}
+
+SkFont makeHeaderChipFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    font.edging = SkFontEdging::AntiAlias;
+    font.subpixel = true;
+    return font;
+}
+
+void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color)
+{
+    QPainterPath path;
+    path.moveTo(x, 6.4);
+    path.lineTo(x + width, 6.4);
+    path.lineTo(x + width / 2, 11.6);
+    path.closeSubpath();
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.fillPath(path, argb(color));
+    canvas.restore();
+}
+
+void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color)
+{
+    SkFont font;
+    font.typeface = uiTypeface();
+    font.size = 9;
+    const float tw = textWidth(font, text);
+    const QRgb rgb = color & 0x00FFFFFFu;
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(QPen(argb(0x88000000u | rgb), 1));
+    canvas.setBrush(argb(0x22000000u | rgb));
+    canvas.drawRoundedRect(QRectF(x, 4, tw + 12, stripHeight - 8), 3, 3);
+    canvas.restore();
+    drawSkText(&canvas, text, x + 6, stripHeight - 7, font, argb(color));
+}
+
+PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec)
+{
+    PanelHeaderHits hits;
+    const PanelChromeColors chrome = panelChromeColors();
+    fillBox(canvas, QRectF(0, 0, width, kHeaderStripHeight), spec.background);
+    if (spec.bottomRule) fillBox(canvas, QRectF(0, 21, width, 1), kBottomShade);
+
+    SkFont titleFont;
+    titleFont.typeface = monoTypeface();
+    titleFont.size = 10;
+    const float tw = textWidth(titleFont, spec.title);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(QPen(argb(chrome.border), 1));
+    canvas.setBrush(argb(chrome.chipFill));
+    canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
+    canvas.restore();
+    drawSkText(&canvas, spec.title, 10, 15, titleFont, argb(spec.titleColor));
+    drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
+    hits.titleRect = QRectF(kEdge, kChipTop, tw + 19, 14);
+    float leftCursor = tw + 25;
+
+    if (spec.subtitle && *spec.subtitle) {
+        drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argb(chrome.textDim));
+        leftCursor += textWidth(titleFont, spec.subtitle) + 8;
+    }
+
+    float rightCursor = width - kEdge;
+    if (spec.status && *spec.status) {
+        SkFont statusFont;
+        statusFont.typeface = monoTypeface();
+        statusFont.size = 9;
+        const float slot = textWidth(statusFont, spec.status) + 12;
+        rightCursor -= slot;
+        drawHeaderStatusPill(canvas, rightCursor, kHeaderStripHeight, spec.status, spec.statusColor);
+        hits.statusRect = QRectF(rightCursor, kChipTop, slot, 14);
+        rightCursor -= kChipGap;
+    }
+
+    const float chipLimit = leftCursor + 8;
+    const SkFont chipFont = makeHeaderChipFont(8.5f);
+    for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
+        const HeaderChip& chip = spec.chips[i];
+        if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) continue;
+        const float w = chipWidth(chip, chipFont);
+        const float left = rightCursor - w;
+        if (left < chipLimit) break;
+        drawChip(canvas, chip, left, w, chipFont, chrome);
+        if (chip.clickable && hits.chipCount < int32_t(hits.chips.size()))
+            hits.chips[size_t(hits.chipCount++)] = {chip.id, QRectF(left, kChipTop, w, 14)};
+        rightCursor = left - kChipGap;
+    }
+    return hits;
+}
+
+void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
+                      uint32_t color)
+{
+    const float x = std::round(right - textWidth(font, text) - 3);
+    drawSkText(&canvas, text, x, std::round(baseline), font, argb(color));
+}
+
+void recordFrameTimeMs(double ms)
+{
+    FrameRing& r = frameRing();
+    const std::lock_guard lock(r.mutex);
+    FrameTimeStats& s = r.stats;
+    s.ring[size_t(s.writeIndex)] = ms;
+    s.writeIndex = (s.writeIndex + 1) % int(s.ring.size());
+    s.count = std::min(s.count + 1, int(s.ring.size()));
+    s.lastMs = ms;
+    ++s.frames;
+}
+
+void recordFrameTime(const QElapsedTimer& timer)
+{
+    recordFrameTimeMs(double(timer.nsecsElapsed()) / 1e6);
+}
+
+FrameTimeStats frameTimeStats()
+{
+    FrameRing& r = frameRing();
+    const std::lock_guard lock(r.mutex);
+    return r.stats;
+}
+
+} // namespace veltrane

@@ -1,0 +1,109 @@
+// The 22-pixel header strip shared by the painted market windows (title pill, optional
+// subtitle and status pill, chips laid out from the right), the ladder's column helpers,
+// and the process-wide ring of frame durations.
+#pragma once
+
+#include "ui/PanelChromeColors.h"
+#include "ui/SkiaText.h"
+
+#include <QRectF>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+class QElapsedTimer;
+class QPainter;
+
+namespace veltrane {
+
+enum class PanelHeaderChipKind : uint8_t { Text = 0, Dropdown = 1, ClearIcon = 2, Toggle = 3 };
+
+// Texts are borrowed UTF-8 owned by the caller for the call; null counts as empty.
+// The ladder's own description calls label/leftLabel/rightLabel/rightActive
+// text/textA/textB/secondSelected, and the two fills colourA/colourB.
+struct HeaderChip {
+    int32_t id = 0;
+    uint8_t kind = uint8_t(PanelHeaderChipKind::Text);
+    const char* label = "";
+    uint32_t color;
+    bool clickable = true;
+    const char* leftLabel = nullptr;
+    const char* rightLabel = nullptr;
+    uint32_t leftActiveColor = 0;
+    uint32_t rightActiveColor = 0;
+    bool rightActive = false;
+
+    HeaderChip();
+};
+using PanelHeaderChip = HeaderChip;
+
+struct PanelHeaderSpec {
+    const char* title = "";
+    const char* subtitle = nullptr;
+    uint32_t background = 0;
+    uint32_t titleColor = 0;
+    const char* status = "";
+    uint32_t statusColor = 0;
+    const HeaderChip* chips = nullptr;
+    int32_t chipCount = 0;
+    bool bottomRule = true;
+};
+
+struct HeaderHit {
+    int32_t id = 0;
+    QRectF rect;
+};
+
+// Fixed size so a frame needs no allocation for hit-testing.
+struct PanelHeaderHits {
+    QRectF titleRect;
+    QRectF statusRect;
+    std::array<HeaderHit, 16> chips{};
+    int32_t chipCount = 0;
+
+    // The first recorded chip with this id; an all-zero rectangle when none.
+    QRectF chipRect(int32_t id) const;
+};
+
+inline constexpr float kHeaderStripHeight = 22;
+
+
+SkFont makeHeaderChipFont(float size);
+void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);
+void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color);
+// Paints the strip in (0, 0)–(width, 22); chips that do not fit left of the title are dropped.
+PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec);
+
+// max(min, min(max, fraction × available)).
+inline float columnWidth(float available, float max, float fraction, float min)
+{
+    return std::max(min, std::min(max, fraction * available));
+}
+
+// The cursor before it advances by width.
+inline float takeColumn(float& cursor, float width)
+{
+    const float x = cursor;
+    cursor += width;
+    return x;
+}
+
+// Right-aligned caption ending 3 pixels left of `right`, both coordinates on whole pixels.
+void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
+                      uint32_t color);
+
+struct FrameTimeStats {
+    std::array<double, 256> ring{};
+    int writeIndex = 0;
+    int count = 0;
+    double lastMs = 0;
+    uint64_t frames = 0;
+};
+
+// Records the timer's elapsed milliseconds in the ring of the last 256 frames.
+void recordFrameTime(const QElapsedTimer& timer);
+void recordFrameTimeMs(double ms);
+FrameTimeStats frameTimeStats();
+
+} // namespace veltrane

@@ -1,0 +1,249 @@
+// The ladder window: construction, window-wide settings, the column model and the
+// screenshot harness's scroll hooks.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomPalette.h"
+#include "marketdata/DepthBook.h"
+#include "ui/Fnv1a64.h"
+#include "ui/GpuProbeNotifier.h"
+#include "ui/PanelChromeColors.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QSet>
+#include <QSettings>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+const QString kColumnsKey = QStringLiteral("dom/columns");
+const QString kSizePctKey = QStringLiteral("dom/size_pct");
+const QString kStatsBoxPlacementKey = QStringLiteral("dom/stats_box/placement");
+
+const QString kDepthProfileColumn = QStringLiteral("depthProfile");
+const QString kGexLevelsColumn = QStringLiteral("gexLevels");
+const QString kVolumeBucketsColumn = QStringLiteral("volumeBuckets");
+const QString kTapeStripColumn = QStringLiteral("tapeStrip");
+const QString kReconTapeColumn = QStringLiteral("reconTape");
+const QString kCumDepthColumn = QStringLiteral("cumDepth");
+
+constexpr int kFramePacingMs = 16;
+constexpr int kMinimumWidth = 620;
+constexpr int kMinimumHeight = 540;
+constexpr int kMaxScrollTicks = 500;
+constexpr double kMaxScrollFrac = 0.999;
+
+int readSizePct(const QSettings& settings)
+{
+    const int pct = settings.value(kSizePctKey, 90).toInt();
+    return pct == 80 || pct == 85 || pct == 90 || pct == 95 ? pct : 90;
+}
+} // namespace
+
+int64_t ladderPriceKey(double price)
+{
+    return std::llround(price * 1'000'000.0);
+}
+
+int stopOrderSide(bool inBidColumn, bool inAskColumn, double price, double bestBid, double bestAsk)
+{
+    if (!(price > 0))
+        return 0;
+    if (inBidColumn && bestAsk > 0 && price > bestAsk)
+        return 1;
+    if (inAskColumn && bestBid > 0 && price < bestBid)
+        return -1;
+    return 0;
+}
+
+DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent), engine_(engine)
+{
+    const bool light = isLightTheme();
+    setDomLightPalette(light);
+    applyLightChromeColors(light);
+
+    setWindowTitle(translate(QStringLiteral("DOM")));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    symbolHash_ = fnv1a64(symbol_);
+
+    const SymbolSettings stored = readSymbolSettings();
+    tickGroup_ = stored.tickGroup;
+    fpTimeframeMin_ = stored.footprintMinutes;
+    fpBrick_ = stored.footprintBrick;
+    if (stored.footprintBrick > 0) {
+        // Applied once the event loop runs, so that the brick's fetch starts from there.
+        const double brick = stored.footprintBrick;
+        QTimer::singleShot(0, this, [this, brick] {
+            fpBrick_ = 0;
+            setFootprintBrick(brick);
+        });
+    }
+
+    {
+        const QSettings settings;
+        sizePct_ = readSizePct(settings);
+        statsBoxPlacement_ = std::clamp(settings.value(kStatsBoxPlacementKey, 1).toInt(), 0, 3);
+    }
+    readFeelSettings();
+
+    resetRows();
+    seedAnchorMs_ = depthClockMs();
+
+    buildOrderBar();
+
+    paceTimer_ = new QTimer(this);
+    paceTimer_->setInterval(kFramePacingMs);
+    connect(paceTimer_, &QTimer::timeout, this, [this] { paceFrame(); });
+    paceTimer_->start();
+
+    retryGpuAdoption();
+    connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
+        if (safe)
+            retryGpuAdoption();
+    });
+
+    columns_ = loadColumns(QSettings().value(kColumnsKey).toString());
+    applyColumns();
+    staticLayerValid_ = false;
+    update();
+
+    loadFlowSettings();
+}
+
+DomV2Window::~DomV2Window()
+{
+    if (gpuOn_)
+        QSettings().setValue(QString::fromLatin1(kGpuInitCrashedKey), false);
+    seedState_ = 0;
+    releaseSeedSlot();
+    rasterSurface_ = QImage();
+}
+
+QList<DomColumn> DomV2Window::defaultColumns()
+{
+    return {
+        {kDepthProfileColumn, true}, {kGexLevelsColumn, true},  {kVolumeBucketsColumn, false},
+        {kTapeStripColumn, false},   {kReconTapeColumn, false}, {kCumDepthColumn, false},
+    };
+}
+
+QList<DomColumn> DomV2Window::loadColumns(const QString& stored)
+{
+    const QList<DomColumn> defaults = defaultColumns();
+    QSet<QString> known;
+    for (const DomColumn& column : defaults)
+        known.insert(column.key);
+
+    QList<DomColumn> result;
+    QSet<QString> taken;
+    for (const QString& piece : stored.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
+        if (colon < 1)
+            continue;
+        const QString key = piece.left(colon);
+        if (!known.contains(key) || taken.contains(key))
+            continue;
+        result.append({key, piece.mid(colon + 1) == QLatin1String("1")});
+        taken.insert(key);
+    }
+    for (const DomColumn& column : defaults) {
+        if (!taken.contains(column.key))
+            result.append(column);
+    }
+    return result;
+}
+
+QString DomV2Window::serializeColumns(const QList<DomColumn>& columns)
+{
+    QStringList pieces;
+    pieces.reserve(columns.size());
+    for (const DomColumn& column : columns)
+        pieces.append(column.key + (column.on ? QLatin1String(":1") : QLatin1String(":0")));
+    return pieces.join(QLatin1Char('|'));
+}
+
+bool DomV2Window::columnOn(const QString& key) const
+{
+    for (const DomColumn& column : columns_) {
+        if (column.key == key)
+            return column.on;
+    }
+    return false;
+}
+
+int DomV2Window::columnIndex(const QString& key) const
+{
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].key == key)
+            return i;
+    }
+    return 1000;
+}
+
+void DomV2Window::applyColumns()
+{
+    setDepthProfileEnabled(columnOn(kDepthProfileColumn));
+    setGexEnabled(columnOn(kGexLevelsColumn));
+    setVolumeBucketsEnabled(columnOn(kVolumeBucketsColumn));
+    setTapeStripEnabled(columnOn(kTapeStripColumn));
+    setReconTapeEnabled(columnOn(kReconTapeColumn));
+    setCumDepthEnabled(columnOn(kCumDepthColumn));
+}
+
+void DomV2Window::saveColumns()
+{
+    QSettings().setValue(kColumnsKey, serializeColumns(columns_));
+}
+
+void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
+{
+    columns_ = loadColumns(serializeColumns(columns));
+    applyColumns();
+    if (save)
+        saveColumns();
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setFollowMode(bool follow, bool keepCentered)
+{
+    followPrice_ = follow;
+    keepCentered_ = keepCentered;
+}
+
+int DomV2Window::rowsFromAnchor() const
+{
+    const double step = std::max(tickGroup_, 1) * bookTick_;
+    if (!(anchorPrice_ > 0) || !(step > 0) || !(lastTradePrice_ > 0))
+        return 0;
+    return int(std::lround((lastTradePrice_ - anchorPrice_) / step));
+}
+
+void DomV2Window::domshotApplyScroll(int absoluteTicks)
+{
+    followPrice_ = false;
+    scrollFrac_ = 0;
+    scrollTicks_ = std::clamp(absoluteTicks, -kMaxScrollTicks, kMaxScrollTicks);
+    if (hasBook_)
+        rebuildRowsFromMaps();
+    else
+        update();
+}
+
+void DomV2Window::domshotApplyFrac(double frac)
+{
+    followPrice_ = false;
+    scrollFrac_ = std::isfinite(frac) ? std::clamp(frac, -kMaxScrollFrac, kMaxScrollFrac) : 0.0;
+    if (hasBook_)
+        rebuildRowsFromMaps();
+    else
+        update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,471 @@
+// Depth-book ingest: the symbol, relay, crossed-book, ordering and reconnect guards,
+// then one pass per side that rebuilds the rows, the size memories, the pulled-liquidity
+// events and the liquidity gauges, and installs the book.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/Symbols.h"
+#include "services/Logger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kBrokerDepthHoldMs = 5000;
+constexpr int64_t kReconnectGapMs = 4000;
+constexpr int kCrossedFramesHeld = 3;
+constexpr int kBackwardFramesDropped = 20;
+constexpr int kFollowDeadBandRows = 12;
+constexpr int kFollowMaxStepRows = 16;
+constexpr int kPeakPruneThreshold = 4000;
+constexpr int kPeakKeepRowsBeyond = 500;
+constexpr int kPullMinSize = 6;
+constexpr std::size_t kMaxPullEvents = 200;
+constexpr int kChangeLimit = 999;
+constexpr double kGaugeWeight = 0.15;
+constexpr double kGaugeScaleDecay = 0.9995;
+constexpr int64_t kWheelQuietMs = 259;
+constexpr int64_t kStaticRebuildGapMs = 49;
+constexpr char kStaleAgeVariable[] = "VELTRANE_DOMSHOT_STALEAGE";
+
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+bool levelReadable(const DepthLevel& level)
+{
+    return std::isfinite(level.price) && level.price > 0 && level.size >= 0;
+}
+
+double priceOfKey(int64_t key)
+{
+    return static_cast<double>(key) / 1'000'000.0;
+}
+
+// Digits only after an optional letter, 1..3 characters: a contract month of the root.
+bool isContractRest(QStringView rest)
+{
+    if (rest.isEmpty() || rest.size() > 3)
+        return false;
+    const QStringView digits = rest.front().isLetter() ? rest.mid(1) : rest;
+    if (digits.isEmpty())
+        return false;
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+const char* orderingSourceText(DepthStampKind kind)
+{
+    switch (kind) {
+    case DepthStampKind::Timestamp:
+        return "timestamp";
+    case DepthStampKind::Sequence:
+        return "seq";
+    case DepthStampKind::None:
+        break;
+    }
+    return "none";
+}
+
+} // namespace
+
+bool DomV2Window::ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming)
+{
+    if (ladderSymbol.isEmpty() || incoming.isEmpty())
+        return false;
+    if (ladderSymbol == incoming)
+        return true;
+    // Crypto pairs priced in different quotes are different books: base and quote must agree.
+    if (isCryptoSymbol(ladderSymbol) && isCryptoSymbol(incoming))
+        return symbolsMatch(ladderSymbol, incoming);
+    return incoming.size() > ladderSymbol.size() && incoming.startsWith(ladderSymbol, Qt::CaseSensitive)
+        && isContractRest(QStringView(incoming).mid(ladderSymbol.size()));
+}
+
+bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)
+{
+    return lastDepthMs >= 1 && nowMs - lastDepthMs > kReconnectGapMs;
+}
+
+bool DomV2Window::depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value)
+{
+    const int none = static_cast<int>(DepthStampKind::None);
+    return kind != none && lastKind != none && kind == lastKind && value < lastValue;
+}
+
+QString DomV2Window::depthOrderingSource() const
+{
+    return QString::fromLatin1(orderingSourceText(lastKeyKind_));
+}
+
+bool DomV2Window::relayTradeIsDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
+{
+    return brokerTradeUntilMs > 0 && nowMs < brokerTradeUntilMs;
+}
+
+void DomV2Window::ingestDepthSnapshot(const QString& symbol, const QJsonObject& data, bool brokerDirect)
+{
+    ingestDepthBook(symbol, std::make_shared<const DepthBook>(parseDepthBook(data)), brokerDirect);
+}
+
+int64_t DomV2Window::domshotStaleAgeMs()
+{
+    // Only the screenshot harness ages books; a live ladder never reads the variable.
+    if (!depthClockPinned())
+        return 0;
+    if (staleAgeMs_ < 0) {
+        bool ok = false;
+        const int age = qEnvironmentVariableIntValue(kStaleAgeVariable, &ok);
+        staleAgeMs_ = ok ? age : 0;
+    }
+    return staleAgeMs_;
+}
+
+bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int64_t now, bool& rebase)
+{
+    if (brokerDirect) {
+        brokerDepthUntilMs_ = now + kBrokerDepthHoldMs;
+    } else if (now < brokerDepthUntilMs_) {
+        return false;
+    }
+
+    if (book.crossed) {
+        ++crossedRun_;
+        if (crossedRun_ <= kCrossedFramesHeld) {
+            if (!warnedCrossed_) {
+                warnedCrossed_ = true;
+                logFormat(LogLevel::Warn,
+                          "DomV2Window: crossed depth frame for {} (bid {} >= ask {}) - holding last good book "
+                          "(card 90fb20)",
+                          symbol_.toStdString(), book.bestBid, book.bestAsk);
+            }
+            return false;
+        }
+        rebase = true;
+    } else {
+        crossedRun_ = 0;
+    }
+
+    const DepthStampKind kind = book.stampKind;
+    const int64_t value = book.stamp;
+    if (haveLastKey_ && brokerDirect != lastKeyBrokerDirect_) {
+        haveLastKey_ = false;
+    } else if (haveLastKey_ && kind != DepthStampKind::None
+               && depthFrameIsOutOfOrder(static_cast<int>(lastKeyKind_), lastKeyValue_, static_cast<int>(kind),
+                                         value)) {
+        ++outOfOrderDrops_;
+        ++backwardRun_;
+        if (backwardRun_ <= kBackwardFramesDropped) {
+            if (!warnedOutOfOrder_) {
+                warnedOutOfOrder_ = true;
+                logFormat(LogLevel::Warn,
+                          "DomV2Window: out-of-order depth frame for {} ({} {} < last {}) - dropped, not diffed "
+                          "(card 90fb20)",
+                          symbol_.toStdString(), orderingSourceText(kind), value, lastKeyValue_);
+            }
+            return false;
+        }
+        if (!warnedBackwardRebase_) {
+            warnedBackwardRebase_ = true;
+            logFormat(LogLevel::Warn,
+                      "DomV2Window: depth ordering key for {} moved BACKWARD for {} frames ({} {} < last {}) - "
+                      "treating as a producer clock step, re-basing (card 90fb20)",
+                      symbol_.toStdString(), kBackwardFramesDropped, orderingSourceText(kind), value,
+                      lastKeyValue_);
+        }
+        rebase = true;
+    }
+    backwardRun_ = 0;
+    if (kind == DepthStampKind::None && !warnedNoKey_) {
+        warnedNoKey_ = true;
+        logFormat(LogLevel::Warn,
+                  "DomV2Window: depth feed for {} carries no seq/timestamp - frame ordering is UNKNOWN; only the "
+                  "crossed-BBO re-base guards this ladder (card 90fb20)",
+                  symbol_.toStdString());
+    }
+    lastKeyKind_ = kind;
+    lastKeyValue_ = value;
+    haveLastKey_ = kind != DepthStampKind::None;
+    lastKeyBrokerDirect_ = brokerDirect;
+
+    if (hasBook_ && isPostReconnectPullGap(now, lastDepthMs_))
+        rebase = true;
+    lastDepthMs_ = now;
+    return true;
+}
+
+double DomV2Window::bookTickFor(const DepthBook& book, double bid, double ask) const
+{
+    const double fallback = baseTick_ > 0 ? baseTick_ : 0.25;
+    double t = finiteOrZero(book.tickSize);
+    if (t <= 0)
+        t = (ask > bid && bid > 0) ? ask - bid : fallback;
+    return t > 0 ? t : fallback;
+}
+
+void DomV2Window::placeAnchor(double reference, double step, double t, int64_t now)
+{
+    double anchor = anchorPrice_;
+    if (anchor <= 0 && reference > 0) {
+        anchor = snapPriceToRowGrid(reference, t, tickGroup_);
+    } else if (followPrice_ && reference > 0 && step > 0 && anchor > 0) {
+        const long band = keepCentered_ ? 0 : kFollowDeadBandRows;
+        long x = std::lround((reference - anchor) / step);
+        if (x > band)
+            x -= band;
+        else if (x < -band)
+            x += band;
+        else
+            x = 0;
+        const int64_t dt = lastRecentreMs_ > 0 ? std::clamp<int64_t>(now - lastRecentreMs_, 1, 500) : 100;
+        lastRecentreMs_ = now;
+        if (x != 0) {
+            const long limit = std::min<long>(
+                kFollowMaxStepRows,
+                std::max({1L, static_cast<long>(dt * 60 / 1000), std::lround(0.4 * std::labs(x))}));
+            anchor += static_cast<double>(std::clamp(x, -limit, limit)) * step;
+        }
+        anchor = snapPriceToRowGrid(anchor, t, tickGroup_);
+    }
+    anchorPrice_ = anchor;
+}
+
+void DomV2Window::addSideToRows(const std::vector<DepthLevel>& levels, bool bidSide, bool rebase,
+                                std::vector<DomRow>& rows)
+{
+    DomSizeMap& peaks = bidSide ? bidPeakSizes_ : askPeakSizes_;
+    const DomSizeMap& previous = bidSide ? prevBidSizes_ : prevAskSizes_;
+    for (const DepthLevel& level : levels) {
+        if (!levelReadable(level))
+            continue;
+        const int r = rowForPrice(level.price);
+        if (r < 0 || r >= static_cast<int>(rows.size()))
+            continue;
+        const int64_t key = ladderPriceKey(level.price);
+        const uint32_t size = static_cast<uint32_t>(level.size);
+        int& peak = peaks[key];
+        peak = std::max(peak, level.size);
+        const int change = rebase ? 0 : level.size - previous.value(key, 0);
+        DomRow& row = rows[r];
+        uint32_t& rowSize = bidSide ? row.bidSize : row.askSize;
+        uint32_t& rowPeak = bidSide ? row.bidPeak : row.askPeak;
+        int32_t& rowChange = bidSide ? row.bidChange : row.askChange;
+        uint32_t& rowAdded = bidSide ? row.bidAdded : row.askAdded;
+        rowSize += size;
+        rowPeak = std::max(rowPeak, static_cast<uint32_t>(peak));
+        rowChange = std::clamp(rowChange + change, -kChangeLimit, kChangeLimit);
+        if (change > 0)
+            rowAdded += static_cast<uint32_t>(change);
+    }
+}
+
+void DomV2Window::raiseRowPeaks(std::vector<DomRow>& rows) const
+{
+    if (tickGroup_ > 1) {
+        const auto raise = [&](const DomSizeMap& peaks, bool bidSide) {
+            for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+                const int r = rowForPrice(priceOfKey(it.key()));
+                if (r < 0 || r >= static_cast<int>(rows.size()) || it.value() <= 0)
+                    continue;
+                uint32_t& rowPeak = bidSide ? rows[r].bidPeak : rows[r].askPeak;
+                rowPeak = std::max(rowPeak, static_cast<uint32_t>(it.value()));
+            }
+        };
+        raise(bidPeakSizes_, true);
+        raise(askPeakSizes_, false);
+        return;
+    }
+    for (DomRow& row : rows) {
+        const int64_t key = ladderPriceKey(row.price);
+        row.bidPeak = std::max(row.bidPeak, static_cast<uint32_t>(std::max(0, bidPeakSizes_.value(key, 0))));
+        row.askPeak = std::max(row.askPeak, static_cast<uint32_t>(std::max(0, askPeakSizes_.value(key, 0))));
+    }
+}
+
+void DomV2Window::fillFreshMap(const std::vector<DepthLevel>& levels, DomSizeMap& fresh, DomSizeMap& peaks)
+{
+    fresh.clear();
+    fresh.reserve(static_cast<qsizetype>(levels.size()));
+    for (const DepthLevel& level : levels) {
+        if (!levelReadable(level) || level.size == 0)
+            continue;
+        const int64_t key = ladderPriceKey(level.price);
+        fresh.insert(key, level.size);
+        int& peak = peaks[key];
+        peak = std::max(peak, level.size);
+    }
+}
+
+void DomV2Window::prunePeaks(double reference, double step)
+{
+    if (bidPeakSizes_.size() <= kPeakPruneThreshold && askPeakSizes_.size() <= kPeakPruneThreshold)
+        return;
+    const double span = step * (visibleRows_ + kPeakKeepRowsBeyond);
+    const int64_t lo = std::llround((reference - span) * 1'000'000.0);
+    const int64_t hi = std::llround((reference + span) * 1'000'000.0);
+    const auto outside = [lo, hi](const auto& entry) { return entry.key() < lo || entry.key() > hi; };
+    bidPeakSizes_.removeIf(outside);
+    askPeakSizes_.removeIf(outside);
+}
+
+void DomV2Window::recordPulls(const DomSizeMap& previous, const DomSizeMap& fresh, bool bidSide, int64_t now)
+{
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        const int pulled = it.value() - fresh.value(it.key(), 0);
+        if (pulled >= kPullMinSize)
+            pullEvents_.push_front({priceOfKey(it.key()), static_cast<double>(pulled), bidSide, now});
+    }
+}
+
+void DomV2Window::updateLiquidityGauges(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double mid,
+                                        double t, bool rebase)
+{
+    double sum15 = 0;
+    double sum20 = 0;
+    double sum100 = 0;
+    const auto add = [&](int64_t key, double d) {
+        if (d == 0)
+            return;
+        const long k = std::lround(std::fabs(priceOfKey(key) - mid) / t);
+        if (k <= 15)
+            sum15 += d;
+        if (k <= 20)
+            sum20 += d;
+        if (k <= 100)
+            sum100 += d;
+    };
+    const auto diff = [&](const DomSizeMap& fresh, const DomSizeMap& previous) {
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            add(it.key(), it.value() - previous.value(it.key(), 0));
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+            if (!fresh.contains(it.key()))
+                add(it.key(), -it.value());
+        }
+    };
+    if (!rebase && t > 0) {
+        diff(freshBids, prevBidSizes_);
+        diff(freshAsks, prevAskSizes_);
+    }
+    liquidityFlow15_ = kGaugeWeight * sum15 + (1 - kGaugeWeight) * liquidityFlow15_;
+    liquidityFlow20_ = kGaugeWeight * sum20 + (1 - kGaugeWeight) * liquidityFlow20_;
+    liquidityFlow100_ = kGaugeWeight * sum100 + (1 - kGaugeWeight) * liquidityFlow100_;
+    const double largest = std::max({1.0, std::fabs(liquidityFlow15_), std::fabs(liquidityFlow20_),
+                                     std::fabs(liquidityFlow100_)});
+    liquidityFlowScale_ = std::max(largest, kGaugeScaleDecay * liquidityFlowScale_);
+}
+
+void DomV2Window::feedFlowDetector(const DomSizeMap& freshBids, const DomSizeMap& freshAsks, double bid,
+                                   double ask, double t, int64_t now)
+{
+    if (!flowDetector_.config().enabled)
+        return;
+    flowDetector_.beginBook();
+    for (auto it = freshBids.cbegin(); it != freshBids.cend(); ++it) {
+        if (it.value() > 0)
+            flowDetector_.onLevel(it.key(), true, it.value(), now);
+    }
+    for (auto it = freshAsks.cbegin(); it != freshAsks.cend(); ++it) {
+        if (it.value() > 0)
+            flowDetector_.onLevel(it.key(), false, it.value(), now);
+    }
+    flowDetector_.onBook(bid, ask, t, now);
+    flowDetectorLastMs_ = now;
+}
+
+void DomV2Window::ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book, bool brokerDirect)
+{
+    if (!book)
+        return;
+    if (!symbol.isEmpty() && !symbol_.isEmpty() && !ladderSymbolMatches(symbol_, symbol))
+        return;
+    const int64_t now = depthClockMs();
+    bool rebase = false;
+    if (!passDepthGuards(*book, brokerDirect, now, rebase))
+        return;
+    if (book->bids.empty() && book->asks.empty())
+        return;
+
+    const double bid = finiteOrZero(book->bestBid);
+    const double ask = finiteOrZero(book->bestAsk);
+    const double mid = finiteOrZero(book->mid);
+    const double t = bookTickFor(*book, bid, ask);
+    const double reference = bid > 0 ? bid : (ask > 0 ? ask : mid);
+    const double step = std::max(tickGroup_, 1) * t;
+
+    placeAnchor(reference, step, t, now);
+    bookTick_ = t;
+    bestBid_ = bid;
+    bestAsk_ = ask;
+
+    // Built aside and swapped in, so the renderer never sees a half-built grid.
+    std::vector<DomRow> rows = std::move(spareRows_);
+    rows.assign(static_cast<std::size_t>(std::max(visibleRows_, 0)), DomRow{});
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+        rows[i].price = rowPrice(i);
+    addSideToRows(book->bids, true, rebase, rows);
+    addSideToRows(book->asks, false, rebase, rows);
+    raiseRowPeaks(rows);
+
+    DomSizeMap freshBids;
+    DomSizeMap freshAsks;
+    fillFreshMap(book->bids, freshBids, bidPeakSizes_);
+    fillFreshMap(book->asks, freshAsks, askPeakSizes_);
+    if (t > 0 && reference > 0)
+        prunePeaks(reference, step);
+
+    if (depthProfileOn_) {
+        depthProfileBids_ = freshBids;
+        depthProfileAsks_ = freshAsks;
+        ++depthProfileVersion_;
+    }
+    if (!rebase) {
+        recordPulls(prevBidSizes_, freshBids, true, now);
+        recordPulls(prevAskSizes_, freshAsks, false, now);
+        while (pullEvents_.size() > kMaxPullEvents)
+            pullEvents_.pop_back();
+        feedFlowDetector(freshBids, freshAsks, bid, ask, t, now);
+    }
+    updateLiquidityGauges(freshBids, freshAsks, mid, t, rebase);
+    prevBidSizes_ = std::move(freshBids);
+    prevAskSizes_ = std::move(freshAsks);
+
+    rows_.swap(rows);
+    spareRows_ = std::move(rows);
+    refPrice_ = mid;
+    lastBookMs_ = now - domshotStaleAgeMs();
+    sessionVwap_ = vwapVolume_ > 0 ? vwapNotional_ / vwapVolume_ : 0;
+
+    if (hasBook_) {
+        repaintSoon_ = true;
+        const bool wheelQuiet = lastUserScrollMs_ <= 0 || now - lastUserScrollMs_ > kWheelQuietMs;
+        if (scrollTicks_ != 0 && scrollFrac_ == 0 && !dragActive_ && wheelQuiet
+            && now - lastStaticRebuildMs_ > kStaticRebuildGapMs) {
+            staticLayerValid_ = false;
+            lastStaticRebuildMs_ = now;
+            ++staticRebuildCount_;
+        }
+        return;
+    }
+    installFirstBook(*book, bid, ask);
+}
+
+void DomV2Window::installFirstBook(const DepthBook& book, double bid, double ask)
+{
+    hasBook_ = true;
+    sessionVwap_ = 0;
+    volumeBuckets_.clear();
+    bucketByPrice_.clear();
+    bucketVolume_ = 0;
+    recentSignedPrints_.clear();
+    volumeBucketsDirty_ = true;
+    logFormat(LogLevel::Info, "DomV2Window: real depth flowing ({}: {} bids / {} asks, bid={} ask={}{})",
+              symbol_.toStdString(), book.bids.size(), book.asks.size(), bid, ask,
+              book.swapped ? ", feed sides auto-corrected" : "");
+    staticLayerValid_ = false;
+    update();
+}
+
+} // namespace veltrane

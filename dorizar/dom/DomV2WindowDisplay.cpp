@@ -1,0 +1,302 @@
+// Display switches, basket and gamma inputs, the delta-profile baseline and the paint entry.
+#include "dom/DomV2Window.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace veltrane {
+namespace {
+
+// Sets `member` and reports whether it changed.
+template <typename T>
+bool assignChanged(T& member, const T& value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+constexpr double kBaselineEpsilon = 1e-9;
+
+DomProfile profileSinceBaseline(const DomProfile& session, const DomProfile& baseline)
+{
+    DomProfile shown;
+    shown.reserve(session.size());
+    for (auto it = session.cbegin(); it != session.cend(); ++it) {
+        const auto base = baseline.constFind(it.key());
+        if (base == baseline.cend()) {
+            shown.insert(it.key(), it.value());
+            continue;
+        }
+        const DomBuySell left{std::max(0.0, it.value().buy - base->buy), std::max(0.0, it.value().sell - base->sell)};
+        if (left.buy <= kBaselineEpsilon && left.sell <= kBaselineEpsilon)
+            continue;
+        shown.insert(it.key(), left);
+    }
+    return shown;
+}
+
+} // namespace
+
+void DomV2Window::setVolumeBucketsEnabled(bool on)
+{
+    if (!assignChanged(volumeBucketsOn_, on))
+        return;
+    volumeBucketsDirty_ = true;
+    update();
+}
+
+void DomV2Window::setTapeStripEnabled(bool on)
+{
+    if (!assignChanged(tapeStripOn_, on))
+        return;
+    update();
+}
+
+void DomV2Window::setReconTapeEnabled(bool on)
+{
+    if (!assignChanged(reconTapeOn_, on))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setCumDepthEnabled(bool on)
+{
+    if (!assignChanged(cumDepthOn_, on))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setReconTapeStyle(ReconTapeStyle s)
+{
+    if (!assignChanged(reconTapeStyle_, s))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setDepthProfileEnabled(bool on)
+{
+    if (!assignChanged(depthProfileOn_, on))
+        return;
+    if (!on) {
+        depthProfileBids_ = {};
+        depthProfileAsks_ = {};
+    }
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setGexEnabled(bool on)
+{
+    if (!assignChanged(gexOn_, on))
+        return;
+    update();
+}
+
+void DomV2Window::setMtfVaEnabled(bool on)
+{
+    if (!assignChanged(mtfVaOn_, on))
+        return;
+    if (!on)
+        std::deque<DomMtfPrint>().swap(mtfPrints_); // give the memory back, not just the items
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setFootprintEnabled(bool on)
+{
+    if (!assignChanged(footprintOn_, on))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setClusterBubblesEnabled(bool on)
+{
+    if (!assignChanged(clusterBubblesOn_, on))
+        return;
+    update();
+}
+
+void DomV2Window::setMag7Enabled(bool on)
+{
+    if (!assignChanged(mag7On_, on))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setScreenshotMode(bool on)
+{
+    if (!assignChanged(screenshotMode_, on))
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setGexLevels(const QList<DorizarGexLevel>& g)
+{
+    gexLevels_ = g;
+    update();
+}
+
+void DomV2Window::setGexStatus(const QString& status)
+{
+    if (assignChanged(gexStatus_, status))
+        update();
+}
+
+void DomV2Window::setTheme(const ChartTheme& theme)
+{
+    const uint64_t before = chartThemeFingerprint(theme_);
+    theme_ = theme;
+    if (chartThemeFingerprint(theme_) == before)
+        return;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::setMag7State(const QList<Mag7Leg>& legs, double legNorm, const QList<Mag7Candle>& candles,
+                               double basketTick)
+{
+    const double norm = legNorm <= 1e-9 ? 1.0 : legNorm;
+    const double tick = basketTick <= 1e-12 ? 1.0 : basketTick;
+    const QList<Mag7Candle> shownCandles = screenshotMode_ ? QList<Mag7Candle>() : candles;
+    if (norm == mag7LegNorm_ && tick == basketTick_ && legs == mag7Legs_ && shownCandles == mag7Candles_)
+        return;
+    mag7Legs_ = legs;
+    mag7LegNorm_ = norm;
+    mag7Candles_ = shownCandles;
+    basketTick_ = tick;
+    ++basketVersion_;
+    if (mag7On_)
+        update();
+}
+
+void DomV2Window::resetDeltaProfile(int mode)
+{
+    applyDeltaReset(mode, refPrice_ > 0 ? refPrice_ : bestBid_);
+}
+
+void DomV2Window::resetDelta(int mode, double price)
+{
+    if (price > 0)
+        deltaAnchorPrice_ = price;
+    applyDeltaReset(mode, price > 0 ? price : (refPrice_ > 0 ? refPrice_ : bestBid_));
+}
+
+void DomV2Window::applyDeltaReset(int mode, double lastPrice)
+{
+    if (mode < 0 || mode > 3)
+        return;
+    if (mode == 3) {
+        clearDeltaBaseline();
+    } else {
+        if (mode != 0 && !(lastPrice > 0))
+            return;
+        if (mode == 0) {
+            baselineProfile_ = sessionProfile_;
+        } else {
+            const int64_t lastKey = ladderPriceKey(lastPrice);
+            for (auto it = sessionProfile_.cbegin(); it != sessionProfile_.cend(); ++it) {
+                if (mode == 1 ? it.key() > lastKey : it.key() < lastKey)
+                    baselineProfile_.insert(it.key(), it.value());
+            }
+        }
+        baselineActive_ = true;
+        baselineMs_ = depthClockMs();
+    }
+    volumeBucketsDirty_ = true;
+    maxPriceDelta_ = 1;
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::clearDeltaBaseline()
+{
+    baselineProfile_ = {};
+    baselineActive_ = false;
+    baselineMs_ = 0;
+}
+
+void DomV2Window::snapshotForPaint(int64_t nowMs)
+{
+    const bool missing = paintProfile_.isEmpty() && !sessionProfile_.isEmpty();
+    const int64_t second = nowMs / 1000;
+    if (!volumeBucketsDirty_ && !missing && !depthClockPinned() && second == snapshotSecond_)
+        return;
+    if (profileDirty_ || volumeBucketsDirty_ || missing)
+        ++snapshotVersion_;
+    profileDirty_ = false;
+    volumeBucketsDirty_ = false;
+    snapshotSecond_ = second;
+
+    paintProfile_ = baselineActive_ ? profileSinceBaseline(sessionProfile_, baselineProfile_) : sessionProfile_;
+    paintSlots_ = recentSlots_;
+    paintVolumeBuckets_ = volumeBuckets_;
+    paintOpenBucket_ = bucketByPrice_;
+    paintOpenBucketVolume_ = bucketVolume_;
+    paintVwap_ = sessionVwap_;
+    paintSeedState_ = seedState_;
+    const int64_t covered = seedAnchorMs_ - seedCoveredFromMs_;
+    paintSeedCoveredMs_ = (seedCoveredFromMs_ > 0 && covered > 0) ? covered : 0;
+}
+
+QMap<int64_t, DomBuySell> DomV2Window::sortedProfileSnapshot()
+{
+    volumeBucketsDirty_ = true;
+    snapshotForPaint(depthClockMs());
+    QMap<int64_t, DomBuySell> sorted;
+    for (auto it = paintProfile_.cbegin(); it != paintProfile_.cend(); ++it)
+        sorted.insert(it.key(), it.value());
+    return sorted;
+}
+
+QString DomV2Window::profileSummaryText() const
+{
+    static constexpr std::array<const char*, 8> kSections{"prologue", "body",   "overlay", "gutter",
+                                                          "fpband",   "rowloop", "tsmeter", "TOTAL"};
+    QString text;
+    for (size_t i = 0; i < kSections.size(); ++i) {
+        const uint64_t count = frameProfile_.counts[i];
+        if (count == 0)
+            continue;
+        const double meanMs = double(frameProfile_.totalNs[i]) / 1000000.0 / double(count);
+        text += QStringLiteral("%1=%2ms/%3 ")
+                    .arg(QLatin1String(kSections[i]))
+                    .arg(meanMs, 0, 'f', 3)
+                    .arg(count);
+    }
+    return text.trimmed();
+}
+
+void DomV2Window::paintEvent(QPaintEvent*)
+{
+    if (gpuOn_ && glCanvas_) {
+        glCanvas_->update();
+        return;
+    }
+    if (rasterSurface_.isNull() || surfaceW_ <= 0 || surfaceH_ <= 0)
+        return;
+    QPainter painter(this);
+    if (!isSurfaceInSync()) {
+        // A deferred resize: stretch the last frame until the surface is rebuilt.
+        painter.drawImage(QRect(0, 0, width(), std::max(height(), 1)), rasterSurface_);
+        return;
+    }
+    {
+        QPainter frame(&rasterSurface_);
+        renderScene(frame);
+    }
+    surfacePainted_ = true;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, rasterSurface_);
+}
+
+} // namespace veltrane

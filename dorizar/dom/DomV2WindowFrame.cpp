@@ -1,0 +1,261 @@
+// The ladder frame: order of work, header strip, geometry and column captions.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomFrameLayout.h"
+#include "dom/DomHeaderStrip.h"
+#include "marketdata/ListedFutures.h"
+#include "ui/Translate.h"
+#include "ui/UiPrefs.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <optional>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint32_t kCaptionColor = 0xFF6A6A72;
+constexpr double kCaptionFontSize = 8.5;
+
+struct CaptionContext {
+    QPainter& painter;
+    const QFont& font;
+    float baseline;
+
+    void at(const QString& text, float x) const { drawText(painter, text, x, baseline, font, kCaptionColor); }
+    void rightIn(const QString& text, const DomColumnSpan& column) const
+    {
+        const double w = QFontMetricsF(font).horizontalAdvance(text);
+        at(text, std::round(column.right() - w - 3));
+    }
+};
+
+void paintColumnCaptions(QPainter& painter, const DomFrameLayout& l, bool mag7On, bool eurex)
+{
+    const QFont font = makeMonoFont(kCaptionFontSize, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const CaptionContext c{painter, font, l.rowsTop - 3};
+    c.rightIn(QStringLiteral("CUM Δ"), l.delta);
+    c.at(QStringLiteral("IND"), l.levelTags.x + 1);
+    c.at(QStringLiteral("ΔHIST"), l.tradeFlow.x + 2);
+    c.rightIn(QStringLiteral("BID"), l.bid);
+    c.at(QStringLiteral("ƒb"), l.bidFlow.x + 1);
+    c.rightIn(QStringLiteral("PRICE"), l.price);
+    c.at(QStringLiteral("ƒa"), l.askFlow.x + 1);
+    c.at(QStringLiteral("ASK"), l.ask.x + 3);
+    const QString gauge = !mag7On ? QStringLiteral("PS") : (eurex ? QStringLiteral("EU") : QStringLiteral("MAG7"));
+    c.at(gauge, l.gauge.x + 2);
+    c.at(QStringLiteral("B2"), l.prints.x + 2);
+    if (l.reconTape.w > 0) c.at(QStringLiteral("TAPE"), l.reconTape.x + 2);
+    c.at(translateUtf8("SELL  BUY"), l.sellBuy.x + 3);
+
+    painter.fillRect(QRectF(l.x0, l.rowsTop - 1, l.ladderRight - l.x0, 1), QColor::fromRgba(DomPalette::border));
+}
+
+// The one-minute panel titles itself; only bricks and longer minutes are named here.
+QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renkoDelayed, int minutes)
+{
+    if (brick > 0) {
+        const QString size = QString::asprintf("RENKO %gpt", brick);
+        // Bricks themselves arrive later, so their list is always empty for now.
+        if (!renkoStatus.isEmpty()) return size + QLatin1Char(' ') + renkoStatus.toUpper();
+        return renkoDelayed ? size + QStringLiteral(" DELAYED") : size;
+    }
+    if (minutes >= 2) return QStringLiteral("FOOTPRINT %1m").arg(minutes);
+    return {};
+}
+
+} // namespace
+
+void DomV2Window::renderScene(QPainter& painter)
+{
+    if (surfaceW_ < 1 || surfaceH_ < 1) return;
+    std::optional<ProfileScope> profile;
+    if (domProfilingEnabled()) profile.emplace(&frameProfile_, ProfileTotal);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    paintFrame(painter);
+    recordFrameTime(elapsed);
+}
+
+void DomV2Window::paintFrame(QPainter& painter)
+{
+    ++framePaintCount_;
+    const int64_t now = depthClockMs();
+    snapshotForPaint(now);
+
+    const float W = float(surfaceW_);
+    const float H = float(surfaceH_);
+    painter.fillRect(QRectF(0, 0, W, H), QColor::fromRgba(DomPalette::frameBg));
+    paintHeaderStrip(painter, now);
+    if (!hasBook_) {
+        paintFeedStatusOverlay(painter);
+        return;
+    }
+
+    painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
+
+    DomLayoutFlags flags;
+    flags.footprintOn = footprintOn_;
+    flags.mtfVaOn = mtfVaOn_;
+    flags.screenshotMode = screenshotMode_;
+    flags.cumDepthOn = cumDepthOn_;
+    flags.mag7On = mag7On_;
+    flags.reconTapeOn = reconTapeOn_;
+    flags.depthProfileOn = depthProfileOn_;
+    flags.volumeBucketsOn = volumeBucketsOn_;
+    flags.tapeStripOn = tapeStripOn_;
+    flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
+    flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
+    const DomFrameLayout layout = computeDomFrameLayout(W, H, flags);
+
+    if (layout.rows != visibleRows_) {
+        visibleRows_ = layout.rows;
+        rows_.resize(size_t(layout.rows));
+        rebuildRowsFromMaps();
+    }
+    rowsTop_ = layout.rowsTop;
+    rowHeight_ = layout.rowH;
+    bidColumnRect_ = layout.bidColumnRect;
+    askColumnRect_ = layout.askColumnRect;
+
+    computeFrameScales();
+    paintColumnCaptions(painter, layout, mag7On_, isEurexSymbol(symbol_));
+    if (layout.footprintPanel > 8) {
+        const QString title = footprintPanelTitle(fpBrick_, renkoStatus_, renkoDelayed_, fpTimeframeMin_);
+        if (!title.isEmpty())
+            drawText(painter, title, 8, layout.rowsTop - 3, makeMonoFont(kCaptionFontSize, false), kCaptionColor);
+    }
+
+    paintRowLayer(painter);
+    painter.save();
+    painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
+    paintGridAndOverlays(painter);
+    painter.restore();
+    paintSidePanelsAndStrips(painter);
+}
+
+namespace {
+
+void fillHeaderState(DomHeaderState& s, const DomV2Window& w, bool baselineActive, int64_t nowMs)
+{
+    s.symbol = w.symbol().toUtf8();
+    s.followPrice = w.followPrice();
+    s.keepCentered = w.keepCentered();
+    s.tickGroup = w.tickGroup();
+    s.baselineActive = baselineActive;
+    s.baselineMs = w.baselineMs();
+    s.eurex = isEurexSymbol(w.symbol());
+    s.hasBook = w.hasBook();
+    s.lastBookMs = w.lastBookMs();
+    s.nowMs = nowMs;
+    s.zorevavEnabled = w.zorevavEnabled();
+    s.workingOrders = int(w.workingOrders().size());
+    s.positionQty = w.paperPosition().qty;
+    s.armed = w.isArmed();
+    s.riskLockout = w.isRiskLocked();
+    s.slTicks = w.slTicks();
+    s.tpTicks = w.tpTicks();
+    s.presetChipText = DomV2Window::bracketPresetChipText(w.bracketPresetIndex()).toUtf8();
+    s.tradeQty = w.tradeQty();
+    s.tradeModeLabel = w.tradeModeLabel().toUtf8();
+    s.streamLiveLabel = streamLiveLabelActive();
+}
+
+} // namespace
+
+void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
+{
+    DomHeaderState state;
+    fillHeaderState(state, *this, baselineActive_, nowMs);
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+
+    PanelHeaderSpec spec;
+    spec.title = state.symbol.constData();
+    spec.background = DomPalette::headerBg;
+    spec.titleColor = DomPalette::accent;
+    spec.chips = chips.chips.data();
+    spec.chipCount = chips.count;
+    const PanelHeaderHits hits = drawPanelHeaderStrip(painter, float(surfaceW_), spec);
+
+    titleRect_ = hits.titleRect;
+    followChipRect_ = hits.chipRect(ChipFollow);
+    tickGroupChipRect_ = hits.chipRect(ChipTickGroup);
+    baselineChipRect_ = hits.chipRect(ChipBaseline);
+    basketChipRect_ = hits.chipRect(ChipBasket);
+    armChipRect_ = hits.chipRect(ChipArm);
+    slChipRect_ = hits.chipRect(ChipStopLoss);
+    tpChipRect_ = hits.chipRect(ChipTakeProfit);
+    presetChipRect_ = hits.chipRect(ChipPreset);
+    qtyChipRect_ = hits.chipRect(ChipQty);
+}
+
+QString DomV2Window::headerChipText(int id) const
+{
+    DomHeaderState state;
+    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    const HeaderChip* chip = chips.find(id);
+    if (!chip) return {};
+    if (chip->kind == uint8_t(PanelHeaderChipKind::Toggle))
+        return QString::fromUtf8(chip->rightActive ? chip->rightLabel : chip->leftLabel);
+    return QString::fromUtf8(chip->label);
+}
+
+uint32_t DomV2Window::headerChipColor(int id) const
+{
+    DomHeaderState state;
+    fillHeaderState(state, *this, baselineActive_, depthClockMs());
+    DomHeaderChips chips;
+    buildHeaderChips(state, chips);
+    const HeaderChip* chip = chips.find(id);
+    return chip ? chip->color : 0;
+}
+
+void DomV2Window::paintFeedStatusOverlay(QPainter&) {}
+
+void DomV2Window::computeFrameScales() {}
+
+void DomV2Window::paintRowLayer(QPainter&) {}
+
+void DomV2Window::paintGridAndOverlays(QPainter&) {}
+
+void DomV2Window::paintSidePanelsAndStrips(QPainter&) {}
+
+int DomV2Window::bestBidRow() const
+{
+    return bestBid_ > 0 ? rowForPrice(bestBid_) : -1;
+}
+
+int DomV2Window::bestAskRow() const
+{
+    return bestAsk_ > 0 ? rowForPrice(bestAsk_) : -1;
+}
+
+// Running depth from the inside out: bids summed downward from the best bid row, asks
+// upward from the best ask row; every other row is 0.
+std::vector<int64_t> DomV2Window::cumDepth() const
+{
+    std::vector<int64_t> out(rows_.size(), 0);
+    const int bidRow = bestBidRow();
+    const int askRow = bestAskRow();
+    int64_t sum = 0;
+    for (int i = bidRow; i >= 0 && i < int(rows_.size()); ++i) {
+        sum += rows_[size_t(i)].bidSize;
+        out[size_t(i)] += sum;
+    }
+    sum = 0;
+    for (int i = std::min(askRow, int(rows_.size()) - 1); i >= 0; --i) {
+        sum += rows_[size_t(i)].askSize;
+        out[size_t(i)] += sum;
+    }
+    return out;
+}
+
+} // namespace veltrane

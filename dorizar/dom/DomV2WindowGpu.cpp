@@ -1,0 +1,206 @@
+// GPU adoption, the fall-back to CPU raster, and the repaint cadence.
+#include "dom/DomV2Window.h"
+
+#include "services/Logger.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr auto kForceGpuReason = "VELTRANE_GPU=1 force";
+constexpr int kWatchdogMs = 1500;
+
+constexpr int64_t kActivePrintMs = 30000;
+constexpr int64_t kFreshPrintMs = 2000;
+constexpr int64_t kClickFlashMs = 1600;
+constexpr int64_t kNotArmedFlashMs = 1800;
+constexpr int64_t kStaleBookMs = 5000;
+constexpr int64_t kVeryStaleBookMs = 32000;
+
+bool within(int64_t stamp, int64_t now, int64_t spanMs)
+{
+    return stamp > 0 && now - stamp < spanMs;
+}
+
+} // namespace
+
+void DomV2Window::setGpuHooks(GpuCanvasHooks hooks)
+{
+    gpuHooks_ = std::move(hooks);
+}
+
+void DomV2Window::retryGpuAdoption()
+{
+    if (glCanvas_ || gpuOn_)
+        return;
+    const GpuRenderPolicy policy = gpuHooks_.policy();
+    const GpuProbeVerdict verdict = gpuHooks_.persistedVerdict();
+    // Even an invisible window gets the probe going, so the verdict is ready when it shows.
+    if (policy.glCandidate && verdict.verdict == kGpuVerdictPending)
+        gpuHooks_.scheduleSelfTest();
+    if (!isVisible())
+        return;
+
+    const bool forced = qgetenv("VELTRANE_GPU") == "1";
+    QSettings settings;
+    const bool wanted = settings.value(kGpuSettingKey, verdict.verdict == kGpuVerdictSafe).toBool();
+    if (!wanted && !forced)
+        return;
+    if (wanted && !forced && settings.value(kGpuInitCrashedKey, false).toBool()) {
+        logMessage(LogLevel::Warn, "dom v2: prior GL-init crash flag set -> CPU raster");
+        return;
+    }
+
+    bool go = false;
+    QString reason;
+    if (forced) {
+        go = policy.glCandidate;
+        reason = QString::fromLatin1(kForceGpuReason);
+    } else if (!policy.glCandidate) {
+        reason = policy.summary;
+    } else {
+        reason = verdict.detail;
+        if (verdict.verdict == kGpuVerdictPending)
+            gpuHooks_.scheduleSelfTest();
+        go = verdict.verdict == kGpuVerdictSafe;
+    }
+    if (!go) {
+        logFormat(LogLevel::Info, "dom v2 [{}]: GPU not used -> CPU raster ({})", symbol_.toStdString(),
+                  reason.toStdString());
+        return;
+    }
+
+    // Written and synced before the driver is touched: a crash inside GL start-up must
+    // leave the flag behind for the next run.
+    settings.setValue(kGpuInitCrashedKey, true);
+    settings.sync();
+    QWidget* canvas = gpuHooks_.createCanvas(this, this);
+    if (!canvas)
+        return;
+    if (auto* gl = qobject_cast<SkiaGlCanvas*>(canvas))
+        gl->setResourceCacheLimit(kGpuCacheBytes);
+    glCanvas_ = canvas;
+    gpuOn_ = true;
+    resizeGlCanvas();
+    canvas->show();
+    logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
+    QTimer::singleShot(kWatchdogMs, this, [this, watched = QPointer<QWidget>(canvas)] {
+        gpuFirstFrameWatchdog(watched);
+    });
+}
+
+void DomV2Window::onGpuVerdictReady(bool safe)
+{
+    if (safe)
+        retryGpuAdoption();
+}
+
+void DomV2Window::gpuFirstFrameWatchdog(QPointer<QWidget> canvas)
+{
+    if (canvas.isNull() || canvas.data() != glCanvas_.data())
+        return;
+    if (gpuHooks_.hasPresented(canvas)) {
+        QSettings().setValue(kGpuInitCrashedKey, false);
+        return;
+    }
+    if (!gpuOn_)
+        return;
+    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster",
+              symbol_.toStdString());
+    onGpuPathLost();
+}
+
+void DomV2Window::onGpuPathLost()
+{
+    if (!gpuOn_ && !glCanvas_)
+        return;
+    logFormat(LogLevel::Warn, "dom v2 [{}]: GPU path unavailable -> reverting to CPU raster", symbol_.toStdString());
+    gpuOn_ = false;
+    if (QWidget* canvas = glCanvas_.data()) {
+        canvas->hide();
+        canvas->deleteLater();
+    }
+    glCanvas_ = nullptr;
+    staticLayerValid_ = false;
+    if (surfaceW_ > 0 && surfaceH_ > 0 && rasterSurface_.isNull()) {
+        rasterSurface_ = QImage(surfaceW_, surfaceH_, QImage::Format_ARGB32_Premultiplied);
+        rasterSurface_.fill(Qt::transparent);
+        surfacePainted_ = false;
+    }
+    update();
+}
+
+void DomV2Window::resizeGlCanvas()
+{
+    if (!glCanvas_)
+        return;
+    glCanvas_->setGeometry(0, 0, width(), surfaceH_ > 0 ? surfaceH_ : height());
+}
+
+void DomV2Window::onFrameTimer()
+{
+    paceFrame();
+}
+
+int DomV2Window::paceIntervalMs() const
+{
+    const int64_t now = depthClockMs();
+    const bool printRecent = within(lastTradeMs_, now, kActivePrintMs);
+    const bool flashing = within(clickFlashMs_, now, kClickFlashMs) || within(notArmedFlashMs_, now, kNotArmedFlashMs);
+    const bool active = printRecent || flashing;
+    const bool settled = !active && scrollTicks_ == 0 && rowHeight_ > 0
+                         && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
+
+    if (repaintSoon_)
+        return (glCanvas_ || settled) ? 16 : 33;
+    if (active)
+        return (within(lastTradeMs_, now, kFreshPrintMs) || flashing) ? 33 : 100;
+    if (legAnimUntilMs_ > 0 && now < legAnimUntilMs_)
+        return 33;
+    if (profileDirty_ && now / 1000 != snapshotSecond_)
+        return 100;
+    if (hasBook_ && lastBookMs_ > 0 && now - lastBookMs_ > kStaleBookMs)
+        return now - lastBookMs_ < kVeryStaleBookMs ? 500 : 1000;
+    return 0;
+}
+
+bool DomV2Window::paceFrame()
+{
+    const int interval = paceIntervalMs();
+    if (interval <= 0)
+        return false;
+    const int64_t now = depthClockMs();
+    if (now - lastPaintTickMs_ < interval)
+        return false;
+    lastPaintTickMs_ = now;
+    repaintSoon_ = false;
+
+    const bool active = within(lastTradeMs_, now, kActivePrintMs) || within(clickFlashMs_, now, kClickFlashMs)
+                        || within(notArmedFlashMs_, now, kNotArmedFlashMs);
+    const bool zeroScroll = scrollTicks_ == 0 && rowHeight_ > 0 && std::abs(scrollFrac_) * rowHeight_ <= 0.01;
+    if (active || !zeroScroll) {
+        // While the view moves the cached rows are rebuilt at a bounded rate, never faster
+        // than three times what the last rebuild cost.
+        int64_t gap = 50;
+        if (dragActive_ || within(lastUserScrollMs_, now, 260))
+            gap = 80;
+        else if (zeroScroll)
+            gap = 200;
+        gap = std::max(gap, 3 * lastLayerPaintMs_);
+        if (now - lastStaticRebuildMs_ >= gap) {
+            staticLayerValid_ = false;
+            lastStaticRebuildMs_ = now;
+            ++staticRebuildCount_;
+        }
+    }
+    recentreIfFar();
+    update();
+    return true;
+}
+
+} // namespace veltrane

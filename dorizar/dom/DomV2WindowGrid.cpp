@@ -1,0 +1,161 @@
+// The ladder's row grid: every price-to-row and row-to-price conversion of the window.
+#include "dom/DomV2Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+constexpr double kDefaultTick = 0.25;
+constexpr double kSnapEpsilon = 1e-9;
+constexpr double kNoRow = -1e9;
+constexpr double kFarOffRow = -1e8;
+} // namespace
+
+double DomV2Window::snapPriceToRowGrid(double p, double baseTick, int group)
+{
+    const double step = group * baseTick;
+    if (group < 2 || !(step > 0) || !(p > 0))
+        return p;
+    return std::floor(p / step + kSnapEpsilon) * step;
+}
+
+double DomV2Window::tickInUse() const
+{
+    if (bookTick_ > 0)
+        return bookTick_;
+    if (baseTick_ > 0)
+        return baseTick_;
+    return kDefaultTick;
+}
+
+double DomV2Window::snapToGrid(double price, double tick) const
+{
+    const int g = tickGroup_;
+    const double step = g * tick;
+    if (g > 1 && step > 0 && price > 0)
+        return std::floor(price / step + kSnapEpsilon) * step;
+    return price;
+}
+
+double DomV2Window::rowStep() const
+{
+    return std::max(tickGroup_, 1) * tickInUse();
+}
+
+double DomV2Window::rowPrice(int row) const
+{
+    return (scrollTicks_ + visibleRows_ / 2 - row) * rowStep() + anchorPrice_;
+}
+
+double DomV2Window::fractionalRowForPrice(double price) const
+{
+    const double step = rowStep();
+    if (anchorPrice_ <= 0 || step <= 0)
+        return kNoRow;
+    return visibleRows_ * 0.5 + scrollTicks_ - (price - anchorPrice_) / step;
+}
+
+int DomV2Window::rowForPrice(double price) const
+{
+    if (!(price > 0))
+        return -1;
+    const double fractional = fractionalRowForPrice(price);
+    if (fractional < kFarOffRow)
+        return -1;
+    const long row = std::lround(fractional);
+    if (row < 0 || row > visibleRows_ - 1)
+        return -1;
+    return int(row);
+}
+
+bool DomV2Window::locatePriceRow(double price, int& row, int& rowsBeyond, int& direction) const
+{
+    row = 0;
+    rowsBeyond = 0;
+    direction = 0;
+    if (!(price > 0) || rows_.empty() || visibleRows_ <= 0 || anchorPrice_ <= 0)
+        return false;
+    const double fractional = fractionalRowForPrice(price);
+    if (fractional < 0) {
+        direction = -1;
+        rowsBeyond = int(std::lround(-fractional));
+    } else if (fractional > visibleRows_ - 1) {
+        row = visibleRows_ - 1;
+        direction = 1;
+        rowsBeyond = int(std::lround(fractional - (visibleRows_ - 1)));
+    } else {
+        row = int(std::lround(fractional));
+    }
+    return true;
+}
+
+int DomV2Window::rowAtY(double y) const
+{
+    const double h = rowHeight_;
+    if (h <= 0)
+        return -1;
+    double offset = h * scrollFrac_;
+    if (std::abs(offset) <= 0.01)
+        offset = 0;
+    const double fromTop = y - offset - rowsTop_;
+    if (fromTop < 0)
+        return -1;
+    const double row = std::trunc(fromTop / h);
+    if (row >= visibleRows_)
+        return -1;
+    return int(row);
+}
+
+void DomV2Window::resetRows()
+{
+    const auto count = size_t(std::max(visibleRows_, 0));
+    rows_.assign(count, DomRow{});
+    if (layerRowKeys_.size() != count)
+        layerRowKeys_.assign(count, 0);
+    if (layerRowStamps_.size() != count)
+        layerRowStamps_.assign(count, 0);
+    refPrice_ = 0;
+    sessionVwap_ = 0;
+    volumeBucketsDirty_ = true;
+    staticLayerValid_ = false;
+}
+
+void DomV2Window::rebuildRowsFromMaps()
+{
+    if (!(anchorPrice_ > 0) || rows_.empty())
+        return;
+    std::vector<DomRow> fresh(rows_.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+        fresh[i].price = rowPrice(int(i));
+
+    const auto rowOfKey = [this, &fresh](int64_t key) -> DomRow* {
+        const int row = rowForPrice(double(key) / 1'000'000.0);
+        return row >= 0 && size_t(row) < fresh.size() ? &fresh[size_t(row)] : nullptr;
+    };
+    const auto addSizes = [&rowOfKey](const DomSizeMap& sizes, uint32_t DomRow::*field) {
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            if (DomRow* row = rowOfKey(it.key()))
+                row->*field += uint32_t(it.value());
+        }
+    };
+    const auto raisePeaks = [&rowOfKey](const DomSizeMap& peaks, uint32_t DomRow::*field) {
+        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+            if (it.value() <= 0)
+                continue;
+            if (DomRow* row = rowOfKey(it.key()))
+                row->*field = std::max(row->*field, uint32_t(it.value()));
+        }
+    };
+    addSizes(prevBidSizes_, &DomRow::bidSize);
+    addSizes(prevAskSizes_, &DomRow::askSize);
+    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
+    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+    rows_.swap(fresh);
+    update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,183 @@
+// Surface sizing, the order bar's geometry, show and layout events, the far-price
+// re-centre and the arm chip.
+#include "dom/DomV2Window.h"
+
+#include "ui/Translate.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr int kResizeBurstMs = 200;
+constexpr int kDeferredRebuildMs = 90;
+
+constexpr int kBarButtonHeight = 18;
+constexpr int kBarButtonLift = 21; // top of the buttons above the widget's bottom edge
+constexpr int kHedgeWidthEnglish = 64;
+
+int textWidthAt9px(const QString& text)
+{
+    QFont font;
+    font.setPixelSize(9);
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+} // namespace
+
+QSize DomV2Window::targetSurfaceSize() const
+{
+    const int bar = zorevavEnabled_ ? kOrderBarHeight : 0;
+    return {std::max(0, width()), std::max(0, height() - bar)};
+}
+
+bool DomV2Window::isSurfaceInSync() const
+{
+    return !rasterSurface_.isNull() && rasterSurface_.size() == targetSurfaceSize();
+}
+
+bool DomV2Window::resizeRebuildPending() const
+{
+    return resizeTimer_ && resizeTimer_->isActive();
+}
+
+void DomV2Window::rebuildSurface()
+{
+    if (resizeTimer_)
+        resizeTimer_->stop();
+    const QSize target = targetSurfaceSize();
+    if (target == QSize(surfaceW_, surfaceH_) && !rasterSurface_.isNull()) {
+        update();
+        return;
+    }
+    surfaceW_ = target.width();
+    surfaceH_ = target.height();
+    if (target.isEmpty()) {
+        rasterSurface_ = QImage();
+        return;
+    }
+    rasterSurface_ = QImage(target, QImage::Format_ARGB32_Premultiplied);
+    rasterSurface_.fill(Qt::transparent);
+    surfacePainted_ = false;
+    staticLayerValid_ = false;
+    layoutOrderBar();
+    resizeGlCanvas();
+    update();
+}
+
+void DomV2Window::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const QSize target = targetSurfaceSize();
+    if (!rasterSurface_.isNull() && target == QSize(surfaceW_, surfaceH_)) {
+        if (resizeTimer_)
+            resizeTimer_->stop();
+        return;
+    }
+    const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < kResizeBurstMs;
+    resizeClock_.restart();
+    if (!burst || rasterSurface_.isNull() || !surfacePainted_ || (gpuOn_ && glCanvas_)) {
+        rebuildSurface();
+        return;
+    }
+    // A drag of the window edge: one rebuild when it pauses, the last frame stretched meanwhile.
+    if (!resizeTimer_) {
+        resizeTimer_ = new QTimer(this);
+        resizeTimer_->setSingleShot(true);
+        connect(resizeTimer_, &QTimer::timeout, this, &DomV2Window::rebuildSurface);
+    }
+    resizeTimer_->start(kDeferredRebuildMs);
+    layoutOrderBar();
+    update();
+}
+
+void DomV2Window::layoutOrderBar()
+{
+    const bool english = currentLanguage() == QLatin1String("en");
+    const auto widthFor = [english](QPushButton* button, int base) {
+        if (english || !button)
+            return base;
+        return std::max(base, textWidthAt9px(button->text()));
+    };
+    const int y = height() - kBarButtonLift;
+    int x = 6;
+    const auto place = [&](QPushButton* button, int w, int gapAfter) {
+        if (button)
+            button->setGeometry(x, y, w, kBarButtonHeight);
+        x += w + gapAfter;
+    };
+    place(buyButton_, widthFor(buyButton_, 56), 4);
+    place(sellButton_, widthFor(sellButton_, 56), 10);
+    place(mktButton_, widthFor(mktButton_, 40), 4);
+    place(lmtButton_, widthFor(lmtButton_, 40), 10);
+    place(cancelButton_, widthFor(cancelButton_, 52), 4);
+    place(flattenButton_, widthFor(flattenButton_, 52), 4);
+    const int reverseWidth =
+        std::min(widthFor(reverseButton_, 60), std::max(widthFor(reverseButton_, 40), width() - x - 6));
+    place(reverseButton_, reverseWidth, 4);
+
+    int hedgeWidth = kHedgeWidthEnglish;
+    if (!english) {
+        const int widest =
+            std::max(textWidthAt9px(translate(QStringLiteral("Hedge: Off"))), textWidthAt9px(translate(QStringLiteral("Hedge: ON"))));
+        hedgeWidth = std::max(kHedgeWidthEnglish, widest + 18);
+    }
+    if (hedgeButton_) {
+        hedgeButton_->setGeometry(x, y, hedgeWidth, kBarButtonHeight);
+        hedgeButton_->setVisible(zorevavEnabled_ && x + hedgeWidth + 6 <= width());
+    }
+}
+
+bool DomV2Window::event(QEvent* e)
+{
+    if (e->type() == QEvent::LayoutRequest)
+        layoutOrderBar();
+    return QWidget::event(e);
+}
+
+void DomV2Window::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    tradeQty_ = std::clamp(tradeQty_, 1, std::max(1, maxOrderQty()));
+    retryGpuAdoption();
+}
+
+void DomV2Window::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && armChipRect_.contains(e->position())) {
+        toggleArmedFromChip();
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void DomV2Window::recentreIfFar()
+{
+    if (!followPrice_ || !(anchorPrice_ > 0) || !(bookTick_ > 0))
+        return;
+    const double reference = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    if (!(reference > 0))
+        return;
+    const double step = std::max(tickGroup_, 1) * bookTick_;
+    const double limit = std::max(4, visibleRows_ / 2 - 2);
+    if (std::abs(reference - anchorPrice_) / step <= limit)
+        return;
+    anchorPrice_ = snapPriceToRowGrid(reference, tickInUse(), tickGroup_);
+    scrollTicks_ = 0;
+    staticLayerValid_ = false;
+    ++recentreCount_;
+    if (hasBook_)
+        rebuildRowsFromMaps();
+}
+
+} // namespace veltrane

@@ -1,0 +1,452 @@
+// Symbol switch, per-symbol settings and constants, and the recent-tick backfill
+// that refills the footprint after a switch.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/DepthBook.h"
+#include "marketdata/ListedFutures.h"
+#include "marketdata/Symbols.h"
+#include "services/SessionToken.h"
+#include "ui/Fnv1a64.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+const QString kTickGroupKeyPrefix = QStringLiteral("dom/tick_group/");
+const QString kFootprintMinutesKeyPrefix = QStringLiteral("dom/fp_tf/");
+const QString kFootprintBrickKeyPrefix = QStringLiteral("dom/fp_brick/");
+const QString kTapePacedFadeKey = QStringLiteral("dom/feel/tape_paced_fade");
+const QString kReconTapeStyleKey = QStringLiteral("dom/rtape/style");
+const QString kKeepCenteredKey = QStringLiteral("dom/keep_centered");
+
+// About fifteen minutes of ticks per backend window.
+constexpr int64_t kBackfillWindowMs = 898'000;
+constexpr int kBackfillFollowUps = 2;
+constexpr int kFootprintBarsKept = 45;
+constexpr int64_t kMinuteMs = 60'000;
+constexpr double kFallbackBarTick = 0.25;
+
+int normalisedFootprintMinutes(int n)
+{
+    return n == 3 || n == 5 ? n : 1;
+}
+
+double normalisedBrick(double b)
+{
+    return b == 1 || b == 2 || b == 4 ? b : 0;
+}
+
+bool usableTick(const HistoricalTick& tick)
+{
+    return std::isfinite(tick.price) && std::isfinite(tick.size) && tick.price > 0 && tick.size > 0;
+}
+
+// Adds one print to a footprint bar the way live prints are added.
+void addToBar(FootprintBar& bar, double price, double size, bool isBuy)
+{
+    const int64_t level = std::llround(price / bar.tick);
+    DomBuySell& cell = bar.levels[level];
+    (isBuy ? cell.buy : cell.sell) += size;
+    const double total = cell.buy + cell.sell;
+    if (total > bar.maxLevelVolume) {
+        bar.maxLevelVolume = total;
+        bar.pocKey = level;
+    }
+    bar.high = std::max(bar.high, price);
+    bar.low = bar.low <= 0 ? price : std::min(bar.low, price);
+}
+
+void recomputePointOfControl(FootprintBar& bar)
+{
+    bar.maxLevelVolume = 0;
+    bar.pocKey = 0;
+    bool any = false;
+    for (auto it = bar.levels.cbegin(); it != bar.levels.cend(); ++it) {
+        const double total = it.value().buy + it.value().sell;
+        if (!any || total > bar.maxLevelVolume || (total == bar.maxLevelVolume && it.key() < bar.pocKey)) {
+            bar.maxLevelVolume = total;
+            bar.pocKey = it.key();
+            any = true;
+        }
+    }
+}
+} // namespace
+
+DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
+{
+    const QSettings settings;
+    SymbolSettings stored;
+    stored.tickGroup = std::max(settings.value(kTickGroupKeyPrefix + symbol_, 1).toInt(), 1);
+    stored.footprintMinutes = normalisedFootprintMinutes(settings.value(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
+    stored.footprintBrick = normalisedBrick(settings.value(kFootprintBrickKeyPrefix + symbol_, 0.0).toDouble());
+    return stored;
+}
+
+void DomV2Window::readFeelSettings()
+{
+    const QSettings settings;
+    tapePacedFade_ = settings.value(kTapePacedFadeKey, false).toBool();
+    reconTapeStyle_ = ReconTapeStyle(std::clamp(settings.value(kReconTapeStyleKey, 1).toInt(), 0, 2));
+    keepCentered_ = settings.value(kKeepCenteredKey, false).toBool();
+}
+
+void DomV2Window::applySymbolConstants()
+{
+    const QString& s = symbol_;
+    isCrypto_ = s.contains(QLatin1Char('-')) || knownCryptoAssets().contains(cryptoBaseAsset(s));
+    if (s == QLatin1String("ES")) {
+        clusterGridTicks_ = 1;
+        fadePrints_ = 100;
+        clusterBigVolume_ = 275;
+    } else if (s == QLatin1String("NQ")) {
+        clusterGridTicks_ = 4;
+        fadePrints_ = 100;
+        clusterBigVolume_ = 35;
+    } else {
+        fadePrints_ = 200;
+        clusterGridTicks_ = isCrypto_ ? 1 : 4;
+        clusterBigVolume_ = isCrypto_ ? 0 : 25;
+    }
+    clusterStaleFactor_ = 10;
+    clusterMinPrint_ = 0;
+
+    if (s == QLatin1String("NQ"))
+        baseTick_ = 0.5;
+    else if (s == QLatin1String("FGBL"))
+        baseTick_ = 0.01;
+    else if (isEurexSymbol(s) || isCrypto_)
+        baseTick_ = 1;
+    else
+        baseTick_ = tickSizeForSymbol(s);
+}
+
+void DomV2Window::setSymbol(const QString& symbol)
+{
+    if (symbol == symbol_) {
+        if (!screenshotMode_ && backfilledSymbol_ != symbol_)
+            backfillRecentTicks();
+    } else {
+        symbol_ = symbol;
+        symbolHash_ = fnv1a64(symbol_);
+        loadSymbolSettings();
+        if (!screenshotMode_)
+            backfillRecentTicks();
+    }
+    startSessionSeed();
+}
+
+void DomV2Window::loadSymbolSettings()
+{
+    const auto rowCount = size_t(std::max(visibleRows_, 0));
+    layerRowKeys_.assign(rowCount, 0);
+    layerRowStamps_.assign(rowCount, 0);
+
+    // Book state.
+    hasBook_ = false;
+    brokerDepthUntilMs_ = 0;
+    brokerTradeUntilMs_ = 0;
+    lastDepthMs_ = 0;
+    lastKeyKind_ = DepthStampKind::None;
+    lastKeyValue_ = 0;
+    haveLastKey_ = false;
+    lastKeyBrokerDirect_ = false;
+    backwardRun_ = 0;
+    crossedRun_ = 0;
+
+    // Trade markers and the click flash.
+    lastTradePrice_ = 0;
+    lastTradeIsBuy_ = true;
+    bestBid_ = 0;
+    bestAsk_ = 0;
+    lastTradeMs_ = 0;
+    lastTradeRowKey_ = 0;
+    lastTradeRowIsBuy_ = false;
+    lastTradeRowChanged_ = false;
+    lastTradeSize_ = 0;
+    clickFlashPrice_ = 0;
+    clickFlashQty_ = 0;
+    clickFlashMs_ = 0;
+
+    // The old market's orders, position and statistics.
+    mtfPrints_.clear();
+    workingOrders_.clear();
+    position_ = PaperPosition{};
+    sessionStats_ = SymbolSessionStats{};
+    statsEdge_ = EdgeHint{};
+    statsEdgeMs_ = 0;
+    statsEdgeTrades_ = -1;
+
+    // Depth memories and flow marks.
+    bidPeakSizes_.clear();
+    askPeakSizes_.clear();
+    prevBidSizes_.clear();
+    prevAskSizes_.clear();
+    pullEvents_.clear();
+    flowDetector_.reset();
+    flowDetectorLastMs_ = 0;
+
+    // Session profile and footprint.
+    secondBuckets_.clear();
+    sessionProfile_.clear();
+    clearDeltaBaseline();
+    footprintBars_.clear();
+    maxPriceDelta_ = 1;
+    volumeBucketsDirty_ = true;
+    vwapNotional_ = 0;
+    vwapVolume_ = 0;
+
+    // Session VWAP seed.
+    seedAnchorMs_ = depthClockMs();
+    seedState_ = 0;
+    seedSymbol_.clear();
+    seedCoveredFromMs_ = 0;
+    releaseSeedSlot();
+
+    // Gauges and clusters.
+    liquidityFlow15_ = 0;
+    liquidityFlow20_ = 0;
+    liquidityFlow100_ = 0;
+    liquidityFlowScale_ = 1;
+    recentPrintSizes_.clear();
+    clusters_.clear();
+    printSeq_ = 0;
+    avgPrintSize_ = 0;
+
+    applySymbolConstants();
+    const SymbolSettings stored = readSymbolSettings();
+    tickGroup_ = stored.tickGroup;
+    fpTimeframeMin_ = stored.footprintMinutes;
+
+    fpBrick_ = 0;
+    renkoPrints_.clear();
+    renkoStatus_.clear();
+    renkoDelayed_ = false;
+    if (stored.footprintBrick > 0)
+        setFootprintBrick(stored.footprintBrick);
+
+    readFeelSettings();
+
+    // Grid and the per-price slices.
+    scrollTicks_ = 0;
+    anchorPrice_ = 0;
+    bookTick_ = 0;
+    depthProfileBids_.clear();
+    depthProfileAsks_.clear();
+    volumeBuckets_.clear();
+    bucketByPrice_.clear();
+    bucketVolume_ = 0;
+    for (DomProfile& slot : recentSlots_)
+        slot.clear();
+    slotStartMs_ = 0;
+    slotIndex_ = 0;
+    slotLengthMs_ = 15000;
+    priceFlow_.clear();
+    tape_.clear();
+
+    resetRows();
+    update();
+}
+
+void DomV2Window::setTickGroup(int n)
+{
+    n = std::max(n, 1);
+    if (n == tickGroup_)
+        return;
+    tickGroup_ = n;
+    QSettings().setValue(kTickGroupKeyPrefix + symbol_, n);
+    if (anchorPrice_ > 0)
+        anchorPrice_ = snapPriceToRowGrid(anchorPrice_, tickInUse(), tickGroup_);
+    staticLayerValid_ = false;
+    if (hasBook_)
+        rebuildRowsFromMaps();
+    update();
+}
+
+void DomV2Window::setFootprintMinutes(int n)
+{
+    n = normalisedFootprintMinutes(n);
+    if (n == fpTimeframeMin_ && fpBrick_ <= 0)
+        return;
+    fpTimeframeMin_ = n;
+    QSettings().setValue(kFootprintMinutesKeyPrefix + symbol_, n);
+    setFootprintBrick(0);
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::setFootprintBrick(double points)
+{
+    fpBrick_ = std::isfinite(points) && points > 0 ? points : 0;
+}
+
+void DomV2Window::startSessionSeed()
+{
+    // The seed's fetches arrive later; until then a seed never starts.
+}
+
+void DomV2Window::releaseSeedSlot()
+{
+    // No process-wide seed slot exists yet, so this window never holds it.
+}
+
+void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
+{
+    if (fetcher == backfillFetcher_)
+        return;
+    if (backfillFetcher_) {
+        disconnect(backfillFetcher_, nullptr, this, nullptr);
+        backfillFetcher_->abort();
+        backfillFetcher_->deleteLater();
+    }
+    backfillFetcher_ = fetcher;
+    if (!fetcher)
+        return;
+    fetcher->setParent(this);
+    connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onBackfillWindowReady);
+}
+
+void DomV2Window::backfillRecentTicks()
+{
+    if (!historyFetchEnabled_ || symbol_.isEmpty() || sessionToken().isEmpty())
+        return;
+    // There is no backend fetcher to create yet: only an injected one is used.
+    if (!backfillFetcher_)
+        return;
+    backfilledSymbol_ = symbol_;
+    backfillWindowsLeft_ = kBackfillFollowUps;
+    const int64_t now = depthClockMs();
+    backfillFetcher_->fetchWindow(symbol_, now - kBackfillWindowMs, now);
+}
+
+void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
+                                        const QList<HistoricalTick>& ticks, bool truncated, bool /*clamped*/)
+{
+    if (symbol != symbol_ || ticks.isEmpty())
+        return;
+
+    const bool seedProfile = seedState_ == 0 && sessionProfile_.isEmpty();
+    if (seedProfile) {
+        sessionProfile_.clear();
+        baselineProfile_.clear();
+        maxPriceDelta_ = 1;
+    }
+
+    const double barTick = bookTick_ > 0 ? bookTick_ : kFallbackBarTick;
+    std::vector<FootprintBar> run;
+    for (const HistoricalTick& tick : ticks) {
+        if (!usableTick(tick))
+            continue;
+        const int64_t minute = tick.timeMs / kMinuteMs;
+        if (run.empty() || run.back().timeKey != minute) {
+            FootprintBar bar;
+            bar.timeKey = minute;
+            bar.high = tick.price;
+            bar.low = tick.price;
+            bar.tick = barTick;
+            run.push_back(std::move(bar));
+        }
+        addToBar(run.back(), tick.price, tick.size, tick.isBuy);
+        if (!seedProfile)
+            continue;
+        const int64_t key = ladderPriceKey(tick.price);
+        DomBuySell& cell = sessionProfile_[key];
+        (tick.isBuy ? cell.buy : cell.sell) += tick.size;
+        if (baselineActive_ && tick.timeMs < baselineMs_) {
+            DomBuySell& base = baselineProfile_[key];
+            (tick.isBuy ? base.buy : base.sell) += tick.size;
+        }
+        maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+        profileDirty_ = true;
+    }
+
+    if (!run.empty()) {
+        if (!footprintBars_.empty() && run.back().timeKey < footprintBars_.back().timeKey) {
+            if (run.back().timeKey == footprintBars_.front().timeKey) {
+                mergeFootprintBar(footprintBars_.front(), run.back());
+                run.pop_back();
+            }
+            for (auto it = run.rbegin(); it != run.rend(); ++it)
+                footprintBars_.push_front(std::move(*it));
+        } else {
+            footprintBars_.assign(std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+        }
+        while (footprintBars_.size() > size_t(kFootprintBarsKept))
+            footprintBars_.pop_front();
+    }
+
+    if (!truncated && backfillWindowsLeft_ > 0 && backfillFetcher_) {
+        --backfillWindowsLeft_;
+        backfillFetcher_->fetchWindow(symbol_, fromMs - kBackfillWindowMs, fromMs);
+    }
+
+    volumeBucketsDirty_ = true;
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::mergeFootprintBar(FootprintBar& destination, const FootprintBar& source)
+{
+    const bool rescale = std::abs(source.tick - destination.tick) > destination.tick * 1e-9;
+    for (auto it = source.levels.cbegin(); it != source.levels.cend(); ++it) {
+        const int64_t key = rescale ? std::llround(double(it.key()) * source.tick / destination.tick) : it.key();
+        DomBuySell& cell = destination.levels[key];
+        cell.buy += it.value().buy;
+        cell.sell += it.value().sell;
+        const double total = cell.buy + cell.sell;
+        if (total > destination.maxLevelVolume) {
+            destination.maxLevelVolume = total;
+            destination.pocKey = key;
+        }
+    }
+    destination.high = std::max(destination.high, source.high);
+    if (source.low > 0)
+        destination.low = destination.low <= 0 ? source.low : std::min(destination.low, source.low);
+}
+
+std::vector<FootprintBar> DomV2Window::aggregateFootprintBars(int minutes) const
+{
+    if (minutes <= 1)
+        return {footprintBars_.begin(), footprintBars_.end()};
+    std::vector<FootprintBar> groups;
+    int64_t groupStart = 0;
+    for (const FootprintBar& bar : footprintBars_) {
+        const int64_t start = bar.timeKey - bar.timeKey % minutes;
+        if (groups.empty() || start != groupStart) {
+            groupStart = start;
+            groups.push_back(bar);
+            groups.back().timeKey = start;
+        } else {
+            mergeFootprintBar(groups.back(), bar);
+        }
+    }
+    for (FootprintBar& group : groups)
+        recomputePointOfControl(group);
+    return groups;
+}
+
+std::vector<FootprintBarSummary> DomV2Window::footprintBarSummaries(int minutes) const
+{
+    std::vector<FootprintBarSummary> summaries;
+    for (const FootprintBar& bar : aggregateFootprintBars(minutes)) {
+        FootprintBarSummary summary;
+        summary.timeKey = bar.timeKey;
+        for (const DomBuySell& cell : bar.levels) {
+            summary.buy += cell.buy;
+            summary.sell += cell.sell;
+        }
+        summary.levels = int(bar.levels.size());
+        summary.pocKey = bar.pocKey;
+        summary.maxLevelVolume = bar.maxLevelVolume;
+        summary.high = bar.high;
+        summary.low = bar.low;
+        summary.flag = false;
+        summaries.push_back(summary);
+    }
+    return summaries;
+}
+
+} // namespace veltrane

@@ -1,0 +1,461 @@
+// Arming, the order bar, the focused ladder's trading commands and the trading state
+// the shell pushes back. The ladder never sends an order: it asks through its signals.
+#include "dom/DomV2Window.h"
+
+#include "audio/SoundEngine.h"
+#include "marketdata/DepthBook.h"
+#include "ui/Translate.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kMaxOrderMoves = 16;
+constexpr int kMaxRowFlashes = 16;
+// A bid/ask hotkey needs a book installed at most this long ago.
+constexpr int64_t kStaleBookMs = 4000;
+constexpr int64_t kEdgeHintMaxAgeMs = 59999;
+constexpr double kOrderMoveEpsilon = 1e-9;
+
+const QString kArmClip = QStringLiteral("sfx/veltrane-arm.wav");
+const QString kDisarmClip = QStringLiteral("sfx/veltrane-disarm.wav");
+
+constexpr std::array<int, 5> kQtyPresets{1, 2, 3, 5, 10};
+
+struct BracketPresetRow {
+    const char* label;
+    const char* chipText;
+    int tpTicks;
+    int slTicks;
+    int mode;
+    int contracts; // 0: the preset leaves the quantity alone
+};
+
+constexpr std::array<BracketPresetRow, 10> kBracketPresets{{
+    {"No bracket (raw order)", "BRKT \u2014", 0, 0, 0, 0},
+    {"Simple bracket \u00b7 TP 8t / SL 8t", "SIMPLE", 8, 8, 0, 1},
+    {"1 contract \u00b7 TP 25t / SL 15t", "1C 25/15", 25, 15, 0, 1},
+    {"Scalp 2t (stop 15t)", "SCLP 2t", 2, 15, 0, 0},
+    {"Scalp 4t (stop 15t)", "SCLP 4t", 4, 15, 0, 0},
+    {"Scalp 8t (stop 15t)", "SCLP 8t", 8, 15, 0, 0},
+    {"Scalp 12t (stop 15t)", "SCLP 12t", 12, 15, 0, 0},
+    {"2 contracts \u00b7 T1 25t / T2 50t \u00b7 SL 15t", "2C 25/50", 25, 15, 2, 2},
+    {"2 targets \u00b7 break-even stop", "2TGT BE", 5, 5, 1, 2},
+    {"2 targets \u00b7 common stop", "2TGT CMN", 5, 15, 2, 2},
+}};
+
+const QString kBuyStyle = QStringLiteral(
+    "QPushButton { background:#0c1320; color:#9ec1ff; border:1px solid #2a5cb0; padding:1px 8px; border-radius:0; "
+    "font-size:9px; } QPushButton:hover { background:#13203a; }");
+const QString kSellStyle = QStringLiteral(
+    "QPushButton { background:#200c0c; color:#ff9e9e; border:1px solid #a83232; padding:1px 8px; border-radius:0; "
+    "font-size:9px; } QPushButton:hover { background:#341414; }");
+const QString kGreyStyle = QStringLiteral(
+    "QPushButton { background:transparent; color:#8a8a92; border:1px solid #26262e; padding:1px 8px; "
+    "border-radius:0; font-size:9px; } QPushButton:hover { background:#1a1a22; }");
+
+const char* const kOrderModelTip =
+    "Ladder clicks place LIMIT orders at the clicked price; BUY/SELL send market. TP/SL header chips attach a "
+    "bracket to every entry.";
+const char* const kCancelTip =
+    "Cancel every working order on this symbol. Click an order chip on the ladder to cancel just that one.";
+const char* const kHedgeTip =
+    "Hedging OFF (default): fills NET like a real futures account \u2014 a closing fill arms no new bracket, and "
+    "the position's TP/SL shrink and cancel as it closes. Prop-firm evals expect this.\nHedging ON: every click is "
+    "its own bracketed entry, so opposing working orders can re-fill you both ways around a flat position.\n"
+    "Account-wide switch \u2014 it applies to every ladder and ticket.";
+const char* const kHedgeOn = "Hedge: ON";
+const char* const kHedgeOff = "Hedge: Off";
+
+QPushButton* makeOrderBarButton(QWidget* parent, const QString& text, const QString& style)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(style);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+template <typename T>
+void pushBounded(std::deque<T>& queue, const T& item, std::size_t limit)
+{
+    queue.push_back(item);
+    while (queue.size() > limit)
+        queue.pop_front();
+}
+
+} // namespace
+
+QString DomV2Window::bracketPresetLabel(int index)
+{
+    if (index < 0 || index >= int(kBracketPresets.size()))
+        return {};
+    return QString::fromUtf8(kBracketPresets[size_t(index)].label);
+}
+
+QString DomV2Window::bracketPresetChipText(int index)
+{
+    if (index < 0 || index >= int(kBracketPresets.size()))
+        return QStringLiteral("CUSTOM");
+    return QString::fromUtf8(kBracketPresets[size_t(index)].chipText);
+}
+
+int DomV2Window::bracketPresetContracts(int index)
+{
+    if (index < 0 || index >= int(kBracketPresets.size()))
+        return 0;
+    return kBracketPresets[size_t(index)].contracts;
+}
+
+void DomV2Window::buildOrderBar()
+{
+    const QString orderModelTip = translate(QString::fromUtf8(kOrderModelTip));
+    buyButton_ = makeOrderBarButton(this, QStringLiteral("BUY"), kBuyStyle);
+    sellButton_ = makeOrderBarButton(this, QStringLiteral("SELL"), kSellStyle);
+    mktButton_ = makeOrderBarButton(this, QStringLiteral("Mkt"), kGreyStyle);
+    mktButton_->setToolTip(orderModelTip);
+    lmtButton_ = makeOrderBarButton(this, QStringLiteral("Lmt"), kGreyStyle);
+    lmtButton_->setToolTip(orderModelTip);
+    cancelButton_ = makeOrderBarButton(this, QStringLiteral("Cancel"), kGreyStyle);
+    cancelButton_->setToolTip(translate(QString::fromUtf8(kCancelTip)));
+    flattenButton_ = makeOrderBarButton(this, QStringLiteral("Flatten"), kGreyStyle);
+    reverseButton_ = makeOrderBarButton(this, QStringLiteral("Reverse"), kGreyStyle);
+    hedgeButton_ = makeOrderBarButton(this, translate(QString::fromUtf8(hedgingAllowed_ ? kHedgeOn : kHedgeOff)),
+                                      kGreyStyle);
+    hedgeButton_->setToolTip(translate(QString::fromUtf8(kHedgeTip)));
+
+    connect(buyButton_, &QPushButton::clicked, this, &DomV2Window::onBuyClicked);
+    connect(sellButton_, &QPushButton::clicked, this, &DomV2Window::onSellClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &DomV2Window::onCancelClicked);
+    connect(flattenButton_, &QPushButton::clicked, this, &DomV2Window::onFlattenClicked);
+    connect(reverseButton_, &QPushButton::clicked, this, &DomV2Window::onReverseClicked);
+    connect(hedgeButton_, &QPushButton::clicked, this, &DomV2Window::onHedgeClicked);
+}
+
+QList<QPushButton*> DomV2Window::orderBarButtons() const
+{
+    return {buyButton_,    sellButton_,    mktButton_,     lmtButton_,
+            cancelButton_, flattenButton_, reverseButton_, hedgeButton_};
+}
+
+void DomV2Window::refuseNotArmed()
+{
+    notArmedFlashMs_ = depthClockMs();
+    repaintSoon_ = true;
+    update();
+}
+
+bool DomV2Window::hotkeyArmedCheck()
+{
+    if (!zorevavEnabled_)
+        return false;
+    if (armed_ && !riskLockout_)
+        return true;
+    refuseNotArmed();
+    return false;
+}
+
+// Cancels and flattens stay open under a lockout: the user must be able to get out.
+bool DomV2Window::exitActionAllowed()
+{
+    return zorevavEnabled_ && (riskLockout_ || hotkeyArmedCheck());
+}
+
+void DomV2Window::recordClickFlash(bool buy, int qty, double price)
+{
+    clickFlashPrice_ = price;
+    clickFlashBuy_ = buy;
+    clickFlashQty_ = qty;
+    clickFlashMs_ = depthClockMs();
+    repaintSoon_ = true;
+}
+
+double DomV2Window::marketFlashPrice() const
+{
+    return lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+}
+
+void DomV2Window::requestMarketOrder(bool buy)
+{
+    recordClickFlash(buy, tradeQty_, marketFlashPrice());
+    emit marketOrderRequested(symbol_, buy, tradeQty_, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+}
+
+bool DomV2Window::hotkeyLimitAtBest(bool buy)
+{
+    if (!hotkeyArmedCheck() || !hasBook_)
+        return false;
+    const double price = buy ? bestBid_ : bestAsk_;
+    if (!(price > 0))
+        return false;
+    if (lastBookMs_ >= 1 && depthClockMs() - lastBookMs_ > kStaleBookMs)
+        return false;
+    recordClickFlash(buy, tradeQty_, price);
+    emit orderClickRequested(symbol_, buy, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+    update();
+    return true;
+}
+
+bool DomV2Window::hotkeyBuyBid()
+{
+    return hotkeyLimitAtBest(true);
+}
+
+bool DomV2Window::hotkeySellAsk()
+{
+    return hotkeyLimitAtBest(false);
+}
+
+bool DomV2Window::hotkeyMarket(bool buy)
+{
+    if (!hotkeyArmedCheck())
+        return false;
+    requestMarketOrder(buy);
+    return true;
+}
+
+bool DomV2Window::hotkeyQtyPreset(int index)
+{
+    if (!zorevavEnabled_ || index < 1 || index > int(kQtyPresets.size()))
+        return false;
+    const int qty = std::min(std::max(1, kQtyPresets[size_t(index - 1)]), maxOrderQty());
+    if (qty != tradeQty_) {
+        tradeQty_ = qty;
+        emit tradeQtyChanged(qty);
+    }
+    update();
+    return true;
+}
+
+bool DomV2Window::hotkeyCancelLast()
+{
+    if (!exitActionAllowed())
+        return false;
+    const PaperOrder* newest = nullptr;
+    for (const PaperOrder& order : workingOrders_) {
+        if (!order.bracketChild && (!newest || order.id > newest->id))
+            newest = &order;
+    }
+    if (!newest)
+        return false;
+    emit cancelOrderRequested(newest->id);
+    return true;
+}
+
+bool DomV2Window::hotkeyCancelAll()
+{
+    if (!exitActionAllowed() || workingOrders_.isEmpty())
+        return false;
+    cancelEveryWorkingOrder();
+    return true;
+}
+
+void DomV2Window::cancelEveryWorkingOrder()
+{
+    // The shell may push a new list while handling a cancel: walk a copy.
+    const QList<PaperOrder> orders = workingOrders_;
+    for (const PaperOrder& order : orders)
+        emit cancelOrderRequested(order.id);
+}
+
+bool DomV2Window::cycleBracketPreset()
+{
+    if (!zorevavEnabled_)
+        return false;
+    const int next = bracketPresetIndex_ < 0 ? 0 : (bracketPresetIndex_ + 1) % int(kBracketPresets.size());
+    const BracketPresetRow& row = kBracketPresets[size_t(next)];
+    bracketPresetIndex_ = next;
+    tpTicks_ = row.tpTicks;
+    slTicks_ = row.slTicks;
+    bracketMode_ = row.mode;
+    update();
+    return true;
+}
+
+bool DomV2Window::hotkeyFlatten()
+{
+    if (!exitActionAllowed())
+        return false;
+    emit flattenRequested(symbol_);
+    return true;
+}
+
+void DomV2Window::toggleArmedFromChip()
+{
+    if (riskLockout_) {
+        notArmedFlashMs_ = depthClockMs();
+        repaintSoon_ = true;
+        update();
+        return;
+    }
+    armed_ = !armed_;
+    SoundEngine::instance().playClip(armed_ ? kArmClip : kDisarmClip, 1);
+    emit armedChanged(armed_);
+    update();
+}
+
+void DomV2Window::addRowFlash(double price, bool buy, bool strong)
+{
+    const int64_t now = depthClockMs();
+    pushBounded(rowFlashes_, DomRowFlash{price, buy, strong, now}, kMaxRowFlashes);
+    clickFlashMs_ = now;
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::onBuyClicked()
+{
+    if (!armed_) {
+        refuseNotArmed();
+        return;
+    }
+    requestMarketOrder(true);
+}
+
+void DomV2Window::onSellClicked()
+{
+    if (!armed_) {
+        refuseNotArmed();
+        return;
+    }
+    requestMarketOrder(false);
+}
+
+void DomV2Window::onReverseClicked()
+{
+    if (!armed_) {
+        refuseNotArmed();
+        return;
+    }
+    emit reverseRequested(symbol_);
+}
+
+void DomV2Window::onFlattenClicked()
+{
+    if (exitActionAllowed())
+        emit flattenRequested(symbol_);
+}
+
+void DomV2Window::onCancelClicked()
+{
+    if (exitActionAllowed())
+        cancelEveryWorkingOrder();
+}
+
+void DomV2Window::onHedgeClicked()
+{
+    emit hedgingToggleRequested();
+}
+
+void DomV2Window::setRiskLockout(bool locked)
+{
+    if (locked == riskLockout_)
+        return;
+    riskLockout_ = locked;
+    if (locked && armed_) {
+        armed_ = false;
+        SoundEngine::instance().playClip(kDisarmClip, 1);
+        emit armedChanged(false);
+    }
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::setZorevavEnabled(bool enabled)
+{
+    if (enabled == zorevavEnabled_)
+        return;
+    zorevavEnabled_ = enabled;
+    if (!enabled && armed_) {
+        armed_ = false;
+        emit armedChanged(false);
+    }
+    for (QPushButton* button : orderBarButtons()) {
+        if (button)
+            button->setVisible(enabled);
+    }
+    // The order bar's 24-pixel strip comes off (or back onto) the frame.
+    rebuildSurface();
+    layoutOrderBar();
+    surfacePainted_ = false;
+    staticLayerValid_ = false;
+    if (glCanvas_)
+        resizeGlCanvas();
+    update();
+}
+
+void DomV2Window::setHedgingAllowed(bool allowed)
+{
+    hedgingAllowed_ = allowed;
+    if (hedgeButton_)
+        hedgeButton_->setText(translate(QString::fromUtf8(allowed ? kHedgeOn : kHedgeOff)));
+}
+
+void DomV2Window::setTradeModeLabel(const QString& label)
+{
+    if (label.isEmpty() || label == tradeModeLabel_)
+        return;
+    tradeModeLabel_ = label;
+    update();
+}
+
+void DomV2Window::setWorkingOrders(const QList<PaperOrder>& orders)
+{
+    const int64_t now = depthClockMs();
+    for (const PaperOrder& incoming : orders) {
+        for (const PaperOrder& current : workingOrders_) {
+            if (current.id != incoming.id)
+                continue;
+            if (std::abs(current.price - incoming.price) > kOrderMoveEpsilon) {
+                pushBounded(orderMoves_, DomOrderMove{current.price, incoming.price, incoming.buy, now},
+                            kMaxOrderMoves);
+                // Keeps the frame pacing fast while the move animates.
+                clickFlashMs_ = now;
+            }
+            break;
+        }
+    }
+    workingOrders_ = orders;
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::setPaperPosition(const PaperPosition& pos)
+{
+    position_ = pos;
+    repaintSoon_ = true;
+}
+
+void DomV2Window::setSessionStats(const SymbolSessionStats& stats)
+{
+    const bool changed = !(stats == sessionStats_);
+    sessionStats_ = stats;
+    refreshEdgeHint();
+    if (changed) {
+        repaintSoon_ = true;
+        update();
+    }
+}
+
+void DomV2Window::refreshEdgeHint()
+{
+    if (!zorevavEnabled_ || statsBoxPlacement_ == 0 || !isVisible() || symbol_.isEmpty())
+        return;
+    const int64_t now = depthClockMs();
+    const bool sameSymbol = statsEdge_.symbol.compare(symbol_, Qt::CaseInsensitive) == 0;
+    const bool sameTrades = !sessionStats_.valid || sessionStats_.trades == statsEdgeTrades_;
+    if (statsEdgeMs_ != 0 && sameSymbol && sameTrades && now - statsEdgeMs_ <= kEdgeHintMaxAgeMs)
+        return;
+    statsEdge_ = edgeHintFor(EdgeHintRequest{symbol_});
+    statsEdgeMs_ = now;
+    statsEdgeTrades_ = sessionStats_.valid ? sessionStats_.trades : -1;
+    repaintSoon_ = true;
+    update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,468 @@
+#include "dom/DomFrameLayout.h"
+#include "dom/DomPalette.h"
+
+#include "DomTestSupport.h"
+
+#include "ui/UiPrefs.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomFixture;
+using testing_support::DomLevel;
+using testing_support::kDomNowMs;
+using testing_support::makeBook;
+using testing_support::makeLadderBook;
+
+// ---- vertical geometry and column layout ----
+
+TEST(DomFrameLayoutTest, RowsAndRowHeightFollowTheWindowHeight)
+{
+    struct Case {
+        const char* name;
+        float height;
+        int rows;
+        float rowH;
+        float rowsTop;
+        int fontPx;
+    };
+    const Case cases[] = {
+        {"short window keeps 60 thin rows", 400, 60, 5, 33, 4},
+        {"tall window stops at 200 rows", 3000, 200, 14, 83, 10},
+        {"row count is even", 1000, 64, 14, 35, 10},
+        {"tiny window still has 60 one-pixel rows", 50, 60, 1, 26, 1},
+    };
+    for (const Case& c : cases) {
+        const DomFrameLayout l = computeDomFrameLayout(1200, c.height, {});
+        EXPECT_EQ(l.rows, c.rows) << c.name;
+        EXPECT_FLOAT_EQ(l.rowH, c.rowH) << c.name;
+        EXPECT_FLOAT_EQ(l.rowsTop, c.rowsTop) << c.name;
+        EXPECT_EQ(l.fontPx, c.fontPx) << c.name;
+    }
+}
+
+TEST(DomFrameLayoutTest, NarrowWindowPutsEveryColumnAtItsMinimum)
+{
+    DomLayoutFlags flags;
+    flags.cumDepthOn = true;
+    flags.reconTapeOn = true;
+    flags.depthProfileOn = true;
+    const DomFrameLayout l = computeDomFrameLayout(312, 900, flags);
+
+    ASSERT_FLOAT_EQ(l.avail, 300);
+    const std::pair<const char*, std::pair<DomColumnSpan, float>> columns[] = {
+        {"delta", {l.delta, 62}},        {"level tags", {l.levelTags, 18}}, {"trade flow", {l.tradeFlow, 44}},
+        {"bid", {l.bid, 55}},            {"bid flow", {l.bidFlow, 32}},     {"price", {l.price, 60}},
+        {"ask flow", {l.askFlow, 32}},   {"ask", {l.ask, 55}},              {"cum depth", {l.cumDepth, 42}},
+        {"gauge", {l.gauge, 26}},        {"prints", {l.prints, 22}},        {"recon tape", {l.reconTape, 46}},
+    };
+    for (const auto& [name, column] : columns)
+        EXPECT_FLOAT_EQ(column.first.w, column.second) << name;
+    EXPECT_FLOAT_EQ(l.rest, 50);
+    EXPECT_FLOAT_EQ(l.sellBuy.w, 50);
+    EXPECT_FLOAT_EQ(l.depthProfile.w, 0);
+    EXPECT_GT(l.ladderRight, 312); // wider than the window
+}
+
+TEST(DomFrameLayoutTest, ColumnsAreLaidOutLeftToRightFromThePanels)
+{
+    DomLayoutFlags flags;
+    flags.footprintOn = true;
+    flags.mtfVaOn = true;
+    flags.depthProfileOn = true;
+    const DomFrameLayout l = computeDomFrameLayout(1600, 900, flags);
+
+    EXPECT_FLOAT_EQ(l.footprintPanel, 360);
+    EXPECT_FLOAT_EQ(l.mtfVaPanel, std::min((1600.0f - 12 - 360) * 0.46f, 332.0f));
+    EXPECT_FLOAT_EQ(l.x0, l.footprintPanel + 6 + l.mtfVaPanel);
+    const DomColumnSpan order[] = {l.delta, l.levelTags, l.tradeFlow, l.bid,    l.bidFlow, l.price,  l.askFlow,
+                                   l.ask,   l.cumDepth,  l.gauge,     l.prints, l.reconTape, l.sellBuy};
+    float cursor = l.x0;
+    for (const DomColumnSpan& column : order) {
+        EXPECT_FLOAT_EQ(column.x, cursor);
+        cursor += column.w;
+    }
+    EXPECT_FLOAT_EQ(l.ladderRight, cursor);
+    EXPECT_FLOAT_EQ(l.sellBuy.w, 88);
+    EXPECT_FLOAT_EQ(l.depthProfile.x, l.ladderRight + 2);
+    EXPECT_FLOAT_EQ(l.depthProfile.w, l.rest - 88 - 2);
+
+    const float ladderHeight = float(l.rows) * l.rowH;
+    EXPECT_EQ(l.bidColumnRect, QRectF(l.bid.x, l.rowsTop, l.price.x - l.bid.x, ladderHeight));
+    EXPECT_EQ(l.askColumnRect, QRectF(l.price.right(), l.rowsTop, l.ask.right() - l.price.right(), ladderHeight));
+}
+
+TEST(DomFrameLayoutTest, ScreenshotModeDropsPanelsAndTheDepthProfile)
+{
+    DomLayoutFlags flags;
+    flags.screenshotMode = true;
+    flags.depthProfileOn = true;
+    flags.footprintOn = true;
+    flags.mtfVaOn = true;
+    flags.cumDepthOn = true;
+    flags.reconTapeOn = true;
+    const DomFrameLayout l = computeDomFrameLayout(1600, 900, flags);
+
+    EXPECT_FLOAT_EQ(l.footprintPanel, 0);
+    EXPECT_FLOAT_EQ(l.mtfVaPanel, 0);
+    EXPECT_FLOAT_EQ(l.cumDepth.w, 0);
+    EXPECT_FLOAT_EQ(l.reconTape.w, 0);
+    EXPECT_GT(l.rest, 88);
+    EXPECT_FLOAT_EQ(l.sellBuy.w, 88);
+    EXPECT_FLOAT_EQ(l.depthProfile.w, 0);
+}
+
+TEST(DomFrameLayoutTest, GaugeWidensForTheBasket)
+{
+    DomLayoutFlags flags;
+    flags.mag7On = true;
+    EXPECT_FLOAT_EQ(computeDomFrameLayout(512, 900, flags).gauge.w, 80); // 500 × 0.16
+    EXPECT_FLOAT_EQ(computeDomFrameLayout(1600, 900, flags).gauge.w, 112);
+}
+
+TEST(DomFrameLayoutTest, StripsFollowTheUserColumnOrder)
+{
+    struct Case {
+        const char* name;
+        int tapePosition;
+        int bucketsPosition;
+        float tapeOffset;    // from ladderRight
+        float bucketsOffset; // from ladderRight
+    };
+    const Case cases[] = {
+        {"tape before buckets", 2, 3, 4, 4 + 14 + 2},
+        {"buckets before tape", 3, 2, 4 + 176 + 2, 4},
+        {"both missing: buckets first", kDomColumnPositionMissing, kDomColumnPositionMissing, 4 + 176 + 2, 4},
+    };
+    for (const Case& c : cases) {
+        DomLayoutFlags flags;
+        flags.tapeStripOn = true;
+        flags.volumeBucketsOn = true;
+        flags.tapeStripPosition = c.tapePosition;
+        flags.volumeBucketsPosition = c.bucketsPosition;
+        const DomFrameLayout l = computeDomFrameLayout(1200, 900, flags);
+        EXPECT_FLOAT_EQ(l.tapeStrip.x - l.ladderRight, c.tapeOffset) << c.name;
+        EXPECT_FLOAT_EQ(l.volumeBuckets.x - l.ladderRight, c.bucketsOffset) << c.name;
+        EXPECT_FLOAT_EQ(l.tapeStrip.w, 14) << c.name;
+        EXPECT_FLOAT_EQ(l.volumeBuckets.w, 176) << c.name;
+    }
+}
+
+// ---- header chips ----
+
+class DomHeaderChipsTest : public ::testing::Test {
+protected:
+    DomHeaderChipsTest() { testing_support::domTestApp(); }
+
+    static DomHeaderState baseState()
+    {
+        DomHeaderState s;
+        s.symbol = "ES";
+        s.hasBook = true;
+        s.nowMs = kDomNowMs;
+        s.lastBookMs = kDomNowMs - 1000;
+        s.presetChipText = "BRKT \u2014";
+        s.tradeModeLabel = "PAPER";
+        return s;
+    }
+};
+
+TEST_F(DomHeaderChipsTest, TextsAndColoursFollowTheWindowState)
+{
+    const uint32_t dim = panelChromeColors().textDim;
+    const uint32_t bright = panelChromeColors().textBright;
+    const uint32_t alert = panelChromeColors().alert;
+    struct Case {
+        const char* name;
+        std::function<void(DomHeaderState&)> change;
+        int32_t id;
+        const char* text; // null: the chip is absent
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {"lock whatever centring", [](auto& s) { s.followPrice = false; s.keepCentered = true; }, ChipFollow, "LOCK",
+         DomPalette::highlight},
+        {"follow", [](auto&) {}, ChipFollow, "FOLLOW", dim},
+        {"centre", [](auto& s) { s.keepCentered = true; }, ChipFollow, "CENTER", dim},
+        {"tick group 1", [](auto&) {}, ChipTickGroup, "1T", dim},
+        {"tick group 4", [](auto& s) { s.tickGroup = 4; }, ChipTickGroup, "4T", DomPalette::highlight},
+        {"tick text cut at 8 bytes", [](auto& s) { s.tickGroup = 123456789; }, ChipTickGroup, "1234567",
+         DomPalette::highlight},
+        {"delay 2500 dim", [](auto& s) { s.lastBookMs = s.nowMs - 2500; }, ChipDataDelay, "DD 2.5s", dim},
+        {"delay 2501 amber", [](auto& s) { s.lastBookMs = s.nowMs - 2501; }, ChipDataDelay, "DD 2.5s",
+         DomPalette::warnAmber},
+        {"delay 5001 red", [](auto& s) { s.lastBookMs = s.nowMs - 5001; }, ChipDataDelay, "DD 5.0s",
+         DomPalette::sellStrong},
+        {"delay 12345 whole seconds", [](auto& s) { s.lastBookMs = s.nowMs - 12345; }, ChipDataDelay, "DD 12s",
+         DomPalette::sellStrong},
+        {"book from the future reads zero", [](auto& s) { s.lastBookMs = s.nowMs + 500; }, ChipDataDelay,
+         "DD 0.0s", dim},
+        {"no delay without a book", [](auto& s) { s.hasBook = false; }, ChipDataDelay, nullptr, 0},
+        {"no delay before a book time", [](auto& s) { s.lastBookMs = 0; }, ChipDataDelay, nullptr, 0},
+        {"short with two orders", [](auto& s) { s.workingOrders = 2; s.positionQty = -3; }, ChipWorking, "W2 S3",
+         DomPalette::targetBlue},
+        {"long without orders", [](auto& s) { s.positionQty = 4; }, ChipWorking, "W0 L4", DomPalette::targetBlue},
+        {"flat without orders", [](auto&) {}, ChipWorking, "W0", dim},
+        {"safe", [](auto&) {}, ChipArm, "SAFE", dim},
+        {"armed", [](auto& s) { s.armed = true; }, ChipArm, "ARMED", alert},
+        {"locked beats armed", [](auto& s) { s.armed = true; s.riskLockout = true; }, ChipArm, "LOCKED", alert},
+        {"no stop", [](auto&) {}, ChipStopLoss, "SL \u2014", dim},
+        {"stop 8", [](auto& s) { s.slTicks = 8; }, ChipStopLoss, "SL 8t", DomPalette::stopRed},
+        {"no target", [](auto&) {}, ChipTakeProfit, "TP \u2014", dim},
+        {"target 12", [](auto& s) { s.tpTicks = 12; }, ChipTakeProfit, "TP 12t", DomPalette::targetBlue},
+        {"raw order preset", [](auto&) {}, ChipPreset, "BRKT \u2014", dim},
+        {"custom preset with a target", [](auto& s) { s.presetChipText = "CUSTOM"; s.tpTicks = 4; }, ChipPreset,
+         "CUSTOM", bright},
+        {"quantity", [](auto& s) { s.tradeQty = 3; }, ChipQty, "QTY 3", bright},
+        {"paper", [](auto&) {}, ChipTradeMode, "PAPER", DomPalette::accent},
+        {"paper shown live", [](auto& s) { s.streamLiveLabel = true; }, ChipTradeMode, "LIVE", DomPalette::accent},
+        {"lower-case paper stays",
+         [](auto& s) {
+             s.streamLiveLabel = true;
+             s.tradeModeLabel = "paper";
+         },
+         ChipTradeMode, "paper", DomPalette::accent},
+        {"no trading chips without zorevav", [](auto& s) { s.zorevavEnabled = false; }, ChipArm, nullptr, 0},
+        {"mode chip stays without zorevav", [](auto& s) { s.zorevavEnabled = false; }, ChipTradeMode, "PAPER",
+         DomPalette::accent},
+    };
+    for (const Case& c : cases) {
+        DomHeaderState state = baseState();
+        c.change(state);
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        const HeaderChip* chip = chips.find(c.id);
+        if (!c.text) {
+            EXPECT_EQ(chip, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(chip, nullptr) << c.name;
+        EXPECT_STREQ(chip->label, c.text) << c.name;
+        EXPECT_EQ(chip->color, c.color) << c.name;
+    }
+}
+
+TEST_F(DomHeaderChipsTest, ChipsComeInStripOrderAndOnlyInputsAreClickable)
+{
+    DomHeaderChips chips;
+    buildHeaderChips(baseState(), chips);
+    const int32_t expected[] = {ChipFollow, ChipTickGroup, ChipBaseline, ChipBasket, ChipDataDelay, ChipWorking,
+                                ChipArm,    ChipStopLoss,  ChipTakeProfit, ChipPreset, ChipQty, ChipTradeMode};
+    ASSERT_EQ(chips.count, 12);
+    for (int i = 0; i < 12; ++i) {
+        const HeaderChip& chip = chips.chips[size_t(i)];
+        EXPECT_EQ(chip.id, expected[i]) << i;
+        const bool readOnly = chip.id == ChipWorking || chip.id == ChipTradeMode || chip.id == ChipDataDelay;
+        EXPECT_EQ(chip.clickable, !readOnly) << chip.id;
+    }
+    EXPECT_EQ(chips.find(ChipPreset)->kind, uint8_t(PanelHeaderChipKind::Dropdown));
+}
+
+TEST_F(DomHeaderChipsTest, BaselineChipShowsSinceOrABin)
+{
+    DomHeaderState state = baseState();
+    DomHeaderChips idle;
+    buildHeaderChips(state, idle);
+    EXPECT_EQ(idle.find(ChipBaseline)->kind, uint8_t(PanelHeaderChipKind::ClearIcon));
+    EXPECT_EQ(idle.find(ChipBaseline)->color, panelChromeColors().textDim);
+
+    state.baselineActive = true;
+    state.baselineMs = kDomNowMs - 3 * 3600 * 1000;
+    DomHeaderChips since;
+    buildHeaderChips(state, since);
+    const QString expected =
+        QDateTime::fromMSecsSinceEpoch(state.baselineMs).toLocalTime().toString(QStringLiteral("'SINCE 'HH:mm"));
+    EXPECT_EQ(QString::fromUtf8(since.find(ChipBaseline)->label), expected);
+    EXPECT_EQ(since.find(ChipBaseline)->kind, uint8_t(PanelHeaderChipKind::Text));
+    EXPECT_EQ(since.find(ChipBaseline)->color, DomPalette::highlight);
+}
+
+TEST_F(DomHeaderChipsTest, BasketToggleSelectsEurexForEurexSymbols)
+{
+    for (const bool eurex : {false, true}) {
+        DomHeaderState state = baseState();
+        state.eurex = eurex;
+        DomHeaderChips chips;
+        buildHeaderChips(state, chips);
+        const HeaderChip* basket = chips.find(ChipBasket);
+        EXPECT_EQ(basket->kind, uint8_t(PanelHeaderChipKind::Toggle));
+        EXPECT_STREQ(basket->leftLabel, "MAG7");
+        EXPECT_STREQ(basket->rightLabel, "EUREX");
+        EXPECT_EQ(basket->rightActive, eurex);
+    }
+}
+
+// ---- the window's frame ----
+
+class DomFrameWindowTest : public DomFixture {
+protected:
+    // A surface of exactly width × height (the order bar sits below it).
+    static void sizeSurface(DomV2Window& window, int width, int height)
+    {
+        window.setMinimumSize(0, 0);
+        window.resize(width, height + (window.zorevavEnabled() ? DomV2Window::kOrderBarHeight : 0));
+        window.rebuildSurface();
+    }
+
+    static QImage render(DomV2Window& window, int width, int height)
+    {
+        QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(1, 2, 3));
+        QPainter painter(&image);
+        window.renderScene(painter);
+        painter.end();
+        return image;
+    }
+
+    static void installBook(DomV2Window& window)
+    {
+        window.ingestDepthBook(window.symbol(), makeBook({{5000.00, 5}, {4999.75, 7}, {4999.50, 9}},
+                                                         {{5000.25, 4}, {5000.50, 6}, {5000.75, 8}}, 1));
+    }
+};
+
+TEST_F(DomFrameWindowTest, EmptySurfaceDrawsNothingAndChangesNothing)
+{
+    const std::pair<int, int> sizes[] = {{0, 400}, {400, 0}};
+    for (const auto& [w, h] : sizes) {
+        auto window = makeWindow();
+        installBook(*window);
+        sizeSurface(*window, w, h);
+        ASSERT_EQ(window->surfaceWidth(), w);
+        ASSERT_EQ(window->surfaceHeight(), h);
+        const int rowsBefore = window->visibleRows();
+        const uint64_t framesBefore = window->framePaintCount();
+        const QRectF titleBefore = window->titleRect();
+        const float rowHBefore = window->rowHeight();
+        const QImage image = render(*window, w, h);
+        EXPECT_EQ(window->framePaintCount(), framesBefore) << w << "x" << h;
+        EXPECT_EQ(window->visibleRows(), rowsBefore);
+        EXPECT_EQ(window->titleRect(), titleBefore);
+        EXPECT_FLOAT_EQ(window->rowHeight(), rowHBefore);
+        EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+    }
+}
+
+TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
+{
+    auto window = makeWindow();
+    installBook(*window);
+    ASSERT_TRUE(window->hasBook());
+    sizeSurface(*window, 1200, 900);
+    const QImage image = render(*window, 1200, 900);
+    if (const QByteArray path = qgetenv("VELTRANE_DOM_FRAME_PNG"); !path.isEmpty())
+        image.save(QString::fromLocal8Bit(path));
+
+    EXPECT_EQ(window->framePaintCount(), 1u);
+    // ladderH 814: 58 rows fit, raised to 60 rows of 13 px, centred under the header.
+    EXPECT_EQ(window->visibleRows(), 60);
+    EXPECT_EQ(window->rows().size(), 60u);
+    EXPECT_FLOAT_EQ(window->rowHeight(), 13);
+    EXPECT_FLOAT_EQ(window->rowsTop(), 43);
+    EXPECT_EQ(window->bidColumnRect().top(), 43);
+    EXPECT_EQ(window->bidColumnRect().height(), 780);
+    // The price column (60..80 px) separates the two click areas.
+    const double priceWidth = window->askColumnRect().left() - window->bidColumnRect().right();
+    EXPECT_GE(priceWidth, 60);
+    EXPECT_LE(priceWidth, 80);
+    EXPECT_EQ(window->titleRect().topLeft(), QPointF(6, 4));
+    const QRectF chips[] = {window->followChipRect(), window->tickGroupChipRect(), window->baselineChipRect(),
+                            window->basketChipRect(), window->armChipRect(),       window->slChipRect(),
+                            window->tpChipRect(),     window->presetChipRect(),    window->qtyChipRect()};
+    for (const QRectF& rect : chips) {
+        EXPECT_GT(rect.width(), 0);
+        EXPECT_EQ(rect.top(), 4);
+        EXPECT_EQ(rect.height(), 14);
+    }
+    // Right to left in append order: the follow chip is rightmost.
+    EXPECT_GT(window->followChipRect().left(), window->tickGroupChipRect().right());
+    EXPECT_GT(window->armChipRect().left(), window->slChipRect().right());
+    EXPECT_EQ(image.pixel(600, 893), QColor::fromRgba(DomPalette::footerBg).rgb());
+}
+
+TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)
+{
+    auto window = makeWindow();
+    sizeSurface(*window, 800, 600);
+    const QImage image = render(*window, 800, 600);
+
+    EXPECT_EQ(window->framePaintCount(), 1u);
+    EXPECT_GT(window->titleRect().width(), 0);
+    EXPECT_GT(window->followChipRect().width(), 0);
+    EXPECT_EQ(window->bidColumnRect(), QRectF());
+    EXPECT_FLOAT_EQ(window->rowHeight(), 0);
+    EXPECT_EQ(image.pixel(400, 590), QColor::fromRgba(DomPalette::frameBg).rgb());
+}
+
+TEST_F(DomFrameWindowTest, TradingChipsDisappearWithZorevavOff)
+{
+    auto window = makeWindow();
+    window->setZorevavEnabled(false);
+    installBook(*window);
+    sizeSurface(*window, 1200, 900);
+    render(*window, 1200, 900);
+
+    EXPECT_GT(window->followChipRect().width(), 0);
+    EXPECT_EQ(window->armChipRect(), QRectF());
+    EXPECT_EQ(window->qtyChipRect(), QRectF());
+    EXPECT_EQ(window->presetChipRect(), QRectF());
+}
+
+TEST_F(DomFrameWindowTest, HeaderReadsTheWindowsTradingState)
+{
+    auto window = makeWindow();
+    QList<PaperOrder> orders(2);
+    orders[0].id = 1;
+    orders[1].id = 2;
+    window->setWorkingOrders(orders);
+    PaperPosition position;
+    position.qty = -3;
+    window->setPaperPosition(position);
+    EXPECT_EQ(window->headerChipText(ChipWorking), QStringLiteral("W2 S3"));
+    EXPECT_EQ(window->headerChipColor(ChipWorking), DomPalette::targetBlue);
+
+    window->setTradeModeLabel(QStringLiteral("PAPER"));
+    const bool wasLive = streamLiveLabelActive();
+    setStreamLiveLabelActive(true);
+    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("LIVE"));
+    setStreamLiveLabelActive(false);
+    EXPECT_EQ(window->headerChipText(ChipTradeMode), QStringLiteral("PAPER"));
+    setStreamLiveLabelActive(wasLive);
+}
+
+TEST_F(DomFrameWindowTest, CumulativeDepthRunsOutwardFromTheTouch)
+{
+    auto window = makeWindow();
+    installBook(*window);
+    sizeSurface(*window, 1200, 900);
+    render(*window, 1200, 900);
+
+    const int bidRow = window->bestBidRow();
+    const int askRow = window->bestAskRow();
+    ASSERT_GE(bidRow, 2);
+    ASSERT_EQ(askRow, bidRow - 1); // one tick apart, higher prices above
+    const std::vector<int64_t> cum = window->cumDepth();
+    ASSERT_EQ(cum.size(), window->rows().size());
+    const std::pair<int, int64_t> expected[] = {
+        {bidRow, 5},      {bidRow + 1, 12}, {bidRow + 2, 21}, {bidRow + 3, 21},
+        {askRow, 4},      {askRow - 1, 10}, {askRow - 2, 18},
+    };
+    for (const auto& [row, value] : expected)
+        EXPECT_EQ(cum[size_t(row)], value) << "row " << row;
+}
+
+TEST_F(DomFrameWindowTest, BestRowsAreAbsentWithoutABook)
+{
+    auto window = makeWindow();
+    EXPECT_EQ(window->bestBidRow(), -1);
+    EXPECT_EQ(window->bestAskRow(), -1);
+}
+
+} // namespace
+} // namespace veltrane

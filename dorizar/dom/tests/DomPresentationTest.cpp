@@ -1,0 +1,408 @@
+// GPU adoption and its fall-back, the first-frame watchdog, the repaint cadence and the
+// raster surface's life across resizes.
+#include "DomTestSupport.h"
+
+#include "services/tests/LogTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace veltrane::testing_support {
+namespace {
+
+// The GPU side as a test sees it: a fixed policy and verdict, plain widgets as canvases.
+struct FakeGpu {
+    bool candidate = true;
+    int verdict = kGpuVerdictPending;
+    QString detail = QStringLiteral("probe detail");
+    bool presented = false;
+    int scheduled = 0;
+    int created = 0;
+
+    GpuCanvasHooks hooks()
+    {
+        GpuCanvasHooks h;
+        h.policy = [this] {
+            GpuRenderPolicy p;
+            p.glCandidate = candidate;
+            p.summary = QStringLiteral("policy says raster");
+            return p;
+        };
+        h.persistedVerdict = [this] {
+            GpuProbeVerdict v;
+            v.verdict = verdict;
+            v.detail = detail;
+            return v;
+        };
+        h.scheduleSelfTest = [this] { ++scheduled; };
+        h.createCanvas = [this](SkiaGlCanvasOwner*, QWidget* parent) -> QWidget* {
+            ++created;
+            return new QWidget(parent);
+        };
+        h.startGl = [](QWidget*) {};
+        h.hasPresented = [this](QWidget*) { return presented; };
+        return h;
+    }
+};
+
+class DomPresentationTest : public DomFixture {
+protected:
+    // A shown ladder whose GPU calls are the fake's; showing it runs the adoption.
+    std::unique_ptr<DomV2Window> shownWindow()
+    {
+        auto window = makeWindow();
+        window->setGpuHooks(gpu.hooks());
+        window->resize(700, 600);
+        window->show();
+        return window;
+    }
+
+    static int countOf(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    FakeGpu gpu;
+};
+
+struct AdoptionCase {
+    const char* name;
+    std::optional<bool> wanted; // "render/dom_gpu"; empty: unset
+    bool crashed = false;       // "render/dom_gpu_init_crashed"
+    bool forced = false;        // VELTRANE_GPU=1
+    bool candidate = true;
+    int verdict = kGpuVerdictPending;
+    bool expectCanvas = false;
+    const char* expectLine = nullptr; // nullptr: no "dom v2" line at all
+    bool expectScheduled = false;
+};
+
+const AdoptionCase kAdoptionCases[] = {
+    {"WantedButUnsafeVerdictStaysRaster", true, false, false, true, kGpuVerdictUnsafe, false,
+     "dom v2 [ES]: GPU not used -> CPU raster (probe detail)", false},
+    {"UnsetAndUnsafeStopsSilently", std::nullopt, false, false, true, kGpuVerdictUnsafe, false, nullptr, false},
+    {"UnsetAndPendingSchedulesSelfTestSilently", std::nullopt, false, false, true, kGpuVerdictPending, false,
+     nullptr, true},
+    {"UnsetAndSafeAdopts", std::nullopt, false, false, true, kGpuVerdictSafe, true,
+     "dom v2 [ES]: GPU render ON (probe detail)", false},
+    {"StoredCrashFlagKeepsRaster", true, true, false, true, kGpuVerdictSafe, false,
+     "dom v2: prior GL-init crash flag set -> CPU raster", false},
+    {"ForcedOverridesCrashFlag", false, true, true, true, kGpuVerdictUnsafe, true,
+     "dom v2 [ES]: GPU render ON (VELTRANE_GPU=1 force)", false},
+    {"ForcedStillNeedsPolicy", std::nullopt, true, true, false, kGpuVerdictSafe, false,
+     "dom v2 [ES]: GPU not used -> CPU raster (VELTRANE_GPU=1 force)", false},
+    {"NotCandidateGivesPolicyReason", true, false, false, false, kGpuVerdictSafe, false,
+     "dom v2 [ES]: GPU not used -> CPU raster (policy says raster)", false},
+};
+
+class DomGpuAdoptionTest : public DomPresentationTest, public ::testing::WithParamInterface<AdoptionCase> {};
+
+TEST_P(DomGpuAdoptionTest, FollowsSettingsVerdictAndPolicy)
+{
+    const AdoptionCase& c = GetParam();
+    ScopedEnv force("VELTRANE_GPU", c.forced ? std::optional<std::string>("1") : std::nullopt);
+    if (c.wanted)
+        store(QString::fromLatin1(DomV2Window::kGpuSettingKey), *c.wanted);
+    store(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey), c.crashed);
+    gpu.candidate = c.candidate;
+    gpu.verdict = c.verdict;
+
+    auto window = shownWindow();
+
+    EXPECT_EQ(window->hasGlCanvas(), c.expectCanvas);
+    EXPECT_EQ(window->gpuOn(), c.expectCanvas);
+    EXPECT_EQ(gpu.created, c.expectCanvas ? 1 : 0);
+    if (c.expectLine) {
+        EXPECT_TRUE(logged(c.expectLine)) << logText();
+    } else {
+        EXPECT_EQ(countOf(logText(), "dom v2"), 0) << logText();
+    }
+    if (c.expectScheduled) {
+        EXPECT_GE(gpu.scheduled, 1);
+    }
+    if (c.expectCanvas) {
+        // Set before the canvas exists, so a driver crash leaves it behind.
+        EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
+        EXPECT_EQ(window->glCanvas()->geometry(), QRect(0, 0, 700, window->surfaceHeight()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomGpuAdoptionTest, ::testing::ValuesIn(kAdoptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = makeWindow();
+    window->setGpuHooks(gpu.hooks());
+    gpu.verdict = kGpuVerdictPending;
+    window->retryGpuAdoption();
+    EXPECT_EQ(gpu.scheduled, 1);
+    EXPECT_FALSE(window->hasGlCanvas());
+
+    // The probe finishes later: the verdict is safe and the default now wants GL.
+    gpu.verdict = kGpuVerdictSafe;
+    window->resize(700, 600);
+    window->show();
+    window->onGpuVerdictReady(true);
+    EXPECT_TRUE(window->gpuOn());
+    EXPECT_EQ(gpu.created, 1);
+}
+
+TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    ASSERT_TRUE(window->gpuOn());
+    gpu.presented = true;
+    window->gpuFirstFrameWatchdog(window->glCanvas());
+    EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
+    EXPECT_TRUE(window->gpuOn());
+}
+
+TEST_F(DomPresentationTest, WatchdogWithoutPresentFallsBackToRaster)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    ASSERT_TRUE(window->gpuOn());
+    window->gpuFirstFrameWatchdog(window->glCanvas());
+    EXPECT_FALSE(window->gpuOn());
+    EXPECT_FALSE(window->hasGlCanvas());
+    EXPECT_TRUE(logged("dom v2 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
+    EXPECT_TRUE(logged("dom v2 [ES]: GPU path unavailable -> reverting to CPU raster"));
+    // The flag stays: this driver never showed a frame.
+    EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
+}
+
+TEST_F(DomPresentationTest, WatchdogIgnoresACanvasThatIsNoLongerTheWindows)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    QWidget stranger;
+    window->gpuFirstFrameWatchdog(&stranger);
+    EXPECT_TRUE(window->gpuOn());
+    EXPECT_FALSE(logged("watchdog fired"));
+}
+
+TEST_F(DomPresentationTest, ClosingOnGpuClearsTheCrashFlag)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    ASSERT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
+    window.reset();
+    EXPECT_FALSE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool());
+}
+
+TEST_F(DomPresentationTest, PathLostReturnsToARasterSurface)
+{
+    gpu.verdict = kGpuVerdictSafe;
+    auto window = shownWindow();
+    ASSERT_TRUE(window->gpuOn());
+    window->onGpuPathLost();
+    EXPECT_FALSE(window->gpuOn());
+    EXPECT_FALSE(window->hasGlCanvas());
+    EXPECT_FALSE(window->staticLayerValid());
+    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_EQ(window->rasterSurface().format(), QImage::Format_ARGB32_Premultiplied);
+
+    // A second report has nothing left to drop and logs nothing.
+    const int lines = countOf(logText(), "GPU path unavailable");
+    window->onGpuPathLost();
+    EXPECT_EQ(countOf(logText(), "GPU path unavailable"), lines);
+}
+
+// -- pacing --
+
+struct PacingCase {
+    const char* name;
+    int64_t bookAgeMs;  // < 0: no book
+    int64_t printAgeMs; // < 0: no print
+    bool flash = false;
+    bool repaintSoon = false;
+    bool paintedFirst = false; // lets the renderer lay out rows, so an idle view is settled
+    int expectInterval;
+};
+
+const PacingCase kPacingCases[] = {
+    {"PrintTwoAndAHalfSecondsAgo", 2500, 2500, false, false, false, 100},
+    {"FreshPrint", 500, 500, false, false, false, 33},
+    {"PrintThirtyOneSecondsAgoFreshBook", 1000, 31000, false, false, false, 0},
+    {"BookTenSecondsOld", 10000, -1, false, false, false, 500},
+    {"BookFortySecondsOld", 40000, -1, false, false, false, 1000},
+    {"ClickFlashRunning", 1000, -1, true, false, false, 33},
+    {"RepaintSoonWhileUnsettled", 1000, -1, false, true, false, 33},
+    {"RepaintSoonWhileSettled", 1000, -1, false, true, true, 16},
+    {"IdleFreshBook", 1000, -1, false, false, true, 0},
+};
+
+class DomPacingTest : public DomPresentationTest, public ::testing::WithParamInterface<PacingCase> {};
+
+TEST_P(DomPacingTest, ChoosesTheCadence)
+{
+    const PacingCase& c = GetParam();
+    auto window = makeWindow();
+    window->setGpuHooks(gpu.hooks());
+    const int64_t start = kDomNowMs;
+    if (c.bookAgeMs >= 0) {
+        setNow(start - c.bookAgeMs);
+        window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+        ASSERT_TRUE(window->hasBook());
+    }
+    if (c.printAgeMs >= 0) {
+        setNow(start - c.printAgeMs);
+        window->ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
+    }
+    setNow(start);
+    if (c.paintedFirst) {
+        // The renderer lays out the rows; an unscrolled view is then settled.
+        window->resize(700, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->repaint();
+        ASSERT_GT(window->rowHeight(), 0);
+    }
+    // What ingest asked for is drawn first, and the frame took its snapshot.
+    window->paceFrame();
+    window->snapshotForPaint(start);
+    if (c.flash)
+        window->recordClickFlash(true, 1, 5000.25);
+    if (c.repaintSoon)
+        window->requestRepaintSoon();
+    EXPECT_EQ(window->paceIntervalMs(), c.expectInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DomPacingTest, ::testing::ValuesIn(kPacingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DomPresentationTest, IdleLadderNeverRepaints)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    window->snapshotForPaint(kDomNowMs);
+    window->paceFrame(); // the book's own repaint
+    for (int64_t t = 100; t <= 4000; t += 100) {
+        setNow(kDomNowMs + t);
+        window->snapshotForPaint(kDomNowMs + t);
+        ASSERT_EQ(window->paceIntervalMs(), 0) << "at +" << t << " ms";
+        ASSERT_FALSE(window->paceFrame()) << "at +" << t << " ms";
+    }
+}
+
+TEST_F(DomPresentationTest, StaleBookRepaintsOnlyAtItsCadence)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    const int64_t t0 = kDomNowMs + 10000;
+    setNow(t0);
+    window->snapshotForPaint(t0);
+    ASSERT_TRUE(window->paceFrame());
+    EXPECT_EQ(window->lastPaintTickMs(), t0);
+    int repaints = 0;
+    for (int64_t t = 16; t <= 2000; t += 16) {
+        setNow(t0 + t);
+        window->snapshotForPaint(t0 + t);
+        repaints += window->paceFrame() ? 1 : 0;
+    }
+    EXPECT_EQ(repaints, 3); // at about +500, +1000 and +1500 ms
+}
+
+TEST_F(DomPresentationTest, RepaintSoonIsConsumedByOneFrame)
+{
+    auto window = makeWindow();
+    window->requestRepaintSoon();
+    EXPECT_TRUE(window->paceFrame());
+    EXPECT_FALSE(window->repaintSoon());
+    EXPECT_FALSE(window->paceFrame());
+}
+
+TEST_F(DomPresentationTest, FarPriceRecentresTheAnchor)
+{
+    auto window = makeWindow();
+    window->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.00, 0.25, 20, 10, 1));
+    const double anchor = window->anchorPrice();
+    ASSERT_GT(anchor, 0);
+    const uint64_t before = window->recentreCount();
+
+    // 20 rows away is within the 28-row limit of a 60-row ladder.
+    window->ingestTrade(QStringLiteral("ES"), anchor + 20 * 0.25, 1, true);
+    window->recentreIfFar();
+    EXPECT_EQ(window->anchorPrice(), anchor);
+
+    window->ingestTrade(QStringLiteral("ES"), anchor + 40 * 0.25, 1, true);
+    window->recentreIfFar();
+    EXPECT_EQ(window->anchorPrice(), anchor + 40 * 0.25);
+    EXPECT_EQ(window->scrollTicks(), 0);
+    EXPECT_EQ(window->recentreCount(), before + 1);
+}
+
+// -- surface and order bar --
+
+TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
+{
+    auto window = makeWindow();
+    window->resize(700, 600);
+    window->show();
+    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
+    EXPECT_FALSE(window->surfacePainted());
+}
+
+TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
+{
+    auto window = makeWindow();
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->repaint();
+    ASSERT_TRUE(window->surfacePainted());
+
+    window->resize(720, 620);
+    EXPECT_TRUE(window->resizeRebuildPending());
+    EXPECT_FALSE(window->isSurfaceInSync());
+    EXPECT_EQ(window->rasterSurface().size(), QSize(700, 576));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isSurfaceInSync() && waited.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window->isSurfaceInSync());
+    EXPECT_EQ(window->rasterSurface().size(), QSize(720, 596));
+}
+
+TEST_F(DomPresentationTest, OrderBarButtonsSitInTheBottomStrip)
+{
+    auto window = makeWindow();
+    window->resize(700, 600);
+    window->show();
+    window->layoutOrderBar();
+    const auto buttons = window->findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    int hedgeCount = 0;
+    for (QPushButton* button : buttons) {
+        EXPECT_EQ(button->geometry().top(), 600 - 21) << button->text().toStdString();
+        EXPECT_EQ(button->geometry().height(), 18);
+        if (button->geometry().width() == 64)
+            ++hedgeCount;
+    }
+    // From x 6: 56 + 4 + 56 + 10 + 40 + 4 + 40 + 10 + 52 + 4 + 52 + 4 → reverse at 338, 60 wide.
+    std::vector<int> lefts;
+    for (QPushButton* button : buttons)
+        lefts.push_back(button->geometry().left());
+    std::sort(lefts.begin(), lefts.end());
+    const std::vector<int> expected{6, 66, 132, 176, 226, 282, 338, 402};
+    EXPECT_EQ(lefts, expected);
+    EXPECT_EQ(hedgeCount, 1);
+}
+
+} // namespace
+} // namespace veltrane::testing_support

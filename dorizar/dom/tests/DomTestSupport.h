@@ -1,0 +1,152 @@
+// Ladder tests: one QApplication, a private home (settings in a temporary folder, the
+// log open and readable), the depth clock pinned, books built from price/size lists and
+// ladders made with history fetches off unless a test asks for them.
+#pragma once
+
+#include "dom/DomV2Window.h"
+#include "journal/HistoricalTickFetcher.h"
+#include "marketdata/DepthBook.h"
+#include "services/SessionToken.h"
+
+#include "IsolatedHomeFixture.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace veltrane::testing_support {
+
+inline QApplication& domTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "dorizar_dom_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: the process is ending anyway.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// 2026-03-05 14:30:00 UTC, a Thursday.
+inline constexpr int64_t kDomNowMs = 1772721000000;
+
+struct DomLevel {
+    double price = 0;
+    int size = 0;
+};
+
+// A book as the stream would send it; `seq` > 0 stamps it with a sequence number,
+// else `timestampMs` > 0 with a time, else it carries no ordering key.
+inline std::shared_ptr<const DepthBook> makeBook(const std::vector<DomLevel>& bids, const std::vector<DomLevel>& asks,
+                                                 int64_t seq = 0, int64_t timestampMs = 0)
+{
+    const auto side = [](const std::vector<DomLevel>& levels) {
+        QJsonArray array;
+        for (const DomLevel& level : levels)
+            array.append(QJsonObject{{QStringLiteral("price"), level.price}, {QStringLiteral("size"), level.size}});
+        return array;
+    };
+    QJsonObject message{{QStringLiteral("bids"), side(bids)}, {QStringLiteral("asks"), side(asks)}};
+    if (seq > 0)
+        message.insert(QStringLiteral("seq"), double(seq));
+    else if (timestampMs > 0)
+        message.insert(QStringLiteral("timestamp"), double(timestampMs));
+    return std::make_shared<const DepthBook>(parseDepthBook(message));
+}
+
+// `count` levels a side, one tick apart, around a touch of bestBid / bestBid + tick.
+inline std::shared_ptr<const DepthBook> makeLadderBook(double bestBid, double tick, int count, int size, int64_t seq)
+{
+    std::vector<DomLevel> bids;
+    std::vector<DomLevel> asks;
+    for (int i = 0; i < count; ++i) {
+        bids.push_back({bestBid - i * tick, size});
+        asks.push_back({bestBid + (i + 1) * tick, size});
+    }
+    return makeBook(bids, asks, seq);
+}
+
+// Records every window asked for; the test answers with answer().
+class FakeTickFetcher : public HistoricalTickFetcher {
+public:
+    struct Request {
+        QString symbol;
+        qint64 fromMs = 0;
+        qint64 toMs = 0;
+    };
+
+    using HistoricalTickFetcher::HistoricalTickFetcher;
+
+    void fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs) override
+    {
+        requests.push_back({symbol, fromMs, toMs});
+    }
+    void abort() override { ++aborts; }
+
+    // Answers the newest request with these ticks.
+    void answer(const QList<HistoricalTick>& ticks, bool truncated = false)
+    {
+        const Request last = requests.back();
+        emit windowReady(last.symbol, last.fromMs, last.toMs, ticks, truncated, false);
+    }
+
+    std::vector<Request> requests;
+    int aborts = 0;
+};
+
+class ScopedSessionToken {
+public:
+    explicit ScopedSessionToken(const QString& token) : old_(sessionToken()) { setSessionToken(token); }
+    ~ScopedSessionToken() { setSessionToken(old_); }
+    ScopedSessionToken(const ScopedSessionToken&) = delete;
+    ScopedSessionToken& operator=(const ScopedSessionToken&) = delete;
+
+private:
+    QString old_;
+};
+
+// Private settings and log, the depth clock pinned at kDomNowMs and put back afterwards.
+class DomFixture : public IsolatedHomeFixture {
+protected:
+    DomFixture() { domTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        setDepthClockMs(kDomNowMs);
+    }
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    static void setNow(int64_t ms) { setDepthClockMs(ms); }
+
+    static void store(const QString& key, const QVariant& value) { QSettings().setValue(key, value); }
+    static QVariant stored(const QString& key) { return QSettings().value(key); }
+
+    // History fetches stay off unless asked for, so no test reaches for a backend.
+    static std::unique_ptr<DomV2Window> makeWindow(bool historyFetch = false)
+    {
+        auto window = std::make_unique<DomV2Window>();
+        window->setHistoryFetchEnabled(historyFetch);
+        return window;
+    }
+};
+
+// -- more helpers: each helper adds its own marked section below --
+// (end of more helpers)
+
+} // namespace veltrane::testing_support

@@ -1,0 +1,536 @@
+// Arming, the order bar, the trading hotkeys and the trading state the shell pushes.
+#include "DomTestSupport.h"
+
+#include "audio/SoundEngine.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <functional>
+#include <optional>
+
+using namespace veltrane;
+using namespace veltrane::testing_support;
+
+namespace {
+
+PaperOrder order(int64_t id, bool buy, double price, bool bracketChild = false)
+{
+    PaperOrder o;
+    o.id = id;
+    o.symbol = QStringLiteral("ES");
+    o.buy = buy;
+    o.qty = 1;
+    o.price = price;
+    o.bracketChild = bracketChild;
+    return o;
+}
+
+enum Button { Buy, Sell, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge };
+
+// Every request signal of the ladder, counted.
+struct RequestSpies {
+    explicit RequestSpies(DomV2Window* w)
+        : limit(w, &DomV2Window::orderClickRequested), market(w, &DomV2Window::marketOrderRequested),
+          cancel(w, &DomV2Window::cancelOrderRequested), flatten(w, &DomV2Window::flattenRequested),
+          reverse(w, &DomV2Window::reverseRequested), hedge(w, &DomV2Window::hedgingToggleRequested)
+    {
+    }
+    int total() const
+    {
+        return int(limit.count() + market.count() + cancel.count() + flatten.count() + reverse.count() +
+                   hedge.count());
+    }
+    QSignalSpy limit;
+    QSignalSpy market;
+    QSignalSpy cancel;
+    QSignalSpy flatten;
+    QSignalSpy reverse;
+    QSignalSpy hedge;
+};
+
+class DomTradingTest : public DomFixture {
+protected:
+    void SetUp() override
+    {
+        DomFixture::SetUp();
+        SoundEngine::instance().clearPlayedClips();
+    }
+
+    std::unique_ptr<DomV2Window> makeTradingWindow()
+    {
+        auto w = makeWindow();
+        w->resize(400, 600);
+        return w;
+    }
+
+    // A fresh book around 5000.00 / 5000.25, installed now.
+    static void giveBook(DomV2Window& w, int64_t seq = 1)
+    {
+        w.ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.0, 0.25, 10, 20, seq));
+    }
+
+    static void arm(DomV2Window& w)
+    {
+        if (!w.isArmed())
+            w.toggleArmedFromChip();
+        SoundEngine::instance().clearPlayedClips();
+    }
+};
+
+TEST_F(DomTradingTest, RiskLockoutLeavesOnlyTheWayOut)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(DomV2Window&)> action;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"flatten", [](DomV2Window& w) { return w.hotkeyFlatten(); }, true},
+        {"cancelLast", [](DomV2Window& w) { return w.hotkeyCancelLast(); }, true},
+        {"cancelAll", [](DomV2Window& w) { return w.hotkeyCancelAll(); }, true},
+        {"buyBid", [](DomV2Window& w) { return w.hotkeyBuyBid(); }, false},
+        {"sellAsk", [](DomV2Window& w) { return w.hotkeySellAsk(); }, false},
+        {"market", [](DomV2Window& w) { return w.hotkeyMarket(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeTradingWindow();
+        giveBook(*w);
+        w->setWorkingOrders({order(3, true, 4999.0)});
+        arm(*w);
+        w->setRiskLockout(true);
+        ASSERT_FALSE(w->isArmed());
+        RequestSpies spies(w.get());
+
+        EXPECT_EQ(c.action(*w), c.acts);
+        EXPECT_EQ(spies.total() > 0, c.acts);
+        if (!c.acts) {
+            EXPECT_EQ(w->notArmedFlashMs(), kDomNowMs);
+        }
+    }
+}
+
+TEST_F(DomTradingTest, UnarmedLadderRefusesEveryOrderAndShowsWhy)
+{
+    auto w = makeTradingWindow();
+    giveBook(*w);
+    w->setWorkingOrders({order(3, true, 4999.0)});
+    RequestSpies spies(w.get());
+
+    EXPECT_FALSE(w->hotkeyBuyBid());
+    EXPECT_FALSE(w->hotkeyMarket(false));
+    EXPECT_FALSE(w->hotkeyFlatten());
+    EXPECT_FALSE(w->hotkeyCancelAll());
+    EXPECT_EQ(spies.total(), 0);
+    EXPECT_EQ(w->notArmedFlashMs(), kDomNowMs);
+}
+
+TEST_F(DomTradingTest, QuantityPresetsAreCappedByTheRiskLimit)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> maxQty;
+        int preset;
+        int expected;
+    };
+    const Case cases[] = {
+        {"unset: preset 5 is 10", std::nullopt, 5, 10},
+        {"unset: preset 4 is 5", std::nullopt, 4, 5},
+        {"below one reads as 10", 0, 5, 10},
+        {"cap 3: preset 4", 3, 4, 3},
+        {"cap 3: preset 5", 3, 5, 3},
+        {"cap 3: preset 2 untouched", 3, 2, 2},
+        {"cap 7: preset 5", 7, 5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(QStringLiteral("risk/max_order_qty"));
+        if (c.maxQty) {
+            store(QStringLiteral("risk/max_order_qty"), *c.maxQty);
+        }
+        auto w = makeTradingWindow();
+        QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
+
+        EXPECT_TRUE(w->hotkeyQtyPreset(c.preset));
+        EXPECT_EQ(w->tradeQty(), c.expected);
+        ASSERT_EQ(changed.count(), c.expected == 1 ? 0 : 1);
+    }
+}
+
+TEST_F(DomTradingTest, QuantityPresetOutsideOneToFiveOrHiddenTradingDoesNothing)
+{
+    auto w = makeTradingWindow();
+    QSignalSpy changed(w.get(), &DomV2Window::tradeQtyChanged);
+    EXPECT_FALSE(w->hotkeyQtyPreset(0));
+    EXPECT_FALSE(w->hotkeyQtyPreset(6));
+    w->setZorevavEnabled(false);
+    EXPECT_FALSE(w->hotkeyQtyPreset(3));
+    EXPECT_EQ(w->tradeQty(), 1);
+    EXPECT_EQ(changed.count(), 0);
+
+    w->setZorevavEnabled(true);
+    EXPECT_TRUE(w->hotkeyQtyPreset(3));
+    EXPECT_TRUE(w->hotkeyQtyPreset(3));
+    EXPECT_EQ(changed.count(), 1) << "a preset that changes nothing emits nothing";
+}
+
+TEST_F(DomTradingTest, BidAskHotkeysRefuseAStaleBook)
+{
+    struct Case {
+        const char* name;
+        int64_t ageMs;
+        bool buy;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"bid, fresh book", 0, true, true},
+        {"bid, 4000 ms old", 4000, true, true},
+        {"bid, 4001 ms old", 4001, true, false},
+        {"ask, 4000 ms old", 4000, false, true},
+        {"ask, 4001 ms old", 4001, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow(kDomNowMs);
+        auto w = makeTradingWindow();
+        giveBook(*w);
+        ASSERT_TRUE(w->hasBook());
+        ASSERT_EQ(w->lastBookMs(), kDomNowMs);
+        arm(*w);
+        EXPECT_TRUE(w->hotkeyQtyPreset(2));
+        QSignalSpy limit(w.get(), &DomV2Window::orderClickRequested);
+
+        setNow(kDomNowMs + c.ageMs);
+        EXPECT_EQ(c.buy ? w->hotkeyBuyBid() : w->hotkeySellAsk(), c.sends);
+        ASSERT_EQ(limit.count(), c.sends ? 1 : 0);
+        if (c.sends) {
+            const QList<QVariant> args = limit.first();
+            EXPECT_EQ(args.at(0).toString(), QStringLiteral("ES"));
+            EXPECT_EQ(args.at(1).toBool(), c.buy);
+            EXPECT_EQ(args.at(2).toInt(), 2);
+            EXPECT_DOUBLE_EQ(args.at(3).toDouble(), c.buy ? w->bestBid() : w->bestAsk());
+            EXPECT_DOUBLE_EQ(args.at(6).toDouble(), w->tickInUse());
+            EXPECT_DOUBLE_EQ(w->clickFlashPrice(), args.at(3).toDouble());
+            EXPECT_EQ(w->clickFlashMs(), kDomNowMs + c.ageMs);
+        } else {
+            EXPECT_EQ(w->notArmedFlashMs(), 0) << "a stale book refuses without the not-armed cue";
+        }
+    }
+}
+
+TEST_F(DomTradingTest, BidHotkeyNeedsABook)
+{
+    auto w = makeTradingWindow();
+    arm(*w);
+    QSignalSpy limit(w.get(), &DomV2Window::orderClickRequested);
+    EXPECT_FALSE(w->hotkeyBuyBid());
+    EXPECT_FALSE(w->hotkeySellAsk());
+    EXPECT_EQ(limit.count(), 0);
+}
+
+TEST_F(DomTradingTest, MarketHotkeyCarriesTheBracketAndIgnoresBookAge)
+{
+    auto w = makeTradingWindow();
+    giveBook(*w);
+    arm(*w);
+    ASSERT_TRUE(w->cycleBracketPreset()); // SIMPLE: 8 / 8
+    setNow(kDomNowMs + 60000);
+    QSignalSpy market(w.get(), &DomV2Window::marketOrderRequested);
+
+    EXPECT_TRUE(w->hotkeyMarket(false));
+    ASSERT_EQ(market.count(), 1);
+    const QList<QVariant> args = market.first();
+    EXPECT_EQ(args.at(1).toBool(), false);
+    EXPECT_EQ(args.at(2).toInt(), 1);
+    EXPECT_EQ(args.at(3).toInt(), 8);
+    EXPECT_EQ(args.at(4).toInt(), 8);
+    EXPECT_DOUBLE_EQ(args.at(5).toDouble(), w->tickInUse());
+    EXPECT_EQ(args.at(6).toInt(), 0);
+    EXPECT_DOUBLE_EQ(w->clickFlashPrice(), w->refPrice()) << "no trade yet: the flash sits at the reference price";
+}
+
+TEST_F(DomTradingTest, CancelLastTakesTheNewestEntryAndSkipsBracketLegs)
+{
+    struct Case {
+        const char* name;
+        QList<PaperOrder> orders;
+        std::optional<qint64> cancelled;
+    };
+    const Case cases[] = {
+        {"entries 5 and 7 with a leg 9", {order(5, true, 4990), order(9, false, 5010, true), order(7, true, 4995)}, 7},
+        {"only legs", {order(9, false, 5010, true), order(10, true, 4980, true)}, std::nullopt},
+        {"no orders", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeTradingWindow();
+        arm(*w);
+        w->setWorkingOrders(c.orders);
+        QSignalSpy cancel(w.get(), &DomV2Window::cancelOrderRequested);
+
+        EXPECT_EQ(w->hotkeyCancelLast(), c.cancelled.has_value());
+        ASSERT_EQ(cancel.count(), c.cancelled ? 1 : 0);
+        if (c.cancelled) {
+            EXPECT_EQ(cancel.first().at(0).toLongLong(), *c.cancelled);
+        }
+    }
+}
+
+TEST_F(DomTradingTest, CancelAllCancelsLegsTooInListOrder)
+{
+    auto w = makeTradingWindow();
+    arm(*w);
+    EXPECT_FALSE(w->hotkeyCancelAll()) << "nothing to cancel";
+    w->setWorkingOrders({order(5, true, 4990), order(9, false, 5010, true), order(7, true, 4995)});
+    QSignalSpy cancel(w.get(), &DomV2Window::cancelOrderRequested);
+
+    EXPECT_TRUE(w->hotkeyCancelAll());
+    ASSERT_EQ(cancel.count(), 3);
+    EXPECT_EQ(cancel.at(0).at(0).toLongLong(), 5);
+    EXPECT_EQ(cancel.at(1).at(0).toLongLong(), 9);
+    EXPECT_EQ(cancel.at(2).at(0).toLongLong(), 7);
+}
+
+TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
+{
+    auto w = makeTradingWindow();
+    w->setWorkingOrders({order(1, true, 5000.0)});
+    setNow(kDomNowMs + 5);
+    w->setWorkingOrders({order(1, true, 5000.0), order(2, false, 5001.0)});
+    EXPECT_TRUE(w->orderMoves().empty()) << "an unmoved order and a new one are no moves";
+
+    for (int i = 1; i <= 17; ++i) {
+        setNow(kDomNowMs + 100 * i);
+        w->setWorkingOrders({order(1, true, 5000.0 - 0.25 * i), order(2, false, 5001.0)});
+    }
+    ASSERT_EQ(w->orderMoves().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->orderMoves().front().fromPrice, 5000.0 - 0.25) << "the first move is gone";
+    EXPECT_DOUBLE_EQ(w->orderMoves().back().toPrice, 5000.0 - 0.25 * 17);
+    EXPECT_TRUE(w->orderMoves().back().buy);
+    EXPECT_EQ(w->orderMoves().back().startMs, kDomNowMs + 1700);
+    EXPECT_EQ(w->clickFlashMs(), kDomNowMs + 1700);
+    EXPECT_EQ(w->workingOrders().size(), 2);
+}
+
+TEST_F(DomTradingTest, RowFlashesKeepTheNewestSixteen)
+{
+    auto w = makeTradingWindow();
+    for (int i = 0; i < 17; ++i)
+        w->addRowFlash(5000.0 + i, i % 2 == 0, i % 3 == 0);
+    ASSERT_EQ(w->rowFlashes().size(), 16u);
+    EXPECT_DOUBLE_EQ(w->rowFlashes().front().price, 5001.0);
+    EXPECT_EQ(w->clickFlashMs(), kDomNowMs);
+}
+
+TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
+{
+    auto w = makeTradingWindow();
+    arm(*w);
+    QSignalSpy armed(w.get(), &DomV2Window::armedChanged);
+
+    w->setRiskLockout(true);
+    w->setRiskLockout(true);
+
+    EXPECT_FALSE(w->isArmed());
+    EXPECT_TRUE(w->isRiskLocked());
+    ASSERT_EQ(armed.count(), 1);
+    EXPECT_FALSE(armed.first().at(0).toBool());
+    const QList<SoundEngine::Clip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
+    EXPECT_EQ(SoundEngine::instance().playedClips(), expected);
+}
+
+TEST_F(DomTradingTest, ArmChipTogglesWithSoundUnlessLocked)
+{
+    auto w = makeTradingWindow();
+    QSignalSpy armed(w.get(), &DomV2Window::armedChanged);
+
+    w->toggleArmedFromChip();
+    w->toggleArmedFromChip();
+    const QList<SoundEngine::Clip> expected{{QStringLiteral("sfx/veltrane-arm.wav"), 1},
+                                            {QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
+    EXPECT_EQ(SoundEngine::instance().playedClips(), expected);
+    ASSERT_EQ(armed.count(), 2);
+    EXPECT_TRUE(armed.at(0).at(0).toBool());
+    EXPECT_FALSE(armed.at(1).at(0).toBool());
+
+    w->setRiskLockout(true);
+    SoundEngine::instance().clearPlayedClips();
+    setNow(kDomNowMs + 10);
+    w->toggleArmedFromChip();
+    EXPECT_FALSE(w->isArmed());
+    EXPECT_EQ(armed.count(), 2);
+    EXPECT_TRUE(SoundEngine::instance().playedClips().isEmpty());
+    EXPECT_EQ(w->notArmedFlashMs(), kDomNowMs + 10);
+}
+
+TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
+{
+    auto w = makeTradingWindow();
+    w->show();
+    arm(*w);
+    QSignalSpy armed(w.get(), &DomV2Window::armedChanged);
+    const int fullHeight = w->height();
+
+    w->setZorevavEnabled(false);
+
+    EXPECT_FALSE(w->isArmed());
+    ASSERT_EQ(armed.count(), 1);
+    EXPECT_TRUE(SoundEngine::instance().playedClips().isEmpty());
+    for (QPushButton* button : w->orderBarButtons()) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    }
+    EXPECT_EQ(w->surfaceHeight(), fullHeight);
+    EXPECT_FALSE(w->hotkeyFlatten());
+    EXPECT_FALSE(w->cycleBracketPreset());
+    EXPECT_EQ(w->notArmedFlashMs(), 0) << "hidden trading refuses without the not-armed cue";
+
+    w->setZorevavEnabled(true);
+    EXPECT_EQ(w->surfaceHeight(), fullHeight - 24);
+    EXPECT_TRUE(w->orderBarButtons().front()->isVisible());
+}
+
+TEST_F(DomTradingTest, BracketPresetCycleWrapsAndLeavesQuantity)
+{
+    auto w = makeTradingWindow();
+    EXPECT_EQ(w->bracketPresetIndex(), 0);
+    struct Step {
+        int index;
+        int tp;
+        int sl;
+        int mode;
+    };
+    const Step expected[] = {{1, 8, 8, 0}, {2, 25, 15, 0}, {3, 2, 15, 0}, {4, 4, 15, 0}, {5, 8, 15, 0},
+                             {6, 12, 15, 0}, {7, 25, 15, 2}, {8, 5, 5, 1}, {9, 5, 15, 2}, {0, 0, 0, 0}};
+    for (const Step& s : expected) {
+        SCOPED_TRACE(s.index);
+        ASSERT_TRUE(w->cycleBracketPreset());
+        EXPECT_EQ(w->bracketPresetIndex(), s.index);
+        EXPECT_EQ(w->tpTicks(), s.tp);
+        EXPECT_EQ(w->slTicks(), s.sl);
+        EXPECT_EQ(w->bracketMode(), s.mode);
+        EXPECT_EQ(w->tradeQty(), 1) << "the contracts column is not applied by the cycle";
+    }
+    EXPECT_EQ(DomV2Window::bracketPresetChipText(w->bracketPresetIndex()), QStringLiteral("BRKT \u2014"));
+}
+
+TEST_F(DomTradingTest, OrderBarButtonsAskOnlyWhenTheirGuardPasses)
+{
+    struct Case {
+        const char* name;
+        Button button;
+        bool armed;
+        bool locked;
+        const char* signal; // nullptr: none
+        bool notArmedCue;
+    };
+    const Case cases[] = {
+        {"BUY armed", Buy, true, false, "market", false},
+        {"BUY unarmed", Buy, false, false, nullptr, true},
+        {"SELL armed", Sell, true, false, "market", false},
+        {"SELL locked", Sell, false, true, nullptr, true},
+        {"Mkt is a label", Mkt, true, false, nullptr, false},
+        {"Lmt is a label", Lmt, true, false, nullptr, false},
+        {"Cancel armed", Cancel, true, false, "cancel", false},
+        {"Cancel locked", Cancel, false, true, "cancel", false},
+        {"Cancel unarmed", Cancel, false, false, nullptr, true},
+        {"Flatten locked", Flatten, false, true, "flatten", false},
+        {"Flatten unarmed", Flatten, false, false, nullptr, true},
+        {"Reverse armed", Reverse, true, false, "reverse", false},
+        {"Reverse unarmed", Reverse, false, false, nullptr, true},
+        {"Hedge unarmed", Hedge, false, false, "hedge", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeTradingWindow();
+        w->setWorkingOrders({order(4, true, 4990), order(6, false, 5010)});
+        if (c.armed)
+            arm(*w);
+        w->setRiskLockout(c.locked);
+        RequestSpies spies(w.get());
+
+        w->orderBarButtons().at(c.button)->click();
+
+        const QString signal = QString::fromLatin1(c.signal ? c.signal : "");
+        EXPECT_EQ(spies.market.count(), signal == QStringLiteral("market") ? 1 : 0);
+        EXPECT_EQ(spies.cancel.count(), signal == QStringLiteral("cancel") ? 2 : 0);
+        EXPECT_EQ(spies.flatten.count(), signal == QStringLiteral("flatten") ? 1 : 0);
+        EXPECT_EQ(spies.reverse.count(), signal == QStringLiteral("reverse") ? 1 : 0);
+        EXPECT_EQ(spies.hedge.count(), signal == QStringLiteral("hedge") ? 1 : 0);
+        EXPECT_EQ(spies.limit.count(), 0);
+        EXPECT_EQ(w->notArmedFlashMs(), c.notArmedCue ? kDomNowMs : 0);
+        if (signal == QStringLiteral("market")) {
+            EXPECT_EQ(spies.market.first().at(1).toBool(), c.button == Buy);
+        }
+    }
+}
+
+TEST_F(DomTradingTest, OrderBarLooksAsSpecified)
+{
+    auto w = makeTradingWindow();
+    const QList<QPushButton*> buttons = w->orderBarButtons();
+    ASSERT_EQ(buttons.size(), 8);
+    const QStringList texts{"BUY", "SELL", "Mkt", "Lmt", "Cancel", "Flatten", "Reverse", "Hedge: Off"};
+    for (int i = 0; i < buttons.size(); ++i) {
+        ASSERT_NE(buttons[i], nullptr);
+        EXPECT_EQ(buttons[i]->text(), texts[i]);
+        EXPECT_EQ(buttons[i]->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_EQ(buttons[i]->parentWidget(), w.get());
+    }
+    EXPECT_TRUE(buttons[Buy]->styleSheet().contains(QStringLiteral("color:#9ec1ff")));
+    EXPECT_TRUE(buttons[Sell]->styleSheet().contains(QStringLiteral("color:#ff9e9e")));
+    EXPECT_EQ(buttons[Mkt]->toolTip(), buttons[Lmt]->toolTip());
+    EXPECT_TRUE(buttons[Hedge]->toolTip().startsWith(QStringLiteral("Hedging OFF (default)")));
+
+    w->setHedgingAllowed(true);
+    EXPECT_EQ(buttons[Hedge]->text(), QStringLiteral("Hedge: ON"));
+    EXPECT_TRUE(w->hedgingAllowed());
+}
+
+TEST_F(DomTradingTest, TradeModeLabelIgnoresEmpty)
+{
+    auto w = makeTradingWindow();
+    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("PAPER"));
+    w->setTradeModeLabel(QStringLiteral("LIVE"));
+    w->setTradeModeLabel(QString());
+    EXPECT_EQ(w->tradeModeLabel(), QStringLiteral("LIVE"));
+}
+
+TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
+{
+    auto w = makeTradingWindow();
+    SymbolSessionStats stats;
+    stats.valid = true;
+    stats.trades = 2;
+    w->setSessionStats(stats);
+    EXPECT_EQ(w->statsEdgeMs(), 0) << "a hidden ladder fetches nothing";
+
+    w->show();
+    stats.trades = 3;
+    w->setSessionStats(stats);
+    EXPECT_EQ(w->statsEdgeMs(), kDomNowMs);
+    EXPECT_EQ(w->statsEdge().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(w->sessionStats(), stats);
+
+    struct Case {
+        const char* name;
+        int64_t atMs;
+        int trades;
+        int64_t fetchedMs;
+    };
+    const Case cases[] = {
+        {"same trades, 59999 ms old: kept", kDomNowMs + 59999, 3, kDomNowMs},
+        {"same trades, 60000 ms old: refetched", kDomNowMs + 60000, 3, kDomNowMs + 60000},
+        {"new trade: refetched", kDomNowMs + 60010, 4, kDomNowMs + 60010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow(c.atMs);
+        stats.trades = c.trades;
+        w->setSessionStats(stats);
+        EXPECT_EQ(w->statsEdgeMs(), c.fetchedMs);
+    }
+}
+
+} // namespace
