@@ -20,7 +20,7 @@ namespace veltrane {
 // the workspace empty.
 struct ChartComputedSnapshot {
     std::shared_ptr<ChartV2Workspace> workspace;
-    std::vector<studies::StudyResult> studyResults; // one per spec of a known type, in spec order
+    std::vector<studies::StudyResult> studyResults; // one per requested study the registry knows, in request order
 };
 
 // Captured by value at submit; the job touches nothing of the chart.

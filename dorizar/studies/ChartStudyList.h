@@ -35,7 +35,7 @@ public:
     // The new entry's id, or 0 when the registry has no study of that type.
     quint64 add(const QString& typeId);
 
-    // One spec per entry, in list order, with every declared input at its current value.
+    // What to compute for each entry, in list order, with every declared input at its current value.
     std::vector<studies::StudySpec> specs() const;
     // Each result goes to the entry with its id; results of removed entries are dropped.
     void installResults(const std::vector<studies::StudyResult>& results);

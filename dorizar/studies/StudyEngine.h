@@ -39,7 +39,8 @@ struct StudyNode {
     bool computed = false;
 };
 
-// One result per spec whose type id the registry knows, in spec order.
+// Computes every requested study over the bars: one result per study whose type id the
+// registry knows, in request order; unknown types are skipped.
 std::vector<StudyResult> computeStudyOutputs(const std::vector<StudySpec>& specs, const StudyContext& context);
 // Resolves every node's refs to node indices; blocks bad refs, self-reads and loops.
 void resolveStudyGraph(std::vector<StudyNode>& nodes);

@@ -44,10 +44,10 @@ ChartLiveBar runningBar()
     return bar;
 }
 
+// A copy of `bar` with one edit applied: each case names only what it changes.
 template <typename Edit>
-ChartLiveBar runningBarWith(Edit edit)
+ChartLiveBar edited(ChartLiveBar bar, Edit edit)
 {
-    ChartLiveBar bar = runningBar();
     edit(bar);
     return bar;
 }
@@ -94,7 +94,7 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
     };
     const std::vector<Case> cases = {
         {"a print inside the range moves the close by a quarter", runningBar(), 100, 104, 3, true, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.close = 101;
              b.secondaryClose = 104;
              b.volume = 13;
@@ -102,7 +102,7 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
          }),
          104, true},
         {"a 7 % print applies and raises the high", runningBar(), 100, 107, 1, false, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.high = 107;
              b.close = 101.75;
              b.secondaryHigh = 107;
@@ -114,7 +114,7 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
         {"a jump keeps the bar but becomes the last price", runningBar(), 100, 109, 1, true, 0.01, true,
          runningBar(), 109, true},
         {"without a tick size a far print applies", runningBar(), 100, 140, 0, true, 0, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.high = 140;
              b.close = 110;
              b.secondaryHigh = 140;
@@ -122,7 +122,7 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
          }),
          140, true},
         {"a low print lowers both lows", runningBar(), 100, 98, 2, false, 0, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.low = 98;
              b.close = 99.5;
              b.secondaryLow = 98;
@@ -131,21 +131,21 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
              b.sellVolume = 6;
          }),
          98, true},
-        {"the close is clamped to the high", runningBarWith([](ChartLiveBar& b) { b.primaryCloseBase = 105; }),
+        {"the close is clamped to the high", edited(runningBar(), [](ChartLiveBar& b) { b.primaryCloseBase = 105; }),
          100, 105, 0, true, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.primaryCloseBase = 105;
              b.close = 106;
              b.secondaryClose = 105;
          }),
          105, true},
         {"the close is clamped to the low",
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.primaryCloseBase = 99.5;
              b.secondaryCloseBase = 104;
          }),
          100, 99.25, 0, true, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.primaryCloseBase = 99.5;
              b.secondaryCloseBase = 104;
              b.close = 99;
@@ -153,8 +153,8 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
          }),
          99.25, true},
         {"the same price again still adds volume but asks no repaint",
-         runningBarWith([](ChartLiveBar& b) { b.secondaryClose = 104; }), 104, 104, 1, true, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) { b.secondaryClose = 104; }), 104, 104, 1, true, 0.01, true,
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.close = 101;
              b.secondaryClose = 104;
              b.volume = 11;
@@ -166,7 +166,7 @@ TEST(ChartLiveBarTest, PrintMovesTheBarUnlessAJumpOrNotLive)
         {"an invalid bar only the last price moves", ChartLiveBar{}, 100, 104, 1, true, 0.01, true, ChartLiveBar{},
          104, true},
         {"the first print is measured against no last price", runningBar(), 0, 104, 0, true, 0.01, true,
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.close = 101;
              b.secondaryClose = 104;
          }),
@@ -226,14 +226,6 @@ ChartLiveBar seededFromLastBar()
     return bar;
 }
 
-template <typename Edit>
-ChartLiveBar seededWith(Edit edit)
-{
-    ChartLiveBar bar = seededFromLastBar();
-    edit(bar);
-    return bar;
-}
-
 // What the prints made of the same bar before the re-seed.
 ChartLiveBar grownBar(int64_t timeMs)
 {
@@ -271,14 +263,14 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
         {"the seed takes every slot", ChartLiveBar{}, kLastBar, 0, 0.01, true, seededFromLastBar()},
         {"a time in seconds is kept in ms", ChartLiveBar{}, inSeconds, 0, 0.01, true, seededFromLastBar()},
         {"a time in seconds still matches the remembered bar", grownBar(kLastBarMs), inSeconds, 0, 0.01, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.high = 107;
              b.low = 96;
              b.secondaryHigh = 108;
              b.secondaryLow = 95;
          })},
         {"missing plain prices fall back to the candle", ChartLiveBar{}, noSecondary, 0, 0.01, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.secondaryCloseBase = 101;
              b.secondaryClose = 101;
              b.secondaryOpen = 100;
@@ -286,7 +278,7 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
              b.secondaryLow = 98;
          })},
         {"the same bar keeps the range the prints gave it", grownBar(kLastBarMs), kLastBar, 0, 0.01, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.high = 107;
              b.low = 96;
              b.secondaryHigh = 108;
@@ -294,7 +286,7 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
          })},
         {"the same bar keeps the side volumes when the seed has none", grownBar(kLastBarMs), noVolumeSplit, 0,
          0.01, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.high = 107;
              b.low = 96;
              b.secondaryHigh = 108;
@@ -303,12 +295,12 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
              b.sellVolume = 25;
          })},
         {"a remembered plain range of 0 is not merged",
-         runningBarWith([](ChartLiveBar& b) {
+         edited(runningBar(), [](ChartLiveBar& b) {
              b.timeMs = kLastBarMs;
              b.secondaryHigh = 0;
              b.secondaryLow = 0;
          }),
-         kLastBar, 0, 0.01, true, seededWith([](ChartLiveBar& b) { b.high = 106; })},
+         kLastBar, 0, 0.01, true, edited(seededFromLastBar(), [](ChartLiveBar& b) { b.high = 106; })},
         {"another bar's time is not merged", grownBar(kLastBarMs - 60'000), kLastBar, 0, 0.01, true,
          seededFromLastBar()},
         {"an invalid remembered bar is not merged",
@@ -319,7 +311,7 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
          }(),
          kLastBar, 0, 0.01, true, seededFromLastBar()},
         {"the last price extends the seed without volume", ChartLiveBar{}, kLastBar, 106, 0.01, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.high = 106;
              b.close = 102;
              b.secondaryHigh = 106;
@@ -328,7 +320,7 @@ TEST(ChartLiveBarTest, ReseedTakesTheLastBarMergesTheSameBarAndExtendsByTheLastP
         {"a jump from the seeded close does not extend", ChartLiveBar{}, kLastBar, 120, 0.01, true,
          seededFromLastBar()},
         {"without a tick size the far last price extends", ChartLiveBar{}, kLastBar, 122, 0, true,
-         seededWith([](ChartLiveBar& b) {
+         edited(seededFromLastBar(), [](ChartLiveBar& b) {
              b.high = 122;
              b.close = 106;
              b.secondaryHigh = 122;

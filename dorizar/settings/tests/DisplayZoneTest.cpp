@@ -17,7 +17,7 @@ namespace {
 using testing_support::utcSeconds;
 using testing_support::utcTime;
 
-// Wall-clock fields only, whatever zone or spec the date-time carries.
+// Wall-clock fields only, whatever zone or offset the date-time carries.
 QString wallClock(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -146,7 +146,7 @@ TEST_F(DisplayZoneTest, CustomZoneLabelShowsItsOffsetAtTheInstant)
     EXPECT_EQ(customZoneUtcOffset(utcSeconds("2026-07-15T12:00:00Z")), 0);
 }
 
-// Exchange mode shows Eastern wall time in a UTC date-time, whatever the input's spec.
+// Exchange mode shows Eastern wall time in a UTC date-time, whatever zone the input carries.
 TEST_F(DisplayZoneTest, ExchangeTimeShiftsByTheEasternOffsetOfTheInstant)
 {
     applyPreferences(nullptr, nullptr);
