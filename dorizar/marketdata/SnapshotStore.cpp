@@ -264,6 +264,14 @@ bool SnapshotStore::ingestAlerts(const QByteArray& body)
     return true;
 }
 
+bool SnapshotStore::ingestOrders(const QByteArray& body)
+{
+    if (!ingestSingle(orders_, body, QLatin1StringView("orders")))
+        return false;
+    emit ordersIngested();
+    return true;
+}
+
 bool SnapshotStore::ingestScanner(const QByteArray& body)
 {
     if (!ingestSingle(scanner_, body, QLatin1StringView("scanner")))

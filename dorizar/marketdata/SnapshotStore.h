@@ -73,6 +73,8 @@ public:
 
     bool ingestAlerts(const QByteArray& body);
     bool ingestScanner(const QByteArray& body);
+    // Replaces the working-orders body (an object with an "orders" array).
+    bool ingestOrders(const QByteArray& body);
     QByteArray positionsJson() const;
     QByteArray ordersJson() const;
     QByteArray accountJson() const;

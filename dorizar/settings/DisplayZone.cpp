@@ -161,4 +161,19 @@ QString displayZoneLabel(int64_t unixSec)
     return QString::fromLatin1(displayZoneLabelC(unixSec, buffer));
 }
 
+QString displayZoneName()
+{
+    switch (displayZoneMode()) {
+    case DisplayZoneMode::Local:
+        return QStringLiteral("Local");
+    case DisplayZoneMode::Custom: {
+        const QString id = QString::fromUtf8(displayZone().id());
+        return id.section(QLatin1Char('/'), -1).replace(QLatin1Char('_'), QLatin1Char(' '));
+    }
+    case DisplayZoneMode::Exchange:
+        break;
+    }
+    return QStringLiteral("ET");
+}
+
 } // namespace veltrane

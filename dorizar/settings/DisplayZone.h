@@ -59,4 +59,8 @@ QDateTime toDisplayTime(const QDateTime& time);
 const char* displayZoneLabelC(int64_t unixSec, char (&buffer)[kDisplayZoneLabelSize]);
 QString displayZoneLabel(int64_t unixSec);
 
+// The zone's short name for table headers and clocks: "ET", "Local", or the last part of
+// the custom zone's identifier with underscores shown as spaces ("New York").
+QString displayZoneName();
+
 } // namespace veltrane

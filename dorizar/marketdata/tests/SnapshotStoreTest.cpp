@@ -167,6 +167,11 @@ TEST_F(SnapshotStoreTest, ArrayKindsAcceptOrRefuseByTheirRules)
     EXPECT_EQ(alerts.count(), 1);
     EXPECT_EQ(store.alertsJson(), R"({"alerts":[]})");
     EXPECT_TRUE(store.ingestScanner(R"({"scanner":[]})"));
+    QSignalSpy orders(&store, &SnapshotStore::ordersIngested);
+    EXPECT_TRUE(store.ingestOrders(R"({"orders":[{"id":"A"}]})"));
+    EXPECT_TRUE(store.ingestOrders(R"({"orders":[]})"));
+    EXPECT_EQ(orders.count(), 2);
+    EXPECT_EQ(store.ordersJson(), R"({"orders":[]})");
     EXPECT_FALSE(store.ingestOptionsChain("ES", R"({"entries":[]})"));
     EXPECT_FALSE(store.ingestOptionsChain("", R"({"entries":[1]})"));
     EXPECT_EQ(chains.count(), 0);
@@ -176,6 +181,7 @@ TEST_F(SnapshotStoreTest, ArrayKindsAcceptOrRefuseByTheirRules)
     for (const QByteArray& bad : {topLevelArray, notJson}) {
         EXPECT_FALSE(store.ingestAlerts(bad));
         EXPECT_FALSE(store.ingestScanner(bad));
+        EXPECT_FALSE(store.ingestOrders(bad));
         EXPECT_FALSE(store.ingestOptionsChain("ES", bad));
         EXPECT_FALSE(store.ingestTimeSales("ES", bad));
         EXPECT_FALSE(store.ingestHistory("ES", "1m", bad));

@@ -56,22 +56,24 @@ TEST_F(DisplayZoneTest, ModeComesFromThePreferencesWithExchangeAsTheFallback)
         const char* iana;
         DisplayZoneMode expected;
         const char* label; // in January 2026
+        const char* zoneName;
     } cases[] = {
-        {"nothing stored", nullptr, nullptr, DisplayZoneMode::Exchange, "ET"},
-        {"exchange", "exchange", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET"},
-        {"local", "local", nullptr, DisplayZoneMode::Local, "LOC"},
-        {"custom zone", "custom", "Asia/Kolkata", DisplayZoneMode::Custom, "UTC+5:30"},
-        {"custom without a zone takes New York", "custom", nullptr, DisplayZoneMode::Custom, "UTC-5"},
-        {"custom zone the machine does not know", "custom", "Mars/Olympus_Mons", DisplayZoneMode::Exchange, "ET"},
-        {"custom with an empty zone", "custom", "", DisplayZoneMode::Exchange, "ET"},
-        {"mode texts are exact", "Custom", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET"},
-        {"unknown mode text", "utc", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET"},
+        {"nothing stored", nullptr, nullptr, DisplayZoneMode::Exchange, "ET", "ET"},
+        {"exchange", "exchange", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET", "ET"},
+        {"local", "local", nullptr, DisplayZoneMode::Local, "LOC", "Local"},
+        {"custom zone", "custom", "Asia/Kolkata", DisplayZoneMode::Custom, "UTC+5:30", "Kolkata"},
+        {"custom without a zone takes New York", "custom", nullptr, DisplayZoneMode::Custom, "UTC-5", "New York"},
+        {"custom zone the machine does not know", "custom", "Mars/Olympus_Mons", DisplayZoneMode::Exchange, "ET", "ET"},
+        {"custom with an empty zone", "custom", "", DisplayZoneMode::Exchange, "ET", "ET"},
+        {"mode texts are exact", "Custom", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET", "ET"},
+        {"unknown mode text", "utc", "Asia/Kolkata", DisplayZoneMode::Exchange, "ET", "ET"},
     };
     for (const auto& c : cases) {
         applyPreferences(c.mode, c.iana);
         EXPECT_EQ(displayZoneMode(), c.expected) << c.name;
         EXPECT_EQ(displayZone().isValid(), c.expected == DisplayZoneMode::Custom) << c.name;
         EXPECT_EQ(displayZoneLabel(utcSeconds("2026-01-15T12:00:00Z")), QString::fromLatin1(c.label)) << c.name;
+        EXPECT_EQ(displayZoneName(), QString::fromLatin1(c.zoneName)) << c.name;
     }
     // A refused zone leaves the preference as the user stored it.
     applyPreferences("custom", "Mars/Olympus_Mons");
