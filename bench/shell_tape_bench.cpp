@@ -44,11 +44,16 @@ void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& stat
     TimeSalesWindow* window = shell->timeSalesWindow;
     const QList<TradeTick> batch = mixedBatch();
     // Fill the tape to its cap first: the steady state retires a row per kept print.
-    while (window->model()->rowCount() < TimeSalesModel::kMaxRows)
+    while (window->model()->rowCount() < window->model()->maxRows()) {
         shell->onTimeSalesTrades(batch);
+        window->model()->flushPending();
+    }
 
-    for (auto _ : state)
+    // Each batch with the flush that would follow it, so the queue never grows.
+    for (auto _ : state) {
         shell->onTimeSalesTrades(batch);
+        window->model()->flushPending();
+    }
     state.SetItemsProcessed(state.iterations() * kPrintsPerBatch);
 }
 BENCHMARK(BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "dom/DomHeaderStrip.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -62,7 +63,7 @@ void drawClearIcon(QPainter& p, float left, uint32_t c)
     p.restore();
 }
 
-float chipWidth(const HeaderChip& chip, const SkFont& font)
+float chipWidth(const PanelHeaderChip& chip, const SkFont& font)
 {
     switch (PanelHeaderChipKind(chip.kind)) {
     case PanelHeaderChipKind::Text: return textWidth(font, chip.label) + 12;
@@ -74,7 +75,7 @@ float chipWidth(const HeaderChip& chip, const SkFont& font)
     return 0;
 }
 
-void drawChip(QPainter& p, const HeaderChip& chip, float left, float w, const SkFont& font,
+void drawChip(QPainter& p, const PanelHeaderChip& chip, float left, float w, const SkFont& font,
               const PanelChromeColors& chrome)
 {
     const QRectF box(left, kChipTop, w, kChipBottom - kChipTop);
@@ -117,7 +118,7 @@ FrameRing& frameRing()
 
 } // namespace
 
-HeaderChip::HeaderChip() : color(panelChromeColors().textDim) {}
+PanelHeaderChip::PanelHeaderChip() : color(panelChromeColors().textDim) {}
 
 QRectF PanelHeaderHits::chipRect(int32_t id) const
 {
@@ -208,7 +209,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
     const float chipLimit = leftCursor + 8;
     const SkFont chipFont = makeHeaderChipFont(8.5f);
     for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
-        const HeaderChip& chip = spec.chips[i];
+        const PanelHeaderChip& chip = spec.chips[i];
         if (chip.kind > uint8_t(PanelHeaderChipKind::Toggle)) continue;
         const float w = chipWidth(chip, chipFont);
         const float left = rightCursor - w;
@@ -219,6 +220,20 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
         rightCursor = left - kChipGap;
     }
     return hits;
+}
+
+PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const PanelHeaderSpec& spec)
+{
+    if (!(width > 0)) {
+        image = QImage();
+        return {};
+    }
+    const QSize size(int(std::ceil(width)), int(kHeaderStripHeight));
+    if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    return drawPanelHeaderStrip(painter, width, spec);
 }
 
 void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,

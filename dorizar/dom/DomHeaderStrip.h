@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QElapsedTimer;
+class QImage;
 class QPainter;
 
 namespace veltrane {
@@ -20,9 +21,9 @@ namespace veltrane {
 enum class PanelHeaderChipKind : uint8_t { Text = 0, Dropdown = 1, ClearIcon = 2, Toggle = 3 };
 
 // Texts are borrowed UTF-8 owned by the caller for the call; null counts as empty.
-// The ladder's own description calls label/leftLabel/rightLabel/rightActive
-// text/textA/textB/secondSelected, and the two fills colourA/colourB.
-struct HeaderChip {
+// The ladder knows this record as HeaderChip (label/leftLabel/rightLabel/rightActive being its
+// text/textA/textB/secondSelected, the two fills its colourA/colourB): one record serves both.
+struct PanelHeaderChip {
     int32_t id = 0;
     uint8_t kind = uint8_t(PanelHeaderChipKind::Text);
     const char* label = "";
@@ -34,9 +35,10 @@ struct HeaderChip {
     uint32_t rightActiveColor = 0;
     bool rightActive = false;
 
-    HeaderChip();
+    // The colour starts as the chrome dim text in force when the record is made.
+    PanelHeaderChip();
 };
-using PanelHeaderChip = HeaderChip;
+using HeaderChip = PanelHeaderChip;
 
 struct PanelHeaderSpec {
     const char* title = "";
@@ -74,6 +76,10 @@ void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);
 void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color);
 // Paints the strip in (0, 0)–(width, 22); chips that do not fit left of the title are dropped.
 PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec);
+// For windows that paint with QPainter: makes `image` a transparent width × 22 premultiplied
+// ARGB32 image (reused when it already is one), draws the strip into it and returns the hits.
+// The caller paints the image at (0, 0) and keeps it for the next frame.
+PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const PanelHeaderSpec& spec);
 
 // max(min, min(max, fraction × available)).
 inline float columnWidth(float available, float max, float fraction, float min)

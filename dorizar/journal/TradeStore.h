@@ -3,14 +3,17 @@
 // built it keeps what it was told, so callers can be checked.
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
@@ -33,6 +36,36 @@ struct JournalFill {
 // One round trip, open or closed. Missing prices and ratios are NaN, never 0; an open
 // trip has a close time of 0 (or less) and, until stored, a negative id.
 struct JournalTrade {
+    JournalTrade() = default;
+    JournalTrade(const JournalTrade&) = default;
+    JournalTrade& operator=(const JournalTrade&) = default;
+    JournalTrade& operator=(JournalTrade&&) = default;
+    ~JournalTrade() = default;
+    // Takes the fill, tag and capture lists; the source keeps its scalars and texts.
+    JournalTrade(JournalTrade&& other) noexcept
+        : JournalTrade(std::as_const(other))
+    {
+        other.entryFills.clear();
+        other.exitFills.clear();
+        other.tagIds.clear();
+        other.screenshots.clear();
+    }
+
+    bool isOpen() const { return closeMs <= 0; }
+
+    // Fee flags from the fills: a schedule-estimated fee, or no fee data at all.
+    void refreshFeeProvenance()
+    {
+        feesEstimated = false;
+        feesMissing = false;
+        for (const QList<JournalFill>* fills : {&entryFills, &exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                feesEstimated = feesEstimated || fill.feeSource == 2;
+                feesMissing = feesMissing || fill.feeSource == 0;
+            }
+        }
+    }
+
     int64_t id = 0;
     QString account;
     QString symbol;
@@ -73,6 +106,21 @@ struct JournalTrade {
     double gammaWallDistPts = std::numeric_limits<double>::quiet_NaN();
 };
 
+// Which trades a reader wants. Empty texts and 0 mean "no condition".
+struct TradeFilter {
+    QList<int32_t> tagIds;
+    bool matchAllTags = false;
+    QString symbol;           // ignoring case
+    QString account;
+    QString excludedAccount;  // its trades are dropped, ignoring case
+    QString excludedFillSource; // trades with any fill of this source are dropped, ignoring case
+    int32_t direction = 0;    // +1 long, -1 short, 0 both
+    QDateTime from;           // invalid: unbounded
+    QDateTime to;
+    int32_t minRating = 0;
+    bool includeOpen = true;  // false keeps closed trades only
+};
+
 class TradeStore : public QObject {
     Q_OBJECT
 public:
@@ -110,6 +158,35 @@ public:
     }
     // Until fills are recorded here, trades come in whole; a trade replaces one of its id.
     void storeTrade(const JournalTrade& trade) { trades_.insert(trade.id, trade); }
+    // Tests start from an empty journal.
+    void clearTradesForTests() { trades_.clear(); }
+
+    // Matching trades: open trips first (when included), then closed trades newest first.
+    // Tags, dates and the minimum rating are not applied by this in-memory store.
+    QList<JournalTrade> trades(const TradeFilter& filter) const
+    {
+        QList<JournalTrade> open;
+        QList<JournalTrade> closed;
+        for (const JournalTrade& trade : trades_) {
+            if (!matches(trade, filter))
+                continue;
+            if (!trade.isOpen()) {
+                closed.append(trade);
+            } else if (filter.includeOpen) {
+                open.append(trade);
+                open.last().refreshFeeProvenance();
+            }
+        }
+        const auto newestOpenFirst = [](const JournalTrade& a, const JournalTrade& b) {
+            return a.openMs != b.openMs ? a.openMs > b.openMs : a.id < b.id;
+        };
+        const auto newestClosedFirst = [](const JournalTrade& a, const JournalTrade& b) {
+            return a.closeMs != b.closeMs ? a.closeMs > b.closeMs : a.id > b.id;
+        };
+        std::sort(open.begin(), open.end(), newestOpenFirst);
+        std::sort(closed.begin(), closed.end(), newestClosedFirst);
+        return open + closed;
+    }
 
     // Moves the old journal entries over once; later calls find nothing to do.
     void importLegacyEntries()
@@ -128,6 +205,31 @@ signals:
 
 private:
     TradeStore() = default;
+
+    static bool hasFillFromSource(const JournalTrade& trade, const QString& source)
+    {
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (fill.source.compare(source, Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static bool matches(const JournalTrade& trade, const TradeFilter& filter)
+    {
+        if (!filter.symbol.isEmpty() && trade.symbol.compare(filter.symbol, Qt::CaseInsensitive) != 0)
+            return false;
+        if (!filter.account.isEmpty() && trade.account != filter.account)
+            return false;
+        if (!filter.excludedAccount.isEmpty()
+            && trade.account.compare(filter.excludedAccount, Qt::CaseInsensitive) == 0)
+            return false;
+        if (filter.direction != 0 && trade.direction != filter.direction)
+            return false;
+        return filter.excludedFillSource.isEmpty() || !hasFillFromSource(trade, filter.excludedFillSource);
+    }
 
     QList<PlannedStopTarget> planned_;
     QHash<qint64, JournalTrade> trades_;

@@ -2,27 +2,48 @@
 
 #include "marketdata/Symbols.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace veltrane {
 
 namespace {
 
-constexpr int kMaxDecimals = 8;
 constexpr int kFallbackDecimals = 2;
 constexpr double kWholeTolerance = 1e-9;
 constexpr double kThirtySeconds = 32.0;
 constexpr double kPlusThreshold = 0.25;
+constexpr std::array<double, 9> kPowersOfTen{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+enum PriceFormatKind : int { Decimal = 0, ThirtySeconds = 1 };
+
+// Built once; only ever read afterwards, so any thread may look up.
+const QHash<QString, int>& thirtySecondsTable()
+{
+    static const QHash<QString, int> table{{QStringLiteral("ZB"), ThirtySeconds},
+                                           {QStringLiteral("ZN"), ThirtySeconds}};
+    return table;
+}
+
+bool isKeyForm(const QString& symbol)
+{
+    if (symbol.isEmpty() || symbol.front().isSpace() || symbol.back().isSpace())
+        return false;
+    return std::none_of(symbol.cbegin(), symbol.cend(), [](QChar c) { return c.isLower(); });
+}
 
 } // namespace
 
 int decimalsForTick(double tick)
 {
-    if (!(tick > 0) || !std::isfinite(tick))
+    if (!(tick > 0))
         return kFallbackDecimals;
-    double scaled = tick;
-    for (int p = 0; p <= kMaxDecimals; ++p, scaled *= 10.0) {
+    for (int p = 0; p < int(kPowersOfTen.size()); ++p) {
+        const double scaled = tick * kPowersOfTen[size_t(p)];
         if (std::abs(scaled - std::round(scaled)) < kWholeTolerance) {
             // Cent-sized ticks still show cents.
             if (tick >= 0.01 && tick < 1.0)
@@ -35,32 +56,47 @@ int decimalsForTick(double tick)
 
 int priceFormatForSymbol(const QString& symbol)
 {
-    const QString root = stripFuturesMonthCode(symbol);
-    return root == QLatin1String("ZB") || root == QLatin1String("ZN") ? 1 : 0;
+    // Hot path: text already in key form needs no trimmed, upper-cased copy.
+    const auto& table = thirtySecondsTable();
+    if (isKeyForm(symbol))
+        return table.value(symbol, Decimal);
+    return table.value(symbol.trimmed().toUpper(), Decimal);
 }
 
 QString formatPrice32nds(double price, double tick)
 {
     if (!std::isfinite(price))
         return QString::number(price);
-    const double rounded = tick > 0 && std::isfinite(tick) ? std::round(price / tick) * tick : price;
-    const double magnitude = std::abs(rounded);
+    const bool negative = price < 0;
+    double magnitude = std::abs(price);
+    if (tick > 0 && std::isfinite(tick))
+        magnitude = std::round(magnitude / tick) * tick;
     double whole = std::floor(magnitude);
     const double in32nds = (magnitude - whole) * kThirtySeconds;
-    double count = std::floor(in32nds + kWholeTolerance);
-    const bool plus = in32nds - count >= kPlusThreshold - kWholeTolerance;
-    if (count >= kThirtySeconds) {
+    int64_t count = int64_t(std::floor(in32nds + kWholeTolerance));
+    const double remainder = in32nds - double(count);
+    if (count >= 32) {
         whole += 1;
-        count -= kThirtySeconds;
+        count -= 32;
     }
-    const bool negative = rounded < 0 && (whole > 0 || count > 0 || plus);
-    return QString::asprintf("%s%.0f'%02d%s", negative ? "-" : "", whole, int(count), plus ? "+" : "");
+    // Built by hand: asprintf is the slow part of a repaint's price cells.
+    QString text;
+    text.reserve(24);
+    if (negative)
+        text += QLatin1Char('-');
+    text += QString::number(whole, 'f', 0);
+    text += QLatin1Char('\'');
+    text += QLatin1Char(char('0' + count / 10));
+    text += QLatin1Char(char('0' + count % 10));
+    if (remainder >= kPlusThreshold)
+        text += QLatin1Char('+');
+    return text;
 }
 
 QString formatPriceForSymbol(double price, const QString& symbol)
 {
     const double tick = tickSizeForSymbol(symbol);
-    if (priceFormatForSymbol(symbol) == 1)
+    if (priceFormatForSymbol(symbol) == ThirtySeconds)
         return formatPrice32nds(price, tick);
     return QString::number(price, 'f', decimalsForTick(tick));
 }

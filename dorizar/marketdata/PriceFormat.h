@@ -7,10 +7,11 @@
 namespace veltrane {
 
 // The smallest p in 0..8 with tick × 10^p whole (within 1e-9); at least 2 for ticks in
-// [0.01, 1); 2 for a tick of 0 or less or one that needs more than 8 decimals.
+// [0.01, 1); 2 for a tick of 0 or less, not a number, or one that needs more than 8 decimals.
 int decimalsForTick(double tick);
 
-// 1 (treasury 32nds) for ZB and ZN, dated contracts included; 0 for everything else.
+// 1 (treasury 32nds) for exactly ZB and ZN after trimming and upper-casing; 0 for
+// everything else, dated contracts included.
 int priceFormatForSymbol(const QString& symbol);
 
 // The price rounded to the tick, as whole'32nds ("120'16"), with "+" when the rest is at

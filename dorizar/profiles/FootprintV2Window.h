@@ -1,37 +1,226 @@
-// The footprint window as the shell reaches it: its symbol and the dealer-gamma levels
-// the shell hands it, with the switch that shows them.
+// The footprint panel: one column per bar of one symbol, one row per tick, each cell the
+// volume traded there split into aggressive sells and buys. Bars come from an engine build
+// off the GUI thread; live prints of the forming bar are collected between builds.
+//
+// The class is split by concern over several sources (FootprintV2Window*.cpp); each marked
+// section of this header belongs to one of them.
 #pragma once
 
+#include "engine/FootprintV2Workspace.h"
 #include "marketdata/DorizarGexLevel.h"
+#include "profiles/ProfileFeed.h"
 #include "profiles/ProfileSymbolWindow.h"
+#include "ui/ChartTheme.h"
 
+#include <QHash>
+#include <QImage>
 #include <QList>
-#include <QSettings>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QTimer;
 
 namespace veltrane {
+
+class WorkspaceBuildService;
 
 class FootprintV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    explicit FootprintV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : ProfileSymbolWindow(QStringLiteral("Footprint"), engine, parent)
-    {
-    }
+    using TickVolumes = QHash<int64_t, double>;
+    using TickCounts = QHash<int64_t, int32_t>;
+
+    explicit FootprintV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~FootprintV2Window() override;
 
     // Set directly by the shell, which repaints after.
     QList<DorizarGexLevel> levelMarkers;
     bool showLevels = true;
 
+    // -- feed: interface (FootprintV2WindowFeed.cpp) --
+    const QString& symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
+    void setPollingEnabled(bool on);
+    bool pollingEnabled() const { return feed_.pollingEnabled; }
+    const ProfileFeedState& feedState() const { return feed_; }
+    // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
+    void rebuildWorkspace(bool reset);
+    std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
+    // An installed workspace with at least one bar.
+    bool hasData() const;
+    // Builds go to this service from now on; the process-wide one by default.
+    void setBuildService(WorkspaceBuildService* service);
+    // (end of feed: interface)
+
+    // -- live: interface (FootprintV2WindowLive.cpp) --
+    void ingestTrade(const QString& symbol, double price, double size, bool isBuy);
+    double lastPrice() const { return lastPrice_; }
+    const TickVolumes& liveBuy() const { return liveBuy_; }
+    const TickVolumes& liveSell() const { return liveSell_; }
+    const TickCounts& liveTrades() const { return liveTrades_; }
+    double liveDelta() const { return liveDelta_; }
+    double liveVolume() const { return liveVolume_; }
+    double liveHigh() const { return liveHigh_; }
+    double liveLow() const { return liveLow_; }
+    bool hasLive() const { return hasLive_; }
+    // (end of live: interface)
+
+    // -- settings: interface (FootprintV2WindowSettings.cpp) --
     bool numbersOnly() const { return numbersOnly_; }
-    void setNumbersOnly(bool on)
-    {
-        numbersOnly_ = on;
-        QSettings().setValue(QStringLiteral("footprint/numbersOnly"), on);
-        update();
-    }
+    void setNumbersOnly(bool on);
+    // 0 bid × ask, 1 delta, 2 total.
+    int cellView() const { return cellView_; }
+    void setCellView(int view);
+    double imbalanceRatio() const { return imbalanceRatio_; }
+    double imbalanceMinVolume() const { return imbalanceMinVolume_; }
+    void setImbalanceSettings(double ratio, double minVolume);
+    const ChartTheme& theme() const { return theme_; }
+    void setTheme(const ChartTheme& theme);
+    bool clusterFilterOn() const { return clusterFilterOn_; }
+    double clusterMinTotal() const { return clusterMinTotal_; }
+    double clusterMinRatio() const { return clusterMinRatio_; }
+
+    static QString imbalanceRatioKey(const QString& symbol);
+    static QString imbalanceMinVolumeKey(const QString& symbol);
+    // The cluster test of one cell with its two side volumes.
+    static bool clusterCellMatches(double a, double b, double minTotal, double minRatio);
+    // (end of settings: interface)
+
+    // -- input: interface (FootprintV2WindowInput.cpp) --
+    int visibleBars() const { return visibleBars_; }
+    int64_t scrollOffset() const { return scrollOffset_; }
+    bool followLatest() const { return followLatest_; }
+    float priceZoom() const { return priceZoom_; }
+    float pricePan() const { return pricePan_; }
+    float dragAccumX() const { return dragAccumX_; }
+    bool hoverActive() const { return hoverActive_; }
+    // (end of input: interface)
+
+    // -- paint: interface (FootprintV2WindowPaint.cpp) --
+    QRectF titleRect() const { return titleRect_; }
+    // (end of paint: interface)
+
+public slots:
+    void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
+    void onPollHeartbeat(const QString& symbol);
+    void onPollFailed(const QString& symbol, const QString& reason);
+    void onHistoryIngested(const QString& symbol, const QString& timeframe);
+    void repaintTick();
+    void pollTick();
+    // A deep copy of the frame surface; null without one.
+    QImage shotSurfaceImage() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // -- feed --
+    void fetchHistory();
+    void submitBuild(const QByteArray& body);
+    void clearLive();
+    double installedTickSize() const;
+
+    // -- settings --
+    void loadStoredSettings();
+    void loadImbalanceSettings();
+    void clearClusterFilter();
+    void setClusterFilter(double minTotal, double minRatio);
+
+    // -- menu --
+    void askClusterFilter();
+    void askImbalanceSettings();
+
+    // -- input --
+    void openSymbolSearch();
+    bool pressChip(const QPointF& point);
+    void startDrag(const QPointF& point);
+    void dragTo(const QPointF& point);
+    void scrollBars(float dx);
+    void zoomByWheelSteps(int steps, bool priceAxis);
+    int takeWheelSteps(int angleDelta);
+    bool updateHover(const QPointF& point);
+    bool clearHover();
+
+    // -- feed state --
+    QString symbol_ = QStringLiteral("ES");
+    ProfileFeedState feed_;
+    WorkspaceBuildService* buildService_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
+    QTimer* repaintTimer_ = nullptr;
+    std::shared_ptr<const FootprintV2Workspace> workspace_;
+
+    // -- live prints --
+    double lastPrice_ = 0;
+    TickVolumes liveBuy_;
+    TickVolumes liveSell_;
+    TickCounts liveTrades_;
+    double liveDelta_ = 0;
+    double liveVolume_ = 0;
+    double liveHigh_ = 0;
+    double liveLow_ = 0;
+    bool hasLive_ = false;
+
+    // -- settings --
     bool numbersOnly_ = false;
+    int cellView_ = 0;
+    double imbalanceRatio_ = 3;
+    double imbalanceMinVolume_ = 50;
+    ChartTheme theme_;
+    bool clusterFilterOn_ = false;
+    double clusterMinTotal_ = 0;
+    double clusterMinRatio_ = 0;
+
+    // -- view and input --
+    int visibleBars_ = 40;
+    int64_t scrollOffset_ = 0;
+    bool followLatest_ = true;
+    bool dragging_ = false;
+    float dragLastX_ = 0;
+    float dragLastY_ = 0;
+    float dragAccumX_ = 0;
+    bool axisDrag_ = false;
+    float priceZoom_ = 1.0f;
+    float pricePan_ = 0;
+    int wheelRemainder_ = 0;
+    bool hoverActive_ = false;
+    QPointF hoverPoint_;
+    int32_t hoverBar_ = -1;
+    int64_t hoverTickKey_ = 0;
+
+    // -- frame and layout written by the paint --
+    QImage surface_;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    QRectF titleRect_;
+    QRectF numbersChipRect_;
+    QRectF levelsChipRect_;
+    QRectF filterChipRect_;
+    float columnPitch_ = 24;
+    uint64_t barCount_ = 0;
+    float plotHeight_ = 1.0f;
+    bool layoutValid_ = false;
+    float plotTop_ = 0;
+    float plotHeightPx_ = 0;
+    float barsLeft_ = 0;
+    float barBodyWidth_ = 0;
+    int32_t layoutBarCount_ = 0;
+    int64_t layoutFirstBar_ = 0;
+    double viewLow_ = 0;
+    double viewHigh_ = 0;
 };
 
 } // namespace veltrane

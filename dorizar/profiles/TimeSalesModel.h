@@ -1,73 +1,83 @@
-// The Time & Sales table: one row per print, newest last. Rows are added as the
-// shell hands them over; coalesced flushing comes with the tape panel.
+// The tape behind the Time & Sales window: a bounded list of prints, newest on top.
+// Live prints are queued and reach the view in one block per 50 ms; a whole tape built
+// by the engine replaces the rows in one reset. GUI thread only.
 #pragma once
 
-#include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QString>
+#include <QTimer>
 
+#include <cstdint>
 #include <deque>
+
+struct TimeSalesV2Result;
 
 namespace veltrane {
 
-class TimeSalesModel : public QAbstractListModel {
+// The aggressor code of a print. Codes 2 and 3 have no name of their own: the feeds only
+// produce Buy, Sell and Unknown, but the table can show the softer variants.
+enum class TapeAggressor : uint8_t { Buy = 0, Sell = 1, Unknown = 4 };
+
+enum class PrintSizeTier : uint8_t { Small = 0, Medium = 1, Large = 2, Huge = 3 };
+
+PrintSizeTier printSizeTier(double size);
+
+// The engine's raw side byte: 0 buy, 1 sell, anything else not known.
+TapeAggressor aggressorFromRaw(uint8_t raw);
+
+// What the Side column reads for a code: "Lift", "Hit" or "—".
+QString aggressorText(uint8_t side);
+
+struct TimeSalesPrint {
+    int64_t timeMs = 0; // milliseconds since the Unix epoch; shown through the display zone
+    QString symbol;
+    double price = 0.0;
+    double size = 0.0; // fractional crypto sizes stay as they came
+    uint8_t side = static_cast<uint8_t>(TapeAggressor::Unknown);
+};
+
+class TimeSalesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum PrintClass { Lift = 0, Hit = 1 };
+    enum Column { TimeColumn = 0, SymbolColumn, PriceColumn, SizeColumn, SideColumn, ColumnCount };
+    enum Role { SideRole = Qt::UserRole + 1, PriceRole = Qt::UserRole + 2, SizeRole = Qt::UserRole + 3 };
 
-    struct Print {
-        QString symbol;
-        double price = 0.0;
-        double size = 0.0;
-        int printClass = Lift;
-    };
+    static constexpr int kDefaultMaxRows = 1000;
+    static constexpr int kFlushDelayMs = 50;
 
-    // The tape keeps a bounded history; the oldest rows go first.
-    static constexpr int kMaxRows = 5000;
+    // A maxRows of 0 or less keeps the default.
+    explicit TimeSalesModel(int maxRows = kDefaultMaxRows, QObject* parent = nullptr);
 
-    using QAbstractListModel::QAbstractListModel;
+    int maxRows() const { return maxRows_; }
 
-    // "Lift" for a buyer-initiated print, "Hit" for a seller-initiated one.
-    static QString printClassText(int printClass)
-    {
-        return printClass == Lift ? QStringLiteral("Lift") : QStringLiteral("Hit");
-    }
+    // Queues the print, stamped now; it reaches the view at the next flush.
+    void addPrint(const QString& symbol, double price, double size, TapeAggressor side);
+    // Shows every queued print at once, newest on top, then trims the oldest rows.
+    void flushPending();
+    bool isFlushScheduled() const { return flushScheduled_; }
+    int pendingCount() const { return static_cast<int>(pending_.size()); }
 
-    void addPrint(const QString& symbol, double price, double size, int printClass)
-    {
-        if (int(rows_.size()) == kMaxRows) {
-            beginRemoveRows({}, 0, 0);
-            rows_.pop_front();
-            endRemoveRows();
-        }
-        const int row = int(rows_.size());
-        beginInsertRows({}, row, row);
-        rows_.push_back(Print{symbol, price, size, printClass});
-        endInsertRows();
-    }
+    // Replaces the tape by the engine's prints; of a longer tape only the last maxRows stay.
+    void setWorkspace(const TimeSalesV2Result& result);
+    void clear();
 
-    const Print& print(int row) const { return rows_[size_t(row)]; }
+    const TimeSalesPrint& print(int row) const { return rows_[static_cast<size_t>(row)]; }
 
-    // Every row goes, in one model reset.
-    void clear()
-    {
-        beginResetModel();
-        rows_.clear();
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rows_.size()))
-            return {};
-        const Print& p = rows_[size_t(index.row())];
-        return QStringLiteral("%1 %2 x %3 %4").arg(p.symbol).arg(p.price).arg(p.size).arg(printClassText(p.printClass));
-    }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    // A deque: dropping the oldest row at the cap costs the same as adding one.
-    std::deque<Print> rows_;
+    QVariant displayText(const TimeSalesPrint& print, int column) const;
+
+    int maxRows_;
+    // Double-ended: new prints go on top and old ones leave at the bottom at no cost per row.
+    std::deque<TimeSalesPrint> rows_;
+    std::deque<TimeSalesPrint> pending_; // newest at the front
+    bool flushScheduled_ = false;
+    QTimer flushTimer_;
 };
 
 } // namespace veltrane

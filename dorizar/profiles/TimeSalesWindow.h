@@ -1,17 +1,26 @@
-// The Time & Sales window as the shell feeds it: its symbol, the table model, the
-// live-print counter, the prints-per-second figure over a three-second window and
-// the "AWAITING TAPE DATA" overlay shown until the first row arrives.
+// The dockable Time & Sales panel: a one-line header (title, minimum-size filter, tape
+// statistics) over the print table, with "AWAITING TAPE DATA" over it while it is empty.
+// It loads the engine-built tape of its symbol from the snapshot store and appends live
+// prints between loads. GUI thread only.
 #pragma once
 
+#include "marketdata/TradeTick.h"
+#include "profiles/MinSizeFilterProxy.h"
 #include "profiles/TimeSalesModel.h"
 
-#include <QLabel>
+#include <QList>
 #include <QString>
-#include <QVBoxLayout>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <deque>
+
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QTableView;
+class QVBoxLayout;
 
 namespace veltrane {
 
@@ -19,69 +28,76 @@ class TimeSalesWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int64_t kRateWindowMs = 3000;
+    static constexpr int kHeaderRefreshMs = 500;
+    static constexpr int kMinSizeStep = 5;
 
-    explicit TimeSalesWindow(QWidget* parent = nullptr) : QWidget(parent), model_(this)
-    {
-        auto* layout = new QVBoxLayout(this);
-        overlay_ = new QLabel(QStringLiteral("AWAITING TAPE DATA"), this);
-        overlay_->setAlignment(Qt::AlignCenter);
-        layout->addWidget(overlay_);
-    }
+    explicit TimeSalesWindow(QWidget* parent = nullptr);
 
     QString symbol() const { return symbol_; }
-    // The tape shows one symbol, upper-cased; reloading its stored prints comes with the tape panel.
-    void setSymbol(const QString& symbol) { symbol_ = symbol.toUpper(); }
+    // Ignores an empty text and the current symbol in any case; otherwise reloads.
+    void setSymbol(const QString& symbol);
+    void rebuildWorkspace();
 
-    TimeSalesModel* model() { return &model_; }
+    int minSize() const { return minSize_; }
+    // Below 0 counts as 0.
+    void setMinSize(int minSize);
+    double printsPerSecond() const { return printsPerSecond_; }
+    int visibleRowCount() const;
+    int liveCount() const { return liveCount_; }
+
+    // Empties the table; the tape summary, live count and rate stay.
+    void clearTape();
+
+    // One trade-bus batch: prints of this symbol (any case) are queued for the next flush.
+    void ingestTrades(const QList<TradeTick>& batch);
+    // One print of this symbol with an explicit arrival time, shown at once.
+    void addPrint(double price, double size, TapeAggressor side, int64_t timeMs);
+
+    void notePrintTime(int64_t ms);
+    void prunePrintTimes(int64_t nowMs);
+    void refreshHeader();
+
+    TimeSalesModel* model() const { return model_; }
+    MinSizeFilterProxy* filter() const { return filter_; }
+    QTableView* table() const { return table_; }
+    QLabel* titleLabel() const { return title_; }
+    QLabel* statsLabel() const { return stats_; }
     QLabel* emptyOverlay() const { return overlay_; }
 
-    int64_t printCount() const { return printCount_; }
-    void countPrint() { ++printCount_; }
+public slots:
+    void onTimeSalesIngested(const QString& symbol);
 
-    double printsPerSecond() const { return printsPerSecond_; }
-
-    void notePrintTime(int64_t ms)
-    {
-        printTimes_.push_back(ms);
-        dropTimesBefore(ms - kRateWindowMs);
-    }
-
-    void updatePrintRate(int64_t ms)
-    {
-        dropTimesBefore(ms - kRateWindowMs);
-        printsPerSecond_ = double(printTimes_.size()) / (double(kRateWindowMs) / 1000.0);
-    }
-
-    // -- large-print filter --
-    double minSize() const { return minSize_; }
-    // A size of 0 or less shows every print; an unchanged size does nothing.
-    void setMinSize(double size)
-    {
-        const double bounded = size > 0 ? size : 0.0;
-        if (bounded == minSize_)
-            return;
-        minSize_ = bounded;
-        refreshHeader();
-    }
-    // The header line comes with the tape panel; refreshes are counted.
-    void refreshHeader() { ++headerRefreshes; }
-    int headerRefreshes = 0;
-    // (end of large-print filter)
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void dropTimesBefore(int64_t cutoffMs)
-    {
-        while (!printTimes_.empty() && printTimes_.front() < cutoffMs)
-            printTimes_.pop_front();
-    }
+    void buildHeader(QVBoxLayout* outer);
+    void buildTable(QVBoxLayout* outer);
+    void resetTapeSummary();
+    QString statisticsText() const;
+    void fillContextMenu(QMenu& menu);
 
     QString symbol_ = QStringLiteral("ES");
-    TimeSalesModel model_;
-    QLabel* overlay_ = nullptr;
-    int64_t printCount_ = 0;
-    std::deque<int64_t> printTimes_;
+    int liveCount_ = 0;
+    int minSize_ = 0;
     double printsPerSecond_ = 0.0;
-    double minSize_ = 0.0;
+    std::deque<int64_t> printTimes_; // oldest first
+    // Summary of the last loaded tape.
+    double cvd_ = 0.0;
+    double volume_ = 0.0;
+    double low_ = 0.0;
+    double high_ = 0.0;
+    int printCount_ = 0;
+
+    TimeSalesModel* model_ = nullptr;
+    MinSizeFilterProxy* filter_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* stats_ = nullptr;
+    QLabel* overlay_ = nullptr;
+    QSpinBox* minSpin_ = nullptr;
+    QTimer headerTimer_;
 };
 
 } // namespace veltrane

@@ -3,7 +3,9 @@
 
 #include "profiles/ProfileSymbolWindow.h"
 
+#include <QLabel>
 #include <QSettings>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -13,9 +15,14 @@ class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
     explicit TpoV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : ProfileSymbolWindow(QStringLiteral("TPO"), engine, parent)
+        : ProfileSymbolWindow(engine, parent)
     {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("TPO"), this));
     }
+
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol) { symbol_ = symbol.trimmed().toUpper(); }
 
     const QString& timeframe() const { return timeframe_; }
     // The profile is rebuilt per timeframe; the build itself comes with the TPO panel.
@@ -57,6 +64,7 @@ public slots:
     }
 
 private:
+    QString symbol_ = QStringLiteral("ES");
     QString timeframe_;
     int renderMode_ = 0;
     int compositeSessions_ = 1;

@@ -429,10 +429,7 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
                     onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.setMinSize(tape.minSize() - 5); }));
     addShellCommand(this, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C",
-                    onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) {
-                        tape.model()->clear();
-                        tape.refreshHeader();
-                    }));
+                    onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.clearTape(); }));
 
     // Keyboard trading.
     addShellCommand(this, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",

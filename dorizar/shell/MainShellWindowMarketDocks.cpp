@@ -12,6 +12,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SideText.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
@@ -105,22 +106,6 @@ QString gammaDockTitle(const QString& symbol)
 double positiveOrZero(double value)
 {
     return std::isfinite(value) && value > 0 ? value : 0.0;
-}
-
-// The side texts a leg may carry; any other text is no side at all.
-std::optional<bool> legIsBuy(const QString& side)
-{
-    static const QStringList buys = {QStringLiteral("BUY"), QStringLiteral("B"), QStringLiteral("BOT"),
-                                     QStringLiteral("BUY TO COVER"), QStringLiteral("COVER")};
-    static const QStringList sells = {QStringLiteral("SELL"),  QStringLiteral("S"),          QStringLiteral("SLD"),
-                                      QStringLiteral("SHORT"), QStringLiteral("SS"),         QStringLiteral("SELL SHORT"),
-                                      QStringLiteral("SELL_SHORT")};
-    const QString text = side.trimmed().toUpper();
-    if (buys.contains(text))
-        return true;
-    if (sells.contains(text))
-        return false;
-    return std::nullopt;
 }
 
 } // namespace
@@ -413,7 +398,7 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
         showStatus(*this, translate(QString::fromUtf8(kLegBracketRefused)).arg(symbol), kLegMessageMs);
         return false;
     }
-    const std::optional<bool> buy = legIsBuy(side);
+    const std::optional<bool> buy = sideTextIsBuy(side);
     const PaperOrder* placed =
         buy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *buy, qty, price, false, false, 0.0, 0.0, 0.0)
             : nullptr;
@@ -497,7 +482,7 @@ void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<co
     window->bestAsk = positiveOrZero(book->bestAsk);
     window->quoteMs = window->bestBid > 0 || window->bestAsk > 0 ? depthClockMs() : 0;
     if (window->quoteMs > 0)
-        noteSymbolUpdate(window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);
+        noteSymbolUpdate(symbolFreshness(), window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);
     window->update();
 }
 

@@ -54,19 +54,6 @@ constexpr char kOutsideRangeBody[] =
 // The film room opens a minute either side of the trade.
 constexpr qint64 kFilmMarginMs = 60000;
 
-// Upper-cased equality, character by character, so the tape's hot loop builds no copies.
-bool sameUpperCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && a[i].toUpper() != b[i].toUpper())
-            return false;
-    }
-    return true;
-}
-
-
 // Steps shared by the TPO and footprint windows once their lazy dock is first shown:
 // link group in, trade tape on the window's symbol, link menu, and a symbol typed into
 // the window takes the dock out of its group.
@@ -304,25 +291,8 @@ void MainShellWindow::onAddFootprintV2Panel()
 
 void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
 {
-    TimeSalesWindow* window = timeSalesWindow;
-    if (!window)
-        return;
-    // Plain text comparison: a dated contract of the tape's symbol is another tape.
-    const QString wanted = window->symbol();
-    TimeSalesModel* model = window->model();
-    // The whole batch reaches the GUI thread at once.
-    const int64_t arrivedMs = depthClockMs();
-    for (const TradeTick& print : batch) {
-        if (!sameUpperCase(print.symbol, wanted) || !print.readable())
-            continue;
-        const int side = print.isBuy ? TimeSalesModel::Lift : TimeSalesModel::Hit;
-        model->addPrint(print.symbol, print.price, print.size, side);
-        window->countPrint();
-        window->notePrintTime(arrivedMs);
-        window->updatePrintRate(arrivedMs);
-        if (!window->emptyOverlay()->isHidden() && model->rowCount() > 0)
-            window->emptyOverlay()->hide();
-    }
+    if (TimeSalesWindow* window = timeSalesWindow)
+        window->ingestTrades(batch);
 }
 
 void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)

@@ -304,10 +304,9 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
                    kOrderNoticeMs);
         return false;
     }
-    if (ordersWindow) {
-        OrdersModel* model = ordersWindow->model();
-        model->setStatus(model->rowForOrderId(orderId), OrdersModel::Cancelled);
-    }
+    // The paper book cancels at once, so the row's order is final and leaves the table.
+    if (ordersWindow)
+        ordersWindow->model()->updateOrder(orderId, OrdersModel::Cancelled, -1, 0);
     showStatus(*this, translate(QStringLiteral("Cancel requested for %1")).arg(orderId), kOrderNoticeMs);
     return true;
 }

@@ -2,8 +2,6 @@
 // panels read to tell live from stale. GUI thread only.
 #pragma once
 
-#include "marketdata/DepthBook.h"
-
 #include <QHash>
 #include <QString>
 
@@ -14,52 +12,43 @@ namespace veltrane {
 enum class FreshnessKind : uint8_t { None = 0, LiveTick = 1, LiveBook = 2, Polled = 3, EngineBars = 4 };
 
 struct FreshnessEntry {
-    int64_t lastUpdateMs = 0;  // 0: never
+    int64_t lastUpdateMs = 0; // 0: never
     FreshnessKind kind = FreshnessKind::None;
-    int64_t cadenceMs = 0;  // 0 for the live kinds
+    int64_t cadenceMs = 0; // 0 for the live kinds
 };
 
 class SymbolFreshness {
 public:
-    // A polled update never hides a live one this recent.
+    // A polled or bar report never hides a live one this recent.
     static constexpr int64_t kLiveShadowMs = 10000;
     // Clocks drift; a stamp further ahead than this is a bad stamp, not news.
     static constexpr int64_t kFutureToleranceMs = 2000;
 
-    // Live kinds overwrite; polled kinds count only when newer and when no live update
-    // came in the last 10 s.
-    void note(const QString& symbol, FreshnessKind kind, int64_t timeMs, int64_t cadenceMs, int64_t nowMs)
-    {
-        const QString key = symbol.trimmed().toUpper();
-        if (key.isEmpty() || timeMs <= 0 || timeMs > nowMs + kFutureToleranceMs)
-            return;
-        const bool live = kind == FreshnessKind::LiveTick || kind == FreshnessKind::LiveBook;
-        FreshnessEntry& entry = entries_[key];
-        if (!live) {
-            const bool recentLive = (entry.kind == FreshnessKind::LiveTick || entry.kind == FreshnessKind::LiveBook)
-                                    && nowMs - entry.lastUpdateMs < kLiveShadowMs;
-            if (recentLive || timeMs <= entry.lastUpdateMs)
-                return;
-        }
-        entry = FreshnessEntry{timeMs, kind, live || cadenceMs <= 0 ? 0 : cadenceMs};
-    }
+    // The rules of noteSymbolUpdate, judged against the given now.
+    void note(const QString& symbol, FreshnessKind kind, int64_t timeMs, int64_t cadenceMs, int64_t nowMs);
 
+    // Reads without inserting; the symbol is normalised first.
     FreshnessEntry entry(const QString& symbol) const { return entries_.value(symbol.trimmed().toUpper()); }
+    qsizetype size() const { return entries_.size(); }
+
+    // The entry of an already normalised key, inserted with all fields 0 when absent.
+    FreshnessEntry& entryFor(const QString& key) { return entries_[key]; }
 
 private:
     QHash<QString, FreshnessEntry> entries_;
 };
 
-inline SymbolFreshness& symbolFreshness()
-{
-    static SymbolFreshness registry;
-    return registry;
-}
+// Created empty on first use (thread-safe), destroyed at process exit.
+SymbolFreshness& symbolFreshness();
 
 // Records that data arrived for a symbol, judged against the depth clock.
-inline void noteSymbolUpdate(const QString& symbol, FreshnessKind kind, int64_t timeMs, int64_t cadenceMs)
-{
-    symbolFreshness().note(symbol, kind, timeMs, cadenceMs, depthClockMs());
-}
+void noteSymbolUpdate(SymbolFreshness& registry, const QString& symbol, FreshnessKind kind, int64_t timeMs,
+                      int64_t cadenceMs);
+
+// The key must already be trimmed and upper-cased; inserts a zero entry when absent.
+FreshnessEntry& freshnessEntryFor(SymbolFreshness& registry, const QString& key);
+
+// Milliseconds from one bar time to another, each in seconds or milliseconds; 0 when below 1.
+int64_t msBetween(int64_t from, int64_t to);
 
 } // namespace veltrane

@@ -1,28 +1,52 @@
-// The order ticket as the shell reaches it: the quantity box the sizing tools fill,
-// the bracket fields the attached route allows, the route flags the shell writes,
-// the edge-line refresh timer and the ticket's own log.
+// The dockable order ticket: one hand-written order in a form, checked against the last
+// trade and the trader's usual size, then handed to the shell's routing by signal. The
+// ticket itself sends nothing; it logs what it built and a FIX preview of it.
 #pragma once
 
+#include <QByteArray>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
+#include <QList>
 #include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace veltrane {
 
 class EngineHandle;
+
+// A price strictly more than `percent` away from a positive reference; no reference or
+// no price is no verdict.
+inline bool isFatFingerPrice(double price, double marketReference, double percent)
+{
+    if (!(marketReference > 0) || !(price > 0))
+        return false;
+    const double distance = price > marketReference ? price - marketReference : marketReference - price;
+    return distance / marketReference * 100.0 > percent;
+}
+
+// A quantity at or above `multiple` times the usual clip; no median or no quantity is no verdict.
+inline bool isOutsizedClip(int quantity, double medianClip, double multiple)
+{
+    return medianClip > 0 && quantity > 0 && quantity >= medianClip * multiple;
+}
 
 class OrderEntryWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxQuantity = 9999;
     static constexpr int kEdgeRefreshDelayMs = 400;
+    static constexpr int kMaxLogLines = 50;
 
     // A bracket template as the template panel hands it over.
     struct BracketTemplate {
@@ -33,94 +57,132 @@ public:
         double slR = 0.0;
     };
 
-    explicit OrderEntryWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent),
-          engine_(engine),
-          quantityBox_(new QSpinBox(this)),
-          takeProfitBox_(new QDoubleSpinBox(this)),
-          stopLossBox_(new QDoubleSpinBox(this)),
-          edgeTimer_(new QTimer(this))
-    {
-        quantityBox_->setRange(1, kMaxQuantity);
-        auto* form = new QFormLayout(this);
-        form->addRow(QStringLiteral("Qty"), quantityBox_);
-        form->addRow(QStringLiteral("TP"), takeProfitBox_);
-        form->addRow(QStringLiteral("SL"), stopLossBox_);
-        edgeTimer_->setSingleShot(true);
-        edgeTimer_->setInterval(kEdgeRefreshDelayMs);
-        connect(edgeTimer_, &QTimer::timeout, this, &OrderEntryWindow::refreshEdgeHint);
-    }
+    explicit OrderEntryWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    QSpinBox* quantityBox() const { return quantityBox_; }
-    QTimer* edgeRefreshTimer() const { return edgeTimer_; }
-    const QStringList& logLines() const { return log_; }
+    // Route state, written by the shell's route sync.
+    void setRoute(bool carriesBrackets, const QString& note);
+    void setLiveAccount(bool attached, const QString& note);
+    void updatePlaceButton();
+    void updateRouteHint();
+    bool bracketFieldsEnabled() const;
+
+    QString currentSymbol() const;
+    // Every print of the ticket's symbol; a price not above 0 reads as "none".
+    void noteLastTrade(double price);
+
+    // Starts the edge timer unless it already runs, so a print stream refreshes at most once per 400 ms.
+    void requestEdgeRefresh();
+    void scheduleEdgeRefresh() { requestEdgeRefresh(); }
+    void refreshEdgeHint();
 
     // A quantity from a sizing tool, capped by the quantity box; 0 or less is noted, not applied.
-    void applySizedQuantity(int qty, const QString& source)
-    {
-        if (qty <= 0) {
-            log_.append(QStringLiteral("[SIZED] %1 sent 0 — not applied").arg(source));
-            return;
-        }
-        const int applied = std::min(qty, quantityBox_->maximum());
-        quantityBox_->setValue(applied);
-        quantityBox_->setFocus();
-        quantityBox_->selectAll();
-        if (applied == qty)
-            log_.append(QStringLiteral("[SIZED] qty -> %1 (%2)").arg(applied).arg(source));
-        else
-            log_.append(QStringLiteral("[SIZED] qty -> %1 (%2 sized %3; box caps at %4)")
-                            .arg(applied)
-                            .arg(source)
-                            .arg(qty)
-                            .arg(quantityBox_->maximum()));
-    }
-
-    // The take-profit and stop-loss fields follow whether the attached route can bracket.
-    void setRoute(bool canBracket, const QString& reason)
-    {
-        for (QDoubleSpinBox* box : {takeProfitBox_, stopLossBox_}) {
-            box->setEnabled(canBracket);
-            box->setToolTip(reason);
-        }
-    }
-    bool bracketFieldsEnabled() const { return takeProfitBox_->isEnabled() && stopLossBox_->isEnabled(); }
-
-    // Written by the shell's route sync; the place button and hint are restyled on request.
-    bool liveLocked = false;
-    QString entryReason;
-    void updatePlaceButton() { ++placeButtonUpdates_; }
-    void updateRouteHint() { ++routeHintUpdates_; }
-    int placeButtonUpdates() const { return placeButtonUpdates_; }
-    int routeHintUpdates() const { return routeHintUpdates_; }
-
-    // Edits restart the edge timer; everything else only starts it when idle.
-    void scheduleEdgeRefresh()
-    {
-        if (!edgeTimer_->isActive())
-            edgeTimer_->start();
-    }
-    void refreshEdgeHint() { ++edgeRefreshes_; }
-    int edgeRefreshes() const { return edgeRefreshes_; }
-
+    void applySizedQuantity(int qty, const QString& source);
     void applyBracketTemplate(const BracketTemplate& values) { bracketTemplate_ = values; }
     const std::optional<BracketTemplate>& bracketTemplate() const { return bracketTemplate_; }
+
+    // The order as compact JSON with sorted keys, read from the form.
+    QByteArray buildOrderSpec() const;
+    // One clip per entry order of the symbol's journal trades (drill account and synthetic legs left out).
+    static QList<int> entryClipSizes(const QString& symbol);
+    // Fewer than 5 clips give 0: too thin to judge.
+    static double medianClip(QList<int> clips);
+
+    bool liveAccountAttached() const { return liveAccountAttached_; }
+    const QString& liveAccountNote() const { return liveAccountNote_; }
+    bool routeCarriesBrackets() const { return routeCarriesBrackets_; }
+    const QString& routeNote() const { return routeNote_; }
+    double lastTradePrice() const { return lastTradePrice_; }
+    double edgePrice() const { return edgePrice_; }
+    bool edgeFollowsMarket() const { return edgeFollowsMarket_; }
+    int orderSeq() const { return orderSeq_; }
+
+    EngineHandle* engine() const { return engine_; }
+    QComboBox* symbolBox() const { return symbolBox_; }
+    QRadioButton* buyButton() const { return buyButton_; }
+    QRadioButton* sellButton() const { return sellButton_; }
+    QComboBox* orderTypeBox() const { return orderTypeBox_; }
+    QSpinBox* quantityBox() const { return quantityBox_; }
+    QDoubleSpinBox* limitBox() const { return limitBox_; }
+    QDoubleSpinBox* stopBox() const { return stopBox_; }
+    QDoubleSpinBox* takeProfitBox() const { return takeProfitBox_; }
+    QDoubleSpinBox* stopLossBox() const { return stopLossBox_; }
+    QComboBox* timeInForceBox() const { return tifBox_; }
+    QPushButton* placeButton() const { return placeButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QLabel* edgeHeadlineLabel() const { return edgeHeadline_; }
+    QLabel* edgeDetailLabel() const { return edgeDetail_; }
+    QLabel* routeHintLabel() const { return routeHint_; }
+    QPlainTextEdit* logView() const { return log_; }
+    QTimer* edgeRefreshTimer() const { return edgeTimer_; }
+    // The log's lines, oldest first.
+    QStringList logLines() const;
+    int edgeRefreshes() const { return edgeRefreshes_; }
 
 signals:
     void orderSubmitted(const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
                         const QString& orderType, const QString& tif, double tpPrice, double slPrice);
 
+public slots:
+    void onOrderTypeChanged(int idx);
+    void onSideChanged();
+    void onPlaceOrder();
+    void onCancel();
+
 private:
+    // What one placement reads from the form, once.
+    struct OrderFields {
+        QString symbol; // trimmed, upper-cased
+        bool buy = true;
+        int typeIndex = 0;
+        int quantity = 0;
+        double limitPrice = 0; // 0 unless the type uses it
+        double stopPrice = 0;
+        QString tif;
+    };
+
+    void buildForm();
+    void connectForm();
+    void applyPriceStep(const QString& symbol);
+    void restartEdgeTimer();
+    void appendLog(const QString& line);
+
+    OrderFields readOrderFields() const;
+    bool refuseUnpricedOrder(const OrderFields& order);
+    bool holdFarPrice(const OrderFields& order);
+    bool holdOutsizedClip(const OrderFields& order);
+    void logFixPreview();
+
     EngineHandle* engine_ = nullptr;
+
+    QComboBox* symbolBox_ = nullptr;
+    QButtonGroup* sideGroup_ = nullptr;
+    QRadioButton* buyButton_ = nullptr;
+    QRadioButton* sellButton_ = nullptr;
+    QComboBox* orderTypeBox_ = nullptr;
     QSpinBox* quantityBox_ = nullptr;
+    QDoubleSpinBox* limitBox_ = nullptr;
+    QDoubleSpinBox* stopBox_ = nullptr;
     QDoubleSpinBox* takeProfitBox_ = nullptr;
     QDoubleSpinBox* stopLossBox_ = nullptr;
+    QComboBox* tifBox_ = nullptr;
+    QLabel* edgeHeadline_ = nullptr;
+    QLabel* edgeDetail_ = nullptr;
+    QLabel* routeHint_ = nullptr;
+    QPushButton* placeButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPlainTextEdit* log_ = nullptr;
     QTimer* edgeTimer_ = nullptr;
-    QStringList log_;
+
+    bool liveAccountAttached_ = false;
+    QString liveAccountNote_;
+    bool routeCarriesBrackets_ = true;
+    QString routeNote_;
+    double lastTradePrice_ = 0;
+    double edgePrice_ = 0;
+    bool edgeFollowsMarket_ = false;
+    int orderSeq_ = 0;
+
     std::optional<BracketTemplate> bracketTemplate_;
-    int placeButtonUpdates_ = 0;
-    int routeHintUpdates_ = 0;
     int edgeRefreshes_ = 0;
 };
 

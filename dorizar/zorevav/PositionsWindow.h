@@ -18,7 +18,8 @@ class PositionsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PositionsWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), emptyStateLabel_(new QLabel(QStringLiteral("NO OPEN POSITIONS"), this))
+        : QWidget(parent), engine_(engine), model_(engine),
+          emptyStateLabel_(new QLabel(QStringLiteral("NO OPEN POSITIONS"), this))
     {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(emptyStateLabel_);

@@ -185,6 +185,195 @@ TEST_F(HeaderStripTest, ToggleFillsTheActiveSegment)
     }
 }
 
+PanelHeaderChip binChip(int id)
+{
+    PanelHeaderChip chip;
+    chip.id = id;
+    chip.kind = uint8_t(PanelHeaderChipKind::ClearIcon);
+    return chip;
+}
+
+float titleTextWidth(const char* text)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = 10;
+    return measureSkText(font, text, std::strlen(text));
+}
+
+TEST_F(HeaderStripTest, EmptyTitleStillDrawsItsPillAndCaret)
+{
+    const uint32_t background = 0xFF020202;
+    PanelHeaderSpec spec;
+    spec.background = background;
+    spec.bottomRule = false;
+    const StripRun run = drawStrip(200, spec);
+
+    struct Case {
+        const char* name;
+        int x, y;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"pill left of the caret", 9, 14, panelChromeColors().chipFill},
+        {"pill right of the caret", 23, 14, panelChromeColors().chipFill},
+        {"middle of the caret", 17, 7, panelChromeColors().textDim},
+        {"left of the pill", 3, 10, background},
+        {"right of the pill", 28, 10, background},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run.image.pixel(c.x, c.y), QRgb(c.expected)) << c.name;
+    EXPECT_EQ(run.hits.titleRect, QRectF(6, 4, 19, 14));
+}
+
+TEST_F(HeaderStripTest, BottomRuleShadesTheLastRowOnlyWhenAsked)
+{
+    for (const bool rule : {true, false}) {
+        PanelHeaderSpec spec;
+        spec.bottomRule = rule;
+        const StripRun run = drawStrip(200, spec);
+        EXPECT_EQ(run.image.pixel(100, 21), rule ? QRgb(0x4D000000) : QRgb(0)) << rule;
+        EXPECT_EQ(run.image.pixel(100, 20), QRgb(0)) << rule;
+    }
+}
+
+TEST_F(HeaderStripTest, TwentyFittingClickableChipsAreAllDrawnButOnlySixteenHit)
+{
+    std::vector<PanelHeaderChip> chips;
+    for (int id = 1; id <= 20; ++id)
+        chips.push_back(binChip(id));
+    PanelHeaderSpec spec;
+    spec.chips = chips.data();
+    spec.chipCount = int(chips.size());
+    const StripRun run = drawStrip(2000, spec);
+
+    // Bins are 20 wide and 4 apart, the first ending at 2000 - 6.
+    const auto binLeft = [](int index) { return 1974 - 24 * index; };
+    EXPECT_EQ(run.hits.chipCount, 16);
+    EXPECT_EQ(run.hits.chipRect(1), QRectF(binLeft(0), 4, 20, 14));
+    EXPECT_EQ(run.hits.chipRect(16), QRectF(binLeft(15), 4, 20, 14));
+    for (const int id : {17, 18, 20})
+        EXPECT_EQ(run.hits.chipRect(id), QRectF()) << id;
+    const QRgb fill = panelChromeColors().chipFill;
+    for (const int index : {16, 19}) {
+        EXPECT_EQ(run.image.pixel(binLeft(index) + 2, 16), fill) << "chip " << index + 1 << " drawn";
+        EXPECT_EQ(run.image.pixel(binLeft(index) - 2, 16), QRgb(0)) << "gap left of chip " << index + 1;
+    }
+}
+
+TEST_F(HeaderStripTest, ChipKindsBeyondToggleTakeNoRoomAndNoHit)
+{
+    for (const uint8_t kind : {uint8_t(4), uint8_t(9), uint8_t(255)}) {
+        PanelHeaderChip unknown = textChip(2, "GHOST");
+        unknown.kind = kind;
+        const std::vector<PanelHeaderChip> chips{binChip(1), unknown, binChip(3)};
+        PanelHeaderSpec spec;
+        spec.chips = chips.data();
+        spec.chipCount = int(chips.size());
+        const StripRun run = drawStrip(400, spec);
+
+        EXPECT_EQ(run.hits.chipCount, 2) << int(kind);
+        EXPECT_EQ(run.hits.chipRect(1), QRectF(374, 4, 20, 14)) << int(kind);
+        EXPECT_EQ(run.hits.chipRect(2), QRectF()) << int(kind);
+        EXPECT_EQ(run.hits.chipRect(3), QRectF(350, 4, 20, 14)) << int(kind);
+    }
+}
+
+TEST_F(HeaderStripTest, ChipsStopEightPixelsRightOfTitleAndSubtitle)
+{
+    // Empty title: the left cursor is 25, so a bin fits while its left edge is at least 33.
+    struct Case {
+        const char* name;
+        const char* subtitle;
+        float width;
+        bool drawn;
+    };
+    const float vol = titleTextWidth("VOL") + 8;
+    const Case cases[] = {
+        {"left edge on the limit", nullptr, 59, true},
+        {"half a pixel short", nullptr, 58.5f, false},
+        {"empty subtitle takes no room", "", 59, true},
+        {"subtitle moves the limit", "VOL", 59, false},
+        {"room made for the subtitle", "VOL", 59 + vol, true},
+    };
+    for (const Case& c : cases) {
+        const PanelHeaderChip bin = binChip(1);
+        PanelHeaderSpec spec;
+        spec.subtitle = c.subtitle;
+        spec.chips = &bin;
+        spec.chipCount = 1;
+        const StripRun run = drawStrip(c.width, spec);
+
+        EXPECT_EQ(run.hits.chipCount, c.drawn ? 1 : 0) << c.name;
+        EXPECT_EQ(run.hits.chipRect(1), c.drawn ? QRectF(c.width - 26, 4, 20, 14) : QRectF()) << c.name;
+    }
+}
+
+TEST_F(HeaderStripTest, NewChipTakesTheDimTextOfTheThemeInForce)
+{
+    struct Case {
+        const char* name;
+        bool light;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"dark", false, 0xFF8A8A92},
+        {"light", true, 0xFF635B53},
+    };
+    for (const Case& c : cases) {
+        applyLightChromeColors(c.light);
+        const PanelHeaderChip chip;
+        EXPECT_EQ(chip.color, c.expected) << c.name;
+    }
+    applyLightChromeColors(false);
+}
+
+TEST_F(HeaderStripTest, ImagePathReusesAFittingImageAndReplacesAnyOther)
+{
+    struct Case {
+        const char* name;
+        QImage start;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"width and format fit", QImage(400, 22, QImage::Format_ARGB32_Premultiplied), true},
+        {"other width", QImage(300, 22, QImage::Format_ARGB32_Premultiplied), false},
+        {"other height", QImage(400, 30, QImage::Format_ARGB32_Premultiplied), false},
+        {"other format", QImage(400, 22, QImage::Format_RGB32), false},
+        {"no image yet", QImage(), false},
+    };
+    for (const Case& c : cases) {
+        QImage image = c.start;
+        if (!image.isNull())
+            image.fill(Qt::red);
+        const uchar* before = image.constBits();
+        PanelHeaderSpec spec;
+        spec.bottomRule = false;
+
+        const PanelHeaderHits hits = renderPanelHeaderStripImage(image, 400, spec);
+
+        EXPECT_EQ(image.size(), QSize(400, 22)) << c.name;
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
+        if (c.reused)
+            EXPECT_EQ(image.constBits(), before) << c.name;
+        EXPECT_EQ(image.pixel(399, 10), QRgb(0)) << c.name << ": cleared to transparent";
+        EXPECT_EQ(image.pixel(9, 14), QRgb(panelChromeColors().chipFill)) << c.name << ": title pill drawn";
+        EXPECT_EQ(hits.titleRect, QRectF(6, 4, 19, 14)) << c.name;
+    }
+}
+
+TEST_F(HeaderStripTest, ImagePathWithNoWidthLeavesNoImageAndNoHits)
+{
+    for (const float width : {0.0f, -5.0f}) {
+        QImage image(400, 22, QImage::Format_ARGB32_Premultiplied);
+        PanelHeaderSpec spec;
+        const PanelHeaderHits hits = renderPanelHeaderStripImage(image, width, spec);
+        EXPECT_TRUE(image.isNull()) << width;
+        EXPECT_EQ(hits.titleRect, QRectF()) << width;
+        EXPECT_EQ(hits.chipCount, 0) << width;
+    }
+}
+
 TEST(HeaderColumnTest, ColumnWidthClampsBetweenMinAndMax)
 {
     struct Case {

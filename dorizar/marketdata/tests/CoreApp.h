@@ -1,7 +1,8 @@
-// The one QCoreApplication of the test run: the rings' timers and QSignalSpy::wait need an event loop.
+// The one application of the test run: the rings' timers and QSignalSpy::wait need an event loop,
+// and the symbol search dialog needs widgets (offscreen).
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@ inline QCoreApplication& coreApp() {
     static int argc = 1;
     static char name[] = "dorizar_marketdata_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: input devices the key tests create would outlive a static one.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Base of fixtures whose members start timers: the application has to exist before them.

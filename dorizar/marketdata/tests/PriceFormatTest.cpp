@@ -24,6 +24,10 @@ TEST(PriceFormatTest, DecimalsForTickTakeTheFewestThatMakeTheTickWhole)
         {"currency pip", 0.00005, 5},
         {"a 32nd", 1.0 / 32, 5},
         {"a 64th", 1.0 / 64, 6},
+        {"half a tenth of a pip", 0.0005, 4},
+        {"seven decimals", 0.0000005, 7},
+        {"thousandth", 0.001, 3},
+        {"two and a half points", 2.5, 1},
         {"eight decimals", 1e-8, 8},
         {"past eight decimals", 1e-9, 2},
         {"no fit at all", 1.0 / 3, 2},
@@ -51,7 +55,17 @@ TEST(PriceFormatTest, ThirtySecondsShowWholeApostropheTwoDigitsAndHalfMark)
         {"rounded to the tick first", 120.0 + 16.4 / 32, 1.0 / 32, "120'16"},
         {"rounding up carries into the whole", 120.0 + 31.9 / 32, 1.0 / 32, "121'00"},
         {"negative", -(2.0 + 3.0 / 32), 1.0 / 32, "-2'03"},
-        {"negative zero reads as zero", -0.001, 1.0 / 32, "0'00"},
+        // The sign is the price's own, even when the tick rounds it to nothing.
+        {"tiny negative keeps its sign", -0.001, 1.0 / 32, "-0'00"},
+        {"a 64th past sixteen", 110.515625, 1.0 / 64, "110'16+"},
+        {"negative with half mark", -110.515625, 1.0 / 64, "-110'16+"},
+        {"negative half point", -0.5, 1.0 / 32, "-0'16"},
+        {"rounded to the tick across the point", 110.99, 1.0 / 32, "111'00"},
+        {"no tick keeps the raw fraction", 110.99, 0.0, "110'31+"},
+        {"zero", 0.0, 1.0 / 32, "0'00"},
+        {"a hair under a full point carries, no plus", 7.0 - 1e-12, 0.0, "7'00"},
+        {"a 128th past a 32nd is marked", 1.0 + 1.0 / 128, 1.0 / 128, "1'00+"},
+        {"three 128ths past a 32nd too", 1.0 + 3.0 / 128, 1.0 / 128, "1'00+"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatPrice32nds(c.price, c.tick), QString::fromLatin1(c.text)) << c.name;
@@ -67,8 +81,18 @@ TEST(PriceFormatTest, SymbolPicksThirtySecondsForBondsAndTickDecimalsElse)
         const char* text;
     } cases[] = {
         {"bond", "ZB", 1, 118.25, "118'08"},
-        {"dated note contract", "ZNH6", 1, 110.5, "110'16"},
+        {"lower-case bond", "zb", 1, 118.25, "118'08"},
+        {"note with blanks", " ZN ", 1, 110.515625, "110'16+"},
+        {"note", "ZN", 1, 110.515625, "110'16+"},
+        // Only the two roots themselves are in the table.
+        {"dated bond contract is decimal", "ZBH6", 0, 118.25, "118.25000"},
+        {"five-year note is decimal", "ZF", 0, 108.5, "108.50"},
+        {"empty symbol", "", 0, 3.14159, "3.14"},
         {"index future", "ES", 0, 5012.25, "5012.25"},
+        {"index future, spec example", "ES", 0, 4521.25, "4521.25"},
+        {"euro currency future", "6E", 0, 1.08765, "1.08765"},
+        {"unknown tick uses cents", "NOSUCH", 0, 12.3456, "12.35"},
+        {"a signed difference keeps its minus", "ES", 0, -3.5, "-3.50"},
         {"equity", "AAPL", 0, 187.5, "187.50"},
         {"bond-like prefix is not a bond", "ZBX", 0, 1.0, "1.00"},
     };

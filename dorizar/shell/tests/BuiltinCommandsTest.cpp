@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -227,7 +228,8 @@ TEST_F(BuiltinCommandsTest, TapeCommandsMoveTheFilterWithinBoundsAndClearInOneRe
 {
     registerFresh();
     auto* tape = focusedInDock(*shell, new TimeSalesWindow());
-    tape->model()->addPrint(QStringLiteral("ES"), 5000.0, 3, TimeSalesModel::Lift);
+    tape->model()->addPrint(QStringLiteral("ES"), 5000.0, 3, TapeAggressor::Buy);
+    tape->model()->flushPending();
     ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.filterUp")));
     ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.filterUp")));
     EXPECT_DOUBLE_EQ(tape->minSize(), 10.0);
@@ -235,12 +237,13 @@ TEST_F(BuiltinCommandsTest, TapeCommandsMoveTheFilterWithinBoundsAndClearInOneRe
         registry()->execute(QStringLiteral("panel.timesales.filterDown"));
     EXPECT_DOUBLE_EQ(tape->minSize(), 0.0);
 
+    tape->refreshHeader();
+    ASSERT_TRUE(tape->emptyOverlay()->isHidden());
     QSignalSpy resets(tape->model(), &QAbstractItemModel::modelReset);
-    const int headersBefore = tape->headerRefreshes;
     ASSERT_TRUE(registry()->execute(QStringLiteral("panel.timesales.clear")));
     EXPECT_EQ(tape->model()->rowCount(), 0);
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(tape->headerRefreshes, headersBefore + 1);
+    EXPECT_FALSE(tape->emptyOverlay()->isHidden()) << "the header refresh brings the notice back";
 }
 
 TEST_F(BuiltinCommandsTest, DrawingToolCommandsPickTheMainChartsTool)

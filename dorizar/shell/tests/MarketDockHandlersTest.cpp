@@ -110,23 +110,30 @@ TEST_F(MarketDockHandlersTest, TimeSalesTakesPrintsOfItsSymbolIgnoringCaseOnly)
     for (const Case& c : cases)
         batch.append(c.tick);
     deliverBatch(batch);
+    // Rows reach the table at the model's coalesced flush and the overlay goes at the
+    // next header refresh; both are driven here rather than waited for.
+    window->model()->flushPending();
+    window->refreshHeader();
 
-    int row = 0;
+    // Newest on top: the last kept print is row 0.
+    int kept = 0;
+    for (const Case& c : cases)
+        kept += c.kept ? 1 : 0;
+    int row = kept;
     for (const Case& c : cases) {
         if (!c.kept)
             continue;
-        ASSERT_LT(row, window->model()->rowCount()) << c.name;
-        const TimeSalesModel::Print& kept = window->model()->print(row++);
-        EXPECT_EQ(kept.symbol, c.tick.symbol) << c.name;
-        EXPECT_EQ(kept.price, c.tick.price) << c.name;
-        EXPECT_EQ(kept.size, c.tick.size) << c.name;
-        EXPECT_EQ(TimeSalesModel::printClassText(kept.printClass),
-                  c.tick.isBuy ? QStringLiteral("Lift") : QStringLiteral("Hit"))
+        ASSERT_GT(row, 0) << c.name;
+        const TimeSalesPrint& shown = window->model()->print(--row);
+        EXPECT_EQ(shown.symbol, c.tick.symbol) << c.name;
+        EXPECT_EQ(shown.price, c.tick.price) << c.name;
+        EXPECT_EQ(shown.size, c.tick.size) << c.name;
+        EXPECT_EQ(aggressorText(shown.side), c.tick.isBuy ? QStringLiteral("Lift") : QStringLiteral("Hit"))
             << c.name;
     }
-    EXPECT_EQ(window->model()->rowCount(), row);
-    EXPECT_EQ(window->printCount(), row);
-    EXPECT_DOUBLE_EQ(window->printsPerSecond(), row / 3.0);
+    EXPECT_EQ(window->model()->rowCount(), kept);
+    EXPECT_EQ(window->liveCount(), kept);
+    EXPECT_DOUBLE_EQ(window->printsPerSecond(), kept / 3.0);
     EXPECT_TRUE(window->emptyOverlay()->isHidden());
 }
 
@@ -146,7 +153,7 @@ TEST_F(MarketDockHandlersTest, TimeSalesRateCountsTheLastThreeSecondsAndOverlayW
     setDepthClockMs(kNowMs + 3001);
     deliverBatch({print("NQ", 18001)});
     EXPECT_DOUBLE_EQ(window->printsPerSecond(), 1.0 / 3.0);
-    EXPECT_EQ(window->printCount(), 4);
+    EXPECT_EQ(window->liveCount(), 4);
 
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     EXPECT_EQ(window->symbol(), QStringLiteral("CL"));

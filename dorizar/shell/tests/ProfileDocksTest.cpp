@@ -238,8 +238,9 @@ TEST_F(ProfileDocksTest, TimeSalesWithoutTheStreamClientTakesNoPrints)
 
     emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5000.25, 1, true, 0}});
     deliverQueuedCalls();
+    window->model()->flushPending();
     EXPECT_EQ(window->model()->rowCount(), 0);
-    EXPECT_EQ(window->printCount(), 0);
+    EXPECT_EQ(window->liveCount(), 0);
     EXPECT_FALSE(window->emptyOverlay()->isHidden());
 }
 
@@ -261,9 +262,10 @@ TEST_F(ProfileDocksTest, TimeSalesDropsPrintsItCannotRead)
         TradeTick{QStringLiteral("ES"), 5000.5, 3, false, 0},
     });
     deliverQueuedCalls();
+    window->model()->flushPending();
     ASSERT_EQ(window->model()->rowCount(), 1);
     EXPECT_EQ(window->model()->print(0).price, 5000.5);
-    EXPECT_EQ(window->printCount(), 1);
+    EXPECT_EQ(window->liveCount(), 1);
 }
 
 // -- journal board --

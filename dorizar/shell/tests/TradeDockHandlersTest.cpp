@@ -40,6 +40,15 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+OrderRow workingOrder(const char* orderId)
+{
+    OrderRow row;
+    row.orderId = QString::fromLatin1(orderId);
+    row.symbol = QStringLiteral("ES");
+    row.quantity = 1;
+    return row;
+}
+
 TradeTick print(const char* symbol, double price, double size, bool isBuy)
 {
     return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
@@ -279,13 +288,16 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         shell->onAddOrdersPanel();
         PaperZorevavEngine* paper = shell->ensurePaperEngine();
         ASSERT_NE(paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25), nullptr);
-        shell->ordersWindow->model()->appendOrder(OrderRow{QStringLiteral("1"), QStringLiteral("ES"), 1, 0});
+        shell->ordersWindow->model()->appendOrder(workingOrder("1"));
 
         emit shell->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
 
         EXPECT_EQ(paper->ordersFor(QStringLiteral("ES")).isEmpty(), c.cancelled);
-        EXPECT_EQ(shell->ordersWindow->model()->row(0).status,
-                  c.cancelled ? OrdersModel::Cancelled : OrdersModel::Working);
+        // A cancelled order leaves the table; any other stays working.
+        OrdersModel* model = shell->ordersWindow->model();
+        ASSERT_EQ(model->rowCount(), c.cancelled ? 0 : 1);
+        if (!c.cancelled)
+            EXPECT_EQ(model->row(0).status, OrdersModel::Working);
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.status));
     }
 }
@@ -298,7 +310,7 @@ TEST_F(TradeDocksTest, ModifyAndScaleRequestsSendNothingAndSaySo)
     emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Modify requested for 42 — order not found"));
 
-    shell->ordersWindow->model()->appendOrder(OrderRow{QStringLiteral("42"), QStringLiteral("ES"), 1, 0});
+    shell->ordersWindow->model()->appendOrder(workingOrder("42"));
     emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 

@@ -38,6 +38,10 @@ bool captureMode();
 // The short code of a command (id trimmed, exact match, first row wins); empty for none.
 QString mnemonicForCommand(const QString& commandId);
 
+// Compact count text: "-" for a negative value, then the magnitude as "%.1fB", "%.1fM" or
+// "%.1fK" (a trailing ".0" dropped, so 1000 gives "1K"), else "%.0f".
+QString formatCount(double value);
+
 inline constexpr int kPanelHeaderHeight = 22;
 
 // The 22-px strip at the top of a panel; returns its bottom y.

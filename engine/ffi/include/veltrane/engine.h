@@ -17,5 +17,6 @@
 #include "veltrane/alerts_v2.h"
 #include "veltrane/fix.h"
 #include "veltrane/orders.h"
+#include "veltrane/greeks.h"
 
 #endif

@@ -1,0 +1,277 @@
+// Keys, mouse, wheel and the hover test.
+#include "profiles/FootprintV2Window.h"
+
+#include "marketdata/SymbolSearchDialog.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kWheelStep = 120;
+constexpr float kWheelDivisor = 400;
+constexpr int kMinBars = 4;
+constexpr int kMaxBars = 60;
+constexpr int kDefaultBars = 40;
+constexpr float kMinZoom = 0.2f;
+constexpr float kMaxZoom = 8;
+constexpr float kMaxPan = 2;
+constexpr float kAxisStripWidth = 56;
+constexpr float kAxisDragDivisor = 260;
+constexpr float kMinDragPitch = 8;
+constexpr float kHoverMoveSlack = 4;
+
+bool hits(const QRectF& rect, const QPointF& point)
+{
+    return rect.width() > 0 && rect.height() > 0 && rect.contains(point);
+}
+
+} // namespace
+
+void FootprintV2Window::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_G:
+        showLevels = !showLevels;
+        update();
+        event->accept();
+        return;
+    case Qt::Key_N:
+        setNumbersOnly(!numbersOnly_);
+        event->accept();
+        return;
+    default:
+        ProfileSymbolWindow::keyPressEvent(event);
+    }
+}
+
+void FootprintV2Window::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        ProfileSymbolWindow::mousePressEvent(event);
+        return;
+    }
+    const QPointF point = event->position();
+    if (hits(titleRect_, point)) {
+        openSymbolSearch();
+        return;
+    }
+    if (pressChip(point))
+        return;
+    startDrag(point);
+    ProfileSymbolWindow::mousePressEvent(event);
+}
+
+void FootprintV2Window::openSymbolSearch()
+{
+    SymbolSearchDialog dialog(nullptr, this);
+    dialog.pickOnly = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString picked = dialog.pickedSymbol.trimmed().toUpper();
+    if (picked.isEmpty())
+        return;
+    setSymbol(picked);
+    emit userPickedSymbol(picked);
+}
+
+bool FootprintV2Window::pressChip(const QPointF& point)
+{
+    if (hits(numbersChipRect_, point)) {
+        setNumbersOnly(!numbersOnly_);
+        return true;
+    }
+    if (hits(levelsChipRect_, point)) {
+        showLevels = !showLevels;
+        update();
+        return true;
+    }
+    if (hits(filterChipRect_, point)) {
+        if (clusterFilterOn_)
+            clearClusterFilter();
+        return true;
+    }
+    return false;
+}
+
+void FootprintV2Window::startDrag(const QPointF& point)
+{
+    dragging_ = true;
+    hoverActive_ = false;
+    hoverBar_ = -1;
+    hoverTickKey_ = 0;
+    dragLastX_ = float(point.x());
+    dragLastY_ = float(point.y());
+    dragAccumX_ = 0;
+    axisDrag_ = point.x() >= surfaceWidth_ - kAxisStripWidth;
+}
+
+void FootprintV2Window::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && barCount_ > 0)
+        dragTo(event->position());
+    else if (updateHover(event->position()))
+        update();
+    ProfileSymbolWindow::mouseMoveEvent(event);
+}
+
+void FootprintV2Window::dragTo(const QPointF& point)
+{
+    const float dx = float(point.x()) - dragLastX_;
+    const float dy = float(point.y()) - dragLastY_;
+    dragLastX_ = float(point.x());
+    dragLastY_ = float(point.y());
+    if (axisDrag_) {
+        const float zoom = std::clamp(priceZoom_ * (1 - dy / kAxisDragDivisor), kMinZoom, kMaxZoom);
+        if (zoom != priceZoom_) {
+            priceZoom_ = zoom;
+            update();
+        }
+        return;
+    }
+    if (dy != 0 && plotHeight_ > 1) {
+        pricePan_ = std::clamp(pricePan_ + dy / plotHeight_ / std::max(priceZoom_, kMinZoom), -kMaxPan, kMaxPan);
+        update();
+    }
+    scrollBars(dx);
+}
+
+// Dragging the content to the left moves towards newer bars; reaching the newest re-pins.
+void FootprintV2Window::scrollBars(float dx)
+{
+    dragAccumX_ -= dx;
+    const float pitch = std::max(columnPitch_, kMinDragPitch);
+    const auto steps = int64_t(dragAccumX_ / pitch);
+    if (steps == 0)
+        return;
+    dragAccumX_ -= float(steps) * pitch;
+    const auto shown = int64_t(std::min<uint64_t>(barCount_, uint64_t(std::clamp(visibleBars_, kMinBars, kMaxBars))));
+    const int64_t last = int64_t(barCount_) - shown;
+    const int64_t current = followLatest_ ? last : std::clamp<int64_t>(scrollOffset_, 0, last);
+    const int64_t next = std::clamp<int64_t>(current + steps, 0, last);
+    if (next == current && !followLatest_)
+        return;
+    scrollOffset_ = next;
+    followLatest_ = next >= last;
+    update();
+}
+
+void FootprintV2Window::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        axisDrag_ = false;
+    }
+    ProfileSymbolWindow::mouseReleaseEvent(event);
+}
+
+void FootprintV2Window::leaveEvent(QEvent* event)
+{
+    if (hoverActive_) {
+        clearHover();
+        update();
+    }
+    ProfileSymbolWindow::leaveEvent(event);
+}
+
+void FootprintV2Window::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    visibleBars_ = kDefaultBars;
+    scrollOffset_ = 0;
+    dragAccumX_ = 0;
+    followLatest_ = true;
+    priceZoom_ = 1;
+    pricePan_ = 0;
+    update();
+    ProfileSymbolWindow::mouseDoubleClickEvent(event);
+}
+
+// A notched wheel is one step per event; finer deltas add up to 120 per step.
+int FootprintV2Window::takeWheelSteps(int angleDelta)
+{
+    if (angleDelta % kWheelStep == 0) {
+        wheelRemainder_ = 0;
+        return angleDelta > 0 ? 1 : -1;
+    }
+    wheelRemainder_ += angleDelta;
+    const int steps = wheelRemainder_ / kWheelStep;
+    wheelRemainder_ -= steps * kWheelStep;
+    return steps;
+}
+
+void FootprintV2Window::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0) {
+        ProfileSymbolWindow::wheelEvent(event);
+        return;
+    }
+    const int steps = takeWheelSteps(dy);
+    if (steps != 0)
+        zoomByWheelSteps(steps, event->modifiers().testFlag(Qt::ControlModifier));
+    event->accept();
+}
+
+void FootprintV2Window::zoomByWheelSteps(int steps, bool priceAxis)
+{
+    const float notch = steps > 0 ? float(kWheelStep) : -float(kWheelStep);
+    bool changed = false;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        if (priceAxis) {
+            const float zoom = std::clamp(priceZoom_ * (1 + notch / kWheelDivisor), kMinZoom, kMaxZoom);
+            changed |= zoom != priceZoom_;
+            priceZoom_ = zoom;
+            continue;
+        }
+        const auto bars = int(std::clamp(std::lround((1 - notch / kWheelDivisor) * visibleBars_), long(kMinBars),
+                                         long(kMaxBars)));
+        changed |= bars != visibleBars_;
+        visibleBars_ = bars;
+    }
+    if (changed)
+        update();
+}
+
+bool FootprintV2Window::updateHover(const QPointF& point)
+{
+    const double tick = installedTickSize();
+    const double x = point.x();
+    const double y = point.y();
+    const bool inside = layoutValid_ && tick > 0 && columnPitch_ > 0.5f && viewHigh_ > viewLow_
+        && layoutBarCount_ > 0 && y >= plotTop_ && y <= plotTop_ + plotHeightPx_ && x >= barsLeft_
+        && x < barsLeft_ + layoutBarCount_ * columnPitch_;
+    if (!inside)
+        return clearHover();
+    const int32_t bar = std::clamp(int32_t((x - barsLeft_) / columnPitch_), 0, layoutBarCount_ - 1);
+    // The gap right of a cell is a miss.
+    if (float(x) - barsLeft_ - float(bar) * columnPitch_ > barBodyWidth_)
+        return clearHover();
+    const double price = viewHigh_ - (y - plotTop_) / plotHeightPx_ * (viewHigh_ - viewLow_);
+    const auto key = int64_t(std::floor(price / tick));
+    const bool changed = !hoverActive_ || bar != hoverBar_ || key != hoverTickKey_
+        || std::abs(x - hoverPoint_.x()) >= kHoverMoveSlack;
+    hoverBar_ = bar;
+    hoverTickKey_ = key;
+    hoverPoint_ = point;
+    hoverActive_ = true;
+    return changed;
+}
+
+bool FootprintV2Window::clearHover()
+{
+    if (!hoverActive_)
+        return false;
+    hoverActive_ = false;
+    hoverBar_ = -1;
+    hoverTickKey_ = 0;
+    return true;
+}
+
+} // namespace veltrane

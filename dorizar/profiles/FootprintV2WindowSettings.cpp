@@ -1,0 +1,127 @@
+// Stored settings, per-symbol imbalance thresholds, the theme and the cluster test.
+#include "profiles/FootprintV2Window.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+const QString kNumbersOnlyKey = QStringLiteral("footprint/numbersOnly");
+const QString kCellViewKey = QStringLiteral("footprint/cell_view");
+const QString kImbalanceRatioKey = QStringLiteral("footprint/imb_ratio/%1");
+const QString kImbalanceMinVolumeKey = QStringLiteral("footprint/imb_min_vol/%1");
+
+constexpr double kDefaultImbalanceRatio = 3;
+constexpr double kDefaultImbalanceMinVolume = 50;
+
+// Written as !(x >= floor) so that a NaN falls back as well.
+double boundedRatio(double ratio)
+{
+    return ratio >= 1 ? ratio : kDefaultImbalanceRatio;
+}
+
+double boundedMinVolume(double minVolume)
+{
+    return minVolume >= 0 ? minVolume : kDefaultImbalanceMinVolume;
+}
+
+int knownCellView(int view)
+{
+    return view == 1 || view == 2 ? view : 0;
+}
+
+} // namespace
+
+QString FootprintV2Window::imbalanceRatioKey(const QString& symbol)
+{
+    return kImbalanceRatioKey.arg(symbol.toUpper());
+}
+
+QString FootprintV2Window::imbalanceMinVolumeKey(const QString& symbol)
+{
+    return kImbalanceMinVolumeKey.arg(symbol.toUpper());
+}
+
+void FootprintV2Window::loadStoredSettings()
+{
+    const QSettings settings;
+    numbersOnly_ = settings.value(kNumbersOnlyKey, false).toBool();
+    cellView_ = knownCellView(settings.value(kCellViewKey, 0).toInt());
+}
+
+void FootprintV2Window::loadImbalanceSettings()
+{
+    const QSettings settings;
+    imbalanceRatio_ = boundedRatio(settings.value(imbalanceRatioKey(symbol_), kDefaultImbalanceRatio).toDouble());
+    imbalanceMinVolume_ =
+        boundedMinVolume(settings.value(imbalanceMinVolumeKey(symbol_), kDefaultImbalanceMinVolume).toDouble());
+}
+
+void FootprintV2Window::setNumbersOnly(bool on)
+{
+    if (on == numbersOnly_)
+        return;
+    numbersOnly_ = on;
+    QSettings().setValue(kNumbersOnlyKey, on);
+    update();
+}
+
+void FootprintV2Window::setCellView(int view)
+{
+    if (view == cellView_ || knownCellView(view) != view)
+        return;
+    cellView_ = view;
+    QSettings().setValue(kCellViewKey, view);
+    feed_.dirty = true;
+    update();
+}
+
+void FootprintV2Window::setImbalanceSettings(double ratio, double minVolume)
+{
+    ratio = boundedRatio(ratio);
+    minVolume = boundedMinVolume(minVolume);
+    if (ratio == imbalanceRatio_ && minVolume == imbalanceMinVolume_)
+        return;
+    imbalanceRatio_ = ratio;
+    imbalanceMinVolume_ = minVolume;
+    QSettings settings;
+    settings.setValue(imbalanceRatioKey(symbol_), ratio);
+    settings.setValue(imbalanceMinVolumeKey(symbol_), minVolume);
+    feed_.dirty = true;
+    update();
+}
+
+void FootprintV2Window::setTheme(const ChartTheme& theme)
+{
+    if (chartThemeFingerprint(theme) == chartThemeFingerprint(theme_))
+        return;
+    theme_ = theme;
+    update();
+}
+
+void FootprintV2Window::clearClusterFilter()
+{
+    clusterFilterOn_ = false;
+    clusterMinTotal_ = 0;
+    clusterMinRatio_ = 0;
+    update();
+}
+
+bool FootprintV2Window::clusterCellMatches(double a, double b, double minTotal, double minRatio)
+{
+    if (minTotal > a + b)
+        return false;
+    if (minRatio <= 1)
+        return true;
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    // A one-sided cell is an endless imbalance.
+    if (lo <= 0)
+        return hi > 0;
+    return hi / lo >= minRatio;
+}
+
+} // namespace veltrane

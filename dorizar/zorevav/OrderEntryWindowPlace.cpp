@@ -1,0 +1,287 @@
+// Placing an order: check it, number it, ask when it looks wrong, emit it, log it.
+#include "zorevav/OrderEntryWindow.h"
+
+#include "engine/EngineError.h"
+#include "engine/EngineHandle.h"
+#include "journal/TradeStore.h"
+#include "marketdata/PriceFormat.h"
+#include "marketdata/Symbols.h"
+#include "ui/Prompt.h"
+#include "ui/Translate.h"
+
+#include <veltrane/boundary.h>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+constexpr double kFarPricePercent = 5.0;
+constexpr double kOutsizedClipMultiple = 5.0;
+constexpr int kMinClipsForVerdict = 5;
+
+const char* const kSenderCompId = "VELTRANE";
+const char* const kTargetCompId = "BROKER";
+const char* const kFixTimeFormat = "yyyyMMdd-HH:mm:ss.zzz";
+// The drill account of the practice tools and the synthetic option-leg fills say
+// nothing about the trader's own size.
+const char* const kDrillAccount = "SIM";
+const char* const kSyntheticFillSource = "SIM_THEO";
+
+const char* const kSymbolRequired = "[ERR] Symbol is required";
+const char* const kUnpricedOrder = "[ERR] %1 order needs a price above 0 — nothing was sent.";
+const char* const kFarPriceTitle = "Price is far from the market";
+const char* const kFarPriceText = "%1 %2 at %3 is %4% away from the last trade (%5).\n\nSend it anyway?";
+const char* const kFarPriceHeld = "[HELD] %1 %2 — %3 is %4% from the market; not sent.";
+const char* const kClipTitle = "Size is far from your normal clip";
+const char* const kClipText = "%1 %2 for %3 is %4x your median entry clip on this symbol (%5).\n\nSend it anyway?";
+const char* const kClipHeld = "[HELD] %1 %2 — qty %3 is %4x the median clip (%5); not sent.";
+const char* const kSentLine = "[%1] #%2 SENT TO ROUTING: %3";
+const char* const kFixLine = "    FIX 4.4 (%1 bytes): %2";
+const char* const kFixErrorLine = "    FIX encode error: %1";
+
+enum OrderTypeIndex : int { Market = 0, Limit = 1, Stop = 2, StopLimit = 3 };
+
+bool usesLimit(int typeIndex)
+{
+    return typeIndex == Limit || typeIndex == StopLimit;
+}
+
+bool usesStop(int typeIndex)
+{
+    return typeIndex == Stop || typeIndex == StopLimit;
+}
+
+// "Stop Limit" -> "STOP_LIMIT"
+QString typeText(const QString& boxText)
+{
+    return boxText.toUpper().replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+char fixOrderType(int typeIndex)
+{
+    return char('1' + std::clamp(typeIndex, 0, 3));
+}
+
+char fixTimeInForce(const QString& tif)
+{
+    if (tif == QLatin1String("DAY"))
+        return '0';
+    if (tif == QLatin1String("GTC"))
+        return '1';
+    if (tif == QLatin1String("IOC"))
+        return '3';
+    return '4';
+}
+
+QString priceText(double price, int decimals)
+{
+    return QString::number(price, 'f', decimals);
+}
+
+QString percentAway(double price, double reference)
+{
+    return QString::number(std::abs(price - reference) / reference * 100.0, 'f', 1);
+}
+
+// Each SOH field separator shown as "|".
+QString fixPreviewText(const QByteArray& message)
+{
+    QByteArray shown = message;
+    shown.replace('\x01', '|');
+    return QString::fromLatin1(shown);
+}
+
+} // namespace
+
+OrderEntryWindow::OrderFields OrderEntryWindow::readOrderFields() const
+{
+    OrderFields order;
+    order.symbol = currentSymbol().toUpper();
+    order.buy = buyButton_->isChecked();
+    order.typeIndex = orderTypeBox_->currentIndex();
+    order.quantity = quantityBox_->value();
+    order.limitPrice = usesLimit(order.typeIndex) ? limitBox_->value() : 0;
+    order.stopPrice = usesStop(order.typeIndex) ? stopBox_->value() : 0;
+    order.tif = tifBox_->currentText();
+    return order;
+}
+
+QByteArray OrderEntryWindow::buildOrderSpec() const
+{
+    const OrderFields order = readOrderFields();
+    QJsonObject spec;
+    spec.insert(QStringLiteral("clientTimestampMs"), qint64(veltrane_wall_clock_ms()));
+    spec.insert(QStringLiteral("orderType"), typeText(orderTypeBox_->currentText()));
+    spec.insert(QStringLiteral("quantity"), order.quantity);
+    spec.insert(QStringLiteral("side"), order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"));
+    spec.insert(QStringLiteral("symbol"), order.symbol);
+    spec.insert(QStringLiteral("timeInForce"), order.tif);
+    if (usesLimit(order.typeIndex))
+        spec.insert(QStringLiteral("limitPrice"), order.limitPrice);
+    if (usesStop(order.typeIndex))
+        spec.insert(QStringLiteral("stopPrice"), order.stopPrice);
+    if (takeProfitBox_->value() > 0)
+        spec.insert(QStringLiteral("takeProfit"), takeProfitBox_->value());
+    if (stopLossBox_->value() > 0)
+        spec.insert(QStringLiteral("stopLoss"), stopLossBox_->value());
+    // QJsonObject keeps its keys sorted, so the text lists them alphabetically.
+    return QJsonDocument(spec).toJson(QJsonDocument::Compact);
+}
+
+QList<int> OrderEntryWindow::entryClipSizes(const QString& symbol)
+{
+    TradeFilter filter;
+    filter.symbol = symbol;
+    filter.excludedAccount = QString::fromLatin1(kDrillAccount);
+    filter.excludedFillSource = QString::fromLatin1(kSyntheticFillSource);
+    filter.includeOpen = true;
+
+    QList<int> clips;
+    for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
+        // Partial fills of one order add up to one clip.
+        QList<QString> orderIds;
+        QHash<QString, int> byOrder;
+        for (const JournalFill& fill : trade.entryFills) {
+            if (fill.qty == 0)
+                continue;
+            const int size = std::abs(fill.qty);
+            if (fill.orderId.isEmpty()) {
+                clips.append(size);
+                continue;
+            }
+            if (!byOrder.contains(fill.orderId))
+                orderIds.append(fill.orderId);
+            byOrder[fill.orderId] += size;
+        }
+        for (const QString& id : orderIds)
+            clips.append(byOrder.value(id));
+    }
+    return clips;
+}
+
+double OrderEntryWindow::medianClip(QList<int> clips)
+{
+    if (clips.size() < kMinClipsForVerdict)
+        return 0;
+    std::sort(clips.begin(), clips.end());
+    const qsizetype middle = clips.size() / 2;
+    if (clips.size() % 2 == 1)
+        return clips[middle];
+    return (double(clips[middle - 1]) + double(clips[middle])) / 2.0;
+}
+
+void OrderEntryWindow::onPlaceOrder()
+{
+    if (currentSymbol().isEmpty()) {
+        appendLog(QString::fromLatin1(kSymbolRequired));
+        return;
+    }
+    const OrderFields order = readOrderFields();
+    if (refuseUnpricedOrder(order))
+        return;
+
+    // Numbered before the guards: a held order uses up its number.
+    const QByteArray spec = buildOrderSpec();
+    ++orderSeq_;
+
+    if (holdFarPrice(order) || holdOutsizedClip(order))
+        return;
+
+    emit orderSubmitted(order.symbol, order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), order.quantity,
+                        order.limitPrice, order.stopPrice, typeText(orderTypeBox_->itemText(order.typeIndex)),
+                        order.tif, takeProfitBox_->value(), stopLossBox_->value());
+    appendLog(QString::fromLatin1(kSentLine)
+                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")))
+                  .arg(orderSeq_)
+                  .arg(QString::fromUtf8(spec)));
+    logFixPreview();
+
+    log_->moveCursor(QTextCursor::End);
+    restartEdgeTimer();
+}
+
+// A used limit or stop price of 0 would reach a paper book as a market order.
+bool OrderEntryWindow::refuseUnpricedOrder(const OrderFields& order)
+{
+    const bool unpriced = (usesLimit(order.typeIndex) && !(order.limitPrice > 0))
+                          || (usesStop(order.typeIndex) && !(order.stopPrice > 0));
+    if (!unpriced)
+        return false;
+    appendLog(QString::fromUtf8(kUnpricedOrder).arg(orderTypeBox_->itemText(order.typeIndex)));
+    return true;
+}
+
+bool OrderEntryWindow::holdFarPrice(const OrderFields& order)
+{
+    const double reference = lastTradePrice_;
+    const bool limitFar = isFatFingerPrice(order.limitPrice, reference, kFarPricePercent);
+    const bool stopFar = isFatFingerPrice(order.stopPrice, reference, kFarPricePercent);
+    if (!limitFar && !stopFar)
+        return false;
+    const double price = limitFar ? order.limitPrice : order.stopPrice;
+    const int decimals = decimalsForTick(tickSizeForSymbol(order.symbol));
+    const QString side = order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    const QString shownPrice = priceText(price, decimals);
+    const QString percent = percentAway(price, reference);
+    const QString text = translate(QString::fromUtf8(kFarPriceText))
+                             .arg(side, order.symbol, shownPrice, percent, priceText(reference, decimals));
+    if (prompt::confirm(this, translate(QString::fromUtf8(kFarPriceTitle)), text))
+        return false;
+    appendLog(QString::fromUtf8(kFarPriceHeld).arg(side, order.symbol, shownPrice, percent));
+    return true;
+}
+
+bool OrderEntryWindow::holdOutsizedClip(const OrderFields& order)
+{
+    const double median = medianClip(entryClipSizes(order.symbol));
+    if (!isOutsizedClip(order.quantity, median, kOutsizedClipMultiple))
+        return false;
+    const QString side = order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    const QString medianText = QString::number(median, 'f', median == std::floor(median) ? 0 : 1);
+    const QString ratio = QString::number(order.quantity / median, 'f', 1);
+    const QString quantity = QString::number(order.quantity);
+    const QString text =
+        translate(QString::fromUtf8(kClipText)).arg(side, order.symbol, quantity, ratio, medianText);
+    if (prompt::confirm(this, translate(QString::fromUtf8(kClipTitle)), text))
+        return false;
+    appendLog(QString::fromUtf8(kClipHeld).arg(side, order.symbol, quantity, ratio, medianText));
+    return true;
+}
+
+void OrderEntryWindow::logFixPreview()
+{
+    // Read again: the dialogs ran a nested event loop.
+    const OrderFields order = readOrderFields();
+    const QString utcNow = QDateTime::currentDateTimeUtc().toString(QString::fromLatin1(kFixTimeFormat));
+    const QString clOrdId = QStringLiteral("veltrane-%1").arg(orderSeq_, 6, 10, QLatin1Char('0'));
+    try {
+        // The encoder needs no engine state, so any handle serves.
+        const EngineHandle encoder;
+        const QByteArray message = encoder.fixEncodeNewOrderSingle(
+            QString::fromLatin1(kSenderCompId), QString::fromLatin1(kTargetCompId), uint64_t(orderSeq_), utcNow,
+            clOrdId, order.symbol, order.buy ? '1' : '2', order.quantity, fixOrderType(order.typeIndex),
+            order.limitPrice, order.stopPrice, fixTimeInForce(order.tif), utcNow);
+        appendLog(QString::fromLatin1(kFixLine).arg(message.size()).arg(fixPreviewText(message)));
+    } catch (const EngineError& error) {
+        appendLog(QString::fromLatin1(kFixErrorLine).arg(error.toString()));
+    }
+}
+
+} // namespace veltrane

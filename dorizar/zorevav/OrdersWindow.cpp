@@ -1,0 +1,170 @@
+#include "zorevav/OrdersWindow.h"
+
+#include "engine/EngineError.h"
+#include "engine/OrdersV2Workspace.h"
+#include "marketdata/SnapshotStore.h"
+#include "services/Logger.h"
+#include "ui/ApplicationStyle.h"
+#include "ui/TabularNumericDelegate.h"
+#include "ui/Translate.h"
+#include "zorevav/CancelButtonDelegate.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace veltrane {
+
+namespace {
+
+const QString kNoCounts = QStringLiteral("\u2014");
+const QString kCountsFormat = QStringLiteral("%1 rows  \u00b7  %2 working  \u00b7  %3 filled  \u00b7  %4 cancelled");
+const QString kEmptyStateText = QStringLiteral("NO WORKING ORDERS");
+const QString kEmptyStateStyle = QStringLiteral(
+    "QLabel { color: #a0a5aa; font-size: 11px; letter-spacing: 1px; background: rgba(10, 10, 14, 200); }");
+const QString kCountsStyle = QStringLiteral("color: #a0a5aa; font-size: 9pt;");
+
+QString countsText(const OrdersV2Result& result)
+{
+    return translate(kCountsFormat)
+        .arg(result.row_count)
+        .arg(result.working_count)
+        .arg(result.filled_count)
+        .arg(result.cancelled_count);
+}
+
+} // namespace
+
+OrdersWindow::OrdersWindow(QWidget* parent) : QWidget(parent), model_(new OrdersModel(this))
+{
+    setWindowTitle(QStringLiteral("Orders"));
+    setMinimumSize(740, 260);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    layout->addWidget(makeCapsLabel(QStringLiteral("Working Orders")));
+
+    auto* container = new QWidget(this);
+    stack_ = new QStackedLayout(container);
+    stack_->setStackingMode(QStackedLayout::StackAll);
+    buildTable();
+    stack_->addWidget(table_);
+
+    emptyStateLabel_ = new QLabel(kEmptyStateText, container);
+    emptyStateLabel_->setObjectName(QStringLiteral("ordersEmptyState"));
+    emptyStateLabel_->setAlignment(Qt::AlignCenter);
+    emptyStateLabel_->setStyleSheet(kEmptyStateStyle);
+    emptyStateLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack_->addWidget(emptyStateLabel_);
+    stack_->setCurrentWidget(emptyStateLabel_);  // on top of the table in stack-all mode
+    table_->setVisible(true);
+    emptyStateLabel_->setVisible(false);
+    layout->addWidget(container, 1);
+
+    countsLabel_ = new QLabel(kNoCounts, this);
+    countsLabel_->setObjectName(QStringLiteral("ordersCounts"));
+    countsLabel_->setStyleSheet(kCountsStyle);
+    layout->addWidget(countsLabel_);
+
+    connect(&SnapshotStore::instance(), &SnapshotStore::ordersIngested, this, &OrdersWindow::onOrdersIngested);
+    onOrdersIngested();
+}
+
+void OrdersWindow::buildTable()
+{
+    table_ = new QTableView;
+    table_->setObjectName(QStringLiteral("ordersTable"));
+    table_->setModel(model_);
+    table_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setAlternatingRowColors(true);
+    table_->setShowGrid(false);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->verticalHeader()->hide();
+
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    for (int column : {OrdersModel::TimeColumn, OrdersModel::SymbolColumn, OrdersModel::ActionsColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+    cancelDelegate_ = new CancelButtonDelegate(this);
+    table_->setItemDelegateForColumn(OrdersModel::ActionsColumn, cancelDelegate_);
+    connect(cancelDelegate_, &CancelButtonDelegate::cancelRequested, this, &OrdersWindow::cancelRequested);
+
+    auto* wholeNumbers = new TabularNumericDelegate(0, this);
+    auto* prices = new TabularNumericDelegate(2, this);
+    table_->setItemDelegateForColumn(OrdersModel::QtyColumn, wholeNumbers);
+    table_->setItemDelegateForColumn(OrdersModel::FilledColumn, wholeNumbers);
+    table_->setItemDelegateForColumn(OrdersModel::LimitColumn, prices);
+    table_->setItemDelegateForColumn(OrdersModel::StopColumn, prices);
+
+    connect(table_, &QWidget::customContextMenuRequested, this, &OrdersWindow::onContextMenuRequested);
+}
+
+void OrdersWindow::onOrdersIngested()
+{
+    rebuildWorkspace();
+}
+
+void OrdersWindow::rebuildWorkspace()
+{
+    const QByteArray body = SnapshotStore::instance().ordersJson();
+    if (body.isEmpty()) {
+        model_->setOrders({});
+        refreshEmptyState();
+        logFormat(LogLevel::Info, "OrdersWindow::rebuildWorkspace — no cached orders snapshot");
+        return;
+    }
+    try {
+        // The workspace is released when it leaves this scope.
+        const OrdersV2Workspace workspace = OrdersV2Workspace::computeFromJson(body);
+        const OrdersV2Result& result = *workspace.result();
+        model_->setFromWorkspace(workspace);
+        countsLabel_->setText(countsText(result));
+        logFormat(LogLevel::Info, "OrdersWindow::rebuildWorkspace — rows={} working={} filled={} cancelled={}",
+                  result.row_count, result.working_count, result.filled_count, result.cancelled_count);
+    } catch (const EngineError& error) {
+        model_->setOrders({});
+        logFormat(LogLevel::Info, "OrdersWindow::rebuildWorkspace — compute failed: {}",
+                  error.toString().toStdString());
+    }
+    refreshEmptyState();
+}
+
+void OrdersWindow::refreshEmptyState()
+{
+    const bool empty = model_->rowCount() == 0;
+    emptyStateLabel_->setVisible(empty);
+    if (empty)
+        countsLabel_->setText(kNoCounts);
+}
+
+void OrdersWindow::onContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex clicked = table_->indexAt(pos);
+    if (!clicked.isValid())
+        return;
+    const QModelIndex row = model_->index(clicked.row(), OrdersModel::ActionsColumn);
+    const QString orderId = row.data(OrdersModel::OrderIdRole).toString();
+    if (orderId.isEmpty())
+        return;
+
+    QMenu menu(this);
+    QAction* cancel = menu.addAction(QStringLiteral("Cancel"));
+    cancel->setEnabled(row.data(OrdersModel::CancellableRole).toBool());
+    QAction* modify = menu.addAction(QStringLiteral("Modify..."));
+    modify->setEnabled(row.data(OrdersModel::ModifiableRole).toBool());
+
+    const QAction* chosen = menu.exec(table_->viewport()->mapToGlobal(pos));
+    if (chosen == cancel)
+        emit cancelRequested(orderId);
+    else if (chosen == modify)
+        emit modifyRequested(orderId);
+}
+
+} // namespace veltrane

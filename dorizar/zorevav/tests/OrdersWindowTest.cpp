@@ -1,0 +1,283 @@
+#include "zorevav/OrdersWindow.h"
+
+#include "OrdersTestSupport.h"
+
+#include "marketdata/SnapshotStore.h"
+#include "ui/TabularNumericDelegate.h"
+#include "zorevav/CancelButtonDelegate.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace veltrane {
+namespace {
+
+using test::BrokerOrder;
+using test::logRingContains;
+using test::ordersBody;
+
+const QString kDash = QStringLiteral("\u2014");
+
+// One working, one filled and one rejected order.
+QByteArray threeOrders()
+{
+    return ordersBody({
+        BrokerOrder{"W1", "ES", "BUY", "WORKING", "LMT", "DAY", 2, 0, 5000.25},
+        BrokerOrder{"F2", "NQ", "SELL", "FILLED", "MKT", "DAY", 1, 1},
+        BrokerOrder{"R3", "CL", "SELL", "REJECTED", "STP", "GTC", 3, 0, 0, 70.5},
+    });
+}
+
+class OrdersWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ordersTestEnvironment();
+        SnapshotStore::instance().clear();
+    }
+    void TearDown() override { SnapshotStore::instance().clear(); }
+
+    static QLabel* emptyState(OrdersWindow& window)
+    {
+        return window.findChild<QLabel*>(QStringLiteral("ordersEmptyState"));
+    }
+    static QString counts(OrdersWindow& window)
+    {
+        return window.findChild<QLabel*>(QStringLiteral("ordersCounts"))->text();
+    }
+    static QTableView* table(OrdersWindow& window)
+    {
+        return window.findChild<QTableView*>(QStringLiteral("ordersTable"));
+    }
+    static bool emptyStateShown(OrdersWindow& window) { return !emptyState(window)->isHidden(); }
+};
+
+TEST_F(OrdersWindowTest, WithoutASnapshotTheTableIsEmptyAndSaysSo)
+{
+    OrdersWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orders"));
+    EXPECT_EQ(window.minimumSize(), QSize(740, 260));
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_TRUE(emptyStateShown(window));
+    EXPECT_EQ(emptyState(window)->text(), QStringLiteral("NO WORKING ORDERS"));
+    EXPECT_EQ(counts(window), kDash);
+    EXPECT_TRUE(logRingContains("OrdersWindow::rebuildWorkspace \xE2\x80\x94 no cached orders snapshot"));
+}
+
+TEST_F(OrdersWindowTest, AnIngestedSnapshotFillsTableAndCounts)
+{
+    OrdersWindow window;
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(threeOrders()));
+
+    ASSERT_EQ(window.model()->rowCount(), 3);
+    EXPECT_EQ(window.model()->row(0).orderId, QStringLiteral("W1"));
+    EXPECT_EQ(window.model()->row(2).status, OrdersModel::Rejected);
+    EXPECT_FALSE(emptyStateShown(window));
+    EXPECT_EQ(counts(window),
+              QStringLiteral("3 rows  \u00b7  1 working  \u00b7  1 filled  \u00b7  1 cancelled"));
+    EXPECT_TRUE(logRingContains("OrdersWindow::rebuildWorkspace \xE2\x80\x94 rows=3 working=1 filled=1 cancelled=1"));
+
+    // An empty list never reads "0 rows".
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(R"({"orders":[]})"));
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_TRUE(emptyStateShown(window));
+    EXPECT_EQ(counts(window), kDash);
+}
+
+TEST_F(OrdersWindowTest, ASnapshotStoredBeforehandShowsAtOnce)
+{
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(threeOrders()));
+    OrdersWindow window;
+    EXPECT_EQ(window.model()->rowCount(), 3);
+    EXPECT_FALSE(emptyStateShown(window));
+}
+
+TEST_F(OrdersWindowTest, ABodyTheEngineRefusesEmptiesTheTable)
+{
+    OrdersWindow window;
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(threeOrders()));
+    ASSERT_EQ(window.model()->rowCount(), 3);
+
+    // The store takes any object with an "orders" array; the engine wants numbers.
+    ASSERT_TRUE(SnapshotStore::instance().ingestOrders(R"({"orders":[{"id":"Q","qty":"5"}]})"));
+
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_TRUE(emptyStateShown(window));
+    EXPECT_EQ(counts(window), kDash);
+    EXPECT_TRUE(logRingContains("OrdersWindow::rebuildWorkspace \xE2\x80\x94 compute failed: EngineError("));
+    EXPECT_TRUE(logRingContains("OrdersV2Workspace::computeFromJson: orders_v2: JSON parse failed: "));
+}
+
+TEST_F(OrdersWindowTest, NumbersAndButtonsHaveTheirDelegates)
+{
+    OrdersWindow window;
+    QTableView* view = table(window);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int column;
+        int decimals;
+    };
+    for (const Case& c : {Case{OrdersModel::QtyColumn, 0}, Case{OrdersModel::FilledColumn, 0},
+                          Case{OrdersModel::LimitColumn, 2}, Case{OrdersModel::StopColumn, 2}}) {
+        const auto* numeric = qobject_cast<TabularNumericDelegate*>(view->itemDelegateForColumn(c.column));
+        ASSERT_NE(numeric, nullptr) << c.column;
+        EXPECT_EQ(numeric->decimals(), c.decimals) << c.column;
+    }
+    EXPECT_NE(qobject_cast<CancelButtonDelegate*>(view->itemDelegateForColumn(OrdersModel::ActionsColumn)), nullptr);
+}
+
+// A shown window with one order per status, for clicks and menus.
+class OrdersWindowInteractionTest : public OrdersWindowTest {
+protected:
+    void SetUp() override
+    {
+        OrdersWindowTest::SetUp();
+        ASSERT_TRUE(SnapshotStore::instance().ingestOrders(ordersBody({
+            BrokerOrder{"W1", "ES", "BUY", "WORKING"},
+            BrokerOrder{"P2", "ES", "BUY", "PARTIAL"},
+            BrokerOrder{"N3", "ES", "BUY", "PENDING_NEW"},
+            BrokerOrder{"C4", "ES", "BUY", "PENDING_CANCEL"},
+            BrokerOrder{"M5", "ES", "BUY", "PENDING_REPLACE"},
+        })));
+        window = std::make_unique<OrdersWindow>();
+        window->resize(900, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        view = table(*window);
+    }
+
+    QPoint centreOf(int row, int column) const
+    {
+        return view->visualRect(view->model()->index(row, column)).center();
+    }
+
+    struct MenuSeen {
+        bool shown = false;
+        bool cancelEnabled = false;
+        bool modifyEnabled = false;
+    };
+
+    // Opens the row's menu; `choose` names the entry to pick, or nothing to dismiss it.
+    MenuSeen openMenuAt(const QPoint& pos, const QString& choose = {})
+    {
+        MenuSeen seen;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen.shown = true;
+            QAction* picked = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Cancel"))
+                    seen.cancelEnabled = action->isEnabled();
+                if (action->text() == QStringLiteral("Modify..."))
+                    seen.modifyEnabled = action->isEnabled();
+                if (action->text() == choose)
+                    picked = action;
+            }
+            if (!picked) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(picked);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        window->onContextMenuRequested(pos);
+        return seen;
+    }
+
+    std::unique_ptr<OrdersWindow> window;
+    QTableView* view = nullptr;
+};
+
+TEST_F(OrdersWindowInteractionTest, MenuOffersWhatTheStatusAllows)
+{
+    struct Case {
+        const char* name;
+        int row;
+        bool cancel;
+        bool modify;
+    };
+    const Case cases[] = {
+        {"working", 0, true, true},         {"partial", 1, true, true},
+        {"pending new", 2, true, false},    {"pending cancel", 3, false, false},
+        {"pending modify", 4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuSeen seen = openMenuAt(centreOf(c.row, OrdersModel::SymbolColumn));
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.cancelEnabled, c.cancel);
+        EXPECT_EQ(seen.modifyEnabled, c.modify);
+    }
+}
+
+TEST_F(OrdersWindowInteractionTest, ChosenEntryRequestsOnlyThatForItsRow)
+{
+    struct Case {
+        const char* name;
+        const char* entry;
+        int cancels;
+        int modifies;
+    };
+    const Case cases[] = {
+        {"modify", "Modify...", 0, 1},
+        {"cancel", "Cancel", 1, 0},
+        {"dismissed", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy cancels(window.get(), &OrdersWindow::cancelRequested);
+        QSignalSpy modifies(window.get(), &OrdersWindow::modifyRequested);
+        ASSERT_TRUE(openMenuAt(centreOf(1, OrdersModel::StatusColumn), QString::fromLatin1(c.entry)).shown);
+        ASSERT_EQ(cancels.count(), c.cancels);
+        ASSERT_EQ(modifies.count(), c.modifies);
+        QSignalSpy& fired = c.cancels ? cancels : modifies;
+        if (fired.count() == 1) {
+            EXPECT_EQ(fired.at(0).at(0).toString(), QStringLiteral("P2"));
+        }
+    }
+}
+
+TEST_F(OrdersWindowInteractionTest, RightClickBelowTheRowsShowsNoMenu)
+{
+    const QPoint below(20, view->viewport()->height() - 2);
+    ASSERT_FALSE(view->indexAt(below).isValid());
+    EXPECT_FALSE(openMenuAt(below).shown);
+}
+
+TEST_F(OrdersWindowInteractionTest, CancelButtonClickReachesTheWindowOnlyForCancellableRows)
+{
+    struct Case {
+        const char* name;
+        int row;
+        const char* requested;  // empty: nothing
+    };
+    const Case cases[] = {
+        {"working", 0, "W1"},
+        {"pending new", 2, "N3"},
+        {"pending cancel", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy cancels(window.get(), &OrdersWindow::cancelRequested);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(c.row, OrdersModel::ActionsColumn));
+        const QString expected = QString::fromLatin1(c.requested);
+        ASSERT_EQ(cancels.count(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(cancels.at(0).at(0).toString(), expected);
+        }
+    }
+}
+
+} // namespace
+} // namespace veltrane
