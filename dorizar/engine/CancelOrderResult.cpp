@@ -13,12 +13,12 @@ CancelOrderResult CancelOrderResult::call(const QByteArray& orderId, const QByte
 {
     engine_call::requireWorkingOrderTexts(kOperation, orderId, symbol, senderCompId, targetCompId, sendingTime,
                                           transactTime, currentOrdersJson);
-    // The list always goes as text, never as null: the engine skips its order
-    // check for null, and an empty text reads as no such order.
+    // An empty list goes as null: the engine then skips its order check.
+    const char* const currentOrders = currentOrdersJson.isEmpty() ? nullptr : currentOrdersJson.constData();
     return CancelOrderResult(engine_call::requireRecord(
         veltrane_cancel_order(orderId.constData(), symbol.constData(), side, quantity, msgSeqNum,
                               senderCompId.constData(), targetCompId.constData(), sendingTime.constData(),
-                              transactTime.constData(), currentOrdersJson.constData()),
+                              transactTime.constData(), currentOrders),
         kOperation));
 }
 

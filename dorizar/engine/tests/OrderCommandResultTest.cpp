@@ -88,8 +88,8 @@ TEST(CancelOrderResultTest, TheCurrentOrdersListDecidesWhetherACancelIsSent)
         {"working order", "veltrane-000007", kOrders, 0},
         {"order not in the list", "veltrane-000099", kOrders, 1},
         {"filled order", "veltrane-000003", kOrders, 2},
-        {"no list given", "veltrane-000007", {}, 1},
-        {"unreadable list", "veltrane-000007", "{\"orders\":", 1},
+        {"no list given", "veltrane-000007", {}, 0},
+        {"unreadable list", "veltrane-000007", "{\"orders\":", 0},
     };
     for (const Case& c : cases) {
         const CancelOrderResult cancelled

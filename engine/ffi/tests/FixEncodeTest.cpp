@@ -165,6 +165,149 @@ TEST(FixEncodeTest, PricesAreWrittenWithAtMostEightDecimals) {
     }
 }
 
+// The session messages, each from the same header: SERVER to CLIENT, number 2.
+enum class Session { Heartbeat, HeartbeatWithTestReqId, Logon, Logout, TestRequest };
+
+struct SessionArgs {
+    const char* sender = "SERVER";
+    const char* target = "CLIENT";
+    uint64_t seq = 2;
+    const char* sendingTime = "20260807-12:00:00.000";
+    const char* text = "tr-1";  // TestReqID, or the Logout's Text
+    int32_t heartBtInt = 30;
+};
+
+int32_t callSession(Session kind, const SessionArgs& a, uint8_t** out, size_t* len) {
+    switch (kind) {
+    case Session::Heartbeat: return fix_encode_heartbeat(a.sender, a.target, a.seq, a.sendingTime, out, len);
+    case Session::HeartbeatWithTestReqId:
+        return fix_encode_heartbeat_with_test_req_id(a.sender, a.target, a.seq, a.sendingTime, a.text, out, len);
+    case Session::Logon: return fix_encode_logon(a.sender, a.target, a.seq, a.sendingTime, a.heartBtInt, out, len);
+    case Session::Logout: return fix_encode_logout(a.sender, a.target, a.seq, a.sendingTime, a.text, out, len);
+    case Session::TestRequest:
+        return fix_encode_test_request(a.sender, a.target, a.seq, a.sendingTime, a.text, out, len);
+    }
+    return -1;
+}
+
+Encoded encodeSession(Session kind, const SessionArgs& a) {
+    uint8_t dummy = 0;
+    uint8_t* out = &dummy;
+    size_t len = 99;
+    Encoded result;
+    result.code = callSession(kind, a, &out, &len);
+    if (result.code == 0) {
+        result.message.assign(reinterpret_cast<const char*>(out), len);
+        fix_free_buffer(out, len);
+    } else {
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(len, 0u);
+    }
+    return result;
+}
+
+struct SessionGoldenCase {
+    const char* name;
+    Session kind;
+    SessionArgs args;
+    const char* golden;  // complete, CheckSum included
+};
+
+TEST(FixEncodeTest, SessionMessagesMatchGoldenFrames) {
+    const std::vector<SessionGoldenCase> cases = {
+        {"heartbeat", Session::Heartbeat, {},
+         "8=FIX.4.4|9=55|35=0|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|10=089|"},
+        {"heartbeat_answering_a_test_request", Session::HeartbeatWithTestReqId, {},
+         "8=FIX.4.4|9=64|35=0|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|112=tr-1|10=111|"},
+        {"test_request", Session::TestRequest, {},
+         "8=FIX.4.4|9=64|35=1|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|112=tr-1|10=112|"},
+        {"logon_at_thirty_seconds", Session::Logon, {.seq = 1},
+         "8=FIX.4.4|9=67|35=A|49=SERVER|56=CLIENT|34=1|52=20260807-12:00:00.000|98=0|108=30|10=133|"},
+        {"logon_writes_a_signed_interval", Session::Logon, {.heartBtInt = -5},
+         "8=FIX.4.4|9=67|35=A|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|98=0|108=-5|10=133|"},
+        {"logout_with_text", Session::Logout, {.text = "unrecovered resend"},
+         "8=FIX.4.4|9=77|35=5|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|58=unrecovered resend|10=080|"},
+        {"logout_null_text_writes_no_58", Session::Logout, {.text = nullptr},
+         "8=FIX.4.4|9=55|35=5|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|10=094|"},
+        {"logout_empty_text_writes_no_58", Session::Logout, {.text = ""},
+         "8=FIX.4.4|9=55|35=5|49=SERVER|56=CLIENT|34=2|52=20260807-12:00:00.000|10=094|"},
+    };
+    for (const SessionGoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Encoded encoded = encodeSession(c.kind, c.args);
+        ASSERT_EQ(encoded.code, 0);
+        EXPECT_EQ(fixcheck::visible(encoded.message), c.golden);
+    }
+}
+
+struct SessionRefusalCase {
+    const char* name;
+    Session kind;
+    SessionArgs args;
+    int32_t code;
+    const char* lastError;  // kKnownLastError: the refusal stores nothing
+};
+
+TEST(FixEncodeTest, SessionEncodersRefuseWithTheirCodeAndText) {
+    const std::vector<SessionRefusalCase> cases = {
+        {"heartbeat_null_sender", Session::Heartbeat, {.sender = nullptr}, 1, "FIX encode: null string input"},
+        {"logon_null_sending_time", Session::Logon, {.sendingTime = nullptr}, 1, "FIX encode: null string input"},
+        {"heartbeat_id_null_id", Session::HeartbeatWithTestReqId, {.text = nullptr}, 1,
+         "fix_encode_heartbeat_with_test_req_id: null string input"},
+        {"test_request_null_target", Session::TestRequest, {.target = nullptr}, 1,
+         "fix_encode_test_request: null string input"},
+        {"logout_null_sender", Session::Logout, {.sender = nullptr}, 1, "fix_encode_logout: null string input"},
+        {"null_checked_before_utf8", Session::TestRequest, {.sender = "\xff", .text = nullptr}, 1,
+         "fix_encode_test_request: null string input"},
+        {"logon_sender_not_utf8_keeps_last_error", Session::Logon, {.sender = "SERV\xc3"}, 2, kKnownLastError},
+        {"logout_text_not_utf8", Session::Logout, {.text = "\xe2\x82"}, 2, kKnownLastError},
+        {"heartbeat_sender_with_soh", Session::Heartbeat, {.sender = "SERVER\x01" "56=X"}, 3,
+         "fix_encode_heartbeat: sender_comp_id contains a control byte"},
+        {"logon_target_with_newline", Session::Logon, {.target = "CLIENT\n"}, 3,
+         "fix_encode_logon: target_comp_id contains a control byte"},
+        {"test_request_id_with_soh", Session::TestRequest, {.text = "tr\x01" "35=5"}, 3,
+         "fix_encode_test_request: test_req_id contains a control byte"},
+        {"heartbeat_id_with_tab", Session::HeartbeatWithTestReqId, {.text = "tr\t1"}, 3,
+         "fix_encode_heartbeat_with_test_req_id: test_req_id contains a control byte"},
+        {"logout_text_with_soh", Session::Logout, {.text = "bye\x01" "141=Y"}, 3,
+         "fix_encode_logout: text contains a control byte"},
+        {"logout_sending_time_with_soh", Session::Logout, {.sendingTime = "x\x01"}, 3,
+         "fix_encode_logout: sending_time contains a control byte"},
+        {"heartbeat_empty_target", Session::Heartbeat, {.target = ""}, 3,
+         "fix_encode_heartbeat: target_comp_id is empty"},
+        {"logon_empty_sender", Session::Logon, {.sender = ""}, 3, "fix_encode_logon: sender_comp_id is empty"},
+    };
+    for (const SessionRefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        leaveKnownLastError();
+        const Encoded encoded = encodeSession(c.kind, c.args);
+        EXPECT_EQ(encoded.code, c.code);
+        EXPECT_STREQ(veltrane_last_error(), c.lastError);
+    }
+}
+
+TEST(FixEncodeTest, SessionEncodersNameTheirNullOutPointer) {
+    const std::vector<std::pair<Session, const char*>> cases = {
+        {Session::Heartbeat, "FIX encode: null out-pointer"},
+        {Session::Logon, "FIX encode: null out-pointer"},
+        {Session::HeartbeatWithTestReqId, "fix_encode_heartbeat_with_test_req_id: null out-pointer"},
+        {Session::Logout, "fix_encode_logout: null out-pointer"},
+        {Session::TestRequest, "fix_encode_test_request: null out-pointer"},
+    };
+    for (const auto& [kind, text] : cases) {
+        SCOPED_TRACE(text);
+        uint8_t dummy = 0;
+        uint8_t* out = &dummy;
+        size_t len = 7;
+        // Even a null text is not looked at before the out-pointers.
+        EXPECT_EQ(callSession(kind, {.sender = nullptr}, &out, nullptr), 1);
+        EXPECT_STREQ(veltrane_last_error(), text);
+        EXPECT_EQ(out, &dummy);
+        EXPECT_EQ(callSession(kind, {}, nullptr, &len), 1);
+        EXPECT_EQ(len, 7u);
+    }
+}
+
 // Run under ASan, reading the buffer after a zero-length release shows that it
 // was not released.
 TEST(FixEncodeTest, ReleaseWithZeroLengthOrNullKeepsTheBuffer) {

@@ -333,8 +333,8 @@ struct LookupCase {
     uint8_t status;
 };
 
-// Modify and cancel refuse the same way: 1 when the list does not vouch for
-// the order, 2 when the order is already complete.
+// Modify and cancel refuse the same way: 1 when a readable list lacks the
+// order, 2 when the order is already complete.
 TEST(OrderCommandsTest, CurrentOrdersListDecidesModifyAndCancel) {
     const std::vector<LookupCase> cases = {
         {"no_list_skips_the_check", nullptr, "anything", 0},
@@ -355,10 +355,15 @@ TEST(OrderCommandsTest, CurrentOrdersListDecidesModifyAndCancel) {
         {"row_without_status_is_live", R"({"orders":[{"id":"A"}]})", "A", 0},
         {"empty_object_holds_no_order", "{}", "A", 1},
         {"empty_array_holds_no_order", "[]", "A", 1},
-        {"unreadable_list", R"({"orders":[{"id":"A","status":"Working"})", "A", 1},
-        {"null_orders", R"({"orders":null})", "A", 1},
-        {"bare_array_of_rows", R"([{"id":"A","status":"Working"}])", "A", 1},
-        {"status_not_a_string", R"({"orders":[{"id":"A","status":3}]})", "A", 1},
+        {"bare_array_of_rows", R"([{"id":"A","status":"Working"}])", "A", 0},
+        {"bare_array_filled", R"( [{"id":"A","status":"FILLED"}])", "A", 2},
+        {"bare_array_without_the_order", R"([{"id":"B","status":"Working"}])", "A", 1},
+        // A snapshot that cannot be read never blocks a cancel or modify.
+        {"unreadable_list", R"({"orders":[{"id":"A","status":"Working"})", "A", 0},
+        {"not_json", "not json", "A", 0},
+        {"null_orders", R"({"orders":null})", "A", 0},
+        {"status_not_a_string", R"({"orders":[{"id":"A","status":3}]})", "A", 0},
+        {"id_given_twice", R"({"orders":[{"id":"A","id":"A","status":"Filled"}]})", "A", 0},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);

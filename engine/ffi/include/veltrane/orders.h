@@ -27,8 +27,9 @@ typedef struct SubmitResultRecord {
 } SubmitResultRecord;
 
 /* Status 0: message holds one OrderCancelReplaceRequest or OrderCancelRequest.
-   1: the current-orders list has no such order or cannot be read; 2: the
-   order is final, or a code is unknown; 3 (modify): quantity or price refused.
+   1: the current-orders list has no such order (a list that cannot be read
+   vouches for every order); 2: the order is final, or a code is unknown;
+   3 (modify): quantity or price refused.
    Released by veltrane_free_command_result. */
 typedef struct CommandResultRecord {
     uint8_t status;

@@ -6,6 +6,7 @@
 #include "fix/FixMessage.h"
 
 #include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -15,50 +16,165 @@ using ffi::fix::FixMessage;
 
 namespace {
 
-constexpr std::string_view kNewOrderSingle = "fix_encode_new_order_single";
+// The function name opens every refusal text; the two null texts are the
+// ones callers already match on, so some encoders share them.
+struct EncoderNames {
+    std::string_view function;
+    std::string_view nullOutPointer;
+    std::string_view nullInput;
+};
+
+constexpr EncoderNames kHeartbeat{"fix_encode_heartbeat", "FIX encode: null out-pointer",
+                                  "FIX encode: null string input"};
+constexpr EncoderNames kHeartbeatWithTestReqId{"fix_encode_heartbeat_with_test_req_id",
+                                               "fix_encode_heartbeat_with_test_req_id: null out-pointer",
+                                               "fix_encode_heartbeat_with_test_req_id: null string input"};
+constexpr EncoderNames kLogon{"fix_encode_logon", "FIX encode: null out-pointer", "FIX encode: null string input"};
+constexpr EncoderNames kLogout{"fix_encode_logout", "fix_encode_logout: null out-pointer",
+                               "fix_encode_logout: null string input"};
+constexpr EncoderNames kTestRequest{"fix_encode_test_request", "fix_encode_test_request: null out-pointer",
+                                    "fix_encode_test_request: null string input"};
+constexpr EncoderNames kNewOrderSingle{"fix_encode_new_order_single", "fix_encode_new_order_single: null out-pointer",
+                                       "fix_encode_new_order_single: null string input"};
+
+enum class Need { NonEmpty, AnyText, MayBeNull };
 
 struct NamedText {
     std::string_view name;
     const char* text;
-    bool mayBeEmpty;
+    Need need;
 };
 
-struct NamedCode {
-    std::string_view name;
-    uint8_t code;
-};
-
-[[noreturn]] void refuse(std::string_view detail) {
-    ffi::fail(ffi::kInvalidArgument, std::string(kNewOrderSingle) + ": " + std::string(detail));
+[[noreturn]] void refuse(const EncoderNames& names, std::string_view detail) {
+    std::string message;
+    message.reserve(names.function.size() + 2 + detail.size());
+    message.append(names.function).append(": ").append(detail);
+    ffi::fail(ffi::kInvalidArgument, std::move(message));
 }
 
-// Each text becomes one field value: a control byte would end the field early
-// and let the rest of the text be read as further tags.
+// Nulls, then UTF-8, then content, each over all texts, so the result code
+// does not depend on which argument is wrong first. The value is never echoed:
+// it may be what an attacker wanted in the log.
 template <std::size_t N>
-std::array<std::string_view, N> checkTexts(const std::array<NamedText, N>& texts) {
+std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std::array<NamedText, N>& texts) {
     for (const NamedText& t : texts) {
-        if (!t.text) ffi::fail(ffi::kNullPointer, std::string(kNewOrderSingle) + ": null string input");
+        if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
     }
     std::array<std::string_view, N> views;
     for (std::size_t i = 0; i < N; ++i) {
+        if (!texts[i].text) continue;
         if (ffi::checkCString(texts[i].text, views[i]) != ffi::TextCheck::Ok) ffi::failSilently(ffi::kInvalidUtf8);
     }
     for (std::size_t i = 0; i < N; ++i) {
-        if (views[i].empty() && !texts[i].mayBeEmpty) refuse(std::string(texts[i].name) + " is empty");
-        if (ffi::hasControlByte(views[i])) refuse(std::string(texts[i].name) + " contains a control byte");
+        if (views[i].empty() && texts[i].need == Need::NonEmpty) refuse(names, std::string(texts[i].name) + " is empty");
+        // A control byte would end the field early and let the rest be read as further tags.
+        if (ffi::hasControlByte(views[i])) refuse(names, std::string(texts[i].name) + " contains a control byte");
     }
     return views;
 }
 
-void checkCode(const NamedCode& c) {
-    if (c.code <= 0x20 || c.code >= 0x7F) refuse(std::string(c.name) + " is not a printable character");
+template <class... Extra>
+std::array<NamedText, 3 + sizeof...(Extra)> withHeaderTexts(const char* sender, const char* target,
+                                                            const char* sendingTime, Extra... extra) {
+    return {NamedText{"sender_comp_id", sender, Need::NonEmpty}, NamedText{"target_comp_id", target, Need::NonEmpty},
+            NamedText{"sending_time", sendingTime, Need::AnyText}, extra...};
+}
+
+template <std::size_t N>
+FixHeader headerOf(const std::array<std::string_view, N>& views, uint64_t msgSeqNum) {
+    return FixHeader{views[0], views[1], msgSeqNum, views[2]};
+}
+
+// Out-pointers first, then the outs are cleared, then `build` checks its
+// texts and returns the message, which lands in one buffer of exact size.
+template <class Build>
+int32_t encodeFrame(const EncoderNames& names, uint8_t** outMessage, size_t* outLen, Build&& build) {
+    return ffi::guarded(ffi::kInternalError, [&] {
+        if (!outMessage || !outLen) ffi::fail(ffi::kNullPointer, std::string(names.nullOutPointer));
+        *outMessage = nullptr;
+        *outLen = 0;
+        const FixMessage message = build();
+        const std::size_t size = message.frameSize();
+        auto* bytes = static_cast<uint8_t*>(ffi::engineAlloc(size));
+        message.writeFrame(reinterpret_cast<char*>(bytes));
+        *outMessage = bytes;
+        *outLen = size;
+        return ffi::kOk;
+    });
+}
+
+void checkCode(std::string_view name, uint8_t code) {
+    if (code <= 0x20 || code >= 0x7F) refuse(kNewOrderSingle, std::string(name) + " is not a printable character");
 }
 
 void checkUsedPrice(std::string_view name, double value) {
-    if (!ffi::fix::isSendablePrice(value)) refuse(std::string(name) + " must be a finite number above 0");
+    if (!ffi::fix::isSendablePrice(value)) refuse(kNewOrderSingle, std::string(name) + " must be a finite number above 0");
+}
+
+std::string signedDecimal(int32_t value) {
+    std::array<char, 16> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
 }
 
 }  // namespace
+
+extern "C" int32_t fix_encode_heartbeat(const char* sender_comp_id, const char* target_comp_id, uint64_t msg_seq_num,
+                                        const char* sending_time, uint8_t** out_message, size_t* out_len) {
+    return encodeFrame(kHeartbeat, out_message, out_len, [&] {
+        const auto views = checkTexts(kHeartbeat, withHeaderTexts(sender_comp_id, target_comp_id, sending_time));
+        return FixMessage('0', headerOf(views, msg_seq_num));
+    });
+}
+
+extern "C" int32_t fix_encode_heartbeat_with_test_req_id(const char* sender_comp_id, const char* target_comp_id,
+                                                         uint64_t msg_seq_num, const char* sending_time,
+                                                         const char* test_req_id, uint8_t** out_message,
+                                                         size_t* out_len) {
+    return encodeFrame(kHeartbeatWithTestReqId, out_message, out_len, [&] {
+        const auto views = checkTexts(kHeartbeatWithTestReqId,
+                                      withHeaderTexts(sender_comp_id, target_comp_id, sending_time,
+                                                      NamedText{"test_req_id", test_req_id, Need::AnyText}));
+        FixMessage message('0', headerOf(views, msg_seq_num));
+        message.add(112, views[3]);
+        return message;
+    });
+}
+
+extern "C" int32_t fix_encode_test_request(const char* sender_comp_id, const char* target_comp_id,
+                                           uint64_t msg_seq_num, const char* sending_time, const char* test_req_id,
+                                           uint8_t** out_message, size_t* out_len) {
+    return encodeFrame(kTestRequest, out_message, out_len, [&] {
+        const auto views = checkTexts(kTestRequest, withHeaderTexts(sender_comp_id, target_comp_id, sending_time,
+                                                                    NamedText{"test_req_id", test_req_id, Need::AnyText}));
+        FixMessage message('1', headerOf(views, msg_seq_num));
+        message.add(112, views[3]);
+        return message;
+    });
+}
+
+extern "C" int32_t fix_encode_logon(const char* sender_comp_id, const char* target_comp_id, uint64_t msg_seq_num,
+                                    const char* sending_time, int32_t heart_bt_int, uint8_t** out_message,
+                                    size_t* out_len) {
+    return encodeFrame(kLogon, out_message, out_len, [&] {
+        const auto views = checkTexts(kLogon, withHeaderTexts(sender_comp_id, target_comp_id, sending_time));
+        FixMessage message('A', headerOf(views, msg_seq_num));
+        message.add(98, '0').add(108, signedDecimal(heart_bt_int));
+        return message;
+    });
+}
+
+extern "C" int32_t fix_encode_logout(const char* sender_comp_id, const char* target_comp_id, uint64_t msg_seq_num,
+                                     const char* sending_time, const char* text, uint8_t** out_message,
+                                     size_t* out_len) {
+    return encodeFrame(kLogout, out_message, out_len, [&] {
+        const auto views = checkTexts(kLogout, withHeaderTexts(sender_comp_id, target_comp_id, sending_time,
+                                                               NamedText{"text", text, Need::MayBeNull}));
+        FixMessage message('5', headerOf(views, msg_seq_num));
+        if (!views[3].empty()) message.add(58, views[3]);
+        return message;
+    });
+}
 
 extern "C" int32_t fix_encode_new_order_single(const char* sender_comp_id, const char* target_comp_id,
                                                uint64_t msg_seq_num, const char* sending_time,
@@ -67,37 +183,33 @@ extern "C" int32_t fix_encode_new_order_single(const char* sender_comp_id, const
                                                double stop_price, uint8_t time_in_force,
                                                const char* transact_time, uint8_t** out_message,
                                                size_t* out_len) {
-    return ffi::guarded(ffi::kInternalError, [&] {
-        if (!out_message || !out_len) ffi::fail(ffi::kNullPointer, std::string(kNewOrderSingle) + ": null out-pointer");
-        *out_message = nullptr;
-        *out_len = 0;
+    return encodeFrame(kNewOrderSingle, out_message, out_len, [&] {
+        const auto views = checkTexts(
+            kNewOrderSingle,
+            withHeaderTexts(sender_comp_id, target_comp_id, sending_time,
+                            NamedText{"cl_ord_id", cl_ord_id, Need::NonEmpty},
+                            NamedText{"symbol", symbol, Need::NonEmpty},
+                            NamedText{"transact_time", transact_time, Need::AnyText}));
+        const std::string_view clOrdId = views[3];
+        const std::string_view sym = views[4];
+        const std::string_view transactTime = views[5];
+        checkCode("side", side);
+        checkCode("order_type", order_type);
+        checkCode("time_in_force", time_in_force);
+        if (order_qty == 0) refuse(kNewOrderSingle, "order_qty is 0");
 
-        const auto [sender, target, sendingTime, clOrdId, sym, transactTime] = checkTexts(std::array{
-            NamedText{"sender_comp_id", sender_comp_id, false}, NamedText{"target_comp_id", target_comp_id, false},
-            NamedText{"sending_time", sending_time, true}, NamedText{"cl_ord_id", cl_ord_id, false},
-            NamedText{"symbol", symbol, false}, NamedText{"transact_time", transact_time, true}});
-        checkCode({"side", side});
-        checkCode({"order_type", order_type});
-        checkCode({"time_in_force", time_in_force});
-        if (order_qty == 0) refuse("order_qty is 0");
-
+        // Never a limit or stop at 0: such an order would be read as a market order or refused late.
         const bool carriesPrice = order_type == '2' || order_type == '4';
         const bool carriesStop = order_type == '3' || order_type == '4';
         if (carriesPrice) checkUsedPrice("price", price);
         if (carriesStop) checkUsedPrice("stop_price", stop_price);
 
-        FixMessage message('D', FixHeader{sender, target, msg_seq_num, sendingTime});
+        FixMessage message('D', headerOf(views, msg_seq_num));
         message.add(11, clOrdId).add(55, sym).add(54, static_cast<char>(side)).add(38, order_qty);
         message.add(40, static_cast<char>(order_type));
         if (carriesPrice) message.addPrice(44, price);
         if (carriesStop) message.addPrice(99, stop_price);
         message.add(59, static_cast<char>(time_in_force)).add(60, transactTime);
-
-        const std::size_t size = message.frameSize();
-        auto* bytes = static_cast<uint8_t*>(ffi::engineAlloc(size));
-        message.writeFrame(reinterpret_cast<char*>(bytes));
-        *out_message = bytes;
-        *out_len = size;
-        return ffi::kOk;
+        return message;
     });
 }

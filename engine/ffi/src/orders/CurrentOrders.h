@@ -13,8 +13,8 @@ enum class OrderState { Live, Unknown, Final };
 // "<command>: current_orders_json is not UTF-8" for a text that is not UTF-8.
 std::optional<std::string_view> checkCurrentOrders(std::string_view command, const char* currentOrdersJson);
 
-// The first row with this id decides. A list that cannot be read holds no
-// order: acting on an order nobody can vouch for is refused, not guessed.
+// The first row with this id decides. A list that cannot be read counts the
+// order as live: a damaged snapshot must never keep a cancel from going out.
 OrderState lookUpOrder(std::string_view currentOrdersJson, std::string_view orderId);
 
 }  // namespace veltrane::ffi::orders

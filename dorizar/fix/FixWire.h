@@ -1,0 +1,80 @@
+#pragma once
+
+// FIX 4.4 tag=value frames as the terminal writes and reads them. Stateless free
+// functions on byte strings; none of them fails: bad input gives a defined result.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QVarLengthArray>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+namespace veltrane {
+
+inline constexpr char kFixSoh = '\x01';
+
+// The fields of one message by tag, one value per tag (a repeated tag keeps its
+// last value). Values parsed out of a frame share that frame's bytes.
+class FixFields {
+public:
+    FixFields() = default;
+    FixFields(std::initializer_list<std::pair<int, QByteArrayView>> fields);
+
+    // Empty when the tag is absent.
+    QByteArray value(int tag) const { return view(tag).toByteArray(); }
+    QByteArrayView view(int tag) const;
+    bool contains(int tag) const { return find(tag) != nullptr; }
+    qsizetype size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+
+    void set(int tag, QByteArrayView value);
+
+private:
+    friend FixFields parseFixFields(const QByteArray& frame);
+
+    struct Entry {
+        int tag;
+        qsizetype offset; // into bytes_
+        qsizetype length;
+    };
+
+    const Entry* find(int tag) const;
+
+    QByteArray bytes_;
+    // Sorted by tag.
+    QVarLengthArray<Entry, 32> entries_;
+};
+
+// The input of buildFixFrame: tags and values in the order they are written.
+using FixFieldList = QList<std::pair<int32_t, QByteArray>>;
+
+// "8=FIX.4.4", BodyLength, "35=" msgType, the fields in order, CheckSum. Empty, with a
+// WARN naming the tag, when a value (or the MsgType) holds a byte below 0x20: such a
+// byte could end the field early and smuggle further tags into the frame.
+QByteArray buildFixFrame(QByteArrayView msgType, const FixFieldList& fields);
+
+// The frame with MsgSeqNum (34) set to seqNum and BodyLength and CheckSum recomputed.
+// A frame without 34 comes back unchanged; one without BodyLength or CheckSum keeps
+// its old ones.
+QByteArray restampMsgSeqNum(const QByteArray& frame, uint64_t seqNum);
+
+// Every tag=value pair of the frame; nothing is checked. A pair whose tag is not a
+// number is skipped.
+FixFields parseFixFields(const QByteArray& frame);
+
+// 0 when the field is absent or not an unsigned decimal (blanks around it allowed).
+uint64_t fixFieldUInt64(const FixFields& fields, int tag);
+
+// True, with *out set, only for a present, non-empty, finite decimal number.
+bool fixFieldDouble(const FixFields& fields, int tag, double* out);
+
+// Now in UTC as "yyyyMMdd-HH:mm:ss.zzz".
+QByteArray fixSendingTime();
+
+// A readable frame with "|" for SOH turned into wire form.
+QByteArray pipeToSoh(QByteArrayView readable);
+
+} // namespace veltrane
