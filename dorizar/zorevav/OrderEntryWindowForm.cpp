@@ -41,8 +41,8 @@ const char* const kTitle = "Order Entry";
 const char* const kNoBracketText = "(none)";
 const char* const kLiveLockText = "LIVE ROUTING UNAVAILABLE";
 const char* const kLiveLockTooltip = "A live account is attached — Order Entry does not route live entries.";
-const char* const kLogPlaceholder = "Order spec preview appears here after Place Order. Placed orders go to the "
-                                    "attached route; the spec and its FIX preview are logged here.";
+const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON and its FIX preview. "
+                                    "Placed orders go to the attached route.";
 const char* const kResetLine = "[reset] form cleared";
 
 const QStringList& symbolChoices()
