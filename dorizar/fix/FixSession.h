@@ -1,21 +1,32 @@
 #pragma once
 
 #include "fix/FixSessionConfig.h"
+#include "fix/FixWire.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
+
+class QSslError;
+class QSslSocket;
+class QTimer;
 
 namespace veltrane {
 
-// The FIX session as the shell wires it: its states, alarms and signals, the
-// providers of the local book, and the records of the broker-book check. The wire
-// protocol is not here yet: a session made here never leaves OffLine by itself.
+// The terminal's FIX 4.4 initiator: one connection over TCP or verified TLS, the
+// outbound MsgSeqNum kept in a file across restarts, heartbeats, the un-acked order
+// ledger, reconnects behind a circuit breaker, and the broker-book check after logon.
+// GUI thread only.
 class FixSession : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +48,8 @@ public:
         CredentialsOverPlaintext = 10,
         ReconcileUnavailable = 11,
         ReconcileMismatch = 12,
+        // The outbound sequence store cannot be read back or written.
+        SequenceStoreFailure = 13,
     };
     Q_ENUM(Alarm)
 
@@ -76,40 +89,86 @@ public:
         double settlPrice = 0.0;
     };
 
+    // How a finished check reads; derived from a report, never stored.
+    enum ReconcileVerdict : uint8_t { NotVerified = 0, Differences = 1, VerifiedClean = 2 };
+
+    // The word the log uses for a verdict.
+    static const char* verdictLogWord(ReconcileVerdict verdict)
+    {
+        switch (verdict) {
+        case Differences: return "differences";
+        case VerifiedClean: return "verified-clean";
+        case NotVerified: break;
+        }
+        return "NOT-VERIFIED";
+    }
+
     // What one broker-book check found.
     struct ReconcileReport {
         bool ordersAvail = false;
         bool posAvail = false;
+        QString ordersReason;
+        QString posReason;
+        bool ordersSetupReason = false;
+        bool posSetupReason = false;
         bool ordersCompared = false;
         bool posCompared = false;
+        QList<BrokerWorkingOrder> brokerOrders;
+        QList<BrokerPosition> brokerPositions;
         QList<BrokerWorkingOrder> brokerOnly;
         QList<LocalWorkingOrder> localOnly;
         QList<BrokerPosition> posMismatch;
+        QList<QByteArray> unackedSeen;
         QList<QByteArray> unackedUnknown;
 
-        // Clean only when both legs arrived complete, both were compared, and
-        // nothing differed; a default report is therefore not clean.
-        // Something was found to differ, whether or not both legs were compared.
         bool hasDifferences() const
         {
             return !brokerOnly.isEmpty() || !localOnly.isEmpty() || !posMismatch.isEmpty()
                    || !unackedUnknown.isEmpty();
         }
 
+        // Clean only when both legs arrived complete and both were compared: an
+        // empty diff of a leg nobody compared proves nothing.
         bool isVerifiedClean() const
         {
-            return ordersAvail && posAvail && ordersCompared && posCompared && brokerOnly.isEmpty()
-                   && localOnly.isEmpty() && posMismatch.isEmpty() && unackedUnknown.isEmpty();
+            return ordersAvail && posAvail && ordersCompared && posCompared && !hasDifferences();
+        }
+
+        // A difference wins even when one leg was not verified.
+        ReconcileVerdict verdict() const
+        {
+            if (hasDifferences())
+                return Differences;
+            return isVerifiedClean() ? VerifiedClean : NotVerified;
         }
     };
 
     using LocalOrdersProvider = std::function<QList<LocalWorkingOrder>()>;
     using LocalPositionsProvider = std::function<QList<LocalPosition>()>;
 
-    explicit FixSession(FixSessionConfig config, QObject* parent = nullptr)
-        : QObject(parent), config_(std::move(config))
-    {
-    }
+    // Copies the settings, restores the outbound MsgSeqNum, builds the socket (none
+    // when TLS was asked for and cannot be had) and the timers. Opens no connection.
+    explicit FixSession(FixSessionConfig config, QObject* parent = nullptr);
+    // Aborts the link without a Logout and writes the sequence store.
+    ~FixSession() override;
+
+    // ==== connection, outbound messages, ledger, heartbeats, reconnection: public ====
+    // One entry of the un-acked order ledger.
+    struct UnackedOrder {
+        QByteArray clOrdId;
+        uint64_t msgSeqNum = 0;
+        int64_t sentAtMs = 0;
+        bool overdueAlarmed = false;
+        bool carriedAcrossDisconnect = false;
+    };
+
+    // The most the ledger watches; the oldest entry goes first.
+    static constexpr int kMaxUnackedOrders = 512;
+    // Bytes held waiting for a frame's end; a peer that never completes a frame
+    // past this is dropped.
+    static constexpr qsizetype kMaxInboundBuffer = 1024 * 1024;
+    // Time allowed for the TCP (and TLS) connect before the attempt counts as failed.
+    static constexpr int kConnectTimeoutMs = 10000;
 
     const FixSessionConfig& config() const { return config_; }
     State state() const { return state_; }
@@ -125,6 +184,7 @@ public:
         case TlsUnavailable:
         case TlsRefused:
         case ReconcileMismatch:
+        case SequenceStoreFailure:
             return true;
         default:
             return false;
@@ -160,34 +220,240 @@ public:
         return QStringLiteral("Broker session offline");
     }
 
-    void setWorkingOrdersProvider(LocalOrdersProvider provider) { ordersProvider_ = std::move(provider); }
-    void setPositionsProvider(LocalPositionsProvider provider) { positionsProvider_ = std::move(provider); }
+    void setWorkingOrdersProvider(LocalOrdersProvider provider) { workingOrdersProvider = std::move(provider); }
+    void setPositionsProvider(LocalPositionsProvider provider) { positionsProvider = std::move(provider); }
     // Aliases of the two setters under the shell's names for them.
     void setLocalOrdersProvider(LocalOrdersProvider provider) { setWorkingOrdersProvider(std::move(provider)); }
     void setLocalPositionsProvider(LocalPositionsProvider provider) { setPositionsProvider(std::move(provider)); }
 
     // What the providers give right now; empty without a provider.
-    QList<LocalWorkingOrder> localWorkingOrders() const { return ordersProvider_ ? ordersProvider_() : QList<LocalWorkingOrder>{}; }
-    QList<LocalPosition> localPositions() const { return positionsProvider_ ? positionsProvider_() : QList<LocalPosition>{}; }
+    QList<LocalWorkingOrder> localWorkingOrders() const
+    {
+        return workingOrdersProvider ? workingOrdersProvider() : QList<LocalWorkingOrder>{};
+    }
+    QList<LocalPosition> localPositions() const
+    {
+        return positionsProvider ? positionsProvider() : QList<LocalPosition>{};
+    }
 
-    // Starts the logon. Without the wire protocol the session stays OffLine.
-    void connectToBroker() { ++connectAttempts_; }
+    // Opens the connection; does nothing while one is being made or is up.
+    void connectToBroker();
+    // How often connectToBroker was called (from outside or by a reconnect).
     int connectAttempts() const { return connectAttempts_; }
+
+    // Sends an engine-encoded order frame under the session's own MsgSeqNum and
+    // watches it for an answer. False when it was refused or did not reach the
+    // socket; nothing is ever queued for later.
+    bool sendOrderFrame(const QByteArray& frame, const QByteArray& clOrdId);
+
+    // The clock of the ledger, the ack watchdog and the circuit breaker, in ms since
+    // the epoch; tests pin it.
+    void setNowMsSource(std::function<int64_t()> source) { nowMsSource = std::move(source); }
+
+    // ==== inbound framing, sequence gate, execution reports: public ====
+    // The socket's bytes enter here; tests and benchmarks feed it directly.
+    void receiveInboundBytes(QByteArrayView bytes);
+
+    // ==== broker-book check after logon: public ====
 
 signals:
     void stateChanged(veltrane::FixSession::State state);
-    void executionReport(const QByteArray& clOrdId, char execType, char ordStatus, double cumQty, double avgPx,
-                         double lastPx, double lastQty, bool hasCommission, double commission);
+    void executionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
+                         double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
+                         double commission);
     void brokerRejected(const QByteArray& clOrdId, const QString& reasonText);
     void sessionAlarm(veltrane::FixSession::Alarm kind, const QString& customerText);
     void reconciliationCompleted(const veltrane::FixSession::ReconcileReport& report);
+    // The broker refused a cancel or a change (35=9): the order itself still stands.
+    void cancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
 
 private:
+    // ==== connection, outbound messages, ledger, heartbeats, reconnection: private ====
     FixSessionConfig config_;
+    QAbstractSocket* socket = nullptr;
+    QSslSocket* tlsSocket = nullptr;
+    bool tlsHandshakeDone = false;
+    bool plaintextWarningGiven = false;
+    QTimer* heartbeatTimer = nullptr;
+    QTimer* heartbeatWatchdogTimer = nullptr;
+    QTimer* reconnectTimer = nullptr;
+    QTimer* logoutTimer = nullptr;
+    QTimer* resendDeadlineTimer = nullptr;
+    QTimer* ackWatchdogTimer = nullptr;
+    QTimer* reconcileDeadlineTimer = nullptr;
     State state_ = OffLine;
-    LocalOrdersProvider ordersProvider_;
-    LocalPositionsProvider positionsProvider_;
+    uint64_t nextOutboundSeqNum = 1;
+    QByteArray inboundBuffer;
+    uint64_t inboundExpectedSeqNum = 0;
+    bool gapOpen = false;
+    uint64_t resendFrom = 0;
+    uint64_t gapHighWater = 0;
+    int resendAttempts = 0;
+    uint64_t resumeMark = 0;
+    QList<UnackedOrder> unackedOrders;
+    int reconnectBackoffSecs = 1;
+    std::vector<int64_t> connectFailureTimesMs;
+    QByteArray outstandingTestReqId;
+    int testRequestCounter = 0;
+    QSet<QByteArray> seenExecIds;
+    std::deque<QByteArray> execIdOrder;
+    LocalOrdersProvider workingOrdersProvider;
+    LocalPositionsProvider positionsProvider;
+
+    // Beyond the table: the connect time-out, the store's health and the clock.
+    QTimer* connectTimeoutTimer = nullptr;
+    // TCP reached the connected state in this attempt: a disconnected signal will follow.
+    bool linkUp = false;
+    bool sequenceStoreDamaged = false;
+    bool sequenceStoreWriteFailing = false;
+    std::function<int64_t()> nowMsSource;
     int connectAttempts_ = 0;
+
+    int64_t nowMs() const;
+    void restoreSequence();
+    // Writes nextOutboundSeqNum whole (temp file, fsync, rename); false on failure,
+    // which is logged and alarmed.
+    bool persistSequence();
+    // Returns the MsgSeqNum for the next message and stores the one after it first.
+    uint64_t takeOutboundSeqNum();
+    // True only when every byte of the frame was handed to the socket.
+    bool writeFrame(const QByteArray& frame);
+    void setState(State s);
+    void raiseAlarm(Alarm kind, const QString& customerText, const QString& detail);
+
+    bool sendLogon();
+    bool sendHeartbeat(const QByteArray& testReqId);
+    bool sendTestRequest();
+    bool sendLogout(const QByteArray& text);
+    void sendPlainHeartbeat();
+
+    void recordUnackedOrder(const QByteArray& clOrdId, uint64_t msgSeqNum);
+    void clearUnackedOrder(const QByteArray& clOrdId, const QByteArray& origClOrdId);
+
+    void recordConnectFailure();
+    void scheduleReconnect();
+    // The end of a lost link or a failed attempt: count a failure, then schedule a
+    // reconnect or open the circuit.
+    void reconnectOrOpenCircuit();
+
+    bool setUpSocket();
+    void createTimers();
+    void onLinkUp();
+    void onTlsEncrypted();
+    void onTlsErrors(const QList<QSslError>& errors);
+    void onConnectTimeout();
+
+    friend struct FixSessionConnectProbe;
+    friend struct FixSessionOutboundProbe;
+
+private Q_SLOTS:
+    // onSocketReadyRead and onResendDeadline are defined with the inbound handling.
+    void onSocketConnected();
+    void onSocketReadyRead();
+    void onSocketDisconnected();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onHeartbeatTick();
+    void onHeartbeatWatchdog();
+    void onReconnectTick();
+    void onLogoutTimeout();
+    void onResendDeadline();
+    void onAckWatchdogTick();
+
+private:
+
+    // ==== inbound framing, sequence gate, execution reports: private ====
+    static constexpr int kMaxResendAttempts = 3;
+    static constexpr qsizetype kExecIdWindow = 8192;
+
+    void cutInboundFrames();
+    void handleInboundFrame(const QByteArray& frame);
+    void dispatchInbound(const FixFields& message, QByteArrayView msgType);
+    void handleLogonAck(const FixFields& message);
+    void handleHeartbeat(const FixFields& message);
+    void handlePeerLogout();
+
+    bool admitInboundSequence(const FixFields& message);
+    void beginGapRecovery(uint64_t expected, uint64_t seen);
+    void endGapRecovery();
+    void sendResendRequest(uint64_t beginSeqNo);
+    void handleSequenceReset(const FixFields& message);
+    void answerResendRequest(const FixFields& message);
+    void dropSession(QByteArrayView reason);
+    // The inbound expectation left at the last drop, kept beside the outbound store so
+    // a restart can still ask for what the broker sent while we were away.
+    QString inboundSequenceFile() const;
+    void persistInboundExpectation();
+    void restoreInboundExpectation();
+
+    void handleExecutionReport(const FixFields& message);
+    void handleSessionReject(const FixFields& message);
+    void handleBusinessReject(const FixFields& message);
+    void handleOrderCancelReject(const FixFields& message);
+    bool rememberExecId(const QByteArray& execId);
+
+    // Set by the gate when a new connection resumed above the mark: the missing range
+    // is asked for once the Logon answer has been handled.
+    uint64_t pendingResumeGapFrom = 0;
+    uint64_t pendingResumeGapSeen = 0;
+    bool inboundMarkRestored = false;
+
+    friend struct FixSessionInboundProbe;
+
+    // ==== broker-book check after logon: private ====
+    // Limits of one pass: rows per leg and order-status reports taken in.
+    static constexpr int kReconcileMaxRows = 4096;
+    static constexpr int kReconcileMaxOrderReports = 4096;
+    static constexpr int kReconcileMinDeadlineSecs = 5;
+
+    // Called after the Logon answer turned the session Online, when reconcileOnLogon is set.
+    void startReconciliation();
+    void sendOrderMassStatusRequest();
+    void sendRequestForPositions();
+    // Every ExecutionReport with ExecType "I", and during a pass every one carrying
+    // the pass's MassStatusReqID (584).
+    void handleOrderStatusReport(const FixFields& message);
+    void handleRequestForPositionsAck(const FixFields& message); // 35=AO
+    void handlePositionReport(const FixFields& message);         // 35=AP
+    // Closes one leg; the first outcome of a leg stands. Never finishes the pass.
+    void markReconcileLegUnavailable(bool ordersLeg, const QString& reason, bool setupReason);
+    void finishReconciliationIfBothLegsDone();
+    void finishReconciliation(bool timedOut);
+    // The disconnect handling calls this: a running pass ends with both legs unavailable.
+    void abortReconciliationOnDisconnect();
+    void completeOrdersLeg();
+    void completePositionsLeg();
+    void resetReconcilePass();
+    void reportUncomparedLegs(const ReconcileReport& report, bool timedOut);
+    void reportDifferences(const ReconcileReport& report);
+
+    bool reconcileActive = false;
+    int reconcilePassNo = 0;
+    QByteArray massStatusReqId;
+    QByteArray posReqId;
+    bool ordersLegDone = false;
+    bool posLegDone = false;
+    ReconcileReport pendingReport;
+    QList<BrokerWorkingOrder> snapshotOrders;
+    QList<BrokerPosition> snapshotPositions;
+    QSet<QByteArray> snapshotKnownIds;
+    int declaredOrderReports = -1;
+    int orderReportsReceived = 0;
+    int declaredPositionReports = -1;
+    int positionReportsReceived = 0;
+    QByteArray clearingDateInUse;
+    bool setupNoticeGiven = false;
+    // The UTC date the clearing-date check compares with; tests pin it.
+    std::function<QDate()> reconcileTodayUtc;
+
+    friend struct FixSessionReconcileProbe;
+
+private Q_SLOTS:
+    void onReconcileDeadline();
+
+private:
 };
 
 } // namespace veltrane
+
+// Travels by value through queued connections.
+Q_DECLARE_METATYPE(veltrane::FixSession::ReconcileReport)

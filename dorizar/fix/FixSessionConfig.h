@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -29,6 +30,11 @@ struct FixSessionConfig {
     int reconcileTimeoutSecs = 20;
     QString brokerAccount;
     QString positionsClearingDate;
+
+    // A host and a port; nothing else is looked at (the host is not trimmed).
+    bool isUsable() const { return !host.isEmpty() && port != 0; }
 };
 
 } // namespace veltrane
+
+Q_DECLARE_METATYPE(veltrane::FixSessionConfig)

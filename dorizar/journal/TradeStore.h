@@ -1,11 +1,12 @@
-// The trade journal's store as the shell reaches it: its trade signals, planned
-// stop/target hand-over and the one-time import of old entries. Until the store is
-// built it keeps what it was told, so callers can be checked.
+// The trade journal's store as the shell reaches it: fills built into round trips,
+// its trade signals, planned stop/target hand-over and the one-time import of old
+// entries. It holds everything in memory until the journal database is built.
 #pragma once
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,8 @@ struct JournalTrade {
     int64_t id = 0;
     QString account;
     QString symbol;
+    // The book the fills came from within the account; empty for the account's own.
+    QString book;
     // +1 long, -1 short; 0 only in a default record.
     int32_t direction = 0;
     QList<JournalFill> entryFills;
@@ -139,12 +142,17 @@ public:
         return *store;
     }
 
+    // Applies one fill to the open round trip of its account, symbol and book: it opens,
+    // adds to, reduces, closes or reverses the trip. Refused (false): a quantity below 1,
+    // a price not above 0, an empty symbol, an unreadable fee, a side that is neither a
+    // buy nor a sell, and a repeated (source, import key) pair when the key is set.
+    bool recordFill(const QString& symbol, const QString& side, int qty, double price, double fee,
+                    const QString& orderId, double intentPrice, const QString& account, int64_t timeMs,
+                    const QString& source, const QString& importKey, int feeSource, const QString& book);
+
     // Planned stop and target of the symbol's open trip, or of its next one.
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
-                              const QString& book)
-    {
-        planned_.append(PlannedStopTarget{symbol, stop, target, account, book});
-    }
+                              const QString& book);
     const QList<PlannedStopTarget>& plannedStopTargets() const { return planned_; }
 
     // Copies the open or closed trade with that id into `out`; false when the id is unknown.
@@ -159,7 +167,13 @@ public:
     // Until fills are recorded here, trades come in whole; a trade replaces one of its id.
     void storeTrade(const JournalTrade& trade) { trades_.insert(trade.id, trade); }
     // Tests start from an empty journal.
-    void clearTradesForTests() { trades_.clear(); }
+    void clearTradesForTests()
+    {
+        trades_.clear();
+        importKeys_.clear();
+        pendingPlans_.clear();
+        planned_.clear();
+    }
 
     // Matching trades: open trips first (when included), then closed trades newest first.
     // Tags, dates and the minimum rating are not applied by this in-memory store.
@@ -231,8 +245,18 @@ private:
         return filter.excludedFillSource.isEmpty() || !hasFillFromSource(trade, filter.excludedFillSource);
     }
 
+    JournalTrade* openTrip(const QString& account, const QString& symbol, const QString& book);
+    void openTripWith(const QString& account, const QString& symbol, const QString& book, const JournalFill& fill,
+                      int direction);
+    void closeTrip(JournalTrade& trip, int64_t timeMs);
+    static QString planKey(const QString& account, const QString& symbol, const QString& book);
+
     QList<PlannedStopTarget> planned_;
     QHash<qint64, JournalTrade> trades_;
+    QSet<QString> importKeys_;
+    // Plans waiting for the next trip of their account, symbol and book.
+    QHash<QString, PlannedStopTarget> pendingPlans_;
+    int64_t nextTradeId_ = 1;
     bool legacyImported_ = false;
     int importCalls_ = 0;
 };

@@ -18,6 +18,7 @@ struct PaperOrder {
     double stopLoss = 0.0;    // absolute price, 0 none
     uint64_t groupId = 0;     // bracket group, 0 none
     bool bracketChild = false; // the take-profit or stop leg of a bracket group
+    QString kind;              // "MKT", "LMT" or "STP"
 
     bool operator==(const PaperOrder&) const = default;
 };

@@ -109,6 +109,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         AlertWebhook::instance().abortAll();
     });
     seedVoiceDefaults();
+    restoreLiveFillBook();
     GpuProbe::scheduleAsyncSelfTest();
     buildShell();
     playBootStageCue(1);
@@ -116,10 +117,12 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         return;
     buildDefaultDocks();
     wireStartup();
+    startBrokerSessions();
     restoreWorkspace();
     playBootStageCue(4);
     workspaceReady = true;
     QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "restoreWallModeScreens()"); });
+    QTimer::singleShot(0, this, [this] { restoreRiskLockout(); });
 }
 
 MainShellWindow::~MainShellWindow()

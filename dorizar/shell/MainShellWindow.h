@@ -8,9 +8,12 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/PanelCatalogEntry.h"
+#include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
 #include "studies/LoadedPlugin.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -279,7 +282,7 @@ public:
     void fitPresetLayout(const QString& id);
 
     // -- risk lockout --
-    // Set by the first lockout of the run; nothing releases it yet.
+    // Set when the daily loss is hit; cleared only at the next trade day.
     bool riskLocked = false;
     // Both made on first use and kept: the full-window overlay and the status-strip badge.
     QPointer<class RiskLockoutOverlay> riskLockoutOverlay;
@@ -288,12 +291,9 @@ public:
     void showRiskLockoutOverlay(double sessionPnl, double limit);
     // The badge's click: today's P&L against the stored limit.
     void reopenRiskLockoutOverlay();
-    // Cancels every working paper order and says what stayed open; the number of symbols
-    // whose orders were cancelled.
+    // Cancels every resting paper order and closes every paper position in both paper
+    // books; the number of symbols acted on.
     int flattenAll();
-    // Open P&L of the paper positions that have a price to mark them by.
-    double aggregateOpenPnl() const;
-    double todaySimPnl() const;
     void resizeEvent(QResizeEvent* event) override;
 
     // -- broker sessions --
@@ -477,6 +477,145 @@ public:
     class PaperZorevavEngine* ensurePaperEngine();
     // Broker option chains go to the snapshot store; an unnamed chain is dropped.
     void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
+
+    // -- order routing of the ticket and the FIX session's wiring --
+    // The live route attached to the ticket, as the ticket and both receivers see it.
+    struct OrderRoute {
+        bool live = false;
+        bool canBracket = true;
+        bool routesEntries = false;
+        QString name;  // "Rithmic", "FIX" or empty
+        QString bracketReason;
+        QString entryReason;
+    };
+    static OrderRoute describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete, bool fixOnline);
+    OrderRoute currentOrderRoute() const;
+    // Never made in this terminal; `setupRithmicSession` only drops one.
+    QPointer<class RithmicSession> rithmicSession;
+    void setupRithmicSession(const struct RithmicSessionConfig& config);
+    // The broker orders sent and not yet ended, kept whether or not the orders panel is
+    // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
+    // modifies move rows here (a pending status remembers the one before it).
+    class OrderRegistry& orderRegistry();
+    QPointer<class OrderRegistry> orderRegistryObject;
+    // The orders panel's model follows the registry from now on.
+    void mirrorOrdersPanel(class OrdersWindow* window);
+    // The next number behind a ClOrdID; new orders, modifies and cancels take it through
+    // takeClOrdNumber, which stores the counter before any number is used, so no run
+    // reuses a number another run may have sent.
+    qint64 nextClOrdNumber = 1;
+    // The counter's file; empty: "clordid_seq.dat" in the writable local data folder.
+    QString clOrdNumberFile;
+    // Numbers below this one are covered by what the file holds.
+    qint64 clOrdNumberStoredUpTo = 0;
+    bool clOrdNumberLoaded = false;
+    // The number to use, or 0 when the counter could not be read or stored (the user is
+    // told; nothing may be sent then).
+    qint64 takeClOrdNumber();
+    qint64 nextRithmicTagNumber = 1;
+    QHash<QString, QString> rithmicTagToClOrdId;
+    // FIX session handlers (the state, alarm and book-check handlers live beside them).
+    void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
+                              double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
+                              double commission);
+    // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
+    void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
+    // The registry id an answer concerns: the ClOrdID when it is a row, else the
+    // OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
+    // ClOrdID as given (which then changes nothing).
+    QString registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId);
+    // The Rithmic leg of the broker receiver; true when the engine queued the order.
+    bool submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice,
+                               quint8 type, quint8 timeInForce, const QString& clOrdId);
+    // Start-up: the FIX session from broker.json (or the built-in test broker, connected
+    // only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
+    void startBrokerSessions();
+
+    // -- risk caps, the daily-loss lockout and the order actions --
+    // The entry guards; true when they refused (each shows its own toast).
+    bool refuseIfRiskLocked(const QString& subject);
+    bool refuseIfOverRiskCaps(const QString& symbol, bool isBuy, int qty);
+    // Once a second from the status strip with the day's realized and open P&L.
+    void checkDailyLossLimit(double realizedPnl, double openPnl);
+    void releaseRiskLockout();
+    void applyRiskLockoutToPanels(bool locked);
+    // Run once by the deferred start-up: a lockout stored for this trade day comes back.
+    void restoreRiskLockout();
+    // Trade day of the engaged lockout; invalid while unlocked.
+    QDate lockoutTradeDay;
+    // The lockout's clock; unset means the system clock. Tests pin it.
+    std::function<QDateTime()> riskClock;
+    QDateTime riskNow() const;
+    // A paper market order by command or position action; exits skip the guards. True when placed.
+    bool placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit);
+    // Cancels the working broker rows that would add to the net position; the number sent.
+    int cancelRiskIncreasingOrders();
+    // What a sent modify asks for, applied when the broker confirms the replace.
+    struct PendingModify {
+        double quantity = 0.0;
+        double limitPrice = 0.0;
+        double stopPrice = 0.0;
+    };
+    QHash<QString, PendingModify> pendingModifies;
+    // Rithmic basket id to ClOrdID; nothing fills it yet, so modify and cancel go by FIX.
+    QHash<QString, QString> rithmicBasketToClOrdId;
+    // Hands an encoded cancel or modify to the FIX session; false when it was not sent.
+    bool sendBrokerOrderFrame(const QByteArray& frame, const QString& orderId);
+    // Opens the settings dialog on a tab (the lockout card's "ADJUST LIMIT"); unset opens
+    // the Preferences dialog. Tests record it instead.
+    std::function<void(const QString& tabTitle)> openSettingsTab;
+    // Asks for a modify's new limit price; nullopt when the user cancels. Tests answer it.
+    std::function<std::optional<double>(const QString& orderId, double startPrice)> askModifyPrice;
+
+    // -- live and paper position bookkeeping, the paper books --
+    // Live positions built from live fills, keyed by the upper-cased symbol. Saved whole
+    // after every change and read back at start, so a restart keeps the live net position.
+    LiveFillBook liveFillBook;
+    // Where the live fill book is kept; empty: the default file in the data folder.
+    QString liveFillBookPath;
+    // Reads the saved book (at start) and mirrors it into the positions table.
+    void restoreLiveFillBook();
+    // False when the file kept its old contents; the user has been told.
+    bool saveLiveFillBook();
+    void reconcileLivePosition(const QString& symbol);
+    // Paper, options-paper and live quantities of the symbol, summed.
+    int netPositionQty(const QString& symbol) const;
+    // Open P&L: the positions table's paper rows plus the live fill book marked to market.
+    double aggregateOpenPnl() const;
+    // The net P&L of the simulated books' trades closed since the trade day began.
+    double todaySimPnl() const;
+    struct OpenPositionSnapshot {
+        bool hasPosition = false;
+        bool hasPnl = false;
+        double pnl = 0.0;
+        int qty = 0;
+    };
+    OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
+    // Every ladder's position and session figures; run by the one-second tick.
+    void pushDomSessionStats();
+    // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
+    double liveMarkPrice(const QString& key) const;
+    // The last traded price per upper-cased symbol, from the coalesced tick feed.
+    QHash<QString, double> lastTradePrices;
+    void noteLastTradePrice(const QString& symbol, double price);
+    // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
+    static double paperTickSize(const QString& symbol);
+    // One fill of any book: session event, journal, background notification and, for a
+    // live book, the live fill book and the positions table.
+    void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
+                       const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn);
+    // The fill time of showFillToast when set (epoch ms); unset, the wall clock.
+    std::function<int64_t()> fillClockOverride;
+    // The system notification failed once this run: fills use the tray balloon from then on.
+    bool fillNotificationFailed = false;
+    // Whether the main window counts as in the background; unset asks the desktop shell.
+    std::function<bool()> inBackgroundProbe;
+    void onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                       bool wasBracketChild);
+    void onPaperOptionFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                           bool wasBracketChild);
+    bool matchesChartSymbol(const QString& symbol) const;
+
 
     // -- trade docks --
     // The trading panels' windows; null until their docks are made (watchlist and

@@ -146,6 +146,7 @@ void MainShellWindow::onCoalescedTick(const TickEvent& event)
     if (event.kind != TickEvent::kTradeKind)
         return;
     const QString symbol = tickSymbol(event);
+    noteLastTradePrice(symbol, event.price);
     markWatchlistRow(watchlistWindow.data(), symbol, event.price);
     markPositionsRow(positionsWindow.data(), symbol, event.price);
 }

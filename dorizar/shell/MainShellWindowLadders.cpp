@@ -254,11 +254,6 @@ void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, do
     ladderOrderMoves.append({ladder, orderId, newPrice});
 }
 
-void MainShellWindow::setPaperHedging()
-{
-    ++paperHedgingToggleRequests;
-}
-
 void MainShellWindow::onLadderOrderCancelled(qint64 orderId)
 {
     if (paperEngine && paperEngine->cancelOrder(orderId))

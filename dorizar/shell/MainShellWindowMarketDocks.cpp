@@ -59,14 +59,10 @@ constexpr int kSpreadRefreshMs = 750;
 constexpr int kChartPreloadTimeoutMs = 30000;
 constexpr int kGammaArmedMessageMs = 6000;
 constexpr int kGammaDisarmedMessageMs = 4000;
-constexpr int kLegMessageMs = 6000;
 
 constexpr char kGammaArmedKey[] = "gamma/armedSymbols";
 constexpr char kGammaArmedText[] = "Gamma level alerts armed — %1 · walls, zero-γ, expected move · they follow the book";
 constexpr char kGammaDisarmedText[] = "Gamma level alerts disarmed — %1";
-constexpr char kLegBracketRefused[] =
-    "%1 carries a take-profit/stop-loss leg that option combos cannot place. Nothing was sent.";
-constexpr char kLegRejected[] = "Leg rejected: %1";
 constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
 constexpr char kCalendarRefreshed[] = "calendar refreshed";
 constexpr char kChartDockKey[] = "chartCanvas";
@@ -383,35 +379,7 @@ void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
 
 // -- the options paper book --
 
-PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
-{
-    if (!optionsPaperEngine)
-        optionsPaperEngine = new PaperZorevavEngine(this);
-    return optionsPaperEngine;
-}
-
-bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString& side, int qty, double price,
-                                            double tpPrice, double slPrice)
-{
-    // Combos place bare legs only; an unreadable bracket price counts as one the leg carries.
-    if (tpPrice != 0.0 || slPrice != 0.0) {
-        showStatus(*this, translate(QString::fromUtf8(kLegBracketRefused)).arg(symbol), kLegMessageMs);
-        return false;
-    }
-    const std::optional<bool> buy = sideTextIsBuy(side);
-    const PaperOrder* placed =
-        buy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *buy, qty, price, false, false, 0.0, 0.0, 0.0)
-            : nullptr;
-    if (!placed) {
-        showStatus(*this, translate(QString::fromUtf8(kLegRejected)).arg(symbol), kLegMessageMs);
-        return false;
-    }
-    const QString key = symbol.trimmed().toUpper();
-    if (!optionsPaperSymbols.contains(key))
-        optionsPaperSymbols.append(key);
-    onChainMidsRefreshed();
-    return true;
-}
+// The options paper book and its combo legs live with the other order actions.
 
 void MainShellWindow::onChainMidsRefreshed()
 {

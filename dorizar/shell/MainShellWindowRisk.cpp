@@ -1,15 +1,19 @@
-// The daily-loss lockout as the shell shows it: the full-window overlay, its badge in the
-// status strip, the emergency flatten behind the overlay's first action and the open P&L
-// the badge reopens the overlay with.
+// The two guards in front of every entry the terminal places itself: the size caps and
+// the daily-loss lockout, with the lockout's overlay, its status-strip badge and its
+// release at the next 18:00 New York session.
 
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "dom/DomV2Window.h"
+#include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "shell/PanelFont.h"
+#include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
-#include "shell/ShellInvoke.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "zorevav/RiskLockoutOverlay.h"
@@ -20,32 +24,38 @@
 #include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimeZone>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace veltrane {
 namespace {
 
 constexpr auto kDailyLossLimitKey = "risk/daily_loss_limit";
+constexpr auto kLockoutEnabledKey = "risk/lockout_enabled";
+constexpr auto kLockoutAutoflattenKey = "risk/lockout_autoflatten";
+constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
+constexpr auto kMaxOrderQtyKey = "risk/max_order_qty";
+constexpr auto kMaxPositionQtyKey = "risk/max_position_qty";
 constexpr double kDefaultDailyLossLimit = 500.0;
+
+constexpr auto kRiskLockedTitle = "RISK LOCKED";
+constexpr auto kRiskLockedBody = "%1 refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
+                                 "trading unlocks at the 18:00-ET session.";
+constexpr auto kRiskCapTitle = "RISK CAP";
+constexpr auto kMaxOrderBody = "Order of %1 refused — max order size is %2 (Settings → Risk).";
+constexpr auto kMaxPositionBody = "Position would reach %1 %2 — max position is %3 (Settings → Risk).";
+constexpr auto kLiveCancelledBody =
+    "Cancelled %1 working broker order(s) that would have added risk. Protective exits were left alone.";
+constexpr auto kReleasedTitle = "RISK";
+constexpr auto kReleasedBody = "New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
 constexpr auto kBadgeText = "LOSS LIMIT · LOCKED";
 constexpr auto kBadgeStyle =
     "QPushButton { color:%1; background:%2; border:none; border-radius:0; padding:1px 8px; }";
 constexpr auto kRiskSettingsTab = "Risk";
-
-constexpr auto kFlattenPrefix = "Flatten All — ";
-constexpr auto kOrdersCancelled = "%1 working paper order(s) cancelled";
-constexpr auto kNoWorkingOrders = "no working paper orders";
-constexpr auto kPositionsLeftOpen = "%1 open paper position(s) NOT closed — close them by hand";
-constexpr auto kNoOpenPositions = "no open positions";
-constexpr auto kBookAlreadyClean = "Flatten All — paper book already clean%1";
-constexpr auto kLiveNotTouched =
-    "— LIVE broker positions NOT touched (live flatten routing is not wired; use the broker)";
-constexpr int kFlattenMessageMs = 5000;
-constexpr int kFlattenLeftWorkMessageMs = 8000;
-constexpr int kCleanMessageMs = 3000;
 
 // An unreadable or non-finite stored limit falls back to the default, as a missing one does.
 double storedDailyLossLimit()
@@ -53,6 +63,19 @@ double storedDailyLossLimit()
     bool ok = false;
     const double limit = QSettings().value(QLatin1String(kDailyLossLimitKey), kDefaultDailyLossLimit).toDouble(&ok);
     return ok && std::isfinite(limit) ? limit : kDefaultDailyLossLimit;
+}
+
+// An unreadable cap counts as none.
+int storedCap(const char* key)
+{
+    bool ok = false;
+    const int cap = QSettings().value(QLatin1String(key), 0).toInt(&ok);
+    return ok ? cap : 0;
+}
+
+void warnToast(const char* title, const QString& body)
+{
+    ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), body);
 }
 
 QPushButton* makeLockoutBadge(QStatusBar* bar)
@@ -68,51 +91,162 @@ QPushButton* makeLockoutBadge(QStatusBar* bar)
     return badge;
 }
 
-struct PaperCancelTally {
-    int orders = 0;
-    int symbols = 0;
-    int openPositions = 0;
-};
-
-PaperCancelTally cancelPaperOrders(PaperZorevavEngine* engine)
+bool insideReplayWindow(const QWidget* widget)
 {
-    PaperCancelTally tally;
-    if (!engine)
-        return tally;
-    for (const QString& symbol : engine->activeSymbols()) {
-        if (engine->positionFor(symbol).qty != 0)
-            ++tally.openPositions;
-        const int cancelled = engine->cancelOrdersFor(symbol);
-        tally.orders += cancelled;
-        tally.symbols += cancelled > 0 ? 1 : 0;
+    for (const QObject* up = widget->parent(); up; up = up->parent()) {
+        if (qobject_cast<const GameFilmWindow*>(up))
+            return true;
     }
-    return tally;
+    return false;
 }
 
-QString flattenReport(const PaperCancelTally& tally)
+// Resting paper orders that add to the position: buys while flat or long, sells while
+// short. Bracket children are protective and stay.
+int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book)
 {
-    const QString orders = tally.orders > 0 ? translate(QString::fromUtf8(kOrdersCancelled)).arg(tally.orders)
-                                            : translate(QString::fromUtf8(kNoWorkingOrders));
-    const QString positions = tally.openPositions > 0
-                                  ? translate(QString::fromUtf8(kPositionsLeftOpen)).arg(tally.openPositions)
-                                  : translate(QString::fromUtf8(kNoOpenPositions));
-    return translate(QString::fromUtf8(kFlattenPrefix)) + orders + QStringLiteral("; ") + positions;
+    if (!book)
+        return 0;
+    int cancelled = 0;
+    for (const QString& symbol : book->activeSymbols()) {
+        const int pos = book->positionFor(symbol.toUpper()).qty;
+        for (const PaperOrder& order : book->ordersFor(symbol)) {
+            if (order.bracketChild)
+                continue;
+            if ((pos >= 0) == order.buy && book->cancelOrder(order.id))
+                ++cancelled;
+        }
+    }
+    return cancelled;
 }
 
 } // namespace
 
-// fromBoot will matter once the lockout can flatten on its own; both paths look the same now.
-void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool /*fromBoot*/)
+QDateTime MainShellWindow::riskNow() const
 {
+    // The trade-day clock the day's P&L is read by, unless the lockout has its own.
+    return riskClock ? riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
+}
+
+bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
+{
+    if (!riskLocked)
+        return false;
+    warnToast(kRiskLockedTitle, QString::fromUtf8(kRiskLockedBody).arg(subject));
+    return true;
+}
+
+bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, int qty)
+{
+    if (qty < 1)
+        return false;
+    const int maxOrder = storedCap(kMaxOrderQtyKey);
+    if (maxOrder > 0 && maxOrder < qty) {
+        warnToast(kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(qty).arg(maxOrder));
+        return true;
+    }
+    const int maxPos = storedCap(kMaxPositionQtyKey);
+    if (maxPos <= 0)
+        return false;
+    // 64-bit so a huge quantity cannot wrap into a small position.
+    const qint64 pos = netPositionQty(symbol);
+    const qint64 after = std::llabs(isBuy ? pos + qty : pos - qty);
+    if (after <= std::llabs(pos) || after <= maxPos)
+        return false;
+    warnToast(kRiskCapTitle, QString::fromUtf8(kMaxPositionBody).arg(after).arg(symbol).arg(maxPos));
+    return true;
+}
+
+void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
+{
+    const QDate today = newYorkTradeDate(riskNow());
+    if (riskLocked) {
+        // A locked day stays locked whatever the settings say; only a new trade day releases it.
+        if (lockoutTradeDay.isValid() && lockoutTradeDay != today)
+            releaseRiskLockout();
+        return;
+    }
+    const double dayPnl = realizedPnl + openPnl;
+    if (!QSettings().value(QLatin1String(kLockoutEnabledKey), true).toBool())
+        return;
+    const double limit = storedDailyLossLimit();
+    // A NaN P&L compares false and never locks; an unreadable figure is no breach.
+    if (limit > 0 && dayPnl <= -limit)
+        engageRiskLockout(dayPnl, limit, false);
+}
+
+void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBoot)
+{
+    const QDateTime now = riskNow();
     riskLocked = true;
-    QSettings().setValue(QLatin1String(kBreachedAtKey), QDateTime::currentMSecsSinceEpoch());
+    lockoutTradeDay = newYorkTradeDate(now);
+    QSettings settings;
+    settings.setValue(QLatin1String(kLockoutTradeDayKey), lockoutTradeDay.toString(Qt::ISODate));
+    settings.setValue(QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch());
+    applyRiskLockoutToPanels(true);
+
+    cancelRiskIncreasingPaperOrders(paperEngine);
+    cancelRiskIncreasingPaperOrders(optionsPaperEngine);
+    const int liveCancelled = cancelRiskIncreasingOrders();
+    if (liveCancelled >= 1) {
+        logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);
+        warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
+    }
+
     if (!riskLockoutBadge) {
         riskLockoutBadge = makeLockoutBadge(statusBar());
         connect(riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
     }
     riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
+    if (!fromBoot && QSettings().value(QLatin1String(kLockoutAutoflattenKey), false).toBool())
+        flattenAll();
+    logFormat(LogLevel::Warn,
+              "RISK LOCKOUT engaged (dayPnl {:.2f} vs limit {:.2f}, fromBoot={}) - entries refused until trade day {}",
+              dayPnl, limit, fromBoot, lockoutTradeDay.toString(Qt::ISODate).toStdString());
     showRiskLockoutOverlay(dayPnl, limit);
+}
+
+void MainShellWindow::releaseRiskLockout()
+{
+    riskLocked = false;
+    lockoutTradeDay = QDate();
+    QSettings settings;
+    settings.remove(QLatin1String(kLockoutTradeDayKey));
+    settings.remove(QLatin1String(kBreachedAtKey));
+    applyRiskLockoutToPanels(false);
+    if (riskLockoutBadge)
+        riskLockoutBadge->hide();
+    if (riskLockoutOverlay)
+        riskLockoutOverlay->hide();
+    ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kReleasedTitle),
+                                       QString::fromUtf8(kReleasedBody));
+    logMessage(LogLevel::Info, "RISK LOCKOUT released at the session boundary");
+}
+
+void MainShellWindow::applyRiskLockoutToPanels(bool locked)
+{
+    for (DomV2Window* ladder : findChildren<DomV2Window*>()) {
+        // A replay ladder trades the film, not the account.
+        if (!insideReplayWindow(ladder))
+            ladder->setRiskLockout(locked);
+    }
+    if (trailStopWindow)
+        trailStopWindow->setRiskLockout(locked);
+}
+
+void MainShellWindow::restoreRiskLockout()
+{
+    QSettings settings;
+    const QString stored = settings.value(QLatin1String(kLockoutTradeDayKey)).toString();
+    if (stored.isEmpty() || !settings.value(QLatin1String(kLockoutEnabledKey), true).toBool())
+        return;
+    const QDate day = QDate::fromString(stored, Qt::ISODate);
+    if (day.isValid() && day == newYorkTradeDate(riskNow())) {
+        engageRiskLockout(todaySimPnl(), storedDailyLossLimit(), true);
+        return;
+    }
+    settings.remove(QLatin1String(kLockoutTradeDayKey));
+    settings.remove(QLatin1String(kBreachedAtKey));
 }
 
 void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
@@ -120,12 +254,13 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
     if (!riskLockoutOverlay) {
         riskLockoutOverlay = new RiskLockoutOverlay(this);
         connect(riskLockoutOverlay, &RiskLockoutOverlay::flattenRequested, this, [this] { flattenAll(); });
-        connect(riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this,
-                [this] {
-                    // The Preferences tab opener comes with the settings dialog; until then nothing opens.
-                    invokeShellMethod(this, "openSettingsAtTab(QString)",
-                                      Q_ARG(QString, QString::fromLatin1(kRiskSettingsTab)));
-                });
+        connect(riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this, [this] {
+            const QString tab = QString::fromLatin1(kRiskSettingsTab);
+            if (openSettingsTab)
+                openSettingsTab(tab);
+            else
+                showPreferences(tab);
+        });
     }
     riskLockoutOverlay->showFigures(sessionPnl, limit,
                                     QSettings().value(QLatin1String(kBreachedAtKey), 0).toLongLong());
@@ -137,53 +272,6 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
 void MainShellWindow::reopenRiskLockoutOverlay()
 {
     showRiskLockoutOverlay(todaySimPnl() + aggregateOpenPnl(), storedDailyLossLimit());
-}
-
-// Paper positions close only through fills, which the paper engine does not make yet, so
-// this cancels what it can and tells the user what is still open rather than claiming a flat book.
-int MainShellWindow::flattenAll()
-{
-    const bool brokerLive = liveBrokerOnline();
-    const QString suffix =
-        brokerLive ? QStringLiteral(" ") + translate(QString::fromUtf8(kLiveNotTouched)) : QString();
-    const PaperCancelTally tally = cancelPaperOrders(paperEngine);
-    if (tally.orders == 0 && tally.openPositions == 0) {
-        showStatus(*this, translate(QString::fromUtf8(kBookAlreadyClean)).arg(suffix),
-                   brokerLive ? kFlattenLeftWorkMessageMs : kCleanMessageMs);
-        return 0;
-    }
-    if (tally.orders > 0)
-        SoundEngine::instance().play(SoundEvent::flatten);
-    const bool userMustAct = brokerLive || tally.openPositions > 0;
-    showStatus(*this, flattenReport(tally) + suffix, userMustAct ? kFlattenLeftWorkMessageMs : kFlattenMessageMs);
-    logFormat(LogLevel::Info,
-              "Flatten All — {} working paper order(s) cancelled on {} symbol(s), {} open paper position(s) left "
-              "to close by hand (brokerLive={})",
-              tally.orders, tally.symbols, tally.openPositions, brokerLive);
-    return tally.symbols;
-}
-
-double MainShellWindow::aggregateOpenPnl() const
-{
-    if (!paperEngine)
-        return 0.0;
-    double total = 0.0;
-    for (const QString& symbol : paperEngine->activeSymbols()) {
-        const PaperPosition position = paperEngine->positionFor(symbol);
-        // A price of 0 means none yet; marking against it would invent a loss.
-        if (position.qty == 0 || !(position.avg > 0) || !(position.last > 0))
-            continue;
-        const double pnl = (position.last - position.avg) * position.qty;
-        if (std::isfinite(pnl))
-            total += pnl;
-    }
-    return total;
-}
-
-// Closed SIM trades are not journalled yet, so today's closed P&L is nothing.
-double MainShellWindow::todaySimPnl() const
-{
-    return 0.0;
 }
 
 void MainShellWindow::resizeEvent(QResizeEvent* event)

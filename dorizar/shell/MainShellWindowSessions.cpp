@@ -6,11 +6,14 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/OrderRegistry.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
 
 #include "audio/SoundEngine.h"
+#include "brokers/RithmicSession.h"
 #include "brokers/RithmicSessionConfig.h"
+#include "fix/BrokerConfig.h"
 #include "fix/FixSession.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
@@ -18,10 +21,16 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <cmath>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -40,8 +49,12 @@ constexpr char kFixConfigSaved[] = "Broker configuration saved — reconnecting 
 // Rithmic never connects in this terminal, so saving its block must not promise a reconnect.
 constexpr char kRithmicConfigSaved[] = "Broker configuration saved — Rithmic is unavailable, nothing connects";
 constexpr char kRithmicDisabledLog[] = "RithmicSession: integration disabled (ISV approval pending) -- not connecting";
-constexpr char kPaperTicketRefused[] = "Order NOT placed — the quantity or price is not valid";
 constexpr char kNoAutoConnectLog[] = "FixSession: constructed without auto-connect (no broker configured)";
+constexpr char kNoRithmicBlockLog[] = "RithmicSession: no rithmic block in broker.json -- Rithmic surface disabled";
+constexpr char kLiveBook[] = "LIVE";
+constexpr char kCancelStillWorking[] = "Cancel rejected for %1 — %2; the order is still working";
+constexpr char kModifyStillWorking[] = "Modify rejected for %1 — %2; the order keeps its old terms";
+constexpr char kBrokerRejectedRequest[] = "broker rejected request";
 
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
@@ -57,6 +70,7 @@ void showBookCheckBox(MainShellWindow& shell, const QString& details)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kBookCheckTitle),
                                 QString::fromUtf8(kBookCheckText), QMessageBox::Ok, &shell);
+    box->setTextFormat(Qt::PlainText);
     box->setDetailedText(details);
     runBox(shell, box);
 }
@@ -99,6 +113,8 @@ void onFixSessionAlarm(MainShellWindow& shell, FixSession::Alarm kind, const QSt
     SoundEngine::instance().play(SoundEvent::order_reject);
     auto* box = new QMessageBox(QMessageBox::Warning, translate(QString::fromUtf8(kBrokerSessionTitle)), customerText,
                                 QMessageBox::Ok, &shell);
+    // The text may quote the broker; it is never read as markup.
+    box->setTextFormat(Qt::PlainText);
     runBox(shell, box);
 }
 
@@ -114,6 +130,91 @@ void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileRepo
     QTimer::singleShot(0, &shell, [&shell, details = bookDifferenceLines(report)] { showBookCheckBox(shell, details); });
 }
 
+// Halves away from zero, saturating: a broker quantity never wraps into a negative count.
+int roundedQuantity(double qty)
+{
+    if (!std::isfinite(qty))
+        return 0;
+    const double rounded = std::round(qty);
+    return rounded >= 2147483647.0 ? 2147483647 : rounded <= -2147483647.0 ? -2147483647 : int(rounded);
+}
+
+std::optional<uint8_t> rowStatusOf(char ordStatus)
+{
+    switch (ordStatus) {
+    case '0': return OrdersModel::Working;
+    case '1': return OrdersModel::Partial;
+    case '2': return OrdersModel::Filled;
+    case '4': return OrdersModel::Cancelled;
+    case '8': return OrdersModel::Rejected;
+    default: return std::nullopt;
+    }
+}
+
+// FIX 4.4 reports every fill as ExecType F; the older 1 and 2 count too.
+bool isFillReport(char execType, double lastQty)
+{
+    return execType == '1' || execType == '2' || (execType == 'F' && lastQty > 0);
+}
+
+bool isFullFill(char execType, char ordStatus)
+{
+    return execType == '2' || (execType == 'F' && ordStatus == '2');
+}
+
+std::optional<SoundEvent> cueOf(char execType, char ordStatus, double lastQty)
+{
+    switch (execType) {
+    case '0': return SoundEvent::order_working;
+    case '1': return SoundEvent::order_partial;
+    case '2': return SoundEvent::order_fill;
+    case '4': return SoundEvent::order_cancel;
+    case 'F':
+        if (lastQty > 0)
+            return ordStatus == '2' ? SoundEvent::order_fill : SoundEvent::order_partial;
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+// The order a "cxl-"/"rep-" request id was made from: "rep-" + order id + "-" + number.
+QString orderOfRequestId(const QString& id)
+{
+    if (!id.startsWith(QLatin1String("cxl-")) && !id.startsWith(QLatin1String("rep-")))
+        return {};
+    const QString rest = id.mid(4);
+    const qsizetype dash = rest.lastIndexOf(QLatin1Char('-'));
+    return dash > 0 ? rest.left(dash) : QString();
+}
+
+QList<FixSession::LocalWorkingOrder> localWorkingOrdersForFix(MainShellWindow& shell)
+{
+    QList<FixSession::LocalWorkingOrder> orders;
+    for (const OrderRow& row : shell.orderRegistry().rows()) {
+        const bool working = row.status == OrdersModel::Working || row.status == OrdersModel::Partial
+                             || row.status == OrdersModel::PendingNew || row.status == OrdersModel::PendingCancel
+                             || row.status == OrdersModel::PendingModify;
+        if (working && !row.orderId.isEmpty())
+            orders.append({row.orderId.toUtf8(), row.symbol, row.quantity});
+    }
+    return orders;
+}
+
+QList<FixSession::LocalPosition> localPositionsForFix(const MainShellWindow& shell)
+{
+    QList<FixSession::LocalPosition> positions;
+    if (!shell.positionsWindow || !shell.positionsWindow->model())
+        return positions;
+    const QAbstractItemModel& model = *shell.positionsWindow->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString symbol = model.data(model.index(row, 0)).toString();
+        if (symbol.isEmpty())
+            continue;
+        positions.append({symbol, model.data(model.index(row, 1), Qt::UserRole + 1).toDouble()});
+    }
+    return positions;
+}
+
 } // namespace
 
 void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoConnect)
@@ -124,10 +225,12 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
         fixSession->deleteLater();
         fixSession.clear();
     }
+    qRegisterMetaType<FixSession::Alarm>("veltrane::FixSession::Alarm");
     auto* session = new FixSession(config, this);
     fixSession = session;
     connect(session, &FixSession::stateChanged, this,
             [this](FixSession::State state) { onFixStateChanged(*this, state); });
+    connect(session, &FixSession::executionReport, this, &MainShellWindow::onFixExecutionReport);
     connect(session, &FixSession::brokerRejected, this, &MainShellWindow::onFixBrokerRejected);
     connect(
         session, &FixSession::sessionAlarm, this,
@@ -135,9 +238,9 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
         Qt::QueuedConnection);
     connect(session, &FixSession::reconciliationCompleted, this,
             [this](const FixSession::ReconcileReport& report) { onFixReconciliation(*this, report); });
-    // Neither the orders panel nor the positions model is built yet: both books read empty.
-    session->setWorkingOrdersProvider([] { return QList<FixSession::LocalWorkingOrder>{}; });
-    session->setPositionsProvider([] { return QList<FixSession::LocalPosition>{}; });
+    connect(session, &FixSession::cancelRejected, this, &MainShellWindow::onFixCancelRejected);
+    session->setWorkingOrdersProvider([this] { return localWorkingOrdersForFix(*this); });
+    session->setPositionsProvider([this] { return localPositionsForFix(*this); });
     if (autoConnect) {
         session->connectToBroker();
         return;
@@ -145,25 +248,145 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     logMessage(LogLevel::Info, kNoAutoConnectLog);
 }
 
+QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId)
+{
+    const OrderRegistry& registry = orderRegistry();
+    const QString id = QString::fromUtf8(clOrdId);
+    if (registry.indexOf(id) >= 0)
+        return id;
+    // A cancel or replace answer names its own request; the order it concerns is the original.
+    const QString orig = QString::fromUtf8(origClOrdId);
+    if (!orig.isEmpty() && registry.indexOf(orig) >= 0)
+        return orig;
+    const QString made = orderOfRequestId(id);
+    if (!made.isEmpty() && registry.indexOf(made) >= 0)
+        return made;
+    return id;
+}
+
+void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType,
+                                           char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
+                                           bool hasCommission, double commission)
+{
+    OrderRegistry& registry = orderRegistry();
+    const QString id = registryIdForAnswer(clOrdId, origClOrdId);
+    std::optional<uint8_t> status = rowStatusOf(ordStatus);
+    if (!status)
+        return;
+    if (const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty))
+        SoundEngine::instance().play(*cue);
+
+    const OrderRow* row = registry.find(id);
+    if (row && isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0) {
+        const OrderRow fill = *row;
+        const bool buy = fill.side == 0;
+        showFillToast(fill.symbol, buy, roundedQuantity(lastQty), lastPx, commission, id, fill.limitPrice,
+                      QString::fromUtf8(kLiveBook), hasCommission);
+        if (isFullFill(execType, ordStatus)) {
+            const double qty = cumQty > 0 ? cumQty : lastQty;
+            const double price = avgPx > 0 ? avgPx : lastPx;
+            SquawkEngine::instance().announceFill(fill.symbol, buy, roundedQuantity(qty), price,
+                                                  futuresTickSize(fill.symbol));
+        }
+    } else if (execType == '5') {
+        const QString newId = QString::fromUtf8(clOrdId);
+        const QString key = pendingModifies.contains(id) ? id : newId;
+        if (pendingModifies.contains(key)) {
+            const PendingModify terms = pendingModifies.take(key);
+            registry.applyExecution(id, terms.quantity, terms.limitPrice, terms.stopPrice);
+        }
+        status = OrdersModel::Working;
+        registry.updateOrder(id, *status, cumQty, avgPx);
+        // The broker knows the order by the replace request's id from now on.
+        registry.rekey(id, newId);
+        return;
+    }
+    registry.updateOrder(id, *status, cumQty, avgPx);
+}
+
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
+    OrderRegistry& registry = orderRegistry();
+    const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(clOrdId, {});
+    const OrderRow* row = rowId.isEmpty() ? nullptr : registry.find(rowId);
+    SquawkEngine::instance().announceReject(row ? row->symbol : QString());
+
     const QString id = QString::fromUtf8(clOrdId);
     if (!id.isEmpty()) {
-        const QString reason = reasonText.isEmpty() ? translate(QStringLiteral("broker rejected request")) : reasonText;
+        const QString reason = reasonText.isEmpty() ? translate(QString::fromUtf8(kBrokerRejectedRequest)) : reasonText;
         showStatus(*this, translate(QStringLiteral("Order rejected for %1 — %2")).arg(id, reason), kRejectMessageMs);
-        return;
-    }
-    if (reasonText.isEmpty()) {
+    } else if (reasonText.isEmpty()) {
         showStatus(*this, translate(QStringLiteral("Broker rejected request")), kRejectMessageMs);
-        return;
+    } else {
+        showStatus(*this, translate(QStringLiteral("Broker rejected request — %1")).arg(reasonText), kRejectMessageMs);
     }
-    showStatus(*this, translate(QStringLiteral("Broker rejected request — %1")).arg(reasonText), kRejectMessageMs);
+    if (id.isEmpty())
+        return;
+    pendingModifies.remove(id);
+    pendingModifies.remove(rowId);
+    if (!row)
+        return;
+    // A refused new order is over; a refused cancel or modify leaves the order working as it was.
+    if (row->status == OrdersModel::PendingNew)
+        registry.updateOrder(rowId, OrdersModel::Rejected, -1.0, 0.0);
+    else if (OrderRegistry::isPending(row->status))
+        registry.restoreFromPending(rowId);
 }
 
-void MainShellWindow::syncOrderEntryRoute()
+void MainShellWindow::onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId,
+                                          const QString& reasonText)
 {
-    // The order ticket is not built yet; with no ticket there is nothing to tell.
+    SoundEngine::instance().play(SoundEvent::order_reject);
+    OrderRegistry& registry = orderRegistry();
+    const QString rowId = registryIdForAnswer(clOrdId, origClOrdId);
+    const OrderRow* row = registry.find(rowId);
+    SquawkEngine::instance().announceReject(row ? row->symbol : QString());
+    const bool wasModify = pendingModifies.contains(rowId) || QString::fromUtf8(clOrdId).startsWith(QLatin1String("rep-"))
+                           || (row && row->status == OrdersModel::PendingModify);
+    const QString reason = reasonText.isEmpty() ? translate(QString::fromUtf8(kBrokerRejectedRequest)) : reasonText;
+    const QString shownId = rowId.isEmpty() ? QString::fromUtf8(origClOrdId) : rowId;
+    showStatus(*this,
+               translate(QString::fromUtf8(wasModify ? kModifyStillWorking : kCancelStillWorking)).arg(shownId, reason),
+               kRejectMessageMs);
+    pendingModifies.remove(rowId);
+    if (row)
+        registry.restoreFromPending(rowId);
+}
+
+// The test broker of a machine without broker.json: the session's own defaults.
+FixSessionConfig makeDefaultFixConfig()
+{
+    return FixSessionConfig{};
+}
+
+void MainShellWindow::startBrokerSessions()
+{
+    const QString path = brokerConfigPath();
+    if (const std::optional<FixSessionConfig> config = loadFixConfig(path)) {
+        logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());
+        setupFixSession(*config, true);
+    } else {
+        const FixSessionConfig defaults = makeDefaultFixConfig();
+        bool ok = false;
+        const bool testBroker = qEnvironmentVariableIntValue("VELTRANE_FIX_TEST", &ok) == 1 && ok;
+        logFormat(LogLevel::Info, "FixSession: no broker.json — test-broker config held (host={} port={}, auto-connect {})",
+                  defaults.host.toStdString(), defaults.port, testBroker ? "ON via VELTRANE_FIX_TEST" : "off");
+        setupFixSession(defaults, testBroker);
+    }
+    if (const std::optional<RithmicSessionConfig> rithmic = loadRithmicConfig(path))
+        setupRithmicSession(*rithmic);
+    else
+        logMessage(LogLevel::Info, kNoRithmicBlockLog);
+}
+
+void MainShellWindow::setupRithmicSession(const RithmicSessionConfig& /*config*/)
+{
+    if (rithmicSession) {
+        rithmicSession->deleteLater();
+        rithmicSession.clear();
+    }
+    logMessage(LogLevel::Info, kRithmicDisabledLog);
 }
 
 void MainShellWindow::onFixConfigSaved(const FixSessionConfig& config)
@@ -176,90 +399,6 @@ void MainShellWindow::onRithmicConfigSaved(const RithmicSessionConfig& /*config*
 {
     logMessage(LogLevel::Info, kRithmicDisabledLog);
     showStatus(*this, translate(QString::fromUtf8(kRithmicConfigSaved)), kConfigSavedMessageMs);
-}
-
-bool MainShellWindow::liveBrokerOnline() const
-{
-    return fixSession && fixOnline;
-}
-
-PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
-{
-    if (paperEngine)
-        return paperEngine;
-    auto* engine = new PaperZorevavEngine(this);
-    engine->setHedgingAllowed(paperHedgingAllowed());
-    paperEngine = engine;
-    if (tradeBus && streamClient)
-        connect(
-            tradeBus, &TradeBus::tradesReceived, engine,
-            [engine](const QList<TradeTick>& batch) {
-                for (const TradeTick& print : batch)
-                    engine->onReplayTrade(print.symbol, print.price, 0.0, false);
-            },
-            Qt::QueuedConnection);
-    connect(engine, &PaperZorevavEngine::bracketArmed, this, [](const QString& symbol, double stopPx, double targetPx) {
-        TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
-    });
-    // The main chart draws the paper book of its own symbol.
-    connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
-        if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
-            return;
-        chartCanvas->setWorkingPaperOrders(engine->ordersFor(symbol));
-        chartCanvas->markFrameDirty();
-    });
-    connect(engine, &PaperZorevavEngine::positionChanged, this, [this, engine](const QString& symbol) {
-        if (!chartCanvas || !symbolsMatch(chartCanvas->symbol(), symbol))
-            return;
-        chartCanvas->setPaperPosition(engine->positionFor(symbol.toUpper()));
-        chartCanvas->markFrameDirty();
-    });
-    return engine;
-}
-
-bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
-                                         double stopPrice, const QString& orderType, double tpPrice, double slPrice)
-{
-    // The same test as the broker receiver's, so a ticket is never taken twice nor dropped.
-    if (liveBrokerOnline())
-        return false;
-    const bool isBuy = side.compare(QStringLiteral("BUY"), Qt::CaseInsensitive) == 0;
-    const double price = limitPrice > 0 ? limitPrice : stopPrice;
-    SoundEngine::instance().play(SoundEvent::order_submit);
-    const bool market = orderType.compare(QStringLiteral("MARKET"), Qt::CaseInsensitive) == 0 || !(price > 0);
-    const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
-    double tickSize = 0.25;
-    if (symbol.startsWith(QStringLiteral("NQ")))
-        tickSize = 0.5;
-    else if (symbol.startsWith(QStringLiteral("BTC")) || symbol.startsWith(QStringLiteral("ETH")))
-        tickSize = 1.0;
-    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market,
-                                                                     stopEntry, tpPrice, slPrice, tickSize);
-    // A refused ticket never turns into another order; the trader is told why.
-    if (!placed)
-        showStatus(*this, translate(QString::fromUtf8(kPaperTicketRefused)), kAlarmMessageMs);
-    return true;
-}
-
-bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& side, int qty, double /*limitPrice*/,
-                                          double /*stopPrice*/, const QString& /*orderType*/, const QString& /*tif*/,
-                                          double tpPrice, double slPrice)
-{
-    // Without a live route the paper receiver has the ticket; sending it too would route it twice.
-    if (!liveBrokerOnline())
-        return false;
-    if (tpPrice > 0 || slPrice > 0) {
-        SoundEngine::instance().play(SoundEvent::order_reject);
-        showStatus(*this,
-                   translate(QStringLiteral(
-                       "Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed")),
-                   kAlarmMessageMs);
-        logFormat(LogLevel::Warn, "Order ticket REFUSED (bracket unsupported by route {}): {} {} {} tp={} sl={}", "FIX",
-                  side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);
-        return true;
-    }
-    // The orders panel that would carry the pending row is not built yet: stop without a message.
-    return true;
 }
 
 void MainShellWindow::onOptionChainReceived(const QString& symbol, const QByteArray& chainJson)

@@ -230,6 +230,9 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
         positionsWindow = window;
         connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
                 Qt::DirectConnection);
+        // Live positions kept from the last run show as soon as the table exists.
+        for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
+            reconcileLivePosition(it.key());
         return window;
     });
 }
@@ -239,6 +242,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
     return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         ordersWindow = window;
+        mirrorOrdersPanel(window);
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
         return window;

@@ -268,6 +268,8 @@ void MainShellWindow::tickSessionClock()
     }
     if (clockLabel)
         writeNewYorkClock(clockLabel);
+    checkDailyLossLimit(todaySimPnl(), aggregateOpenPnl());
+    pushDomSessionStats();
 }
 
 } // namespace veltrane

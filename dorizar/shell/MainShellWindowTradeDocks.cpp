@@ -38,9 +38,6 @@
 namespace veltrane {
 namespace {
 
-constexpr int kOrderNoticeMs = 3000;
-constexpr int kOrderRejectMs = 4000;
-constexpr int kScaleNoticeMs = 5000;
 constexpr int kBracketNoticeMs = 4000;
 
 constexpr char kSizingSource[] = "Sizing";
@@ -295,47 +292,7 @@ void MainShellWindow::onAddReconTapePanel()
 
 // -- the panels' requests --
 
-bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
-{
-    bool numeric = false;
-    const qint64 paperId = orderId.toLongLong(&numeric);
-    if (!paperEngine || !numeric || !paperEngine->cancelOrder(paperId)) {
-        showStatus(*this, translate(QStringLiteral("Cancel requested for %1 — order not found")).arg(orderId),
-                   kOrderNoticeMs);
-        return false;
-    }
-    // The paper book cancels at once, so the row's order is final and leaves the table.
-    if (ordersWindow)
-        ordersWindow->model()->updateOrder(orderId, OrdersModel::Cancelled, -1, 0);
-    showStatus(*this, translate(QStringLiteral("Cancel requested for %1")).arg(orderId), kOrderNoticeMs);
-    return true;
-}
-
-void MainShellWindow::onOrderModifyRequested(const QString& orderId)
-{
-    const bool known = ordersWindow && ordersWindow->model()->rowForOrderId(orderId) >= 0;
-    if (!known) {
-        showStatus(*this, translate(QStringLiteral("Modify requested for %1 — order not found")).arg(orderId),
-                   kOrderNoticeMs);
-        return;
-    }
-    // No route moves a working order from the orders panel yet: nothing is sent.
-    showStatus(*this, translate(QStringLiteral("Broker session offline — modify not sent")), kOrderRejectMs);
-}
-
-void MainShellWindow::onPositionScaleRequested(const QString& symbol, int /*percent*/, bool /*reverse*/)
-{
-    const int position = paperEngine ? paperEngine->positionFor(symbol.toUpper()).qty : 0;
-    if (position == 0) {
-        showStatus(*this, translate(QStringLiteral("No paper position backs %1 — nothing sent")).arg(symbol),
-                   kScaleNoticeMs);
-        return;
-    }
-    // Closing from the positions panel needs the market-order route, which comes later.
-    showStatus(*this, translate(QStringLiteral("Scale %1 not sent — closing from this panel is not available yet"))
-                          .arg(symbol),
-               kScaleNoticeMs);
-}
+// Modify, cancel and scale live with the other order actions.
 
 void MainShellWindow::syncTrailStopWindow(const QString& symbol)
 {

@@ -7,7 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+
 namespace veltrane {
+
+// Tick size by futures root (0.25 for ES, MES, NQ, MNQ ...), dated contracts included;
+// 0.25 for a symbol that is no listed future.
+double futuresTickSize(const QString& symbol);
 
 class SquawkEngine : public QObject {
     Q_OBJECT
@@ -42,7 +48,81 @@ public:
         callouts_.append(Callout{QStringLiteral("hit:%1:%2").arg(symbol, what), 1, symbol, what});
     }
     const QList<Callout>& callouts() const { return callouts_; }
-    void clearCallouts() { callouts_.clear(); }
+    void clearCallouts()
+    {
+        callouts_.clear();
+        tradeCallouts_.clear();
+    }
+
+    // -- trade call-outs --
+    // Fills, flats, stop-outs, targets, rejects, alert read-backs and feed states, queued
+    // first-tier; kept until speech is built. `kind` names the call ("fill", "flat",
+    // "stop", "target", "reject", "alertset", "feed").
+    struct TradeCallout {
+        QString kind;
+        QString key;
+        QString symbol;
+        int qty = 0;
+        double price = 0.0;
+        double tick = 0.0;
+        bool flat = false;
+        double ticksPerContract = 0.0;
+        double currentPrice = 0.0;
+        int state = 0;
+        QString line;  // the text when it is fixed at queueing time
+        friend bool operator==(const TradeCallout&, const TradeCallout&) = default;
+    };
+    // The side is not used; a tick not above 0 is taken from futuresTickSize.
+    void announceFill(const QString& symbol, bool /*isBuy*/, int qty, double price, double tick)
+    {
+        TradeCallout call = tradeCall("fill", symbol.toUpper(), symbol);
+        call.qty = qty;
+        call.price = price;
+        call.tick = tickOr(symbol, tick);
+        queueTrade(call);
+    }
+    // "Flat — %1, %2." or "Scratched that one." under one tick either way.
+    void announceFlat(const QString& symbol, double ticksPerContract)
+    {
+        TradeCallout call = tradeCall("flat", symbol.toUpper(), symbol);
+        call.flat = true;
+        call.ticksPerContract = ticksPerContract;
+        queueTrade(call);
+    }
+    void announceStopHit(const QString& symbol, int qty, double price, double tick, bool flat, double ticksPerContract)
+    {
+        queueTrade(resultCall("stop", symbol, qty, price, tick, flat, ticksPerContract));
+    }
+    void announceTargetHit(const QString& symbol, int qty, double price, double tick, bool flat,
+                           double ticksPerContract)
+    {
+        queueTrade(resultCall("target", symbol, qty, price, tick, flat, ticksPerContract));
+    }
+    // "Rejected — %1." with the symbol, or "Order rejected." without one.
+    void announceReject(const QString& symbol)
+    {
+        TradeCallout call = tradeCall("reject", QStringLiteral("reject:") + symbol.toUpper(), symbol);
+        call.line = symbol.isEmpty() ? QStringLiteral("Order rejected.")
+                                     : QStringLiteral("Rejected — %1.").arg(symbol);
+        queueTrade(call);
+    }
+    // A current price of 0 or less means the engine's own last price.
+    void announceAlertSet(const QString& symbol, double level, double currentPrice)
+    {
+        TradeCallout call = tradeCall("alertset", QStringLiteral("alertset:%1").arg(symbol.toUpper()), symbol);
+        call.price = level;
+        call.currentPrice = currentPrice;
+        queueTrade(call);
+    }
+    // State 0 connected, 1 dropped, 2 reconnected.
+    void announceFeedState(const QString& spokenName, int state)
+    {
+        TradeCallout call = tradeCall("feed", QStringLiteral("feed:%1").arg(spokenName), spokenName);
+        call.state = state;
+        queueTrade(call);
+    }
+    const QList<TradeCallout>& tradeCallouts() const { return tradeCallouts_; }
+    // (end of trade call-outs)
 
     // Drops every queued call-out and stops the voice (push-to-talk must not talk over it).
     void silence()
@@ -61,8 +141,34 @@ signals:
 private:
     SquawkEngine() = default;
 
+    static double tickOr(const QString& symbol, double tick)
+    {
+        return std::isfinite(tick) && tick > 0 ? tick : futuresTickSize(symbol);
+    }
+    static TradeCallout tradeCall(const char* kind, const QString& key, const QString& symbol)
+    {
+        TradeCallout call;
+        call.kind = QString::fromLatin1(kind);
+        call.key = key;
+        call.symbol = symbol;
+        return call;
+    }
+    static TradeCallout resultCall(const char* kind, const QString& symbol, int qty, double price, double tick,
+                                   bool flat, double ticksPerContract)
+    {
+        TradeCallout call = tradeCall(kind, symbol.toUpper(), symbol);
+        call.qty = qty;
+        call.price = price;
+        call.tick = tickOr(symbol, tick);
+        call.flat = flat;
+        call.ticksPerContract = ticksPerContract;
+        return call;
+    }
+    void queueTrade(const TradeCallout& call) { tradeCallouts_.append(call); }
+
     QStringList readBacks_;
     QList<Callout> callouts_;
+    QList<TradeCallout> tradeCallouts_;
     int silences_ = 0;
     int settingsReloads_ = 0;
 };

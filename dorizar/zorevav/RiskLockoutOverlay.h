@@ -3,24 +3,11 @@
 // trading unlocks, and offers flatten, view-only and adjust-limit.
 #pragma once
 
-#include "ui/Translate.h"
-#include "ui/UiPalette.h"
-
-#include <QDateTime>
-#include <QFont>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QString>
-#include <QTimeZone>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
-#include <climits>
-#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace veltrane {
@@ -30,79 +17,31 @@ inline constexpr const char* kRiskLockoutCardName = "risk-lockout-card";
 inline constexpr const char* kUnattendedEnvVar = "VELTRANE_UNATTENDED";
 
 // "-$512.50" / "+$0.00".
-inline QString riskLockoutPnlText(double pnl)
-{
-    return QStringLiteral("%1$%2").arg(pnl < 0 ? QStringLiteral("-") : QStringLiteral("+"),
-                                       QString::number(std::abs(pnl), 'f', 2));
-}
-
-inline QString riskLockoutLimitText(double limit)
-{
-    return QStringLiteral("-$%1").arg(QString::number(limit, 'f', 2));
-}
-
-// The breach moment on the exchange clock; "--" when none was stored.
-inline QString riskLockoutBreachText(qint64 breachedAtMs)
-{
-    if (breachedAtMs < 1)
-        return QStringLiteral("--");
-    const QTimeZone newYork("America/New_York");
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(breachedAtMs);
-    return (newYork.isValid() ? moment.toTimeZone(newYork) : moment.toLocalTime())
-        .toString(QStringLiteral("HH:mm 'ET'"));
-}
+QString riskLockoutPnlText(double pnl);
+// "-$500.00".
+QString riskLockoutLimitText(double limit);
+// The breach moment on the exchange clock as "HH:mm ET"; "--" when none was stored.
+QString riskLockoutBreachText(qint64 breachedAtMs);
 
 // How long an unattended run leaves the overlay up: the variable's whole seconds, or 30 s
 // for any other non-empty text but "0"; none when it is unset, empty or "0".
-inline std::optional<int> unattendedHideDelayMs(const QString& envText)
-{
-    constexpr int kDefaultMs = 30000;
-    if (envText.isEmpty() || envText == QLatin1String("0"))
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong seconds = envText.toLongLong(&ok, 10);
-    if (!ok || seconds < 1)
-        return kDefaultMs;
-    // QTimer takes an int; a day-long wait is as good as a longer one.
-    return seconds > INT_MAX / 1000 ? INT_MAX : static_cast<int>(seconds * 1000);
-}
+std::optional<int> unattendedHideDelayMs(const QString& envText);
+
+// The lockout card, named "risk-lockout-card"; the three buttons call the callbacks.
+QWidget* buildRiskLockoutCard(QWidget* parent, std::function<void()> flatten, std::function<void()> dismiss,
+                              std::function<void()> adjust);
+// Fills the card's value labels.
+void updateRiskLockoutCard(QWidget* card, double dayPnl, double limit, qint64 breachedAtMs);
 
 class RiskLockoutOverlay : public QWidget {
     Q_OBJECT
 public:
-    explicit RiskLockoutOverlay(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QLatin1String(kRiskLockoutOverlayName));
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("#risk-lockout-overlay { background:rgba(8,8,12,205); }"));
-        auto* outer = new QVBoxLayout(this);
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(buildCard());
-        row->addStretch();
-        outer->addStretch();
-        outer->addLayout(row);
-        outer->addStretch();
-        hideTimer_.setSingleShot(true);
-        connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
-    }
+    explicit RiskLockoutOverlay(QWidget* parent);
 
-    void showFigures(double sessionPnl, double limit, qint64 breachedAtMs)
-    {
-        pnl_->setText(riskLockoutPnlText(sessionPnl));
-        limit_->setText(riskLockoutLimitText(limit));
-        when_->setText(riskLockoutBreachText(breachedAtMs));
-    }
-
+    QWidget* card() const { return card_; }
+    void showFigures(double sessionPnl, double limit, qint64 breachedAtMs);
     // Covers the whole parent and comes to the front.
-    void coverParent()
-    {
-        if (QWidget* host = parentWidget())
-            setGeometry(host->rect());
-        raise();
-        show();
-    }
-
+    void coverParent();
     // A later call replaces the pending one; the timer dies with the overlay.
     void hideAfter(int ms) { hideTimer_.start(ms); }
     const QTimer& hideTimer() const { return hideTimer_; }
@@ -112,121 +51,7 @@ signals:
     void adjustLimitRequested();
 
 private:
-    static QLabel* styledLabel(const QString& text, const char* name, int pointSize, int weight, QWidget* parent)
-    {
-        auto* label = new QLabel(text, parent);
-        if (name)
-            label->setObjectName(QLatin1String(name));
-        QFont font = label->font();
-        font.setPointSize(pointSize);
-        font.setWeight(static_cast<QFont::Weight>(weight));
-        label->setFont(font);
-        return label;
-    }
-
-    static QLabel* roleLabel(const QString& text, const char* name, bool value, QWidget* parent)
-    {
-        QLabel* label = styledLabel(text, name, value ? 11 : 9, value ? 700 : 400, parent);
-        label->setProperty("rlRole", value ? QStringLiteral("value") : QStringLiteral("label"));
-        return label;
-    }
-
-    static QPushButton* addAction(QHBoxLayout* row, const char* text, const char* name, QWidget* card)
-    {
-        auto* button = new QPushButton(QString::fromUtf8(text), card);
-        button->setObjectName(QLatin1String(name));
-        button->setCursor(Qt::PointingHandCursor);
-        row->addWidget(button);
-        return button;
-    }
-
-    static QString cardStyleSheet()
-    {
-        const UiPalette& p = uiPalette();
-        const QString danger = p.negativeDim.name();
-        return QStringLiteral(
-                   "#risk-lockout-card { background:%1; border:1px solid %2; border-radius:0; }"
-                   "#risk-lockout-card QLabel { background:transparent; }"
-                   "#rl-head { color:%3; letter-spacing:1px; }"
-                   "#rl-tag { color:%3; background:%2; padding:2px 8px; }"
-                   "#rl-rule { color:%4; background:%4; border:none; max-height:1px; }"
-                   "QLabel[rlRole=\"label\"] { color:%5; }"
-                   "QLabel[rlRole=\"value\"] { color:%3; }"
-                   "#risk-lock-pnl { color:%6; }"
-                   "#risk-lockout-card QPushButton { border:none; border-radius:0; padding:8px 16px; "
-                   "font-weight:600; background:%7; color:%3; }"
-                   "#rl-flatten { background:%2; }"
-                   "#rl-flatten:hover { background:%8; }"
-                   "#rl-view:hover, #rl-adjust:hover { background:%9; }"
-                   "#rl-adjust { color:%10; }")
-            .arg(p.panelBackground.name(), danger, p.textPrimary.name(), p.border.name(), p.textMuted.name(),
-                 p.negative.name(), p.raisedBackground.name(), p.negativeDim.lighter(130).name(),
-                 p.raisedBackground.lighter(130).name())
-            .arg(p.accent.name());
-    }
-
-    QWidget* buildCard()
-    {
-        auto* card = new QFrame(this);
-        card->setObjectName(QLatin1String(kRiskLockoutCardName));
-        card->setMaximumWidth(560);
-        card->setStyleSheet(cardStyleSheet());
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(28, 22, 28, 22);
-        layout->setSpacing(12);
-
-        auto* head = new QHBoxLayout;
-        head->addWidget(styledLabel(QStringLiteral("DAILY LOSS LIMIT"), "rl-head", 11, 700, card));
-        head->addStretch();
-        head->addWidget(styledLabel(QStringLiteral("LOCKED"), "rl-tag", 9, 700, card));
-        layout->addLayout(head);
-
-        auto* rule = new QFrame(card);
-        rule->setObjectName(QStringLiteral("rl-rule"));
-        rule->setFrameShape(QFrame::HLine);
-        layout->addWidget(rule);
-
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(24);
-        grid->setVerticalSpacing(4);
-        grid->setColumnStretch(4, 1);
-        pnl_ = roleLabel(QString(), "risk-lock-pnl", true, card);
-        when_ = roleLabel(QString(), "risk-lock-when", true, card);
-        limit_ = roleLabel(QString(), "risk-lock-limit", true, card);
-        grid->addWidget(roleLabel(QStringLiteral("SESSION P&L"), nullptr, false, card), 0, 0);
-        grid->addWidget(pnl_, 0, 1);
-        grid->addWidget(roleLabel(QStringLiteral("BREACHED"), nullptr, false, card), 0, 2);
-        grid->addWidget(when_, 0, 3);
-        grid->addWidget(roleLabel(QStringLiteral("DAILY LIMIT"), nullptr, false, card), 1, 0);
-        grid->addWidget(limit_, 1, 1);
-        grid->addWidget(roleLabel(QStringLiteral("ENTRIES UNLOCK"), nullptr, false, card), 1, 2);
-        grid->addWidget(roleLabel(QStringLiteral("18:00 ET · new session"), "risk-lock-until", true, card), 1, 3);
-        layout->addLayout(grid);
-
-        QLabel* note = roleLabel(translate(QStringLiteral(
-                                     "The lock is one-way for today: raising the limit or disabling the lockout does "
-                                     "not release it. Cancels, exits and F2 FLATTEN ALL stay available. Every ladder "
-                                     "starts SAFE next session.")),
-                                 nullptr, false, card);
-        note->setWordWrap(true);
-        layout->addWidget(note);
-
-        auto* actions = new QHBoxLayout;
-        actions->setSpacing(8);
-        connect(addAction(actions, "FLATTEN EVERYTHING", "rl-flatten", card), &QPushButton::clicked, this,
-                &RiskLockoutOverlay::flattenRequested);
-        connect(addAction(actions, "CONTINUE VIEW-ONLY", "rl-view", card), &QPushButton::clicked, this,
-                &QWidget::hide);
-        connect(addAction(actions, "ADJUST LIMIT", "rl-adjust", card), &QPushButton::clicked, this,
-                &RiskLockoutOverlay::adjustLimitRequested);
-        actions->addStretch();
-        layout->addLayout(actions);
-        return card;
-    }
-
-    QLabel* pnl_ = nullptr;
-    QLabel* when_ = nullptr;
-    QLabel* limit_ = nullptr;
+    QWidget* card_ = nullptr;
     QTimer hideTimer_;
 };
 

@@ -75,6 +75,15 @@ public:
     void setZorevavArmed(bool armed) { armed_ = armed; }
     bool zorevavArmed() const { return armed_; }
 
+    // A lockout disarms the trail; lifting it re-arms nothing.
+    void setRiskLockout(bool locked)
+    {
+        riskLocked_ = locked;
+        if (locked)
+            armed_ = false;
+    }
+    bool riskLocked() const { return riskLocked_; }
+
     void noteModifyResult(qint64 orderId, bool ok, const QString& reason)
     {
         lastModifyResult_ = ModifyResult{orderId, ok, reason};
@@ -93,6 +102,7 @@ private:
     QString positionSymbol_;
     PaperPosition position_;
     bool armed_ = false;
+    bool riskLocked_ = false;
     int reevaluations_ = 0;
     int repaints_ = 0;
     ModifyResult lastModifyResult_;

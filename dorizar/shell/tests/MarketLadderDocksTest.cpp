@@ -575,14 +575,14 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     const std::vector<Case> cases = {
         {"bare buy leg", "BUY", 0, 0, 1, ""},
         {"sell leg", "sell", 0, 0, 2, ""},
-        {"take-profit leg", "BUY", 12.5, 0, 2, "SPY_C_500 carries a take-profit/stop-loss leg"},
-        {"stop-loss leg", "SELL", 0, 3.0, 2, "SPY_C_500 carries a take-profit/stop-loss leg"},
-        {"unknown side", "HOLD", 0, 0, 2, "Leg rejected: SPY_C_500"},
+        // A bracketed leg is refused by a toast, not the status line.
+        {"take-profit leg", "BUY", 12.5, 0, 2, ""},
+        {"stop-loss leg", "SELL", 0, 3.0, 2, ""},
+        {"unknown side", "HOLD", 0, 0, 2, "PAPER  leg rejected: SPY_C_500"},
     };
     shell->onAddStrategyBuilderPanel();
     StrategyBuilderWindow* builder = shell->strategyBuilderWindow;
     ASSERT_NE(builder, nullptr);
-    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
     for (const Case& c : cases) {
         shell->statusBar()->clearMessage();
         emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
@@ -595,6 +595,8 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     }
     EXPECT_EQ(shell->paperEngine, nullptr) << "legs never touch the futures book";
 
+    // The mid arrives after the legs rest: the paper book fills a leg its mid touches.
+    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
     const auto prints = [this] { return shell->optionsPaperEngine->recentPrints().size(); };
     const std::size_t before = prints();
     emit builder->chainMidsRefreshed();

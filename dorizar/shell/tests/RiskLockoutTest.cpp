@@ -1,9 +1,12 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
-#include "fix/FixSession.h"
-#include "fix/FixSessionConfig.h"
+#include "dom/DomV2Window.h"
+#include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/SessionRecorder.h"
+#include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include "ShellTestSupport.h"
@@ -26,36 +29,38 @@
 
 namespace veltrane {
 
-// A shell that has the Preferences tab opener, as the menus give it.
-class SettingsTabShell : public MainShellWindow {
-    Q_OBJECT
-public:
-    SettingsTabShell() : MainShellWindow(nullptr, nullptr, nullptr, true) {}
-    Q_INVOKABLE void openSettingsAtTab(const QString& tab) { openedTabs.append(tab); }
-    QStringList openedTabs;
-};
-
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr auto kReleasedToast =
+    "RISK — New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
-struct Resting {
-    const char* symbol;
-    bool buy;
-    int qty;
-};
-
-struct Held {
-    const char* symbol;
-    PaperPosition position;
-};
+QDateTime newYork(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("America/New_York"));
+}
 
 class RiskLockoutTest : public testing_support::SkippedStartupShellFixture {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
+        pinShell();
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    // The shell takes the toast host when it is built, so the recorder goes in after it.
+    void pinShell()
+    {
         SoundEngine::instance().clearPlayed();
+        toasts.clear();
+        ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
+        shell->riskClock = [this] { return now; };
     }
 
     // One case of a table: a new shell over an empty settings store.
@@ -63,31 +68,8 @@ protected:
     {
         shell.reset();
         QSettings().clear();
-        SoundEngine::instance().clearPlayed();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    }
-
-    // The paper book the lockout acts on: resting limit orders and restored positions.
-    PaperZorevavEngine* paperBook(const std::vector<Resting>& orders, const std::vector<Held>& positions)
-    {
-        PaperZorevavEngine* engine = shell->ensurePaperEngine();
-        QHash<QString, PaperPosition> table;
-        for (const Held& held : positions)
-            table.insert(QString::fromLatin1(held.symbol), held.position);
-        engine->restoreState(table);
-        for (const Resting& order : orders) {
-            EXPECT_NE(engine->placeTicketOrder(QString::fromLatin1(order.symbol), order.buy, order.qty, 100.0, false,
-                                               false, 0.0, 0.0, 0.25),
-                      nullptr);
-        }
-        return engine;
-    }
-
-    void goLive()
-    {
-        shell->setupFixSession(FixSessionConfig{}, false);
-        emit shell->fixSession->stateChanged(FixSession::Online);
-        ASSERT_TRUE(shell->liveBrokerOnline());
+        pinShell();
     }
 
     RiskLockoutOverlay* overlay() const { return shell->riskLockoutOverlay; }
@@ -100,104 +82,221 @@ protected:
         const auto* label = overlay() ? overlay()->findChild<QLabel*>(QLatin1String(name)) : nullptr;
         return label ? label->text() : QStringLiteral("<missing>");
     }
-    QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    int totalRestingOrders() const
+    bool toasted(const QString& text) const { return toasts.contains(text); }
+    // Every Flatten All writes one "flatten" session event.
+    static int flattens()
     {
-        int count = 0;
-        for (const QString& symbol : {QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("CL")})
-            count += static_cast<int>(shell->paperEngine->ordersFor(symbol).size());
-        return count;
+        const auto& events = SessionRecorder::instance().events();
+        return int(std::count_if(events.begin(), events.end(),
+                                 [](const SessionRecorder::Event& e) { return e.type == QLatin1String("flatten"); }));
     }
 
+    QDateTime now = newYork(2025, 3, 11, 15, 0);  // a Tuesday afternoon
+    QStringList toasts;
     testing_support::ScopedEnv unattended_{kUnattendedEnvVar, std::nullopt};
 };
 
-TEST_F(RiskLockoutTest, FlattenCancelsEveryWorkingPaperOrderAndOwnsUpToWhatStaysOpen)
+TEST_F(RiskLockoutTest, LocksAtTheLimitAndNotBefore)
 {
     struct Case {
         const char* name;
-        std::vector<Resting> orders;
-        std::vector<Held> positions;
-        bool live;
-        int acted;
-        const char* statusLine;
+        std::optional<QVariant> limit;
+        std::optional<bool> enabled;
+        double realized;
+        double open;
+        bool locks;
     };
-    const QString liveSuffix = QStringLiteral(
-        " — LIVE broker positions NOT touched (live flatten routing is not wired; use the broker)");
     const std::vector<Case> cases = {
-        {"orders on two symbols and an open position",
-         {{"ES", true, 1}, {"ES", false, 2}, {"NQ", true, 1}},
-         {{"CL", {2, 70.0, 71.0, 0, 0.0}}},
-         false,
-         2,
-         "Flatten All — 3 working paper order(s) cancelled; 1 open paper position(s) NOT closed — close them by hand"},
-        {"orders only",
-         {{"NQ", false, 3}},
-         {},
-         false,
-         1,
-         "Flatten All — 1 working paper order(s) cancelled; no open positions"},
-        {"an open position only",
-         {},
-         {{"ES", {-1, 5000.0, 4990.0, 0, 0.0}}},
-         false,
-         0,
-         "Flatten All — no working paper orders; 1 open paper position(s) NOT closed — close them by hand"},
-        {"a flat restored position counts as nothing", {}, {{"ES", {0, 5000.0, 5001.0, 0, 0.0}}}, false, 0,
-         "Flatten All — paper book already clean"},
-        {"clean book with a live broker", {}, {}, true, 0, "Flatten All — paper book already clean"},
-        {"orders with a live broker", {{"ES", true, 1}}, {}, true, 1,
-         "Flatten All — 1 working paper order(s) cancelled; no open positions"},
+        {"a cent short of the default 500", std::nullopt, std::nullopt, -499.99, 0.0, false},
+        {"exactly the default 500", std::nullopt, std::nullopt, -500.00, 0.0, true},
+        {"realized and open together", QVariant(300.0), std::nullopt, -200.0, -100.0, true},
+        {"open profit offsets the realized loss", QVariant(300.0), std::nullopt, -400.0, 150.0, false},
+        {"limit 0 never locks", QVariant(0.0), std::nullopt, -1.0e6, 0.0, false},
+        {"a negative limit never locks", QVariant(-5.0), std::nullopt, -1.0e6, 0.0, false},
+        {"lockout switched off", std::nullopt, false, -1.0e6, 0.0, false},
+        {"an unreadable P&L is no breach", std::nullopt, std::nullopt, kNaN, 0.0, false},
     };
     for (const Case& c : cases) {
         freshShell();
-        paperBook(c.orders, c.positions);
-        if (c.live)
-            goLive();
+        if (c.limit)
+            QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), *c.limit);
+        if (c.enabled)
+            QSettings().setValue(QStringLiteral("risk/lockout_enabled"), *c.enabled);
 
-        EXPECT_EQ(shell->flattenAll(), c.acted) << c.name;
-        EXPECT_EQ(totalRestingOrders(), 0) << c.name;
-        EXPECT_EQ(statusLine(), QString::fromUtf8(c.statusLine) + (c.live ? liveSuffix : QString())) << c.name;
-        EXPECT_EQ(SoundEngine::instance().playedEvents().contains(SoundEvent::flatten), !c.orders.empty()) << c.name;
+        shell->checkDailyLossLimit(c.realized, c.open);
+        EXPECT_EQ(shell->riskLocked, c.locks) << c.name;
+        EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.locks) << c.name;
     }
 }
 
-TEST_F(RiskLockoutTest, FlattenWithoutPaperEngineSaysTheBookIsClean)
+TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
 {
-    EXPECT_EQ(shell->flattenAll(), 0);
-    EXPECT_EQ(shell->paperEngine, nullptr) << "flattening makes no engine";
-    EXPECT_EQ(statusLine(), QStringLiteral("Flatten All — paper book already clean"));
+    shell->checkDailyLossLimit(-500.0, 0.0);
+
+    ASSERT_TRUE(shell->riskLocked);
+    EXPECT_EQ(shell->lockoutTradeDay, QDate(2025, 3, 11));
+    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2025-03-11"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), now.toMSecsSinceEpoch());
+    ASSERT_NE(shell->riskLockoutBadge, nullptr);
+    EXPECT_EQ(shell->riskLockoutBadge->text(), QStringLiteral("LOSS LIMIT · LOCKED"));
+    EXPECT_FALSE(shell->riskLockoutBadge->isHidden());
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_FALSE(overlay()->isHidden());
+    EXPECT_EQ(cardValue("risk-lock-pnl"), QStringLiteral("-$500.00"));
+    EXPECT_EQ(cardValue("risk-lock-when"), QStringLiteral("15:00 ET"));
+    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::alert_critical));
+
+    EXPECT_TRUE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket")));
+    EXPECT_TRUE(toasted(QStringLiteral("RISK LOCKED — Order ticket refused — daily loss limit hit. Exits, cancels and "
+                                       "F2 flatten stay available; trading unlocks at the 18:00-ET session.")));
+}
+
+TEST_F(RiskLockoutTest, UnlockedShellRefusesNothing)
+{
+    EXPECT_FALSE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket")));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
+{
+    struct Case {
+        const char* name;
+        QDateTime lockedAt;
+        QDateTime stillLocked;
+        QDateTime released;
+    };
+    const std::vector<Case> cases = {
+        {"Tuesday afternoon", newYork(2025, 3, 11, 15, 0), newYork(2025, 3, 11, 17, 59),
+         newYork(2025, 3, 11, 18, 0)},
+        {"Tuesday evening lasts until Wednesday", newYork(2025, 3, 11, 19, 0), newYork(2025, 3, 12, 17, 59),
+         newYork(2025, 3, 12, 18, 0)},
+        {"Friday afternoon releases on Friday", newYork(2025, 3, 14, 14, 0), newYork(2025, 3, 14, 17, 59),
+         newYork(2025, 3, 14, 18, 0)},
+        // The night the clocks go forward: 18:00 EDT is 22:00 UTC, not 23:00.
+        {"across the spring change", newYork(2025, 3, 9, 12, 0), newYork(2025, 3, 9, 17, 59),
+         newYork(2025, 3, 9, 18, 0)},
+    };
+    for (const Case& c : cases) {
+        freshShell();
+        now = c.lockedAt;
+        shell->checkDailyLossLimit(-600.0, 0.0);
+        ASSERT_TRUE(shell->riskLocked) << c.name;
+
+        now = c.stillLocked;
+        shell->checkDailyLossLimit(0.0, 0.0);
+        EXPECT_TRUE(shell->riskLocked) << c.name;
+        EXPECT_FALSE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
+
+        now = c.released;
+        shell->checkDailyLossLimit(-600.0, 0.0);
+        EXPECT_FALSE(shell->riskLocked) << c.name << ": the release check does not lock again at once";
+        EXPECT_FALSE(shell->lockoutTradeDay.isValid()) << c.name;
+        EXPECT_TRUE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day"))) << c.name;
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms"))) << c.name;
+        EXPECT_TRUE(shell->riskLockoutBadge->isHidden()) << c.name;
+        EXPECT_TRUE(overlay()->isHidden()) << c.name;
+        EXPECT_FALSE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket"))) << c.name;
+    }
+}
+
+TEST_F(RiskLockoutTest, SettingsChangedWhileLockedDoNotUnlock)
+{
+    shell->checkDailyLossLimit(-500.0, 0.0);
+    ASSERT_TRUE(shell->riskLocked);
+    QSettings().setValue(QStringLiteral("risk/lockout_enabled"), false);
+    QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), 5000.0);
+    overlay()->hide();
+
+    now = now.addSecs(3600);
+    shell->checkDailyLossLimit(100.0, 0.0);
+    EXPECT_TRUE(shell->riskLocked);
+}
+
+TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        bool enabled;
+        bool restored;
+        bool keysKept;
+    };
+    // The clock stands at Tuesday 2025-03-11 15:00 New York: trade day 2025-03-11.
+    const std::vector<Case> cases = {
+        {"same trade day", "2025-03-11", true, true, true},
+        {"yesterday's lockout", "2025-03-10", true, false, false},
+        {"unreadable date", "someday", true, false, false},
+        {"lockout switched off", "2025-03-11", false, false, true},
+        {"nothing stored", "", true, false, false},
+    };
+    for (const Case& c : cases) {
+        freshShell();
+        QSettings settings;
+        if (*c.stored) {
+            settings.setValue(QStringLiteral("risk/lockout_trade_day"), QString::fromLatin1(c.stored));
+            settings.setValue(QStringLiteral("risk/lockout_breached_at_ms"), qint64(1));
+        }
+        settings.setValue(QStringLiteral("risk/lockout_enabled"), c.enabled);
+        settings.setValue(QStringLiteral("risk/lockout_autoflatten"), true);
+
+        shell->restoreRiskLockout();
+        EXPECT_EQ(shell->riskLocked, c.restored) << c.name;
+        EXPECT_EQ(flattens(), 0) << c.name << ": a restore never flattens";
+        EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.keysKept && *c.stored) << c.name;
+        if (c.restored) {
+            EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(),
+                      now.toMSecsSinceEpoch())
+                << c.name << ": a restore stores the time of the restore";
+        }
+    }
+}
+
+TEST_F(RiskLockoutTest, AutoFlattenRunsOnABreachOnly)
+{
+    QSettings().setValue(QStringLiteral("risk/lockout_autoflatten"), true);
+    shell->checkDailyLossLimit(-500.0, 0.0);
+    EXPECT_EQ(flattens(), 1);
+}
+
+TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
+{
+    auto* live = new DomV2Window(nullptr, shell.get());
+    auto* film = new GameFilmWindow(shell.get());
+    auto* replay = new DomV2Window(nullptr, film);
+    auto* trail = new TrailStopWindow(nullptr, nullptr, shell.get());
+    trail->setZorevavArmed(true);
+    shell->trailStopWindow = trail;
+
+    shell->engageRiskLockout(-600.0, 500.0, false);
+    EXPECT_TRUE(live->isRiskLocked());
+    EXPECT_FALSE(replay->isRiskLocked()) << "a replay ladder trades the film, not the account";
+    EXPECT_TRUE(trail->riskLocked());
+    EXPECT_FALSE(trail->zorevavArmed()) << "a lockout disarms the trail";
+
+    shell->releaseRiskLockout();
+    EXPECT_FALSE(live->isRiskLocked());
+    EXPECT_FALSE(trail->riskLocked());
 }
 
 TEST_F(RiskLockoutTest, OverlayActionsFlattenHideAndOpenTheRiskTab)
 {
-    auto settingsShell = std::make_unique<SettingsTabShell>();
-    shell.reset(settingsShell.release());
-    auto* tabs = static_cast<SettingsTabShell*>(shell.get());
-    paperBook({{"ES", true, 1}, {"NQ", false, 1}}, {});
+    QStringList openedTabs;
+    shell->openSettingsTab = [&openedTabs](const QString& tab) { openedTabs.append(tab); };
     shell->engageRiskLockout(-612.0, 500.0, false);
     ASSERT_NE(overlay(), nullptr);
     ASSERT_FALSE(overlay()->isHidden());
 
     action("rl-flatten")->click();
-    EXPECT_EQ(totalRestingOrders(), 0);
+    EXPECT_EQ(flattens(), 1);
     EXPECT_FALSE(overlay()->isHidden()) << "flattening keeps the lockout in view";
 
     action("rl-adjust")->click();
-    EXPECT_EQ(tabs->openedTabs, QStringList{QStringLiteral("Risk")});
+    EXPECT_EQ(openedTabs, QStringList{QStringLiteral("Risk")});
 
     action("rl-view")->click();
     EXPECT_TRUE(overlay()->isHidden());
     EXPECT_TRUE(shell->riskLocked) << "dismissing the overlay does not unlock";
-}
-
-TEST_F(RiskLockoutTest, AdjustLimitWithoutSettingsTabOpenerDoesNothing)
-{
-    shell->showRiskLockoutOverlay(-600.0, 500.0);
-    ASSERT_NE(action("rl-adjust"), nullptr);
-
-    action("rl-adjust")->click();
-    EXPECT_FALSE(overlay()->isHidden());
 }
 
 TEST_F(RiskLockoutTest, EngagingTwiceAddsOneBadgeToTheStatusStrip)
@@ -210,15 +309,10 @@ TEST_F(RiskLockoutTest, EngagingTwiceAddsOneBadgeToTheStatusStrip)
         return button->text() == QStringLiteral("LOSS LIMIT · LOCKED");
     });
     EXPECT_EQ(count, 1);
-    EXPECT_TRUE(shell->riskLocked);
-    ASSERT_NE(shell->riskLockoutBadge, nullptr);
-    EXPECT_FALSE(shell->riskLockoutBadge->isHidden());
     EXPECT_EQ(cardValue("risk-lock-pnl"), QStringLiteral("-$700.00"));
-    EXPECT_GT(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), 0);
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::alert_critical));
 }
 
-TEST_F(RiskLockoutTest, BadgeReopensWithOpenPnlAndStoredLimitFallingBackTo500)
+TEST_F(RiskLockoutTest, BadgeReopensWithTheStoredLimitFallingBackTo500)
 {
     struct Case {
         const char* name;
@@ -235,11 +329,6 @@ TEST_F(RiskLockoutTest, BadgeReopensWithOpenPnlAndStoredLimitFallingBackTo500)
     };
     for (const Case& c : cases) {
         freshShell();
-        // Long 2 from 100 marked at 90 (-20), short 1 from 50 marked at 45 (+5); a position
-        // with no price yet adds nothing.
-        paperBook({}, {{"ES", {2, 100.0, 90.0, 0, 0.0}},
-                       {"NQ", {-1, 50.0, 45.0, 0, 0.0}},
-                       {"CL", {3, 70.0, 0.0, 0, 0.0}}});
         shell->engageRiskLockout(-900.0, 900.0, true);
         overlay()->hide();
         if (c.stored)
@@ -247,40 +336,15 @@ TEST_F(RiskLockoutTest, BadgeReopensWithOpenPnlAndStoredLimitFallingBackTo500)
 
         shell->riskLockoutBadge->click();
         EXPECT_FALSE(overlay()->isHidden()) << c.name;
-        EXPECT_EQ(cardValue("risk-lock-pnl"), QStringLiteral("-$15.00")) << c.name;
+        // Today's journal is shared by the whole run; the card shows it plus the (empty) open P&L.
+        EXPECT_EQ(cardValue("risk-lock-pnl"), riskLockoutPnlText(shell->todaySimPnl())) << c.name;
         EXPECT_EQ(cardValue("risk-lock-limit"), QString::fromLatin1(c.limitText)) << c.name;
     }
 }
 
-TEST_F(RiskLockoutTest, OpenPnlCountsOnlyMarkablePaperPositions)
-{
-    struct Case {
-        const char* name;
-        PaperPosition position;
-        double pnl;
-    };
-    const std::vector<Case> cases = {
-        {"long in profit", {2, 100.0, 101.5, 0, 0.0}, 3.0},
-        {"short in profit", {-3, 100.0, 99.0, 0, 0.0}, 3.0},
-        {"short at a loss", {-1, 100.0, 104.0, 0, 0.0}, -4.0},
-        {"no last price yet", {2, 100.0, 0.0, 0, 0.0}, 0.0},
-        {"no average", {2, 0.0, 101.0, 0, 0.0}, 0.0},
-        {"unreadable last", {2, 100.0, kNaN, 0, 0.0}, 0.0},
-        {"infinite last", {2, 100.0, std::numeric_limits<double>::infinity(), 0, 0.0}, 0.0},
-    };
-    for (const Case& c : cases) {
-        freshShell();
-        paperBook({}, {{"ES", c.position}});
-        EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), c.pnl) << c.name;
-    }
-    freshShell();
-    EXPECT_EQ(shell->aggregateOpenPnl(), 0.0) << "no paper engine";
-}
-
 TEST_F(RiskLockoutTest, CardShowsPnlLimitAndBreachOnTheExchangeClock)
 {
-    const qint64 breach =
-        QDateTime(QDate(2025, 3, 14), QTime(14, 32), QTimeZone("America/New_York")).toMSecsSinceEpoch();
+    const qint64 breach = newYork(2025, 3, 14, 14, 32).toMSecsSinceEpoch();
     struct Case {
         const char* name;
         std::optional<qint64> breachedAt;
@@ -380,5 +444,3 @@ TEST_F(RiskLockoutTest, AttendedRunLeavesTheOverlayUp)
 
 } // namespace
 } // namespace veltrane
-
-#include "RiskLockoutTest.moc"

@@ -278,7 +278,8 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         const char* status;
     };
     const Case cases[] = {
-        {"paper order", "1", true, "Cancel requested for 1"},
+        // Rows of the orders panel are broker orders: with no broker session nothing is sent.
+        {"panel row without a broker session", "1", false, "Broker session offline — cancel not sent"},
         {"unknown id", "77", false, "Cancel requested for 77 — order not found"},
         {"not a paper id", "FIX-9", false, "Cancel requested for FIX-9 — order not found"},
     };
@@ -302,7 +303,7 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
     }
 }
 
-TEST_F(TradeDocksTest, ModifyAndScaleRequestsSendNothingAndSaySo)
+TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
 {
     shell->onAddOrdersPanel();
     shell->onAddPositionsPanel();
@@ -311,6 +312,7 @@ TEST_F(TradeDocksTest, ModifyAndScaleRequestsSendNothingAndSaySo)
     EXPECT_EQ(statusLine(), QStringLiteral("Modify requested for 42 — order not found"));
 
     shell->ordersWindow->model()->appendOrder(workingOrder("42"));
+    shell->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
     emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 
@@ -318,9 +320,10 @@ TEST_F(TradeDocksTest, ModifyAndScaleRequestsSendNothingAndSaySo)
     EXPECT_EQ(statusLine(), QStringLiteral("No paper position backs ES — nothing sent"));
 
     shell->ensurePaperEngine()->restoreState({{QStringLiteral("ES"), PaperPosition{2, 5000.0}}});
+    // No print yet: the closing market order rests until the tape prints.
     emit shell->positionsWindow->scaleRequested(QStringLiteral("es"), 50, false);
-    EXPECT_TRUE(statusLine().startsWith(QStringLiteral("Scale es not sent"))) << statusLine().toStdString();
-    EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty());
+    EXPECT_EQ(statusLine(), QStringLiteral("Scale CLOSE: 50 % of 1 es submitted — fills confirm on tape"));
+    EXPECT_EQ(shell->paperEngine->ordersFor(QStringLiteral("ES")).size(), 1);
 }
 
 // -- trailing stop --

@@ -1,3 +1,4 @@
+#include "RithmicTestHandle.h"
 #include "rithmic/RithmicHandle.h"
 
 #include "veltrane/orders.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,7 +24,10 @@ using veltrane::ffi::rithmic::OrderPlantQueue;
 using veltrane::ffi::rithmic::OrderSide;
 using veltrane::ffi::rithmic::OrderType;
 using veltrane::ffi::rithmic::SubmitOrder;
+using veltrane::ffi::rithmic::Plant;
+using veltrane::ffi::rithmic::PlantConnectionState;
 using veltrane::ffi::rithmic::TimeInForce;
+using veltrane::ffi::rithmic::testing::RithmicTestHandle;
 
 // A request's members in order, values as raw JSON; cases change one or two.
 class Request {
@@ -76,14 +81,11 @@ constexpr const char* kCancelRequest = R"({"basket_id":"B-1","fcm_id":"FCM","ib_
 
 class RithmicOrdersTest : public ::testing::Test {
 protected:
-    std::shared_ptr<OrderPlantQueue> queue = std::make_shared<OrderPlantQueue>();
-    RithmicHandle handle{queue};
+    RithmicTestHandle plants;
+    RithmicHandle& handle = plants.handle();
+    OrderPlantQueue* queue = handle.order.sender.get();
 
-    std::vector<OrderPlantCommand> drain() {
-        std::vector<OrderPlantCommand> commands;
-        while (auto command = queue->take()) commands.push_back(std::move(*command));
-        return commands;
-    }
+    std::vector<OrderPlantCommand> drain() { return plants.drainOrders(); }
 };
 
 struct CheckCase {
@@ -121,6 +123,11 @@ TEST_F(RithmicOrdersTest, SubmitChecksWordsPricesTrailingAndQuantityInOrder) {
         {"limit_if_touched_with_price", submitRequest().withText("order_type", "LIT").json(), 0, nullptr},
         {"market_if_touched_without_trigger", submitRequest().withText("order_type", "mit").without("price").json(), 3,
          "submit_order validation: MarketIfTouched requires trigger_price"},
+        {"stop_market_without_trigger", submitRequest().withText("order_type", "StopMarket").json(), 3,
+         "submit_order validation: StopMarket requires trigger_price"},
+        {"limit_if_touched_without_price",
+         submitRequest().withText("order_type", "limit_if_touched").without("price").with("trigger_price", "1").json(), 3,
+         "submit_order validation: LimitIfTouched requires price"},
         {"stop_limit_without_trigger", submitRequest().withText("order_type", "stop_limit").json(), 3,
          "submit_order validation: StopLimit requires both price and trigger_price"},
         {"stop_is_not_a_type", submitRequest().withText("order_type", "stop").json(), 3,
@@ -149,12 +156,57 @@ TEST_F(RithmicOrdersTest, SubmitChecksWordsPricesTrailingAndQuantityInOrder) {
          R"({"Symbol":"ES","exchange":"CME","account_id":"A1","fcm_id":"F","ib_id":"I","side":"buy","quantity":1,"order_type":"lmt","price":1,"time_in_force":"day","user_tag":"t"})",
          9, "submit_order JSON parse error: missing field `symbol` at line 1 column 167"},
         {"short_array_form", R"(["ES","CME","A1","F","I","buy",1,"lmt"])", 9,
-         "submit_order JSON parse error: invalid length 10, expected struct SubmitOrderJson with 15 elements at line 1 "
+         "submit_order JSON parse error: invalid length 8, expected struct SubmitOrderJson with 15 elements at line 1 "
          "column 39"},
+        {"array_short_of_optional_members", R"(["ES","CME","A1","F","I","buy",1,"lmt",1,null,"day",null,"t"])", 9,
+         "submit_order JSON parse error: invalid length 13, expected struct SubmitOrderJson with 15 elements at line 1 "
+         "column 61"},
+        {"array_type_error_before_its_end", R"(["ES","CME","A1","F","I","buy","1"])", 9,
+         "submit_order JSON parse error: invalid type: string \"1\", expected i32 at line 1 column 34"},
+        {"whole_array_form", R"(["ES","CME","A1","F","I","buy",1,"lmt",1,null,"day",null,"t",null,null])", 0, nullptr},
+        {"array_with_one_value_too_many", R"(["ES","CME","A1","F","I","buy",1,"lmt",1,null,"day",null,"t",null,null,0])",
+         9, "submit_order JSON parse error: trailing characters at line 1 column 72"},
+        {"text_after_the_object", submitRequest().json() + " x", 9, nullptr},
+        {"whitespace_around_the_object", " \n" + submitRequest().json() + "\t ", 0, nullptr},
+        {"required_text_is_null", submitRequest().with("exchange", "null").json(), 9, nullptr},
+        {"negative_and_zero_prices_pass", submitRequest().with("price", "-2").with("trail_by_ticks", "0").json(), 0,
+         nullptr},
         {"unknown_keys_are_skipped", submitRequest().with("gateway_url", R"({"a":[1,2,{"b":null}]})").json(), 0,
          nullptr},
     };
     runCheckCases(handle, veltrane_rithmic_submit_order, cases, *queue);
+}
+
+// A control byte in any text would reach the broker's stream; every text member is refused.
+TEST_F(RithmicOrdersTest, ControlBytesInTextsAreRefusedAfterTheRequestChecks) {
+    struct Case {
+        const char* name;
+        int32_t (*call)(RithmicHandle*, const char*);
+        std::string request;
+        const char* lastError;
+    };
+    const std::vector<Case> cases = {
+        {"submit_symbol", veltrane_rithmic_submit_order, submitRequest().withText("symbol", "ES\\u0001Z5").json(),
+         "submit_order validation: symbol contains a control byte"},
+        {"submit_trade_route", veltrane_rithmic_submit_order, submitRequest().withText("trade_route", "R\\n").json(),
+         "submit_order validation: trade_route contains a control byte"},
+        {"submit_user_tag", veltrane_rithmic_submit_order, submitRequest().withText("user_tag", "\\u001f").json(),
+         "submit_order validation: user_tag contains a control byte"},
+        {"submit_checks_come_first", veltrane_rithmic_submit_order,
+         submitRequest().withText("symbol", "\\u0001").with("quantity", "0").json(),
+         "submit_order validation: quantity must be > 0"},
+        {"modify_basket", veltrane_rithmic_modify_order, modifyRequest().withText("basket_id", "B\\t1").json(),
+         "modify_order validation: basket_id contains a control byte"},
+        {"cancel_account", veltrane_rithmic_cancel_order,
+         R"({"basket_id":"B","fcm_id":"F","ib_id":"I","account_id":"A\u0000"})",
+         "cancel_order validation: account_id contains a control byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(&handle, c.request.c_str()), 3);
+        EXPECT_STREQ(veltrane_last_error(), c.lastError);
+    }
+    EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(RithmicOrdersTest, SubmitQueuesTheParsedOrder) {
@@ -195,12 +247,22 @@ TEST_F(RithmicOrdersTest, ModifyChecksTypePricesQuantityThenTrailing) {
          "modify_order validation: modify to StopMarket requires trigger_price"},
         {"stop_limit_without_price", modifyRequest().withText("order_type", "stplmt").without("price").with("trigger_price", "1").json(), 3,
          "modify_order validation: modify to StopLimit requires both price and trigger_price"},
+        {"market_if_touched_without_trigger", modifyRequest().withText("order_type", "MIT").json(), 3,
+         "modify_order validation: modify to MarketIfTouched requires trigger_price"},
+        {"limit_if_touched_without_price", modifyRequest().withText("order_type", "lit").without("price").json(), 3,
+         "modify_order validation: modify to LimitIfTouched requires price"},
+        {"stop_limit_with_both", modifyRequest().withText("order_type", "stoplimit").with("trigger_price", "1").json(), 0,
+         nullptr},
         {"unknown_type", modifyRequest().withText("order_type", "peg").json(), 3, "modify_order validation: invalid order_type: peg"},
         {"quantity_before_trailing", modifyRequest().with("quantity", "0").with("trailing_stop", "true").json(), 3,
          "modify_order validation: quantity must be > 0"},
         {"trailing_without_ticks", modifyRequest().with("trailing_stop", "true").json(), 3,
          "modify_order validation: trailing_stop=true requires trail_by_ticks"},
         {"side_is_not_a_member", modifyRequest().withText("side", "nonsense").json(), 0, nullptr},
+        {"short_array_form", R"(["B","ES","CME","F","I","A",1,"lmt",1,null,null])", 9,
+         "modify_order JSON parse error: invalid length 11, expected struct ModifyOrderJson with 12 elements at line 1 "
+         "column 48"},
+        {"quantity_is_required", modifyRequest().without("quantity").json(), 9, nullptr},
         {"duplicate_key", R"({"basket_id":"B","basket_id":"B"})", 9,
          "modify_order JSON parse error: duplicate field `basket_id` at line 1 column 28"},
     };
@@ -256,6 +318,12 @@ void leaveKnownLastError() {
     veltrane_rithmic_cancel_order(&shutDown, kCancelRequest);
 }
 
+RithmicTestHandle shutDownPlants() {
+    RithmicTestHandle plants;
+    plants.handle().shutDown();
+    return plants;
+}
+
 TEST_F(RithmicOrdersTest, HandleAndArgumentStatesGiveTheirCodes) {
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.name);
@@ -267,23 +335,24 @@ TEST_F(RithmicOrdersTest, HandleAndArgumentStatesGiveTheirCodes) {
         EXPECT_EQ(op.call(&handle, "{\"basket_id\":\"\xff\"}"), 2);
         EXPECT_STREQ(veltrane_last_error(), "request_json is not valid UTF-8");
 
-        RithmicHandle shutDown;
-        EXPECT_EQ(op.call(&shutDown, op.validRequest.c_str()), 4);
+        RithmicTestHandle shutDown = shutDownPlants();
+        EXPECT_EQ(op.call(shutDown.get(), op.validRequest.c_str()), 4);
         EXPECT_STREQ(veltrane_last_error(), "Rithmic handle is shut down");
-        EXPECT_EQ(op.call(&shutDown, "[]"), 9) << "the request is judged before the handle";
+        EXPECT_EQ(op.call(shutDown.get(), "[]"), 9) << "the request is judged before the handle";
+        EXPECT_TRUE(shutDown.drainOrders().empty());
 
-        RithmicHandle ended{std::make_shared<OrderPlantQueue>()};
-        ended.orderPlant->close();
-        EXPECT_EQ(op.call(&ended, op.validRequest.c_str()), 100);
+        RithmicTestHandle ended;
+        ended.endOrderDriver();
+        EXPECT_EQ(op.call(ended.get(), op.validRequest.c_str()), 100);
         EXPECT_STREQ(veltrane_last_error(), op.droppedText.c_str());
-        EXPECT_FALSE(ended.orderPlant->take().has_value());
+        EXPECT_TRUE(ended.drainOrders().empty());
     }
     EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(RithmicOrdersTest, InvalidSubmitOnShutDownHandleReportsTheCheck) {
-    RithmicHandle shutDown;
-    EXPECT_EQ(veltrane_rithmic_submit_order(&shutDown, submitRequest().withText("side", "short").json().c_str()), 3);
+    RithmicTestHandle shutDown = shutDownPlants();
+    EXPECT_EQ(veltrane_rithmic_submit_order(shutDown.get(), submitRequest().withText("side", "short").json().c_str()), 3);
     EXPECT_STREQ(veltrane_last_error(), "submit_order validation: invalid side: short");
 }
 
@@ -291,8 +360,8 @@ TEST_F(RithmicOrdersTest, InvalidSubmitOnShutDownHandleReportsTheCheck) {
 TEST(RithmicOrdersConcurrencyTest, ConcurrentSubmitsAllArriveInPerThreadOrder) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 200;
-    auto queue = std::make_shared<OrderPlantQueue>();
-    RithmicHandle handle{queue};
+    RithmicTestHandle plants;
+    RithmicHandle& handle = plants.handle();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&handle, t] {
@@ -307,13 +376,87 @@ TEST(RithmicOrdersConcurrencyTest, ConcurrentSubmitsAllArriveInPerThreadOrder) {
 
     std::vector<int> nextPerThread(kThreads, 0);
     int total = 0;
-    while (auto command = queue->take()) {
-        const std::string& tag = *std::get<SubmitOrder>(*command).tradeRoute;
+    for (const OrderPlantCommand& command : plants.drainOrders()) {
+        const std::string& tag = *std::get<SubmitOrder>(command).tradeRoute;
         const int t = std::stoi(tag.substr(0, tag.find(':')));
         EXPECT_EQ(std::stoi(tag.substr(tag.find(':') + 1)), nextPerThread[t]++);
         ++total;
     }
     EXPECT_EQ(total, kThreads * kPerThread);
+}
+
+struct StatusCase {
+    const char* name;
+    RithmicTestHandle::Plants plants;
+    int32_t plant;
+    std::optional<PlantConnectionState> state;  // published on that plant first
+    int32_t code;
+};
+
+TEST(RithmicPlantStatusTest, StatusQueryReportsEachStateAndMissingPlant) {
+    const RithmicTestHandle::Plants all;
+    RithmicTestHandle::Plants noCells;
+    noCells.statusCells = false;
+    const std::vector<StatusCase> cases = {
+        {"order_connected", all, 2, PlantConnectionState::Connected, 0},
+        {"order_reconnecting", all, 2, PlantConnectionState::Reconnecting, 1},
+        {"order_logged_in", all, 2, PlantConnectionState::LoggedIn, 0},
+        {"order_disconnected", all, 2, PlantConnectionState::Disconnected, 2},
+        {"ticker_logged_in", all, 1, PlantConnectionState::LoggedIn, 0},
+        {"history_reconnecting", all, 3, PlantConnectionState::Reconnecting, 1},
+        {"pnl_disconnected", all, 4, PlantConnectionState::Disconnected, 2},
+        {"plant_zero", all, 0, std::nullopt, 3},
+        {"plant_five", all, 5, std::nullopt, 3},
+        {"plant_negative", all, -2, std::nullopt, 3},
+        {"plant_without_cell", noCells, 2, std::nullopt, 3},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RithmicTestHandle plants(c.plants);
+        if (c.state) plants.status(static_cast<Plant>(c.plant))->publish(*c.state);
+        leaveKnownLastError();
+        EXPECT_EQ(veltrane_rithmic_get_plant_status(plants.get(), c.plant), c.code);
+        EXPECT_STREQ(veltrane_last_error(), "Rithmic handle is shut down") << "the query stores no text";
+    }
+    EXPECT_EQ(veltrane_rithmic_get_plant_status(nullptr, 2), -1);
+}
+
+// A shut-down handle still answers for its plants' states.
+TEST(RithmicPlantStatusTest, ShutDownHandleKeepsItsStatusCells) {
+    RithmicTestHandle plants;
+    plants.status(Plant::Order)->publish(PlantConnectionState::LoggedIn);
+    plants.handle().shutDown();
+    EXPECT_EQ(veltrane_rithmic_get_plant_status(plants.get(), 2), 0);
+}
+
+// The driver sleeps on its queue; a queued command wakes it, and closing ends its wait.
+TEST(RithmicCommandQueueTest, DriverWakesForACommandAndEndsWhenClosed) {
+    RithmicTestHandle plants;
+    OrderPlantQueue& queue = *plants.handle().order.sender;
+    std::vector<std::string> received;
+    std::thread driver([&] {
+        while (auto command = queue.waitTake()) {
+            received.push_back(std::get<CancelOrder>(*command).basketId);
+            if (received.size() == 2) queue.close();
+        }
+    });
+    EXPECT_EQ(veltrane_rithmic_cancel_order(plants.get(), kCancelRequest), 0);
+    EXPECT_EQ(veltrane_rithmic_cancel_order(plants.get(), kCancelRequest), 0);
+    driver.join();
+    EXPECT_EQ(received, (std::vector<std::string>{"B-1", "B-1"}));
+    EXPECT_TRUE(queue.isClosed());
+    EXPECT_EQ(veltrane_rithmic_cancel_order(plants.get(), kCancelRequest), 100);
+}
+
+TEST(RithmicCommandQueueTest, ClosedQueueHandsTheCommandBack) {
+    veltrane::ffi::rithmic::CommandQueue<std::string> queue;
+    EXPECT_EQ(queue.offer("first"), std::nullopt);
+    EXPECT_EQ(queue.offer("second"), std::nullopt);
+    EXPECT_EQ(queue.take(), "first");
+    queue.close();
+    EXPECT_EQ(queue.offer("late"), "late");
+    EXPECT_EQ(queue.take(), std::nullopt);
+    EXPECT_EQ(queue.waitTake(), std::nullopt);
 }
 
 }  // namespace

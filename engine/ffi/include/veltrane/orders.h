@@ -67,9 +67,23 @@ VELTRANE_API void veltrane_free_command_result(CommandResultRecord* record);
 /* One Rithmic connection, owned by whoever created it. */
 typedef struct RithmicHandle RithmicHandle;
 
+/* The plants' fixed numbers. */
+enum {
+    VELTRANE_RITHMIC_PLANT_TICKER = 1,
+    VELTRANE_RITHMIC_PLANT_ORDER = 2,
+    VELTRANE_RITHMIC_PLANT_HISTORY = 3,
+    VELTRANE_RITHMIC_PLANT_PNL = 4
+};
+
+/* 0 connected, 1 reconnecting, 2 disconnected, 3 no such plant or the plant
+   reports no state, -1 null handle. Never sets the last error. */
+VELTRANE_API int32_t veltrane_rithmic_get_plant_status(const RithmicHandle* handle, int32_t plant);
+
 /* request_json: NUL-terminated UTF-8 JSON. 0 queued; 1 null argument; 2 not
-   UTF-8; 9 unreadable request; 3 refused by a check; 4 the handle is shut
-   down; 100 the order plant's worker has ended. */
+   UTF-8; 9 unreadable request; 3 refused by a check (a text holding a byte
+   below 0x20 included); 4 the handle is shut down; 100 the order plant's
+   driver has exited. The command is only queued: its outcome comes back as
+   "rithmic." events. */
 VELTRANE_API int32_t veltrane_rithmic_submit_order(RithmicHandle* handle, const char* request_json);
 VELTRANE_API int32_t veltrane_rithmic_modify_order(RithmicHandle* handle, const char* request_json);
 VELTRANE_API int32_t veltrane_rithmic_cancel_order(RithmicHandle* handle, const char* request_json);

@@ -2,6 +2,8 @@
 // are parsed from.
 #pragma once
 
+#include "rithmic/PlantCommands.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +64,6 @@ struct CancelOrder {
     std::string accountId;
 };
 
-using OrderPlantCommand = std::variant<SubmitOrder, ModifyOrder, CancelOrder>;
+using OrderPlantCommand = std::variant<SubmitOrder, ModifyOrder, CancelOrder, ManualReconnect>;
 
 }  // namespace veltrane::ffi::rithmic

@@ -6,9 +6,11 @@
 #include "rithmic/OrderPlantCommand.h"
 #include "rithmic/RithmicHandle.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 using namespace veltrane;
@@ -19,6 +21,44 @@ using veltrane::ffi::SubmitOrderJson;
 
 namespace {
 
+// The array form must give every member: the shared reader lets trailing
+// optional ones go missing, these records do not. Called only for a document
+// the reader accepted or refused for its length, so the element count is the
+// whole story.
+template <class Request>
+void requireEveryArrayValue(std::string_view text) {
+    constexpr std::size_t kMembers = std::tuple_size_v<decltype(Request::jsonFields())>;
+    json::Reader r(text);
+    if (r.peek() != '[') return;
+    r.enterNested();
+    r.eat();
+    bool first = true;
+    std::size_t count = 0;
+    while (r.hasNextElement(first)) {
+        if (count == kMembers) return;
+        r.skipValue();
+        ++count;
+    }
+    if (count == kMembers) return;
+    r.eat();  // the closing bracket counts as read
+    json::detail::failInvalidLength(r, count, Request::kJsonName, kMembers);
+}
+
+bool isLengthFailure(const json::ReadError& e) { return std::string_view(e.what()).starts_with("invalid length "); }
+
+template <class Request>
+Request readRecord(std::string_view text) {
+    try {
+        Request request = json::read<Request>(text);
+        requireEveryArrayValue<Request>(text);
+        return request;
+    } catch (const json::ReadError& e) {
+        // The reader names a short array by the member it stopped at; report the values given.
+        if (isLengthFailure(e)) requireEveryArrayValue<Request>(text);
+        throw;
+    }
+}
+
 // Null arguments leave the last error as it was; the caller knows what it passed.
 template <class Request>
 Request readRequest(RithmicHandle* handle, const char* requestJson, std::string_view operation) {
@@ -28,7 +68,7 @@ Request readRequest(RithmicHandle* handle, const char* requestJson, std::string_
         ffi::fail(ffi::kInvalidUtf8, "request_json is not valid UTF-8");
     }
     try {
-        return json::read<Request>(text);
+        return readRecord<Request>(text);
     } catch (const json::ReadError& e) {
         ffi::fail(ffi::kDeserializeError, std::string(operation) + " JSON parse error: " + e.what());
     }
@@ -74,6 +114,19 @@ void checkQuantity(std::string_view operation, int32_t quantity) {
     if (quantity < 1) refuse(operation, "quantity must be > 0");
 }
 
+struct NamedText {
+    std::string_view member;
+    std::string_view text;
+};
+
+// After the request's own checks: these texts go out on the plant's broker
+// stream, where a control byte could split or forge a message.
+void checkNoControlBytes(std::string_view operation, std::initializer_list<NamedText> texts) {
+    for (const NamedText& t : texts) {
+        if (ffi::hasControlByte(t.text)) refuse(operation, std::string(t.member) + " contains a control byte");
+    }
+}
+
 SubmitOrder checkedSubmit(SubmitOrderJson request) {
     constexpr std::string_view kOperation = "submit_order";
     SubmitOrder order;
@@ -89,6 +142,13 @@ SubmitOrder checkedSubmit(SubmitOrderJson request) {
     checkRequiredPrices(kOperation, "", order.orderType, hasPrice, hasTrigger);
     checkTrailing(kOperation, request.trailingStop, request.trailByTicks);
     checkQuantity(kOperation, request.quantity);
+    checkNoControlBytes(kOperation, {{"symbol", request.symbol},
+                                     {"exchange", request.exchange},
+                                     {"account_id", request.accountId},
+                                     {"fcm_id", request.fcmId},
+                                     {"ib_id", request.ibId},
+                                     {"trade_route", request.tradeRoute.value_or(std::string())},
+                                     {"user_tag", request.userTag}});
 
     order.symbol = std::move(request.symbol);
     order.exchange = std::move(request.exchange);
@@ -114,6 +174,12 @@ ModifyOrder checkedModify(ModifyOrderJson request) {
                         request.triggerPrice.has_value());
     checkQuantity(kOperation, request.quantity);
     checkTrailing(kOperation, request.trailingStop, request.trailByTicks);
+    checkNoControlBytes(kOperation, {{"basket_id", request.basketId},
+                                     {"symbol", request.symbol},
+                                     {"exchange", request.exchange},
+                                     {"fcm_id", request.fcmId},
+                                     {"ib_id", request.ibId},
+                                     {"account_id", request.accountId}});
 
     order.basketId = std::move(request.basketId);
     order.symbol = std::move(request.symbol);
@@ -129,7 +195,11 @@ ModifyOrder checkedModify(ModifyOrderJson request) {
     return order;
 }
 
-CancelOrder toCancel(CancelOrderJson request) {
+CancelOrder checkedCancel(CancelOrderJson request) {
+    checkNoControlBytes("cancel_order", {{"basket_id", request.basketId},
+                                         {"fcm_id", request.fcmId},
+                                         {"ib_id", request.ibId},
+                                         {"account_id", request.accountId}});
     return CancelOrder{std::move(request.basketId), std::move(request.fcmId), std::move(request.ibId),
                        std::move(request.accountId)};
 }
@@ -155,7 +225,17 @@ extern "C" int32_t veltrane_rithmic_modify_order(RithmicHandle* handle, const ch
 extern "C" int32_t veltrane_rithmic_cancel_order(RithmicHandle* handle, const char* request_json) {
     return ffi::guarded(ffi::kInternalError, [&] {
         auto request = readRequest<ffi::CancelOrderJson>(handle, request_json, "cancel_order");
-        handle->queueOrderCommand(toCancel(std::move(request)), "driver task has exited; cancel dropped");
+        handle->queueOrderCommand(checkedCancel(std::move(request)), "driver task has exited; cancel dropped");
         return ffi::kOk;
+    });
+}
+
+extern "C" int32_t veltrane_rithmic_get_plant_status(const RithmicHandle* handle, int32_t plant) {
+    // No path stores a last error; a fault reads as "no such plant".
+    return ffi::guarded(int32_t{3}, [&]() -> int32_t {
+        if (!handle) return -1;
+        const PlantStatusCell* cell = handle->statusCell(plant);
+        if (!cell) return 3;
+        return plantStatusCode(cell->read());
     });
 }

@@ -1,0 +1,175 @@
+#include "brokers/RithmicSessionConfig.h"
+
+#include "fix/BrokerConfig.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kRithmicKey[] = "rithmic";
+constexpr char kRithmicKeychainEntry[] = "rithmic";
+constexpr std::array<const char*, 7> kDayNames{"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+
+std::optional<QJsonObject> readTopLevelObject(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Fields with a default keep it unless the file gives a string.
+void readDefaultedText(const QJsonObject& block, const char* key, QString& field)
+{
+    const QJsonValue value = block.value(QLatin1String(key));
+    if (value.isString())
+        field = value.toString();
+}
+
+// Fields without a default: the string, else empty.
+QString readText(const QJsonObject& block, const char* key)
+{
+    return block.value(QLatin1String(key)).toString();
+}
+
+// Any number reads as an int (saturating), anything else as 0; only a value above 0 is kept.
+std::optional<int> readPositiveInt(const QJsonObject& block, const char* key)
+{
+    const QJsonValue value = block.value(QLatin1String(key));
+    if (value.isUndefined())
+        return std::nullopt;
+    int number = 0;
+    if (value.isDouble()) {
+        const double d = std::trunc(value.toDouble());
+        if (d >= static_cast<double>(std::numeric_limits<int>::max()))
+            number = std::numeric_limits<int>::max();
+        else if (d > 0)
+            number = static_cast<int>(d);
+    }
+    return number > 0 ? std::optional<int>(number) : std::nullopt;
+}
+
+std::optional<int> parseDecimal(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<int> parseScheduleTime(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<int> hours = parseDecimal(parts[0]);
+    const std::optional<int> minutes = parseDecimal(parts[1]);
+    if (!hours || !minutes)
+        return std::nullopt;
+    const bool inDay = *hours <= 23 && *minutes <= 59;
+    const bool endOfDay = *hours == 24 && *minutes == 0;
+    if (!inDay && !endOfDay)
+        return std::nullopt;
+    return *hours * 60 + *minutes;
+}
+
+std::optional<rithmic::SessionWindow> parseSessionWindow(const QJsonObject& day)
+{
+    const std::optional<int> open = parseScheduleTime(day.value(QLatin1String("open")).toString());
+    const std::optional<int> close = parseScheduleTime(day.value(QLatin1String("close")).toString());
+    if (!open || !close || *open >= *close)
+        return std::nullopt;
+    return rithmic::SessionWindow{*open, *close, true};
+}
+
+std::optional<rithmic::SessionSchedule> parseSessionSchedule(const QJsonObject& block)
+{
+    const QJsonValue scheduleValue = block.value(QLatin1String("session_schedule"));
+    if (scheduleValue.isUndefined())
+        return std::nullopt;
+    const QJsonObject schedule = scheduleValue.toObject();
+    if (!schedule.contains(QLatin1String("days")))
+        return std::nullopt;
+    const QJsonObject days = schedule.value(QLatin1String("days")).toObject();
+
+    rithmic::SessionSchedule result;
+    const QJsonValue zone = schedule.value(QLatin1String("timezone"));
+    if (zone.isString() && !zone.toString().isEmpty())
+        result.timezone = zone.toString();
+
+    bool anyOpen = false;
+    for (std::size_t i = 0; i < kDayNames.size(); ++i) {
+        const QJsonValue day = days.value(QLatin1String(kDayNames[i]));
+        if (day.isUndefined() || day.isNull())
+            continue;
+        if (!day.isObject())
+            return std::nullopt;
+        const std::optional<rithmic::SessionWindow> window = parseSessionWindow(day.toObject());
+        if (!window)
+            return std::nullopt;
+        result.days[i] = *window;
+        anyOpen = true;
+    }
+    if (!anyOpen)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
+{
+    const std::optional<QJsonObject> top = readTopLevelObject(path);
+    if (!top || !top->contains(QLatin1String(kRithmicKey)))
+        return std::nullopt;
+    const QJsonObject block = top->value(QLatin1String(kRithmicKey)).toObject();
+
+    RithmicSessionConfig config;
+    readDefaultedText(block, "system_name", config.system_name);
+    readDefaultedText(block, "app_name", config.app_name);
+    readDefaultedText(block, "app_version", config.app_version);
+    readDefaultedText(block, "default_exchange", config.default_exchange);
+    config.user = readText(block, "user");
+    config.order_url = readText(block, "order_url");
+    config.ticker_url = readText(block, "ticker_url");
+    config.history_url = readText(block, "history_url");
+    config.pnl_url = readText(block, "pnl_url");
+    config.repository_url = readText(block, "repository_url");
+    config.account_id = readText(block, "account_id");
+    config.fcm_id = readText(block, "fcm_id");
+    config.ib_id = readText(block, "ib_id");
+    config.trade_route = readText(block, "trade_route");
+    config.password = brokerPassword(block, kRithmicKeychainEntry);
+    config.session_schedule = parseSessionSchedule(block);
+    config.max_reconnect_failures = readPositiveInt(block, "max_reconnect_failures");
+    config.session_gate_poll_seconds = readPositiveInt(block, "session_gate_poll_seconds");
+
+    if (!config.isComplete())
+        return std::nullopt;
+    return config;
+}
+
+std::optional<RithmicSessionConfig> loadRithmicConfig()
+{
+    return loadRithmicConfig(brokerConfigPath());
+}
+
+} // namespace veltrane

@@ -1,0 +1,345 @@
+#include "fix/FixSession.h"
+
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kSequenceFileName[] = "/broker_seq.dat";
+
+constexpr char kTlsUnavailableText[] =
+    "I did not connect to your broker. You have the encrypted connection turned on, and this machine has no "
+    "working encryption support — I will not send your credentials in the clear instead. Fix the setup, or turn "
+    "the encrypted connection off yourself if your broker really is plaintext.";
+constexpr char kPlaintextText[] = "Heads up: this broker connection is not encrypted, and your login is going over "
+                                  "it. If your broker offers an encrypted port, switch to it.";
+constexpr char kTlsRefusedText[] =
+    "I refused the broker connection — I could not verify the server's certificate, so I will not send your "
+    "credentials or orders over it. Nothing was sent.";
+constexpr char kStoreDamagedText[] =
+    "I did not connect to your broker. The file that keeps my outbound message numbers (%1) is damaged, and "
+    "starting again from 1 would make the broker refuse or misread the session. Put the right number in that file "
+    "(or remove it only if your broker resets the session numbers too), then connect again.";
+constexpr char kStoreWriteText[] =
+    "I could not save my outbound message number to %1. The session goes on, but if the terminal restarts now the "
+    "broker may refuse the session. Check that the disk is not full and that the folder is writable.";
+
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
+std::string_view bytes(const QByteArray& value)
+{
+    return {value.constData(), static_cast<std::size_t>(value.size())};
+}
+
+// Digits only: a sign, blanks inside or anything else marks the store as damaged.
+std::optional<uint64_t> parseStoredSeqNum(const QByteArray& raw)
+{
+    const QByteArray trimmed = raw.trimmed();
+    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong value = trimmed.toULongLong(&ok);
+    if (!ok || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+QString defaultSequenceFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty())
+        return QDir::tempPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(parent), config_(std::move(config))
+{
+    if (config_.sequenceFile.isEmpty())
+        config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
+    restoreSequence();
+    if (!setUpSocket())
+        logFormat(LogLevel::Error,
+                  "fix_session: encrypted transport requested but unavailable — session will refuse to connect");
+    createTimers();
+}
+
+FixSession::~FixSession()
+{
+    if (socket) {
+        // The link ends with the object: no alarms or state signals from a dying session.
+        socket->disconnect(this);
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
+    }
+    persistSequence();
+    persistInboundExpectation(); // where the next run resumes inbound
+}
+
+int64_t FixSession::nowMs() const
+{
+    return nowMsSource ? nowMsSource() : QDateTime::currentMSecsSinceEpoch();
+}
+
+bool FixSession::setUpSocket()
+{
+    if (!config_.useTls) {
+        socket = new QTcpSocket(this);
+    } else {
+        if (!QSslSocket::supportsSsl()) {
+            logFormat(LogLevel::Error, "fix_session: TLS requested but no TLS backend is available on this host");
+            return false;
+        }
+        auto* ssl = new QSslSocket(this);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!config_.tlsCaFile.isEmpty()) {
+            QList<QSslCertificate> anchors =
+                QSslCertificate::fromPath(config_.tlsCaFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+            if (anchors.isEmpty())
+                anchors = QSslCertificate::fromPath(config_.tlsCaFile, QSsl::Der,
+                                                    QSslCertificate::PatternSyntax::FixedString);
+            if (anchors.isEmpty()) {
+                logFormat(LogLevel::Error, "fix_session: TLS trust anchor {} yielded no usable certificates",
+                          text(config_.tlsCaFile));
+                ssl->deleteLater();
+                return false;
+            }
+            tls.setCaCertificates(tls.caCertificates() + anchors);
+            logFormat(LogLevel::Info, "fix_session: loaded {} extra trust anchor(s) from {}", anchors.size(),
+                      text(config_.tlsCaFile));
+        }
+        ssl->setSslConfiguration(tls);
+        connect(ssl, &QSslSocket::encrypted, this, &FixSession::onTlsEncrypted);
+        connect(ssl, &QSslSocket::sslErrors, this, &FixSession::onTlsErrors);
+        socket = ssl;
+        tlsSocket = ssl;
+    }
+    connect(socket, &QAbstractSocket::connected, this, &FixSession::onSocketConnected);
+    connect(socket, &QAbstractSocket::readyRead, this, &FixSession::onSocketReadyRead);
+    connect(socket, &QAbstractSocket::disconnected, this, &FixSession::onSocketDisconnected);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &FixSession::onSocketError);
+    return true;
+}
+
+void FixSession::createTimers()
+{
+    const auto makeTimer = [this](bool singleShot, void (FixSession::*slot)()) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(singleShot);
+        connect(timer, &QTimer::timeout, this, slot);
+        return timer;
+    };
+    heartbeatTimer = makeTimer(false, &FixSession::onHeartbeatTick);
+    heartbeatWatchdogTimer = makeTimer(true, &FixSession::onHeartbeatWatchdog);
+    reconnectTimer = makeTimer(true, &FixSession::onReconnectTick);
+    logoutTimer = makeTimer(true, &FixSession::onLogoutTimeout);
+    resendDeadlineTimer = makeTimer(true, &FixSession::onResendDeadline);
+    ackWatchdogTimer = makeTimer(false, &FixSession::onAckWatchdogTick);
+    reconcileDeadlineTimer = makeTimer(true, &FixSession::onReconcileDeadline);
+    connectTimeoutTimer = makeTimer(true, &FixSession::onConnectTimeout);
+    ackWatchdogTimer->start(1000);
+}
+
+void FixSession::restoreSequence()
+{
+    const QString& path = config_.sequenceFile;
+    sequenceStoreDamaged = false;
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    const std::optional<uint64_t> stored =
+        file.open(QIODevice::ReadOnly) ? parseStoredSeqNum(file.readAll()) : std::nullopt;
+    if (!stored) {
+        // Starting again at 1 would reuse numbers the broker has seen; a person must decide.
+        sequenceStoreDamaged = true;
+        logFormat(LogLevel::Error, "fix_session: sequence store {} is unreadable or damaged — refusing to log on "
+                                   "until it is fixed",
+                  text(path));
+        return;
+    }
+    nextOutboundSeqNum = *stored;
+    logFormat(LogLevel::Info, "fix_session: restored msgSeqNum={} from {}", nextOutboundSeqNum, text(path));
+}
+
+bool FixSession::persistSequence()
+{
+    // A damaged store is left for the user to look at, never overwritten.
+    if (sequenceStoreDamaged)
+        return false;
+    const QString& path = config_.sequenceFile;
+    const QString folder = QFileInfo(path).path();
+    if (!folder.isEmpty() && !QDir(folder).exists())
+        QDir().mkpath(folder);
+    const QByteArray content = QByteArray::number(static_cast<qulonglong>(nextOutboundSeqNum)) + '\n';
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    if (written) {
+        sequenceStoreWriteFailing = false;
+        return true;
+    }
+    logFormat(LogLevel::Error, "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not "
+                               "saved",
+              text(path), text(file.errorString()), nextOutboundSeqNum);
+    // Once per run of failures: every message would otherwise repeat it.
+    if (!sequenceStoreWriteFailing) {
+        sequenceStoreWriteFailing = true;
+        raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(path),
+                   QStringLiteral("sequence store write failed: %1").arg(file.errorString()));
+    }
+    return false;
+}
+
+void FixSession::connectToBroker()
+{
+    ++connectAttempts_;
+    if (state_ == Connecting || state_ == LoggingIn || state_ == Online || state_ == LoggingOut)
+        return;
+    if (state_ == CircuitOpen)
+        connectFailureTimesMs.clear();
+    if (!socket) {
+        raiseAlarm(TlsUnavailable, QString::fromUtf8(kTlsUnavailableText),
+                   QStringLiteral("connect refused: useTls set, no usable socket"));
+        setState(OffLine);
+        return;
+    }
+    if (sequenceStoreDamaged) {
+        // The user may have repaired the file since.
+        restoreSequence();
+        if (sequenceStoreDamaged) {
+            reconnectTimer->stop();
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreDamagedText).arg(config_.sequenceFile),
+                       QStringLiteral("connect refused: sequence store %1 is damaged").arg(config_.sequenceFile));
+            setState(OffLine);
+            return;
+        }
+    }
+    if (state_ == OffLine || state_ == CircuitOpen)
+        reconnectBackoffSecs = config_.reconnectInitialBackoffSecs;
+    reconnectTimer->stop();
+    tlsHandshakeDone = false;
+    setState(Connecting);
+    logFormat(LogLevel::Info, "fix_session: connecting to {}:{} sender={} target={} seq={} tls={}", text(config_.host),
+              config_.port, bytes(config_.senderCompId), bytes(config_.targetCompId), nextOutboundSeqNum,
+              config_.useTls ? "on" : "off");
+    if (!plaintextWarningGiven && !config_.useTls && (!config_.username.isEmpty() || !config_.password.isEmpty())) {
+        plaintextWarningGiven = true;
+        raiseAlarm(CredentialsOverPlaintext, QString::fromUtf8(kPlaintextText),
+                   QStringLiteral("plaintext transport with credentials configured"));
+    }
+    connectTimeoutTimer->start(kConnectTimeoutMs);
+    if (tlsSocket) {
+        const QString peerName = config_.tlsPeerName.isEmpty() ? config_.host : config_.tlsPeerName;
+        tlsSocket->connectToHostEncrypted(config_.host, config_.port, peerName, QIODevice::ReadWrite,
+                                          QAbstractSocket::AnyIPProtocol);
+    } else {
+        socket->connectToHost(config_.host, config_.port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    }
+}
+
+void FixSession::onSocketConnected()
+{
+    linkUp = true;
+    if (tlsSocket) {
+        logFormat(LogLevel::Info, "fix_session: TCP up, waiting on the encrypted handshake");
+        return;
+    }
+    onLinkUp();
+}
+
+void FixSession::onTlsEncrypted()
+{
+    tlsHandshakeDone = true;
+    logFormat(LogLevel::Info, "fix_session: encrypted channel established");
+    onLinkUp();
+}
+
+void FixSession::onLinkUp()
+{
+    connectTimeoutTimer->stop();
+    setState(LoggingIn);
+    sendLogon();
+    heartbeatWatchdogTimer->start(config_.heartBtIntSecs * 1500);
+}
+
+void FixSession::onTlsErrors(const QList<QSslError>& errors)
+{
+    tlsHandshakeDone = false;
+    QStringList reasons;
+    for (const QSslError& error : errors)
+        reasons << error.errorString();
+    raiseAlarm(TlsRefused, QString::fromUtf8(kTlsRefusedText),
+               QStringLiteral("TLS verification failed: %1").arg(reasons.join(QStringLiteral("; "))));
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+        socket->abort();
+}
+
+void FixSession::onSocketError(QAbstractSocket::SocketError)
+{
+    logFormat(LogLevel::Warn, "fix_session: socket error: {}", text(socket->errorString()));
+    // An attempt that never got the link up gets no disconnected signal: it takes
+    // the path of a dropped link here, or the session would sit in Connecting.
+    if (state_ == Connecting && !linkUp && socket->state() == QAbstractSocket::UnconnectedState) {
+        connectTimeoutTimer->stop();
+        reconnectOrOpenCircuit();
+    }
+}
+
+void FixSession::onConnectTimeout()
+{
+    if (state_ != Connecting)
+        return;
+    logFormat(LogLevel::Warn, "fix_session: connect to {}:{} timed out after {} ms", text(config_.host), config_.port,
+              kConnectTimeoutMs);
+    if (linkUp) {
+        // TCP is up and the handshake hangs: the abort brings the disconnect handling.
+        socket->abort();
+        return;
+    }
+    socket->abort();
+    reconnectOrOpenCircuit();
+}
+
+void FixSession::setState(State s)
+{
+    if (s != state_)
+        logFormat(LogLevel::Info, "fix_session: {} -> {}", text(stateName(state_)), text(stateName(s)));
+    state_ = s;
+    emit stateChanged(s);
+}
+
+void FixSession::raiseAlarm(Alarm kind, const QString& customerText, const QString& detail)
+{
+    if (isCriticalAlarm(kind))
+        logFormat(LogLevel::Crit, "fix_session: ALARM[{}] {}", static_cast<int>(kind), text(detail));
+    else
+        logFormat(LogLevel::Warn, "fix_session: alarm[{}] {}", static_cast<int>(kind), text(detail));
+    emit sessionAlarm(kind, customerText);
+}
+
+} // namespace veltrane

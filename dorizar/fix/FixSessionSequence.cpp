@@ -1,0 +1,356 @@
+// The inbound sequence gate: every message must carry the number we expect, or we
+// cannot know whether a fill went missing. Gaps are asked for again (at most three
+// times), the acceptor's SequenceReset and ResendRequest are answered, and a stream
+// that can no longer be trusted ends the connection.
+
+#include "fix/FixSession.h"
+
+#include "services/Logger.h"
+
+#include <QAbstractSocket>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <string_view>
+
+namespace veltrane {
+
+namespace {
+
+std::string_view text(QByteArrayView bytes)
+{
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
+}
+
+bool isFlagSet(const FixFields& message, int tag)
+{
+    return message.view(tag) == "Y";
+}
+
+QString reconcileFollowUp(bool reconcileOnLogon)
+{
+    return reconcileOnLogon
+               ? QStringLiteral("When it comes back I'll check your orders and positions against the broker's own book.")
+               : QStringLiteral("Check your orders and positions on the broker's own screen — the broker-book check "
+                                "is switched off, so I can't do it for you.");
+}
+
+QString unrecoveredFollowUp(bool reconcileOnLogon)
+{
+    return reconcileOnLogon
+               ? QStringLiteral("When the session is back I'll check your orders and positions against the broker's "
+                                "own book — until then, treat the broker's screen as the truth.")
+               : QStringLiteral("The broker-book check is switched off, so I will not be able to tell you what "
+                                "actually stands: treat the broker's screen as the truth.");
+}
+
+QByteArray decimal(uint64_t value)
+{
+    return QByteArray::number(static_cast<qulonglong>(value));
+}
+
+} // namespace
+
+bool FixSession::admitInboundSequence(const FixFields& message)
+{
+    const QByteArrayView msgType = message.view(35);
+    const uint64_t s = fixFieldUInt64(message, 34);
+    if (s == 0) {
+        logFormat(LogLevel::Warn, "fix_session: inbound MsgType={} carries no usable MsgSeqNum, not dispatching",
+                  text(msgType));
+        return false;
+    }
+    const bool possDup = isFlagSet(message, 43);
+    if (msgType == "4" && !isFlagSet(message, 123))
+        return true;
+
+    const uint64_t e = inboundExpectedSeqNum;
+    if (e == 0) {
+        restoreInboundExpectation();
+        const uint64_t r = resumeMark;
+        resumeMark = 0;
+        // The mark is used up: a crash from here on must not leave it to be asked for again.
+        if (r != 0 && !config_.sequenceFile.isEmpty())
+            QFile::remove(inboundSequenceFile());
+        inboundExpectedSeqNum = s + 1;
+        if (r == 0)
+            return true;
+        if (s > r) {
+            // The broker numbered on while we were away. FIX lets us ask for that range
+            // on the new connection: expect it again from the mark and ask once the
+            // Logon answer is through (handleInboundFrame).
+            logFormat(LogLevel::Warn,
+                      "fix_session: cross-reconnect gap: was expecting {}, counterparty resumed at {} — asking for a resend",
+                      r, s);
+            inboundExpectedSeqNum = r;
+            pendingResumeGapFrom = r;
+            pendingResumeGapSeen = s;
+            return true;
+        }
+        logFormat(LogLevel::Info,
+                  "fix_session: counterparty resumed at seq {} (we left off expecting {}) — no cross-reconnect hole", s,
+                  r);
+        return true;
+    }
+
+    if (s == e) {
+        inboundExpectedSeqNum = s + 1;
+        if (gapOpen) {
+            if (s + 1 > gapHighWater) {
+                endGapRecovery();
+            } else {
+                resendFrom = s + 1;
+                if (resendDeadlineTimer && resendDeadlineTimer->isActive())
+                    resendDeadlineTimer->start(resendDeadlineTimer->interval());
+            }
+        }
+        return true;
+    }
+
+    if (s > e) {
+        if (msgType == "1")
+            sendHeartbeat(message.value(112));
+        beginGapRecovery(e, s);
+        return false;
+    }
+
+    if (possDup) {
+        logFormat(LogLevel::Info, "fix_session: dropping already-seen replay MsgType={} seq={} (expected {})",
+                  text(msgType), s, e);
+        return false;
+    }
+    raiseAlarm(InboundSequenceIntegrity,
+               QStringLiteral("The broker's message stream went backwards without marking it as a replay, so I can "
+                              "no longer tell which messages I've already seen. I've dropped the connection rather "
+                              "than act on it. %1")
+                   .arg(reconcileFollowUp(config_.reconcileOnLogon)),
+               QStringLiteral("MsgType=%1 seq=%2 < expected=%3 with no PossDupFlag")
+                   .arg(QString::fromUtf8(msgType))
+                   .arg(s)
+                   .arg(e));
+    dropSession("sequence integrity");
+    return false;
+}
+
+void FixSession::beginGapRecovery(uint64_t expected, uint64_t seen)
+{
+    gapHighWater = std::max(gapHighWater, seen);
+    if (gapOpen)
+        return;
+    gapOpen = true;
+    resendFrom = expected;
+    resendAttempts = 0;
+    const uint64_t missing = seen > expected ? seen - expected : 1;
+    raiseAlarm(InboundGapDetected,
+               QStringLiteral("I'm missing %1 message(s) from your broker and I've asked them to resend. Hold off on "
+                              "new orders for a moment — if any of them were fills, your positions on screen are "
+                              "behind until this clears.")
+                   .arg(missing),
+               QStringLiteral("inbound gap: expected %1, saw %2").arg(expected).arg(seen));
+    sendResendRequest(expected);
+}
+
+void FixSession::endGapRecovery()
+{
+    if (!gapOpen)
+        return;
+    logFormat(LogLevel::Info, "fix_session: inbound gap closed — resumed at seq {} (gap began {})",
+              inboundExpectedSeqNum, resendFrom);
+    gapOpen = false;
+    resendFrom = 0;
+    gapHighWater = 0;
+    resendAttempts = 0;
+    if (resendDeadlineTimer)
+        resendDeadlineTimer->stop();
+}
+
+void FixSession::sendResendRequest(uint64_t beginSeqNo)
+{
+    const uint64_t seqNum = takeOutboundSeqNum();
+    const FixFieldList fields = {
+        {49, config_.senderCompId}, {56, config_.targetCompId}, {34, decimal(seqNum)},
+        {52, fixSendingTime()},     {7, decimal(beginSeqNo)},   {16, QByteArrayLiteral("0")},
+    };
+    writeFrame(buildFixFrame("2", fields));
+    ++resendAttempts;
+    const int deadlineSecs = std::max(10, 2 * config_.heartBtIntSecs);
+    if (resendDeadlineTimer)
+        resendDeadlineTimer->start(deadlineSecs * 1000);
+    logFormat(LogLevel::Warn, "fix_session: sent ResendRequest from seq {} (attempt {}/{}), deadline {}s", beginSeqNo,
+              resendAttempts, kMaxResendAttempts, deadlineSecs);
+}
+
+void FixSession::onResendDeadline()
+{
+    if (!gapOpen)
+        return;
+    if (resendAttempts >= kMaxResendAttempts) {
+        const uint64_t missing = gapHighWater >= resendFrom ? gapHighWater - resendFrom + 1 : 1;
+        raiseAlarm(InboundGapUnrecovered,
+                   QStringLiteral("Your broker never resent %1 message(s) I asked for, so I can't recover them on "
+                                  "this connection. If any were fills, what you see on screen is wrong. I'm "
+                                  "reconnecting. %2")
+                       .arg(missing)
+                       .arg(unrecoveredFollowUp(config_.reconcileOnLogon)),
+                   QStringLiteral("resend unrecovered after %1 attempts: seq %2..%3")
+                       .arg(kMaxResendAttempts)
+                       .arg(resendFrom)
+                       .arg(gapHighWater));
+        // The loss is told; the next connection resumes past it instead of asking for
+        // the same range again and again.
+        inboundExpectedSeqNum = std::max(inboundExpectedSeqNum, gapHighWater + 1);
+        dropSession("unrecovered resend");
+        return;
+    }
+    logFormat(LogLevel::Warn, "fix_session: no replay for gap at seq {} — re-asking", resendFrom);
+    sendResendRequest(resendFrom);
+}
+
+void FixSession::handleSequenceReset(const FixFields& message)
+{
+    const uint64_t n = fixFieldUInt64(message, 36);
+    const uint64_t e = inboundExpectedSeqNum;
+    const bool gapFill = isFlagSet(message, 123);
+    if (n == 0) {
+        logFormat(LogLevel::Warn, "fix_session: SequenceReset with no usable NewSeqNo, ignoring");
+        return;
+    }
+    if (e == 0) {
+        inboundExpectedSeqNum = n;
+        logFormat(LogLevel::Warn,
+                  "fix_session: SequenceReset to {} before the inbound expectation was established — re-based, no "
+                  "loss claimed",
+                  n);
+        return;
+    }
+    if (n <= e) {
+        logFormat(LogLevel::Warn, "fix_session: ignoring backwards SequenceReset to {} (expected {})", n, e);
+        return;
+    }
+    inboundExpectedSeqNum = n;
+    if (gapFill) {
+        const uint64_t own = fixFieldUInt64(message, 34);
+        const uint64_t f = own != 0 && own < n && own <= e ? own : e;
+        raiseAlarm(InboundGapFilledBlind,
+                   QStringLiteral("Your broker finished the resend but skipped %1 message(s) without saying what was "
+                                  "in them. Usually that's routine keep-alive traffic; I can't prove it was. If you "
+                                  "were expecting a fill in the last minute, check the broker's screen.")
+                       .arg(n - f),
+                   QStringLiteral("SequenceReset-GapFill %1 -> %2 (%3 skipped)").arg(f).arg(n).arg(n - f));
+    } else {
+        raiseAlarm(InboundGapUnrecovered,
+                   QStringLiteral("Your broker restarted its message numbering and jumped past %1 message(s) without "
+                                  "sending them. They cannot be recovered. If any of them were fills, what you see on "
+                                  "screen is wrong — check your fills and working orders against the broker's own "
+                                  "screen.")
+                       .arg(n - e),
+                   QStringLiteral("SequenceReset-Reset %1 -> %2 (%3 stepped over)").arg(e).arg(n).arg(n - e));
+    }
+    if (gapOpen && gapHighWater < n)
+        endGapRecovery();
+}
+
+void FixSession::answerResendRequest(const FixFields& message)
+{
+    const uint64_t b = fixFieldUInt64(message, 7);
+    const uint64_t o = nextOutboundSeqNum;
+    if (b == 0 || b >= o) {
+        logFormat(LogLevel::Warn,
+                  "fix_session: peer asked for a replay from seq {} but our next outbound is {} — nothing to "
+                  "gap-fill, no reply sent",
+                  b, o);
+        return;
+    }
+    const QByteArray sendingTime = fixSendingTime();
+    const FixFieldList fields = {
+        {49, config_.senderCompId}, {56, config_.targetCompId}, {34, decimal(b)},
+        {52, sendingTime},          {43, QByteArrayLiteral("Y")}, {122, sendingTime},
+        {123, QByteArrayLiteral("Y")}, {36, decimal(o)},
+    };
+    writeFrame(buildFixFrame("4", fields));
+    logFormat(LogLevel::Warn,
+              "fix_session: peer asked for a replay from seq {} — answered with a gap-fill {}..{} (we keep no "
+              "outbound message store)",
+              b, b, o);
+}
+
+void FixSession::dropSession(QByteArrayView reason)
+{
+    gapOpen = false;
+    resendFrom = 0;
+    gapHighWater = 0;
+    resendAttempts = 0;
+    if (resendDeadlineTimer)
+        resendDeadlineTimer->stop();
+    if (state_ == Online)
+        sendLogout(reason.toByteArray());
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        // abort() throws away unwritten bytes: hand the Logout to the system first.
+        socket->flush();
+        socket->abort();
+        return;
+    }
+    // Nothing of the old stream is handled once the session is given up.
+    inboundBuffer.clear();
+    reconnectOrOpenCircuit();
+}
+
+// "broker_seq.dat" keeps the outbound number; "broker_seq_inbound.dat" beside it the
+// inbound one we should see next.
+QString FixSession::inboundSequenceFile() const
+{
+    const QFileInfo outbound(config_.sequenceFile);
+    const QString suffix = outbound.suffix().isEmpty() ? QString() : QLatin1Char('.') + outbound.suffix();
+    return outbound.path() + QLatin1Char('/') + outbound.completeBaseName() + QStringLiteral("_inbound") + suffix;
+}
+
+// What the next connection should resume from: the first missing message while a gap
+// is open, else the next expected one, else the mark left by the last drop. Written
+// when the link drops and when the session ends; a mark is taken back out of the
+// file when it is used, so a crash never leaves a stale one that would ask for (and
+// deliver again) messages already handled.
+void FixSession::persistInboundExpectation()
+{
+    if (config_.sequenceFile.isEmpty())
+        return;
+    restoreInboundExpectation(); // a mark from an earlier run still stands
+    const uint64_t mark = gapOpen ? resendFrom : (inboundExpectedSeqNum != 0 ? inboundExpectedSeqNum : resumeMark);
+    const QString path = inboundSequenceFile();
+    if (mark == 0) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(decimal(mark) + '\n') < 0 || !file.commit())
+        logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}",
+                  path.toStdString(), file.errorString().toStdString());
+}
+
+// Read once per object; from then on the mark lives in memory until the next drop.
+void FixSession::restoreInboundExpectation()
+{
+    if (inboundMarkRestored)
+        return;
+    inboundMarkRestored = true;
+    if (config_.sequenceFile.isEmpty())
+        return;
+    QFile file(inboundSequenceFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    bool ok = false;
+    const qulonglong mark = file.readAll().trimmed().toULongLong(&ok);
+    file.close();
+    file.remove();
+    if (ok && mark != 0 && resumeMark == 0) {
+        resumeMark = mark;
+        logFormat(LogLevel::Info, "fix_session: restored inbound expectation {} from {}", mark,
+                  file.fileName().toStdString());
+    }
+}
+
+} // namespace veltrane

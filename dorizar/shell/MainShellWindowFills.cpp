@@ -1,0 +1,233 @@
+// Fills of every book: the journal, the session log, the desktop notification and the
+// live fill book; the paper books' fills on the positions table, ladders, status line,
+// sounds, speech and toasts.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
+#include "services/WinShell.h"
+#include "shell/ShellHelpers.h"
+#include "shell/SymbolClassification.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/UiPrefs.h"
+#include "voice/SquawkEngine.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include <QDateTime>
+#include <QSystemTrayIcon>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kFillStatusMs = 5000;
+constexpr int kFillBalloonMs = 6000;
+constexpr int kNotificationUrgency = 1;
+constexpr int kFillToastLevel = ToastManager::Fill;
+constexpr char kFillStatus[] = "%1FILL  %2 %3 %4 @ %5";
+constexpr char kOptionFillStatus[] = "%1FILL  %2 %3 %4 @ %5 (chain mid)";
+constexpr char kFillBody[] = "%1 %2 %3 @ %4";
+constexpr char kTheoSource[] = "SIM_THEO";
+
+// One table for the whole process: the realized P&L last seen per fill symbol.
+QHash<QString, double>& lastRealizedBySymbol()
+{
+    static QHash<QString, double> table;
+    return table;
+}
+
+QString sideText(bool buy)
+{
+    return buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+QString priceText(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+QString fillBody(const QString& side, int qty, const QString& symbol, double price)
+{
+    return QString::fromLatin1(kFillBody).arg(side).arg(qty).arg(symbol, priceText(price));
+}
+
+// Commission of the schedule for the symbol's root; 0 without an entry.
+double scheduledCommission(const QString& symbol, int qty, bool* found)
+{
+    const CommissionSchedule schedule = loadCommissionSchedule();
+    const auto rate = schedule.constFind(stripFuturesMonthCode(symbol));
+    *found = rate != schedule.cend();
+    return *found ? qty * rate.value() : 0.0;
+}
+
+void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& side, int qty, const QString& symbol,
+                    double price)
+{
+    const QString mode = hideTradeModeLabels() ? QString() : translate(QStringLiteral("PAPER")) + QLatin1Char(' ');
+    showStatus(shell,
+               translate(QString::fromLatin1(pattern))
+                   .arg(mode, translate(side))
+                   .arg(qty)
+                   .arg(symbol, priceText(price)),
+               kFillStatusMs);
+}
+
+void showFillBalloon(MainShellWindow& shell, const QString& title, const QString& body)
+{
+    if (shell.trayBalloon) {
+        shell.trayBalloon(title, body, int(QSystemTrayIcon::Information), kFillBalloonMs);
+        return;
+    }
+    if (shell.trayIcon && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+        shell.trayIcon->showMessage(title, body, QSystemTrayIcon::Information, kFillBalloonMs);
+}
+
+} // namespace
+
+void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
+                                    double commissionOverride, const QString& orderId, double intentPrice,
+                                    const QString& bookName, bool overrideOn)
+{
+    if (qty < 1 || !std::isfinite(price) || price <= 0 || symbol.isEmpty())
+        return;
+    const QString side = sideText(buy);
+    const bool simBook = bookName.startsWith(QLatin1String("SIM"), Qt::CaseInsensitive);
+    const bool paperBook = simBook || bookName.startsWith(QLatin1String("PAPER"), Qt::CaseInsensitive);
+    if (!simBook)
+        SessionRecorder::instance().record(QStringLiteral("fill"), symbol,
+                                           QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(priceText(price)),
+                                           lastQuote(symbol));
+
+    double fee = 0.0;
+    int feeSource = 0;
+    if (overrideOn && std::isfinite(commissionOverride)) {
+        fee = commissionOverride;
+        feeSource = 1;
+    } else {
+        bool scheduled = false;
+        fee = scheduledCommission(symbol, qty, &scheduled);
+        feeSource = scheduled ? 2 : 0;
+    }
+    const int64_t timeMs = fillClockOverride ? fillClockOverride() : QDateTime::currentMSecsSinceEpoch();
+    TradeStore::instance().recordFill(symbol, side, qty, price, fee, orderId, intentPrice, bookName, timeMs, QString(),
+                                      QString(), feeSource, QString());
+
+    const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    if (background) {
+        const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
+        const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
+        const QString body = fillBody(side, qty, symbol, price);
+        // After the first failure of the desktop's notifications the rest of the run uses the tray.
+        if (fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency)) {
+            fillNotificationFailed = true;
+            showFillBalloon(*this, title, body);
+        }
+    }
+
+    if (paperBook)
+        return;
+    applyFillToBook(&liveFillBook, symbol, buy, qty, price);
+    saveLiveFillBook();
+    reconcileLivePosition(symbol);
+}
+
+bool MainShellWindow::matchesChartSymbol(const QString& symbol) const
+{
+    // A chart on ES shows its contracts (ESZ5); a bare prefix (ESTC) is another market.
+    return chartCanvas && symbolsMatch(chartCanvas->symbol(), symbol);
+}
+
+void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                                    bool wasBracketChild)
+{
+    const QString side = sideText(buy);
+    if (positionsWindow)
+        positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
+    showFillToast(symbol, buy, qty, price, 0.0, QString(), 0.0, QStringLiteral("PAPER"), false);
+
+    if (price > 0) {
+        for (DomV2Window* ladder : findChildren<DomV2Window*>()) {
+            if (ladder->symbol().compare(symbol, Qt::CaseInsensitive) != 0)
+                continue;
+            ladder->addRowFlash(price, buy, true);
+            ladder->update();
+        }
+    }
+    showFillStatus(*this, kFillStatus, side, qty, symbol, price);
+
+    const bool stopOut = wasBracketChild && kind == QLatin1String("STP");
+    const bool target = wasBracketChild && kind == QLatin1String("LMT");
+    SoundEngine::instance().play(stopOut  ? SoundEvent::order_stop_hit
+                                 : target ? SoundEvent::order_target_hit
+                                          : SoundEvent::order_fill);
+
+    const double tick = futuresTickSize(symbol);
+    const PaperPosition pos = paperEngine ? paperEngine->positionFor(symbol.toUpper()) : PaperPosition{};
+    const double delta = pos.realizedPnl - lastRealizedBySymbol().value(symbol);
+    lastRealizedBySymbol().insert(symbol, pos.realizedPnl);
+    const double ticksPerContract = qty > 0 && tick > 0 ? delta / qty / tick : 0.0;
+    const bool flat = pos.qty == 0;
+
+    SquawkEngine& squawk = SquawkEngine::instance();
+    if (stopOut) {
+        squawk.announceStopHit(symbol, qty, price, tick, flat, ticksPerContract);
+    } else if (target) {
+        const double targetTick = tick > 0 ? tick : futuresTickSize(symbol.toUpper());
+        squawk.announceTargetHit(symbol.toUpper(), qty, price, targetTick, flat, ticksPerContract);
+    } else if (!flat) {
+        squawk.announceFill(symbol, buy, std::abs(pos.qty), pos.avg > 0 ? pos.avg : price, tick);
+    } else if (wasBracketChild) {
+        squawk.announceFill(symbol, buy, qty, price, tick);
+    } else {
+        squawk.announceFlat(symbol.toUpper(), ticksPerContract);
+    }
+
+    const bool hidden = hideTradeModeLabels();
+    const QString title = stopOut ? (hidden ? QStringLiteral("Stop-out") : QStringLiteral("Paper stop-out"))
+                                  : (hidden ? QStringLiteral("Fill") : QStringLiteral("Paper fill"));
+    ToastManager::instance().showToast(kFillToastLevel, title, fillBody(side, qty, symbol, price));
+}
+
+void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty, double price,
+                                        const QString& /*kind*/, bool /*wasBracketChild*/)
+{
+    const QString side = sideText(buy);
+    if (positionsWindow)
+        positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
+
+    bool scheduled = false;
+    const double fee = qty > 0 ? scheduledCommission(symbol, qty, &scheduled) : 0.0;
+    TradeStore::instance().recordFill(symbol, side, qty, price, fee, QString(), price, QStringLiteral("PAPER"),
+                                      QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(kTheoSource),
+                                      QString(), scheduled ? 2 : 0, QString());
+
+    showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);
+    SoundEngine::instance().play(SoundEvent::order_fill);
+    ToastManager::instance().showToast(kFillToastLevel,
+                                       hideTradeModeLabels() ? QStringLiteral("Fill") : QStringLiteral("Paper fill"),
+                                       fillBody(side, qty, symbol, price));
+
+    if (!optionsPaperEngine)
+        return;
+    const QString key = symbol.toUpper();
+    if (!optionsPaperEngine->ordersFor(key).isEmpty() || optionsPaperEngine->positionFor(key).qty != 0)
+        return;
+    optionsPaperSymbols.removeAll(key);
+    if (strategyBuilderWindow)
+        strategyBuilderWindow->chainMids.remove(key);
+}
+
+} // namespace veltrane

@@ -1,0 +1,481 @@
+// The order actions that act on orders already placed or on positions: modify and cancel
+// of broker rows, scale and reverse of paper positions, option combo legs, market
+// orders by command, Flatten All and the lockout's cancel of risk-adding broker orders.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "engine/CancelOrderResult.h"
+#include "engine/EngineError.h"
+#include "engine/ModifyOrderResult.h"
+#include "fix/FixSession.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/SideText.h"
+#include "marketdata/Symbols.h"
+#include "paper/PaperZorevavEngine.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "replay/SessionRecorder.h"
+#include "services/Logger.h"
+#include "shell/OrderRegistry.h"
+#include "shell/PositionBook.h"
+#include "shell/ShellHelpers.h"
+#include "shell/SymbolClassification.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/UiPrefs.h"
+#include "zorevav/OrdersModel.h"
+#include "zorevav/OrdersWindow.h"
+
+#include <QDateTime>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QtNumeric>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+constexpr int kNoticeMs = 3000;
+constexpr int kRejectMs = 4000;
+constexpr int kScaleMs = 5000;
+constexpr int kMarketRefusedMs = 6000;
+constexpr int kMarketSubmittedMs = 4000;
+constexpr int kFlattenLiveMs = 8000;
+constexpr int kFlattenMs = 5000;
+constexpr int kCleanMs = 3000;
+constexpr double kOptionTick = 0.05;
+
+constexpr auto kBrokerUnavailable = "Broker connection unavailable, retry shortly";
+constexpr auto kModifyNotFound = "Modify requested for %1 — order not found";
+constexpr auto kModifyRequested = "Modify requested for %1";
+constexpr auto kModifyNotSent = "Broker session offline — modify not sent";
+constexpr auto kCancelNotFound = "Cancel requested for %1 — order not found";
+constexpr auto kCancelRequested = "Cancel requested for %1";
+constexpr auto kCancelNotSent = "Broker session offline — cancel not sent";
+// Indexed by the engine's status; 0 is success.
+constexpr const char* kModifyStatusTexts[] = {nullptr,
+                                              "Modify rejected for %1 — order not found",
+                                              "Modify rejected for %1 — order already complete",
+                                              "Modify rejected for %1 — invalid price or quantity",
+                                              "Modify rejected for %1",
+                                              kBrokerUnavailable};
+constexpr const char* kCancelStatusTexts[] = {nullptr, "Cancel rejected for %1 — order not found",
+                                              "Cancel rejected for %1 — order already complete",
+                                              "Cancel rejected for %1", kBrokerUnavailable};
+
+constexpr auto kNoPaperPosition = "No paper position backs %1 — nothing sent";
+constexpr auto kCloseWorking = "%1 close already working — waiting for tape";
+constexpr auto kScaleSubmitted = "Scale %1: %2 %3 of %4 %5 submitted — fills confirm on tape%6";
+constexpr auto kReverseLegNotSent = "(reverse leg NOT sent — live broker online)";
+
+constexpr auto kLegNotSentTitle = "LEG NOT SENT";
+constexpr auto kLegBracketBody =
+    "%1 carries a take-profit/stop-loss leg that option combos cannot place. Nothing was sent.";
+constexpr auto kLegRejected = "Leg rejected: %1";
+constexpr auto kPaperLegRejected = "PAPER  leg rejected: %1";
+
+constexpr auto kMarketLiveRefused =
+    "Live broker online — market %1 %2 %3 NOT sent: route it from Order Entry or the DOM ladder";
+constexpr auto kOptionLegNoFeed = "%1 is an option leg with no live chain feed — close it from Strategy Builder";
+constexpr auto kMarketOptionSubmitted = "Market %1 %2 %3 submitted — fills at the live chain mid";
+constexpr auto kMarketSubmitted = "Market %1 %2 %3 submitted — fills on the next tape print";
+
+constexpr auto kFlattenAll = "Flatten All — %1%2";
+constexpr auto kFlattenCancelOnly = "working orders cancelled on %1 symbol(s) — no open positions";
+constexpr auto kFlattenCloses = "close orders submitted for %1 position(s)%2; fills confirm on tape";
+constexpr auto kFlattenCancelMore = ", working orders cancelled on %1 more";
+constexpr auto kFlattenClean = "Flatten All — paper book already clean%1";
+constexpr auto kLiveNotTouched =
+    "— LIVE broker positions NOT touched (live flatten routing is not wired; use the broker)";
+
+QString tr8(const char* text)
+{
+    return translate(QString::fromUtf8(text));
+}
+
+QByteArray fixTimestampNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
+}
+
+// A broker order as the modify and cancel paths read it.
+struct ActionRow {
+    OrderRow row;
+    bool inRegistry = false;
+};
+
+struct FlattenTally {
+    int closes = 0;
+    int cancelOnly = 0;
+};
+
+FlattenTally flattenBook(PaperZorevavEngine* book, double fixedTick)
+{
+    FlattenTally tally;
+    if (!book)
+        return tally;
+    for (const QString& symbol : book->activeSymbols()) {
+        const int qty = book->positionFor(symbol.toUpper()).qty;
+        book->flatten(symbol, fixedTick > 0 ? fixedTick : tickSizeForSymbol(symbol));
+        ++(qty != 0 ? tally.closes : tally.cancelOnly);
+    }
+    return tally;
+}
+
+} // namespace
+
+// -- broker rows: where they are and how they change --
+
+namespace {
+
+std::optional<ActionRow> findBrokerRow(MainShellWindow& shell, const QString& orderId)
+{
+    if (const OrderRow* row = shell.orderRegistry().find(orderId))
+        return ActionRow{*row, true};
+    OrdersModel* model = shell.ordersWindow ? shell.ordersWindow->model() : nullptr;
+    const int at = model ? model->rowForOrderId(orderId) : -1;
+    if (at < 0)
+        return std::nullopt;
+    return ActionRow{model->row(at), false};
+}
+
+// A row only the panel held joins the registry once a request for it went out, so the
+// broker's answer (or refusal) finds it and the pending status can be undone.
+void setPendingStatus(MainShellWindow& shell, const ActionRow& found, uint8_t status)
+{
+    OrderRegistry& registry = shell.orderRegistry();
+    if (!found.inRegistry)
+        registry.append(found.row);
+    registry.updateOrder(found.row.orderId, status, found.row.filled, found.row.averageFillPrice);
+    // The panel follows the registry only once mirrored; a panel row must move either way.
+    if (OrdersModel* model = shell.ordersWindow ? shell.ordersWindow->model() : nullptr) {
+        const int at = model->rowForOrderId(found.row.orderId);
+        if (at >= 0 && model->row(at).status != status)
+            model->updateOrder(found.row.orderId, status, found.row.filled, found.row.averageFillPrice);
+    }
+}
+
+// The engine checks the order against a current-orders list. The backend's snapshot
+// never holds the orders this shell sent over FIX, so those are checked against the
+// shell's own book instead of being refused as unknown.
+QByteArray currentOrdersFor(MainShellWindow& shell, const ActionRow& found)
+{
+    if (!found.inRegistry)
+        return SnapshotStore::instance().ordersJson();
+    QJsonArray orders;
+    for (const OrderRow& row : shell.orderRegistry().rows())
+        orders.append(QJsonObject{{QStringLiteral("id"), row.orderId}, {QStringLiteral("status"), QStringLiteral("WORKING")}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}}).toJson(QJsonDocument::Compact);
+}
+
+bool hasOrdersTable(MainShellWindow& shell)
+{
+    return shell.ordersWindow && shell.ordersWindow->model();
+}
+
+} // namespace
+
+bool MainShellWindow::sendBrokerOrderFrame(const QByteArray& frame, const QString& orderId)
+{
+    // A cancel goes to the session in every state: its refusal is what raises the alarm
+    // that the order still works at the broker.
+    if (!fixSession)
+        return false;
+    return fixSession->sendOrderFrame(frame, orderId.toUtf8());
+}
+
+void MainShellWindow::onOrderModifyRequested(const QString& orderId)
+{
+    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
+    if (!found) {
+        if (hasOrdersTable(*this))
+            showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+        return;
+    }
+    const OrderRow& row = found->row;
+    const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
+    std::optional<double> price;
+    if (askModifyPrice) {
+        price = askModifyPrice(orderId, row.limitPrice);
+    } else {
+        bool ok = false;
+        const double chosen = QInputDialog::getDouble(this, translate(QStringLiteral("Modify Order")), label,
+                                                      row.limitPrice, 0.0, 1'000'000'000.0, 2, &ok,
+                                                      Qt::WindowFlags(), 1.0);
+        if (ok)
+            price = chosen;
+    }
+    if (!price)
+        return;
+
+    const QByteArray snapshot = currentOrdersFor(*this, *found);
+    const QByteArray stamp = fixTimestampNow();
+    const qint64 n = takeClOrdNumber();
+    if (n <= 0)
+        return;  // the counter's failure is already on screen; nothing may be sent
+    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
+    try {
+        const ModifyOrderResult result = ModifyOrderResult::call(
+            orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity, *price, row.stopPrice, row.orderType,
+            static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
+        const uint8_t status = result.result()->status;
+        if (status != 0) {
+            const char* text = status < std::size(kModifyStatusTexts) ? kModifyStatusTexts[status] : "Modify rejected for %1";
+            showStatus(*this, tr8(text).arg(orderId), kRejectMs);
+            return;
+        }
+        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
+                               static_cast<qsizetype>(result.result()->message_len));
+        if (!sendBrokerOrderFrame(frame, orderId)) {
+            showStatus(*this, tr8(kModifyNotSent), kRejectMs);
+            return;
+        }
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Warn, "Modify of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
+        showStatus(*this, tr8(kBrokerUnavailable), kRejectMs);
+        return;
+    }
+    pendingModifies.insert(orderId, PendingModify{row.quantity, *price, row.stopPrice});
+    setPendingStatus(*this, *found, OrdersModel::PendingModify);
+    showStatus(*this, tr8(kModifyRequested).arg(orderId), kNoticeMs);
+}
+
+bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
+{
+    const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
+    if (!found) {
+        if (hasOrdersTable(*this))
+            showStatus(*this, tr8(kCancelNotFound).arg(orderId), kNoticeMs);
+        return false;
+    }
+    const OrderRow& row = found->row;
+    const QByteArray snapshot = currentOrdersFor(*this, *found);
+    const QByteArray stamp = fixTimestampNow();
+    const qint64 n = takeClOrdNumber();
+    if (n <= 0)
+        return false;
+    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
+    try {
+        const CancelOrderResult result =
+            CancelOrderResult::call(orderId.toUtf8(), row.symbol.toUtf8(), row.side, row.quantity,
+                                    static_cast<uint64_t>(n), sender, target, stamp, stamp, snapshot);
+        const uint8_t status = result.result()->status;
+        if (status != 0) {
+            const char* text = status < std::size(kCancelStatusTexts) ? kCancelStatusTexts[status] : "Cancel rejected for %1";
+            showStatus(*this, tr8(text).arg(orderId), kRejectMs);
+            return false;
+        }
+        const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
+                               static_cast<qsizetype>(result.result()->message_len));
+        if (!sendBrokerOrderFrame(frame, orderId)) {
+            showStatus(*this, tr8(kCancelNotSent), kRejectMs);
+            return false;
+        }
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Warn, "Cancel of {} not encoded: {}", orderId.toStdString(), error.message.toStdString());
+        showStatus(*this, tr8(kBrokerUnavailable), kRejectMs);
+        return false;
+    }
+    setPendingStatus(*this, *found, OrdersModel::PendingCancel);
+    showStatus(*this, tr8(kCancelRequested).arg(orderId), kNoticeMs);
+    return true;
+}
+
+// -- paper positions: scale, reverse, combo legs --
+
+void MainShellWindow::onPositionScaleRequested(const QString& symbol, int percent, bool reverse)
+{
+    PaperZorevavEngine* book = isOptionLegSymbol(symbol) ? optionsPaperEngine.data() : paperEngine.data();
+    const QString key = symbol.toUpper();
+    const int pos = book ? book->positionFor(key).qty : 0;
+    if (pos == 0) {
+        showStatus(*this, tr8(kNoPaperPosition).arg(symbol), kScaleMs);
+        return;
+    }
+    const qint64 size = std::llabs(pos);
+    qint64 working = 0;
+    for (const PaperOrder& order : book->ordersFor(key)) {
+        // A resting market order on the closing side is a close already on its way.
+        if (order.kind == QLatin1String("MKT") && order.buy == (pos < 0))
+            working += order.qty;
+    }
+    const qint64 remaining = size - working;
+    if (remaining <= 0) {
+        showStatus(*this, tr8(kCloseWorking).arg(symbol), kScaleMs);
+        return;
+    }
+    const qint64 pct = percent;
+    const qint64 qty = std::clamp<qint64>((pct * size + 50) / 100, 1, remaining);
+    const QString side = pos < 0 ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    if (!placeMarketOrder(side, static_cast<int>(qty), symbol, true))
+        return;
+    bool reverseRefused = false;
+    if (reverse && percent == 100)
+        reverseRefused = !placeMarketOrder(side, static_cast<int>(size), symbol, false);
+    const QString action =
+        reverse ? tr8("REVERSE") : translateKeyed(QStringLiteral("CLOSE"), QStringLiteral("CLOSE POSITION"));
+    const QString tail = reverseRefused ? QStringLiteral(" ") + tr8(kReverseLegNotSent) : QString();
+    showStatus(*this,
+               tr8(kScaleSubmitted)
+                   .arg(action, QString::number(percent), QStringLiteral("%"), QString::number(qty), symbol, tail),
+               kScaleMs);
+}
+
+PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
+{
+    if (optionsPaperEngine)
+        return optionsPaperEngine;
+    auto* engine = new PaperZorevavEngine(this);
+    engine->setHedgingAllowed(paperHedgingAllowed());
+    optionsPaperEngine = engine;
+    connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperOptionFill);
+    engine->restoreState(QStringLiteral("options"));
+    return engine;
+}
+
+bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString& side, int qty, double price,
+                                            double tpPrice, double slPrice)
+{
+    // Combos place bare legs only; an unreadable bracket price counts as one the leg carries.
+    if (tpPrice > 0 || slPrice > 0 || std::isnan(tpPrice) || std::isnan(slPrice)) {
+        logFormat(LogLevel::Warn,
+                  "Options combo leg REFUSED: {} carries a bracket (tp={} sl={}) and the options paper book has no "
+                  "bracket route",
+                  symbol.toStdString(), tpPrice, slPrice);
+        ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(kLegNotSentTitle),
+                                           QString::fromUtf8(kLegBracketBody).arg(symbol));
+        return false;
+    }
+    if (refuseIfRiskLocked(QStringLiteral("Options combo leg")))
+        return false;
+    // A side word that is neither a buy nor a sell is refused, never guessed.
+    const std::optional<bool> isBuy = sideTextIsBuy(side);
+    if (!isBuy)
+        logFormat(LogLevel::Warn, "Options combo leg REFUSED: unknown side {} for {}", side.toStdString(),
+                  symbol.toStdString());
+    const PaperOrder* placed =
+        isBuy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
+                                                             kOptionTick)
+              : nullptr;
+    if (!placed) {
+        showStatus(*this, tr8(hideTradeModeLabels() ? kLegRejected : kPaperLegRejected).arg(symbol), kScaleMs);
+        return false;
+    }
+    const QString key = symbol.toUpper();
+    if (!optionsPaperSymbols.contains(key))
+        optionsPaperSymbols.append(key);
+    onChainMidsRefreshed();
+    return true;
+}
+
+// -- one-stroke orders: market by command, Flatten All, the lockout's cancels --
+
+bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit)
+{
+    if (qty < 1 || symbol.isEmpty())
+        return false;
+    const std::optional<bool> sideIsBuy = sideTextIsBuy(side);
+    if (!sideIsBuy) {
+        logFormat(LogLevel::Warn, "Market order REFUSED: unknown side {} for {} {}", side.toStdString(), qty,
+                  symbol.toStdString());
+        return false;
+    }
+    const bool isBuy = *sideIsBuy;
+    const QString sideWord = translate(side.toUpper());
+    if (!isExit) {
+        if (refuseIfRiskLocked(QStringLiteral("Market order")) || refuseIfOverRiskCaps(symbol, isBuy, qty))
+            return false;
+        if (liveBrokerOnline()) {
+            showStatus(*this, tr8(kMarketLiveRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
+            return false;
+        }
+    }
+    SessionRecorder::instance().record(
+        QStringLiteral("order_submit"), symbol,
+        QStringLiteral("%1 %2 MKT").arg(isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")).arg(qty),
+        lastQuote(symbol));
+    if (isOptionLegSymbol(symbol)) {
+        if (!optionsPaperEngine) {
+            showStatus(*this, tr8(kOptionLegNoFeed).arg(symbol), kMarketRefusedMs);
+            return false;
+        }
+        SoundEngine::instance().play(SoundEvent::order_submit);
+        optionsPaperEngine->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
+        showStatus(*this, tr8(kMarketOptionSubmitted).arg(sideWord, QString::number(qty), symbol),
+                   kMarketSubmittedMs);
+        return true;
+    }
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    ensurePaperEngine()->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+    showStatus(*this, tr8(kMarketSubmitted).arg(sideWord, QString::number(qty), symbol), kMarketSubmittedMs);
+    return true;
+}
+
+int MainShellWindow::flattenAll()
+{
+    const bool brokerLive = liveBrokerOnline();
+    SessionRecorder::instance().record(QStringLiteral("flatten"), QString(), QStringLiteral("flatten all"),
+                                       QuoteSnapshot{qQNaN(), qQNaN(), qQNaN()});
+    const FlattenTally futures = flattenBook(paperEngine, 0.0);
+    const FlattenTally options = flattenBook(optionsPaperEngine, kOptionTick);
+    const int closes = futures.closes + options.closes;
+    const int cancelOnly = futures.cancelOnly + options.cancelOnly;
+    const QString suffix = brokerLive ? QStringLiteral(" ") + tr8(kLiveNotTouched) : QString();
+    if (closes + cancelOnly == 0) {
+        showStatus(*this, tr8(kFlattenClean).arg(suffix), brokerLive ? kFlattenLiveMs : kCleanMs);
+        return 0;
+    }
+    SoundEngine::instance().play(SoundEvent::flatten);
+    const QString body =
+        closes == 0 ? tr8(kFlattenCancelOnly).arg(cancelOnly)
+                    : tr8(kFlattenCloses)
+                          .arg(closes)
+                          .arg(cancelOnly > 0 ? tr8(kFlattenCancelMore).arg(cancelOnly) : QString());
+    showStatus(*this, tr8(kFlattenAll).arg(body, suffix), brokerLive ? kFlattenLiveMs : kFlattenMs);
+    logFormat(LogLevel::Info, "Flatten All — {} position close(s), {} cancel-only symbol(s) off the engine book (brokerLive={})",
+              closes, cancelOnly, brokerLive);
+    return closes + cancelOnly;
+}
+
+int MainShellWindow::cancelRiskIncreasingOrders()
+{
+    // The registry holds every broker order sent this run, panel or not; the panel may
+    // add rows of its own from the orders snapshot.
+    QList<OrderRow> rows = orderRegistry().rows();
+    QSet<QString> seen;
+    for (const OrderRow& row : rows)
+        seen.insert(row.orderId);
+    if (hasOrdersTable(*this)) {
+        const OrdersModel* model = ordersWindow->model();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (!seen.contains(model->row(i).orderId))
+                rows.append(model->row(i));
+        }
+    }
+    // Collected first: the cancels' own updates must not disturb the walk.
+    QStringList collected;
+    for (const OrderRow& row : std::as_const(rows)) {
+        if (!OrdersModel::isCancellable(row.status))
+            continue;
+        const int net = netPositionQty(row.symbol);
+        const bool buy = row.side == 0;
+        if ((net >= 0 && buy) || (net < 0 && !buy))
+            collected.append(row.orderId);
+    }
+    int sent = 0;
+    for (const QString& id : std::as_const(collected))
+        sent += onOrderCancelRequested(id) ? 1 : 0;
+    return sent;
+}
+
+} // namespace veltrane

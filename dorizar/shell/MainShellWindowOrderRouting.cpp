@@ -1,0 +1,476 @@
+// The order ticket's two receivers, the route query they share, the ClOrdID counter and
+// the registry of the broker orders sent from here.
+
+#include "shell/MainShellWindow.h"
+
+#include "shell/OrderRegistry.h"
+#include "shell/ShellHelpers.h"
+
+#include "audio/SoundEngine.h"
+#include "brokers/RithmicSession.h"
+#include "engine/EngineError.h"
+#include "engine/SubmitOrderResult.h"
+#include "fix/FixSession.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "zorevav/OrderEntryWindow.h"
+#include "zorevav/OrdersWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <veltrane/orders.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+constexpr int kSubmittedMs = 3000;
+constexpr int kRefusedMs = 4000;
+constexpr int kBracketRefusedMs = 8000;
+constexpr int kCounterFailedMs = 8000;
+
+constexpr char kRithmicEntryReason[] =
+    "A live account is attached. Order Entry does not route live entries yet — place them with your broker's own "
+    "front end. Cancels, modifies and F2 flatten stay available.";
+constexpr char kFixBracketReason[] =
+    "The attached broker session sends a single order per submit — it cannot carry a take-profit or stop-loss leg. "
+    "Place the protective order yourself once you are filled.";
+constexpr char kOrderNotSentTitle[] = "ORDER NOT SENT";
+constexpr char kBracketToastBody[] =
+    "%1 carries a take-profit/stop-loss leg and the attached broker route cannot place one. Nothing was sent — clear "
+    "the bracket fields and place the protective order at your broker.";
+constexpr char kBracketStatus[] =
+    "Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed";
+constexpr char kSubmitted[] = "Order submitted: %1";
+constexpr char kOffline[] = "Broker session offline — order not sent";
+constexpr char kEngineUnavailable[] = "Broker connection unavailable, retry shortly";
+constexpr char kPaperTicketRefused[] = "Order NOT placed — the quantity or price is not valid";
+constexpr char kBadSymbol[] = "Order NOT sent — the symbol %1 holds control characters; nothing was routed";
+constexpr char kBadSide[] = "Order NOT sent — \"%1\" is not a buy or a sell; nothing was routed";
+constexpr char kCounterUnwritable[] =
+    "Order NOT sent — I could not save the order-number counter (%1); nothing was routed";
+constexpr char kCounterDamaged[] =
+    "Order NOT sent — the order-number counter %1 cannot be read, and starting again from 1 could repeat an order id "
+    "at your broker; nothing was routed";
+
+constexpr char kClOrdNumberFileName[] = "clordid_seq.dat";
+// Numbers are stored ahead in blocks, so only one order in this many waits for the disk;
+// a crash skips the rest of a block and never reuses a number.
+constexpr qint64 kClOrdNumberBlock = 32;
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The engine's side codes: 0 buy, 1 sell, 2 sell short. Unknown texts are refused, never a buy.
+std::optional<uint8_t> sideCode(const QString& side)
+{
+    const QString text = side.trimmed().toUpper();
+    static const QStringList shorts{QStringLiteral("SHORT"), QStringLiteral("SHORTSELL"), QStringLiteral("SHORT_SELL"),
+                                    QStringLiteral("SS"), QStringLiteral("SELL SHORT"), QStringLiteral("SELL_SHORT")};
+    static const QStringList sells{QStringLiteral("SELL"), QStringLiteral("S"), QStringLiteral("SLD")};
+    static const QStringList buys{QStringLiteral("BUY"), QStringLiteral("B"), QStringLiteral("BOT"),
+                                  QStringLiteral("BUY TO COVER"), QStringLiteral("COVER")};
+    if (shorts.contains(text))
+        return uint8_t(2);
+    if (sells.contains(text))
+        return uint8_t(1);
+    if (buys.contains(text))
+        return uint8_t(0);
+    return std::nullopt;
+}
+
+uint8_t orderTypeCode(const QString& type)
+{
+    if (type == QLatin1String("MARKET"))
+        return 0;
+    if (type == QLatin1String("STOP"))
+        return 2;
+    if (type == QLatin1String("STOP_LIMIT"))
+        return 3;
+    return 1;
+}
+
+uint8_t timeInForceCode(const QString& tif)
+{
+    if (tif == QLatin1String("GTC"))
+        return 1;
+    if (tif == QLatin1String("IOC"))
+        return 2;
+    if (tif == QLatin1String("FOK"))
+        return 3;
+    return 0;
+}
+
+bool holdsControlBytes(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+void refuseOnStatusLine(MainShellWindow& shell, const QString& text, int ms)
+{
+    SoundEngine::instance().play(SoundEvent::order_reject);
+    showStatus(shell, text, ms);
+}
+
+// The counter's stored value: the first number no run has used. Absent file: nullopt and
+// `missing`; unreadable or damaged content: nullopt.
+std::optional<qint64> readStoredClOrdNumber(const QString& path, bool* missing)
+{
+    *missing = !QFileInfo::exists(path);
+    if (*missing)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = file.read(64).trimmed().toLongLong(&ok);
+    if (!ok || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+bool writeStoredClOrdNumber(const QString& path, qint64 value, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.write(QByteArray::number(value) + '\n');
+    // QSaveFile flushes and renames; the data is synced before the rename replaces the old file.
+    if (!file.flush() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void refuseForCounter(MainShellWindow& shell, const QString& text)
+{
+    SoundEngine::instance().play(SoundEvent::order_reject);
+    ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle), text);
+    showStatus(shell, text, kCounterFailedMs);
+}
+
+bool rithmicOrderPlantUp(const RithmicSession* session)
+{
+    return session && session->handle() && session->orderPlantReady();
+}
+
+bool rithmicIdentityComplete(const RithmicSession* session)
+{
+    return session && session->config().hasRoutingIdentity();
+}
+
+// Eurex contracts carry their own exchange; everything else the configured default.
+QString exchangeForSymbol(const QString& symbol, const QString& fallbackExchange)
+{
+    const QString text = symbol.trimmed().toUpper();
+    for (const char* root : {"FDAX", "FESX", "FGBL", "FDXM", "FDXS"}) {
+        if (text.startsWith(QLatin1String(root)))
+            return QStringLiteral("EUREX");
+    }
+    return fallbackExchange;
+}
+
+QJsonObject rithmicSubmitRecord(const RithmicSessionConfig& config, const QString& symbol, uint8_t side, int qty,
+                                double limitPrice, double stopPrice, uint8_t type, uint8_t timeInForce,
+                                const QString& userTag)
+{
+    static const char* const kTypes[] = {"Market", "Limit", "StopMarket", "StopLimit"};
+    static const char* const kTifs[] = {"Day", "GTC", "IOC", "FOK"};
+    QJsonObject record{
+        {QStringLiteral("symbol"), symbol.toUpper()},
+        {QStringLiteral("exchange"), exchangeForSymbol(symbol, config.default_exchange)},
+        {QStringLiteral("account_id"), config.account_id},
+        {QStringLiteral("fcm_id"), config.fcm_id},
+        {QStringLiteral("ib_id"), config.ib_id},
+        {QStringLiteral("side"), side == 0 ? QStringLiteral("Buy") : QStringLiteral("Sell")},
+        {QStringLiteral("quantity"), qty},
+        {QStringLiteral("order_type"), QString::fromLatin1(kTypes[type & 3])},
+        {QStringLiteral("time_in_force"), QString::fromLatin1(kTifs[timeInForce & 3])},
+        {QStringLiteral("user_tag"), userTag},
+    };
+    if (limitPrice > 0)
+        record.insert(QStringLiteral("price"), limitPrice);
+    if (stopPrice > 0)
+        record.insert(QStringLiteral("trigger_price"), stopPrice);
+    if (!config.trade_route.isEmpty())
+        record.insert(QStringLiteral("trade_route"), config.trade_route);
+    return record;
+}
+
+} // namespace
+
+MainShellWindow::OrderRoute MainShellWindow::describeOrderRoute(bool rithmicOrderPlantUp, bool rithmicIdentityComplete,
+                                                                bool fixOnline)
+{
+    OrderRoute route;
+    if (rithmicOrderPlantUp && rithmicIdentityComplete) {
+        route.live = true;
+        route.canBracket = true;
+        route.routesEntries = false;
+        route.name = QStringLiteral("Rithmic");
+        route.entryReason = utf8(kRithmicEntryReason);
+        return route;
+    }
+    if (fixOnline) {
+        route.live = true;
+        route.canBracket = false;
+        route.routesEntries = true;
+        route.name = QStringLiteral("FIX");
+        route.bracketReason = utf8(kFixBracketReason);
+    }
+    return route;
+}
+
+MainShellWindow::OrderRoute MainShellWindow::currentOrderRoute() const
+{
+    // The FIX side reads the state the session last reported, which every handler here follows.
+    return describeOrderRoute(rithmicOrderPlantUp(rithmicSession), rithmicIdentityComplete(rithmicSession),
+                              fixSession && fixOnline);
+}
+
+void MainShellWindow::syncOrderEntryRoute()
+{
+    if (!orderEntryWindow)
+        return;
+    const OrderRoute route = currentOrderRoute();
+    const bool liveLocked = route.live && !route.routesEntries;
+    // setLiveAccount restyles the place button and the hint only when something changed.
+    orderEntryWindow->setLiveAccount(liveLocked, route.entryReason);
+    orderEntryWindow->setRoute(route.canBracket, route.bracketReason);
+}
+
+bool MainShellWindow::liveBrokerOnline() const
+{
+    return currentOrderRoute().live;
+}
+
+OrderRegistry& MainShellWindow::orderRegistry()
+{
+    if (!orderRegistryObject)
+        orderRegistryObject = new OrderRegistry(this);
+    return *orderRegistryObject;
+}
+
+void MainShellWindow::mirrorOrdersPanel(OrdersWindow* window)
+{
+    if (window && window->model())
+        connectRegistryMirror(orderRegistry(), *window->model());
+}
+
+qint64 MainShellWindow::takeClOrdNumber()
+{
+    if (clOrdNumberFile.isEmpty())
+        clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
+                          + utf8(kClOrdNumberFileName);
+    const QString& path = clOrdNumberFile;
+    if (!clOrdNumberLoaded) {
+        bool missing = false;
+        const std::optional<qint64> stored = readStoredClOrdNumber(path, &missing);
+        if (!stored && !missing) {
+            logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
+                      path.toStdString());
+            refuseForCounter(*this, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
+            return 0;
+        }
+        if (stored)
+            nextClOrdNumber = std::max(nextClOrdNumber, *stored);
+        clOrdNumberStoredUpTo = 0;
+        clOrdNumberLoaded = true;
+    }
+    if (nextClOrdNumber >= clOrdNumberStoredUpTo) {
+        const qint64 upTo = nextClOrdNumber + kClOrdNumberBlock;
+        QString error;
+        if (!writeStoredClOrdNumber(path, upTo, &error)) {
+            logFormat(LogLevel::Error, "ClOrdID counter: cannot write {}: {}", path.toStdString(),
+                      error.toStdString());
+            refuseForCounter(*this, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));
+            return 0;
+        }
+        clOrdNumberStoredUpTo = upTo;
+    }
+    return nextClOrdNumber++;
+}
+
+bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
+                                         double stopPrice, const QString& orderType, double tpPrice, double slPrice)
+{
+    if (refuseIfRiskLocked(QStringLiteral("Order ticket")))
+        return !liveBrokerOnline();
+    const std::optional<uint8_t> code = sideCode(side);
+    if (!code) {
+        logFormat(LogLevel::Warn, "Order ticket REFUSED (unknown side {}): {} {}", side.toStdString(), qty,
+                  symbol.toStdString());
+        if (!liveBrokerOnline())
+            refuseOnStatusLine(*this, translate(utf8(kBadSide)).arg(side), kRefusedMs);
+        return !liveBrokerOnline();
+    }
+    const bool isBuy = *code == 0;
+    if (refuseIfOverRiskCaps(symbol, isBuy, qty))
+        return !liveBrokerOnline();
+    const double price = limitPrice > 0 ? limitPrice : stopPrice;
+    // A ticket never reaches the paper book while a live route is attached.
+    if (liveBrokerOnline())
+        return false;
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    const bool market = orderType.compare(QStringLiteral("MARKET"), Qt::CaseInsensitive) == 0 || !(price > 0);
+    const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
+    // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
+    const double tickSize = paperTickSize(symbol);
+    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market,
+                                                                     stopEntry, tpPrice, slPrice, tickSize);
+    // A refused ticket never turns into another order; the trader is told why.
+    if (!placed)
+        showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
+    return true;
+}
+
+bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice,
+                                          double stopPrice, const QString& orderType, const QString& tif,
+                                          double tpPrice, double slPrice)
+{
+    const OrderRoute route = currentOrderRoute();
+    // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
+    if (!route.live)
+        return false;
+    if (tpPrice > 0 || slPrice > 0) {
+        SoundEngine::instance().play(SoundEvent::order_reject);
+        ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle),
+                                           utf8(kBracketToastBody).arg(symbol));
+        showStatus(*this, translate(utf8(kBracketStatus)), kBracketRefusedMs);
+        logFormat(LogLevel::Warn, "Order ticket REFUSED (bracket unsupported by route {}): {} {} {} tp={} sl={}",
+                  route.name.toStdString(), side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);
+        return true;
+    }
+    if (refuseIfRiskLocked(QStringLiteral("Broker order")))
+        return true;
+    const std::optional<uint8_t> sideValue = sideCode(side);
+    if (!sideValue) {
+        refuseOnStatusLine(*this, translate(utf8(kBadSide)).arg(side), kRefusedMs);
+        return true;
+    }
+    if (refuseIfOverRiskCaps(symbol, *sideValue == 0, qty))
+        return true;
+    // A control byte in a FIX field could smuggle in tags of its own; the engine refuses it too.
+    if (holdsControlBytes(symbol)) {
+        logFormat(LogLevel::Warn, "Order ticket REFUSED (control bytes in the symbol): {} {}", side.toStdString(),
+                  qty);
+        refuseOnStatusLine(*this, translate(utf8(kBadSymbol)).arg(symbol.simplified()), kRefusedMs);
+        return true;
+    }
+    const uint8_t type = orderTypeCode(orderType);
+    const uint8_t timeInForce = timeInForceCode(tif);
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
+    const qint64 n = takeClOrdNumber();
+    if (n <= 0)
+        return true;
+    const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
+    const QByteArray target = fixSession ? fixSession->config().targetCompId : QByteArray("BROKER");
+
+    std::optional<SubmitOrderResult> encoded;
+    try {
+        encoded.emplace(SubmitOrderResult::call(symbol.toUtf8(), *sideValue, double(qty), limitPrice, stopPrice, type,
+                                                timeInForce, uint64_t(n), sender, target, now, now));
+    } catch (const EngineError&) {
+        showStatus(*this, translate(utf8(kEngineUnavailable)), kRefusedMs);
+        return true;
+    }
+    const SubmitResultRecord& result = *encoded->result();
+    switch (result.status) {
+    case 0:
+        break;
+    case 1:
+        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected: duplicate request")), kRefusedMs);
+        return true;
+    case 2:
+        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected: invalid quantity or price")), kRefusedMs);
+        return true;
+    case 3:
+        refuseOnStatusLine(*this, translate(QStringLiteral("Order rejected by broker")), kRefusedMs);
+        return true;
+    case 4:
+        showStatus(*this, translate(utf8(kEngineUnavailable)), kRefusedMs);
+        return true;
+    default:
+        return true;
+    }
+    const QString clOrdId = result.cl_ord_id ? QString::fromUtf8(result.cl_ord_id, qsizetype(result.cl_ord_id_len))
+                                             : QString();
+    const QByteArray frame(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
+    const bool viaRithmic = rithmicOrderPlantUp(rithmicSession) && rithmicIdentityComplete(rithmicSession);
+    const bool sent = viaRithmic
+                          ? submitTicketOnRithmic(symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
+                                                  clOrdId)
+                          : fixSession && fixSession->sendOrderFrame(frame, clOrdId.toUtf8());
+    if (!sent) {
+        showStatus(*this, translate(utf8(kOffline)), kRefusedMs);
+        return true;
+    }
+    OrderRow row;
+    row.orderId = clOrdId;
+    row.symbol = symbol.toUpper();
+    row.side = *sideValue;
+    row.status = OrdersModel::PendingNew;
+    row.orderType = type;
+    row.timeInForce = timeInForce;
+    row.quantity = double(qty);
+    row.limitPrice = limitPrice;
+    row.stopPrice = stopPrice;
+    row.placedMs = QDateTime::currentMSecsSinceEpoch();
+    orderRegistry().append(row);
+    showStatus(*this, translate(utf8(kSubmitted)).arg(clOrdId), kSubmittedMs);
+    return true;
+}
+
+} // namespace veltrane
+
+namespace veltrane {
+
+bool MainShellWindow::submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice,
+                                            double stopPrice, quint8 type, quint8 timeInForce,
+                                            const QString& clOrdId)
+{
+    RithmicSession* session = rithmicSession;
+    const QString userTag = QStringLiteral("veltrane-%1").arg(nextRithmicTagNumber++);
+    const QJsonObject record = rithmicSubmitRecord(session->config(), symbol, side, qty, limitPrice, stopPrice, type,
+                                                   timeInForce, userTag);
+    rithmicTagToClOrdId.insert(userTag, clOrdId);
+    if (!session->handle()) {
+        session->setLastError(QString::fromUtf8(RithmicSession::kOfflineText));
+        rithmicTagToClOrdId.remove(userTag);
+        return false;
+    }
+    const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (json.isEmpty()) {
+        rithmicTagToClOrdId.remove(userTag);
+        return false;
+    }
+    if (veltrane_rithmic_submit_order(session->handle(), json.constData()) != 0) {
+        session->reportFfiError("veltrane_rithmic_submit_order");
+        rithmicTagToClOrdId.remove(userTag);
+        return false;
+    }
+    return true;
+}
+
+} // namespace veltrane

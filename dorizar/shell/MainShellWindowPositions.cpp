@@ -1,0 +1,230 @@
+// Live and paper position bookkeeping: the live fill book, the net quantity the risk caps
+// use, the open P&L of the daily-loss check and the ladders' session figures.
+
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "marketdata/Symbols.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
+#include "shell/ShellHelpers.h"
+#include "shell/TradeStats.h"
+#include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include <cmath>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kSimAccount[] = "SIM";
+constexpr char kTheoSource[] = "SIM_THEO";
+constexpr char kLiveBookUnsaved[] =
+    "I could not save the live positions to %1 (%2). If the terminal restarts now, it will not remember them "
+    "— check the broker's own position screen.";
+constexpr char kLiveBookUnreadable[] =
+    "I could not read the saved live positions in %1 (%2). I start without them — check the broker's own "
+    "position screen before trading.";
+
+PositionsModel* positionsModelOf(const QPointer<PositionsWindow>& window)
+{
+    return window ? window->model() : nullptr;
+}
+
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+QString resolvedLiveFillBookPath(const QString& configured)
+{
+    return configured.isEmpty() ? defaultLiveFillBookPath() : configured;
+}
+
+} // namespace
+
+void MainShellWindow::restoreLiveFillBook()
+{
+    const QString path = resolvedLiveFillBookPath(liveFillBookPath);
+    QString error;
+    liveFillBook = readLiveFillBook(path, &error);
+    if (!error.isEmpty()) {
+        logFormat(LogLevel::Error, "live fill book: cannot read {}: {}", path.toStdString(), error.toStdString());
+        showStatus(*this, translate(QString::fromUtf8(kLiveBookUnreadable)).arg(path, error), 8000);
+        return;
+    }
+    if (!liveFillBook.isEmpty())
+        logFormat(LogLevel::Info, "live fill book: {} live position(s) restored from {}", liveFillBook.size(),
+                  path.toStdString());
+    for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
+        reconcileLivePosition(it.key());
+}
+
+bool MainShellWindow::saveLiveFillBook()
+{
+    const QString path = resolvedLiveFillBookPath(liveFillBookPath);
+    QString error;
+    if (writeLiveFillBook(path, liveFillBook, &error))
+        return true;
+    logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
+    showStatus(*this, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
+    return false;
+}
+
+void MainShellWindow::reconcileLivePosition(const QString& symbol)
+{
+    PositionsModel* model = positionsModelOf(positionsWindow);
+    if (!model)
+        return;
+    const QString key = symbol.toUpper();
+    const LiveBookEntry entry = liveFillBook.value(key);
+    const int row = model->applyBrokerPosition(key, entry.qty, entry.avgPrice, pointValueFor(key),
+                                               entry.hasBrokerPnl, entry.brokerPnl);
+    if (row == -2)
+        logFormat(LogLevel::Warn,
+                  "Positions panel already holds a PAPER row for {} — the live broker position ({} @ {}) is "
+                  "tracked for risk but not shown",
+                  key.toStdString(), entry.qty, entry.avgPrice);
+}
+
+int MainShellWindow::netPositionQty(const QString& symbol) const
+{
+    const QString key = symbol.toUpper();
+    int total = liveFillBook.value(key).qty;
+    if (paperEngine)
+        total += paperEngine->positionFor(key).qty;
+    if (optionsPaperEngine)
+        total += optionsPaperEngine->positionFor(key).qty;
+    return total;
+}
+
+double MainShellWindow::liveMarkPrice(const QString& key) const
+{
+    if (PositionsModel* model = positionsModelOf(positionsWindow)) {
+        const int row = model->rowForSymbol(key);
+        if (row >= 0 && model->row(row).brokerFed && model->row(row).mark > 0)
+            return model->row(row).mark;
+    }
+    return lastTradePrices.value(key);
+}
+
+double MainShellWindow::aggregateOpenPnl() const
+{
+    double total = 0.0;
+    if (PositionsModel* model = positionsModelOf(positionsWindow)) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const PositionRow& position = model->row(row);
+            if (!position.brokerFed && position.hasPnl)
+                total += finiteOrZero(position.openPnl);
+        }
+    }
+    // Live rows are counted from the live fill book, which also holds what the table hides.
+    for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it) {
+        if (it->hasBrokerPnl) {
+            total += finiteOrZero(it->brokerPnl);
+            continue;
+        }
+        const double mark = liveMarkPrice(it.key());
+        if (it->qty != 0 && it->avgPrice > 0 && mark > 0)
+            total += finiteOrZero(pointValueFor(it.key()) * (mark - it->avgPrice) * it->qty);
+    }
+    return total;
+}
+
+double MainShellWindow::todaySimPnl() const
+{
+    const int64_t since = tradeDayStartMs();
+    TradeFilter filter;
+    filter.includeOpen = false;
+    double total = 0.0;
+    for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
+        if (trade.closeMs >= since && isSimulatedAccount(trade.account))
+            total += finiteOrZero(trade.netPnl);
+    }
+    return total;
+}
+
+MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(const QString& symbol) const
+{
+    OpenPositionSnapshot snapshot;
+    if (symbol.isEmpty())
+        return snapshot;
+    const QString key = symbol.toUpper();
+    const auto live = liveFillBook.constFind(key);
+    if (live != liveFillBook.cend() && live->qty != 0) {
+        snapshot.hasPosition = true;
+        snapshot.qty = live->qty;
+        if (live->hasBrokerPnl) {
+            snapshot.pnl = live->brokerPnl;
+            snapshot.hasPnl = true;
+            return snapshot;
+        }
+        const double mark = liveMarkPrice(key);
+        if (mark > 0 && live->avgPrice > 0) {
+            snapshot.pnl = pointValueFor(key) * (mark - live->avgPrice) * live->qty;
+            snapshot.hasPnl = true;
+        }
+        return snapshot;
+    }
+    PositionsModel* model = positionsModelOf(positionsWindow);
+    const int index = model ? model->rowForSymbol(key) : -1;
+    if (index < 0)
+        return snapshot;
+    const PositionRow& row = model->row(index);
+    snapshot.qty = row.quantity;
+    snapshot.hasPosition = row.quantity != 0;
+    if (row.quantity == 0)
+        return snapshot;
+    snapshot.hasPnl = row.hasPnl;
+    snapshot.pnl = row.hasPnl ? row.openPnl : 0.0;
+    const double last = lastTradePrices.value(key);
+    if (row.optionKind == 0 && row.averagePrice > 0 && row.pointValue > 0 && last > 0) {
+        snapshot.pnl = (last - row.averagePrice) * row.quantity * row.pointValue;
+        snapshot.hasPnl = true;
+    }
+    return snapshot;
+}
+
+void MainShellWindow::pushDomSessionStats()
+{
+    const int64_t since = tradeDayStartMs();
+    const auto push = [&](DomV2Window* ladder) {
+        if (!ladder || ladder->symbol().isEmpty())
+            return;
+        const OpenPositionSnapshot snapshot = openPositionSnapshot(ladder->symbol());
+        SessionStatsRequest request;
+        request.symbol = ladder->symbol();
+        request.sinceMs = since;
+        request.account = QString::fromLatin1(kSimAccount);
+        request.excludedFillSource = QString::fromLatin1(kTheoSource);
+        request.hasPosition = snapshot.hasPosition;
+        request.hasOpenPnl = snapshot.hasPnl;
+        request.openPnl = snapshot.pnl;
+        request.openQty = snapshot.qty;
+        ladder->setSessionStats(tradeStatsFor(request));
+    };
+    push(domV2Window.data());
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (entry.kind == QLatin1String("domV2"))
+            push(qobject_cast<DomV2Window*>(entry.window.data()));
+    }
+}
+
+void MainShellWindow::noteLastTradePrice(const QString& symbol, double price)
+{
+    if (symbol.isEmpty() || !std::isfinite(price) || price <= 0)
+        return;
+    lastTradePrices.insert(symbol.toUpper(), price);
+}
+
+double MainShellWindow::paperTickSize(const QString& symbol)
+{
+    return futuresTickSize(symbol);
+}
+
+} // namespace veltrane

@@ -1,0 +1,183 @@
+#include "shell/PositionBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <cmath>
+#include <utility>
+#include <cstdlib>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+
+std::function<int64_t()>& tradeDayClock()
+{
+    static std::function<int64_t()> clock;
+    return clock;
+}
+
+QTimeZone newYorkZone()
+{
+    static const QTimeZone zone(QByteArrayLiteral("America/New_York"));
+    return zone;
+}
+
+} // namespace
+
+void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int qty, double price)
+{
+    if (!book || symbol.isEmpty() || qty < 1 || !std::isfinite(price) || price <= 0)
+        return;
+    const QString key = symbol.toUpper();
+    const auto found = book->constFind(key);
+    if (found != book->cend() && found->brokerOwned)
+        return;
+    const int c = found != book->cend() ? found->qty : 0;
+    const double a = found != book->cend() ? found->avgPrice : 0.0;
+    const int x = isBuy ? qty : -qty;
+    const int n = c + x;
+    if (n == 0) {
+        book->remove(key);
+        return;
+    }
+    double average = a;
+    if (c == 0 || (std::abs(c) < std::abs(x) && (c > 0) != (x > 0)))
+        average = price;
+    else if ((c > 0) == (x > 0))
+        average = (std::abs(x) * price + std::abs(c) * a) / std::abs(n);
+    book->insert(key, LiveBookEntry{n, average, 0.0, false, false});
+}
+
+bool isOptionLegSymbol(const QString& symbol)
+{
+    return symbol.contains(QLatin1String("_CALL_")) || symbol.contains(QLatin1String("_PUT_"));
+}
+
+QByteArray liveFillBookJson(const LiveFillBook& book)
+{
+    QJsonArray entries;
+    for (auto it = book.cbegin(); it != book.cend(); ++it) {
+        entries.append(QJsonObject{{QStringLiteral("symbol"), it.key()},
+                                   {QStringLiteral("qty"), it->qty},
+                                   {QStringLiteral("avgPrice"), it->avgPrice},
+                                   {QStringLiteral("brokerPnl"), it->brokerPnl},
+                                   {QStringLiteral("hasBrokerPnl"), it->hasBrokerPnl},
+                                   {QStringLiteral("brokerOwned"), it->brokerOwned}});
+    }
+    const QJsonObject root{{QStringLiteral("version"), kFormatVersion}, {QStringLiteral("positions"), entries}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok)
+{
+    LiveFillBook book;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    const bool readable = error.error == QJsonParseError::NoError && document.isObject()
+                          && document.object().value(QStringLiteral("positions")).isArray();
+    if (ok)
+        *ok = readable;
+    if (!readable)
+        return book;
+    for (const QJsonValue& value : document.object().value(QStringLiteral("positions")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString key = entry.value(QStringLiteral("symbol")).toString().trimmed().toUpper();
+        const double qty = entry.value(QStringLiteral("qty")).toDouble();
+        const double average = entry.value(QStringLiteral("avgPrice")).toDouble();
+        const double brokerPnl = entry.value(QStringLiteral("brokerPnl")).toDouble();
+        // A position that does not read cleanly is left out rather than guessed.
+        if (key.isEmpty() || qty == 0 || qty != std::trunc(qty) || std::abs(qty) > std::numeric_limits<int>::max()
+            || !std::isfinite(average) || average <= 0 || !std::isfinite(brokerPnl))
+            continue;
+        book.insert(key, LiveBookEntry{int(qty), average, brokerPnl,
+                                       entry.value(QStringLiteral("hasBrokerPnl")).toBool(),
+                                       entry.value(QStringLiteral("brokerOwned")).toBool()});
+    }
+    return book;
+}
+
+bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.write(liveFillBookJson(book));
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+LiveFillBook readLiveFillBook(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    bool ok = false;
+    LiveFillBook book = liveFillBookFromJson(file.readAll(), &ok);
+    if (!ok && error)
+        *error = QStringLiteral("the file is not a live position book");
+    return book;
+}
+
+QString defaultLiveFillBookPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+           + QStringLiteral("/live_fill_book.json");
+}
+
+QDate newYorkTradeDate(const QDateTime& moment)
+{
+    const QTimeZone zone = newYorkZone();
+    const QDateTime local = zone.isValid() ? moment.toTimeZone(zone) : moment.toLocalTime();
+    return local.time().hour() >= 18 ? local.date().addDays(1) : local.date();
+}
+
+int64_t tradeDayStartMs(int64_t nowMs)
+{
+    const QDate tradeDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC));
+    const QTimeZone zone = newYorkZone();
+    const QDateTime start = zone.isValid() ? QDateTime(tradeDate.addDays(-1), QTime(18, 0), zone)
+                                           : QDateTime(tradeDate.addDays(-1), QTime(18, 0));
+    return start.toMSecsSinceEpoch();
+}
+
+int64_t tradeDayStartMs()
+{
+    return tradeDayStartMs(tradeDayNowMs());
+}
+
+void setTradeDayClock(std::function<int64_t()> clock)
+{
+    tradeDayClock() = std::move(clock);
+}
+
+int64_t tradeDayNowMs()
+{
+    const auto& clock = tradeDayClock();
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace veltrane

@@ -1,0 +1,57 @@
+// The shell's live fill book (live positions built from live fills) and the trade-day
+// clock the risk and statistics code share. Plain functions, GUI thread.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace veltrane {
+
+// One live position of the live fill book.
+struct LiveBookEntry {
+    int qty = 0;  // never 0: a flat symbol has no entry
+    double avgPrice = 0.0;
+    double brokerPnl = 0.0;
+    bool hasBrokerPnl = false;
+    // Mirrors the broker's own report: fills never change it.
+    bool brokerOwned = false;
+
+    friend bool operator==(const LiveBookEntry&, const LiveBookEntry&) = default;
+};
+using LiveFillBook = QHash<QString, LiveBookEntry>;
+
+// Applies one live fill to the book, keyed by the upper-cased symbol. Nothing happens for a
+// missing book, an empty symbol, a quantity below 1 or an unreadable price not above 0.
+void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int qty, double price);
+
+// "ES_CALL_5000", "SPY_PUT_450"; letter case is kept.
+bool isOptionLegSymbol(const QString& symbol);
+
+// The book as a JSON document and back. Entries that do not read cleanly are dropped.
+QByteArray liveFillBookJson(const LiveFillBook& book);
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok = nullptr);
+// Writes the whole book (temp file, flush, rename); false when the old file stayed.
+bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error = nullptr);
+// The saved book of the last run; empty when there is none. `error` is set when a file
+// exists but cannot be read back.
+LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr);
+// "live_fill_book.json" in the application's data folder.
+QString defaultLiveFillBookPath();
+
+// The trade date of a moment in "America/New_York": its calendar date before 18:00, the
+// next date from 18:00 on; local time when the zone is unavailable.
+QDate newYorkTradeDate(const QDateTime& moment);
+// 18:00 New York of the calendar day before the trade date of `nowMs`.
+int64_t tradeDayStartMs(int64_t nowMs);
+// The same for the current moment of the trade-day clock.
+int64_t tradeDayStartMs();
+// The trade-day clock's now (epoch ms); tests pin it, an empty function unpins it.
+void setTradeDayClock(std::function<int64_t()> clock);
+int64_t tradeDayNowMs();
+
+} // namespace veltrane

@@ -1,0 +1,124 @@
+// A ticket order on the live route over a real socket: the shell's FIX session logs on
+// to the scripted acceptor on 127.0.0.1, the ticket's order goes out as one
+// NewOrderSingle, and the acceptor's execution reports move the row, reach the journal
+// under "LIVE" and end with the spoken fill.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "fix/FixSession.h"
+#include "journal/TradeStore.h"
+#include "shell/OrderRegistry.h"
+#include "voice/SquawkEngine.h"
+
+#include "FixAcceptor.h"
+#include "ShellTestSupport.h"
+
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+class LiveOrderRoadTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        SoundEngine::instance().clearPlayed();
+        TradeStore::instance().clearTradesForTests();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->inBackgroundProbe = [] { return false; };
+        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        ASSERT_TRUE(acceptor.listen());
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    void goOnline()
+    {
+        FixSessionConfig config;
+        config.port = acceptor.port();
+        config.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
+        config.heartBtIntSecs = 30;
+        shell->setupFixSession(config, true);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->fixOnline, 5000);
+    }
+
+    const OrderRow* row() const { return shell->orderRegistry().find(QStringLiteral("veltrane-000001")); }
+    static bool played(SoundEvent event) { return SoundEngine::instance().playedEvents().contains(event); }
+
+    QTemporaryDir dir;
+    testing::FixAcceptor acceptor;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
+{
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const testing::Inbound order = *acceptor.last("D");
+    EXPECT_EQ(order.value(11), QByteArray("veltrane-000001")) << "the first number of a fresh counter";
+    EXPECT_EQ(order.value(49), QByteArray("VELTRANE"));
+    EXPECT_EQ(order.value(56), QByteArray("BROKER"));
+    EXPECT_EQ(order.seqNum, acceptor.last("A")->seqNum + 1) << "the session's own MsgSeqNum";
+    EXPECT_EQ(acceptor.count("D"), 1);
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(row()->status, OrdersModel::PendingNew);
+    EXPECT_EQ(row()->symbol, QStringLiteral("ES"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Order submitted: veltrane-000001"));
+
+    acceptor.sendExecutionReport("veltrane-000001", '0', '0', 0, 0, 0, 0);
+    QTRY_VERIFY(row() && row()->status == OrdersModel::Working);
+    EXPECT_TRUE(played(SoundEvent::order_working));
+
+    acceptor.sendExecutionReport("veltrane-000001", 'F', '1', 1, 5000, 1, 5000);
+    QTRY_COMPARE(shell->liveFillBook.value(QStringLiteral("ES")).qty, 1);
+    TradeFilter filter;
+    filter.includeOpen = true;
+    const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
+    ASSERT_EQ(trades.size(), 1);
+    EXPECT_TRUE(trades[0].book == QLatin1String("LIVE") || trades[0].account == QLatin1String("LIVE"));
+    EXPECT_EQ(row()->status, OrdersModel::Partial);
+
+    const int calloutsBefore = int(SquawkEngine::instance().tradeCallouts().size());
+    acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);
+    QTRY_COMPARE(row(), nullptr);
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
+    const QList<SquawkEngine::TradeCallout> spoken = SquawkEngine::instance().tradeCallouts().mid(calloutsBefore);
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].kind, QStringLiteral("fill"));
+    EXPECT_EQ(spoken[0].qty, 2);
+    EXPECT_DOUBLE_EQ(spoken[0].price, 5000.5);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
+{
+    goOnline();
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ESZ5"), QStringLiteral("SELL"), 1, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    testing::ExecReport reject;
+    reject.clOrdId = "veltrane-000001";
+    reject.execType = '8';
+    reject.ordStatus = '8';
+    reject.text = "price out of band";
+    acceptor.sendExecutionReport(reject);
+    QTRY_COMPARE(row(), nullptr);
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
+    EXPECT_EQ(SquawkEngine::instance().tradeCallouts().last().line, QStringLiteral("Rejected — ESZ5."));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,225 @@
+// The order ticket's routing: the route query, the ticket's route state, which receiver
+// takes a ticket, the stored ClOrdID counter and the refusals before anything is encoded.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "brokers/RithmicSession.h"
+#include "fix/FixSession.h"
+#include "shell/OrderRegistry.h"
+#include "zorevav/OrderEntryWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+class OrderRoutingTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        SoundEngine::instance().clearPlayed();
+        shell = makeShell();
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<MainShellWindow> makeShell()
+    {
+        auto made = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        made->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        return made;
+    }
+
+    // The route as the shell sees it: the session reported Online (no acceptor behind it).
+    void reportOnline()
+    {
+        shell->setupFixSession(FixSessionConfig{}, false);
+        emit shell->fixSession->stateChanged(FixSession::Online);
+    }
+
+    bool routeToBroker(const QString& symbol, double tp = 0, double sl = 0)
+    {
+        return shell->routeTicketToBroker(symbol, QStringLiteral("BUY"), 2, 5000, 0, QStringLiteral("LIMIT"),
+                                          QStringLiteral("DAY"), tp, sl);
+    }
+
+    QByteArray counterFile() const
+    {
+        QFile file(shell->clOrdNumberFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString statusLine() const { return shell->statusBar()->currentMessage(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(OrderRoutingTest, RouteFollowsTheSessionsThatAreUp)
+{
+    struct Case {
+        const char* name;
+        bool rithmicPlant, rithmicIdentity, fix;
+        bool live, canBracket, routesEntries;
+        const char* routeName;
+    };
+    const Case cases[] = {
+        {"nothing up", false, false, false, false, true, false, ""},
+        {"FIX online", false, false, true, true, false, true, "FIX"},
+        {"Rithmic ready", true, true, false, true, true, false, "Rithmic"},
+        {"Rithmic wins over FIX", true, true, true, true, true, false, "Rithmic"},
+        {"Rithmic plant up, identity incomplete", true, false, false, false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MainShellWindow::OrderRoute route =
+            MainShellWindow::describeOrderRoute(c.rithmicPlant, c.rithmicIdentity, c.fix);
+        EXPECT_EQ(route.live, c.live);
+        EXPECT_EQ(route.canBracket, c.canBracket);
+        EXPECT_EQ(route.routesEntries, c.routesEntries);
+        EXPECT_EQ(route.name, QString::fromUtf8(c.routeName));
+        EXPECT_EQ(route.bracketReason.isEmpty(), c.canBracket);
+        EXPECT_EQ(route.entryReason.isEmpty(), !(c.live && !c.routesEntries));
+        for (const QString& reason : {route.bracketReason, route.entryReason}) {
+            EXPECT_FALSE(reason.contains(QStringLiteral("rithmic"), Qt::CaseInsensitive));
+            EXPECT_FALSE(reason.contains(QStringLiteral("FIX")));
+        }
+    }
+}
+
+TEST_F(OrderRoutingTest, TicketLosesItsBracketFieldsWhileTheFixRouteIsAttached)
+{
+    auto* ticket = new OrderEntryWindow(nullptr, shell.get());
+    shell->orderEntryWindow = ticket;
+    shell->syncOrderEntryRoute();
+    EXPECT_TRUE(ticket->bracketFieldsEnabled());
+
+    reportOnline();
+    EXPECT_FALSE(ticket->bracketFieldsEnabled());
+    EXPECT_EQ(ticket->takeProfitBox()->toolTip(), MainShellWindow::describeOrderRoute(false, false, true).bracketReason);
+    EXPECT_FALSE(ticket->liveAccountAttached()) << "the FIX route carries the ticket's entries";
+
+    emit shell->fixSession->stateChanged(FixSession::Reconnecting);
+    EXPECT_TRUE(ticket->bracketFieldsEnabled());
+}
+
+TEST_F(OrderRoutingTest, PaperTicketNeverReachesTheEncoderOrTheBrokerSession)
+{
+    shell->setupFixSession(FixSessionConfig{}, false);
+    EXPECT_TRUE(shell->routeTicketToPaper(QStringLiteral("ESZ5"), QStringLiteral("BUY"), 2, 5000, 0,
+                                          QStringLiteral("LIMIT"), 0, 0));
+    EXPECT_FALSE(routeToBroker(QStringLiteral("ESZ5")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(statusLine(), QStringLiteral("Broker session offline — order not sent"));
+    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile)) << "no ClOrdID number was taken";
+    EXPECT_EQ(shell->orderRegistry().count(), 0);
+}
+
+TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRuns)
+{
+    EXPECT_EQ(shell->takeClOrdNumber(), 1);
+    EXPECT_EQ(shell->takeClOrdNumber(), 2);
+    const qint64 stored = counterFile().trimmed().toLongLong();
+    EXPECT_GT(stored, 2) << "the file covers every number handed out";
+
+    shell = makeShell();
+    EXPECT_EQ(shell->takeClOrdNumber(), stored) << "the next run starts above every number the last one could use";
+}
+
+TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
+{
+    struct Case {
+        const char* name;
+        bool damaged;  // else unwritable
+        const char* text;
+    };
+    const Case cases[] = {
+        {"damaged store", true, "cannot be read"},
+        {"store cannot be written", false, "could not save the order-number counter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell = makeShell();
+        if (c.damaged) {
+            QFile file(shell->clOrdNumberFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a number\n");
+        } else {
+            // A plain file where the folder should be: nothing can be written below it.
+            QFile blocker(dir.filePath(QStringLiteral("blocker")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            shell->clOrdNumberFile = dir.filePath(QStringLiteral("blocker/clordid_seq.dat"));
+        }
+        EXPECT_EQ(shell->takeClOrdNumber(), 0);
+        EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
+        EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
+        if (c.damaged)
+            EXPECT_EQ(counterFile(), QByteArray("not a number\n")) << "the damaged file is left for the user";
+    }
+}
+
+TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncoded)
+{
+    reportOnline();
+    EXPECT_TRUE(routeToBroker(QStringLiteral("ES\u0001" "54=2")));
+    EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
+    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::order_reject));
+    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile));
+    EXPECT_EQ(shell->orderRegistry().count(), 0);
+}
+
+TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
+{
+    // Reported Online, but the session itself never logged on: it refuses the frame.
+    reportOnline();
+    EXPECT_TRUE(routeToBroker(QStringLiteral("ESZ5")));
+    EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — order not sent"));
+    EXPECT_EQ(shell->orderRegistry().count(), 0);
+    EXPECT_EQ(shell->takeClOrdNumber(), 2) << "the refused order's number stays consumed";
+}
+
+TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNumbered)
+{
+    reportOnline();
+    EXPECT_TRUE(routeToBroker(QStringLiteral("ESZ5"), 5010, 4990));
+    EXPECT_EQ(statusLine(),
+              QStringLiteral("Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed"));
+    EXPECT_TRUE(logged("Order ticket REFUSED (bracket unsupported by route FIX): BUY 2 ESZ5 tp=5010 sl=4990"));
+    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile));
+}
+
+TEST_F(OrderRoutingTest, RithmicSessionWithoutAHandleNeverAttachesAndIsDroppedBySetup)
+{
+    RithmicSessionConfig config;
+    config.account_id = QStringLiteral("A1");
+    config.fcm_id = QStringLiteral("F1");
+    config.ib_id = QStringLiteral("I1");
+    QPointer<RithmicSession> session = new RithmicSession(config, nullptr, shell.get());
+    shell->rithmicSession = session;
+    EXPECT_FALSE(shell->currentOrderRoute().live) << "no handle, no order plant";
+    EXPECT_FALSE(shell->liveBrokerOnline());
+
+    shell->setupRithmicSession(config);
+    EXPECT_EQ(shell->rithmicSession, nullptr);
+    EXPECT_TRUE(logged("RithmicSession: integration disabled (ISV approval pending) -- not connecting"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(session.isNull());
+}
+
+} // namespace
+} // namespace veltrane

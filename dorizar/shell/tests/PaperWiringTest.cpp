@@ -1,0 +1,220 @@
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "panels/options/StrategyBuilderWindow.h"
+#include "paper/PaperZorevavEngine.h"
+#include "shell/SymbolClassification.h"
+#include "ui/ToastManager.h"
+#include "ui/UiPrefs.h"
+#include "voice/SquawkEngine.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+namespace veltrane {
+namespace {
+
+class PaperWiringTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        SoundEngine::instance().clearPlayed();
+        SquawkEngine::instance().clearCallouts();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Fill)
+                toasts.append(text);
+        });
+        shell->inBackgroundProbe = [] { return false; };
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        TradeStore::instance().clearTradesForTests();
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    // A paper book with a last print of ES at 5000, so market orders fill at once.
+    PaperZorevavEngine* bookWithPrint()
+    {
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        book->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+        return book;
+    }
+
+    QStringList toasts;
+};
+
+TEST_F(PaperWiringTest, TheBookIsMadeOnceAndWiredOnce)
+{
+    PaperZorevavEngine* first = shell->ensurePaperEngine();
+    EXPECT_EQ(shell->ensurePaperEngine(), first);
+    first->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+    first->placeOrder(QStringLiteral("ES"), true, 1, 0, true, 0, 0, 0.25, 0);
+    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(PaperWiringTest, EachKindOfFillHasItsSoundSpeechAndToast)
+{
+    struct Case {
+        const char* name;
+        QString kind;
+        bool child;
+        SoundEvent sound;
+        QString callout;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"bracket stop", QStringLiteral("STP"), true, SoundEvent::order_stop_hit, QStringLiteral("stop"),
+         QStringLiteral("Paper stop-out — SELL 1 ES @ 4990.00")},
+        {"bracket target", QStringLiteral("LMT"), true, SoundEvent::order_target_hit, QStringLiteral("target"),
+         QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
+        {"stop entry is a plain fill", QStringLiteral("STP"), false, SoundEvent::order_fill, QStringLiteral("flat"),
+         QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
+    };
+    for (const Case& c : cases) {
+        SoundEngine::instance().clearPlayed();
+        SquawkEngine::instance().clearCallouts();
+        toasts.clear();
+        shell->onPaperFilled(QStringLiteral("ES"), false, 1, 4990.0, c.kind, c.child);
+        EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{c.sound}) << c.name;
+        ASSERT_EQ(SquawkEngine::instance().tradeCallouts().size(), 1) << c.name;
+        EXPECT_EQ(SquawkEngine::instance().tradeCallouts().first().kind, c.callout) << c.name;
+        EXPECT_EQ(toasts, QStringList{c.toast}) << c.name;
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("PAPER FILL  SELL 1 ES @ 4990.00")) << c.name;
+    }
+}
+
+TEST_F(PaperWiringTest, AFlatteningFillSpeaksTheResultInTicksPerContract)
+{
+    PaperZorevavEngine* book = bookWithPrint();
+    // Long 2 at 5000.125; sell 2 at 5000.625: 1.0 point in total, 2 ticks a contract.
+    book->placeOrder(QStringLiteral("ES"), true, 2, 0, true, 0, 0, 0.25, 0);
+    SquawkEngine::instance().clearCallouts();
+    book->onReplayTrade(QStringLiteral("ES"), 5000.75, 1, true);
+    book->placeOrder(QStringLiteral("ES"), false, 2, 0, true, 0, 0, 0.25, 0);
+    const QList<SquawkEngine::TradeCallout> calls = SquawkEngine::instance().tradeCallouts();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().kind, QStringLiteral("flat"));
+    EXPECT_DOUBLE_EQ(calls.first().ticksPerContract, 2.0);
+}
+
+TEST_F(PaperWiringTest, AFillThatLeavesAPositionSpeaksTheRemainingSizeAtTheAverage)
+{
+    PaperZorevavEngine* book = bookWithPrint();
+    book->placeOrder(QStringLiteral("ES"), true, 3, 0, true, 0, 0, 0.25, 0);
+    SquawkEngine::instance().clearCallouts();
+    book->placeOrder(QStringLiteral("ES"), false, 1, 0, true, 0, 0, 0.25, 0);
+    const SquawkEngine::TradeCallout call = SquawkEngine::instance().tradeCallouts().value(0);
+    EXPECT_EQ(call.kind, QStringLiteral("fill"));
+    EXPECT_EQ(call.qty, 2);
+    EXPECT_DOUBLE_EQ(call.price, 5000.125);
+    EXPECT_DOUBLE_EQ(call.tick, 0.25);
+}
+
+TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLadders)
+{
+    shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
+    auto* matching = new DomV2Window(nullptr, shell.get());
+    matching->setSymbol(QStringLiteral("esz5"));
+    auto* other = new DomV2Window(nullptr, shell.get());
+    other->setSymbol(QStringLiteral("ES"));
+
+    shell->onPaperFilled(QStringLiteral("ESZ5"), true, 2, 5000.25, QStringLiteral("MKT"), false);
+    shell->onPaperFilled(QStringLiteral("ESZ5"), true, 1, 0.0, QStringLiteral("MKT"), false);
+
+    PositionsModel* model = shell->positionsWindow->model();
+    ASSERT_GE(model->rowForSymbol(QStringLiteral("ESZ5")), 0);
+    EXPECT_EQ(model->row(model->rowForSymbol(QStringLiteral("ESZ5"))).quantity, 2);
+    ASSERT_EQ(matching->rowFlashes().size(), 1) << "a fill at price 0 marks nothing";
+    EXPECT_DOUBLE_EQ(matching->rowFlashes().front().price, 5000.25);
+    EXPECT_TRUE(other->rowFlashes().empty());
+    const QList<JournalTrade> trades = TradeStore::instance().trades(TradeFilter{});
+    ASSERT_EQ(trades.size(), 1);
+    EXPECT_EQ(trades.first().account, QStringLiteral("PAPER"));
+    EXPECT_TRUE(shell->liveFillBook.isEmpty());
+}
+
+TEST_F(PaperWiringTest, HiddenTradeModeLabelsDropPaperFromTheTexts)
+{
+    setHideTradeModeLabels(true);
+    shell->onPaperFilled(QStringLiteral("ES"), true, 1, 5000.0, QStringLiteral("STP"), true);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("FILL  BUY 1 ES @ 5000.00"));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Stop-out — BUY 1 ES @ 5000.00")});
+    setHideTradeModeLabels(false);
+}
+
+TEST_F(PaperWiringTest, BracketLegsGiveTheJournalItsPlannedStopAndTarget)
+{
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    book->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 5010.0, 4995.0, 0.25);
+    book->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+    const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
+    EXPECT_DOUBLE_EQ(trip.plannedStop, 4995.0);
+    EXPECT_DOUBLE_EQ(trip.plannedTarget, 5010.0);
+}
+
+TEST_F(PaperWiringTest, TheChartShowsTheBookOfItsSymbolAndItsContracts)
+{
+    shell->chartCanvas = new ChartCanvasV3(nullptr, shell.get());
+    shell->chartCanvas->setSymbol(QStringLiteral("ES"));
+    EXPECT_TRUE(shell->matchesChartSymbol(QStringLiteral("esz5")));
+    EXPECT_TRUE(shell->matchesChartSymbol(QStringLiteral("ES")));
+    EXPECT_FALSE(shell->matchesChartSymbol(QStringLiteral("NQ")));
+    EXPECT_FALSE(shell->matchesChartSymbol(QStringLiteral("ESTC"))) << "a bare prefix is another market";
+    shell->chartCanvas->setSymbol(QStringLiteral("ESZ5"));
+    EXPECT_FALSE(shell->matchesChartSymbol(QStringLiteral("ES")));
+}
+
+TEST_F(PaperWiringTest, TheHedgingSwitchFlipsBothBooksAndTheSetting)
+{
+    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    shell->setPaperHedging();
+    EXPECT_TRUE(paperHedgingAllowed());
+    EXPECT_TRUE(shell->paperEngine->hedgingAllowed());
+    EXPECT_TRUE(options->hedgingAllowed());
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QStringLiteral("Hedging ON — every entry stands alone with its own bracket (account-wide)"));
+    shell->setPaperHedging();
+    EXPECT_FALSE(paperHedgingAllowed());
+    EXPECT_FALSE(options->hedgingAllowed());
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Hedging OFF")));
+}
+
+TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
+{
+    // The leg's root as stripFuturesMonthCode gives it is the whole leg symbol.
+    QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("SPY_PUT_450 = 0.65"));
+    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    shell->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
+    const QString leg = QStringLiteral("SPY_PUT_450");
+    shell->optionsPaperSymbols.append(leg);
+    shell->strategyBuilderWindow->chainMids.insert(leg, 4.35);
+
+    shell->onPaperOptionFill(leg, true, 2, 4.35, QStringLiteral("LMT"), false);
+    const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
+    ASSERT_EQ(trip.entryFills.size(), 1);
+    EXPECT_EQ(trip.entryFills.first().source, QStringLiteral("SIM_THEO"));
+    EXPECT_DOUBLE_EQ(trip.entryFills.first().fee, 1.3);
+    EXPECT_EQ(trip.entryFills.first().feeSource, 2);
+    EXPECT_DOUBLE_EQ(trip.entryFills.first().intentPrice, 4.35);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("PAPER FILL  BUY 2 SPY_PUT_450 @ 4.35 (chain mid)"));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Paper fill — BUY 2 SPY_PUT_450 @ 4.35")});
+    EXPECT_TRUE(options->ordersFor(leg).isEmpty());
+    EXPECT_FALSE(shell->optionsPaperSymbols.contains(leg)) << "a flat leg with no orders is dropped";
+    EXPECT_FALSE(shell->strategyBuilderWindow->chainMids.contains(leg));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,380 @@
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/WinShell.h"
+#include "shell/PositionBook.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+struct BookFill {
+    const char* symbol;
+    bool buy;
+    int qty;
+    double price;
+};
+
+TEST(LiveFillBookTest, FillsBuildTheNetPositionAndItsAverage)
+{
+    struct Case {
+        const char* name;
+        std::vector<BookFill> fills;
+        LiveBookEntry start;  // qty 0: no entry before the fills
+        int qty;              // 0: no entry after
+        double average;
+    };
+    const Case cases[] = {
+        {"opening", {{"ES", true, 2, 5000}}, {}, 2, 5000},
+        {"adding averages", {{"ES", true, 2, 5000}, {"ES", true, 2, 5002}}, {}, 4, 5001},
+        {"closing removes", {{"ES", true, 2, 5000}, {"ES", true, 2, 5002}, {"ES", false, 4, 5003}}, {}, 0, 0},
+        {"through zero takes the fill price", {{"ES", true, 2, 5000}, {"ES", false, 5, 5010}}, {}, -3, 5010},
+        {"reducing keeps the average", {{"ES", false, 1, 5010}}, {4, 5001}, 3, 5001},
+        {"broker-owned is left alone", {{"ES", true, 3, 5010}}, {3, 5000, 0, false, true}, 3, 5000},
+        {"quantity 0 books nothing", {{"ES", true, 0, 5000}}, {}, 0, 0},
+        {"price 0 books nothing", {{"ES", true, 1, 0}}, {}, 0, 0},
+        {"letter case shares one entry", {{"es", true, 1, 5000}, {"ES", true, 1, 5000}}, {}, 2, 5000},
+    };
+    for (const Case& c : cases) {
+        LiveFillBook book;
+        if (c.start.qty != 0)
+            book.insert(QStringLiteral("ES"), c.start);
+        for (const BookFill& f : c.fills)
+            applyFillToBook(&book, QString::fromLatin1(f.symbol), f.buy, f.qty, f.price);
+        if (c.qty == 0) {
+            EXPECT_TRUE(book.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(book.size(), 1) << c.name;
+        EXPECT_EQ(book.value(QStringLiteral("ES")).qty, c.qty) << c.name;
+        EXPECT_DOUBLE_EQ(book.value(QStringLiteral("ES")).avgPrice, c.average) << c.name;
+    }
+    applyFillToBook(nullptr, QStringLiteral("ES"), true, 1, 1.0);
+}
+
+TEST(LiveFillBookTest, OptionLegSymbolsAreMarkedByCallOrPutInUpperCase)
+{
+    EXPECT_TRUE(isOptionLegSymbol(QStringLiteral("ES_CALL_5000")));
+    EXPECT_TRUE(isOptionLegSymbol(QStringLiteral("SPY_PUT_450")));
+    EXPECT_FALSE(isOptionLegSymbol(QStringLiteral("es_call_5000")));
+    EXPECT_FALSE(isOptionLegSymbol(QStringLiteral("ESZ5")));
+}
+
+TEST(LiveFillBookTest, JsonKeepsEveryFieldAndDropsDamagedEntries)
+{
+    LiveFillBook book;
+    book.insert(QStringLiteral("ES"), LiveBookEntry{-3, 5010.25, 0, false, false});
+    book.insert(QStringLiteral("NQ"), LiveBookEntry{2, 18000.5, -125.0, true, true});
+    bool ok = false;
+    EXPECT_EQ(liveFillBookFromJson(liveFillBookJson(book), &ok), book);
+    EXPECT_TRUE(ok);
+
+    const QByteArray damaged = R"({"version":1,"positions":[{"symbol":"ES","qty":1.5,"avgPrice":5000},
+        {"symbol":"","qty":1,"avgPrice":5000},{"symbol":"nq","qty":-1,"avgPrice":18000}]})";
+    const LiveFillBook read = liveFillBookFromJson(damaged, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.value(QStringLiteral("NQ")).qty, -1);
+    liveFillBookFromJson("not json", &ok);
+    EXPECT_FALSE(ok);
+}
+
+QDateTime newYork(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone("America/New_York"));
+}
+
+TEST(TradeDayTest, TheTradeDayTurnsAt1800NewYork)
+{
+    struct Case {
+        const char* name;
+        QDateTime moment;
+        QDate tradeDate;
+    };
+    const Case cases[] = {
+        {"afternoon", newYork(2026, 8, 7, 17, 59), QDate(2026, 8, 7)},
+        {"evening", newYork(2026, 8, 7, 18, 0), QDate(2026, 8, 8)},
+        {"winter evening", newYork(2026, 1, 15, 18, 30), QDate(2026, 1, 16)},
+        {"UTC late night is New York evening", QDateTime(QDate(2026, 8, 7), QTime(22, 30), Qt::UTC),
+         QDate(2026, 8, 8)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(newYorkTradeDate(c.moment), c.tradeDate) << c.name;
+
+    EXPECT_EQ(tradeDayStartMs(newYork(2026, 8, 7, 12, 0).toMSecsSinceEpoch()),
+              newYork(2026, 8, 6, 18, 0).toMSecsSinceEpoch());
+    EXPECT_EQ(tradeDayStartMs(newYork(2026, 8, 7, 19, 0).toMSecsSinceEpoch()),
+              newYork(2026, 8, 7, 18, 0).toMSecsSinceEpoch());
+    // Across the spring change the start is still 18:00 local.
+    EXPECT_EQ(tradeDayStartMs(newYork(2026, 3, 9, 9, 0).toMSecsSinceEpoch()),
+              newYork(2026, 3, 8, 18, 0).toMSecsSinceEpoch());
+}
+
+class PositionBookShellTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        shell->inBackgroundProbe = [this] { return background; };
+        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int) {
+            notifications.append(title + QStringLiteral(" | ") + body);
+            return notificationsWork;
+        });
+        shell->trayBalloon = [this](const QString& title, const QString& body, int, int ms) {
+            balloons.append(QStringLiteral("%1 | %2 | %3").arg(title, body).arg(ms));
+        };
+    }
+
+    void TearDown() override
+    {
+        WinShell::instance().setToastSender({});
+        setTradeDayClock({});
+        TradeStore::instance().clearTradesForTests();
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    PositionsModel* givePositionsPanel()
+    {
+        shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
+        return shell->positionsWindow->model();
+    }
+
+    void liveFill(const char* symbol, bool buy, int qty, double price)
+    {
+        shell->showFillToast(QString::fromLatin1(symbol), buy, qty, price, 0.0, QStringLiteral("veltrane-000001"),
+                             price, QStringLiteral("LIVE"), false);
+    }
+
+    bool background = false;
+    bool notificationsWork = true;
+    QStringList notifications;
+    QStringList balloons;
+};
+
+TEST_F(PositionBookShellTest, LiveFillsAreJournaledUnderTheirBookAndKeptInTheLiveBook)
+{
+    liveFill("ES", true, 1, 5000.0);
+    liveFill("ES", true, 1, 5002.0);
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")), (LiveBookEntry{2, 5001.0, 0, false, false}));
+    const QList<JournalTrade> trades = TradeStore::instance().trades(TradeFilter{});
+    ASSERT_EQ(trades.size(), 1);
+    EXPECT_EQ(trades.first().account, QStringLiteral("LIVE"));
+    EXPECT_EQ(trades.first().entryFills.size(), 2);
+    EXPECT_EQ(trades.first().entryFills.first().orderId, QStringLiteral("veltrane-000001"));
+}
+
+TEST_F(PositionBookShellTest, PaperAndSimFillsNeverReachTheLiveBook)
+{
+    for (const char* book : {"PAPER", "paper", "SIM", "Sim-2"})
+        shell->showFillToast(QStringLiteral("ES"), true, 1, 5000.0, 0, QString(), 0, QString::fromLatin1(book), false);
+    EXPECT_TRUE(shell->liveFillBook.isEmpty());
+    EXPECT_EQ(TradeStore::instance().trades(TradeFilter{}).size(), 4);
+}
+
+TEST_F(PositionBookShellTest, TheLiveBookSurvivesARestart)
+{
+    liveFill("ES", false, 3, 5010.0);
+    liveFill("NQ", true, 1, 18000.0);
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")), (LiveBookEntry{-3, 5010.0, 0, false, false}));
+    EXPECT_EQ(shell->netPositionQty(QStringLiteral("nq")), 1);
+    shell->createPositionsDock();
+    ASSERT_NE(shell->positionsWindow, nullptr);
+    PositionsModel* model = shell->positionsWindow->model();
+    const int row = model->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(row, 0) << "the positions table shows the restored live position";
+    EXPECT_EQ(model->row(row).quantity, -3);
+    EXPECT_TRUE(model->row(row).brokerFed);
+
+    // Closing the position is saved too: the next start finds it flat.
+    shell->inBackgroundProbe = [] { return false; };
+    liveFill("ES", true, 3, 5000.0);
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_FALSE(shell->liveFillBook.contains(QStringLiteral("ES")));
+}
+
+TEST_F(PositionBookShellTest, AnUnreadableSavedBookIsReportedAndNotGuessed)
+{
+    const QString path = temp_.filePath(QStringLiteral("book.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ torn");
+    file.close();
+    shell->liveFillBookPath = path;
+    shell->restoreLiveFillBook();
+    EXPECT_TRUE(shell->liveFillBook.isEmpty());
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("I could not read the saved live")));
+    EXPECT_TRUE(logged("live fill book: cannot read"));
+}
+
+TEST_F(PositionBookShellTest, AFailedSaveLeavesTheOldFileAndTellsTheUser)
+{
+    shell->liveFillBookPath = temp_.filePath(QStringLiteral("missing-dir/blocked"));
+    // A file where the folder should be makes the write fail.
+    QFile blocker(temp_.filePath(QStringLiteral("missing-dir")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    liveFill("ES", true, 1, 5000.0);
+    EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 1) << "still tracked for risk";
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("I could not save the live")));
+    EXPECT_TRUE(logged("live fill book: cannot write"));
+}
+
+TEST_F(PositionBookShellTest, BackgroundFillsNotifyAndFallBackToTheTrayAfterAFailure)
+{
+    background = true;
+    shell->showFillToast(QStringLiteral("ES"), true, 2, 5000.5, 0, QString(), 0, QStringLiteral("PAPER"), false);
+    EXPECT_EQ(notifications, QStringList{QStringLiteral("Paper fill | BUY 2 ES @ 5000.50")});
+    notificationsWork = false;
+    liveFill("NQ", false, 1, 18000.0);
+    liveFill("NQ", false, 1, 18001.0);
+    EXPECT_EQ(notifications.size(), 2) << "no second try after the failure";
+    EXPECT_EQ(balloons, (QStringList{QStringLiteral("Fill | SELL 1 NQ @ 18000.00 | 6000"),
+                                     QStringLiteral("Fill | SELL 1 NQ @ 18001.00 | 6000")}));
+    background = false;
+    liveFill("NQ", true, 2, 18000.0);
+    EXPECT_EQ(balloons.size(), 2) << "nothing while the window is in front";
+}
+
+TEST_F(PositionBookShellTest, CommissionComesFromTheOverrideOrTheSchedule)
+{
+    QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("ES = 2.25"));
+    shell->showFillToast(QStringLiteral("ESZ5"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
+    shell->showFillToast(QStringLiteral("ESZ5"), true, 1, 5000.0, 1.1, QString(), 0, QStringLiteral("LIVE"), true);
+    shell->showFillToast(QStringLiteral("CL"), true, 1, 70.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
+    TradeFilter es;
+    es.symbol = QStringLiteral("ESZ5");
+    const QList<JournalFill> fills = TradeStore::instance().trades(es).first().entryFills;
+    ASSERT_EQ(fills.size(), 2);
+    EXPECT_DOUBLE_EQ(fills[0].fee, 4.5);
+    EXPECT_EQ(fills[0].feeSource, 2);
+    EXPECT_DOUBLE_EQ(fills[1].fee, 1.1);
+    EXPECT_EQ(fills[1].feeSource, 1);
+    TradeFilter cl;
+    cl.symbol = QStringLiteral("CL");
+    EXPECT_EQ(TradeStore::instance().trades(cl).first().entryFills.first().feeSource, 0);
+}
+
+TEST_F(PositionBookShellTest, NetQuantitySumsPaperOptionsPaperAndLive)
+{
+    PaperZorevavEngine* paper = shell->ensurePaperEngine();
+    paper->restoreState({{QStringLiteral("ES"), PaperPosition{1, 5000.0, 5000.0, 0, 0}}});
+    shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{-3, 5000.0});
+    EXPECT_EQ(shell->netPositionQty(QStringLiteral("es")), -2);
+    EXPECT_EQ(shell->netPositionQty(QStringLiteral("NQ")), 0);
+}
+
+TEST_F(PositionBookShellTest, LivePositionInASymbolWithAPaperRowIsWarnedAndStillCounted)
+{
+    PositionsModel* model = givePositionsPanel();
+    model->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 50.0);
+    liveFill("ES", false, 2, 5001.0);
+    EXPECT_TRUE(logged("Positions panel already holds a PAPER row for ES — the live broker position (-2 @ 5001) is "
+                       "tracked for risk but not shown"));
+    const int row = model->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(model->row(row).quantity, 1);
+    EXPECT_FALSE(model->row(row).brokerFed);
+    EXPECT_EQ(shell->netPositionQty(QStringLiteral("ES")), -2);
+
+    liveFill("NQ", true, 1, 18000.0);
+    const int live = model->rowForSymbol(QStringLiteral("NQ"));
+    ASSERT_GE(live, 0);
+    EXPECT_TRUE(model->row(live).brokerFed);
+}
+
+TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)
+{
+    PositionsModel* model = givePositionsPanel();
+    model->applyFill(QStringLiteral("NQ"), QStringLiteral("BUY"), 1, 18000.0, 20.0);
+    model->markRow(model->rowForSymbol(QStringLiteral("NQ")), 18010.0);
+    const double paperRow = model->row(model->rowForSymbol(QStringLiteral("NQ"))).openPnl;
+    ASSERT_DOUBLE_EQ(paperRow, 200.0);
+
+    shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{-2, 5000.0});
+    shell->liveFillBook.insert(QStringLiteral("CL"), LiveBookEntry{1, 70.0, -35.0, true, false});
+    shell->liveFillBook.insert(QStringLiteral("GC"), LiveBookEntry{1, 2000.0});  // no mark: nothing
+    EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), 200.0 - 35.0);
+    shell->noteLastTradePrice(QStringLiteral("es"), 4998.0);
+    EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), 200.0 - 35.0 + 200.0);
+
+    const MainShellWindow::OpenPositionSnapshot gold = shell->openPositionSnapshot(QStringLiteral("GC"));
+    EXPECT_TRUE(gold.hasPosition);
+    EXPECT_FALSE(gold.hasPnl);
+    const MainShellWindow::OpenPositionSnapshot es = shell->openPositionSnapshot(QStringLiteral("es"));
+    EXPECT_EQ(es.qty, -2);
+    EXPECT_DOUBLE_EQ(es.pnl, 200.0);
+    shell->noteLastTradePrice(QStringLiteral("NQ"), 18020.0);
+    const MainShellWindow::OpenPositionSnapshot nq = shell->openPositionSnapshot(QStringLiteral("NQ"));
+    EXPECT_TRUE(nq.hasPnl);
+    EXPECT_DOUBLE_EQ(nq.pnl, 400.0) << "the table row re-marked by the last print";
+    EXPECT_FALSE(shell->openPositionSnapshot(QString()).hasPosition);
+}
+
+TEST_F(PositionBookShellTest, TodaysSimResultCountsOnlySimulatedTradesClosedThisTradeDay)
+{
+    const int64_t now = newYork(2026, 8, 7, 12, 0).toMSecsSinceEpoch();
+    setTradeDayClock([now] { return now; });
+    const int64_t yesterday = newYork(2026, 8, 6, 17, 0).toMSecsSinceEpoch();
+    const int64_t today = newYork(2026, 8, 6, 19, 0).toMSecsSinceEpoch();
+    int64_t clock = yesterday;
+    shell->fillClockOverride = [&clock] { return clock; };
+    const auto trip = [&](const char* book, double exit) {
+        shell->showFillToast(QStringLiteral("ES"), true, 1, 5000.0, 0, QString(), 0, QString::fromLatin1(book), false);
+        shell->showFillToast(QStringLiteral("ES"), false, 1, exit, 0, QString(), 0, QString::fromLatin1(book), false);
+    };
+    trip("PAPER", 5001.0);  // closed before the trade day began
+    clock = today;
+    trip("PAPER", 4990.0);  // -500
+    trip("SIM", 5002.0);    // +100
+    trip("LIVE", 4900.0);   // a live loss is not a simulated one
+    EXPECT_DOUBLE_EQ(shell->todaySimPnl(), -400.0);
+}
+
+TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
+{
+    const int64_t now = newYork(2026, 8, 7, 12, 0).toMSecsSinceEpoch();
+    setTradeDayClock([now] { return now; });
+    shell->fillClockOverride = [now] { return now; };
+    shell->showFillToast(QStringLiteral("ES"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
+    shell->showFillToast(QStringLiteral("ES"), false, 2, 5001.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
+    shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{1, 5000.0, 25.0, true, false});
+
+    shell->domV2Window = new DomV2Window(nullptr, shell.get());
+    shell->domV2Window->setSymbol(QStringLiteral("ES"));
+    auto* extra = new DomV2Window(nullptr, shell.get());
+    extra->setSymbol(QStringLiteral("NQ"));
+    MainShellWindow::ExtraPanelEntry entry;
+    entry.window = extra;
+    entry.kind = QStringLiteral("domV2");
+    shell->extraPanelRegistry.append(entry);
+
+    shell->pushDomSessionStats();
+    const SymbolSessionStats& es = shell->domV2Window->sessionStats();
+    EXPECT_EQ(es.trades, 1);
+    EXPECT_DOUBLE_EQ(es.netPnl, 100.0);
+    EXPECT_TRUE(es.inPosition);
+    EXPECT_TRUE(es.openPnlMarked);
+    EXPECT_DOUBLE_EQ(es.openPnl, 25.0);
+    EXPECT_EQ(extra->sessionStats().trades, 0);
+    EXPECT_FALSE(extra->sessionStats().inPosition);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,103 @@
+#include "shell/MainShellWindow.h"
+
+#include "paper/PaperZorevavEngine.h"
+#include "ui/ToastManager.h"
+
+#include "ShellTestSupport.h"
+
+#include <QSettings>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class RiskCapsTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                toasts.append(text);
+        });
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    // A paper position made the way a trader makes one: a market order against a known last price.
+    void holdPaper(const char* symbol, int qty)
+    {
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        book->onReplayTrade(QString::fromLatin1(symbol), 5000.0, 1.0, true, false);
+        ASSERT_NE(book->placeOrder(QString::fromLatin1(symbol), qty > 0, std::abs(qty), 0.0, true, 0, 0, 0.25, 0), 0);
+        ASSERT_EQ(shell->netPositionQty(QString::fromLatin1(symbol)), qty);
+    }
+
+    QStringList toasts;
+};
+
+TEST_F(RiskCapsTest, OrderAndPositionCapsRefuseWithTheirToasts)
+{
+    struct Case {
+        const char* name;
+        int maxOrder;
+        int maxPosition;
+        int held;  // signed ES position before the order
+        bool buy;
+        int qty;
+        const char* toast;  // null: passes
+    };
+    const std::vector<Case> cases = {
+        {"order at the cap passes", 5, 0, 0, true, 5, nullptr},
+        {"order above the cap", 5, 0, 0, true, 6,
+         "RISK CAP — Order of 6 refused — max order size is 5 (Settings → Risk)."},
+        {"no caps", 0, 0, 0, true, 1000, nullptr},
+        {"a negative cap is no cap", -1, -1, 0, false, 1000, nullptr},
+        {"quantity 0 is never refused", 5, 3, 0, true, 0, nullptr},
+        {"buy that adds past the position cap", 0, 3, 2, true, 2,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"sell through to short 3 passes", 0, 3, 2, false, 5, nullptr},
+        {"sell through to short 4", 0, 3, 2, false, 6,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a reducing sell passes", 0, 3, 2, false, 1, nullptr},
+        {"a reducing order passes even above the cap", 0, 1, -3, true, 2, nullptr},
+        {"order cap is asked before the position cap", 4, 3, 2, true, 5,
+         "RISK CAP — Order of 5 refused — max order size is 4 (Settings → Risk)."},
+    };
+    for (const Case& c : cases) {
+        shell.reset();
+        QSettings().clear();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                toasts.append(text);
+        });
+        toasts.clear();
+        QSettings().setValue(QStringLiteral("risk/max_order_qty"), c.maxOrder);
+        QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
+        if (c.held != 0)
+            holdPaper("ES", c.held);
+
+        const bool refused = shell->refuseIfOverRiskCaps(QStringLiteral("ES"), c.buy, c.qty);
+        EXPECT_EQ(refused, c.toast != nullptr) << c.name;
+        EXPECT_EQ(toasts, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{}) << c.name;
+    }
+}
+
+TEST_F(RiskCapsTest, MarketOrderByCommandAsksTheCapsButAnExitDoesNot)
+{
+    QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
+
+    EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("BUY"), 6, QStringLiteral("ES"), false));
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("SELL"), 6, QStringLiteral("ES"), true));
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+} // namespace
+} // namespace veltrane
