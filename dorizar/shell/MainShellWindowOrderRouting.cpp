@@ -350,10 +350,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
                                           double tpPrice, double slPrice)
 {
     const OrderRoute route = currentOrderRoute();
-    // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
-    if (!route.live)
-        return false;
-    if (tpPrice > 0 || slPrice > 0) {
+    if (route.live && (tpPrice > 0 || slPrice > 0)) {
         SoundEngine::instance().play(SoundEvent::order_reject);
         ToastManager::instance().showToast(ToastManager::Warning, utf8(kOrderNotSentTitle),
                                            utf8(kBracketToastBody).arg(symbol));
@@ -362,15 +359,19 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
                   route.name.toStdString(), side.toStdString(), qty, symbol.toStdString(), tpPrice, slPrice);
         return true;
     }
+    // Both receivers guard every ticket, so a refusal is told once per receiver.
     if (refuseIfRiskLocked(QStringLiteral("Broker order")))
         return true;
     const std::optional<uint8_t> sideValue = sideCode(side);
+    if (sideValue && refuseIfOverRiskCaps(symbol, *sideValue == 0, qty))
+        return true;
+    // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
+    if (!route.live)
+        return false;
     if (!sideValue) {
         refuseOnStatusLine(*this, translate(utf8(kBadSide)).arg(side), kRefusedMs);
         return true;
     }
-    if (refuseIfOverRiskCaps(symbol, *sideValue == 0, qty))
-        return true;
     // A control byte in a FIX field could smuggle in tags of its own; the engine refuses it too.
     if (holdsControlBytes(symbol)) {
         logFormat(LogLevel::Warn, "Order ticket REFUSED (control bytes in the symbol): {} {}", side.toStdString(),

@@ -350,9 +350,15 @@ TEST_F(OrderActionsTest, EngagedLockoutReportsTheLiveCancels)
                                                "added risk. Protective exits were left alone.")));
 }
 
-TEST_F(OrderActionsTest, TicketAboveTheOrderCapIsRefusedByBothReceivers)
+// Both receivers guard every ticket, on the live route and on paper alike: a refusal
+// is told by each, and nothing reaches the broker or the paper book.
+class TicketGuardTest : public OrderActionsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TicketGuardTest, CapAndLockoutAreToldByBothReceivers)
 {
-    goOnline();
+    const bool live = GetParam();
+    if (live)
+        goOnline();
     shell->ordersWindow = new OrdersWindow(shell.get());
     QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
     const auto place = [this](int qty) {
@@ -365,7 +371,12 @@ TEST_F(OrderActionsTest, TicketAboveTheOrderCapIsRefusedByBothReceivers)
     place(6);
     const QString capToast = QStringLiteral("RISK CAP — Order of 6 refused — max order size is 5 (Settings → Risk).");
     EXPECT_EQ(toasts.count(capToast), 2);
-    EXPECT_TRUE(requestsFor("D", 0).isEmpty()) << "nothing reaches the broker";
+    if (live) {
+        EXPECT_TRUE(requestsFor("D", 0).isEmpty()) << "nothing reaches the broker";
+    } else {
+        EXPECT_TRUE(!shell->paperEngine || shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty())
+            << "nothing reaches the paper book";
+    }
 
     shell->engageRiskLockout(-600.0, 500.0, false);
     toasts.clear();
@@ -377,6 +388,9 @@ TEST_F(OrderActionsTest, TicketAboveTheOrderCapIsRefusedByBothReceivers)
         "RISK LOCKED — Broker order refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
         "trading unlocks at the 18:00-ET session.")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, TicketGuardTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Live" : "Paper"; });
 
 // -- paper positions --
 
