@@ -13,11 +13,14 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace veltrane {
 namespace {
+
+constexpr int kCardMaxWidth = 560;
 
 // The panels' family list; the shell's own helper sits in an area above this one.
 QFont cardFont(int pointSize, int weight)
@@ -131,7 +134,7 @@ QWidget* buildRiskLockoutCard(QWidget* parent, std::function<void()> flatten, st
     auto* card = new QFrame(parent);
     card->setObjectName(QLatin1String(kRiskLockoutCardName));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setMaximumWidth(560);
+    card->setMaximumWidth(kCardMaxWidth);
     card->setStyleSheet(cardStyleSheet());
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 22, 28, 22);
@@ -188,6 +191,10 @@ void updateRiskLockoutCard(QWidget* card, double dayPnl, double limit, qint64 br
     setValue(card, "risk-lock-limit", riskLockoutLimitText(limit));
     setValue(card, "risk-lock-until", QStringLiteral("18:00 ET · new session"));
     setValue(card, "risk-lock-when", riskLockoutBreachText(breachedAtMs));
+    // 560 px is the card's width, but never at the cost of clipped figures or buttons:
+    // a wide font gets the room its texts need.
+    card->ensurePolished(); // the style sheet's fonts and border decide the widths
+    card->setMaximumWidth(std::max(kCardMaxWidth, card->sizeHint().width()));
 }
 
 RiskLockoutOverlay::RiskLockoutOverlay(QWidget* parent) : QWidget(parent)

@@ -369,6 +369,25 @@ TEST_F(RiskLockoutTest, CardShowsPnlLimitAndBreachOnTheExchangeClock)
     }
 }
 
+// The card keeps to 560 px unless its font needs more: a figure or a button cut short
+// would hide what the trader must read or press.
+TEST_F(RiskLockoutTest, CardClipsNoFigureNorButton)
+{
+    shell->resize(1280, 800);
+    shell->show();
+    shell->showRiskLockoutOverlay(-123456.78, 100000.0);
+    QCoreApplication::processEvents();
+    auto* card = shell->findChild<QWidget*>(QStringLiteral("risk-lockout-card"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_GE(card->maximumWidth(), 560);
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->wordWrap())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+}
+
 TEST_F(RiskLockoutTest, ResizeKeepsAVisibleOverlayCoveringTheWindow)
 {
     enum class Overlay { Missing, Hidden, Shown };
