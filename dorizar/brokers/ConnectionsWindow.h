@@ -1,51 +1,190 @@
-// The Broker Connections dialog as the shell opens it: the settings it starts from, the
-// requests it emits when a page is saved, and the IBKR state the shell writes back. The
-// pages themselves come later; until then the dialog shows a placeholder.
+// The Broker Connections dialog: pick one of ten broker or data connections, edit its
+// settings, test and save them. It never connects anything itself: it stores the
+// non-secret settings, hands secrets to the keychain and emits one request per broker
+// that the shell carries out, and shows the live state of the FIX, Rithmic and IBKR
+// sessions while it is open.
 #pragma once
 
 #include "brokers/IbkrSession.h"
+#include "brokers/RithmicSession.h"
 #include "brokers/RithmicSessionConfig.h"
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVBoxLayout>
 
-#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class QVariant;
 
 namespace veltrane {
+
+// Stored connection settings: "brokerConnections/<group>/<key>" in the default store.
+namespace connection_settings {
+inline constexpr char kKeyFormat[] = "brokerConnections/%1/%2";
+
+inline constexpr char kIbkr[] = "ibkr";
+inline constexpr char kIronbeam[] = "ironbeam";
+inline constexpr char kCryptoMkt[] = "cryptoMkt";
+inline constexpr char kCryptoTrade[] = "cryptoTrade";
+inline constexpr char kMt[] = "mt";
+inline constexpr char kOanda[] = "oanda";
+inline constexpr char kAlpaca[] = "alpaca";
+inline constexpr char kTastytrade[] = "tastytrade";
+
+inline constexpr char kAccountId[] = "accountId";
+inline constexpr char kGatewayUrl[] = "gatewayUrl";
+inline constexpr char kSymbol[] = "symbol";
+inline constexpr char kConid[] = "conid";
+inline constexpr char kExchange[] = "exchange";
+inline constexpr char kUsername[] = "username";
+inline constexpr char kDemo[] = "demo";
+inline constexpr char kSymbols[] = "symbols";
+inline constexpr char kVenue[] = "venue";
+inline constexpr char kTestnet[] = "testnet";
+inline constexpr char kPort[] = "port";
+inline constexpr char kPractice[] = "practice";
+inline constexpr char kPaper[] = "paper";
+inline constexpr char kLogin[] = "login";
+
+// Keychain entry of the MetaTrader bridge token.
+inline constexpr char kBridgeTokenEntry[] = "mt-bridge-token";
+} // namespace connection_settings
 
 class ConnectionsWindow : public QDialog {
     Q_OBJECT
 public:
-    // The Rithmic session is never made in this terminal, so the dialog gets none.
-    ConnectionsWindow(const RithmicSessionConfig& rithmic, const FixSessionConfig& fix, FixSession* fixSession,
-                      IbkrSession* ibkrSession, QWidget* parent = nullptr)
-        : QDialog(parent), rithmic_(rithmic), fix_(fix), fixSession_(fixSession), ibkrSession_(ibkrSession)
-    {
-        setWindowTitle(QStringLiteral("Broker Connections"));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Broker Connections"), this));
-    }
+    // Selector indexes; both stacks hold one page per index in this order.
+    enum BrokerIndex : int {
+        IbkrIndex = 0,
+        IronbeamIndex = 1,
+        CryptoMarketIndex = 2,
+        CryptoTradeIndex = 3,
+        MetaTraderIndex = 4,
+        OandaIndex = 5,
+        AlpacaIndex = 6,
+        FixIndex = 7,
+        RithmicIndex = 8,
+        TastytradeIndex = 9,
+        BrokerCount = 10,
+    };
 
-    const RithmicSessionConfig& rithmicConfig() const { return rithmic_; }
-    const FixSessionConfig& fixConfig() const { return fix_; }
+    enum BadgeKind : int { MarketData = 0, ExecutionComingSoon = 1 };
+
+    static constexpr int kStatusRefreshMs = 1000;
+    static constexpr double kLockedPageOpacity = 0.35;
+    static constexpr char kRithmicLockNotice[] =
+        "Rithmic connectivity is in active development — pending certification. I'm working on bringing it "
+        "online; it will unlock here automatically once approved.";
+
+    // Every session pointer is borrowed and may be null.
+    ConnectionsWindow(const RithmicSessionConfig& rithmicConfig, RithmicSession* rithmicSession,
+                      const FixSessionConfig& fixConfig, FixSession* fixSession, IbkrSession* ibkrSession,
+                      QWidget* parent = nullptr);
+    ~ConnectionsWindow() override;
+
+    const RithmicSessionConfig& rithmicConfig() const { return rithmicConfig_; }
+    RithmicSession* rithmicSession() const { return rithmicSession_; }
+    const FixSessionConfig& fixConfig() const { return fixConfig_; }
     FixSession* fixSession() const { return fixSession_; }
 
+    // The shell replaces the IBKR session while it handles a connect request.
     IbkrSession* ibkrSession() const { return ibkrSession_; }
     void setIbkrSession(IbkrSession* session) { ibkrSession_ = session; }
-    // 1 when the last IBKR connect succeeded, 0 when it failed, -1 before any.
-    int lastIbkrResult() const { return lastIbkrResult_; }
-    void setLastIbkrResult(int result) { lastIbkrResult_ = result; }
-    const QString& lastIbkrError() const { return lastIbkrError_; }
-    void setLastIbkrError(const QString& text) { lastIbkrError_ = text; }
-    // Shows the IBKR connection state on the IBKR page's status line.
-    void refreshIbkrStatus() { ++ibkrStatusRefreshes_; }
+
+    // Reply slots the shell writes inside the ibkrConnectRequested emit: 1 connected,
+    // 0 failed, -1 nobody answered; the error is the failure text of that connect.
+    int ibkrConnectResult() const { return ibkrConnectResult_; }
+    void setIbkrConnectResult(int result) { ibkrConnectResult_ = result; }
+    const QString& ibkrConnectError() const { return ibkrConnectError_; }
+    void setIbkrConnectError(const QString& text) { ibkrConnectError_ = text; }
+
+    // How many times the IBKR state was refreshed (construction, timer, shell); for tests.
     int ibkrStatusRefreshes() const { return ibkrStatusRefreshes_; }
+
+    // Stored-settings helpers; each opens nothing and keeps nothing open.
+    static QString connectionKey(const QString& group, const QString& key);
+    static void loadLineEditSetting(QSettings& settings, QLineEdit* edit, const QString& group, const QString& key);
+    static void loadCheckSetting(QSettings& settings, QCheckBox* box, const QString& group, const QString& key);
+    static void writeConnectionSetting(QSettings& settings, const QString& group, const QString& key,
+                                       const QVariant& value);
+
+    // The settings the constructor loads over the pages' initial values, the bridge
+    // token from the keychain included. The IBKR page reads its own keys while built.
+    void loadStoredSettings();
+    // Writes the stored keys of the broker at `index` (nothing for FIX, Rithmic or others).
+    void saveBrokerSettings(int index);
+    // Colours statusLine in the palette's negative tone after an error was put on it.
+    void paintStatusError();
+    void updateAccountBadge();
+
+    // -- widgets: Qt children of the dialog, null until built --
+    QFrame* bannerFrame = nullptr;
+    QLabel* bannerLabel = nullptr;
+    QComboBox* brokerCombo = nullptr;
+    QStackedWidget* formStack = nullptr;
+    QStackedWidget* infoStack = nullptr;
+    QPushButton* testButton = nullptr;
+    QPushButton* disconnectButton = nullptr;
+    QPushButton* primaryButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QLabel* statusLine = nullptr;
+    QTimer* statusTimer = nullptr;
+
+    // Status chips and the account badge of the FIX and IBKR pages.
+    QFrame* fixChip = nullptr;
+    QLabel* fixStateLabel = nullptr;
+    QFrame* ibkrChip = nullptr;
+    QLabel* ibkrStateLabel = nullptr;
+    QLabel* ibkrDetailLabel = nullptr;
+    QLabel* accountBadge = nullptr;
+
+    // Fields of the form pages whose values are stored settings.
+    QLineEdit* ibkrAccountEdit = nullptr;
+    QLineEdit* ibkrGatewayEdit = nullptr;
+    QLineEdit* ibkrSymbolEdit = nullptr;
+    QLineEdit* ibkrConidEdit = nullptr;
+    QLineEdit* ibkrExchangeEdit = nullptr;
+    QLineEdit* ironbeamUserEdit = nullptr;
+    QCheckBox* ironbeamDemoCheck = nullptr;
+    QLineEdit* ironbeamSymbolsEdit = nullptr;
+    QComboBox* cryptoVenueCombo = nullptr;
+    QLineEdit* cryptoSymbolsEdit = nullptr;
+    QComboBox* cryptoTradeVenueCombo = nullptr;
+    QCheckBox* cryptoTradeTestnetCheck = nullptr;
+    QLineEdit* cryptoTradeSymbolsEdit = nullptr;
+    QLineEdit* mtPortEdit = nullptr;
+    QLineEdit* mtTokenEdit = nullptr;
+    QLineEdit* mtSymbolsEdit = nullptr;
+    QLineEdit* oandaAccountEdit = nullptr;
+    QCheckBox* oandaPracticeCheck = nullptr;
+    QLineEdit* oandaSymbolsEdit = nullptr;
+    QCheckBox* alpacaPaperCheck = nullptr;
+    QLineEdit* alpacaSymbolsEdit = nullptr;
+    QLineEdit* tastytradeLoginEdit = nullptr;
+
+public slots:
+    void onTestConnection();
+    void onSave();
+    void onBrokerChanged(int index);
+    void onDisconnectClicked();
+    // IBKR chip, state word, detail line and Disconnect button.
+    void refreshIbkrStatus();
+    void applyFixStatus(veltrane::FixSession::State state);
+    void applyPlantStatus(const QString& plant, const QString& status, int attempt);
 
 signals:
     void configSaved(const veltrane::RithmicSessionConfig& newConfig);
@@ -55,21 +194,34 @@ signals:
     void cryptoConnectRequested(int exchange, const QStringList& symbols);
     void ibkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol, qint64 conid,
                               const QString& exchange);
-    void ibkrDisconnectRequested();
     void cryptoTradeConnectRequested(const QString& venue, const QString& apiKey, bool testnet,
                                      const QStringList& symbols);
     void mtConnectRequested(quint16 port, const QString& token, const QStringList& symbols);
     void oandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments);
     void alpacaConnectRequested(bool paper, const QStringList& symbols);
     void tastytradeConnectRequested(const QString& login, const QString& symbol);
+    void ibkrDisconnectRequested();
 
 private:
-    RithmicSessionConfig rithmic_;
-    FixSessionConfig fix_;
+    using PageBuilder = std::function<void(QVBoxLayout* layout)>;
+
+    void buildLayout();
+    void buildFooter(QVBoxLayout* column);
+    void addInfoPage(const PageBuilder& builder);
+    void addFormPage(BadgeKind kind, const PageBuilder& builder);
+    void buildBrokerInfoPage(QVBoxLayout* layout, const QString& title, const QString& note);
+    static QWidget* makeCapabilityBadge(BadgeKind kind);
+    void applyPageLock(int index);
+    void updateFooterForBroker(int index);
+    void loadBridgeToken(QSettings& settings);
+
+    RithmicSessionConfig rithmicConfig_;
+    QPointer<RithmicSession> rithmicSession_;
+    FixSessionConfig fixConfig_;
     QPointer<FixSession> fixSession_;
     QPointer<IbkrSession> ibkrSession_;
-    int lastIbkrResult_ = -1;
-    QString lastIbkrError_;
+    int ibkrConnectResult_ = -1;
+    QString ibkrConnectError_;
     int ibkrStatusRefreshes_ = 0;
 };
 

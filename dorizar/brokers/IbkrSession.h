@@ -1,71 +1,63 @@
-// The Interactive Brokers session as the shell drives it. The engine's IBKR client is not
-// attached yet: the session never holds one, so a connect request fails with its reason.
+// The desktop's handle on the engine's Interactive Brokers Client Portal client: it
+// connects, subscribes depth and option chains, and turns the client's "ibkr." events
+// into signals on the GUI thread.
 #pragma once
+
+#include "engine/EventDispatcher.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
-#include <utility>
+
+struct IbkrHandle;
 
 namespace veltrane {
 
-class EventDispatcher;
-
 // Where the Client Portal gateway is and which account and exchange it serves.
-struct IbkrSettings {
+struct IbkrSessionConfig {
     QString gatewayUrl;
     QString accountId;
-    QString exchange;
+    QString exchange;  // default exchange of depth subscriptions
 };
 
 class IbkrSession : public QObject {
     Q_OBJECT
 public:
-    struct DepthRequest {
-        QString symbol;
-        int64_t conid = 0;
-        QString exchange;
-    };
+    // Set when a call needs the engine client and there is none.
+    static constexpr char kOfflineText[] = "Broker session offline";
 
-    IbkrSession(IbkrSettings settings, EventDispatcher* dispatcher, QObject* parent = nullptr)
-        : QObject(parent), settings_(std::move(settings)), dispatcher_(dispatcher)
-    {
-    }
+    IbkrSession(IbkrSessionConfig config, EventDispatcher* dispatcher, QObject* parent = nullptr);
+    ~IbkrSession() override;
 
-    const IbkrSettings& settings() const { return settings_; }
-    const QString& accountId() const { return settings_.accountId; }
+    const IbkrSessionConfig& config() const { return config_; }
+    const QString& accountId() const { return config_.accountId; }
     EventDispatcher* dispatcher() const { return dispatcher_; }
     const QString& lastError() const { return lastError_; }
 
-    // True when the engine client was made.
-    bool connectToBroker()
-    {
-        ++connectAttempts_;
-        lastError_ = QStringLiteral("the IBKR engine client is not available in this build");
-        return false;
-    }
+    // Blocks until the engine has reached the gateway and opened its WebSocket, or failed;
+    // the engine bounds both steps, so the wait is bounded too.
+    bool connectToBroker();
+    // Frees the engine client; "disconnected" is emitted only when there was one.
+    void disconnectFromBroker();
 
-    void disconnectFromBroker()
-    {
-        ++disconnects_;
-        emit statusChanged(QStringLiteral("disconnected"));
-    }
+    bool subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange);
+    bool subscribeOptions(const QString& symbol);
+    void unsubscribeDepth();
+    void unsubscribeOptions();
 
-    // A blank exchange takes the configured one.
-    void subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange)
-    {
-        depthRequests_.append(DepthRequest{symbol, conid, exchange.isEmpty() ? settings_.exchange : exchange});
-    }
+    bool isConnected() const;
+    // 0 without a client, else the engine's 0 disconnected, 1 connecting, 2 connected; -1 for anything else.
+    int connectionState() const;
 
-    void subscribeOptions(const QString& symbol) { optionRequests_.append(symbol); }
+    // After a non-zero result of `functionName`: keeps the engine's reason as the last error and logs it.
+    void reportFfiError(const char* functionName);
 
-    int connectAttempts() const { return connectAttempts_; }
-    int disconnects() const { return disconnects_; }
-    const QList<DepthRequest>& depthRequests() const { return depthRequests_; }
-    const QStringList& optionRequests() const { return optionRequests_; }
+public slots:
+    void onUnknownEvent(const QString& eventType, const QByteArray& payload);
 
 signals:
     void marketDepthReceived(const QString& symbol, const QJsonObject& depth);
@@ -74,13 +66,10 @@ signals:
     void errorOccurred(const QString& reason);
 
 private:
-    IbkrSettings settings_;
-    EventDispatcher* dispatcher_ = nullptr;
+    IbkrSessionConfig config_;
+    QPointer<EventDispatcher> dispatcher_;
+    IbkrHandle* handle_ = nullptr;
     QString lastError_;
-    int connectAttempts_ = 0;
-    int disconnects_ = 0;
-    QList<DepthRequest> depthRequests_;
-    QStringList optionRequests_;
 };
 
 } // namespace veltrane

@@ -1,40 +1,89 @@
-// The OANDA session as the shell drives it. The REST and streaming calls are not here
-// yet: a connect request is recorded and nothing connects.
+// Watches the user's OANDA account over the broker's v3 REST interface: finds the first
+// account of the token when none is given, then polls the account summary and the open
+// positions every 5 seconds. It places no orders.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
 
 namespace veltrane {
 
 class OandaSession : public QObject {
     Q_OBJECT
 public:
-    struct AccountRequest {
-        QString token;
-        QString accountId;
-        bool practice = false;
-        QStringList instruments;
+    static constexpr int kPollIntervalMs = 5000;
+    static constexpr int kRequestTimeoutMs = 10'000;
+
+    // Test seam: a local stand-in instead of the broker's hosts, and shorter waits.
+    struct Endpoint {
+        QUrl baseUrl;
+        int requestTimeoutMs = kRequestTimeoutMs;
+        int pollIntervalMs = kPollIntervalMs;
     };
 
-    using QObject::QObject;
+    explicit OandaSession(QObject* parent = nullptr);
+    ~OandaSession() override;
 
-    void connectToBroker(const QString& token, const QString& accountId, bool practice, const QStringList& instruments)
-    {
-        requests_.append(AccountRequest{token, accountId, practice, instruments});
-    }
-    const QList<AccountRequest>& accountRequests() const { return requests_; }
+    void connectAccount(const QString& token, const QString& accountId, bool practice,
+                        const QStringList& instruments);
+    void fetchAccount();
+    void fetchPositions();
+
+    void setEndpointForTesting(const Endpoint& endpoint) { endpoint_ = endpoint; }
+
+    const QString& accountIdInUse() const { return accountId; }
+    bool isPractice() const { return practice; }
+    const QStringList& requestedInstruments() const { return instruments; }
 
 signals:
-    void statusChanged(const QString& status);
+    void statusChanged(const QString& state);
     void errorOccurred(const QString& reason);
-    // The account summary: "NAV", "balance" and "currency" as text.
     void accountUpdate(const QJsonObject& summary);
+    void positionUpdate(const QJsonObject& positions);
+    void orderUpdate(const QJsonObject& row);
 
 private:
-    QList<AccountRequest> requests_;
+    using Completion = std::function<void(const QJsonObject& body, bool ok)>;
+
+    // Returns the reply in flight, or null when the request was refused before sending.
+    QNetworkReply* sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,
+                               Completion completion);
+    void onAccountFetched(const QJsonObject& body, bool ok);
+    void onAccountDiscovered(const QJsonObject& body, bool ok);
+    void fetchBoth();
+    void dropPendingReplies();
+
+    QNetworkAccessManager* network = nullptr;
+    QTimer* pollTimer = nullptr;
+    QString token;
+    QString accountId;
+    bool practice = true;
+    bool live = false;
+    int failureCount = 0;
+    QStringList instruments;
+
+    // A kind whose reply is still out is not asked again: slow replies never pile up.
+    QPointer<QNetworkReply> discoveryReply;
+    QPointer<QNetworkReply> summaryReply;
+    QPointer<QNetworkReply> positionsReply;
+    Endpoint endpoint_;
 };
+
+// The broker's order body for an order request; only the order-shape self-test uses it.
+QJsonObject buildOandaOrderBody(const QJsonObject& request);
+
+// Appends one line per check and a "RESULT:" line to `report`; true when all passed.
+bool runOandaOrderShapeSelfTest(QString& report);
 
 } // namespace veltrane

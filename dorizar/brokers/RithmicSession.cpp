@@ -1,5 +1,6 @@
 #include "brokers/RithmicSession.h"
 
+#include "brokers/EngineEventSupport.h"
 #include "services/Logger.h"
 
 #include "veltrane/boundary.h"
@@ -31,7 +32,7 @@ constexpr std::array<ObjectEvent, 18> kObjectEvents{{
     {"order_ack", &RithmicSession::orderAckReceived},
     {"modify_ack", &RithmicSession::modifyAckReceived},
     {"cancel_ack", &RithmicSession::cancelAckReceived},
-    {"notification", &RithmicSession::notificationReceived},
+    {"notification", &RithmicSession::rithmicNotificationReceived},
     {"exchange_notification", &RithmicSession::exchangeNotificationReceived},
     {"pnl_account", &RithmicSession::pnlAccountReceived},
     {"pnl_position", &RithmicSession::pnlPositionReceived},
@@ -43,17 +44,14 @@ constexpr std::array<ObjectEvent, 18> kObjectEvents{{
     {"market_quote", &RithmicSession::marketQuoteReceived},
     {"history_bar", &RithmicSession::historyBarReceived},
     {"history_tick", &RithmicSession::historyTickReceived},
-    {"history_complete", &RithmicSession::historyCompleted},
+    {"history_complete", &RithmicSession::historyCompleteReceived},
     {"history_error", &RithmicSession::historyErrorReceived},
-    {"driver_error", &RithmicSession::driverErrorReceived},
+    {"driver_error", &RithmicSession::driverError},
 }};
 
-QJsonObject payloadObject(const QByteArray& payload)
+QJsonObject tickerRequest(const QString& symbol, const QString& exchange)
 {
-    if (payload.isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(payload);
-    return document.isObject() ? document.object() : QJsonObject();
+    return QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("exchange"), exchange}};
 }
 
 } // namespace
@@ -70,12 +68,70 @@ bool RithmicSession::orderPlantReady() const
 
 void RithmicSession::reportFfiError(const char* exportName)
 {
-    // Read at once: the engine keeps one last error per thread.
-    const QString detail = QString::fromUtf8(veltrane_last_error());
-    const QString name = QString::fromUtf8(exportName);
-    lastError_ = detail.isEmpty() ? QStringLiteral("%1: <no error detail>").arg(name)
-                                  : QStringLiteral("%1: %2").arg(name, detail);
+    lastError_ = engineFailureText(exportName);
     logFormat(LogLevel::Warn, "Rithmic FFI failure — {}", lastError_.toStdString());
+}
+
+bool RithmicSession::runCommand(HandleCommand command, const char* exportName)
+{
+    if (!handle_) {
+        lastError_ = QString::fromUtf8(kOfflineText);
+        return false;
+    }
+    if (command(handle_) == 0)
+        return true;
+    reportFfiError(exportName);
+    return false;
+}
+
+bool RithmicSession::runCommand(RequestCommand command, const char* exportName, const QJsonObject& request)
+{
+    if (!handle_) {
+        lastError_ = QString::fromUtf8(kOfflineText);
+        return false;
+    }
+    const QByteArray json = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    if (command(handle_, json.constData()) == 0)
+        return true;
+    reportFfiError(exportName);
+    return false;
+}
+
+bool RithmicSession::reconnect()
+{
+    return runCommand(&veltrane_rithmic_reconnect, "veltrane_rithmic_reconnect");
+}
+
+bool RithmicSession::pnlReconnect()
+{
+    return runCommand(&veltrane_rithmic_pnl_reconnect, "veltrane_rithmic_pnl_reconnect");
+}
+
+bool RithmicSession::tickerReconnect()
+{
+    return runCommand(&veltrane_rithmic_ticker_reconnect, "veltrane_rithmic_ticker_reconnect");
+}
+
+bool RithmicSession::historyReconnect()
+{
+    return runCommand(&veltrane_rithmic_history_reconnect, "veltrane_rithmic_history_reconnect");
+}
+
+bool RithmicSession::subscribeTicker(const QString& symbol, const QString& exchange)
+{
+    return runCommand(&veltrane_rithmic_ticker_subscribe, "veltrane_rithmic_ticker_subscribe",
+                      tickerRequest(symbol, exchange));
+}
+
+bool RithmicSession::unsubscribeTicker(const QString& symbol, const QString& exchange)
+{
+    return runCommand(&veltrane_rithmic_ticker_unsubscribe, "veltrane_rithmic_ticker_unsubscribe",
+                      tickerRequest(symbol, exchange));
+}
+
+bool RithmicSession::historyRequestBars(const QJsonObject& request)
+{
+    return runCommand(&veltrane_rithmic_history_request_bars, "veltrane_rithmic_history_request_bars", request);
 }
 
 void RithmicSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
@@ -83,14 +139,14 @@ void RithmicSession::onUnknownEvent(const QString& eventType, const QByteArray& 
     if (!eventType.startsWith(kEventPrefix))
         return;
     const QString kind = eventType.mid(kEventPrefix.size());
-    const QJsonObject event = payloadObject(payload);
+    const QJsonObject event = enginePayloadObject(payload);
 
     if (kind == QLatin1String("plant_state")) {
         const QString plant = event.value(QLatin1String("plant")).toString();
         const QString status = event.value(QLatin1String("status")).toString();
         if (plant == QLatin1String(kOrderPlantName))
             orderPlantStatus_ = status;
-        emit plantStateReceived(plant, status, event.value(QLatin1String("attempt")).toInt());
+        emit plantStateChanged(plant, status, event.value(QLatin1String("attempt")).toInt());
         return;
     }
     if (kind == QLatin1String("market_depth")) {
@@ -105,7 +161,7 @@ void RithmicSession::onUnknownEvent(const QString& eventType, const QByteArray& 
             return;
         }
     }
-    logFormat(LogLevel::Warn, "Unrecognized rithmic event type: {}", kindView);
+    logFormat(LogLevel::Warn, "Unrecognized rithmic event type: {}", eventType.toStdString());
 }
 
 } // namespace veltrane

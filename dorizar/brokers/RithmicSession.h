@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 struct RithmicHandle;
 
 namespace veltrane {
@@ -39,33 +41,49 @@ public:
     // last error and logs it.
     void reportFfiError(const char* exportName);
 
+    // Commands for the plant drivers; true when the engine queued one. Without a handle
+    // the last error reads kOfflineText and the engine is not called.
+    bool reconnect();
+    bool pnlReconnect();
+    bool tickerReconnect();
+    bool historyReconnect();
+    // Symbol and exchange go as given (not trimmed).
+    bool subscribeTicker(const QString& symbol, const QString& exchange);
+    bool unsubscribeTicker(const QString& symbol, const QString& exchange);
+    bool historyRequestBars(const QJsonObject& request);
+
 public slots:
     // Every engine event the dispatcher does not decode itself; only "rithmic." ones are ours.
     void onUnknownEvent(const QString& eventType, const QByteArray& payload);
 
 signals:
-    void plantStateReceived(const QString& plant, const QString& status, int attempt);
-    void orderAckReceived(const QJsonObject& event);
-    void modifyAckReceived(const QJsonObject& event);
-    void cancelAckReceived(const QJsonObject& event);
-    void notificationReceived(const QJsonObject& event);
-    void exchangeNotificationReceived(const QJsonObject& event);
-    void pnlAccountReceived(const QJsonObject& event);
-    void pnlPositionReceived(const QJsonObject& event);
-    void pnlRmsReceived(const QJsonObject& event);
-    void bracketAckReceived(const QJsonObject& event);
-    void ocoAckReceived(const QJsonObject& event);
-    void bracketUpdateReceived(const QJsonObject& event);
-    void marketTradeReceived(const QJsonObject& event);
-    void marketQuoteReceived(const QJsonObject& event);
-    void marketDepthReceived(const QString& symbol, const QJsonObject& event);
-    void historyBarReceived(const QJsonObject& event);
-    void historyTickReceived(const QJsonObject& event);
-    void historyCompleted(const QJsonObject& event);
-    void historyErrorReceived(const QJsonObject& event);
-    void driverErrorReceived(const QJsonObject& event);
+    void plantStateChanged(const QString& plant, const QString& status, int attempt);
+    void orderAckReceived(const QJsonObject& body);
+    void modifyAckReceived(const QJsonObject& body);
+    void cancelAckReceived(const QJsonObject& body);
+    void rithmicNotificationReceived(const QJsonObject& body);
+    void exchangeNotificationReceived(const QJsonObject& body);
+    void pnlAccountReceived(const QJsonObject& body);
+    void pnlPositionReceived(const QJsonObject& body);
+    void pnlRmsReceived(const QJsonObject& body);
+    void bracketAckReceived(const QJsonObject& body);
+    void ocoAckReceived(const QJsonObject& body);
+    void bracketUpdateReceived(const QJsonObject& body);
+    void marketTradeReceived(const QJsonObject& body);
+    void marketQuoteReceived(const QJsonObject& body);
+    void marketDepthReceived(const QString& symbol, const QJsonObject& depth);
+    void historyBarReceived(const QJsonObject& body);
+    void historyTickReceived(const QJsonObject& body);
+    void historyCompleteReceived(const QJsonObject& body);
+    void historyErrorReceived(const QJsonObject& body);
+    void driverError(const QJsonObject& body);
 
 private:
+    using HandleCommand = int32_t (*)(RithmicHandle*);
+    using RequestCommand = int32_t (*)(RithmicHandle*, const char*);
+    bool runCommand(HandleCommand command, const char* exportName);
+    bool runCommand(RequestCommand command, const char* exportName, const QJsonObject& request);
+
     RithmicSessionConfig config_;
     RithmicHandle* handle_ = nullptr;
     QString lastError_;

@@ -19,18 +19,6 @@ constexpr char kRithmicKey[] = "rithmic";
 constexpr char kRithmicKeychainEntry[] = "rithmic";
 constexpr std::array<const char*, 7> kDayNames{"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
-std::optional<QJsonObject> readTopLevelObject(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 // Fields with a default keep it unless the file gives a string.
 void readDefaultedText(const QJsonObject& block, const char* key, QString& field)
 {
@@ -75,7 +63,31 @@ std::optional<int> parseDecimal(const QString& text)
     return value;
 }
 
+void insertIfNotEmpty(QJsonObject& block, const char* key, const QString& value)
+{
+    if (!value.isEmpty())
+        block.insert(QLatin1String(key), value);
+}
+
+QJsonObject scheduleObject(const rithmic::SessionSchedule& schedule)
+{
+    QJsonObject days;
+    for (std::size_t i = 0; i < kDayNames.size(); ++i) {
+        const rithmic::SessionWindow& window = schedule.days[i];
+        if (!window.openDay)
+            continue;
+        days.insert(QLatin1String(kDayNames[i]), QJsonObject{{QStringLiteral("open"), formatScheduleTime(window.open)},
+                                                             {QStringLiteral("close"), formatScheduleTime(window.close)}});
+    }
+    return QJsonObject{{QStringLiteral("timezone"), schedule.timezone}, {QStringLiteral("days"), days}};
+}
+
 } // namespace
+
+QString formatScheduleTime(int minutes)
+{
+    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
 
 std::optional<int> parseScheduleTime(const QString& text)
 {
@@ -137,7 +149,7 @@ std::optional<rithmic::SessionSchedule> parseSessionSchedule(const QJsonObject& 
 
 std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
 {
-    const std::optional<QJsonObject> top = readTopLevelObject(path);
+    const std::optional<QJsonObject> top = readBrokerFile(path);
     if (!top || !top->contains(QLatin1String(kRithmicKey)))
         return std::nullopt;
     const QJsonObject block = top->value(QLatin1String(kRithmicKey)).toObject();
@@ -157,7 +169,7 @@ std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
     config.fcm_id = readText(block, "fcm_id");
     config.ib_id = readText(block, "ib_id");
     config.trade_route = readText(block, "trade_route");
-    config.password = brokerPassword(block, kRithmicKeychainEntry);
+    config.password = brokerPassword(block, kRithmicKeychainEntry, "rithmic");
     config.session_schedule = parseSessionSchedule(block);
     config.max_reconnect_failures = readPositiveInt(block, "max_reconnect_failures");
     config.session_gate_poll_seconds = readPositiveInt(block, "session_gate_poll_seconds");
@@ -170,6 +182,46 @@ std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path)
 std::optional<RithmicSessionConfig> loadRithmicConfig()
 {
     return loadRithmicConfig(brokerConfigPath());
+}
+
+bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, QString* errorText,
+                       BrokerSaveNotice* notice)
+{
+    return rewriteBrokerFile(
+        path,
+        [&](QJsonObject& top, QString* error) {
+            QJsonObject block;
+            block.insert(QLatin1String("system_name"), config.system_name);
+            block.insert(QLatin1String("user"), config.user);
+            if (!storeBrokerPassword(block, kRithmicKeychainEntry, config.password, error, notice))
+                return false;
+            block.insert(QLatin1String("app_name"), config.app_name);
+            block.insert(QLatin1String("app_version"), config.app_version);
+            insertIfNotEmpty(block, "order_url", config.order_url);
+            insertIfNotEmpty(block, "pnl_url", config.pnl_url);
+            insertIfNotEmpty(block, "ticker_url", config.ticker_url);
+            insertIfNotEmpty(block, "history_url", config.history_url);
+            insertIfNotEmpty(block, "repository_url", config.repository_url);
+            insertIfNotEmpty(block, "account_id", config.account_id);
+            insertIfNotEmpty(block, "fcm_id", config.fcm_id);
+            insertIfNotEmpty(block, "ib_id", config.ib_id);
+            insertIfNotEmpty(block, "trade_route", config.trade_route);
+            block.insert(QLatin1String("default_exchange"), config.default_exchange);
+            if (config.max_reconnect_failures)
+                block.insert(QLatin1String("max_reconnect_failures"), *config.max_reconnect_failures);
+            if (config.session_gate_poll_seconds)
+                block.insert(QLatin1String("session_gate_poll_seconds"), *config.session_gate_poll_seconds);
+            if (config.session_schedule)
+                block.insert(QLatin1String("session_schedule"), scheduleObject(*config.session_schedule));
+            top.insert(QLatin1String(kRithmicKey), block);
+            return true;
+        },
+        errorText, notice);
+}
+
+bool saveRithmicConfig(const RithmicSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+{
+    return saveRithmicConfig(brokerConfigPath(), config, errorText, notice);
 }
 
 } // namespace veltrane

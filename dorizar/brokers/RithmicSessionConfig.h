@@ -10,6 +10,8 @@
 
 namespace veltrane {
 
+struct BrokerSaveNotice;
+
 // Own namespace: the replay area has a SessionWindow of its own.
 namespace rithmic {
 
@@ -69,12 +71,22 @@ std::optional<RithmicSessionConfig> loadRithmicConfig(const QString& path);
 // The same from the terminal's own broker.json (brokerConfigPath).
 std::optional<RithmicSessionConfig> loadRithmicConfig();
 
+// Replaces the "rithmic" block of broker.json with `config` (keys of an older block are not
+// kept); the password goes to the keychain entry "rithmic". Every other top-level key stays.
+// False with `errorText` on failure; `notice` as for saveFixConfig.
+bool saveRithmicConfig(const RithmicSessionConfig& config, QString* errorText = nullptr,
+                       BrokerSaveNotice* notice = nullptr);
+bool saveRithmicConfig(const QString& path, const RithmicSessionConfig& config, QString* errorText = nullptr,
+                       BrokerSaveNotice* notice = nullptr);
+
 // "H:MM" → minutes; 0:00 to 23:59, and 24:00.
 std::optional<int> parseScheduleTime(const QString& text);
 // A day's "open" and "close"; only when open is before close.
 std::optional<rithmic::SessionWindow> parseSessionWindow(const QJsonObject& day);
 // The block's "session_schedule"; absent when missing, malformed or with no open day.
 std::optional<rithmic::SessionSchedule> parseSessionSchedule(const QJsonObject& block);
+// Minutes as "HH:MM", both padded to two digits.
+QString formatScheduleTime(int minutes);
 
 } // namespace veltrane
 

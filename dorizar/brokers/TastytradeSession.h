@@ -1,43 +1,43 @@
-// The tastytrade options session as the shell drives it. The engine's tastytrade client is
-// not attached yet: the session never holds one, so a sign-in fails with its reason.
+// The desktop's handle on the engine's tastytrade client: it signs in, subscribes option
+// chains, and turns the client's "tastytrade." events into signals on the GUI thread.
 #pragma once
+
+#include "engine/EventDispatcher.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QStringList>
 
-#include <utility>
+struct TastytradeHandle;
 
 namespace veltrane {
-
-class EventDispatcher;
 
 class TastytradeSession : public QObject {
     Q_OBJECT
 public:
+    // Set when a call needs the engine client and there is none.
+    static constexpr char kOfflineText[] = "Session offline";
+
     TastytradeSession(QString login, QString password, QString baseUrl, EventDispatcher* dispatcher,
-                      QObject* parent = nullptr)
-        : QObject(parent), login_(std::move(login)), password_(std::move(password)), baseUrl_(std::move(baseUrl)),
-          dispatcher_(dispatcher)
-    {
-    }
+                      QObject* parent = nullptr);
+    // Frees the engine client without a signal.
+    ~TastytradeSession() override;
 
     const QString& login() const { return login_; }
+    const QString& baseUrl() const { return baseUrl_; }
     const QString& lastError() const { return lastError_; }
+    bool hasClient() const { return handle_ != nullptr; }
 
-    // True when the engine client was made.
-    bool connectToBroker()
-    {
-        ++connectAttempts_;
-        lastError_ = QStringLiteral("the tastytrade engine client is not available in this build");
-        return false;
-    }
+    // Blocks until the engine's sign-in ended; the engine bounds it.
+    bool connectToBroker();
+    bool subscribeOptions(const QString& symbol);
 
-    void subscribeOptions(const QString& symbol) { optionRequests_.append(symbol); }
+    // After a non-zero result of `functionName`: keeps the engine's reason as the last error and logs it.
+    void reportFfiError(const char* functionName);
 
-    int connectAttempts() const { return connectAttempts_; }
-    const QStringList& optionRequests() const { return optionRequests_; }
+public slots:
+    void onUnknownEvent(const QString& eventType, const QByteArray& payload);
 
 signals:
     void optionChainReceived(const QString& symbol, const QByteArray& chainJson);
@@ -48,10 +48,9 @@ private:
     QString login_;
     QString password_;
     QString baseUrl_;
-    EventDispatcher* dispatcher_ = nullptr;
+    QPointer<EventDispatcher> dispatcher_;
+    TastytradeHandle* handle_ = nullptr;
     QString lastError_;
-    int connectAttempts_ = 0;
-    QStringList optionRequests_;
 };
 
 } // namespace veltrane

@@ -2,12 +2,17 @@
 
 #include "services/CredentialStore.h"
 
+#include "services/Logger.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <cmath>
 #include <limits>
@@ -17,17 +22,16 @@ namespace veltrane {
 namespace {
 
 constexpr char kBrokerFileName[] = "broker.json";
-
-std::optional<QJsonObject> readTopLevelObject(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
-}
+constexpr char kPasswordKey[] = "password";
+constexpr char kPasswordKeychainKey[] = "password_keychain";
+constexpr char kOpenForWriteError[] = "could not open %1 for write";
+constexpr char kShortWriteError[] = "short write to %1";
+constexpr char kReplaceError[] = "could not replace %1";
+constexpr char kBadCopyError[] = "%1 could not be read and no copy of it could be kept; nothing was saved";
+constexpr char kSecretNotKeptError[] = "the %1 password could not be stored in the keychain or its fallback file";
+constexpr char kFallbackNotice[] =
+    "The password was saved to the protected fallback file rather than the keychain (%1).";
+constexpr char kBadCopyNotice[] = "The old broker.json could not be read; it was kept as %1 and replaced.";
 
 // Text keys other than host: the string, or empty when the value is not one.
 void readText(const QJsonObject& block, const char* key, QString& field)
@@ -77,16 +81,104 @@ QString brokerConfigPath()
     return QDir(folder).filePath(QString::fromLatin1(kBrokerFileName));
 }
 
-QString brokerPassword(const QJsonObject& block, const char* keychainEntry)
+QString BrokerSaveNotice::text() const
 {
-    if (block.value(QLatin1String("password_keychain")).toBool(false))
+    QStringList sentences;
+    if (secretInFallback)
+        sentences << QString::fromUtf8(kFallbackNotice).arg(keychainError);
+    if (!badCopyPath.isEmpty())
+        sentences << QString::fromUtf8(kBadCopyNotice).arg(QDir::toNativeSeparators(badCopyPath));
+    return sentences.join(QLatin1Char(' '));
+}
+
+std::optional<QJsonObject> readBrokerFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QString brokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel)
+{
+    if (block.value(QLatin1String(kPasswordKeychainKey)).toBool(false))
         return keychainRead(QString::fromLatin1(keychainEntry)).value_or(QString());
-    return block.value(QLatin1String("password")).toString();
+    const QJsonValue clear = block.value(QLatin1String(kPasswordKey));
+    if (clear.isUndefined())
+        return {};
+    logFormat(LogLevel::Warn,
+              "broker.json: the {} block holds its login credential in clear text; the next save moves it to the keychain",
+              blockLabel);
+    return clear.toString();
+}
+
+bool storeBrokerPassword(QJsonObject& block, const char* keychainEntry, const QString& password, QString* errorText,
+                         BrokerSaveNotice* notice)
+{
+    QString keychainError;
+    if (!keychainWrite(QString::fromLatin1(keychainEntry), password, &keychainError)) {
+        if (errorText)
+            *errorText = QString::fromUtf8(kSecretNotKeptError).arg(QString::fromLatin1(keychainEntry));
+        return false;
+    }
+    // keychainWrite fills the text only when the keychain failed and the fallback file took it.
+    if (!keychainError.isEmpty() && notice) {
+        notice->secretInFallback = true;
+        notice->keychainError = keychainError;
+    }
+    block.remove(QLatin1String(kPasswordKey));
+    block.insert(QLatin1String(kPasswordKeychainKey), true);
+    return true;
+}
+
+bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QString* errorText,
+                       BrokerSaveNotice* notice)
+{
+    const auto fail = [&](const QString& message) {
+        logFormat(LogLevel::Error, "broker.json: save failed: {}", message.toStdString());
+        if (errorText)
+            *errorText = message;
+        return false;
+    };
+
+    QJsonObject top;
+    QString badCopy;
+    if (const std::optional<QJsonObject> current = readBrokerFile(path)) {
+        top = *current;
+    } else if (QFileInfo::exists(path)) {
+        // Hand-edited keys live only in this file: keep it before writing a new one.
+        badCopy = path + QLatin1String(kBrokerBadCopySuffix);
+        QFile::remove(badCopy);
+        if (!QFile::copy(path, badCopy))
+            return fail(QString::fromUtf8(kBadCopyError).arg(path));
+        logFormat(LogLevel::Warn, "broker.json: {} could not be read; kept as {} before rewriting", path.toStdString(),
+                  badCopy.toStdString());
+    }
+
+    if (!update(top, errorText))
+        return false;
+
+    const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QString::fromUtf8(kOpenForWriteError).arg(path));
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return fail(QString::fromUtf8(kShortWriteError).arg(path));
+    }
+    if (!file.commit())
+        return fail(QString::fromUtf8(kReplaceError).arg(path));
+    if (notice && !badCopy.isEmpty())
+        notice->badCopyPath = badCopy;
+    return true;
 }
 
 std::optional<FixSessionConfig> loadFixConfig(const QString& path)
 {
-    const std::optional<QJsonObject> document = readTopLevelObject(path);
+    const std::optional<QJsonObject> document = readBrokerFile(path);
     if (!document)
         return std::nullopt;
     const QJsonObject& block = *document;
@@ -112,11 +204,41 @@ std::optional<FixSessionConfig> loadFixConfig(const QString& path)
     readText(block, "brokerAccount", config.brokerAccount);
     readText(block, "positionsClearingDate", config.positionsClearingDate);
 
-    config.password = brokerPassword(block, kFixKeychainEntry);
+    config.password = brokerPassword(block, kFixKeychainEntry, "FIX");
 
     if (!config.isUsable())
         return std::nullopt;
     return config;
+}
+
+bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+{
+    return rewriteBrokerFile(
+        path,
+        [&](QJsonObject& top, QString* error) {
+            top.insert(QLatin1String("host"), config.host);
+            top.insert(QLatin1String("port"), config.port);
+            top.insert(QLatin1String("senderCompId"), QString::fromUtf8(config.senderCompId));
+            top.insert(QLatin1String("targetCompId"), QString::fromUtf8(config.targetCompId));
+            top.insert(QLatin1String("heartBtIntSecs"), config.heartBtIntSecs);
+            top.insert(QLatin1String("username"), config.username);
+            // Before the file is touched: a later failed write leaves the new password stored.
+            if (!storeBrokerPassword(top, kFixKeychainEntry, config.password, error, notice))
+                return false;
+            if (!config.sequenceFile.isEmpty())
+                top.insert(QLatin1String("sequenceFile"), config.sequenceFile);
+            top.insert(QLatin1String("reconnectInitialBackoffSecs"), config.reconnectInitialBackoffSecs);
+            top.insert(QLatin1String("reconnectMaxBackoffSecs"), config.reconnectMaxBackoffSecs);
+            top.insert(QLatin1String("circuitFailures"), config.circuitFailures);
+            top.insert(QLatin1String("circuitWindowSecs"), config.circuitWindowSecs);
+            return true;
+        },
+        errorText, notice);
+}
+
+bool saveFixConfig(const FixSessionConfig& config, QString* errorText, BrokerSaveNotice* notice)
+{
+    return saveFixConfig(brokerConfigPath(), config, errorText, notice);
 }
 
 } // namespace veltrane

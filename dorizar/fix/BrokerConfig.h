@@ -5,16 +5,48 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace veltrane {
 
 // Keychain entry of the FIX password when the file says "password_keychain".
 inline constexpr char kFixKeychainEntry[] = "fix";
+// Where an unreadable broker.json is kept before a save replaces it.
+inline constexpr char kBrokerBadCopySuffix[] = ".bad";
+
+// What a save wants the user to know besides success or failure.
+struct BrokerSaveNotice {
+    bool secretInFallback = false; // the keychain failed; the password went to the protected fallback file
+    QString keychainError;         // the keychain's own reason then
+    QString badCopyPath;           // the unreadable file was kept here before being replaced
+
+    bool isEmpty() const { return !secretInFallback && badCopyPath.isEmpty(); }
+    // One or two sentences for the dialog; empty when there is nothing to say.
+    QString text() const;
+};
+
+// broker.json's top-level object; absent when the file is missing, unreadable or not
+// one JSON object.
+std::optional<QJsonObject> readBrokerFile(const QString& path);
 
 // A broker block's password: from the keychain entry when the block says
-// "password_keychain", else its "password" text; empty when neither gives one.
-QString brokerPassword(const QJsonObject& block, const char* keychainEntry);
+// "password_keychain", else its "password" text (with one warning naming `blockLabel`,
+// never the value: a clear-text password moves to the keychain at the next save).
+QString brokerPassword(const QJsonObject& block, const char* keychainEntry, const char* blockLabel);
+
+// Stores `password` under `keychainEntry` and marks `block` as keychain-held, with no
+// "password" key. False with `errorText` when the value could not be kept anywhere.
+bool storeBrokerPassword(QJsonObject& block, const char* keychainEntry, const QString& password,
+                         QString* errorText, BrokerSaveNotice* notice);
+
+// The read-update-write cycle of both writers. `update` changes the current top-level
+// object (empty when the file is missing); it may fail with a message. An unreadable file
+// is kept as "<path>.bad" first. The file is replaced whole (temporary file, then rename),
+// so a failed write leaves the previous content.
+using BrokerFileUpdate = std::function<bool(QJsonObject& top, QString* errorText)>;
+bool rewriteBrokerFile(const QString& path, const BrokerFileUpdate& update, QString* errorText,
+                       BrokerSaveNotice* notice);
 
 // broker.json in the writable application-local data folder (created when missing);
 // the bare name when the platform gives no such folder.
@@ -23,5 +55,13 @@ QString brokerConfigPath();
 // The FIX settings at the top level of broker.json. Absent when the file is missing,
 // unreadable, not a JSON object, or leaves no host or a port of 0.
 std::optional<FixSessionConfig> loadFixConfig(const QString& path);
+
+// Writes the FIX keys of `config` into broker.json; the password goes to the keychain
+// entry "fix". Keys edited by hand (useTls, tlsCaFile, reconcileOnLogon, brokerAccount and
+// the rest the writer does not own) keep what the file holds. False with `errorText` on
+// failure; `notice` tells of a keychain fallback or a replaced unreadable file.
+bool saveFixConfig(const FixSessionConfig& config, QString* errorText = nullptr, BrokerSaveNotice* notice = nullptr);
+bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString* errorText = nullptr,
+                   BrokerSaveNotice* notice = nullptr);
 
 } // namespace veltrane

@@ -69,6 +69,9 @@ class TurretStrip;
 class WatchlistWindow;
 class WsStreamClient;
 
+// The built-in FIX settings used when broker.json has none: the test broker on this machine.
+struct FixSessionConfig makeDefaultFixConfig();
+
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "brokers/IronbeamSession.h"
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
+#include "brokers/RithmicSession.h"
 #include "brokers/TastytradeSession.h"
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
@@ -179,10 +180,11 @@ QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bo
 
 void MainShellWindow::showConnectionsDialog()
 {
-    // The broker.json reader is not built yet: the dialog starts from the defaults, or from
-    // the live FIX session's settings when there is one.
-    const FixSessionConfig fixConfig = fixSession ? fixSession->config() : FixSessionConfig{};
-    auto* dialog = new ConnectionsWindow(RithmicSessionConfig{}, fixConfig, fixSession, ibkrSession, this);
+    // The running sessions' settings first; without them, what broker.json or the defaults say.
+    const RithmicSessionConfig rithmicConfig =
+        rithmicSession ? rithmicSession->config() : loadRithmicConfig().value_or(RithmicSessionConfig{});
+    const FixSessionConfig fixConfig = fixSession ? fixSession->config() : makeDefaultFixConfig();
+    auto* dialog = new ConnectionsWindow(rithmicConfig, rithmicSession, fixConfig, fixSession, ibkrSession, this);
     connectionsWindow = dialog;
     connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
     connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this, &MainShellWindow::onIronbeamConnectRequested);
@@ -235,17 +237,20 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
     }
     if (session->connectToBroker()) {
         if (connectionsWindow) {
-            connectionsWindow->setLastIbkrResult(1);
-            connectionsWindow->setLastIbkrError({});
+            connectionsWindow->setIbkrConnectResult(1);
+            connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
-        subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
+        const QString chainSymbol = optionsChainWindow ? optionsChainWindow->symbol() : QString();
+        // The options driver takes requests only from a client that is up.
+        if (session->isConnected())
+            session->subscribeOptions(chainSymbol.isEmpty() ? symbol : chainSymbol);
         return;
     }
     setChip(*this, kIbkrFace, text(kOffline));
     if (connectionsWindow) {
-        connectionsWindow->setLastIbkrResult(0);
-        connectionsWindow->setLastIbkrError(session->lastError());
+        connectionsWindow->setIbkrConnectResult(0);
+        connectionsWindow->setIbkrConnectError(session->lastError());
     }
     showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
                kConnectFailedMs);
@@ -255,6 +260,9 @@ void MainShellWindow::onIbkrDisconnectRequested()
 {
     if (!ibkrSession)
         return;
+    // Each step reports its own failure and the next still runs.
+    ibkrSession->unsubscribeOptions();
+    ibkrSession->unsubscribeDepth();
     ibkrSession->disconnectFromBroker();
     setChip(*this, kIbkrFace, text(kOffline));
     showStatus(*this, translate(QStringLiteral("Market depth disconnected")), kDisconnectedMs);
@@ -295,7 +303,7 @@ void MainShellWindow::onOandaConnectRequested(const QString& accountId, bool pra
         showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")), kMissingSecretMs);
         return;
     }
-    ensureOandaSession()->connectToBroker(token, accountId, practice, instruments);
+    ensureOandaSession()->connectAccount(token, accountId, practice, instruments);
 }
 
 void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& symbols)
@@ -324,7 +332,7 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
         return;
     }
     const QString trimmed = symbol.trimmed();
-    subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
+    session->subscribeOptions(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
 }
 
 IronbeamSession* MainShellWindow::ensureIronbeamSession()
@@ -361,7 +369,7 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
         dropSession(ibkrSession, this);
     if (ibkrSession)
         return ibkrSession;
-    auto* session = new IbkrSession(IbkrSettings{gatewayUrl, accountId, exchange}, dispatcher_, this);
+    auto* session = new IbkrSession(IbkrSessionConfig{gatewayUrl, accountId, exchange}, dispatcher_, this);
     ibkrSession = session;
     setChip(*this, kIbkrFace, text(kConnecting));
     connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "brokers/RithmicSession.h"
 #include "marketdata/SymbolBus.h"
 #include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -53,6 +54,12 @@ constexpr char kConnectionsTip[] =
     "Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and "
     "recovery tunables.";
 constexpr char kConnectionsMissing[] = "Broker connections are not available in this build";
+constexpr char kReconnectAllStatus[] = "Broker reconnect requested on %1/4 channels";
+constexpr int kReconnectAllMessageMs = 4000;
+constexpr int kRithmicChannelCount = 4;
+// What the bar backfill window reports without a session, which is always the case here.
+constexpr char kNoBrokerSession[] = "No broker session configured";
+constexpr int kNoBrokerSessionMessageMs = 4000;
 
 // Cancel is the default button: a stray Return must not overwrite anything.
 bool runConfirmBox(QWidget* parent, const QString& title, const QString& text, const QString& okText)
@@ -252,6 +259,38 @@ void MainShellWindow::buildMenuBar()
             statusBar()->showMessage(QString::fromUtf8(kConnectionsMissing), kConnectionsMissingMessageMs);
     });
     connectionsAction = connections;
+    brokerMenu->addSeparator();
+    // Rithmic plant commands; the shell never holds a Rithmic session, so these do nothing.
+    using RithmicCommand = bool (RithmicSession::*)();
+    const auto addRithmicCommand = [this, brokerMenu](const QString& text, RithmicCommand command) {
+        QAction* action = brokerMenu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (rithmicSession)
+                (rithmicSession.data()->*command)();
+        });
+    };
+    addRithmicCommand(QStringLiteral("&Reconnect Session"), &RithmicSession::reconnect);
+    addRithmicCommand(QStringLiteral("Reconnect &Account Data"), &RithmicSession::pnlReconnect);
+    addRithmicCommand(QStringLiteral("Reconnect &Market Data"), &RithmicSession::tickerReconnect);
+    addRithmicCommand(QStringLiteral("Reconnect &Historical Data"), &RithmicSession::historyReconnect);
+    QAction* reconnectAll = brokerMenu->addAction(QStringLiteral("Reconnect &All Channels"));
+    connect(reconnectAll, &QAction::triggered, this, [this] {
+        if (!rithmicSession)
+            return;
+        // Every channel is asked even when an earlier one refused.
+        int accepted = 0;
+        for (const RithmicCommand command : {&RithmicSession::reconnect, &RithmicSession::pnlReconnect,
+                                             &RithmicSession::tickerReconnect, &RithmicSession::historyReconnect})
+            accepted += (rithmicSession.data()->*command)() ? 1 : 0;
+        showStatus(*this, QString::fromUtf8(kReconnectAllStatus).arg(accepted), kReconnectAllMessageMs);
+        if (accepted < kRithmicChannelCount)
+            logFormat(LogLevel::Warn, "RithmicSession reconnectAll: {}/4 channels queued -- {}", accepted,
+                      rithmicSession->lastError().toStdString());
+    });
+    QAction* backfill = brokerMenu->addAction(QStringLiteral("Request Historical &Bars..."));
+    connect(backfill, &QAction::triggered, this, [this] {
+        showStatus(*this, translate(QString::fromUtf8(kNoBrokerSession)), kNoBrokerSessionMessageMs);
+    });
     bar->addMenu(QStringLiteral("&Help"));
 
     retranslateMenus();

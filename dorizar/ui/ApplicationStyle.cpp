@@ -180,9 +180,11 @@ QString flatButtonStyleSheet(const QColor& background, const QColor& text)
              palette.textDim.name(), palette.panelBackground.name());
 }
 
+QString bracketButtonText(const QString& text) { return QStringLiteral("[ %1 ]").arg(text.toUpper()); }
+
 QPushButton* makeBracketButton(const QString& text, bool primary)
 {
-    auto* button = new QPushButton(QStringLiteral("[ %1 ]").arg(text.toUpper()));
+    auto* button = new QPushButton(bracketButtonText(text));
     button->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:0;padding:5px 11px;"
                        "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;font-size:10px;"

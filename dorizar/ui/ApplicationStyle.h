@@ -40,5 +40,7 @@ QString flatButtonStyleSheet(const QColor& background, const QColor& text);
 
 // "[ TEXT ]"; primary buttons are accent-coloured.
 QPushButton* makeBracketButton(const QString& text, bool primary = false);
+// The label makeBracketButton shows for `text`, for callers that relabel such a button.
+QString bracketButtonText(const QString& text);
 
 } // namespace veltrane

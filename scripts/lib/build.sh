@@ -18,9 +18,11 @@ configure() {
   cmake -S "$REPO_ROOT" -B "$REPO_ROOT/$folder" -G Ninja --log-level=WARNING "$@"
 }
 
-# The program, every test and the benchmarks, optimised with debug info.
+# The program, every test and the benchmarks, optimised. Line tables only (-g1) keep
+# backtraces readable for a fraction of full debug info's compile and link time.
 configure_main() {
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=ON
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=ON \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 }
 
 # build <folder> [targets...]

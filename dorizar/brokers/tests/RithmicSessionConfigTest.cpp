@@ -4,12 +4,16 @@
 #include "AuthTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QStringList>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -27,6 +31,39 @@ protected:
     }
 
     std::optional<RithmicSessionConfig> load(const QByteArray& content) { return loadRithmicConfig(writeFile(content)); }
+
+    static QJsonObject readObject(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+    static RithmicSessionConfig full()
+    {
+        RithmicSessionConfig config;
+        config.system_name = QStringLiteral("Rithmic Paper Trading");
+        config.user = QStringLiteral("trader");
+        config.password = QStringLiteral("r-secret");
+        config.app_name = QStringLiteral("Desk");
+        config.app_version = QStringLiteral("2.1");
+        config.order_url = QStringLiteral("wss://order");
+        config.pnl_url = QStringLiteral("wss://pnl");
+        config.history_url = QStringLiteral("wss://history");
+        config.repository_url = QStringLiteral("wss://repo");
+        config.account_id = QStringLiteral("A1");
+        config.fcm_id = QStringLiteral("FCM");
+        config.ib_id = QStringLiteral("IB");
+        config.trade_route = QStringLiteral("globex");
+        config.default_exchange = QStringLiteral("NYMEX");
+        config.max_reconnect_failures = 7;
+        config.session_gate_poll_seconds = 45;
+        rithmic::SessionSchedule schedule;
+        schedule.timezone = QStringLiteral("America/Chicago");
+        schedule.days[1] = {9 * 60 + 30, 16 * 60, true};
+        schedule.days[0] = {17 * 60, 1440, true};
+        config.session_schedule = schedule;
+        return config;
+    }
 };
 
 // The four fields a block needs, as a prefix for the cases below.
@@ -178,6 +215,7 @@ TEST_F(RithmicSessionConfigTest, ScheduleKeepsOpenDaysAndARejectedOneLeavesTheBl
     };
     const std::vector<Case> rejected = {
         {"close_before_open", R"({"days":{"wed":{"open":"17:00","close":"16:00"}}})"},
+        {"close_past_midnight", R"({"days":{"fri":{"open":"8:00","close":"24:01"}}})"},
         {"day_not_an_object", R"({"days":{"mon":{"open":"8:00","close":"9:00"},"fri":"closed"}})"},
         {"close_missing", R"({"days":{"mon":{"open":"8:00"}}})"},
         {"every_day_closed", R"({"days":{"mon":null}})"},
@@ -194,6 +232,101 @@ TEST_F(RithmicSessionConfigTest, ScheduleKeepsOpenDaysAndARejectedOneLeavesTheBl
     const auto defaultZone = load(rithmicBlock(R"("session_schedule":{"timezone":"","days":{"sat":{"open":"1:00","close":"2:00"}}})"));
     ASSERT_TRUE(defaultZone.has_value() && defaultZone->session_schedule.has_value());
     EXPECT_EQ(defaultZone->session_schedule->timezone, QStringLiteral("America/New_York"));
+}
+
+TEST_F(RithmicSessionConfigTest, SaveRoundTripsTheBlockAndKeepsTheFixKeys)
+{
+    const QString path = writeFile(R"({"host":"10.0.0.1","useTls":true,"rithmic":{"ticker_url":"wss://old","extra":1}})");
+    BrokerSaveNotice notice;
+    QString error;
+    ASSERT_TRUE(saveRithmicConfig(path, full(), &error, &notice)) << error.toStdString();
+    EXPECT_TRUE(notice.isEmpty());
+    EXPECT_EQ(keychain_.entries[QStringLiteral("rithmic")], QStringLiteral("r-secret"));
+
+    const QJsonObject top = readObject(path);
+    EXPECT_EQ(top.value(QStringLiteral("host")), QJsonValue(QStringLiteral("10.0.0.1")));
+    EXPECT_EQ(top.value(QStringLiteral("useTls")), QJsonValue(true));
+    const QJsonObject block = top.value(QStringLiteral("rithmic")).toObject();
+    EXPECT_FALSE(block.contains(QStringLiteral("ticker_url"))) << "an empty url removes the older key";
+    EXPECT_FALSE(block.contains(QStringLiteral("extra"))) << "an older block's keys are not merged";
+    EXPECT_FALSE(block.contains(QStringLiteral("password")));
+    EXPECT_EQ(block.value(QStringLiteral("password_keychain")), QJsonValue(true));
+    const QJsonObject days = block.value(QStringLiteral("session_schedule")).toObject().value(QStringLiteral("days")).toObject();
+    EXPECT_EQ(days.keys(), (QStringList{QStringLiteral("mon"), QStringLiteral("sun")})) << "only open days are written";
+    EXPECT_EQ(days.value(QStringLiteral("mon")).toObject().value(QStringLiteral("open")), QJsonValue(QStringLiteral("09:30")));
+    EXPECT_EQ(days.value(QStringLiteral("sun")).toObject().value(QStringLiteral("close")), QJsonValue(QStringLiteral("24:00")));
+
+    const std::optional<RithmicSessionConfig> back = loadRithmicConfig(path);
+    ASSERT_TRUE(back.has_value());
+    const RithmicSessionConfig want = full();
+    EXPECT_EQ(back->system_name, want.system_name);
+    EXPECT_EQ(back->user, want.user);
+    EXPECT_EQ(back->password, want.password);
+    EXPECT_EQ(back->app_name, want.app_name);
+    EXPECT_EQ(back->app_version, want.app_version);
+    EXPECT_EQ(back->order_url, want.order_url);
+    EXPECT_EQ(back->pnl_url, want.pnl_url);
+    EXPECT_EQ(back->ticker_url, QString());
+    EXPECT_EQ(back->history_url, want.history_url);
+    EXPECT_EQ(back->repository_url, want.repository_url);
+    EXPECT_EQ(back->account_id, want.account_id);
+    EXPECT_EQ(back->fcm_id, want.fcm_id);
+    EXPECT_EQ(back->ib_id, want.ib_id);
+    EXPECT_EQ(back->trade_route, want.trade_route);
+    EXPECT_EQ(back->default_exchange, want.default_exchange);
+    EXPECT_EQ(back->max_reconnect_failures, 7);
+    EXPECT_EQ(back->session_gate_poll_seconds, 45);
+    ASSERT_TRUE(back->session_schedule.has_value());
+    EXPECT_EQ(back->session_schedule->timezone, QStringLiteral("America/Chicago"));
+    for (int day = 0; day < 7; ++day) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(back->session_schedule->days[day].openDay, want.session_schedule->days[day].openDay);
+        EXPECT_EQ(back->session_schedule->days[day].open, want.session_schedule->days[day].open);
+        EXPECT_EQ(back->session_schedule->days[day].close, want.session_schedule->days[day].close);
+    }
+}
+
+TEST_F(RithmicSessionConfigTest, SaveLeavesOutAbsentOptionalsAndEmptyTexts)
+{
+    RithmicSessionConfig config;
+    config.user = QStringLiteral("u");
+    config.password = QStringLiteral("p");
+    ASSERT_TRUE(saveRithmicConfig(config));
+    const QJsonObject block = readObject(brokerConfigPath()).value(QStringLiteral("rithmic")).toObject();
+    EXPECT_EQ(block.keys(), (QStringList{QStringLiteral("app_name"), QStringLiteral("app_version"),
+                                         QStringLiteral("default_exchange"), QStringLiteral("password_keychain"),
+                                         QStringLiteral("system_name"), QStringLiteral("user")}));
+    EXPECT_EQ(loadRithmicConfig(), std::nullopt) << "saved without an order url the block stays incomplete";
+}
+
+TEST_F(RithmicSessionConfigTest, ClearTextPasswordWarnsWithoutTheValue)
+{
+    ASSERT_TRUE(load(rithmicBlock()).has_value());
+    const std::string log = logText();
+    EXPECT_NE(log.find("the rithmic block holds its login credential in clear text"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"pw\""), std::string::npos);
+    EXPECT_EQ(log.find(": pw"), std::string::npos);
+}
+
+TEST_F(RithmicSessionConfigTest, ScheduleTimesAreWrittenPadded)
+{
+    const std::vector<std::pair<int, const char*>> cases = {{0, "00:00"}, {545, "09:05"}, {1439, "23:59"}, {1440, "24:00"}};
+    for (const auto& [minutes, text] : cases) {
+        EXPECT_EQ(formatScheduleTime(minutes), QString::fromLatin1(text));
+        EXPECT_EQ(parseScheduleTime(formatScheduleTime(minutes)), minutes);
+    }
+}
+
+TEST_F(RithmicSessionConfigTest, CorruptFileIsKeptBeforeTheBlockIsSaved)
+{
+    const QString path = writeFile("{\"useTls\": tru");
+    BrokerSaveNotice notice;
+    ASSERT_TRUE(saveRithmicConfig(path, full(), nullptr, &notice));
+    EXPECT_EQ(notice.badCopyPath, path + QStringLiteral(".bad"));
+    QFile bad(notice.badCopyPath);
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), QByteArray("{\"useTls\": tru"));
+    EXPECT_TRUE(loadRithmicConfig(path).has_value());
 }
 
 } // namespace

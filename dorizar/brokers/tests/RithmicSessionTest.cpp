@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -68,7 +70,7 @@ TEST_F(RithmicSessionTest, EachEventKindReachesItsOwnSignal)
         {"order_ack", &RithmicSession::orderAckReceived},
         {"modify_ack", &RithmicSession::modifyAckReceived},
         {"cancel_ack", &RithmicSession::cancelAckReceived},
-        {"notification", &RithmicSession::notificationReceived},
+        {"notification", &RithmicSession::rithmicNotificationReceived},
         {"exchange_notification", &RithmicSession::exchangeNotificationReceived},
         {"pnl_account", &RithmicSession::pnlAccountReceived},
         {"pnl_position", &RithmicSession::pnlPositionReceived},
@@ -80,15 +82,15 @@ TEST_F(RithmicSessionTest, EachEventKindReachesItsOwnSignal)
         {"market_quote", &RithmicSession::marketQuoteReceived},
         {"history_bar", &RithmicSession::historyBarReceived},
         {"history_tick", &RithmicSession::historyTickReceived},
-        {"history_complete", &RithmicSession::historyCompleted},
+        {"history_complete", &RithmicSession::historyCompleteReceived},
         {"history_error", &RithmicSession::historyErrorReceived},
-        {"driver_error", &RithmicSession::driverErrorReceived},
+        {"driver_error", &RithmicSession::driverError},
     };
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (const ObjectEventCase& c : cases)
         spies.push_back(std::make_unique<QSignalSpy>(&session, c.signal));
     QSignalSpy depth(&session, &RithmicSession::marketDepthReceived);
-    QSignalSpy plant(&session, &RithmicSession::plantStateReceived);
+    QSignalSpy plant(&session, &RithmicSession::plantStateChanged);
 
     const QByteArray payload = json(R"({"basket_id":"B-7","n":3})");
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -106,7 +108,7 @@ TEST_F(RithmicSessionTest, EachEventKindReachesItsOwnSignal)
 
 TEST_F(RithmicSessionTest, PlantStateCarriesItsFieldsAndKeepsTheOrderPlantStatus)
 {
-    QSignalSpy plant(&session, &RithmicSession::plantStateReceived);
+    QSignalSpy plant(&session, &RithmicSession::plantStateChanged);
     session.onUnknownEvent(QStringLiteral("rithmic.plant_state"),
                            json(R"({"plant":"Order","status":"Reconnecting","attempt":3})"));
     session.onUnknownEvent(QStringLiteral("rithmic.plant_state"),
@@ -125,6 +127,10 @@ TEST_F(RithmicSessionTest, MarketDepthNamesItsSymbol)
     ASSERT_EQ(depth.count(), 1);
     EXPECT_EQ(depth.at(0).at(0).toString(), QStringLiteral("ESZ6"));
     EXPECT_TRUE(depth.at(0).at(1).toJsonObject().contains(QStringLiteral("bids")));
+
+    session.onUnknownEvent(QStringLiteral("rithmic.market_depth"), json(R"({"bids":[],"asks":[]})"));
+    ASSERT_EQ(depth.count(), 2);
+    EXPECT_EQ(depth.at(1).at(0).toString(), QString()) << "no symbol gives empty text";
 }
 
 // A payload that is not one JSON object still dispatches, as an empty object.
@@ -141,7 +147,7 @@ TEST_F(RithmicSessionTest, UnreadablePayloadsDispatchAsEmptyObjects)
         {"number", json("42")},
     };
     QSignalSpy acks(&session, &RithmicSession::orderAckReceived);
-    QSignalSpy plant(&session, &RithmicSession::plantStateReceived);
+    QSignalSpy plant(&session, &RithmicSession::plantStateChanged);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         acks.clear();
@@ -163,10 +169,35 @@ TEST_F(RithmicSessionTest, ForeignEventsAreIgnoredAndUnknownKindsLogged)
     EXPECT_EQ(acks.count(), 0);
     EXPECT_FALSE(logged("Unrecognized rithmic event type"));
 
-    session.onUnknownEvent(QStringLiteral("rithmic.fill_storm"), json("{}"));
-    session.onUnknownEvent(QStringLiteral("rithmic."), json("{}"));
-    EXPECT_TRUE(logged("Unrecognized rithmic event type: fill_storm"));
+    // Kinds match exactly; the warning names the whole event type.
+    const std::vector<const char*> unknown = {"rithmic.fill_storm", "rithmic.Order_ack", "rithmic."};
+    for (const char* type : unknown) {
+        session.onUnknownEvent(QString::fromLatin1(type), json("{}"));
+        const std::string line = logLine(std::string("Unrecognized rithmic event type: ") + type);
+        EXPECT_NE(line.find("WARN"), std::string::npos) << type << "\n" << logText();
+    }
     EXPECT_EQ(acks.count(), 0);
+}
+
+// Without a handle every command is refused with the offline text and the engine is not asked.
+TEST_F(RithmicSessionTest, CommandsWithoutAHandleAreRefusedAsOffline)
+{
+    const std::vector<std::pair<const char*, std::function<bool()>>> commands = {
+        {"reconnect", [this] { return session.reconnect(); }},
+        {"pnlReconnect", [this] { return session.pnlReconnect(); }},
+        {"tickerReconnect", [this] { return session.tickerReconnect(); }},
+        {"historyReconnect", [this] { return session.historyReconnect(); }},
+        {"subscribeTicker", [this] { return session.subscribeTicker(QStringLiteral("ESZ6"), QStringLiteral("CME")); }},
+        {"unsubscribeTicker", [this] { return session.unsubscribeTicker(QStringLiteral("ESZ6"), QStringLiteral("CME")); }},
+        {"historyRequestBars", [this] { return session.historyRequestBars(QJsonObject{{QStringLiteral("symbol"), QStringLiteral("ESZ6")}}); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        session.setLastError(QStringLiteral("earlier"));
+        EXPECT_FALSE(command());
+        EXPECT_EQ(session.lastError(), QStringLiteral("Broker session offline"));
+    }
+    EXPECT_FALSE(logged("Rithmic FFI failure")) << "no engine call, no failure line";
 }
 
 TEST_F(RithmicSessionTest, FfiErrorKeepsTheEnginesReasonAndLogsIt)

@@ -1,13 +1,17 @@
 #include "fix/BrokerConfig.h"
 #include "fix/FixSessionConfig.h"
 
-#include "IsolatedHomeFixture.h"
+#include "AuthTestSupport.h"
 #include "FixTestApp.h"
+#include "IsolatedHomeFixture.h"
+#include "services/KeychainBackend.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,18 @@ class FixConfigTest : public testing_support::IsolatedHomeFixture {
 protected:
     FixConfigTest() { ensureFixTestApp(); }
 
+    void SetUp() override
+    {
+        setKeychainBackend(&keychain_);
+        IsolatedHomeFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        IsolatedHomeFixture::TearDown();
+        setKeychainBackend(nullptr);
+    }
+
     QString writeFile(const QByteArray& content) const
     {
         const QString path = temp_.filePath(QStringLiteral("broker.json"));
@@ -29,6 +45,33 @@ protected:
         file.write(content);
         return path;
     }
+
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QJsonObject readObject(const QString& path) { return QJsonDocument::fromJson(readBytes(path)).object(); }
+
+    static FixSessionConfig edited()
+    {
+        FixSessionConfig config;
+        config.host = QStringLiteral("fix.example.net");
+        config.port = 9878;
+        config.senderCompId = "DESK";
+        config.targetCompId = "PRIME";
+        config.heartBtIntSecs = 15;
+        config.username = QStringLiteral("trader");
+        config.password = QStringLiteral("s3cret-pw");
+        config.reconnectInitialBackoffSecs = 2;
+        config.reconnectMaxBackoffSecs = 90;
+        config.circuitFailures = 4;
+        config.circuitWindowSecs = 120;
+        return config;
+    }
+
+    auth_test::FakeKeychain keychain_;
 };
 
 TEST_F(FixConfigTest, FilesWithoutUsableSettingsGiveNothing)
@@ -95,6 +138,148 @@ TEST_F(FixConfigTest, MissingKeysKeepTheDefaults)
     EXPECT_EQ(config->orderAckTimeoutSecs, 10);
     EXPECT_EQ(config->reconcileTimeoutSecs, 20);
     EXPECT_FALSE(config->useTls);
+}
+
+TEST_F(FixConfigTest, OnlyARithmicBlockGivesTheFixDefaults)
+{
+    const std::optional<FixSessionConfig> config =
+        loadFixConfig(writeFile(R"({"rithmic": {"system_name": "S", "user": "u"}})"));
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(config->port, 9876);
+    EXPECT_EQ(config->senderCompId, "VELTRANE");
+
+    const std::optional<FixSessionConfig> numericSender = loadFixConfig(writeFile(R"({"senderCompId": 42})"));
+    ASSERT_TRUE(numericSender.has_value());
+    EXPECT_TRUE(numericSender->senderCompId.isEmpty()) << "a wrong-typed text key is empty, not the default";
+}
+
+TEST_F(FixConfigTest, ClearTextPasswordIsReadWithOneWarningThatHidesIt)
+{
+    const QString path = writeFile(R"({"host": "10.0.0.9", "password": "hunter2-clear"})");
+    const std::optional<FixSessionConfig> config = loadFixConfig(path);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->password, QStringLiteral("hunter2-clear"));
+    const std::string log = logText();
+    const std::string warning = "the FIX block holds its login credential in clear text";
+    const std::size_t first = log.find(warning);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << "one warning per read";
+    EXPECT_EQ(log.find("hunter2-clear"), std::string::npos);
+
+    // The next save moves it to the keychain.
+    ASSERT_TRUE(saveFixConfig(path, *config));
+    const QJsonObject saved = readObject(path);
+    EXPECT_FALSE(saved.contains(QStringLiteral("password")));
+    EXPECT_EQ(saved.value(QStringLiteral("password_keychain")), QJsonValue(true));
+    EXPECT_EQ(keychain_.entries[QStringLiteral("fix")], QStringLiteral("hunter2-clear"));
+    EXPECT_FALSE(readBytes(path).contains("hunter2-clear"));
+    EXPECT_EQ(logText().find("hunter2-clear"), std::string::npos);
+
+    // A keychain-held password ignores a leftover key.
+    writeFile(R"({"password_keychain": true, "password": "stale"})");
+    EXPECT_EQ(loadFixConfig(path)->password, QStringLiteral("hunter2-clear"));
+}
+
+TEST_F(FixConfigTest, SaveWritesItsKeysAndKeepsHandEditedOnes)
+{
+    const QString path = writeFile(R"({
+        "useTls": true, "tlsCaFile": "/etc/ca.pem", "tlsPeerName": "fix.example.net", "orderAckTimeoutSecs": 3,
+        "reconcileOnLogon": true, "reconcileTimeoutSecs": 5, "brokerAccount": "ACC-9",
+        "positionsClearingDate": "20261217", "sequenceFile": "/var/seq.dat", "deskNote": "hand written",
+        "rithmic": {"user": "r"}, "host": "old", "port": 1, "password": "old-clear"
+    })");
+    BrokerSaveNotice notice;
+    QString error;
+    ASSERT_TRUE(saveFixConfig(path, edited(), &error, &notice)) << error.toStdString();
+    EXPECT_TRUE(notice.isEmpty());
+    EXPECT_TRUE(notice.text().isEmpty());
+    EXPECT_EQ(keychain_.entries[QStringLiteral("fix")], QStringLiteral("s3cret-pw"));
+
+    const QJsonObject saved = readObject(path);
+    EXPECT_EQ(saved.value(QStringLiteral("useTls")), QJsonValue(true));
+    EXPECT_EQ(saved.value(QStringLiteral("tlsCaFile")), QJsonValue(QStringLiteral("/etc/ca.pem")));
+    EXPECT_EQ(saved.value(QStringLiteral("brokerAccount")), QJsonValue(QStringLiteral("ACC-9")));
+    EXPECT_EQ(saved.value(QStringLiteral("sequenceFile")), QJsonValue(QStringLiteral("/var/seq.dat")))
+        << "an empty sequence file leaves the stored one";
+    EXPECT_EQ(saved.value(QStringLiteral("deskNote")), QJsonValue(QStringLiteral("hand written")));
+    EXPECT_EQ(saved.value(QStringLiteral("rithmic")).toObject().value(QStringLiteral("user")), QJsonValue("r"));
+    EXPECT_FALSE(saved.contains(QStringLiteral("password")));
+    EXPECT_EQ(saved.value(QStringLiteral("password_keychain")), QJsonValue(true));
+    EXPECT_EQ(saved.value(QStringLiteral("senderCompId")), QJsonValue(QStringLiteral("DESK")));
+
+    // Reading it back gives the saved record with the hand-edited values.
+    const std::optional<FixSessionConfig> back = loadFixConfig(path);
+    ASSERT_TRUE(back.has_value());
+    const FixSessionConfig want = edited();
+    EXPECT_EQ(back->host, want.host);
+    EXPECT_EQ(back->port, want.port);
+    EXPECT_EQ(back->senderCompId, want.senderCompId);
+    EXPECT_EQ(back->targetCompId, want.targetCompId);
+    EXPECT_EQ(back->heartBtIntSecs, want.heartBtIntSecs);
+    EXPECT_EQ(back->username, want.username);
+    EXPECT_EQ(back->password, want.password);
+    EXPECT_EQ(back->reconnectInitialBackoffSecs, want.reconnectInitialBackoffSecs);
+    EXPECT_EQ(back->reconnectMaxBackoffSecs, want.reconnectMaxBackoffSecs);
+    EXPECT_EQ(back->circuitFailures, want.circuitFailures);
+    EXPECT_EQ(back->circuitWindowSecs, want.circuitWindowSecs);
+    EXPECT_TRUE(back->useTls);
+    EXPECT_TRUE(back->reconcileOnLogon);
+    EXPECT_EQ(back->orderAckTimeoutSecs, 3);
+    EXPECT_EQ(back->tlsPeerName, QStringLiteral("fix.example.net"));
+}
+
+TEST_F(FixConfigTest, SaveWithoutAFileWritesTheTerminalsOwnFile)
+{
+    ASSERT_FALSE(QFileInfo::exists(brokerConfigPath()));
+    ASSERT_TRUE(saveFixConfig(edited()));
+    const std::optional<FixSessionConfig> back = loadFixConfig(brokerConfigPath());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->host, QStringLiteral("fix.example.net"));
+    EXPECT_FALSE(QFileInfo::exists(brokerConfigPath() + QStringLiteral(".bad")));
+}
+
+TEST_F(FixConfigTest, CorruptFileIsKeptAsABadCopyBeforeBeingReplaced)
+{
+    const QByteArray corrupt = R"({"useTls": true, "tlsCaFile": "/etc/ca.pem", "host": )";
+    const QString path = writeFile(corrupt);
+    BrokerSaveNotice notice;
+    ASSERT_TRUE(saveFixConfig(path, edited(), nullptr, &notice));
+    const QString bad = path + QStringLiteral(".bad");
+    EXPECT_EQ(readBytes(bad), corrupt);
+    EXPECT_EQ(notice.badCopyPath, bad);
+    EXPECT_TRUE(notice.text().contains(QStringLiteral("broker.json.bad"))) << notice.text().toStdString();
+    EXPECT_TRUE(logged("could not be read; kept as")) << logText();
+    EXPECT_EQ(readObject(path).value(QStringLiteral("host")), QJsonValue(QStringLiteral("fix.example.net")));
+
+    // A top-level array is as unreadable as broken JSON.
+    writeFile("[1, 2]");
+    ASSERT_TRUE(saveFixConfig(path, edited(), nullptr, &notice));
+    EXPECT_EQ(readBytes(bad), "[1, 2]");
+}
+
+TEST_F(FixConfigTest, FailedWriteReportsThePathAndKeepsTheOldFile)
+{
+    const QString blocker = writeFile("{}");
+    const QString path = blocker + QStringLiteral("/broker.json"); // a file where a folder should be
+    QString error;
+    EXPECT_FALSE(saveFixConfig(path, edited(), &error));
+    EXPECT_EQ(error, QStringLiteral("could not open %1 for write").arg(path));
+    EXPECT_EQ(readBytes(blocker), "{}");
+    EXPECT_TRUE(logged("save failed")) << logText();
+}
+
+TEST_F(FixConfigTest, KeychainFallbackIsReportedToTheCaller)
+{
+    keychain_.mode = auth_test::FakeKeychain::Mode::Fails;
+    const QString path = writeFile("{}");
+    BrokerSaveNotice notice;
+    ASSERT_TRUE(saveFixConfig(path, edited(), nullptr, &notice));
+    EXPECT_TRUE(notice.secretInFallback);
+    EXPECT_EQ(notice.keychainError, QStringLiteral("No keyring daemon"));
+    EXPECT_TRUE(notice.text().contains(QStringLiteral("saved to the protected fallback file rather than the keychain")))
+        << notice.text().toStdString();
+    EXPECT_EQ(loadFixConfig(path)->password, QStringLiteral("s3cret-pw")) << "read back from the fallback file";
 }
 
 TEST_F(FixConfigTest, BrokerFileLivesInTheLocalDataFolder)

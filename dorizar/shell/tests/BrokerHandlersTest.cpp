@@ -17,6 +17,7 @@
 #include "ui/ConnectionStatusBar.h"
 
 #include "AuthTestSupport.h"
+#include "brokers/tests/BrokerStandinSupport.h"
 #include "ShellTestSupport.h"
 
 #include <QAction>
@@ -25,13 +26,17 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTcpServer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace veltrane {
 namespace {
+
+using namespace std::chrono_literals;
 
 QJsonObject depthRecord(double bid, double ask)
 {
@@ -44,6 +49,8 @@ protected:
     void SetUp() override
     {
         setKeychainBackend(&keychain);
+        // Before any engine client: the engine takes its trust anchors from here.
+        ::setenv("SSL_CERT_FILE", broker_test::testCa().caCert.c_str(), 1);
         SkippedStartupShellFixture::SetUp();
     }
 
@@ -277,6 +284,9 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     keychain.entries[QStringLiteral("okx-testnet-api-passphrase")] = QStringLiteral("phrase");
     keychain.entries[QStringLiteral("OKX-api-secret")] = QStringLiteral("upper");
     keychain.entries[QStringLiteral("oanda-practice-token")] = QStringLiteral("tok");
+    test::TestHttpServer oanda;
+    ASSERT_TRUE(oanda.listen());
+    shell->ensureOandaSession()->setEndpointForTesting({QUrl(oanda.baseUrl())});
 
     runDialog([](ConnectionsWindow* dialog) {
         emit dialog->cryptoConnectRequested(2, {"BTCUSDT"});
@@ -298,8 +308,9 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     EXPECT_EQ(trades[1].exchange, int(CryptoTradeSession::Bybit)) << "venue names are matched exactly";
 
     ASSERT_TRUE(shell->oandaSession);
-    ASSERT_EQ(shell->oandaSession->accountRequests().size(), 1);
-    EXPECT_EQ(shell->oandaSession->accountRequests().front().token, QStringLiteral("tok"));
+    ASSERT_TRUE(oanda.waitForRequests(1));
+    EXPECT_EQ(oanda.requests().front().header("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_TRUE(oanda.requests().front().path.startsWith("/v3/accounts/001-1/"));
 }
 
 TEST_F(BrokerHandlersTest, RequestsWithoutTheirSecretsStopBeforeAnySession)
@@ -338,21 +349,28 @@ TEST_F(BrokerHandlersTest, RequestsWithoutTheirSecretsStopBeforeAnySession)
 TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
 {
     runDialog([](ConnectionsWindow* dialog) {
+        const int refreshesBefore = dialog->ibkrStatusRefreshes();
         emit dialog->ibkrConnectRequested("U1", QString(), "NQ", 42, QString());
-        EXPECT_EQ(dialog->lastIbkrResult(), 0);
-        EXPECT_FALSE(dialog->lastIbkrError().isEmpty());
+        EXPECT_EQ(dialog->ibkrConnectResult(), 0);
+        EXPECT_FALSE(dialog->ibkrConnectError().isEmpty());
         EXPECT_NE(dialog->ibkrSession(), nullptr) << "the dialog is told which session it shows";
-        EXPECT_EQ(dialog->ibkrStatusRefreshes(), 1);
+        EXPECT_EQ(dialog->ibkrStatusRefreshes(), refreshesBefore + 1);
     });
     ASSERT_TRUE(shell->ibkrSession);
-    EXPECT_EQ(shell->ibkrSession->settings().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
-    EXPECT_EQ(shell->ibkrSession->settings().exchange, QStringLiteral("NASDAQ"));
+    EXPECT_EQ(shell->ibkrSession->config().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
+    EXPECT_EQ(shell->ibkrSession->config().exchange, QStringLiteral("NASDAQ"));
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth connect failed — ") + shell->ibkrSession->lastError());
+    EXPECT_TRUE(shell->ibkrSession->lastError().startsWith(
+        QStringLiteral("veltrane_ibkr_client_new: IBKR gateway not reachable or not logged in")))
+        << shell->ibkrSession->lastError().toStdString();
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
 
-    runDialog([](ConnectionsWindow* dialog) { emit dialog->mtConnectRequested(39071, "tok", {"EURUSD"}); });
+    QTcpServer holder;  // another program already has the bridge's port
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 busy = holder.serverPort();
+    runDialog([busy](ConnectionsWindow* dialog) { emit dialog->mtConnectRequested(busy, "tok", {"EURUSD"}); });
     ASSERT_TRUE(shell->mtBridgeSession);
-    EXPECT_EQ(statusLine(), QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:39071 (port in use?)"));
+    EXPECT_EQ(statusLine(), QStringLiteral("MetaTrader bridge: couldn't bind 127.0.0.1:%1 (port in use?)").arg(busy));
 }
 
 TEST_F(BrokerHandlersTest, IbkrSessionIsReplacedOnlyForAnotherAccount)
@@ -366,9 +384,70 @@ TEST_F(BrokerHandlersTest, IbkrSessionIsReplacedOnlyForAnotherAccount)
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Connecting…"));
 
     shell->onIbkrDisconnectRequested();
-    EXPECT_EQ(second->disconnects(), 1);
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth disconnected"));
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+    EXPECT_TRUE(second->lastError().isEmpty()) << "a session without a client has nothing to unsubscribe";
+}
+
+// The whole road on the engine's real client: connect, depth and options, then disconnect.
+TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
+{
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle",
+                   testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {{"Set-Cookie", "SBID=abc; Path=/"}}});
+    standin->acceptWebSockets({});
+    const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
+
+    runDialog([&gateway](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+        EXPECT_EQ(dialog->ibkrConnectResult(), 1);
+        EXPECT_TRUE(dialog->ibkrConnectError().isEmpty());
+        EXPECT_NE(dialog->ibkrSession(), nullptr);
+    });
+    ASSERT_TRUE(shell->ibkrSession);
+    EXPECT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s)) << "a blank exchange takes the session's default";
+    EXPECT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s)) << "options follow the requested symbol";
+
+    shell->onIbkrDisconnectRequested();
+    EXPECT_EQ(shell->ibkrSession->connectionState(), 0);
+    EXPECT_EQ(statusLine(), QStringLiteral("Market depth disconnected"));
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+}
+
+// The shell reuses a session for the same login, so one aimed at the stand-in takes the request.
+TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
+{
+    struct Case {
+        const char* name;
+        testing::GatewayStandin::Reply reply;
+        QString line;  // empty: no line
+    };
+    const std::vector<Case> cases = {
+        {"signed in", {201, R"({"data":{"session-token":"t"}})", {}}, QString()},
+        {"refused", {401, "nope", {}},
+         "Options sign-in failed — veltrane_tastytrade_client_new: Tastytrade sign-in failed: auth error: session "
+         "create failed (401): nope"},
+    };
+    keychain.entries[QStringLiteral("tastytrade-password")] = QStringLiteral("pw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto standin = broker_test::startStandin();
+        standin->route("POST", "/sessions", c.reply);
+        auto session =
+            std::make_unique<TastytradeSession>("me", "pw", QString::fromStdString(standin->origin()), nullptr);
+        shell->tastytradeSession = session.get();
+        shell->statusBar()->clearMessage();
+
+        runDialog([](ConnectionsWindow* dialog) { emit dialog->tastytradeConnectRequested(" me ", " spy "); });
+        EXPECT_EQ(shell->tastytradeSession, session.get()) << "the same login keeps its session";
+        EXPECT_EQ(standin->countOf("/sessions"), 1u);
+        EXPECT_EQ(statusLine(), c.line);
+        EXPECT_EQ(session->hasClient(), c.line.isEmpty());
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(session->lastError().isEmpty()) << "the chain subscription was taken";
+        }
+    }
 }
 
 TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)

@@ -115,7 +115,8 @@ std::string formatPlainDouble(double value) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     // Shortest round-trip digits, then laid out without an exponent.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
+    *res.ptr = '\0';  // atoi below reads the exponent up to a NUL
     const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
     const std::size_t ePos = sci.find('e');
     std::string_view mantissa = sci.substr(0, ePos);

@@ -18,5 +18,6 @@
 #include "veltrane/fix.h"
 #include "veltrane/orders.h"
 #include "veltrane/greeks.h"
+#include "veltrane/brokers.h"
 
 #endif

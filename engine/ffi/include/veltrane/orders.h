@@ -88,6 +88,23 @@ VELTRANE_API int32_t veltrane_rithmic_submit_order(RithmicHandle* handle, const 
 VELTRANE_API int32_t veltrane_rithmic_modify_order(RithmicHandle* handle, const char* request_json);
 VELTRANE_API int32_t veltrane_rithmic_cancel_order(RithmicHandle* handle, const char* request_json);
 
+/* Manual reconnects of the order, PnL, ticker and history plants: 0 queued;
+   1 null handle; 4 the plant is not configured (order plant: the handle is
+   shut down); 100 the plant's driver has exited. */
+VELTRANE_API int32_t veltrane_rithmic_reconnect(RithmicHandle* handle);
+VELTRANE_API int32_t veltrane_rithmic_pnl_reconnect(RithmicHandle* handle);
+VELTRANE_API int32_t veltrane_rithmic_ticker_reconnect(RithmicHandle* handle);
+VELTRANE_API int32_t veltrane_rithmic_history_reconnect(RithmicHandle* handle);
+
+/* request_json: {"symbol", "exchange"} for quotes; for bars also "bar_type"
+   ("second", "minute"/"min", "daily"/"day", "weekly"/"week"; default
+   "minute"), "bar_type_period" (default 1), and either "count" (the latest
+   bars) or "start_index"/"finish_index" (default -500 and 0). Results as for
+   the order commands, on the ticker or history plant. */
+VELTRANE_API int32_t veltrane_rithmic_ticker_subscribe(RithmicHandle* handle, const char* request_json);
+VELTRANE_API int32_t veltrane_rithmic_ticker_unsubscribe(RithmicHandle* handle, const char* request_json);
+VELTRANE_API int32_t veltrane_rithmic_history_request_bars(RithmicHandle* handle, const char* request_json);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,32 @@
+#include "brokers/EngineEventSupport.h"
+
+#include "veltrane/engine.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace veltrane {
+
+QJsonObject enginePayloadObject(const QByteArray& payload)
+{
+    if (payload.isEmpty())
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QString engineErrorReason(const QJsonObject& event)
+{
+    const QString kind = event.value(QLatin1String("kind")).toString();
+    const QString error = event.value(QLatin1String("error")).toString();
+    return error.isEmpty() ? kind : QStringLiteral("%1: %2").arg(kind, error);
+}
+
+QString engineFailureText(const char* functionName)
+{
+    const QString detail = QString::fromUtf8(veltrane_last_error());
+    const QString name = QString::fromUtf8(functionName);
+    return detail.isEmpty() ? QStringLiteral("%1: <no error detail>").arg(name) : QStringLiteral("%1: %2").arg(name, detail);
+}
+
+} // namespace veltrane

@@ -1,0 +1,21 @@
+// What every engine-backed broker session does the same way: read an event's payload
+// and word an engine failure.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace veltrane {
+
+// The payload as a JSON object; empty for an empty, unreadable or non-object payload.
+QJsonObject enginePayloadObject(const QByteArray& payload);
+
+// "kind: error" of an error event, or the kind alone when it carries no text.
+QString engineErrorReason(const QJsonObject& event);
+
+// "function: <engine's last error>", or "function: <no error detail>". Read right after
+// the failing call: the engine keeps one last error per thread and later calls replace it.
+QString engineFailureText(const char* functionName);
+
+} // namespace veltrane

@@ -1,0 +1,173 @@
+#include "brokers/IbkrSession.h"
+
+#include "brokers/EngineEventSupport.h"
+#include "services/Logger.h"
+
+#include "veltrane/brokers.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr QLatin1String kEventPrefix("ibkr.");
+constexpr char kConnected[] = "connected";
+constexpr char kDisconnected[] = "disconnected";
+
+QString textMember(const QJsonObject& object, QLatin1String key)
+{
+    return object.value(key).toString();
+}
+
+QByteArray compact(const QJsonObject& request)
+{
+    return QJsonDocument(request).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+IbkrSession::IbkrSession(IbkrSessionConfig config, EventDispatcher* dispatcher, QObject* parent)
+    : QObject(parent), config_(std::move(config)), dispatcher_(dispatcher)
+{
+    if (!dispatcher_) {
+        logFormat(LogLevel::Warn, "IbkrSession constructed without an EventDispatcher — no depth or status signals "
+                                  "will be delivered until a dispatcher is wired in.");
+        return;
+    }
+    connect(dispatcher_, &EventDispatcher::unknownEvent, this, &IbkrSession::onUnknownEvent);
+}
+
+IbkrSession::~IbkrSession()
+{
+    disconnectFromBroker();
+}
+
+bool IbkrSession::connectToBroker()
+{
+    const QString account = config_.accountId.trimmed();
+    if (account.isEmpty()) {
+        lastError_ = QStringLiteral("Account id is required to connect");
+        return false;
+    }
+    if (handle_)
+        return true;
+    const QByteArray request =
+        compact(QJsonObject{{QLatin1String("gateway_url"), config_.gatewayUrl}, {QLatin1String("account_id"), account}});
+    IbkrHandle* handle = nullptr;
+    if (veltrane_ibkr_client_new(request.constData(), &handle) != 0) {
+        reportFfiError("veltrane_ibkr_client_new");
+        return false;
+    }
+    handle_ = handle;
+    emit statusChanged(QString::fromLatin1(kConnected));
+    return true;
+}
+
+void IbkrSession::disconnectFromBroker()
+{
+    if (!handle_)
+        return;
+    veltrane_ibkr_client_free(std::exchange(handle_, nullptr));
+    emit statusChanged(QString::fromLatin1(kDisconnected));
+}
+
+bool IbkrSession::subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange)
+{
+    if (!handle_) {
+        lastError_ = QString::fromLatin1(kOfflineText);
+        return false;
+    }
+    const QString trimmed = symbol.trimmed();
+    if (trimmed.isEmpty()) {
+        lastError_ = QStringLiteral("Symbol is required");
+        return false;
+    }
+    QJsonObject request{{QLatin1String("symbol"), trimmed}};
+    if (conid > 0)
+        request.insert(QLatin1String("conid"), static_cast<qint64>(conid));
+    const QString trimmedExchange = exchange.trimmed();
+    const QString venue = trimmedExchange.isEmpty() ? config_.exchange : trimmedExchange;
+    if (!venue.isEmpty())
+        request.insert(QLatin1String("exchange"), venue);
+    if (veltrane_ibkr_subscribe_depth(handle_, compact(request).constData()) != 0) {
+        reportFfiError("veltrane_ibkr_subscribe_depth");
+        return false;
+    }
+    return true;
+}
+
+bool IbkrSession::subscribeOptions(const QString& symbol)
+{
+    if (!handle_) {
+        lastError_ = QString::fromLatin1(kOfflineText);
+        return false;
+    }
+    const QString trimmed = symbol.trimmed();
+    if (trimmed.isEmpty()) {
+        lastError_ = QStringLiteral("Symbol is required");
+        return false;
+    }
+    const QByteArray request = compact(QJsonObject{{QLatin1String("symbol"), trimmed.toUpper()}});
+    if (veltrane_ibkr_subscribe_options(handle_, request.constData()) != 0) {
+        reportFfiError("veltrane_ibkr_subscribe_options");
+        return false;
+    }
+    return true;
+}
+
+void IbkrSession::unsubscribeDepth()
+{
+    if (handle_ && veltrane_ibkr_unsubscribe_depth(handle_) != 0)
+        reportFfiError("veltrane_ibkr_unsubscribe_depth");
+}
+
+void IbkrSession::unsubscribeOptions()
+{
+    if (handle_ && veltrane_ibkr_unsubscribe_options(handle_) != 0)
+        reportFfiError("veltrane_ibkr_unsubscribe_options");
+}
+
+bool IbkrSession::isConnected() const
+{
+    return handle_ && veltrane_ibkr_client_get_status(handle_) == 2;
+}
+
+int IbkrSession::connectionState() const
+{
+    if (!handle_)
+        return 0;
+    const int32_t status = veltrane_ibkr_client_get_status(handle_);
+    return status >= 0 && status <= 2 ? status : -1;
+}
+
+void IbkrSession::reportFfiError(const char* functionName)
+{
+    lastError_ = engineFailureText(functionName);
+    logFormat(LogLevel::Warn, "IBKR FFI failure — {}", lastError_.toStdString());
+}
+
+void IbkrSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
+{
+    // Every session sees every engine event: others' are dropped before any parse.
+    if (!eventType.startsWith(kEventPrefix))
+        return;
+    const QStringView kind = QStringView(eventType).mid(kEventPrefix.size());
+    const QJsonObject event = enginePayloadObject(payload);
+
+    if (kind == QLatin1String("market_depth"))
+        emit marketDepthReceived(textMember(event, QLatin1String("symbol")), event);
+    else if (kind == QLatin1String("option_chain"))
+        emit optionChainReceived(textMember(event, QLatin1String("underlying")), payload);
+    else if (kind == QLatin1String("status"))
+        emit statusChanged(textMember(event, QLatin1String("status")));
+    else if (kind == QLatin1String("error"))
+        emit errorOccurred(engineErrorReason(event));
+    else
+        logFormat(LogLevel::Warn, "Unrecognized ibkr event type: {}", eventType.toStdString());
+}
+
+} // namespace veltrane

@@ -1,0 +1,118 @@
+#include "brokers/TastytradeSession.h"
+
+#include "brokers/EngineEventSupport.h"
+#include "services/Logger.h"
+
+#include "veltrane/brokers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr QLatin1String kEventPrefix("tastytrade.");
+constexpr char kConnected[] = "connected";
+
+QString textMember(const QJsonObject& object, QLatin1String key)
+{
+    return object.value(key).toString();
+}
+
+} // namespace
+
+TastytradeSession::TastytradeSession(QString login, QString password, QString baseUrl, EventDispatcher* dispatcher,
+                                     QObject* parent)
+    : QObject(parent), login_(std::move(login)), password_(std::move(password)), baseUrl_(std::move(baseUrl)),
+      dispatcher_(dispatcher)
+{
+    if (!dispatcher_) {
+        logFormat(LogLevel::Warn, "TastytradeSession constructed without an EventDispatcher — no chain or status "
+                                  "signals will be delivered.");
+        return;
+    }
+    connect(dispatcher_, &EventDispatcher::unknownEvent, this, &TastytradeSession::onUnknownEvent);
+}
+
+TastytradeSession::~TastytradeSession()
+{
+    if (handle_)
+        veltrane_tastytrade_client_free(std::exchange(handle_, nullptr));
+}
+
+bool TastytradeSession::connectToBroker()
+{
+    const QString login = login_.trimmed();
+    if (login.isEmpty() || password_.isEmpty()) {
+        lastError_ = QStringLiteral("Login and password are required");
+        return false;
+    }
+    if (handle_)
+        return true;
+    QJsonObject config{{QLatin1String("login"), login}, {QLatin1String("password"), password_}};
+    const QString baseUrl = baseUrl_.trimmed();
+    if (!baseUrl.isEmpty())
+        config.insert(QLatin1String("base_url"), baseUrl);
+    QByteArray request = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    TastytradeHandle* handle = nullptr;
+    const int32_t result = veltrane_tastytrade_client_new(request.constData(), &handle);
+    // The request holds the password: do not leave it in freed memory.
+    request.fill('\0');
+    if (result != 0) {
+        reportFfiError("veltrane_tastytrade_client_new");
+        return false;
+    }
+    handle_ = handle;
+    emit statusChanged(QString::fromLatin1(kConnected));
+    return true;
+}
+
+bool TastytradeSession::subscribeOptions(const QString& symbol)
+{
+    if (!handle_) {
+        lastError_ = QString::fromLatin1(kOfflineText);
+        return false;
+    }
+    const QString trimmed = symbol.trimmed();
+    if (trimmed.isEmpty()) {
+        lastError_ = QStringLiteral("Symbol is required");
+        return false;
+    }
+    const QByteArray request =
+        QJsonDocument(QJsonObject{{QLatin1String("symbol"), trimmed.toUpper()}}).toJson(QJsonDocument::Compact);
+    if (veltrane_tastytrade_subscribe_options(handle_, request.constData()) != 0) {
+        reportFfiError("veltrane_tastytrade_subscribe_options");
+        return false;
+    }
+    return true;
+}
+
+void TastytradeSession::reportFfiError(const char* functionName)
+{
+    lastError_ = engineFailureText(functionName);
+    logFormat(LogLevel::Warn, "Tastytrade FFI failure — {}", lastError_.toStdString());
+}
+
+void TastytradeSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
+{
+    // Every session sees every engine event: others' are dropped before any parse.
+    if (!eventType.startsWith(kEventPrefix))
+        return;
+    const QStringView kind = QStringView(eventType).mid(kEventPrefix.size());
+    const QJsonObject event = enginePayloadObject(payload);
+
+    if (kind == QLatin1String("option_chain"))
+        emit optionChainReceived(textMember(event, QLatin1String("underlying")), payload);
+    else if (kind == QLatin1String("status"))
+        emit statusChanged(textMember(event, QLatin1String("status")));
+    else if (kind == QLatin1String("error"))
+        emit errorOccurred(engineErrorReason(event));
+    else
+        logFormat(LogLevel::Warn, "Unrecognized tastytrade event type: {}", eventType.toStdString());
+}
+
+} // namespace veltrane

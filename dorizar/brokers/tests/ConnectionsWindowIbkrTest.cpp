@@ -1,0 +1,81 @@
+// The dialog's IBKR chip and Disconnect button against a session on the engine's real
+// client and the gateway stand-in.
+#include "brokers/ConnectionsWindow.h"
+
+#include "AuthTestSupport.h"
+#include "BrokerStandinSupport.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+using testing::GatewayStandin;
+
+class ConnectionsWindowIbkrTest : public auth_test::IsolatedServicesTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedServicesTest::SetUp();
+        standin = broker_test::startStandin();
+        const char* tickle = R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})";
+        standin->route("POST", "/v1/api/tickle",
+                       GatewayStandin::Reply{200, tickle, {{"Set-Cookie", "SBID=abc123; Path=/"}}});
+        standin->acceptWebSockets({});
+        session = std::make_unique<IbkrSession>(
+            IbkrSessionConfig{QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api"),
+                              QStringLiteral("du123"), QStringLiteral("SMART")},
+            nullptr);
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        standin.reset();
+        IsolatedServicesTest::TearDown();
+    }
+
+    std::unique_ptr<GatewayStandin> standin;
+    std::unique_ptr<IbkrSession> session;
+};
+
+TEST_F(ConnectionsWindowIbkrTest, DisconnectButtonAndChipFollowTheClient)
+{
+    ASSERT_TRUE(session->connectToBroker()) << session->lastError().toStdString();
+    ConnectionsWindow dialog(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, session.get());
+    dialog.ibkrChip = new QFrame(&dialog);
+    dialog.ibkrStateLabel = new QLabel(&dialog);
+    dialog.ibkrDetailLabel = new QLabel(&dialog);
+    // The shell's handler runs inside the emit.
+    QObject::connect(&dialog, &ConnectionsWindow::ibkrDisconnectRequested, session.get(),
+                     &IbkrSession::disconnectFromBroker);
+
+    EXPECT_TRUE(dialog.disconnectButton->isEnabled()) << "a connected client can be stopped from the IBKR page";
+    dialog.brokerCombo->setCurrentIndex(ConnectionsWindow::CryptoMarketIndex);
+    EXPECT_FALSE(dialog.disconnectButton->isEnabled());
+    dialog.brokerCombo->setCurrentIndex(ConnectionsWindow::IbkrIndex);
+    EXPECT_TRUE(dialog.disconnectButton->isEnabled());
+
+    dialog.refreshIbkrStatus();
+    EXPECT_EQ(dialog.ibkrChip->styleSheet(), QStringLiteral("background:#22c55e;border:none;"));
+    EXPECT_EQ(dialog.ibkrStateLabel->text(), QStringLiteral("LIVE"));
+    EXPECT_EQ(dialog.ibkrDetailLabel->text(), QStringLiteral("STREAMING — DU123"));
+
+    dialog.disconnectButton->click();
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_EQ(dialog.statusLine->text(), QStringLiteral("Disconnected."));
+    EXPECT_EQ(dialog.ibkrChip->styleSheet(), QStringLiteral("background:#ef4444;border:none;"));
+    EXPECT_EQ(dialog.ibkrStateLabel->text(), QStringLiteral("OFFLINE"));
+    EXPECT_TRUE(dialog.ibkrDetailLabel->text().isEmpty());
+    EXPECT_FALSE(dialog.disconnectButton->isEnabled()) << "within the same call";
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,151 @@
+// The session on the engine's real client, against the gateway stand-in.
+#include "brokers/IbkrSession.h"
+
+#include "AuthTestSupport.h"
+#include "BrokerStandinSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::GatewayStandin;
+
+constexpr char kUnreachable[] = "veltrane_ibkr_client_new: IBKR gateway not reachable or not logged in — start the "
+                                "Client Portal Gateway and log in first: transport: ";
+
+class IbkrSessionEngineTest : public auth_test::IsolatedServicesTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedServicesTest::SetUp();
+        standin = broker_test::startStandin();
+        standin->route("POST", "/v1/api/tickle",
+                       GatewayStandin::Reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})",
+                                             {{"Set-Cookie", "SBID=abc123; Path=/"}}});
+        standin->acceptWebSockets({});
+        dispatcher = std::make_unique<EventDispatcher>();
+    }
+
+    void TearDown() override
+    {
+        sessions.clear();
+        dispatcher.reset();
+        standin.reset();
+        IsolatedServicesTest::TearDown();
+    }
+
+    QString gateway() const { return QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api"); }
+
+    IbkrSession& makeSession(const QString& gatewayUrl, const QString& account = QStringLiteral(" DU123 "),
+                             const QString& exchange = QStringLiteral("SMART"))
+    {
+        sessions.push_back(std::make_unique<IbkrSession>(IbkrSessionConfig{gatewayUrl, account, exchange},
+                                                         dispatcher.get()));
+        return *sessions.back();
+    }
+
+    std::unique_ptr<GatewayStandin> standin;
+    std::unique_ptr<EventDispatcher> dispatcher;
+    std::vector<std::unique_ptr<IbkrSession>> sessions;
+};
+
+TEST_F(IbkrSessionEngineTest, ConnectReachesTheGatewayAndDisconnectFreesTheClient)
+{
+    IbkrSession& session = makeSession(gateway());
+    QSignalSpy status(&session, &IbkrSession::statusChanged);
+
+    ASSERT_TRUE(session.connectToBroker()) << session.lastError().toStdString();
+    ASSERT_GE(status.size(), 1);
+    EXPECT_EQ(status.first().first().toString(), QStringLiteral("connected"));
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(session.connectionState(), 2);
+    EXPECT_GE(standin->countOf("/v1/api/tickle"), 1u);
+    EXPECT_EQ(standin->webSocketConnections(), 1);
+
+    status.clear();
+    EXPECT_TRUE(session.connectToBroker()) << "a connected session answers at once";
+    EXPECT_TRUE(status.isEmpty());
+    // The options side tickles on its own, so the socket count tells a second client.
+    EXPECT_EQ(standin->webSocketConnections(), 1) << "and starts no second client";
+
+    ASSERT_TRUE(session.subscribeDepth(QStringLiteral(" aapl "), 265598, QString()));
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598+SMART", 5s)) << "the account is sent trimmed";
+
+    session.disconnectFromBroker();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last().first().toString(), QStringLiteral("disconnected"));
+    EXPECT_EQ(session.connectionState(), 0);
+    EXPECT_FALSE(session.subscribeOptions(QStringLiteral("SPY")));
+    EXPECT_EQ(session.lastError(), QStringLiteral("Broker session offline"));
+}
+
+// The engine's options driver reports through the dispatcher; the session hands it on.
+TEST_F(IbkrSessionEngineTest, OptionsRequestIsUpperCasedAndItsFailureArrivesAsAnError)
+{
+    IbkrSession& session = makeSession(gateway());
+    ASSERT_TRUE(session.connectToBroker()) << session.lastError().toStdString();
+    QSignalSpy errors(&session, &IbkrSession::errorOccurred);
+
+    ASSERT_TRUE(session.subscribeOptions(QStringLiteral(" spy ")));
+    ASSERT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s));
+    for (const GatewayStandin::Request& request : standin->requests()) {
+        if (request.path == "/v1/api/trsrv/stocks")
+            EXPECT_EQ(request.query, "symbols=SPY");
+    }
+    ASSERT_TRUE(!errors.isEmpty() || errors.wait(10000));
+    EXPECT_TRUE(errors.first().first().toString().startsWith(QStringLiteral("options: ")))
+        << errors.first().first().toString().toStdString();
+}
+
+TEST_F(IbkrSessionEngineTest, DestroyingAConnectedSessionSaysDisconnected)
+{
+    auto session = std::make_unique<IbkrSession>(IbkrSessionConfig{gateway(), QStringLiteral("DU123"), QString()},
+                                                 dispatcher.get());
+    ASSERT_TRUE(session->connectToBroker()) << session->lastError().toStdString();
+    QSignalSpy status(session.get(), &IbkrSession::statusChanged);
+    session.reset();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.first().first().toString(), QStringLiteral("disconnected"));
+}
+
+TEST_F(IbkrSessionEngineTest, FailedConnectKeepsTheEnginesReasonAndNoClient)
+{
+    struct Case {
+        const char* name;
+        QString gatewayUrl;
+        QString errorStart;
+        std::function<void(GatewayStandin&)> script;
+    };
+    const std::vector<Case> cases = {
+        {"nothing listens", QStringLiteral("https://127.0.0.1:%1/v1/api").arg(broker_test::closedPort()),
+         QString::fromUtf8(kUnreachable), {}},
+        {"gateway refuses the socket", gateway(),
+         QStringLiteral("veltrane_ibkr_client_new: IBKR WebSocket open failed (check gateway login): websocket: "),
+         [](GatewayStandin& s) { s.acceptWebSockets({"/v1/api/ws", 403, true}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.script)
+            c.script(*standin);
+        IbkrSession& session = makeSession(c.gatewayUrl);
+        QSignalSpy status(&session, &IbkrSession::statusChanged);
+        EXPECT_FALSE(session.connectToBroker());
+        EXPECT_TRUE(session.lastError().startsWith(c.errorStart)) << session.lastError().toStdString();
+        EXPECT_TRUE(status.isEmpty());
+        EXPECT_EQ(session.connectionState(), 0);
+        EXPECT_TRUE(logged("IBKR FFI failure — " + session.lastError().toStdString()));
+    }
+}
+
+} // namespace
+} // namespace veltrane

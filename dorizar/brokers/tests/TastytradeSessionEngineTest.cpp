@@ -1,0 +1,91 @@
+// The session on the engine's real client, against the stand-in's sign-in route.
+#include "brokers/TastytradeSession.h"
+
+#include "AuthTestSupport.h"
+#include "BrokerStandinSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing::GatewayStandin;
+
+constexpr char kPassword[] = "hunter2-Secret";
+
+class TastytradeSessionEngineTest : public auth_test::IsolatedServicesTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedServicesTest::SetUp();
+        standin = broker_test::startStandin();
+        dispatcher = std::make_unique<EventDispatcher>();
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        dispatcher.reset();
+        standin.reset();
+        IsolatedServicesTest::TearDown();
+    }
+
+    TastytradeSession& makeSession()
+    {
+        session = std::make_unique<TastytradeSession>(QStringLiteral(" me@example.com "), QString::fromLatin1(kPassword),
+                                                      QString::fromStdString(standin->origin()) + QStringLiteral("/ "),
+                                                      dispatcher.get());
+        return *session;
+    }
+
+    std::unique_ptr<GatewayStandin> standin;
+    std::unique_ptr<EventDispatcher> dispatcher;
+    std::unique_ptr<TastytradeSession> session;
+};
+
+TEST_F(TastytradeSessionEngineTest, SignInPostsTheTrimmedLoginAndConnects)
+{
+    standin->route("POST", "/sessions", GatewayStandin::Reply{201, R"({"data":{"session-token":"t"}})", {}});
+    TastytradeSession& tasty = makeSession();
+    QSignalSpy status(&tasty, &TastytradeSession::statusChanged);
+
+    ASSERT_TRUE(tasty.connectToBroker()) << tasty.lastError().toStdString();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.first().first().toString(), QStringLiteral("connected"));
+    ASSERT_EQ(standin->countOf("/sessions"), 1u);
+    const GatewayStandin::Request signIn = standin->requests().front();
+    EXPECT_NE(signIn.body.find(R"("login":"me@example.com")"), std::string::npos) << "login is sent trimmed";
+
+    status.clear();
+    EXPECT_TRUE(tasty.connectToBroker()) << "a signed-in session answers at once";
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_EQ(standin->countOf("/sessions"), 1u);
+
+    session.reset();
+    EXPECT_TRUE(status.isEmpty()) << "freeing the client says nothing";
+}
+
+TEST_F(TastytradeSessionEngineTest, RefusedSignInKeepsTheReasonButNeverThePassword)
+{
+    standin->route("POST", "/sessions", GatewayStandin::Reply{401, "bad credentials", {}});
+    TastytradeSession& tasty = makeSession();
+    QSignalSpy status(&tasty, &TastytradeSession::statusChanged);
+
+    EXPECT_FALSE(tasty.connectToBroker());
+    EXPECT_EQ(tasty.lastError(), QStringLiteral("veltrane_tastytrade_client_new: Tastytrade sign-in failed: auth "
+                                                "error: session create failed (401): bad credentials"));
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_FALSE(tasty.hasClient());
+    EXPECT_TRUE(logged("Tastytrade FFI failure — " + tasty.lastError().toStdString()));
+    EXPECT_FALSE(logged(kPassword));
+    EXPECT_FALSE(tasty.subscribeOptions(QStringLiteral("SPY")));
+    EXPECT_EQ(tasty.lastError(), QStringLiteral("Session offline"));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,69 @@
+// Pure helpers of the IBKR options driver: the option month, the strike
+// window around the money, expiry texts and snapshot field values.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace veltrane::ffi {
+
+// "FEB25": the New York date's month when its day is 14 or less, else the
+// next month (December rolls over to January of the next year).
+std::string options_month_code(std::chrono::system_clock::time_point now);
+std::string options_month_code();
+
+// Finite strikes above 0, ascending; the strike nearest to `price` (the
+// lowest of equally near ones) with up to `halfWidth` strikes either side.
+std::vector<double> atm_strike_window(const std::vector<double>& strikes, double price, std::size_t halfWidth);
+
+// "20250117" -> "2025-01-17"; any other text unchanged.
+std::string format_expiry_date(std::string_view text);
+
+// The middle of the finite positive call and put strikes (the upper of two
+// middles); 0 when there is none.
+double estimate_atm_price(const std::vector<double>& calls, const std::vector<double>& puts);
+
+// One member of a snapshot record, as far as the value rules care.
+struct SnapshotField {
+    enum class Kind : uint8_t { Number, Text, Other };
+    Kind kind = Kind::Other;
+    double number = 0.0;
+    std::string text;
+};
+
+// One object of a snapshot answer: its members by key.
+struct SnapshotRecord {
+    std::vector<std::pair<std::string, SnapshotField>> members;  // later duplicates replace earlier ones
+    const SnapshotField* find(std::string_view key) const;
+};
+
+// The objects of a snapshot array by their integer `conid`; the later of two
+// records for one conid wins. Anything that is not an array gives no records.
+using SnapshotIndex = std::unordered_map<int64_t, SnapshotRecord>;
+SnapshotIndex index_snapshot(std::string_view answer);
+
+// Parses one JSON object (any other text gives an empty record).
+SnapshotRecord parse_snapshot_record(std::string_view object);
+// The first element of an array answer when it is an object, whatever conid
+// it names; otherwise an empty record.
+SnapshotRecord first_snapshot_record(std::string_view answer);
+
+// A text keeps only digits, "-" and "." and is read as a decimal number;
+// a number is its value; anything else, unparsable or non-finite, is 0.
+double snapshot_number(const SnapshotRecord& record, uint16_t field);
+
+// Volume: as snapshot_number, but a text ending in K or M is scaled
+// ("1.2K" -> 1200, "3M" -> 3000000).
+double snapshot_volume(const SnapshotRecord& record, uint16_t field);
+
+// Cut toward zero; negative and NaN give 0, too large gives the maximum.
+uint64_t whole_number(double value);
+// value * 100 when that lies in (0, 200], else 0.
+double percent_value(double value);
+
+}  // namespace veltrane::ffi
