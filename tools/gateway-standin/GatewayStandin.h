@@ -41,6 +41,18 @@ public:
         std::chrono::milliseconds delay{0};  // before the head is sent
         bool hang = false;                   // never answer (until the client gives up or the stand-in stops)
         bool truncateBody = false;           // declare the body's length, send half, close
+
+        static Reply with(unsigned status, std::string body) {
+            Reply reply;
+            reply.status = status;
+            reply.body = std::move(body);
+            return reply;
+        }
+        static Reply hung() {
+            Reply reply;
+            reply.hang = true;
+            return reply;
+        }
     };
     using Handler = std::function<Reply(const Request&)>;
 

@@ -7,6 +7,8 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -126,6 +128,22 @@ bool makeTestCa(const std::string& folder, TestCaFiles& files, std::string& erro
         error = e.what();
         return false;
     }
+}
+
+const TestCaFiles& sharedTestCa()
+{
+    static const TestCaFiles files = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "veltrane-test-ca-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            throw std::runtime_error("test CA: no temporary folder");
+        TestCaFiles made;
+        std::string error;
+        if (!makeTestCa(folder, made, error))
+            throw std::runtime_error("test CA: " + error);
+        setenv("SSL_CERT_FILE", made.caCert.c_str(), 1);
+        return made;
+    }();
+    return files;
 }
 
 } // namespace veltrane::testing

@@ -20,4 +20,9 @@ struct TestCaFiles {
 // when OpenSSL refused.
 bool makeTestCa(const std::string& folder, TestCaFiles& files, std::string& error);
 
+// One CA per test process, made on first use in a fresh folder under the temp folder,
+// with SSL_CERT_FILE pointed at it so the engine's clients trust it. Throws
+// std::runtime_error when it cannot be made.
+const TestCaFiles& sharedTestCa();
+
 }  // namespace veltrane::testing

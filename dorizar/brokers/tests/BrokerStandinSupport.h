@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -15,25 +14,11 @@
 
 namespace veltrane::broker_test {
 
-// Made once per run; the engine reads SSL_CERT_FILE when its first client starts.
-inline const testing::TestCaFiles& testCa()
-{
-    static const testing::TestCaFiles files = [] {
-        static QTemporaryDir folder;
-        testing::TestCaFiles made;
-        std::string error;
-        if (!folder.isValid() || !testing::makeTestCa(folder.path().toStdString(), made, error))
-            throw std::runtime_error("test CA: " + error);
-        return made;
-    }();
-    return files;
-}
-
+// A TLS stand-in whose certificate the engine's clients trust.
 inline std::unique_ptr<testing::GatewayStandin> startStandin()
 {
-    ::setenv("SSL_CERT_FILE", testCa().caCert.c_str(), 1);
     return std::make_unique<testing::GatewayStandin>(
-        testing::GatewayStandin::Options{true, testCa().serverCert, testCa().serverKey});
+        testing::GatewayStandin::Options{true, testing::sharedTestCa().serverCert, testing::sharedTestCa().serverKey});
 }
 
 // A loopback port where nothing listens.

@@ -49,8 +49,7 @@ protected:
     void SetUp() override
     {
         setKeychainBackend(&keychain);
-        // Before any engine client: the engine takes its trust anchors from here.
-        ::setenv("SSL_CERT_FILE", broker_test::testCa().caCert.c_str(), 1);
+        testing::sharedTestCa();  // before any engine client: it points SSL_CERT_FILE at the test CA
         SkippedStartupShellFixture::SetUp();
     }
 

@@ -30,18 +30,7 @@ namespace {
 using namespace veltrane;
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
-
-const veltrane::testing::TestCaFiles& testCa() {
-    static const veltrane::testing::TestCaFiles files = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "veltrane-ibkr-XXXXXX").string();
-        if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-        veltrane::testing::TestCaFiles made;
-        std::string error;
-        if (!veltrane::testing::makeTestCa(folder, made, error)) throw std::runtime_error(error);
-        return made;
-    }();
-    return files;
-}
+using veltrane::testing::sharedTestCa;
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -55,8 +44,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 class IbkrClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SSL_CERT_FILE", testCa().caCert.c_str(), 1);
-        standin = std::make_unique<GatewayStandin>(GatewayStandin::Options{true, testCa().serverCert, testCa().serverKey});
+        standin = std::make_unique<GatewayStandin>(GatewayStandin::Options{true, sharedTestCa().serverCert, sharedTestCa().serverKey});
         standin->route("POST", "/v1/api/tickle",
                        GatewayStandin::Reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":false,"connected":true}}})",
                                              {{"Set-Cookie", "SBID=abc123; Path=/"}}});

@@ -28,33 +28,9 @@ namespace {
 using namespace veltrane;
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
+using veltrane::testing::sharedTestCa;
 
 constexpr char kPassword[] = "Qz7-secret-Pw";
-
-GatewayStandin::Reply answer(unsigned status, std::string body) {
-    GatewayStandin::Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
-GatewayStandin::Reply hungReply() {
-    GatewayStandin::Reply reply;
-    reply.hang = true;
-    return reply;
-}
-
-const veltrane::testing::TestCaFiles& testCa() {
-    static const veltrane::testing::TestCaFiles files = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "veltrane-ttffi-XXXXXX").string();
-        if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-        veltrane::testing::TestCaFiles made;
-        std::string error;
-        if (!veltrane::testing::makeTestCa(folder, made, error)) throw std::runtime_error(error);
-        return made;
-    }();
-    return files;
-}
 
 struct Event {
     std::string kind;
@@ -93,7 +69,6 @@ bool waitUntil(const std::function<bool()>& done) {
 class TastytradeClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SSL_CERT_FILE", testCa().caCert.c_str(), 1);
         ffi::setTastytradeSignInBoundForTesting(2s);
         ASSERT_EQ(veltrane_set_event_callback(&Events::callback, &events), 0);
     }
@@ -114,13 +89,13 @@ protected:
     void signInAnswers(GatewayStandin::Reply reply) { standin.route("POST", "/sessions", std::move(reply)); }
 
     int32_t createSignedIn() {
-        signInAnswers(answer(200, R"({"data":{"session-token":"tok"}})"));
+        signInAnswers(GatewayStandin::Reply::with(200, R"({"data":{"session-token":"tok"}})"));
         return create(config());
     }
 
     static std::string lastError() { return veltrane_last_error(); }
 
-    GatewayStandin standin{{true, testCa().serverCert, testCa().serverKey}};
+    GatewayStandin standin{{true, sharedTestCa().serverCert, sharedTestCa().serverKey}};
     Events events;
     TastytradeHandle* handle = nullptr;
 };
@@ -151,12 +126,12 @@ TEST_F(TastytradeClientTest, SignInFailuresEndCreationWithNetworkError) {
         bool prefixOnly;
     };
     const Case cases[] = {
-        {"refused", answer(401, "B"), "Tastytrade sign-in failed: auth error: session create failed (401): B", false},
-        {"2xx empty body", answer(200, ""), "Tastytrade sign-in failed: json error: ", true},
-        {"no token", answer(200, R"({"data":{}})"), "Tastytrade sign-in failed: json error: missing field `session-token`", true},
-        {"repeated data", answer(200, R"({"data":{"session-token":"a"},"data":{"session-token":"b"}})"),
+        {"refused", GatewayStandin::Reply::with(401, "B"), "Tastytrade sign-in failed: auth error: session create failed (401): B", false},
+        {"2xx empty body", GatewayStandin::Reply::with(200, ""), "Tastytrade sign-in failed: json error: ", true},
+        {"no token", GatewayStandin::Reply::with(200, R"({"data":{}})"), "Tastytrade sign-in failed: json error: missing field `session-token`", true},
+        {"repeated data", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"a"},"data":{"session-token":"b"}})"),
          "Tastytrade sign-in failed: json error: duplicate field `data`", true},
-        {"hung answer", hungReply(), "Tastytrade sign-in failed: http error: ", true},
+        {"hung answer", GatewayStandin::Reply::hung(), "Tastytrade sign-in failed: http error: ", true},
     };
     ffi::setTastytradeSignInBoundForTesting(300ms);
     for (const Case& c : cases) {

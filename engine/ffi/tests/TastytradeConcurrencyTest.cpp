@@ -24,18 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
-
-const veltrane::testing::TestCaFiles& testCa() {
-    static const veltrane::testing::TestCaFiles files = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "veltrane-ttcc-XXXXXX").string();
-        if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-        veltrane::testing::TestCaFiles made;
-        std::string error;
-        if (!veltrane::testing::makeTestCa(folder, made, error)) throw std::runtime_error(error);
-        return made;
-    }();
-    return files;
-}
+using veltrane::testing::sharedTestCa;
 
 std::atomic<int> connectingEvents{0};
 
@@ -44,8 +33,7 @@ void countConnecting(const char* kind, const uint8_t*, size_t, void*) {
 }
 
 TEST(TastytradeConcurrencyTest, SubscribesFromManyThreadsAllReachTheDriver) {
-    setenv("SSL_CERT_FILE", testCa().caCert.c_str(), 1);
-    GatewayStandin standin({true, testCa().serverCert, testCa().serverKey});
+    GatewayStandin standin({true, sharedTestCa().serverCert, sharedTestCa().serverKey});
     GatewayStandin::Reply token;
     token.body = R"({"data":{"session-token":"tok"}})";
     standin.route("POST", "/sessions", token);

@@ -21,22 +21,8 @@
 
 namespace veltrane::testing {
 
-inline const TestCaFiles& testCa() {
-    static const TestCaFiles files = [] {
-        char folder[] = "/tmp/veltrane-ibkr-ca-XXXXXX";
-        TestCaFiles made;
-        std::string error;
-        if (!mkdtemp(folder) || !makeTestCa(folder, made, error)) {
-            ADD_FAILURE() << "test CA: " << error;
-        }
-        setenv("SSL_CERT_FILE", made.caCert.c_str(), 1);
-        return made;
-    }();
-    return files;
-}
-
 inline std::unique_ptr<GatewayStandin> trustedStandin() {
-    const auto& ca = testCa();
+    const auto& ca = veltrane::testing::sharedTestCa();
     return std::make_unique<GatewayStandin>(GatewayStandin::Options{true, ca.serverCert, ca.serverKey});
 }
 

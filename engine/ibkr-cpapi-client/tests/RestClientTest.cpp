@@ -197,7 +197,7 @@ TEST_F(RestClientTest, NoListenerIsTransportError) {
 }
 
 TEST_F(RestClientTest, CertificatesThatDoNotProveTheHostAreRefused) {
-    const auto& ca = testing::testCa();
+    const auto& ca = testing::sharedTestCa();
     const std::pair<std::string, std::string> certificates[] = {{ca.wrongNameCert, ca.wrongNameKey},
                                                                 {ca.selfSignedCert, ca.selfSignedKey}};
     for (const auto& [cert, key] : certificates) {

@@ -157,7 +157,7 @@ TEST_F(WsClientTest, RefusedOpensAreWebSocketErrors) {
 }
 
 TEST_F(WsClientTest, WrongHostCertificateFailsTheOpen) {
-    const auto& ca = testing::testCa();
+    const auto& ca = testing::sharedTestCa();
     GatewayStandin impostor({true, ca.wrongNameCert, ca.wrongNameKey});
     impostor.acceptWebSockets({});
     auto other = RestClient::create(impostor.origin() + "/v1/api");

@@ -17,33 +17,8 @@ namespace {
 using namespace veltrane;
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
+using veltrane::testing::sharedTestCa;
 using veltrane::tastytrade::TtError;
-
-GatewayStandin::Reply answer(unsigned status, std::string body) {
-    GatewayStandin::Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
-GatewayStandin::Reply hungReply() {
-    GatewayStandin::Reply reply;
-    reply.hang = true;
-    return reply;
-}
-
-const veltrane::testing::TestCaFiles& testCa() {
-    static const veltrane::testing::TestCaFiles files = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "veltrane-tt-XXXXXX").string();
-        if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
-        veltrane::testing::TestCaFiles made;
-        std::string error;
-        if (!veltrane::testing::makeTestCa(folder, made, error)) throw std::runtime_error(error);
-        setenv("SSL_CERT_FILE", made.caCert.c_str(), 1);
-        return made;
-    }();
-    return files;
-}
 
 class TastytradeSignInTest : public ::testing::Test {
 protected:
@@ -55,12 +30,12 @@ protected:
         return tastytrade::create_session(loop, client.value(), login, password);
     }
 
-    GatewayStandin standin{{true, testCa().serverCert, testCa().serverKey}};
+    GatewayStandin standin{{true, sharedTestCa().serverCert, sharedTestCa().serverKey}};
 };
 
 TEST_F(TastytradeSignInTest, PostsCompactCredentialsUnderTheBasePathAndReturnsTheToken) {
     standin.route("POST", "/api/sessions",
-                  answer(201, R"({"context":"/sessions","data":{"user":{"email":"x@y"},"session-token":"tok-1"}})"));
+                  GatewayStandin::Reply::with(201, R"({"context":"/sessions","data":{"user":{"email":"x@y"},"session-token":"tok-1"}})"));
 
     const auto token = signIn(standin.origin() + "/api///", " trader ", "p\"w\\d\n");
 
@@ -86,14 +61,14 @@ TEST_F(TastytradeSignInTest, AnswerFailuresGiveTheirKindAndDisplay) {
         bool prefixOnly;
     };
     const Case cases[] = {
-        {"refused", answer(401, "B"), TtError::Kind::Auth, "auth error: session create failed (401): B", false},
-        {"server error, empty body", answer(500, ""), TtError::Kind::Auth, "auth error: session create failed (500): ", false},
-        {"2xx empty body", answer(200, ""), TtError::Kind::Json, "json error: EOF while parsing a value", true},
-        {"no token", answer(200, R"({"data":{"user":"x"}})"), TtError::Kind::Json, "json error: missing field `session-token`", true},
-        {"repeated data", answer(200, R"({"data":{"session-token":"a"},"data":{"session-token":"b"}})"), TtError::Kind::Json,
+        {"refused", GatewayStandin::Reply::with(401, "B"), TtError::Kind::Auth, "auth error: session create failed (401): B", false},
+        {"server error, empty body", GatewayStandin::Reply::with(500, ""), TtError::Kind::Auth, "auth error: session create failed (500): ", false},
+        {"2xx empty body", GatewayStandin::Reply::with(200, ""), TtError::Kind::Json, "json error: EOF while parsing a value", true},
+        {"no token", GatewayStandin::Reply::with(200, R"({"data":{"user":"x"}})"), TtError::Kind::Json, "json error: missing field `session-token`", true},
+        {"repeated data", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"a"},"data":{"session-token":"b"}})"), TtError::Kind::Json,
          "json error: duplicate field `data`", true},
-        {"token not a text", answer(200, R"({"data":{"session-token":5}})"), TtError::Kind::Json, "json error: invalid type", true},
-        {"trailing text", answer(200, R"({"data":{"session-token":"a"}} x)"), TtError::Kind::Json, "json error: trailing characters", true},
+        {"token not a text", GatewayStandin::Reply::with(200, R"({"data":{"session-token":5}})"), TtError::Kind::Json, "json error: invalid type", true},
+        {"trailing text", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"a"}} x)"), TtError::Kind::Json, "json error: trailing characters", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,9 +85,9 @@ TEST_F(TastytradeSignInTest, AnswerFailuresGiveTheirKindAndDisplay) {
 }
 
 TEST_F(TastytradeSignInTest, TransportFailuresAreHttpErrors) {
-    standin.route("POST", "/sessions", hungReply());
-    GatewayStandin untrusted({true, testCa().selfSignedCert, testCa().selfSignedKey});
-    untrusted.route("POST", "/sessions", answer(200, R"({"data":{"session-token":"t"}})"));
+    standin.route("POST", "/sessions", GatewayStandin::Reply::hung());
+    GatewayStandin untrusted({true, sharedTestCa().selfSignedCert, sharedTestCa().selfSignedKey});
+    untrusted.route("POST", "/sessions", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"t"}})"));
     std::string closedOrigin;
     {
         GatewayStandin gone({false, "", ""});
