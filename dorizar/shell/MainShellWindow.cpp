@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "brokers/IbkrSession.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
@@ -127,6 +128,9 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
 
 MainShellWindow::~MainShellWindow()
 {
+    // A connected IBKR session says "disconnected" as it goes: let it go while the window
+    // that shows that is still whole.
+    delete ibkrSession;
     SoundEngine::instance().stopEngineRoomBed();
     if (streamThread) {
         if (streamClient)

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -412,6 +413,25 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
     EXPECT_EQ(shell->ibkrSession->connectionState(), 0);
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth disconnected"));
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+}
+
+// Quitting while connected: the session says "disconnected" as it goes, and the shell must
+// still be whole to hear it.
+TEST_F(BrokerHandlersTest, ShellClosesWithAConnectedIbkrSession)
+{
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle", testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {}});
+    standin->acceptWebSockets({});
+    const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
+    runDialog([&gateway](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+    });
+    ASSERT_TRUE(shell->ibkrSession);
+    ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
+    QPointer<IbkrSession> session = shell->ibkrSession;
+
+    shell.reset();
+    EXPECT_TRUE(session.isNull());
 }
 
 // The shell reuses a session for the same login, so one aimed at the stand-in takes the request.

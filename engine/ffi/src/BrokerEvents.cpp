@@ -14,13 +14,12 @@ void emitText(const char* eventName, const std::string& payload) {
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text) { json::appendString(out, text); }
 
 std::string errorEventPayload(std::string_view kind, std::string_view message) {
     std::string payload = "{\"kind\":";
-    appendJsonString(payload, kind);
+    json::appendString(payload, kind);
     payload += ",\"error\":";
-    appendJsonString(payload, message);
+    json::appendString(payload, message);
     payload.push_back('}');
     return payload;
 }
@@ -31,7 +30,7 @@ void emitErrorEvent(const char* eventName, std::string_view kind, std::string_vi
 
 void emitStatusEvent(const char* eventName, std::string_view status) {
     std::string payload = "{\"status\":";
-    appendJsonString(payload, status);
+    json::appendString(payload, status);
     payload.push_back('}');
     emitText(eventName, payload);
 }

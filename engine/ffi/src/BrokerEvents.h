@@ -7,10 +7,6 @@
 
 namespace veltrane::ffi {
 
-// Appends `text` as a JSON string with the RFC 8259 escapes (quotation mark,
-// backslash, control characters); other bytes are copied unchanged.
-void appendJsonString(std::string& out, std::string_view text);
-
 // {"kind":<kind>,"error":<message>}
 std::string errorEventPayload(std::string_view kind, std::string_view message);
 

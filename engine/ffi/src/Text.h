@@ -1,13 +1,15 @@
 // Validation of text arguments at the boundary.
 #pragma once
 
+#include "veltrane/core/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace veltrane::ffi {
 
-bool isValidUtf8(std::string_view bytes) noexcept;
+using core::isValidUtf8;
 
 enum class TextCheck { Ok, Null, NotUtf8 };
 

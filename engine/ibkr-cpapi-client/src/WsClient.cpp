@@ -1,42 +1,12 @@
 #include "veltrane/ibkr/WsClient.h"
 
+#include "veltrane/core/Utf8.h"
+
+#include <algorithm>
+
 namespace veltrane::ibkr {
 
 namespace {
-
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t extra = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xe0) == 0xc0) {
-            extra = 1;
-            code = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            extra = 2;
-            code = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xc0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::string binaryNote(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -49,20 +19,24 @@ std::string binaryNote(std::string_view bytes) {
     return "binary " + std::to_string(bytes.size()) + " bytes [" + hex + "...]";
 }
 
-// A "+" or a control byte would add or split fields of the command.
 std::optional<IbkrError> checkCommandPart(std::string_view value, std::string_view what) {
     if (value.find_first_not_of(" \t") == std::string_view::npos) {
         return IbkrError::internal(std::string(what) + " is empty");
     }
-    for (unsigned char c : value) {
-        if (c == '+' || c < 0x20 || c == 0x7f) {
-            return IbkrError::internal(std::string(what) + " contains a character that would change the subscription command");
-        }
+    if (breaks_subscription_command(value)) {
+        return IbkrError::internal(std::string(what) + " contains a character that would change the subscription command");
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+bool breaks_subscription_command(std::string_view text) noexcept {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '+' || byte < 0x20 || byte == 0x7f;
+    });
+}
 
 std::string ws_url(std::string_view baseUrl) {
     std::string url(baseUrl);
@@ -144,7 +118,7 @@ WsOutcome WsClient::recv_until(std::chrono::steady_clock::time_point deadline) {
     net::WsReceived received = socket_->receive(deadline);
     switch (received.kind) {
     case net::WsReceived::Kind::Binary:
-        if (!isValidUtf8(received.data)) {
+        if (!core::isValidUtf8(received.data)) {
             outcome.kind = WsOutcome::Kind::Note;
             outcome.note = binaryNote(received.data);
             return outcome;

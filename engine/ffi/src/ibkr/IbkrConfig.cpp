@@ -41,13 +41,6 @@ std::string chooseGatewayUrl(const IbkrConfigJson& config) {
     return std::string(kDefaultGatewayUrl);
 }
 
-bool breaksSubscriptionCommand(std::string_view text) noexcept {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return c == '+' || byte < 0x20 || byte == 0x7f;
-    });
-}
-
 std::optional<int64_t> knownEquityConid(std::string_view symbol) {
     const std::string_view wanted = trimmed(symbol);
     for (const auto& [name, conid] : kKnownEquities) {

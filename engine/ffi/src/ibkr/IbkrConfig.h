@@ -52,9 +52,6 @@ bool isBlank(std::string_view text) noexcept;
 // `gateway_url` untrimmed when it holds more than whitespace, else the default.
 std::string chooseGatewayUrl(const IbkrConfigJson& config);
 
-// A "+" or a control byte would split or extend the "sbd+..." command.
-bool breaksSubscriptionCommand(std::string_view text) noexcept;
-
 // Contract ids of a few widely traded US equities, so a depth subscribe may
 // name the symbol alone. Trimmed, case-insensitive.
 std::optional<int64_t> knownEquityConid(std::string_view symbol);

@@ -5,6 +5,7 @@
 #include "Text.h"
 #include "ibkr/IbkrConfig.h"
 #include "ibkr/IbkrHandle.h"
+#include "veltrane/ibkr/WsClient.h"
 
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ DepthSubscribe depthCommandFor(const DepthSubscribeJson& request) {
              "subscribe_depth: conid required (or pass a known equity symbol so it can be resolved)");
     }
     if (request.exchange && !isBlank(*request.exchange)) {
-        if (breaksSubscriptionCommand(*request.exchange))
+        if (ibkr::breaks_subscription_command(*request.exchange))
             fail(kInvalidArgument,
                  "subscribe_depth: exchange must not contain \"+\" or control characters (it is part of the sbd "
                  "subscription)");

@@ -70,7 +70,7 @@ void setIbkrTimingForTesting(std::optional<IbkrTiming> timing) {
 IbkrHandle* startIbkrClient(std::string_view configJson) {
     const IbkrConfigJson config = readConfig(configJson);
     if (isBlank(config.account_id)) fail(kInvalidArgument, std::string(kBlankAccountText));
-    if (breaksSubscriptionCommand(config.account_id)) fail(kInvalidArgument, std::string(kAccountBreaksCommandText));
+    if (ibkr::breaks_subscription_command(config.account_id)) fail(kInvalidArgument, std::string(kAccountBreaksCommandText));
     const std::string baseUrl = chooseGatewayUrl(config);
     const IbkrTiming timing = currentTiming();
 

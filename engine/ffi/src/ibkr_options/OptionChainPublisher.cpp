@@ -5,6 +5,7 @@
 #include "ibkr/IbkrEvents.h"
 #include "ibkr_options/OptionsHelpers.h"
 #include "veltrane/core/json/Reader.h"
+#include "veltrane/core/json/Writer.h"
 
 #include <cmath>
 #include <exception>
@@ -30,7 +31,7 @@ public:
 
     void key(std::string_view name) {
         if (needComma_) out_ += ',';
-        appendJsonString(out_, name);
+        json::appendString(out_, name);
         out_ += ':';
         needComma_ = true;
     }
@@ -48,7 +49,7 @@ public:
     }
     void text(std::string_view name, std::string_view value) {
         key(name);
-        appendJsonString(out_, value);
+        json::appendString(out_, value);
     }
     void open(char bracket) {
         out_ += bracket;
@@ -124,7 +125,7 @@ std::string build_option_chain_payload(std::string_view snapshotAnswer, const Re
     w.open('[');
     if (!chain.expiry.empty()) {
         w.element();
-        appendJsonString(out, chain.expiry);
+        json::appendString(out, chain.expiry);
     }
     w.close(']');
     w.integer("selected_expiry", int64_t{0});

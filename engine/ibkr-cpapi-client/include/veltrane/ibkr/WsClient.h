@@ -21,6 +21,9 @@ std::string ws_url(std::string_view baseUrl);
 // wss://h:p/v1/api/ws -> h:p
 std::string origin_for(std::string_view wsUrl);
 
+// A "+" or a control byte (DEL included) would add or split fields of the command.
+bool breaks_subscription_command(std::string_view text) noexcept;
+
 // "sbd+ACCT+CONID[+EXCH]"; refuses an account or exchange holding "+", a
 // control byte or nothing, which would change the command.
 Expected<std::string, IbkrError> depth_subscription_text(std::string_view account, int64_t conid,
