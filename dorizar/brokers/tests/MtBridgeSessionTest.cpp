@@ -1,4 +1,5 @@
 #include "brokers/MtBridgeSession.h"
+#include "BrokersTestApp.h"
 
 #include <QApplication>
 #include <QHostAddress>
@@ -15,15 +16,6 @@
 
 namespace veltrane {
 namespace {
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_brokers_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv); // leaked on purpose: a static one crashes at exit
-}
 
 const QByteArray kAcceptedWelcome = R"({"ok":true,"proto":1,"t":"welcome"})"
                                     "\n";

@@ -1,4 +1,5 @@
 #include "brokers/OandaSession.h"
+#include "BrokersTestApp.h"
 #include "brokers/SelfTestCheck.h"
 
 #include "TestHttpServer.h"
@@ -16,15 +17,6 @@ namespace {
 
 using test::HttpReply;
 using test::replyWithBody;
-
-void ensureApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_brokers_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QApplication(argc, argv); // leaked on purpose: a static one crashes at exit
-}
 
 const QByteArray kSummaryPath = "/v3/accounts/001-1/summary";
 const QByteArray kPositionsPath = "/v3/accounts/001-1/openPositions";

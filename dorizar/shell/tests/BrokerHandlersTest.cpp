@@ -288,16 +288,26 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     ASSERT_TRUE(oanda.listen());
     shell->ensureOandaSession()->setEndpointForTesting({QUrl(oanda.baseUrl())});
 
+    // The venue session may dial out: point it at a loopback port nothing listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    CryptoDepthSession* depthSession = shell->ensureCryptoDepthSession();
+    depthSession->setHostOverride(refused);
+    QSignalSpy depthStatuses(depthSession, &CryptoDepthSession::statusChanged);
+
     runDialog([](ConnectionsWindow* dialog) {
-        emit dialog->cryptoConnectRequested(2, {"BTCUSDT"});
+        emit dialog->cryptoConnectRequested(2, {" btc-usdt-swap "});
         emit dialog->cryptoTradeConnectRequested("okx", "key", true, {"BTC-USDT"});
         emit dialog->cryptoTradeConnectRequested("OKX", "key", false, {"BTC-USDT"});
         emit dialog->oandaConnectRequested("001-1", true, {"EUR_USD"});
     });
 
-    ASSERT_TRUE(shell->cryptoDepthSession);
-    ASSERT_EQ(shell->cryptoDepthSession->venueRequests().size(), 1);
-    EXPECT_EQ(shell->cryptoDepthSession->venueRequests().front().exchange, 2);
+    ASSERT_EQ(shell->cryptoDepthSession, depthSession) << "one depth session per run";
+    ASSERT_FALSE(depthStatuses.isEmpty());
+    EXPECT_EQ(depthStatuses.first().at(0).toString(), QStringLiteral("Connecting\u2026"));
+    EXPECT_EQ(depthSession->venueUrl(), QStringLiteral("wss://%1/ws/v5/public").arg(refused)) << "venue 2 is OKX";
 
     ASSERT_TRUE(shell->cryptoTradeSession);
     const auto& trades = shell->cryptoTradeSession->accountRequests();

@@ -26,6 +26,22 @@ struct LastErrorSlot {
 thread_local LastErrorSlot lastErrorSlot;
 std::atomic<FaultHook> currentFaultHook{nullptr};
 
+// The Unicode White_Space code points.
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+// Decodes one code point of valid UTF-8 and steps past it.
+char32_t nextCodePoint(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1f) : length == 3 ? (lead & 0x0f) : (lead & 0x07);
+    for (std::size_t i = 1; i < length && i < text.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3f);
+    text.remove_prefix(std::min(length, text.size()));
+    return c;
+}
+
 }  // namespace
 
 void setLastError(std::string_view message) {
@@ -77,6 +93,13 @@ TextCheck checkCString(const char* p, std::string_view& out) noexcept {
     if (!p) return TextCheck::Null;
     out = std::string_view(p);
     return isValidUtf8(out) ? TextCheck::Ok : TextCheck::NotUtf8;
+}
+
+bool isBlank(std::string_view text) noexcept {
+    while (!text.empty()) {
+        if (!isWhiteSpace(nextCodePoint(text))) return false;
+    }
+    return true;
 }
 
 bool hasControlByte(std::string_view text) noexcept {

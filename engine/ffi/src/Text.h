@@ -18,6 +18,9 @@ TextCheck checkBytes(const uint8_t* p, std::size_t len, std::string_view& out) n
 // A NUL-terminated text.
 TextCheck checkCString(const char* p, std::string_view& out) noexcept;
 
+// Nothing but Unicode white space (the text is valid UTF-8).
+bool isBlank(std::string_view text) noexcept;
+
 // True when any byte is below 0x20: such text would split a FIX field or a stream message.
 bool hasControlByte(std::string_view text) noexcept;
 

@@ -1,26 +1,14 @@
 // The IBKR client against the gateway stand-in over real sockets: the start
 // sequence, the depth driver's texts, keep-alive and reconnect, and free.
-#include "veltrane/brokers.h"
-
-#include "EventRecorder.h"
-#include "GatewayStandin.h"
-#include "TestCa.h"
-#include "ibkr/IbkrHandle.h"
+#include "IbkrGatewayFixture.h"
 #include "veltrane/ibkr/RestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,66 +18,9 @@ namespace {
 using namespace veltrane;
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
-using veltrane::testing::sharedTestCa;
+using test::waitUntil;
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
-class IbkrClientTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        standin = std::make_unique<GatewayStandin>(GatewayStandin::Options{true, sharedTestCa().serverCert, sharedTestCa().serverKey});
-        standin->route("POST", "/v1/api/tickle",
-                       GatewayStandin::Reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":false,"connected":true}}})",
-                                             {{"Set-Cookie", "SBID=abc123; Path=/"}}});
-        standin->acceptWebSockets({});
-        timing.rest.connect = 1000ms;
-        timing.rest.request = 2000ms;
-        timing.depth.openTimeout = 2000ms;
-        timing.depth.firstRetryDelay = 50ms;
-        timing.depth.maxRetryDelay = 200ms;
-        timing.failOptionsClient = true;  // keeps the stand-in's log to the depth side
-        ASSERT_EQ(recorder.registerWithEngine(), 0);
-    }
-
-    void TearDown() override {
-        veltrane_ibkr_client_free(handle);
-        veltrane_clear_event_callback();
-        ffi::setIbkrTimingForTesting(std::nullopt);
-    }
-
-    std::string config() const {
-        return R"({"account_id":"DU123","gateway_url":")" + standin->origin() + R"(/v1/api"})";
-    }
-
-    int32_t start() {
-        ffi::setIbkrTimingForTesting(timing);
-        return veltrane_ibkr_client_new(config().c_str(), &handle);
-    }
-
-    std::size_t countReceived(const std::string& text) const {
-        const auto texts = standin->received();
-        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
-    }
-
-    std::vector<std::string> payloadsOf(const std::string& kind) const {
-        std::vector<std::string> payloads;
-        for (const auto& e : recorder.events())
-            if (e.kind == kind) payloads.push_back(e.payload);
-        return payloads;
-    }
-
-    std::unique_ptr<GatewayStandin> standin;
-    ffi::IbkrTiming timing;
-    test::EventRecorder recorder;
-    IbkrHandle* handle = nullptr;
-};
+using IbkrClientTest = test::IbkrGatewayFixture;
 
 TEST_F(IbkrClientTest, StartTicklesThenOpensTheSocketWithTheTicklesCookieAndOrigin) {
     ASSERT_EQ(start(), 0) << veltrane_last_error();
@@ -167,9 +98,8 @@ TEST_F(IbkrClientTest, LostSocketIsReopenedAndTheSubscriptionSentAgain) {
     ASSERT_TRUE(waitUntil([&] { return standin->dropSocket(); }));
     EXPECT_TRUE(waitUntil([&] { return countReceived("sbd+DU123+756733") == 2; }));
     EXPECT_EQ(standin->webSocketConnections(), 2);
-    EXPECT_TRUE(waitUntil([&] { return payloadsOf("ibkr.status").size() == 2; }));
-    EXPECT_EQ(payloadsOf("ibkr.status"),
-              (std::vector<std::string>{R"({"status":"connecting"})", R"({"status":"connected"})"}));
+    EXPECT_TRUE(waitForStatuses(3));
+    EXPECT_EQ(statuses(), (std::vector<std::string>{status("connected"), status("connecting"), status("connected")}));
     EXPECT_EQ(veltrane_ibkr_client_get_status(handle), 2);
 }
 
@@ -181,7 +111,7 @@ TEST_F(IbkrClientTest, FailedReconnectIsReportedAndRetried) {
     ASSERT_TRUE(waitUntil([&] { return payloadsOf("ibkr.error").size() >= 2; }));
     const std::string expected = R"({"kind":"reconnect_failed","error":"websocket: )";
     EXPECT_EQ(payloadsOf("ibkr.error")[0].substr(0, expected.size()), expected);
-    EXPECT_EQ(veltrane_ibkr_client_get_status(handle), 0);
+    EXPECT_EQ(veltrane_ibkr_client_get_status(handle), 1);  // connecting until it succeeds
 
     standin->acceptWebSockets({});
     EXPECT_TRUE(waitUntil([&] { return veltrane_ibkr_client_get_status(handle) == 2; }));
@@ -201,7 +131,7 @@ TEST_F(IbkrClientTest, DriverEventsComeFromTheIbkrWorkerThreads) {
     ASSERT_TRUE(waitUntil([&] { return standin->dropSocket(); }));
     ASSERT_TRUE(waitUntil([&] {
         const std::lock_guard lock(namesMutex);
-        return threadNames.size() >= 2;  // connecting, connected
+        return threadNames.size() >= 3;  // connected, connecting, connected
     }));
     veltrane_clear_event_callback();
     const std::lock_guard lock(namesMutex);
@@ -212,7 +142,7 @@ TEST_F(IbkrClientTest, GatewayErrorOnTheSocketBecomesAnErrorEvent) {
     ASSERT_EQ(start(), 0) << veltrane_last_error();
     ASSERT_TRUE(waitUntil([&] { return standin->sendText(R"({"topic":"sbd+DU123+1","error":"no \"depth\" permission"})"); }));
     ASSERT_TRUE(waitUntil([&] { return !payloadsOf("ibkr.error").empty(); }));
-    EXPECT_EQ(payloadsOf("ibkr.error")[0], R"({"kind":"gateway_message","error":"no \"depth\" permission"})");
+    EXPECT_EQ(payloadsOf("ibkr.error")[0], R"({"kind":"gateway_message","error":"error: no \"depth\" permission"})");
 }
 
 TEST_F(IbkrClientTest, ExitedDriverDropsCommandsWithInternalError) {
@@ -229,7 +159,7 @@ TEST_F(IbkrClientTest, OptionsClientFailureLeavesTheDepthSideWorking) {
     EXPECT_EQ(std::string(veltrane_last_error()).substr(0, note.size()), note);
     EXPECT_EQ(veltrane_ibkr_subscribe_options(handle, R"({"symbol":"SPY"})"), 4);
     EXPECT_EQ(veltrane_ibkr_subscribe_depth(handle, R"({"symbol":"QQQ"})"), 0);
-    EXPECT_TRUE(standin->waitForText("sbd+DU123+320227655", 5s));
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+320227571", 5s));
 }
 
 TEST_F(IbkrClientTest, OptionsSubscribeReachesTheOptionsDriver) {
@@ -257,7 +187,7 @@ TEST_F(IbkrClientTest, FreeReturnsWhileTheDriverWaitsOnAHungKeepAlive) {
 
 // Several callers queue commands while the driver sends them; free then
 // joins both drivers.
-class IbkrClientConcurrencyTest : public IbkrClientTest {};
+using IbkrClientConcurrencyTest = test::IbkrGatewayFixture;
 
 TEST_F(IbkrClientConcurrencyTest, CommandsFromSeveralThreadsAllReachTheSocketThenFreeJoins) {
     ASSERT_EQ(start(), 0) << veltrane_last_error();
@@ -278,10 +208,17 @@ TEST_F(IbkrClientConcurrencyTest, CommandsFromSeveralThreadsAllReachTheSocketThe
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(failures.load(), 0);
 
-    EXPECT_TRUE(waitUntil([&] { return standin->received().size() == 2u * kThreads * kRounds; }));
+    // Every unsubscribe sends ubd, and so does every subscribe that finds one current.
+    const auto allSent = [&] {
+        std::size_t subscribes = 0;
+        for (int t = 0; t < kThreads; ++t) subscribes += countReceived("sbd+DU123+" + std::to_string(1000 + t));
+        const auto total = static_cast<std::size_t>(kThreads * kRounds);
+        return subscribes == total && countReceived("ubd+DU123") >= total;
+    };
+    EXPECT_TRUE(waitUntil(allSent));
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(countReceived("sbd+DU123+" + std::to_string(1000 + t)), static_cast<std::size_t>(kRounds));
-    EXPECT_EQ(countReceived("ubd+DU123"), static_cast<std::size_t>(kThreads * kRounds));
+    EXPECT_LE(countReceived("ubd+DU123"), static_cast<std::size_t>(2 * kThreads * kRounds));
 
     EXPECT_EQ(veltrane_ibkr_client_free(handle), 0);
     handle = nullptr;

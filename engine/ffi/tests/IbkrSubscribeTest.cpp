@@ -21,7 +21,7 @@ using namespace veltrane::ffi;
 struct IdleHandle {
     IbkrHandle handle;
     IdleHandle() {
-        handle.status = std::make_shared<IbkrStatusCell>(2);
+        handle.status = std::make_shared<IbkrStatusCell>(IbkrStatus::Connected);
         handle.depthCommands = std::make_shared<DepthCommandQueue>();
         handle.depthLoop = std::make_shared<net::EventLoop>();
         handle.optionsCommands = std::make_shared<OptionsCommandQueue>();
@@ -41,17 +41,23 @@ struct DepthCase {
     const char* name;
     const char* request;
     int32_t code;
-    std::string error;  // exact last error, or the queued command's conid/exchange on 0
+    std::string error;  // the last error's start; on 0 the queued command's symbol, conid and exchange
+    std::string symbol;
     int64_t conid = 0;
     std::optional<std::string> exchange;
 };
 
-DepthCase queued(const char* name, const char* request, int64_t conid, std::optional<std::string> exchange) {
-    return DepthCase{name, request, 0, "", conid, std::move(exchange)};
+DepthCase queued(const char* name, const char* request, std::string symbol, int64_t conid,
+                 std::optional<std::string> exchange) {
+    return DepthCase{name, request, 0, "", std::move(symbol), conid, std::move(exchange)};
 }
 DepthCase refused(const char* name, const char* request, int32_t code, std::string error) {
-    return DepthCase{name, request, code, std::move(error), 0, std::nullopt};
+    return DepthCase{name, request, code, std::move(error), "", 0, std::nullopt};
 }
+
+const std::string kConidRequired =
+    "subscribe_depth: conid required (or pass a known equity symbol so it can be resolved)";
+const std::string kSymbolRequired = "subscribe_depth: symbol required and non-empty";
 
 class IbkrSubscribeDepthTest : public ::testing::TestWithParam<DepthCase> {};
 
@@ -68,6 +74,7 @@ TEST_P(IbkrSubscribeDepthTest, ChecksTheRequestAndQueuesTheResolvedCommand) {
     ASSERT_TRUE(queued.has_value());
     const auto* subscribe = std::get_if<DepthSubscribe>(&*queued);
     ASSERT_NE(subscribe, nullptr);
+    EXPECT_EQ(subscribe->symbol, c.symbol);
     EXPECT_EQ(subscribe->conid, c.conid);
     EXPECT_EQ(subscribe->exchange, c.exchange);
 }
@@ -75,19 +82,33 @@ TEST_P(IbkrSubscribeDepthTest, ChecksTheRequestAndQueuesTheResolvedCommand) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, IbkrSubscribeDepthTest,
     ::testing::Values(
-        queued("ConidAndExchange", R"({"symbol":"ES","conid":495512563,"exchange":"CME"})", 495512563, "CME"),
-        queued("KnownEquityResolvesTheConid", R"({"symbol":" aapl ","exchange":"SMART"})", 265598, "SMART"),
-        queued("ZeroConidFallsBackToTheTable", R"({"symbol":"SPY","conid":0})", 756733, std::nullopt),
-        queued("BlankExchangeMeansNone", R"({"symbol":"MSFT","exchange":"  "})", 272093, std::nullopt),
-        refused("EmptySymbol", R"({"symbol":"","conid":5})", 3, "subscribe_depth: symbol required and non-empty"),
-        refused("MissingSymbol", R"({"conid":5})", 3, "subscribe_depth: symbol required and non-empty"),
-        refused("UnknownSymbolWithoutConid", R"({"symbol":"ZZZZ","conid":-4})", 3,
-                "subscribe_depth: conid required (or pass a known equity symbol so it can be resolved)"),
+        queued("ConidAndExchange", R"({"symbol":"ES","conid":495512563,"exchange":"CME"})", "ES", 495512563, "CME"),
+        queued("KnownEquityResolvesTheConid", R"({"symbol":"AAPL","exchange":"SMART"})", "AAPL", 265598, "SMART"),
+        queued("OneLetterKnownEquity", R"({"symbol":"V"})", "V", 81774538, std::nullopt),
+        queued("GoogAndGooglAreTwoContracts", R"({"symbol":"GOOG"})", "GOOG", 208813719, std::nullopt),
+        queued("ZeroConidFallsBackToTheTable", R"({"symbol":"SPY","conid":0})", "SPY", 756733, std::nullopt),
+        queued("NegativeConidFallsBackToTheTable", R"({"symbol":"QQQ","conid":-4})", "QQQ", 320227571, std::nullopt),
+        queued("FractionConidFallsBackToTheTable", R"({"symbol":"DIA","conid":5.5})", "DIA", 1637665, std::nullopt),
+        queued("TextConidFallsBackToTheTable", R"({"symbol":"AAPL","conid":"12345"})", "AAPL", 265598, std::nullopt),
+        queued("ConidBeyondSigned64FallsBack", R"({"symbol":"AAPL","conid":9223372036854775808})", "AAPL", 265598,
+               std::nullopt),
+        queued("UnknownSymbolWithConid", R"({"symbol":"ZZZZ","conid":12345})", "ZZZZ", 12345, std::nullopt),
+        queued("WhiteSpaceAroundTheRequest", " \n{\"symbol\":\"AAPL\"}\t ", "AAPL", 265598, std::nullopt),
+        queued("SymbolIsNotTrimmed", R"({"symbol":" es ","conid":7})", " es ", 7, std::nullopt),
+        queued("EmptyExchangeMeansNone", R"({"symbol":"MSFT","exchange":""})", "MSFT", 272093, std::nullopt),
+        queued("ExchangeNotTextMeansNone", R"({"symbol":"MSFT","exchange":5})", "MSFT", 272093, std::nullopt),
+        refused("LowerCaseSymbolIsNotInTheTable", R"({"symbol":"aapl"})", 3, kConidRequired),
+        refused("PaddedSymbolIsNotInTheTable", R"({"symbol":" AAPL"})", 3, kConidRequired),
+        refused("UnknownSymbolWithoutConid", R"({"symbol":"ZZZZ","conid":-4})", 3, kConidRequired),
+        refused("EmptySymbol", R"({"symbol":"","conid":5})", 3, kSymbolRequired),
+        refused("MissingSymbol", R"({"conid":5})", 3, kSymbolRequired),
+        refused("SymbolNotText", R"({"symbol":5,"conid":5})", 3, kSymbolRequired),
+        refused("ArrayRequest", R"(["AAPL",265598])", 3, kSymbolRequired),
         refused("PlusInExchange", R"({"symbol":"AAPL","exchange":"SMART+X"})", 3,
                 "subscribe_depth: exchange must not contain \"+\""),
         refused("ControlByteInExchange", R"({"symbol":"AAPL","exchange":"SM\nART"})", 3,
                 "subscribe_depth: exchange must not contain \"+\""),
-        refused("ConidAsText", R"({"symbol":"AAPL","conid":"265598"})", 9, "subscribe_depth JSON parse error: "),
+        refused("NotJson", R"({"symbol":AAPL})", 9, "subscribe_depth JSON parse error: "),
         refused("TrailingText", R"({"symbol":"AAPL"} x)", 9, "subscribe_depth JSON parse error: "),
         refused("NotUtf8", "{\"symbol\":\"\xff\"}", 2, "request_json is not valid UTF-8")),
     [](const auto& info) { return std::string(info.param.name); });
@@ -147,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsCase{"EmptySymbol", R"({"symbol":""})", 3, "subscribe_options: symbol required and non-empty"},
                       OptionsCase{"MissingSymbol", R"({})", 3, "subscribe_options: symbol required and non-empty"},
                       OptionsCase{"NumberSymbol", R"({"symbol":5})", 3, "subscribe_options: symbol required and non-empty"},
+                      OptionsCase{"ArrayRequest", R"(["SPY"])", 3, "subscribe_options: symbol required and non-empty"},
                       OptionsCase{"NullSymbol", R"({"symbol":null})", 3, "subscribe_options: symbol required and non-empty"},
                       OptionsCase{"ControlByte", R"({"symbol":"SP\tY"})", 3,
                                   "subscribe_options: symbol must not contain control characters"},
@@ -184,7 +206,7 @@ TEST(IbkrStatusTest, NullHandleIsMinusOneAndALiveHandleReportsItsCell) {
     IdleHandle idle;
     EXPECT_EQ(veltrane_ibkr_client_get_status(nullptr), -1);
     EXPECT_EQ(veltrane_ibkr_client_get_status(&idle.handle), 2);
-    idle.handle.status->store(1);
+    idle.handle.status->write(IbkrStatus::Connecting);
     EXPECT_EQ(veltrane_ibkr_client_get_status(&idle.handle), 1);
     EXPECT_EQ(veltrane_ibkr_client_free(nullptr), 0);
 }
@@ -194,7 +216,7 @@ TEST(IbkrErrorEventTest, PayloadIsCompactWithKindFirstAndEscapedTexts) {
     ASSERT_EQ(recorder.registerWithEngine(), 0);
     emit_ibkr_error("ws_recv_error", "websocket: \"closed\"\nby peer\\now");
     emit_ibkr_options_error("no strikes for SPY/FEB25 (check options entitlement)");
-    emit_ibkr_status(1);
+    emit_ibkr_status(IbkrStatus::Connecting);
     veltrane_clear_event_callback();
 
     const auto events = recorder.events();

@@ -7,6 +7,7 @@
 
 #include "GatewayStandin.h"
 #include "TestCa.h"
+#include "WorkerWaits.h"
 #include "tastytrade/TastytradeHandle.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -29,6 +31,8 @@ using namespace veltrane;
 using namespace std::chrono_literals;
 using veltrane::testing::GatewayStandin;
 using veltrane::testing::sharedTestCa;
+using veltrane::test::threadsNamed;
+using veltrane::test::waitUntil;
 
 constexpr char kPassword[] = "Qz7-secret-Pw";
 
@@ -56,15 +60,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
 };
-
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class TastytradeClientTest : public ::testing::Test {
 protected:
@@ -114,8 +109,63 @@ TEST_F(TastytradeClientTest, SignsInAndQueuesSubscribeToItsOwnDriver) {
     EXPECT_EQ(status.payload, R"({"status":"connecting"})");
     EXPECT_EQ(status.threadName, "tastytrade-ffi");
 
+    EXPECT_EQ(threadsNamed("tastytrade-ffi"), 2);
     EXPECT_EQ(veltrane_tastytrade_client_free(handle), 0);
     handle = nullptr;
+    EXPECT_EQ(threadsNamed("tastytrade-ffi"), 0);
+}
+
+TEST_F(TastytradeClientTest, BaseUrlTrailingSlashesAndArrayFormSignInAtTheSameAddress) {
+    signInAnswers(GatewayStandin::Reply::with(200, R"({"data":{"session-token":"tok"}})"));
+    const std::string pw = kPassword;
+    const std::string base = standin.origin();
+    const struct {
+        const char* name;
+        std::string config;
+    } cases[] = {
+        {"no slash", R"({"base_url":")" + base + R"(","login":"a","password":")" + pw + R"("})"},
+        {"one slash", R"({"base_url":")" + base + R"(/","login":"a","password":")" + pw + R"("})"},
+        {"three slashes", R"({"base_url":")" + base + R"(///","login":"a","password":")" + pw + R"("})"},
+        {"array in declaration order", R"([")" + base + R"(//","a",")" + pw + R"("])"},
+        {"extra member ignored, one-space password", R"({"login":"a","password":" ","extra":[1],"base_url":")" + base + R"("})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = standin.requests().size();
+        ASSERT_EQ(create(c.config), 0) << lastError();
+        EXPECT_EQ(veltrane_tastytrade_client_get_status(handle), 2);
+        const auto requests = standin.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().target, "/sessions");
+        EXPECT_EQ(veltrane_tastytrade_client_free(handle), 0);
+        handle = nullptr;
+    }
+}
+
+TEST_F(TastytradeClientTest, PlainHttpIsTriedOnlyTowardThisComputer) {
+    ffi::setTastytradeSignInBoundForTesting(300ms);
+    const std::string port = standin.origin().substr(standin.origin().rfind(':') + 1);
+    const struct {
+        const char* name;
+        std::string baseUrl;
+        int32_t code;
+        std::string error;  // prefix
+    } cases[] = {
+        {"remote host", "http://api.example.com", 3, "Tastytrade base_url must use https"},
+        {"loopback lookalike name", "http://127.0.0.1.example.com", 3, "Tastytrade base_url must use https"},
+        {"remote websocket", "ws://api.example.com", 3, "Tastytrade base_url must use https"},
+        // Allowed, then the TLS-only stand-in gives no usable answer.
+        {"loopback address", "http://127.0.0.1:" + port, 8, "Tastytrade sign-in failed: "},
+        {"localhost", "http://localhost:" + port, 8, "Tastytrade sign-in failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string configJson =
+            R"({"login":"a","password":")" + std::string(kPassword) + R"(","base_url":")" + c.baseUrl + R"("})";
+        EXPECT_EQ(create(configJson), c.code);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(lastError().rfind(c.error, 0), 0u) << lastError();
+    }
 }
 
 TEST_F(TastytradeClientTest, SignInFailuresEndCreationWithNetworkError) {
@@ -161,11 +211,15 @@ TEST_F(TastytradeClientTest, BadConfigIsRefusedBeforeAnyRequestAndNeverQuotesIt)
         {"not UTF-8", "{\"login\":\"a\xff\",\"password\":\"" + pw + "\"}", 2, "config_json is not valid UTF-8"},
         {"trailing text", R"({"login":"a","password":")" + pw + R"("} x)", 9, "config_json parse error: trailing characters"},
         {"repeated key", R"({"login":"a","password":")" + pw + R"(","login":"b"})", 9, "config_json parse error: duplicate field `login`"},
+        {"array too short", R"([null,"a"])", 9, "config_json parse error: invalid length"},
+        {"base_url a number", R"({"base_url":5,"login":"a","password":")" + pw + R"("})", 9, "config_json parse error: invalid type"},
         {"no password", R"({"login":"a"})", 9, "config_json parse error: missing field `password`"},
         {"password as a number", R"({"login":"a","password":7182818284})", 9, "config_json parse error: invalid type: integer, expected"},
         {"the whole config a text", "\"" + pw + "\"", 9, "config_json parse error: invalid type: string, expected"},
         {"broken escape in the password", R"({"login":"a","password":")" + pw + R"(\q"})", 9, "config_json parse error: invalid escape"},
         {"blank login", R"({"login":"  ","password":")" + pw + R"(","base_url":")" + base + R"("})", 3,
+         "Tastytrade config must include login + password"},
+        {"login of Unicode spaces", "{\"login\":\" \u2003\\t\",\"password\":\"" + pw + "\"}", 3,
          "Tastytrade config must include login + password"},
         {"empty password", R"({"login":"a","password":"","base_url":")" + base + R"("})", 3,
          "Tastytrade config must include login + password"},
@@ -184,15 +238,20 @@ TEST_F(TastytradeClientTest, BadConfigIsRefusedBeforeAnyRequestAndNeverQuotesIt)
     EXPECT_EQ(standin.requests().size(), 0u);
 }
 
-TEST_F(TastytradeClientTest, NullArgumentsAndFreeOfNothing) {
+TEST_F(TastytradeClientTest, NullArgumentsLeaveTheLastErrorAndFreeOfNothing) {
+    ASSERT_EQ(createSignedIn(), 0) << lastError();
+    ASSERT_EQ(veltrane_tastytrade_subscribe_options(handle, "{}"), 3);
+    const std::string before = lastError();
     TastytradeHandle* out = nullptr;
     EXPECT_EQ(veltrane_tastytrade_client_new(nullptr, &out), 1);
     EXPECT_EQ(veltrane_tastytrade_client_new(config().c_str(), nullptr), 1);
+    EXPECT_EQ(out, nullptr);
     EXPECT_EQ(veltrane_tastytrade_client_get_status(nullptr), -1);
     EXPECT_EQ(veltrane_tastytrade_client_free(nullptr), 0);
     EXPECT_EQ(veltrane_tastytrade_subscribe_options(nullptr, R"({"symbol":"SPY"})"), 1);
-    ASSERT_EQ(createSignedIn(), 0) << lastError();
     EXPECT_EQ(veltrane_tastytrade_subscribe_options(handle, nullptr), 1);
+    EXPECT_EQ(lastError(), before);
+    EXPECT_EQ(standin.countOf("/sessions"), 1u);
 }
 
 TEST_F(TastytradeClientTest, SubscribeRefusesBadRequests) {
@@ -206,10 +265,14 @@ TEST_F(TastytradeClientTest, SubscribeRefusesBadRequests) {
     const Case cases[] = {
         {"not UTF-8", "{\"symbol\":\"\xc3\"}", 2, "request_json is not valid UTF-8"},
         {"not JSON", "{", 9, "subscribe_options JSON parse error: "},
-        {"symbol not a text", R"({"symbol":5})", 9, "subscribe_options JSON parse error: invalid type"},
+        {"trailing text", R"({"symbol":"SPY"} x)", 9, "subscribe_options JSON parse error: trailing characters at line 1 column "},
+        {"symbol not a text", R"({"symbol":5})", 3, "subscribe_options: symbol required and non-empty"},
+        {"symbol null", R"({"symbol":null})", 3, "subscribe_options: symbol required and non-empty"},
         {"no symbol", "{}", 3, "subscribe_options: symbol required and non-empty"},
         {"empty symbol", R"({"symbol":""})", 3, "subscribe_options: symbol required and non-empty"},
-        {"blank symbol", R"({"symbol":"  "})", 3, "subscribe_options: symbol required and non-empty"},
+        {"array", R"(["SPY"])", 3, "subscribe_options: symbol required and non-empty"},
+        {"empty array", "[]", 3, "subscribe_options: symbol required and non-empty"},
+        {"bare text", R"("SPY")", 3, "subscribe_options: symbol required and non-empty"},
         {"control byte", R"({"symbol":"SPY\n"})", 3, "subscribe_options: symbol must not contain control characters"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "veltrane/ibkr/WsClient.h"
 
 #include "veltrane/core/Utf8.h"
+#include "veltrane/ibkr/IbkrOrderBook.h"
 
 #include <algorithm>
 
@@ -8,7 +9,7 @@ namespace veltrane::ibkr {
 
 namespace {
 
-std::string binaryNote(std::string_view bytes) {
+std::string binaryFrameText(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     for (std::size_t i = 0; i < bytes.size() && i < 32; ++i) {
@@ -57,12 +58,10 @@ std::string origin_for(std::string_view wsUrl) {
 Expected<std::string, IbkrError> depth_subscription_text(std::string_view account, int64_t conid,
                                                          std::optional<std::string_view> exchange) {
     if (auto bad = checkCommandPart(account, "account id")) return unexpected(std::move(*bad));
-    std::string text = "sbd+" + std::string(account) + "+" + std::to_string(conid);
     if (exchange) {
         if (auto bad = checkCommandPart(*exchange, "exchange")) return unexpected(std::move(*bad));
-        text += "+" + std::string(*exchange);
     }
-    return text;
+    return format_sbd_subscribe(account, conid, exchange);
 }
 
 Expected<WsClient, IbkrError> WsClient::connect(net::EventLoop& loop, const RestClient& rest,
@@ -102,7 +101,7 @@ Expected<Done, IbkrError> WsClient::subscribe_depth(std::string_view account, in
 
 Expected<Done, IbkrError> WsClient::unsubscribe_depth(std::string_view account) {
     if (auto bad = checkCommandPart(account, "account id")) return unexpected(std::move(*bad));
-    return send_text("ubd+" + std::string(account));
+    return send_text(format_ubd_unsubscribe(account));
 }
 
 WsOutcome WsClient::recv(std::chrono::milliseconds idle) {
@@ -119,8 +118,8 @@ WsOutcome WsClient::recv_until(std::chrono::steady_clock::time_point deadline) {
     switch (received.kind) {
     case net::WsReceived::Kind::Binary:
         if (!core::isValidUtf8(received.data)) {
-            outcome.kind = WsOutcome::Kind::Note;
-            outcome.note = binaryNote(received.data);
+            outcome.kind = WsOutcome::Kind::Message;
+            outcome.message.text = binaryFrameText(received.data);
             return outcome;
         }
         [[fallthrough]];
@@ -130,7 +129,6 @@ WsOutcome WsClient::recv_until(std::chrono::steady_clock::time_point deadline) {
         return outcome;
     case net::WsReceived::Kind::Closed:
         outcome.kind = WsOutcome::Kind::Closed;
-        outcome.note = std::move(received.data);
         return outcome;
     case net::WsReceived::Kind::Deadline:
         outcome.kind = WsOutcome::Kind::Idle;

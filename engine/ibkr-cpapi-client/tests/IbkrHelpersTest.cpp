@@ -1,4 +1,3 @@
-#include "veltrane/ibkr/GatewayMessage.h"
 #include "veltrane/ibkr/IbkrError.h"
 #include "veltrane/ibkr/RestClient.h"
 #include "veltrane/ibkr/WsClient.h"
@@ -67,32 +66,6 @@ TEST(IbkrHelpersTest, DepthSubscriptionTexts) {
         ASSERT_FALSE(text);
         EXPECT_EQ(text.error().kind, IbkrError::Kind::Internal);
         EXPECT_NE(text.error().display().find(c.says), std::string::npos) << text.error().display();
-    }
-}
-
-TEST(IbkrHelpersTest, GatewayMessageKeepsTopicErrorAndBody) {
-    struct Case {
-        const char* name;
-        std::string text;
-        bool isJson;
-        const char* topic;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"depth frame", R"({"topic":"sbd+DU1+265598","data":[{"row":1}]})", true, "sbd+DU1+265598", ""},
-        {"error frame", R"({"error":"not subscribed \"x\"","topic":"sbd"})", true, "sbd", "not subscribed \"x\""},
-        {"non-text members ignored", R"({"topic":5,"error":{"code":1}})", true, "", ""},
-        {"array", "[1,2]", true, "", ""},
-        {"not json", "tic", false, "", ""},
-        {"trailing text", R"({"topic":"a"} x)", false, "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const GatewayMessage message = parse_gateway_message(c.text);
-        EXPECT_EQ(message.isJson, c.isJson);
-        EXPECT_EQ(message.topic, c.topic);
-        EXPECT_EQ(message.error, c.error);
-        EXPECT_EQ(message.body, c.text);
     }
 }
 

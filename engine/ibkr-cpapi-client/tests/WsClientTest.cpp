@@ -77,27 +77,35 @@ TEST_F(WsClientTest, SendsSubscriptionTextsAndKeepAlive) {
 
 TEST_F(WsClientTest, FramesBecomeOutcomes) {
     WsClient ws = connected();
-    ASSERT_TRUE(standin->sendText(R"({"topic":"sbd+DU123+265598","data":[]})"));
+    ASSERT_TRUE(standin->sendText(R"({"topic":"sbd+265598","data":[]})"));
     auto outcome = ws.recv(5s);
     ASSERT_EQ(outcome.kind, WsOutcome::Kind::Message);
-    EXPECT_EQ(outcome.message.topic, "sbd+DU123+265598");
+    EXPECT_EQ(outcome.message.kind, GatewayMessage::Kind::BookData);
+    EXPECT_EQ(outcome.message.conid, 265598);
 
-    ASSERT_TRUE(standin->sendBinary(std::string("\xff\x00\x10", 3)));
-    outcome = ws.recv(5s);
-    ASSERT_EQ(outcome.kind, WsOutcome::Kind::Note);
-    EXPECT_EQ(outcome.note, "binary 3 bytes [ff0010...]");
-
-    ASSERT_TRUE(standin->sendBinary(std::string(40, '\xfe')));
-    outcome = ws.recv(5s);
-    ASSERT_EQ(outcome.kind, WsOutcome::Kind::Note);
     std::string first32;
     for (int i = 0; i < 32; ++i) first32 += "fe";
-    EXPECT_EQ(outcome.note, "binary 40 bytes [" + first32 + "...]");
-
-    ASSERT_TRUE(standin->sendBinary(R"({"error":"no md"})"));
-    outcome = ws.recv(5s);
-    ASSERT_EQ(outcome.kind, WsOutcome::Kind::Message);
-    EXPECT_EQ(outcome.message.error, "no md");
+    struct Binary {
+        const char* name;
+        std::string bytes;
+        GatewayMessage::Kind kind;
+        std::string text;
+    };
+    const Binary binaries[] = {
+        {"not UTF-8", std::string("\xff\x00", 2), GatewayMessage::Kind::Other, "binary 2 bytes [ff00...]"},
+        {"only the first 32 bytes shown", std::string(40, '\xfe'), GatewayMessage::Kind::Other,
+         "binary 40 bytes [" + first32 + "...]"},
+        {"UTF-8 is read as text", R"({"error":"no md"})", GatewayMessage::Kind::Notice, "error: no md"},
+        {"UTF-8 that is not JSON", "tic \xc3\xa9", GatewayMessage::Kind::Other, "tic \xc3\xa9"},
+    };
+    for (const auto& c : binaries) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standin->sendBinary(c.bytes));
+        outcome = ws.recv(5s);
+        ASSERT_EQ(outcome.kind, WsOutcome::Kind::Message);
+        EXPECT_EQ(outcome.message.kind, c.kind);
+        EXPECT_EQ(outcome.message.text, c.text);
+    }
 
     ASSERT_TRUE(standin->closeSocket());
     EXPECT_EQ(ws.recv(5s).kind, WsOutcome::Kind::Closed);

@@ -1,9 +1,10 @@
 #include "veltrane/tastytrade/TastytradeClient.h"
 
-#include "Records.h"
 #include "veltrane/core/json/Writer.h"
+#include "veltrane/tastytrade/TastytradeRecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veltrane::tastytrade {
 namespace {
@@ -20,24 +21,24 @@ std::string signInBody(std::string_view login, std::string_view password) {
 
 }  // namespace
 
-Expected<TastytradeClient, TtError> TastytradeClient::create(std::string baseUrl, std::chrono::milliseconds requestTimeout) {
+Expected<TastytradeClient, TtError> TastytradeClient::create(std::string baseUrl, std::chrono::milliseconds requestBound) {
     while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
     net::HttpClientOptions options;
     options.userAgent = kUserAgent;
-    // The bound covers the whole exchange: connecting takes at most half of
-    // it (5 s at most), the request the rest.
-    options.connectTimeout = std::min(options.connectTimeout, requestTimeout / 2);
-    options.requestTimeout = requestTimeout - options.connectTimeout;
+    options.connectTimeout = std::min(options.connectTimeout, requestBound / 2);
+    options.requestTimeout = requestBound - options.connectTimeout;
     auto http = net::HttpClient::create(std::move(options));
     if (!http) return unexpected(TtError{TtError::Kind::Http, http.error()});
     return TastytradeClient{std::move(baseUrl), std::move(http.value())};
 }
 
-Expected<std::string, TtError> create_session(net::EventLoop& loop, const TastytradeClient& client,
-                                              std::string_view login, std::string_view password) {
-    const std::string url = client.base_url + "/sessions";
+Expected<std::string, TtError> TastytradeClient::login(net::EventLoop& loop, std::string_view login,
+                                                       std::string_view password) const {
+    const std::string url = base_url + "/sessions";
     const std::vector<net::HttpHeader> headers{{"Content-Type", "application/json"}};
-    auto answer = client.http->send(loop, "POST", url, headers, signInBody(login, password));
+    std::string body = signInBody(login, password);
+    auto answer = http->send(loop, "POST", url, headers, body);
+    wipe_secret(body);
     if (!answer) return unexpected(TtError{TtError::Kind::Http, answer.error()});
 
     const net::HttpResponse& response = answer.value();
@@ -48,8 +49,33 @@ Expected<std::string, TtError> create_session(net::EventLoop& loop, const Tastyt
     try {
         return json::read<Envelope<SessionData>>(response.body).data.session_token;
     } catch (const json::ReadError& e) {
-        return unexpected(TtError{TtError::Kind::Json, e.what()});
+        return unexpected(TtError{TtError::Kind::Json, without_quoted_values(e.what())});
     }
+}
+
+Expected<std::string, TtError> create_session(net::EventLoop& loop, const TastytradeClient& client,
+                                              std::string_view login, std::string_view password) {
+    return client.login(loop, login, password);
+}
+
+std::string without_quoted_values(std::string message) {
+    for (const std::string_view prefix : {"invalid type: ", "invalid value: "}) {
+        if (message.rfind(prefix, 0) != 0) continue;
+        const std::size_t expected = message.rfind(", expected ");
+        if (expected == std::string::npos || expected < prefix.size())
+            return std::string(prefix.substr(0, prefix.size() - 2));
+        const std::size_t kindEnd = message.find_first_of(" `\"", prefix.size());
+        const std::string kind = message.substr(prefix.size(), std::min(kindEnd, expected) - prefix.size());
+        return std::string(prefix) + kind + message.substr(expected);
+    }
+    return message;
+}
+
+void wipe_secret(std::string& secret) noexcept {
+    // Through a volatile pointer so the stores are not dropped as dead.
+    volatile char* bytes = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = '\0';
+    secret.clear();
 }
 
 }  // namespace veltrane::tastytrade

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -69,6 +70,8 @@ TEST_F(TastytradeSignInTest, AnswerFailuresGiveTheirKindAndDisplay) {
          "json error: duplicate field `data`", true},
         {"token not a text", GatewayStandin::Reply::with(200, R"({"data":{"session-token":5}})"), TtError::Kind::Json, "json error: invalid type", true},
         {"trailing text", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"a"}} x)"), TtError::Kind::Json, "json error: trailing characters", true},
+        {"data a bare text", GatewayStandin::Reply::with(200, R"({"data":"tok-quoted"})"), TtError::Kind::Json,
+         "json error: invalid type: string, expected struct SessionData at line 1 column ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +84,40 @@ TEST_F(TastytradeSignInTest, AnswerFailuresGiveTheirKindAndDisplay) {
             EXPECT_EQ(display.rfind(c.display, 0), 0u) << display;
         else
             EXPECT_EQ(display, c.display);
+        EXPECT_EQ(display.find("tok-quoted"), std::string::npos) << display;
     }
+}
+
+TEST_F(TastytradeSignInTest, LoginMemberAndFreeFunctionSignInAlike) {
+    standin.route("POST", "/sessions", GatewayStandin::Reply::with(200, R"({"data":{"session-token":"tok-2"}})"));
+    auto client = tastytrade::TastytradeClient::create(standin.origin() + "/");
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->base_url, standin.origin());
+    net::EventLoop loop;
+    const auto viaMember = client->login(loop, "a", "b");
+    const auto viaFunction = tastytrade::create_session(loop, client.value(), "a", "b");
+    ASSERT_TRUE(viaMember && viaFunction);
+    EXPECT_EQ(viaMember.value(), "tok-2");
+    EXPECT_EQ(viaFunction.value(), "tok-2");
+    EXPECT_EQ(standin.countOf("/sessions"), 2u);
+}
+
+TEST(TastytradeErrorTest, EveryKindHasItsDisplayText) {
+    using Kind = TtError::Kind;
+    const struct {
+        TtError error;
+        const char* display;
+    } cases[] = {
+        {{Kind::Http, "connect refused"}, "http error: connect refused"},
+        {{Kind::WebSocket, "closed"}, "websocket error: closed"},
+        {{Kind::Json, "missing field `x` at line 1 column 2"}, "json error: missing field `x` at line 1 column 2"},
+        {{Kind::Url, "relative URL without a base"}, "url error: relative URL without a base"},
+        {{Kind::Api, "{\"error\":\"x\"}", 503}, "api error (503): {\"error\":\"x\"}"},
+        {{Kind::Auth, "session create failed (401): "}, "auth error: session create failed (401): "},
+        {{Kind::Protocol, "dxlink closed"}, "protocol error: dxlink closed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.display(), c.display);
+    static_assert(std::is_same_v<tastytrade::TastytradeError, TtError>);
 }
 
 TEST_F(TastytradeSignInTest, TransportFailuresAreHttpErrors) {

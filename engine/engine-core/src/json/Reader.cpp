@@ -110,6 +110,18 @@ long decimalMagnitude(std::string_view number) {
 
 }  // namespace
 
+void appendPlainDouble(std::string& out, double value) {
+    // Shortest round trip; when to_chars picks the fixed form it is already ours.
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
+    if (!std::isfinite(value) || text.empty() || text.find('e') != std::string_view::npos) {
+        out += formatPlainDouble(value);
+        return;
+    }
+    out += text;
+}
+
 std::string formatPlainDouble(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

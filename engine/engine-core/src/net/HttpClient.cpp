@@ -149,7 +149,7 @@ Expected<HttpResponse, std::string> HttpClient::send(EventLoop& loop, std::strin
     const auto url = Url::parse(urlText, &error);
     if (!url) return unexpected("invalid URL: " + error);
     if (url->scheme != "http" && url->scheme != "https") return unexpected("not an http or https URL");
-    if (!url->secure() && !detail::isLoopbackHost(*url)) {
+    if (!url->secure() && !url->isLoopback()) {
         return unexpected("plain http is allowed only to a loopback address; use https for " + url->host);
     }
     if (!methodIsToken(method)) return unexpected(std::string("invalid request method"));

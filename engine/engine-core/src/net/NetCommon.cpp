@@ -1,17 +1,6 @@
 #include "NetCommon.h"
 
-#include <arpa/inet.h>
-
 namespace veltrane::net::detail {
-
-bool isLoopbackHost(const Url& url) {
-    if (url.host == "localhost") return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, url.host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, url.host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-    return false;
-}
 
 std::string hostHeader(const Url& url) {
     std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;

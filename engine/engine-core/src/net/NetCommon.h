@@ -8,10 +8,6 @@
 
 namespace veltrane::net::detail {
 
-// 127.0.0.0/8, ::1 or localhost: the only hosts plain http/ws may reach, so
-// cookies and tokens never cross a network in clear.
-bool isLoopbackHost(const Url& url);
-
 // The Host header value: brackets around IPv6, the port unless default.
 std::string hostHeader(const Url& url);
 

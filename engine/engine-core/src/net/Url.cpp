@@ -105,6 +105,20 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
     return url;
 }
 
+bool Url::isLoopback() const {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+bool keepsSecretsPrivate(std::string_view text) {
+    const auto url = Url::parse(text);
+    return !url || url->secure() || url->isLoopback();
+}
+
 bool Url::hostIsAddress() const {
     in_addr v4{};
     in6_addr v6{};

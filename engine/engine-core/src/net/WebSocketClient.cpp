@@ -208,7 +208,7 @@ Expected<std::unique_ptr<WebSocketClient>, WsOpenError> WebSocketClient::connect
     if (url->scheme != "ws" && url->scheme != "wss") {
         return unexpected(WsOpenError{WsOpenError::Stage::Url, "not a ws or wss URL: scheme " + url->scheme});
     }
-    if (!url->secure() && !detail::isLoopbackHost(*url)) {
+    if (!url->secure() && !url->isLoopback()) {
         return unexpected(WsOpenError{WsOpenError::Stage::Url,
                                       "plain ws is allowed only to a loopback address; use wss for " + url->host});
     }

@@ -30,10 +30,10 @@ VELTRANE_API int32_t veltrane_ibkr_unsubscribe_depth(IbkrHandle* handle);
 VELTRANE_API int32_t veltrane_ibkr_subscribe_options(IbkrHandle* handle, const char* request_json);
 VELTRANE_API int32_t veltrane_ibkr_unsubscribe_options(IbkrHandle* handle);
 
-/* config_json: {"login": text, "password": text, "base_url": text?}. Blocks
+/* config_json: {"base_url": text?, "login": text, "password": text}. Blocks
    until the sign-in ended; writes *out_handle only on 0. Results 1, 2, 3, 8, 9, 100. */
 VELTRANE_API int32_t veltrane_tastytrade_client_new(const char* config_json, TastytradeHandle** out_handle);
-/* -1 for null, 2 while the driver takes commands, else 0. */
+/* -1 for null, 2 while the handle holds its command sender, else 0. */
 VELTRANE_API int32_t veltrane_tastytrade_client_get_status(const TastytradeHandle* handle);
 VELTRANE_API int32_t veltrane_tastytrade_client_free(TastytradeHandle* handle);
 /* request_json: {"symbol": text}. */

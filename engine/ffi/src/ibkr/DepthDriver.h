@@ -1,13 +1,14 @@
-// The IBKR depth driver: owns the gateway WebSocket, sends the sbd/ubd texts
-// it is told to, keeps the session alive while the socket is quiet and
-// reconnects (re-sending the subscription) after the socket is lost.
+// The IBKR depth driver: owns the gateway WebSocket, holds at most one book
+// subscription, turns book messages into "ibkr.market_depth" events, keeps
+// the login alive while the socket is quiet and reconnects with a jittered
+// exponential backoff.
 #pragma once
 
+#include "ibkr/IbkrEvents.h"
 #include "veltrane/core/net/EventLoop.h"
 #include "veltrane/ibkr/RestClient.h"
 #include "veltrane/ibkr/WsClient.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,12 +16,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <variant>
 
 namespace veltrane::ffi {
 
 struct DepthSubscribe {
+    std::string symbol;
     int64_t conid = 0;
     std::optional<std::string> exchange;
 };
@@ -31,42 +34,73 @@ using DepthCommand = std::variant<DepthSubscribe, DepthUnsubscribe, DepthShutdow
 
 // Unbounded first-in first-out queue between the handle and the driver.
 // The sender pushes and then wakes the driver's EventLoop, which ends a
-// socket wait; a driver waiting without a socket sleeps on the queue itself.
+// socket wait; a driver between two reconnection attempts sleeps on the
+// queue itself and wakes only for a stop.
 class DepthCommandQueue {
 public:
     // Sending side. False once the driver has exited: the command is dropped.
     bool push(DepthCommand command);
     // Sending side: no more commands will come.
     void closeSending();
-    bool receiverAlive() const;
 
     // Receiving side.
     std::optional<DepthCommand> tryTake();
     bool sendingClosed() const;
-    // Returns at `deadline`, or earlier when a command is queued or the
-    // sending side closes.
-    void waitUntil(std::chrono::steady_clock::time_point deadline);
+    // A Shutdown is queued or no sender is left. Consumes nothing, so a
+    // Subscribe or Unsubscribe queued ahead is still served afterwards.
+    bool stopPending() const;
+    // Returns at `deadline`, or earlier once stopPending() holds.
+    void waitForStop(std::chrono::steady_clock::time_point deadline);
     void closeReceiving();
-    // Blocks until the driver has exited.
-    void waitReceiverClosed();
+    // The driver's last act, after its final status went out.
+    void markEnded();
+    // Blocks until markEnded().
+    void waitEnded();
 
 private:
+    bool stopPendingLocked() const;
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<DepthCommand> queue_;
     bool sendingClosed_ = false;
     bool receivingClosed_ = false;
+    bool ended_ = false;
 };
+
+// The handle's status byte: one writer (the driver), readers under a short
+// shared lock.
+class IbkrStatusCell {
+public:
+    explicit IbkrStatusCell(IbkrStatus initial) : value_(initial) {}
+    IbkrStatus read() const {
+        const std::shared_lock lock(mutex_);
+        return value_;
+    }
+    void write(IbkrStatus status) {
+        const std::unique_lock lock(mutex_);
+        value_ = status;
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    IbkrStatus value_;
+};
+
+struct ReconnectBackoff {
+    uint64_t initial_ms = 1000;
+    uint64_t max_ms = 30000;
+    double factor = 2.0;
+};
+
+// min(initial * factor^attempt, max), jittered by a factor in [0.8, 1.2).
+uint64_t backoff_delay(const ReconnectBackoff& backoff, uint32_t attempt);
 
 struct DepthDriverTiming {
-    std::chrono::milliseconds idle{30000};           // a quiet socket gets the keep-alive
+    std::chrono::milliseconds idle{30000};  // a quiet socket gets the keep-alive
     std::chrono::milliseconds openTimeout = ibkr::WsClient::kOpenTimeout;
-    std::chrono::milliseconds firstRetryDelay{1000};  // after a failed reconnect, doubling
-    std::chrono::milliseconds maxRetryDelay{30000};
+    ReconnectBackoff backoff;
 };
-
-// The handle's IbkrStatus, written by the driver and read by the caller.
-using IbkrStatusCell = std::atomic<int32_t>;
 
 struct DepthDriverParts {
     ibkr::WsClient socket;  // open, from the start sequence
@@ -78,8 +112,8 @@ struct DepthDriverParts {
 };
 
 // The task body: runs on the calling thread until `DepthShutdown`, until the
-// sending side closes, or until the loop is stopped. Marks the queue's
-// receiving side closed and the status disconnected on exit.
+// sending side closes, or until the loop is stopped; then publishes
+// Disconnected and closes the queue's receiving side.
 void run_ibkr_depth_driver(DepthDriverParts parts, DepthDriverTiming timing = {});
 
 }  // namespace veltrane::ffi

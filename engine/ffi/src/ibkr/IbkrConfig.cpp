@@ -1,50 +1,34 @@
 #include "ibkr/IbkrConfig.h"
 
+#include "Text.h"
+
+#include "veltrane/core/net/Http.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace veltrane::ffi {
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-constexpr std::array<std::pair<std::string_view, int64_t>, 7> kKnownEquities{{
-    {"AAPL", 265598},
-    {"MSFT", 272093},
-    {"AMZN", 3691937},
-    {"NVDA", 4815747},
-    {"TSLA", 76792991},
-    {"SPY", 756733},
-    {"QQQ", 320227655},
+constexpr std::array<std::pair<std::string_view, int64_t>, 24> kKnownEquities{{
+    {"AAPL", 265598},     {"MSFT", 272093},    {"NVDA", 4815747},    {"AMZN", 3691937},  {"META", 107113386},
+    {"GOOGL", 208813720}, {"GOOG", 208813719}, {"TSLA", 76792991},   {"AVGO", 11996949}, {"JPM", 9599491},
+    {"V", 81774538},      {"IWM", 9579970},    {"MA", 28413837},     {"JNJ", 256099},    {"WMT", 10885096},
+    {"PG", 9590},         {"HD", 45556400},    {"KO", 14094},        {"PEP", 15016059},  {"UNH", 31784},
+    {"XOM", 13977},       {"SPY", 756733},     {"QQQ", 320227571},   {"DIA", 1637665},
 }};
 
 }  // namespace
-
-bool isBlank(std::string_view text) noexcept { return trimmed(text).empty(); }
 
 std::string chooseGatewayUrl(const IbkrConfigJson& config) {
     if (config.gateway_url && !isBlank(*config.gateway_url)) return *config.gateway_url;
     return std::string(kDefaultGatewayUrl);
 }
 
-std::optional<int64_t> knownEquityConid(std::string_view symbol) {
-    const std::string_view wanted = trimmed(symbol);
+std::optional<int64_t> known_equity_conid(std::string_view symbol) {
     for (const auto& [name, conid] : kKnownEquities) {
-        if (equalsIgnoringCase(name, wanted)) return conid;
+        if (name == symbol) return conid;
     }
     return std::nullopt;
 }

@@ -25,10 +25,13 @@ struct IbkrConfigJson {
     }
 };
 
+// Members kept raw: a member of the wrong type is not a parse error (a
+// bad symbol is refused as an argument, a bad conid falls back to the table,
+// a bad exchange means none).
 struct DepthSubscribeJson {
-    std::string symbol;
-    std::optional<int64_t> conid;
-    std::optional<std::string> exchange;
+    json::RawValue symbol;
+    json::RawValue conid;
+    json::RawValue exchange;
 
     static constexpr std::string_view kJsonName = "DepthSubscribeJson";
     static constexpr auto jsonFields() {
@@ -47,13 +50,11 @@ struct OptionsSubscribeJson {
     static constexpr auto jsonFields() { return std::tuple{json::field("symbol", &OptionsSubscribeJson::symbol)}; }
 };
 
-bool isBlank(std::string_view text) noexcept;
-
 // `gateway_url` untrimmed when it holds more than whitespace, else the default.
 std::string chooseGatewayUrl(const IbkrConfigJson& config);
 
 // Contract ids of a few widely traded US equities, so a depth subscribe may
-// name the symbol alone. Trimmed, case-insensitive.
-std::optional<int64_t> knownEquityConid(std::string_view symbol);
+// name the symbol alone. Exact and case-sensitive.
+std::optional<int64_t> known_equity_conid(std::string_view symbol);
 
 }  // namespace veltrane::ffi

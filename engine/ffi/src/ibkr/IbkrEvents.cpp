@@ -1,6 +1,7 @@
 #include "ibkr/IbkrEvents.h"
 
 #include "BrokerEvents.h"
+#include "events/EventChannel.h"
 
 namespace veltrane::ffi {
 
@@ -10,14 +11,19 @@ void emit_ibkr_error(std::string_view kind, std::string_view message) {
 
 void emit_ibkr_options_error(std::string_view message) { emit_ibkr_error("options", message); }
 
-std::string_view ibkr_status_name(int32_t status) {
+std::string_view ibkr_status_name(IbkrStatus status) {
     switch (status) {
-    case 1: return "connecting";
-    case 2: return "connected";
-    default: return "disconnected";
+    case IbkrStatus::Connecting: return "connecting";
+    case IbkrStatus::Connected: return "connected";
+    case IbkrStatus::Disconnected: break;
     }
+    return "disconnected";
 }
 
-void emit_ibkr_status(int32_t status) { emitStatusEvent("ibkr.status", ibkr_status_name(status)); }
+void emit_ibkr_status(IbkrStatus status) { emitStatusEvent("ibkr.status", ibkr_status_name(status)); }
+
+void emit_ibkr_market_depth(std::string_view payload) {
+    emitEvent("ibkr.market_depth", reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+}
 
 }  // namespace veltrane::ffi

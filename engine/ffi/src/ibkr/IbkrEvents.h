@@ -1,5 +1,6 @@
-// The events of the IBKR client: "ibkr.error" {"kind":..,"error":..} and
-// "ibkr.status" {"status":..}, emitted from the drivers' threads.
+// The events of the IBKR client: "ibkr.error" {"kind":..,"error":..},
+// "ibkr.status" {"status":..} and "ibkr.market_depth", emitted from the
+// drivers' threads.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,21 @@
 
 namespace veltrane::ffi {
 
+enum class IbkrStatus : uint8_t { Disconnected = 0, Connecting = 1, Connected = 2 };
+
 void emit_ibkr_error(std::string_view kind, std::string_view message);
 // The same with the kind "options".
 void emit_ibkr_options_error(std::string_view message);
 
-// 0 disconnected, 1 connecting, 2 connected; anything else is "disconnected".
-std::string_view ibkr_status_name(int32_t status);
-void emit_ibkr_status(int32_t status);
+// "disconnected", "connecting", "connected".
+std::string_view ibkr_status_name(IbkrStatus status);
+void emit_ibkr_status(IbkrStatus status);
+// The status byte as the C interface reports it; other values read as disconnected.
+inline void emit_ibkr_status(int32_t status) {
+    emit_ibkr_status(status == 1 ? IbkrStatus::Connecting : status == 2 ? IbkrStatus::Connected : IbkrStatus::Disconnected);
+}
+
+// The payload as written by write_market_depth_event.
+void emit_ibkr_market_depth(std::string_view payload);
 
 }  // namespace veltrane::ffi

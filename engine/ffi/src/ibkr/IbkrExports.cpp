@@ -7,7 +7,12 @@
 #include "ibkr/IbkrHandle.h"
 #include "veltrane/ibkr/WsClient.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +22,7 @@ using namespace veltrane::ffi;
 namespace {
 
 // The request text checks every subscribe shares: 1, 2, then the record or 9.
+// A request that is not an object has no members: its symbol is missing.
 template <class Record>
 Record readRequest(const char* requestJson, std::string_view parseErrorPrefix) {
     std::string_view text;
@@ -26,29 +32,51 @@ Record readRequest(const char* requestJson, std::string_view parseErrorPrefix) {
     case TextCheck::Ok: break;
     }
     try {
+        const auto value = json::read<json::RawValue>(text);
+        if (value.text.empty() || value.text.front() != '{') return Record{};
         return json::read<Record>(text);
     } catch (const json::ReadError& e) {
         fail(kDeserializeError, std::string(parseErrorPrefix) + e.what());
     }
 }
 
+// A member the reader kept raw, as a generic value (null when absent).
+nlohmann::json memberValue(const json::RawValue& raw) {
+    if (raw.text.empty()) return nullptr;
+    return nlohmann::json::parse(raw.text, nullptr, false);
+}
+
+std::optional<int64_t> positiveConid(const nlohmann::json& conid) {
+    if (conid.is_number_unsigned()) {
+        const auto value = conid.get<uint64_t>();
+        if (value == 0 || value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(value);
+    }
+    if (conid.is_number_integer() && conid.get<int64_t>() > 0) return conid.get<int64_t>();
+    return std::nullopt;
+}
+
 DepthSubscribe depthCommandFor(const DepthSubscribeJson& request) {
-    if (isBlank(request.symbol)) fail(kInvalidArgument, "subscribe_depth: symbol required and non-empty");
+    const nlohmann::json symbol = memberValue(request.symbol);
+    if (!symbol.is_string() || symbol.get_ref<const std::string&>().empty())
+        fail(kInvalidArgument, "subscribe_depth: symbol required and non-empty");
     DepthSubscribe command;
-    if (request.conid && *request.conid > 0) {
-        command.conid = *request.conid;
-    } else if (auto known = knownEquityConid(request.symbol)) {
+    command.symbol = symbol.get<std::string>();
+    if (auto conid = positiveConid(memberValue(request.conid))) {
+        command.conid = *conid;
+    } else if (auto known = known_equity_conid(command.symbol)) {
         command.conid = *known;
     } else {
         fail(kInvalidArgument,
              "subscribe_depth: conid required (or pass a known equity symbol so it can be resolved)");
     }
-    if (request.exchange && !isBlank(*request.exchange)) {
-        if (ibkr::breaks_subscription_command(*request.exchange))
+    const nlohmann::json exchange = memberValue(request.exchange);
+    if (exchange.is_string() && !exchange.get_ref<const std::string&>().empty()) {
+        command.exchange = exchange.get<std::string>();
+        if (ibkr::breaks_subscription_command(*command.exchange))
             fail(kInvalidArgument,
                  "subscribe_depth: exchange must not contain \"+\" or control characters (it is part of the sbd "
                  "subscription)");
-        command.exchange = *request.exchange;
     }
     return command;
 }
@@ -81,7 +109,7 @@ int32_t veltrane_ibkr_client_new(const char* config_json, IbkrHandle** out_handl
 int32_t veltrane_ibkr_client_get_status(const IbkrHandle* handle) {
     return guarded(int32_t{-1}, [&]() -> int32_t {
         if (!handle || !handle->status) return -1;
-        return handle->status->load();
+        return static_cast<int32_t>(handle->status->read());
     });
 }
 

@@ -1,7 +1,9 @@
 #include "ibkr/IbkrHandle.h"
 
 #include "Guard.h"
+#include "Text.h"
 #include "ibkr/IbkrConfig.h"
+#include "veltrane/core/net/Http.h"
 #include "veltrane/ibkr/WsClient.h"
 
 #include <exception>
@@ -16,6 +18,8 @@ constexpr std::string_view kBlankAccountText =
     "IBKR config must include a non-empty account_id (the sbd subscription is account-scoped)";
 constexpr std::string_view kAccountBreaksCommandText =
     "IBKR config account_id must not contain \"+\" or control characters (it is part of the sbd subscription)";
+constexpr std::string_view kCleartextGatewayText =
+    "IBKR gateway_url must use https (plain http only to a loopback address, as the login cookie would travel in clear)";
 constexpr std::string_view kGatewayUnreachableText =
     "IBKR gateway not reachable or not logged in — start the Client Portal Gateway and log in first: ";
 constexpr std::string_view kWebSocketFailedText = "IBKR WebSocket open failed (check gateway login): ";
@@ -72,13 +76,14 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
     if (isBlank(config.account_id)) fail(kInvalidArgument, std::string(kBlankAccountText));
     if (ibkr::breaks_subscription_command(config.account_id)) fail(kInvalidArgument, std::string(kAccountBreaksCommandText));
     const std::string baseUrl = chooseGatewayUrl(config);
+    if (!net::keepsSecretsPrivate(baseUrl)) fail(kInvalidArgument, std::string(kCleartextGatewayText));
     const IbkrTiming timing = currentTiming();
 
     auto handle = std::make_unique<IbkrHandle>();
     try {
         handle->runtime = std::make_unique<WorkerThreads>("ibkr-ffi", 2);
     } catch (const std::exception& e) {
-        fail(kInternalError, std::string("IBKR worker runtime could not be built: ") + e.what());
+        fail(kInternalError, std::string("IBKR task runtime cannot be constructed: ") + e.what());
     }
 
     auto depthClient = ibkr::RestClient::create(baseUrl, timing.rest);
@@ -95,7 +100,7 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
     });
     if (!opened) fail(kNetworkError, std::string(kWebSocketFailedText) + opened.error().display());
 
-    handle->status = std::make_shared<IbkrStatusCell>(2);
+    handle->status = std::make_shared<IbkrStatusCell>(IbkrStatus::Connected);
     handle->depthCommands = std::make_shared<DepthCommandQueue>();
     handle->depthLoop = loop;
     // std::function needs a copyable task; the socket moves in once.
@@ -112,7 +117,7 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
 void endDepthDriverForTesting(IbkrHandle& handle) {
     if (!handle.depthLoop || !handle.depthCommands) return;
     handle.depthLoop->stop();
-    handle.depthCommands->waitReceiverClosed();
+    handle.depthCommands->waitEnded();
 }
 
 void shutDownDepthForTesting(IbkrHandle& handle) { handle.shutDownDepth(); }

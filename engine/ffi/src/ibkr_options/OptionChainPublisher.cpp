@@ -2,10 +2,10 @@
 
 #include "BrokerEvents.h"
 #include "events/EventChannel.h"
+#include "events/OptionChainPayload.h"
 #include "ibkr/IbkrEvents.h"
 #include "ibkr_options/OptionsHelpers.h"
 #include "veltrane/core/json/Reader.h"
-#include "veltrane/core/json/Writer.h"
 
 #include <cmath>
 #include <exception>
@@ -25,76 +25,32 @@ constexpr uint16_t kTheta = 7293;
 constexpr uint16_t kVega = 7294;
 constexpr uint16_t kOpenInterest = 7311;
 
-class PayloadWriter {
-public:
-    explicit PayloadWriter(std::string& out) : out_(out) {}
-
-    void key(std::string_view name) {
-        if (needComma_) out_ += ',';
-        json::appendString(out_, name);
-        out_ += ':';
-        needComma_ = true;
-    }
-    void number(std::string_view name, double value) {
-        key(name);
-        out_ += std::isfinite(value) ? json::formatPlainDouble(value) : std::string("null");
-    }
-    void integer(std::string_view name, uint64_t value) {
-        key(name);
-        out_ += std::to_string(value);
-    }
-    void integer(std::string_view name, int64_t value) {
-        key(name);
-        out_ += std::to_string(value);
-    }
-    void text(std::string_view name, std::string_view value) {
-        key(name);
-        json::appendString(out_, value);
-    }
-    void open(char bracket) {
-        out_ += bracket;
-        needComma_ = false;
-    }
-    void close(char bracket) {
-        out_ += bracket;
-        needComma_ = true;
-    }
-    void element() {
-        if (needComma_) out_ += ',';
-        needComma_ = false;
-    }
-
-private:
-    std::string& out_;
-    bool needComma_ = false;
-};
-
 const SnapshotRecord* recordFor(const SnapshotIndex& index, const std::optional<int64_t>& conid) {
     if (!conid) return nullptr;
     const auto it = index.find(*conid);
     return it == index.end() ? nullptr : &it->second;
 }
 
-// The ten members of one side, in the record's order; all 0 without a record.
-void writeSide(PayloadWriter& w, std::string_view prefix, const SnapshotRecord* record) {
+// The ten members of one side; all 0 without a record.
+OptionChainSide sideFrom(const SnapshotRecord* record) {
     static const SnapshotRecord kNone;
     const SnapshotRecord& r = record ? *record : kNone;
-    std::string name(prefix);
-    const auto member = [&](std::string_view suffix) -> std::string_view {
-        name.resize(prefix.size());
-        name += suffix;
-        return name;
-    };
-    w.number(member("bid"), snapshot_number(r, kBid));
-    w.number(member("ask"), snapshot_number(r, kAsk));
-    w.number(member("last"), snapshot_number(r, kLast));
-    w.integer(member("volume"), whole_number(snapshot_volume(r, kVolume)));
-    w.integer(member("oi"), whole_number(snapshot_number(r, kOpenInterest)));
-    w.number(member("iv"), percent_value(snapshot_number(r, kImpliedVol)));
-    w.number(member("delta"), snapshot_number(r, kDelta));
-    w.number(member("gamma"), snapshot_number(r, kGamma));
-    w.number(member("theta"), snapshot_number(r, kTheta));
-    w.number(member("vega"), snapshot_number(r, kVega));
+    OptionChainSide side;
+    side.bid = snapshot_number(r, kBid);
+    side.ask = snapshot_number(r, kAsk);
+    side.last = snapshot_number(r, kLast);
+    side.volume = whole_number(snapshot_volume(r, kVolume));
+    side.oi = whole_number(snapshot_number(r, kOpenInterest));
+    side.iv = percent_value(snapshot_number(r, kImpliedVol));
+    side.delta = snapshot_number(r, kDelta);
+    side.gamma = snapshot_number(r, kGamma);
+    side.theta = snapshot_number(r, kTheta);
+    side.vega = snapshot_number(r, kVega);
+    return side;
+}
+
+OptionChainRow rowFor(const ResolvedStrike& strike, const SnapshotIndex& index) {
+    return {strike.strike, sideFrom(recordFor(index, strike.call_conid)), sideFrom(recordFor(index, strike.put_conid))};
 }
 
 }  // namespace
@@ -115,35 +71,14 @@ std::string build_option_chain_payload(std::string_view snapshotAnswer, const Re
     const SnapshotIndex index = index_snapshot(snapshotAnswer);
     const SnapshotRecord* underlying = recordFor(index, chain.underlying_conid);
 
-    std::string out;
-    out.reserve(512 + chain.strikes.size() * 420);
-    PayloadWriter w(out);
-    w.open('{');
-    w.text("underlying", chain.underlying);
-    w.number("underlying_price", underlying ? snapshot_number(*underlying, kLast) : 0.0);
-    w.key("expiries");
-    w.open('[');
-    if (!chain.expiry.empty()) {
-        w.element();
-        json::appendString(out, chain.expiry);
-    }
-    w.close(']');
-    w.integer("selected_expiry", int64_t{0});
-    w.integer("last_updated_ms", lastUpdatedMs);
-    w.text("data_state", "live");
-    w.key("entries");
-    w.open('[');
-    for (const ResolvedStrike& row : chain.strikes) {
-        w.element();
-        w.open('{');
-        w.number("strike", row.strike);
-        writeSide(w, "call_", recordFor(index, row.call_conid));
-        writeSide(w, "put_", recordFor(index, row.put_conid));
-        w.close('}');
-    }
-    w.close(']');
-    w.close('}');
-    return out;
+    OptionChainEvent event;
+    event.underlying = chain.underlying;
+    event.underlying_price = underlying ? snapshot_number(*underlying, kLast) : 0.0;
+    event.expiries = expiries_for(chain.expiry);
+    event.last_updated_ms = lastUpdatedMs;
+    event.entries.reserve(chain.strikes.size());
+    for (const ResolvedStrike& strike : chain.strikes) event.entries.push_back(rowFor(strike, index));
+    return write_option_chain_event(event);
 }
 
 void publish_option_chain(const ibkr::RestClient& client, net::EventLoop& loop, const ResolvedChain& chain,

@@ -254,15 +254,4 @@ double snapshot_volume(const SnapshotRecord& record, uint16_t field) {
     return std::round(parseFilteredText(text.substr(0, text.size() - 1)) * scale);
 }
 
-uint64_t whole_number(double value) {
-    if (!(value > 0.0)) return 0;
-    if (value >= 18446744073709551616.0) return std::numeric_limits<uint64_t>::max();
-    return static_cast<uint64_t>(value);
-}
-
-double percent_value(double value) {
-    const double p = value * 100.0;
-    return (std::isfinite(p) && p > 0.0 && p <= 200.0) ? p : 0.0;
-}
-
 }  // namespace veltrane::ffi

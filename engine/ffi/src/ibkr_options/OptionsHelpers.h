@@ -2,6 +2,8 @@
 // window around the money, expiry texts and snapshot field values.
 #pragma once
 
+#include "events/OptionChainPayload.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,9 +63,7 @@ double snapshot_number(const SnapshotRecord& record, uint16_t field);
 // ("1.2K" -> 1200, "3M" -> 3000000).
 double snapshot_volume(const SnapshotRecord& record, uint16_t field);
 
-// Cut toward zero; negative and NaN give 0, too large gives the maximum.
-uint64_t whole_number(double value);
-// value * 100 when that lies in (0, 200], else 0.
-double percent_value(double value);
+// whole_number and percent_value, shared with the tastytrade chain, live beside
+// the chain payload.
 
 }  // namespace veltrane::ffi

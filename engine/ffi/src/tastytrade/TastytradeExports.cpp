@@ -6,41 +6,39 @@
 #include "tastytrade/TastytradeHandle.h"
 #include "veltrane/core/json/Reader.h"
 
-#include <algorithm>
-#include <cctype>
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 using namespace veltrane;
 using namespace veltrane::ffi;
 
 namespace {
 
-struct TtSubscribeJson {
-    std::string symbol;
+constexpr std::string_view kSymbolRequired = "subscribe_options: symbol required and non-empty";
 
-    static constexpr std::string_view kJsonName = "TtSubscribeJson";
-    static constexpr auto jsonFields() { return std::tuple{json::field("symbol", &TtSubscribeJson::symbol)}; }
-};
-
+// Any one JSON value passes the parse; only an object whose "symbol" is a
+// non-empty text names a symbol. The symbol goes on exactly as written.
 std::string subscribeSymbol(const char* requestJson) {
     std::string_view text;
     if (checkCString(requestJson, text) != TextCheck::Ok) fail(kInvalidUtf8, "request_json is not valid UTF-8");
-    TtSubscribeJson request;
     try {
-        request = json::read<TtSubscribeJson>(text);
+        json::read<json::RawValue>(text);
     } catch (const json::ReadError& e) {
         fail(kDeserializeError, std::string("subscribe_options JSON parse error: ") + e.what());
     }
-    const bool blank = std::all_of(request.symbol.begin(), request.symbol.end(),
-                                   [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-    if (blank) fail(kInvalidArgument, "subscribe_options: symbol required and non-empty");
+    const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
+    if (!request.is_object()) fail(kInvalidArgument, std::string(kSymbolRequired));
+    const auto member = request.find("symbol");
+    if (member == request.end() || !member->is_string()) fail(kInvalidArgument, std::string(kSymbolRequired));
+    std::string symbol = member->get<std::string>();
+    if (symbol.empty()) fail(kInvalidArgument, std::string(kSymbolRequired));
     // The symbol goes into request URLs and stream messages.
-    if (hasControlByte(request.symbol) || request.symbol.find('\x7f') != std::string::npos)
+    if (hasControlByte(symbol) || symbol.find('\x7f') != std::string::npos)
         fail(kInvalidArgument, "subscribe_options: symbol must not contain control characters");
-    return request.symbol;
+    return symbol;
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include "BrokerEvents.h"
 #include "Guard.h"
+#include "Text.h"
+#include "tastytrade/QuoteCache.h"
 #include "veltrane/core/json/Reader.h"
 #include "veltrane/core/net/Http.h"
 #include "veltrane/tastytrade/TastytradeClient.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -17,57 +17,39 @@ namespace veltrane::ffi {
 namespace {
 
 struct TtConfigJson {
+    std::optional<std::string> base_url;
     std::string login;
     std::string password;
-    std::optional<std::string> base_url;
 
+    TtConfigJson() = default;
+    TtConfigJson(const TtConfigJson&) = default;
+    TtConfigJson& operator=(const TtConfigJson&) = default;
+    ~TtConfigJson() { tastytrade::wipe_secret(password); }
+
+    // Declaration order is also the order of the array form.
     static constexpr std::string_view kJsonName = "TtConfigJson";
     static constexpr auto jsonFields() {
-        return std::tuple{json::required("login", &TtConfigJson::login),
-                          json::required("password", &TtConfigJson::password),
-                          json::field("base_url", &TtConfigJson::base_url)};
+        return std::tuple{json::field("base_url", &TtConfigJson::base_url),
+                          json::required("login", &TtConfigJson::login),
+                          json::required("password", &TtConfigJson::password)};
     }
 };
 
-std::atomic<std::chrono::milliseconds::rep> signInBoundMs{std::chrono::milliseconds(std::chrono::seconds(15)).count()};
-
-bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-}
-
-// The config holds the password, so a type error keeps only the kind of
-// value it found ("invalid type: integer, expected a string at ..."), never
-// the value itself.
-std::string withoutQuotedInput(std::string message) {
-    for (const std::string_view prefix : {"invalid type: ", "invalid value: "}) {
-        if (message.rfind(prefix, 0) != 0) continue;
-        const std::size_t expected = message.rfind(", expected ");
-        if (expected == std::string::npos || expected < prefix.size()) return std::string(prefix.substr(0, prefix.size() - 2));
-        const std::size_t kindEnd = message.find_first_of(" `\"", prefix.size());
-        const std::string kind = message.substr(prefix.size(), std::min(kindEnd, expected) - prefix.size());
-        return std::string(prefix) + kind + message.substr(expected);
-    }
-    return message;
-}
+std::atomic<std::chrono::milliseconds::rep> signInBoundMs{tastytrade::kRequestBound.count()};
 
 TtConfigJson readConfig(std::string_view text) {
     try {
         return json::read<TtConfigJson>(text);
     } catch (const json::ReadError& e) {
-        fail(kDeserializeError, "config_json parse error: " + withoutQuotedInput(e.what()));
+        fail(kDeserializeError, "config_json parse error: " + tastytrade::without_quoted_values(e.what()));
     }
 }
 
-bool isLoopbackHost(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
-
-// The sign-in carries the password: only over TLS, or in the clear to this machine.
+// The sign-in carries the password: only over TLS, or in the clear to this
+// machine (the same rule as the IBKR gateway's cookie).
 void refuseCleartextBase(const std::string& baseUrl) {
-    const auto url = net::Url::parse(baseUrl);
-    if (!url) return;  // the sign-in reports an unusable URL itself
-    if (url->scheme == "https" || (url->scheme == "http" && isLoopbackHost(url->host))) return;
-    fail(kInvalidArgument, "Tastytrade base_url must use https (plain http only to a loopback address)");
+    if (!net::keepsSecretsPrivate(baseUrl))
+        fail(kInvalidArgument, "Tastytrade base_url must use https (plain http only to a loopback address)");
 }
 
 std::string chooseBaseUrl(const TtConfigJson& config) {
@@ -78,16 +60,22 @@ std::string chooseBaseUrl(const TtConfigJson& config) {
 struct DriverState {
     tastytrade::TastytradeClient client;
     std::string login;
-    std::string password;
+    std::string password;  // for the driver's later sign-in
     std::string token;
     std::string symbol;
+
+    ~DriverState() {
+        tastytrade::wipe_secret(password);
+        tastytrade::wipe_secret(token);
+    }
 };
 
-void run_tastytrade_driver(DriverState& state, TastytradeCommandQueue& commands) {
+// Takes commands until Shutdown or a closed channel. The DXLink feed comes later.
+void run_feed_driver(DriverState& state, TastytradeCommandQueue& commands) {
     while (auto command = commands.waitTake()) {
         if (std::holds_alternative<TastytradeShutdown>(*command)) break;
         state.symbol = std::get<TastytradeSubscribe>(*command).symbol;
-        emitStatusEvent("tastytrade.status", "connecting");
+        emit_tastytrade_status("connecting");
     }
     commands.close();
 }
@@ -115,19 +103,23 @@ TastytradeHandle* startTastytradeClient(std::string_view configJson) {
     if (!client) fail(kInternalError, "Tastytrade client init failed: " + client.error().display());
 
     handle->loop = std::make_shared<net::EventLoop>();
-    auto state = std::make_shared<DriverState>(
-        DriverState{std::move(client.value()), std::move(config.login), std::move(config.password), {}, {}});
+    // Copied, not moved: the config's copy is wiped when it goes.
+    auto state = std::make_shared<DriverState>();
+    state->client = std::move(client.value());
+    state->login = config.login;
+    state->password = config.password;
     auto token = handle->runtime
                      ->submit([&state, loop = handle->loop] {
-                         return tastytrade::create_session(*loop, state->client, state->login, state->password);
+                         return state->client.login(*loop, state->login, state->password);
                      })
                      .get();
     if (!token) fail(kNetworkError, "Tastytrade sign-in failed: " + token.error().display());
-    state->token = std::move(token.value());
+    state->token = token.value();
+    tastytrade::wipe_secret(token.value());
 
     handle->commands = std::make_shared<TastytradeCommandQueue>();
     handle->driverDone = handle->runtime->submit([state, commands = handle->commands] {
-        run_tastytrade_driver(*state, *commands);
+        run_feed_driver(*state, *commands);
     });
     return handle.release();
 }

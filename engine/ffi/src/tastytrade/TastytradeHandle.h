@@ -24,7 +24,7 @@ struct TastytradeShutdown {};
 using TastytradeCommand = std::variant<TastytradeSubscribe, TastytradeShutdown>;
 using TastytradeCommandQueue = rithmic::CommandQueue<TastytradeCommand>;
 
-// Bound of the sign-in request at creation (15 s); short in tests, never a user setting.
+// Bound of the sign-in request at creation (25 s in all); short in tests, never a user setting.
 void setTastytradeSignInBoundForTesting(std::chrono::milliseconds bound);
 
 // The creation behind veltrane_tastytrade_client_new; throws Failure.

@@ -1,18 +1,27 @@
-// One frame from the gateway's WebSocket, as the depth driver sees it.
+// One text from the gateway's WebSocket, sorted by what it carries.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace veltrane::ibkr {
 
 struct GatewayMessage {
-    std::string topic;  // "topic" of the frame, empty when it has none
-    std::string error;  // the gateway's error text, empty when none
-    std::string body;   // the frame's text unchanged (book data is read from it later)
-    bool isJson = false;
+    enum class Kind { MarketData, BookData, OrderUpdate, Notice, Other };
+
+    Kind kind = Kind::Other;
+    int64_t conid = 0;                          // MarketData, BookData
+    std::map<std::string, std::string> fields;  // MarketData: member name -> text
+    int64_t updated = 0;                        // MarketData: "_updated", else 0
+    nlohmann::json object;                      // BookData, OrderUpdate: the whole parsed object
+    std::string text;                           // Notice: the notice; Other: the text as received
 };
 
+// Never fails: anything it cannot place is Other.
 GatewayMessage parse_gateway_message(std::string_view text);
 
 }  // namespace veltrane::ibkr

@@ -29,11 +29,12 @@ bool breaks_subscription_command(std::string_view text) noexcept;
 Expected<std::string, IbkrError> depth_subscription_text(std::string_view account, int64_t conid,
                                                          std::optional<std::string_view> exchange);
 
+// Idle and Closed are both "no message": the idle time passed, or the
+// gateway closed or ended the stream.
 struct WsOutcome {
-    enum class Kind { Message, Note, Idle, Closed, Woken, Error };
+    enum class Kind { Message, Idle, Closed, Woken, Error };
     Kind kind = Kind::Idle;
-    GatewayMessage message;  // Message
-    std::string note;        // Note: "binary 3 bytes [ff0010...]"
+    GatewayMessage message;  // Message; a binary frame that is not UTF-8 is Other "binary N bytes [..]"
     IbkrError error;         // Error (WebSocket)
 };
 
@@ -45,6 +46,8 @@ public:
                                                  std::chrono::milliseconds openTimeout = kOpenTimeout);
 
     Expected<Done, IbkrError> send_text(std::string_view text);
+    // The book subscribe and unsubscribe texts; refused when the account or
+    // exchange would change the command.
     Expected<Done, IbkrError> subscribe_depth(std::string_view account, int64_t conid,
                                               std::optional<std::string_view> exchange);
     Expected<Done, IbkrError> unsubscribe_depth(std::string_view account);

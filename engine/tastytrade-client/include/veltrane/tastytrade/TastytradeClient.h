@@ -17,17 +17,30 @@ namespace veltrane::tastytrade {
 inline constexpr char kUserAgent[] = "veltrane-dorizar/1.0";
 inline constexpr char kDefaultBaseUrl[] = "https://api.tastyworks.com";
 
+// Every request: at most 5 s to connect, 25 s in all; the API sets no bound.
+inline constexpr std::chrono::milliseconds kRequestBound = std::chrono::seconds(25);
+
 struct TastytradeClient {
     std::string base_url;  // no trailing "/"
     std::shared_ptr<net::HttpClient> http;
 
-    // `requestTimeout` bounds a sign-in, which the tastytrade API itself never does.
+    // `requestBound` covers connecting (half of it, 5 s at most) and the exchange.
     static Expected<TastytradeClient, TtError> create(std::string baseUrl,
-                                                      std::chrono::milliseconds requestTimeout = std::chrono::seconds(15));
+                                                      std::chrono::milliseconds requestBound = kRequestBound);
+
+    // POST <base>/sessions {"login","password"} -> the session token. One try.
+    Expected<std::string, TtError> login(net::EventLoop& loop, std::string_view login, std::string_view password) const;
 };
 
-// POST <base>/sessions {"login","password"} -> the session token. One try.
+// The same sign-in as a free function.
 Expected<std::string, TtError> create_session(net::EventLoop& loop, const TastytradeClient& client,
                                               std::string_view login, std::string_view password);
+
+// A reader message without the values it quotes ("invalid type: string, expected
+// ... at line 1 column 9"): the texts read here hold passwords and tokens.
+std::string without_quoted_values(std::string readerMessage);
+
+// Overwrites a secret's bytes before its memory is given back.
+void wipe_secret(std::string& secret) noexcept;
 
 }  // namespace veltrane::tastytrade

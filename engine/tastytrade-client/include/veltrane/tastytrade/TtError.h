@@ -7,7 +7,7 @@
 namespace veltrane::tastytrade {
 
 struct TtError {
-    enum class Kind { Http, WebSocket, Json, Api, Auth, Protocol };
+    enum class Kind { Http, WebSocket, Json, Url, Api, Auth, Protocol };
 
     Kind kind = Kind::Protocol;
     std::string text;     // the layer's description, the body or the message
@@ -16,5 +16,7 @@ struct TtError {
     // "http error: ...", "api error (401): body", "auth error: ..." and so on.
     std::string display() const;
 };
+
+using TastytradeError = TtError;
 
 }  // namespace veltrane::tastytrade

@@ -80,6 +80,8 @@ struct Number {
 
 // Shortest text that reads back as the same double, never with an exponent.
 std::string formatPlainDouble(double value);
+// The same text appended to `out`; the common case costs no temporary string.
+void appendPlainDouble(std::string& out, double value);
 
 // Cursor over one document. Positions in failure texts are the bytes
 // consumed so far on the current line.

@@ -28,7 +28,15 @@ struct Url {
     static std::optional<Url> parse(std::string_view text, std::string* error = nullptr);
     bool secure() const { return scheme == "https" || scheme == "wss"; }
     bool hostIsAddress() const;  // an IPv4 or IPv6 literal
+    // 127.0.0.0/8, ::1 or localhost: the only hosts plain http/ws may reach, so
+    // cookies and tokens never cross a network in clear.
+    bool isLoopback() const;
 };
+
+// False for a plain http (or ws) URL to a host other than this machine, where a
+// login, cookie or token would travel in clear. A text that is no URL passes;
+// the request then reports it.
+bool keepsSecretsPrivate(std::string_view url);
 
 // Percent-encodes everything but the unreserved characters of RFC 3986.
 std::string percentEncode(std::string_view value);

@@ -1,0 +1,31 @@
+// The parse halves of the venue handlers whose messages need more than a
+// lookup: free of side effects, so the venue self-test calls them too.
+// Each returns true for a book message of its venue with a non-empty symbol;
+// the snapshot flag is written only then.
+#pragma once
+
+#include "brokers/CryptoVenueJson.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace veltrane {
+
+bool parseBitgetBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseExchangeV1Book(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseBitstampBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseGeminiBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseCoinbaseBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
+                       bool& snapshot);
+bool parseKrakenFuturesBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids,
+                            QList<CryptoLevel>& asks, bool& snapshot);
+bool parseDydxBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
+                   bool& snapshot);
+
+// Bitfinex [price, count, amount]: the sign of the amount picks the side.
+void parseBitfinexLevels(const QJsonArray& payload, bool snapshot, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+void parseBitfinexLevel(const QJsonArray& level, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+
+} // namespace veltrane

@@ -1,0 +1,400 @@
+#include "veltrane/ibkr/GatewayMessage.h"
+#include "veltrane/ibkr/IbkrOrderBook.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane::ibkr {
+namespace {
+
+using nlohmann::json;
+using Kind = GatewayMessage::Kind;
+using Levels = std::vector<std::pair<double, double>>;
+
+// ---- parse_gateway_message ----
+
+TEST(GatewayMessageTest, SortsEveryKindOfText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Kind kind;
+        int64_t conid;      // BookData, MarketData
+        const char* notice;  // Notice; for Other nullptr means the text as received
+    };
+    const Case cases[] = {
+        {"book topic", R"({"topic":"sbd+42","data":[]})", Kind::BookData, 42, nullptr},
+        {"book topic, minus sign", R"({"topic":"sbd+-3"})", Kind::BookData, -3, nullptr},
+        {"book topic, plus sign", R"({"topic":"sbd++7"})", Kind::BookData, 7, nullptr},
+        {"book topic, int64 max", R"({"topic":"sbd+9223372036854775807"})", Kind::BookData,
+         std::numeric_limits<int64_t>::max(), nullptr},
+        {"white space around the value", " \n {\"topic\":\"sbd+1\"}\t ", Kind::BookData, 1, nullptr},
+        {"book topic alone", R"({"topic":"sbd+"})", Kind::Other, 0, nullptr},
+        {"book topic with letters", R"({"topic":"sbd+abc"})", Kind::Other, 0, nullptr},
+        {"book topic with account", R"({"topic":"sbd+DU123+265598"})", Kind::Other, 0, nullptr},
+        {"book topic, sign alone", R"({"topic":"sbd+-"})", Kind::Other, 0, nullptr},
+        {"book topic, two signs", R"({"topic":"sbd++-5"})", Kind::Other, 0, nullptr},
+        {"book topic, blank", R"({"topic":"sbd+ 5"})", Kind::Other, 0, nullptr},
+        {"book topic, overflow", R"({"topic":"sbd+9223372036854775808"})", Kind::Other, 0, nullptr},
+        {"error before a book topic", R"({"topic":"sbd+42","error":"no book"})", Kind::Notice, 0, "error: no book"},
+        {"error that is not a string", R"({"topic":"sbd+42","error":{"code":1}})", Kind::BookData, 42, nullptr},
+        {"message without topic", R"({"message":"waiting for login"})", Kind::Notice, 0, "waiting for login"},
+        {"message with empty topic", R"({"topic":"","message":"m"})", Kind::Notice, 0, "m"},
+        {"message with a number topic", R"({"topic":5,"message":"m"})", Kind::Notice, 0, "m"},
+        {"message with a topic", R"({"topic":"xyz","message":"m"})", Kind::Other, 0, nullptr},
+        {"notification", R"({"topic":"ntf","message":"market closed"})", Kind::Notice, 0,
+         "notification: market closed"},
+        {"notification without message", R"({"topic":"ntf","args":{}})", Kind::Notice, 0, "notification: "},
+        {"system, members sorted, no blanks", R"({"topic":"system", "success":"u1", "hb":[1, 2]})", Kind::Notice, 0,
+         R"(system: {"hb":[1,2],"success":"u1","topic":"system"})"},
+        {"system keeps non-ASCII and escapes", "{\"topic\":\"system\",\"u\":\"caf\xc3\xa9 \\\"q\\\"\\n\"}",
+         Kind::Notice, 0, "system: {\"topic\":\"system\",\"u\":\"caf\xc3\xa9 \\\"q\\\"\\n\"}"},
+        {"status", R"({"topic":"sts","args":{"connected":true,"authenticated":false}})", Kind::Notice, 0,
+         R"(sts: {"args":{"authenticated":false,"connected":true},"topic":"sts"})"},
+        {"orders", R"({"topic":"sor","args":[]})", Kind::OrderUpdate, 0, nullptr},
+        {"orders, longer topic", R"({"topic":"sor+DU1"})", Kind::OrderUpdate, 0, nullptr},
+        {"four letters beginning sts", R"({"topic":"stsx"})", Kind::Other, 0, nullptr},
+        {"market data without integer", R"({"topic":"smd+x"})", Kind::Other, 0, nullptr},
+        {"three unknown letters", R"({"topic":"smd"})", Kind::Other, 0, nullptr},
+        {"two letters", R"({"topic":"sb"})", Kind::Other, 0, nullptr},
+        {"no topic", R"({"data":[]})", Kind::Other, 0, nullptr},
+        {"keepalive echo", "tic", Kind::Other, 0, nullptr},
+        {"array", "[1,2]", Kind::Other, 0, nullptr},
+        {"string", R"("sbd+1")", Kind::Other, 0, nullptr},
+        {"empty", "", Kind::Other, 0, nullptr},
+        {"trailing text", R"({"topic":"sbd+1"} x)", Kind::Other, 0, nullptr},
+        {"two values", R"({"topic":"sbd+1"}{})", Kind::Other, 0, nullptr},
+        {"cut short", R"({"topic":"sbd+1")", Kind::Other, 0, nullptr},
+        {"invalid UTF-8 in a string", "{\"topic\":\"system\",\"x\":\"\xff\"}", Kind::Other, 0, nullptr},
+        {"nested far too deep", "{\"topic\":\"system\",\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         Kind::Other, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GatewayMessage message = parse_gateway_message(c.text);
+        ASSERT_EQ(message.kind, c.kind);
+        switch (c.kind) {
+        case Kind::BookData:
+            EXPECT_EQ(message.conid, c.conid);
+            EXPECT_EQ(message.object, json::parse(c.text));
+            break;
+        case Kind::OrderUpdate: EXPECT_EQ(message.object, json::parse(c.text)); break;
+        case Kind::Notice: EXPECT_EQ(message.text, c.notice); break;
+        case Kind::Other: EXPECT_EQ(message.text, c.notice ? std::string(c.notice) : c.text); break;
+        case Kind::MarketData: break;
+        }
+    }
+}
+
+TEST(GatewayMessageTest, MarketDataKeepsFieldsAsText) {
+    const GatewayMessage message = parse_gateway_message(
+        R"({"topic":"smd+265598","conid":265598,"conidEx":"265598","_updated":1712000000000,)"
+        R"("31":"101.25","84":101.5,"x":{"b":1,"a":[true,null]}})");
+    ASSERT_EQ(message.kind, Kind::MarketData);
+    EXPECT_EQ(message.conid, 265598);
+    EXPECT_EQ(message.updated, 1712000000000);
+    const std::map<std::string, std::string> fields{{"31", "101.25"}, {"84", "101.5"}, {"x", R"({"a":[true,null],"b":1})"}};
+    EXPECT_EQ(message.fields, fields);
+
+    const std::pair<const char*, int64_t> updated[] = {
+        {R"({"topic":"smd+1","_updated":1.5})", 0},
+        {R"({"topic":"smd+1","_updated":"7"})", 0},
+        {R"({"topic":"smd+1","_updated":9223372036854775808})", 0},
+        {R"({"topic":"smd+1","_updated":-4})", -4},
+        {R"({"topic":"smd+1"})", 0},
+    };
+    for (const auto& [text, expected] : updated) {
+        SCOPED_TRACE(text);
+        const GatewayMessage m = parse_gateway_message(text);
+        ASSERT_EQ(m.kind, Kind::MarketData);
+        EXPECT_EQ(m.updated, expected);
+        EXPECT_TRUE(m.fields.empty());
+    }
+}
+
+// ---- rows, prices and sizes ----
+
+TEST(IbkrOrderBookTest, RowNumbers) {
+    struct Case {
+        const char* name;
+        json row;  // null member value stands for "no row member" when `absent`
+        std::optional<int64_t> key;
+        bool absent = false;
+    };
+    const Case cases[] = {
+        {"string with plus", "+5", 5},
+        {"string with minus", "-3", -3},
+        {"number", 7, 7},
+        {"negative number", -3, -3},
+        {"int64 max", std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()},
+        {"string int64 min", "-9223372036854775808", std::numeric_limits<int64_t>::min()},
+        {"number with fraction", 5.0, std::nullopt},
+        {"string with fraction", "5.0", std::nullopt},
+        {"empty string", "", std::nullopt},
+        {"sign alone", "+", std::nullopt},
+        {"two signs", "+-5", std::nullopt},
+        {"blank in front", " 5", std::nullopt},
+        {"letters after digits", "5a", std::nullopt},
+        {"above int64", std::numeric_limits<uint64_t>::max(), std::nullopt},
+        {"string above int64", "9223372036854775808", std::nullopt},
+        {"boolean", true, std::nullopt},
+        {"null", nullptr, std::nullopt},
+        {"missing", nullptr, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json element = {{"price", 10.0}, {"bid", 1.0}};
+        if (!c.absent) element["row"] = c.row;
+        IbkrOrderBook book;
+        EXPECT_EQ(apply_book_rows(book, json::array({element})), c.key ? 1u : 0u);
+        if (c.key) {
+            ASSERT_EQ(book.rows.size(), 1u);
+            EXPECT_EQ(book.rows.begin()->first, *c.key);
+        } else {
+            EXPECT_TRUE(book.rows.empty());
+        }
+    }
+}
+
+TEST(IbkrOrderBookTest, SizeTexts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<json, std::optional<double>> cases[] = {
+        {"1,234", 1234.0},
+        {"1.5K", 1500.0},
+        {"2m", 2e6},
+        {"3B", 3e9},
+        {"4b", 4e9},
+        {"7:350", 350.0},
+        {" 2k ", 2000.0},
+        {"1:2:5", 5.0},
+        {"12 : 1,000 K", 1e6},
+        {"+5", 5.0},
+        {"-5", -5.0},
+        {7, 7.0},
+        {2.5, 2.5},
+        {"K", std::nullopt},
+        {"", std::nullopt},
+        {"7:", std::nullopt},
+        {"1.5x", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e308K", std::nullopt},
+        {"1e400", std::nullopt},
+        {json(inf), std::nullopt},
+        {true, std::nullopt},
+        {nullptr, std::nullopt},
+        {json::array({1}), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(parse_book_size(value), expected);
+    }
+}
+
+TEST(IbkrOrderBookTest, PriceTexts) {
+    const std::pair<json, std::optional<double>> cases[] = {
+        {"101.25", 101.25},
+        {"12@101.25", 101.25},
+        {"a@b@ 1,101.5 ", 1101.5},
+        {99, 99.0},
+        {"+1e3", 1000.0},
+        {"12@", std::nullopt},
+        {"", std::nullopt},
+        {"x", std::nullopt},
+        {"101.25K", std::nullopt},
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"+-1", std::nullopt},
+        {true, std::nullopt},
+        {json::object(), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(parse_book_price(value), expected);
+    }
+}
+
+TEST(IbkrOrderBookTest, UpdatesKeepOrClearWhatTheRowSays) {
+    IbkrOrderBook book;
+    ASSERT_EQ(apply_book_rows(book, json::parse(R"([{"row":1,"price":"100","bid":"5","ask":"6"}])")), 1u);
+    const struct {
+        const char* name;
+        const char* rows;
+        std::optional<double> price, bid, ask;
+    } steps[] = {
+        {"unreadable price keeps the stored one", R"([{"row":1,"price":"nan"}])", 100.0, 5.0, 6.0},
+        {"missing members keep everything", R"([{"row":"+1"}])", 100.0, 5.0, 6.0},
+        {"unreadable size clears its side only", R"([{"row":1,"bid":"K"}])", 100.0, std::nullopt, 6.0},
+        {"empty size clears its side", R"([{"row":1,"ask":""}])", 100.0, std::nullopt, std::nullopt},
+        {"new price and sizes", R"([{"row":1,"price":"3@101","bid":"1k","ask":2}])", 101.0, 1000.0, 2.0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(apply_book_rows(book, json::parse(step.rows)), 1u);
+        ASSERT_EQ(book.rows.size(), 1u);
+        const IbkrBookRow& row = book.rows.at(1);
+        EXPECT_EQ(row.price, step.price);
+        EXPECT_EQ(row.bid, step.bid);
+        EXPECT_EQ(row.ask, step.ask);
+    }
+}
+
+TEST(IbkrOrderBookTest, MessageWithoutDataArrayChangesNothing) {
+    IbkrOrderBook book;
+    for (const char* text : {R"({"topic":"sbd+1"})", R"({"data":{"row":1,"price":1,"bid":1}})", R"({"data":null})", "[]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(apply_book_message(book, json::parse(text)), 0u);
+        EXPECT_TRUE(book.rows.empty());
+    }
+    EXPECT_EQ(apply_book_rows(book, json::parse(R"({"row":1,"price":1,"bid":1})")), 0u);
+    EXPECT_TRUE(book.rows.empty());
+    // Unusable elements are skipped; the rest of the array still counts.
+    const json message = json::parse(R"({"data":[5,{"row":"x","price":1},{"row":2,"price":1,"ask":1},null]})");
+    EXPECT_EQ(apply_book_message(book, message), 1u);
+    EXPECT_EQ(book.rows.size(), 1u);
+}
+
+// ---- snapshot ----
+
+IbkrOrderBook bookOf(const char* rows) {
+    IbkrOrderBook book{"AAPL", 265598, {}};
+    apply_book_rows(book, json::parse(rows));
+    return book;
+}
+
+TEST(IbkrOrderBookTest, SnapshotOrdersSidesAndDropsEmptyLevels) {
+    struct Case {
+        const char* name;
+        const char* rows;
+        Levels bids;
+        Levels asks;
+    };
+    const Case cases[] = {
+        {"bid of 0 or less left out",
+         R"([{"row":1,"price":10,"bid":0},{"row":2,"price":9,"bid":-1},{"row":3,"price":8,"bid":2}])", {{8, 2}}, {}},
+        {"row without price left out", R"([{"row":1,"bid":3,"ask":4}])", {}, {}},
+        {"one row feeds both sides", R"([{"row":1,"price":10,"bid":3,"ask":4}])", {{10, 3}}, {{10, 4}}},
+        {"bids high first, asks low first",
+         R"([{"row":1,"price":11,"ask":1},{"row":2,"price":9,"bid":2},{"row":3,"price":12,"ask":3},)"
+         R"({"row":4,"price":10,"bid":4}])",
+         {{10, 4}, {9, 2}}, {{11, 1}, {12, 3}}},
+        {"equal prices in row order, whatever the arrival",
+         R"([{"row":7,"price":10,"bid":7,"ask":7},{"row":3,"price":10,"bid":3,"ask":3},)"
+         R"({"row":5,"price":11,"bid":5},{"row":-2,"price":10,"bid":2}])",
+         {{11, 5}, {10, 2}, {10, 3}, {10, 7}}, {{10, 3}, {10, 7}}},
+        {"crossed rows kept as they are", R"([{"row":1,"price":10,"ask":1},{"row":2,"price":11,"bid":1}])", {{11, 1}},
+         {{10, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BookSnapshot snapshot = book_snapshot(bookOf(c.rows));
+        EXPECT_EQ(snapshot.symbol, "AAPL");
+        EXPECT_EQ(snapshot.bids, c.bids);
+        EXPECT_EQ(snapshot.asks, c.asks);
+    }
+}
+
+TEST(IbkrOrderBookTest, SnapshotKeepsTheFortyBestASide) {
+    IbkrOrderBook book{"AAPL", 1, {}};
+    json rows = json::array();
+    for (int i = 1; i <= 45; ++i) {
+        rows.push_back({{"row", i}, {"price", i}, {"bid", 1}});
+        rows.push_back({{"row", 100 + i}, {"price", 1000 + i}, {"ask", 1}});
+    }
+    // 41 asks at the best price: the 40 lowest rows stay.
+    for (int i = 1; i <= 41; ++i) rows.push_back({{"row", 300 + i}, {"price", 500}, {"ask", i}});
+    apply_book_rows(book, rows);
+
+    const BookSnapshot snapshot = book_snapshot(book);
+    ASSERT_EQ(snapshot.bids.size(), kDepthLevelsPerSide);
+    EXPECT_EQ(snapshot.bids.front().first, 45);
+    EXPECT_EQ(snapshot.bids.back().first, 6);
+    ASSERT_EQ(snapshot.asks.size(), kDepthLevelsPerSide);
+    for (std::size_t i = 0; i < snapshot.asks.size(); ++i) EXPECT_EQ(snapshot.asks[i], std::make_pair(500.0, double(i + 1)));
+}
+
+TEST(IbkrOrderBookTest, ReusedSnapshotHoldsOnlyTheNewBook) {
+    BookSnapshot reused;
+    book_snapshot(bookOf(R"([{"row":1,"price":10,"bid":3,"ask":4},{"row":2,"price":9,"bid":1}])"), reused);
+    IbkrOrderBook other = bookOf(R"([{"row":9,"price":20,"ask":2}])");
+    other.symbol = "MSFT";
+    book_snapshot(other, reused);
+    EXPECT_EQ(reused.symbol, "MSFT");
+    EXPECT_TRUE(reused.bids.empty());
+    EXPECT_EQ(reused.asks, (Levels{{20, 2}}));
+}
+
+TEST(IbkrOrderBookTest, NonFinitePriceSetByHandIsLeftOut) {
+    IbkrOrderBook book{"X", 1, {}};
+    book.rows[1] = {std::nan(""), 1.0, 1.0};
+    book.rows[2] = {5.0, 2.0, 2.0};
+    book.rows[3] = {std::numeric_limits<double>::infinity(), 1.0, std::nullopt};
+    const BookSnapshot snapshot = book_snapshot(book);
+    EXPECT_EQ(snapshot.bids, (Levels{{5, 2}}));
+    EXPECT_EQ(snapshot.asks, (Levels{{5, 2}}));
+}
+
+// ---- payload ----
+
+std::string payloadOf(const BookSnapshot& snapshot, std::optional<std::string_view> exchange) {
+    std::string out;
+    write_market_depth_event(build_market_depth_event(snapshot, exchange), out);
+    return out;
+}
+
+TEST(IbkrOrderBookTest, GatewayFrameBecomesThePayload) {
+    GatewayMessage message =
+        parse_gateway_message(R"({"topic":"sbd+265598","data":[{"row":"+5","price":"12@101.25","bid":"1.5K"}]})");
+    ASSERT_EQ(message.kind, Kind::BookData);
+    IbkrOrderBook book{"AAPL", 265598, {}};
+    EXPECT_EQ(apply_book_message(book, message.object), 1u);
+    EXPECT_EQ(payloadOf(book_snapshot(book), std::nullopt),
+              R"({"symbol":"AAPL","exchange":"","bids":[{"price":101.25,"size":1500,"orders":0}],"asks":[],"cleared":false})");
+}
+
+TEST(IbkrOrderBookTest, PayloadTexts) {
+    struct Case {
+        const char* name;
+        BookSnapshot snapshot;
+        std::optional<std::string_view> exchange;
+        const char* payload;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"both sides empty is cleared", {"AAPL", {}, {}}, "SMART",
+         R"({"symbol":"AAPL","exchange":"SMART","bids":[],"asks":[],"cleared":true})"},
+        {"one side empty is not cleared", {"AAPL", {}, {{0.1, 3e21}}}, std::nullopt,
+         R"({"symbol":"AAPL","exchange":"","bids":[],"asks":[{"price":0.1,"size":3000000000000000000000,"orders":0}],"cleared":false})"},
+        {"levels separated, symbol escaped", {"A\"B\\", {{2, 1}, {1.5, 0.25}}, {{3, 7}}}, "IEX",
+         R"({"symbol":"A\"B\\","exchange":"IEX","bids":[{"price":2,"size":1,"orders":0},{"price":1.5,"size":0.25,"orders":0}],)"
+         R"("asks":[{"price":3,"size":7,"orders":0}],"cleared":false})"},
+        {"non-finite is null", {"X", {{nan, 1}}, {}}, std::nullopt,
+         R"({"symbol":"X","exchange":"","bids":[{"price":null,"size":1,"orders":0}],"asks":[],"cleared":false})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(payloadOf(c.snapshot, c.exchange), c.payload);
+    }
+}
+
+TEST(IbkrOrderBookTest, PayloadIsAppended) {
+    std::string out = "x";
+    write_market_depth_event(build_market_depth_event({"S", {}, {}}, std::nullopt), out);
+    EXPECT_EQ(out, R"(x{"symbol":"S","exchange":"","bids":[],"asks":[],"cleared":true})");
+}
+
+TEST(IbkrOrderBookTest, SubscriptionTexts) {
+    EXPECT_EQ(format_sbd_subscribe("DU123", 265598, std::nullopt), "sbd+DU123+265598");
+    EXPECT_EQ(format_sbd_subscribe("DU123", 265598, "SMART"), "sbd+DU123+265598+SMART");
+    EXPECT_EQ(format_sbd_subscribe("DU1", -4, ""), "sbd+DU1+-4+");
+    EXPECT_EQ(format_ubd_unsubscribe("DU123"), "ubd+DU123");
+}
+
+}  // namespace
+}  // namespace veltrane::ibkr
