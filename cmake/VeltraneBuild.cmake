@@ -28,9 +28,20 @@ function(veltrane_add_tests target)
   if(ARG_ENV)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS "${ARG_LABELS}")
+  if(VELTRANE_TEST_SHARDS)
+    # A sanitized process pays a slow start and a leak check: a few shards per
+    # program instead of one process per test case.
+    math(EXPR last "${VELTRANE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.shard${shard} COMMAND ${target})
+      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}"
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTRANE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # veltrane_qt_pch(<target>): precompiles the Qt headers that desktop sources include most.
