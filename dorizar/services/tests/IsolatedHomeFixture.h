@@ -32,6 +32,8 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
         QSettings().clear();
+        // A test before this one in the process may have left the logger open on its own file.
+        shutdownLogging();
         initLogging();
     }
 
