@@ -75,17 +75,23 @@ void IbkrSession::disconnectFromBroker()
     emit statusChanged(QString::fromLatin1(kDisconnected));
 }
 
-bool IbkrSession::subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange)
+QString IbkrSession::requestSymbol(const QString& symbol)
 {
     if (!handle_) {
         lastError_ = QString::fromLatin1(kOfflineText);
-        return false;
+        return {};
     }
     const QString trimmed = symbol.trimmed();
-    if (trimmed.isEmpty()) {
+    if (trimmed.isEmpty())
         lastError_ = QStringLiteral("Symbol is required");
+    return trimmed;
+}
+
+bool IbkrSession::subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange)
+{
+    const QString trimmed = requestSymbol(symbol);
+    if (trimmed.isEmpty())
         return false;
-    }
     QJsonObject request{{QLatin1String("symbol"), trimmed}};
     if (conid > 0)
         request.insert(QLatin1String("conid"), static_cast<qint64>(conid));
@@ -102,15 +108,9 @@ bool IbkrSession::subscribeDepth(const QString& symbol, int64_t conid, const QSt
 
 bool IbkrSession::subscribeOptions(const QString& symbol)
 {
-    if (!handle_) {
-        lastError_ = QString::fromLatin1(kOfflineText);
+    const QString trimmed = requestSymbol(symbol);
+    if (trimmed.isEmpty())
         return false;
-    }
-    const QString trimmed = symbol.trimmed();
-    if (trimmed.isEmpty()) {
-        lastError_ = QStringLiteral("Symbol is required");
-        return false;
-    }
     const QByteArray request = compact(QJsonObject{{QLatin1String("symbol"), trimmed.toUpper()}});
     if (veltrane_ibkr_subscribe_options(handle_, request.constData()) != 0) {
         reportFfiError("veltrane_ibkr_subscribe_options");

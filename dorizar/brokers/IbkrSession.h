@@ -66,6 +66,8 @@ signals:
     void errorOccurred(const QString& reason);
 
 private:
+    // The symbol trimmed; empty, with the reason as last error, when offline or blank.
+    QString requestSymbol(const QString& symbol);
     IbkrSessionConfig config_;
     QPointer<EventDispatcher> dispatcher_;
     IbkrHandle* handle_ = nullptr;

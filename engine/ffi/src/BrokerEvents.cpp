@@ -1,7 +1,7 @@
 #include "BrokerEvents.h"
 
 #include "events/EventChannel.h"
-#include "veltrane/core/json/Writer.h"
+#include "veltrane/core/json/PayloadWriter.h"
 
 #include <cstdint>
 
@@ -14,14 +14,8 @@ void emitText(const char* eventName, const std::string& payload) {
 
 }  // namespace
 
-
 std::string errorEventPayload(std::string_view kind, std::string_view message) {
-    std::string payload = "{\"kind\":";
-    json::appendString(payload, kind);
-    payload += ",\"error\":";
-    json::appendString(payload, message);
-    payload.push_back('}');
-    return payload;
+    return json::PayloadWriter::textObject({{"kind", kind}, {"error", message}});
 }
 
 void emitErrorEvent(const char* eventName, std::string_view kind, std::string_view message) {
@@ -29,10 +23,7 @@ void emitErrorEvent(const char* eventName, std::string_view kind, std::string_vi
 }
 
 void emitStatusEvent(const char* eventName, std::string_view status) {
-    std::string payload = "{\"status\":";
-    json::appendString(payload, status);
-    payload.push_back('}');
-    emitText(eventName, payload);
+    emitText(eventName, json::PayloadWriter::textObject({{"status", status}}));
 }
 
 }  // namespace veltrane::ffi

@@ -1,6 +1,6 @@
 #include "veltrane/tastytrade/TastytradeClient.h"
 
-#include "veltrane/core/json/Writer.h"
+#include "veltrane/core/json/PayloadWriter.h"
 #include "veltrane/tastytrade/TastytradeRecords.h"
 
 #include <algorithm>
@@ -11,12 +11,7 @@ namespace {
 
 // The login and password go in unchanged, as JSON strings.
 std::string signInBody(std::string_view login, std::string_view password) {
-    std::string body = "{\"login\":";
-    json::appendString(body, login);
-    body += ",\"password\":";
-    json::appendString(body, password);
-    body.push_back('}');
-    return body;
+    return json::PayloadWriter::textObject({{"login", login}, {"password", password}});
 }
 
 }  // namespace

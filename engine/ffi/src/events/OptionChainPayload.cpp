@@ -51,13 +51,7 @@ std::string write_option_chain_event(const OptionChainEvent& event) {
     w.open('{');
     w.text("underlying", event.underlying);
     w.number("underlying_price", event.underlying_price);
-    w.key("expiries");
-    out += '[';
-    for (std::size_t i = 0; i < event.expiries.size(); ++i) {
-        if (i > 0) out += ',';
-        json::appendString(out, event.expiries[i]);
-    }
-    out += ']';
+    w.texts("expiries", event.expiries);
     w.integer("selected_expiry", event.selected_expiry);
     w.integer("last_updated_ms", event.last_updated_ms);
     w.text("data_state", event.data_state);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace veltrane::json {
 
@@ -45,6 +48,24 @@ public:
     void text(std::string_view name, std::string_view value) {
         key(name);
         appendString(out_, value);
+    }
+    void texts(std::string_view name, const std::vector<std::string>& values) {
+        key(name);
+        out_ += '[';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) out_ += ',';
+            appendString(out_, values[i]);
+        }
+        out_ += ']';
+    }
+    // A whole object of text members, in the order given: {"kind":..,"error":..}.
+    static std::string textObject(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+        std::string out;
+        PayloadWriter w(out);
+        w.open('{');
+        for (const auto& [name, value] : members) w.text(name, value);
+        w.close('}');
+        return out;
     }
     void open(char bracket) {
         out_ += bracket;
