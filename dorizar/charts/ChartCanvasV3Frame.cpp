@@ -334,7 +334,7 @@ uint64_t ChartCanvasV3::sceneKey() const
         key = foldKey(key, uint64_t(order.id));
         key = foldKey(key, uint64_t(int64_t(order.qty)));
         key = foldBits(key, order.price);
-        key = foldKey(key, flag(order.stop));
+        key = foldKey(key, flag(order.kind == QLatin1String("STP")));
     }
     key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
     key = foldBits(key, paperPosition_.avg);

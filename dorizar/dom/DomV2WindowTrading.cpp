@@ -238,7 +238,7 @@ bool DomV2Window::hotkeyCancelLast()
         return false;
     const PaperOrder* newest = nullptr;
     for (const PaperOrder& order : workingOrders_) {
-        if (!order.bracketChild && (!newest || order.id > newest->id))
+        if (!order.child && (!newest || order.id > newest->id))
             newest = &order;
     }
     if (!newest)

@@ -1,172 +1,432 @@
 #include "journal/TradeStore.h"
 
+#include "journal/JournalDb.h"
+#include "marketdata/AverageFillPrice.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SideText.h"
 #include "marketdata/Symbols.h"
+#include "services/Logger.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <algorithm>
 
 namespace veltrane {
 
 namespace {
 
-int signedQty(const QList<JournalFill>& fills)
+const QString kSimAccount = QStringLiteral("SIM");
+
+// A planned price the trader did not give, or gave as nonsense, is no plan.
+double plannedOrNaN(double price)
 {
-    int total = 0;
-    for (const JournalFill& fill : fills)
-        total += fill.qty;
-    return total;
+    return std::isfinite(price) && price > 0.0 ? price : kJournalNaN;
 }
 
-// Money of the fills: sells bring price in, buys pay it out.
-double cashFlow(const QList<JournalFill>& fills)
+const char* directionText(const JournalTrade& trade)
 {
-    double total = 0.0;
-    for (const JournalFill& fill : fills)
-        total -= fill.price * fill.qty;
-    return total;
+    return trade.direction > 0 ? "LONG" : "SHORT";
 }
 
-double feesOf(const QList<JournalFill>& fills)
+int64_t wallClockNow()
 {
-    double total = 0.0;
-    for (const JournalFill& fill : fills)
-        total += fill.fee;
-    return total;
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace
 
-QString TradeStore::planKey(const QString& account, const QString& symbol, const QString& book)
+TradeStore& TradeStore::instance()
 {
-    return account + QLatin1Char('\x1f') + symbol.toUpper() + QLatin1Char('\x1f') + book;
+    static TradeStore* store = new TradeStore;
+    return *store;
 }
 
-JournalTrade* TradeStore::openTrip(const QString& account, const QString& symbol, const QString& book)
+TradeStore::TradeStore()
+    : wallClock_(&wallClockNow)
 {
-    for (JournalTrade& trade : trades_) {
-        if (trade.isOpen() && trade.account == account && trade.book == book
-            && trade.symbol.compare(symbol, Qt::CaseInsensitive) == 0)
-            return &trade;
+    undoTimer_.setSingleShot(true);
+    undoTimer_.setInterval(kUndoWindowMs);
+    retryTimer_.setInterval(kRetryIntervalMs);
+    connect(&retryTimer_, &QTimer::timeout, this, &TradeStore::retryPendingCloses);
+
+    const bool dbOpen = JournalDb::instance().open();
+    if (dbOpen) {
+        loadFromDatabase();
+        restoreOpenTrips();
     }
-    return nullptr;
-}
+    // Held closes must reach the recovery file at quit even when the database never opened.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &TradeStore::quitFlush);
 
-void TradeStore::openTripWith(const QString& account, const QString& symbol, const QString& book,
-                              const JournalFill& fill, int direction)
-{
-    JournalTrade trade;
-    trade.id = nextTradeId_++;
-    trade.account = account;
-    trade.symbol = symbol.toUpper();
-    trade.book = book;
-    trade.direction = direction;
-    trade.openMs = fill.unixMs;
-    trade.multiplier = pointValueFor(trade.symbol);
-    trade.entryFills.append(fill);
-    trade.qtyMax = std::abs(fill.qty);
-    trade.fees = fill.fee;
-    const auto plan = pendingPlans_.constFind(planKey(account, symbol, book));
-    if (plan != pendingPlans_.cend()) {
-        trade.plannedStop = plan->stop;
-        trade.plannedTarget = plan->target;
-        pendingPlans_.erase(plan);
+    if (tags_.isEmpty()) {
+        defaultTagTaxonomy(tagGroups_, tags_);
+        if (!dbOpen) {
+            logFormat(LogLevel::Warn,
+                      "Journal: DB unavailable — using the in-memory default tag taxonomy ({} tags, session-only)",
+                      tags_.size());
+        }
     }
-    trade.refreshFeeProvenance();
-    const qint64 id = trade.id;
-    trades_.insert(id, trade);
-    emit tradeOpened(id);
 }
 
-void TradeStore::closeTrip(JournalTrade& trip, int64_t timeMs)
+QString TradeStore::tripKey(const QString& account, const QString& symbol, const QString& book)
 {
-    trip.closeMs = timeMs > trip.openMs ? timeMs : trip.openMs + 1;
-    trip.grossPnl = (cashFlow(trip.entryFills) + cashFlow(trip.exitFills)) * trip.multiplier;
-    trip.fees = feesOf(trip.entryFills) + feesOf(trip.exitFills);
-    trip.netPnl = trip.grossPnl - trip.fees;
-    trip.refreshFeeProvenance();
+    QString key = account.trimmed().toUpper() + QLatin1Char('|') + symbol.trimmed().toUpper();
+    const QString trimmedBook = book.trimmed();
+    if (!trimmedBook.isEmpty())
+        key += QLatin1Char('|') + trimmedBook;
+    return key;
 }
 
-bool TradeStore::recordFill(const QString& symbol, const QString& side, int qty, double price, double fee,
+QString TradeStore::importDedupKey(const QString& source, const QString& importKey)
+{
+    return source + QChar(0x1f) + importKey;
+}
+
+bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
                             const QString& orderId, double intentPrice, const QString& account, int64_t timeMs,
-                            const QString& source, const QString& importKey, int feeSource, const QString& book)
+                            const QString& source, const QString& importKey, int32_t feeSource,
+                            const QString& book)
 {
-    const QString key = symbol.trimmed().toUpper();
-    if (key.isEmpty() || qty < 1 || !std::isfinite(price) || price <= 0 || !std::isfinite(fee))
+    if (qty < 1 || !std::isfinite(price) || price <= 0.0 || !std::isfinite(fee) || !std::isfinite(intentPrice)
+        || symbol.isEmpty())
         return false;
-    const std::optional<bool> buy = sideTextIsBuy(side);
-    if (!buy)
+    const std::optional<bool> isBuy = sideTextIsBuy(side);
+    if (!isBuy) {
+        logFormat(LogLevel::Warn, "Journal fill refused — unknown side \"{}\" for {}", side.toStdString(),
+                  symbol.trimmed().toUpper().toStdString());
         return false;
-    const QString importId = source + QLatin1Char('\x1f') + importKey;
-    if (!importKey.isEmpty() && importKeys_.contains(importId))
-        return false;
-    if (!importKey.isEmpty())
-        importKeys_.insert(importId);
+    }
+    // Only a fill that will be booked may claim its key.
+    if (!importKey.isEmpty()) {
+        const QString dedupKey = importDedupKey(source, importKey);
+        if (knownImportKeys_.contains(dedupKey) || sessionImportKeys_.contains(dedupKey))
+            return false;
+        sessionImportKeys_.insert(dedupKey);
+    }
 
+    int32_t q = *isBuy ? qty : -qty;
+    const QString key = tripKey(account, symbol, book);
+    const double feePerUnit = fee / qty;
     JournalFill fill;
     fill.unixMs = timeMs;
     fill.price = price;
-    fill.qty = *buy ? qty : -qty;
-    fill.fee = fee;
     fill.orderId = orderId;
-    fill.intentPrice = std::isfinite(intentPrice) ? intentPrice : 0.0;
+    fill.intentPrice = intentPrice;
     fill.source = source;
     fill.importKey = importKey;
     fill.feeSource = feeSource;
 
-    JournalTrade* trip = openTrip(account, key, book);
-    if (!trip) {
-        openTripWith(account, key, book, fill, *buy ? 1 : -1);
-        return true;
-    }
-    const int open = signedQty(trip->entryFills) + signedQty(trip->exitFills);
-    if ((fill.qty > 0) == (trip->direction > 0)) {
-        trip->entryFills.append(fill);
-        trip->qtyMax = std::max(trip->qtyMax, double(std::abs(open + fill.qty)));
-        trip->fees += fee;
-        emit tradeUpdated(trip->id);
-        return true;
-    }
-    // A fill larger than the open quantity closes the trip and opens the other way with
-    // the rest; the fee is shared by quantity.
-    const int closing = std::min(qty, std::abs(open));
-    JournalFill exit = fill;
-    exit.qty = *buy ? closing : -closing;
-    exit.fee = fee * closing / qty;
-    trip->exitFills.append(exit);
-    if (closing < std::abs(open)) {
-        trip->fees += exit.fee;
-        emit tradeUpdated(trip->id);
-        return true;
-    }
-    closeTrip(*trip, timeMs);
-    const qint64 closedId = trip->id;
-    emit tradeClosed(closedId);
-    if (closing < qty) {
-        JournalFill rest = fill;
-        rest.qty = *buy ? qty - closing : -(qty - closing);
-        rest.fee = fee - exit.fee;
-        openTripWith(account, key, book, rest, *buy ? 1 : -1);
+    for (;;) {
+        const auto it = openTrips_.find(key);
+        if (it == openTrips_.end()) {
+            fill.qty = q;
+            fill.fee = feePerUnit * std::abs(q);
+            openTripWith(key, account, symbol, book, fill);
+            break;
+        }
+        if ((it->posQty > 0) == (q > 0)) {
+            fill.qty = q;
+            fill.fee = fee;
+            scaleIn(*it, fill);
+            break;
+        }
+        const int32_t size = std::min(std::abs(it->posQty), std::abs(q));
+        const int32_t c = q > 0 ? size : -size;
+        fill.qty = c;
+        fill.fee = feePerUnit * size;
+        reduce(key, *it, fill);
+        if (c == q)
+            break;
+        // A reversal: the rest opens the other way under the same key.
+        q -= c;
     }
     return true;
+}
+
+void TradeStore::recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
+                            const QString& orderId, double intentPrice, const QString& account, int32_t feeSource,
+                            const QString& book)
+{
+    recordFill(symbol, side, qty, price, fee, orderId, intentPrice, account, depthClockMs(), QString(), QString(),
+               feeSource, book);
+}
+
+void TradeStore::openTripWith(const QString& key, const QString& account, const QString& symbol,
+                              const QString& book, const JournalFill& fill)
+{
+    OpenTrip trip;
+    JournalTrade& trade = trip.trade;
+    trade.id = nextProvisionalId_--;
+    trip.book = book.trimmed();
+    trade.account = account.trimmed().toUpper();
+    trade.symbol = symbol.trimmed().toUpper();
+    trade.direction = fill.qty > 0 ? 1 : -1;
+    trade.multiplier = pointValueFor(symbol);
+    trade.openMs = fill.unixMs;
+    trade.entryFills.append(fill);
+    trade.fees += fill.fee;
+    trip.posQty = fill.qty;
+    trip.avgOpenPx = fill.price;
+    trade.qtyMax = std::abs(fill.qty);
+
+    if (const auto plan = pendingPlans_.constFind(key); plan != pendingPlans_.cend()) {
+        trade.plannedStop = plan->first;
+        trade.plannedTarget = plan->second;
+        pendingPlans_.erase(plan);
+    }
+
+    const int64_t id = trade.id;
+    const auto it = openTrips_.insert(key, std::move(trip));
+    checkpoint(*it);
+    if (!importing_)
+        emit tradeOpened(id);
+}
+
+void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
+{
+    const double held = std::abs(trip.posQty);
+    const double added = std::abs(fill.qty);
+    trip.avgOpenPx = (held * trip.avgOpenPx + added * fill.price) / (held + added);
+    trip.posQty += fill.qty;
+    trip.trade.qtyMax = std::max(trip.trade.qtyMax, double(std::abs(trip.posQty)));
+    trip.trade.entryFills.append(fill);
+    trip.trade.fees += fill.fee;
+    checkpoint(trip);
+    if (!importing_)
+        emit tradeUpdated(trip.trade.id);
+}
+
+void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& fill)
+{
+    trip.trade.exitFills.append(fill);
+    trip.trade.fees += fill.fee;
+    trip.realizedPts -= (fill.price - trip.avgOpenPx) * fill.qty;
+    trip.posQty += fill.qty;
+    if (trip.posQty != 0) {
+        checkpoint(trip);
+        if (!importing_)
+            emit tradeUpdated(trip.trade.id);
+        return;
+    }
+    OpenTrip flat = std::move(trip);
+    openTrips_.remove(key);
+    closeRoundTrip(std::move(flat), fill.unixMs);
+}
+
+void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
+{
+    JournalTrade& trade = trip.trade;
+    trade.closeMs = closeMs;
+    double points = 0.0;
+    double fees = 0.0;
+    for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+        for (const JournalFill& fill : *fills) {
+            points -= fill.qty * fill.price;
+            fees += fill.fee;
+        }
+    }
+    trade.grossPnl = points * trade.multiplier;
+    trade.fees = fees;
+    trade.netPnl = trade.grossPnl - trade.fees;
+    refreshFeeFlags(trade);
+
+    // The risk base is the average entry over every scale-in, sized at the peak position.
+    if (std::isfinite(trade.plannedStop) && trade.plannedStop > 0.0) {
+        const double distance = std::abs(averageFillPrice(trade.entryFills) - trade.plannedStop);
+        if (distance > 1e-9) {
+            trade.initialRisk = distance * trade.qtyMax * trade.multiplier;
+            trade.rMultiple = trade.netPnl / trade.initialRisk;
+        }
+    }
+
+    const int64_t provisionalId = trade.id;
+    const int64_t rowId = writeClose(trade);
+    if (rowId > 0) {
+        trade.id = rowId;
+        // Keys of a held trade stay in this session's set until its write succeeds.
+        rememberImportKeys(trade);
+    }
+    insertClosed(trade);
+
+    if (!importing_) {
+        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
+                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
+        lastClosedId_ = trade.id;
+        lastClosedEntryJson_ = trip.entryJson;
+        lastClosedEntryMissing_ = trip.entryContextMissing;
+        if (trade.id != provisionalId)
+            emit tradeIdChanged(provisionalId, trade.id);
+        emit tradeClosed(trade.id);
+    }
+    if (rowId <= 0)
+        holdFailedClose(trade);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                                       const QString& book)
 {
-    planned_.append(PlannedStopTarget{symbol, stop, target, account, book});
-    const double plannedStop = std::isfinite(stop) && stop > 0 ? stop : std::nan("");
-    const double plannedTarget = std::isfinite(target) && target > 0 ? target : std::nan("");
-    if (JournalTrade* trip = openTrip(account, symbol.trimmed(), book)) {
-        trip->plannedStop = plannedStop;
-        trip->plannedTarget = plannedTarget;
-        emit tradeUpdated(trip->id);
+    if (symbol.isEmpty())
+        return;
+    stop = plannedOrNaN(stop);
+    target = plannedOrNaN(target);
+    // Setting nothing never clears a plan.
+    if (std::isnan(stop) && std::isnan(target))
+        return;
+    const QString key = tripKey(account, symbol, book);
+    const auto it = openTrips_.find(key);
+    if (it == openTrips_.end()) {
+        pendingPlans_.insert(key, {stop, target});
         return;
     }
-    PlannedStopTarget plan{symbol.trimmed().toUpper(), plannedStop, plannedTarget, account, book};
-    pendingPlans_.insert(planKey(account, symbol.trimmed(), book), plan);
+    it->trade.plannedStop = stop;
+    it->trade.plannedTarget = target;
+    checkpoint(*it);
+    emit tradeUpdated(it->trade.id);
 }
+
+void TradeStore::clearPlannedStopTarget(const QString& symbol, const QString& book)
+{
+    if (!symbol.isEmpty())
+        pendingPlans_.remove(tripKey(kSimAccount, symbol, book));
+}
+
+void TradeStore::markPrice(const QString& symbol, double price, const QString& account, const QString& book)
+{
+    if (openTrips_.isEmpty() || !std::isfinite(price) || price <= 0.0 || symbol.isEmpty())
+        return;
+    const QString upper = symbol.trimmed().toUpper();
+    const int64_t now = wallClock_();
+    // Announced after the walk: a receiver may record a fill and change the open trips.
+    QVarLengthArray<int64_t, 32> updated;
+    for (OpenTrip& trip : openTrips_) {
+        JournalTrade& trade = trip.trade;
+        if (trade.symbol != upper)
+            continue;
+        if (account.isEmpty()) {
+            // The simulator's trips are marked by the replay window with its own account.
+            if (trade.account == kSimAccount)
+                continue;
+        } else if (trade.account != account || (!book.isEmpty() && trip.book != book)) {
+            continue;
+        }
+        const double open = ((price - trip.avgOpenPx) * trip.posQty + trip.realizedPts) * trade.multiplier;
+        if (open > trade.mfe) {
+            trade.mfe = open;
+            trade.timeToMfeMs = now - trade.openMs;
+        }
+        if (open < trade.mae) {
+            trade.mae = open;
+            trade.timeToMaeMs = now - trade.openMs;
+        }
+        trade.grossPnl = open;
+        trade.netPnl = open - trade.fees;
+        if (now - trip.lastUpdateEmitMs >= kMarkThrottleMs) {
+            trip.lastUpdateEmitMs = now;
+            updated.append(trade.id);
+        }
+    }
+    for (const int64_t id : updated)
+        emit tradeUpdated(id);
+}
+
+double TradeStore::openPnl(const QString& excludedAccount) const
+{
+    double total = 0.0;
+    for (const OpenTrip& trip : openTrips_) {
+        if (!excludedAccount.isEmpty() && trip.trade.account.compare(excludedAccount, Qt::CaseInsensitive) == 0)
+            continue;
+        total += trip.realizedPts * trip.trade.multiplier - trip.trade.fees;
+    }
+    return total;
+}
+
+const TradeStore::OpenTrip* TradeStore::openTrip(const QString& key) const
+{
+    const auto it = openTrips_.constFind(key);
+    return it == openTrips_.cend() ? nullptr : &*it;
+}
+
+bool TradeStore::tradeById(int64_t id, JournalTrade& out) const
+{
+    for (const OpenTrip& trip : openTrips_) {
+        if (trip.trade.id == id) {
+            out = trip.trade;
+            refreshFeeFlags(out);
+            return true;
+        }
+    }
+    for (const JournalTrade& trade : closedList_) {
+        if (trade.id == id) {
+            out = trade;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<JournalTrade> TradeStore::trades(const TradeFilter& filter) const
+{
+    QList<JournalTrade> out;
+    if (filter.includeOpen) {
+        for (const OpenTrip& trip : openTrips_) {
+            if (!filter.matches(trip.trade))
+                continue;
+            out.append(trip.trade);
+            refreshFeeFlags(out.last());
+        }
+    }
+    for (auto it = closedList_.crbegin(); it != closedList_.crend(); ++it) {
+        if (filter.matches(*it))
+            out.append(*it);
+    }
+    return out;
+}
+
+void TradeStore::resetLastClosed()
+{
+    lastClosedId_ = 0;
+    lastClosedEntryJson_.clear();
+    lastClosedEntryMissing_ = false;
+}
+
+void TradeStore::storeTrade(const JournalTrade& trade)
+{
+    const auto same = std::find_if(closedList_.begin(), closedList_.end(),
+                                   [&](const JournalTrade& held) { return held.id == trade.id; });
+    if (same != closedList_.end()) {
+        *same = trade;
+        return;
+    }
+    insertClosed(trade);
+}
+
+void TradeStore::clearTradesForTests()
+{
+    openTrips_.clear();
+    pendingPlans_.clear();
+    closedList_.clear();
+    heldCloses_.clear();
+    retryTimer_.stop();
+    sessionImportKeys_.clear();
+    knownImportKeys_.clear();
+    importing_ = false;
+    failCloseWrites_ = false;
+    resetLastClosed();
+    wallClock_ = &wallClockNow;
+}
+
+void TradeStore::setWallClock(std::function<int64_t()> clock)
+{
+    wallClock_ = clock ? std::move(clock) : std::function<int64_t()>(&wallClockNow);
+}
+
+// Open trips are not kept across restarts yet; these are where their checkpoints go.
+void TradeStore::checkpoint(const OpenTrip&) {}
+void TradeStore::restoreOpenTrips() {}
 
 } // namespace veltrane

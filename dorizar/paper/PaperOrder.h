@@ -1,3 +1,5 @@
+// The paper book's records: a resting order, the bracket that waits on an unfilled entry
+// and a live bracket group.
 #pragma once
 
 #include <QString>
@@ -8,19 +10,37 @@ namespace veltrane {
 
 // One resting paper order.
 struct PaperOrder {
-    int64_t id = 0;
-    QString symbol;
+    uint64_t id = 0;
+    QString symbol;            // upper case, the key of the list that holds it
     bool buy = false;
     int qty = 0;
-    double price = 0.0;
-    bool stop = false;
-    double takeProfit = 0.0;  // absolute price, 0 none
-    double stopLoss = 0.0;    // absolute price, 0 none
-    uint64_t groupId = 0;     // bracket group, 0 none
-    bool bracketChild = false; // the take-profit or stop leg of a bracket group
+    double price = 0.0;        // limit or stop price; 0 for a resting market order
     QString kind;              // "MKT", "LMT" or "STP"
+    uint64_t groupId = 0;      // bracket group of a protection order, else 0
+    bool child = false;        // a protection order created by a bracket
+    double tick = 0.0;         // tick it was placed with; 0 for a resting market order
+    double tradedAtPrice = 0.0; // volume printed at its price while resting (queue model)
+    double queueAhead = 0.0;   // volume assumed ahead of it (queue model)
 
     bool operator==(const PaperOrder&) const = default;
+};
+
+// The bracket of an entry order that has not filled yet, by ticks or by absolute prices.
+struct PaperBracketSpec {
+    int targetTicks = 0;
+    int stopTicks = 0;
+    double tick = 0.25;
+    int mode = 0;          // 0 one target; 1 two, stop to break-even after the first; 2 two, no move
+    double tpAbs = 0.0;
+    double slAbs = 0.0;
+};
+
+// One armed bracket.
+struct PaperBracketGroup {
+    QString symbol;
+    double entry = 0.0;     // fill price of the entry that armed it
+    bool breakEven = false; // the stop moves to `entry` after the first target fills
+    bool moved = false;     // that move has happened
 };
 
 } // namespace veltrane

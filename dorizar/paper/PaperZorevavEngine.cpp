@@ -1,6 +1,12 @@
+// Order entry, moves and cancels, the booking of fills into net positions and the netting
+// of protection orders. Fills from prints and brackets live in PaperZorevavFills.cpp.
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "services/Logger.h"
+
+#include <QLatin1String>
 
 #include <algorithm>
 #include <cmath>
@@ -10,190 +16,268 @@ namespace veltrane {
 
 namespace {
 
-const QString kMarketKind = QStringLiteral("MKT");
-const QString kLimitKind = QStringLiteral("LMT");
-const QString kStopKind = QStringLiteral("STP");
+const QString kMarket = QStringLiteral("MKT");
+const QString kLimit = QStringLiteral("LMT");
+const QString kStop = QStringLiteral("STP");
 
-double usableTick(double tick)
+constexpr double kSamePriceEpsilon = 1e-9;
+
+QString bookKey(const QString& symbol)
 {
-    return std::isfinite(tick) && tick > 0 ? tick : PaperZorevavEngine::kDefaultTick;
+    return symbol.trimmed().toUpper();
 }
 
-// Half a tick against the trader: buys pay up, sells give up.
-double marketFillPrice(double last, bool buy, double tick)
+const char* sideText(bool buy)
 {
-    return buy ? last + tick / 2 : last - tick / 2;
+    return buy ? "BUY" : "SELL";
+}
+
+// A price from outside: NaN and infinities are no price at all.
+bool isPrice(double value)
+{
+    return std::isfinite(value) && value > 0.0;
+}
+
+double tickOrDefault(double tick)
+{
+    return isPrice(tick) ? tick : PaperZorevavEngine::kDefaultTick;
+}
+
+double immediateFillPrice(double last, bool buy, double tick)
+{
+    const double half = tick / 2.0;
+    return buy ? last + half : last - half;
+}
+
+// What follows a crypto symbol's base asset, without its separator; a bare base is the
+// perpetual.
+QString cryptoQuote(const QString& upper, qsizetype baseLength)
+{
+    QStringView rest = QStringView(upper).mid(baseLength);
+    if (!rest.isEmpty() && QStringView(u"-/_:").contains(rest.front()))
+        rest = rest.mid(1);
+    if (rest.isEmpty() || rest == QLatin1String("PERPETUAL"))
+        return QStringLiteral("PERP");
+    return rest.toString();
+}
+
+// An optional letter, then at least one digit, three characters at most ("Z5", "Z25", "5").
+bool isContractSuffix(QStringView rest)
+{
+    if (rest.isEmpty() || rest.size() > 3)
+        return false;
+    if (rest.front().isLetter())
+        rest = rest.mid(1);
+    if (rest.isEmpty())
+        return false;
+    return std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
 
-int64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty, double price, bool market,
-                                       int targetTicks, int stopTicks, double tick, int bracketMode)
+PaperZorevavEngine::PaperZorevavEngine(QObject* parent) : QObject(parent) {}
+
+uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market,
+                                        int targetTicks, int stopTicks, double tick, int mode)
 {
-    const QString key = symbol.trimmed().toUpper();
+    const QString key = bookKey(symbol);
     if (key.isEmpty() || qty < 1)
         return 0;
-    if (!market && !(std::isfinite(price) && price > 0))
+    const PaperPosition position = positionSlot(key);
+
+    const PaperBracketSpec spec{targetTicks, stopTicks, tickOrDefault(tick), mode, 0.0, 0.0};
+    const bool bracketWanted = targetTicks > 0 || stopTicks > 0;
+
+    if (market)
+        return placeMarket(key, buy, qty, position, spec, bracketWanted);
+
+    if (!isPrice(limitPrice))
         return 0;
-    PaperOrder order;
-    order.id = nextOrderId_++;
-    order.symbol = key;
-    order.buy = buy;
-    order.qty = qty;
-    order.price = market ? 0.0 : price;
-    order.kind = market ? kMarketKind : kLimitKind;
-    if (targetTicks > 0 || stopTicks > 0)
-        tickBrackets_.insert(order.id, TickBracket{std::max(targetTicks, 0), std::max(stopTicks, 0), bracketMode});
-    const double usable = usableTick(tick);
-    const double last = lastPrices_.value(key);
-    if (market && last > 0) {
-        ticks_.insert(order.id, usable);
-        fill(key, order, marketFillPrice(last, buy, usable));
-        return order.id;
-    }
-    return rest(key, order, usable);
-}
-
-const PaperOrder* PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, int qty, double price,
-                                                       bool market, bool stop, double takeProfit, double stopLoss,
-                                                       double tick)
-{
-    const QString key = symbol.trimmed().toUpper();
-    if (key.isEmpty() || qty < 1 || !std::isfinite(tick))
-        return nullptr;
-    if (!market && !(std::isfinite(price) && price > 0))
-        return nullptr;
-    PaperOrder order;
-    order.id = nextOrderId_++;
-    order.symbol = key;
-    order.buy = buy;
-    order.qty = qty;
-    order.price = market ? 0.0 : price;
-    order.stop = !market && stop;
-    order.takeProfit = std::isfinite(takeProfit) && takeProfit > 0 ? takeProfit : 0.0;
-    order.stopLoss = std::isfinite(stopLoss) && stopLoss > 0 ? stopLoss : 0.0;
-    order.kind = market ? kMarketKind : (order.stop ? kStopKind : kLimitKind);
-    const double usable = usableTick(tick);
-    const double last = lastPrices_.value(key);
-    if (market && last > 0) {
-        lastPlaced_ = order;
-        ticks_.insert(order.id, usable);
-        fill(key, order, marketFillPrice(last, buy, usable));
-        return &lastPlaced_;
-    }
-    rest(key, order, usable);
-    const QList<PaperOrder>& book = orders_[key];
-    for (const PaperOrder& resting : book) {
-        if (resting.id == order.id)
-            return &resting;
-    }
-    // A handler of orderBookChanged took it off again; it was still placed.
-    lastPlaced_ = order;
-    return &lastPlaced_;
-}
-
-int64_t PaperZorevavEngine::rest(const QString& key, PaperOrder order, double tick)
-{
-    ticks_.insert(order.id, tick);
-    orders_[key].append(order);
+    const uint64_t id = rest(key, buy, qty, limitPrice, kLimit, spec.tick);
+    if (bracketWanted)
+        pendingBrackets_.insert(id, spec);
+    logFormat(LogLevel::Info, "paper: rest {} {} {} @ {} (id {})", sideText(buy), qty, key.toStdString(), limitPrice,
+              id);
+    saveState();
     emit orderBookChanged(key);
-    return order.id;
+    return id;
 }
 
-PaperOrder* PaperZorevavEngine::findOrder(int64_t orderId, QString* key)
+uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
+                                              bool stop, double tpAbs, double slAbs, double tick)
 {
-    for (auto it = orders_.begin(); it != orders_.end(); ++it) {
-        for (PaperOrder& order : *it) {
-            if (order.id != orderId)
-                continue;
-            if (key)
-                *key = it.key();
-            return &order;
+    const QString key = bookKey(symbol);
+    if (key.isEmpty() || qty < 1)
+        return 0;
+    const PaperPosition position = positionSlot(key);
+
+    const PaperBracketSpec spec{0, 0, tickOrDefault(tick), 0, isPrice(tpAbs) ? tpAbs : 0.0,
+                                isPrice(slAbs) ? slAbs : 0.0};
+    const bool bracketWanted = spec.tpAbs > 0.0 || spec.slAbs > 0.0;
+
+    if (market)
+        return placeMarket(key, buy, qty, position, spec, bracketWanted);
+
+    if (!isPrice(price))
+        return 0;
+    const QString& kind = stop ? kStop : kLimit;
+    const uint64_t id = rest(key, buy, qty, price, kind, spec.tick);
+    if (bracketWanted)
+        pendingBrackets_.insert(id, spec);
+    logFormat(LogLevel::Info, "paper: rest {} {} {} {} @ {} (id {})", sideText(buy), qty, kind.toStdString(),
+              key.toStdString(), price, id);
+    saveState();
+    emit orderBookChanged(key);
+    return id;
+}
+
+// A market order fills at once, half a tick against the trader, while the last price is
+// fresh; otherwise it rests until the next print. Resting market orders are never saved.
+uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, const PaperPosition& position,
+                                         const PaperBracketSpec& spec, bool bracketWanted)
+{
+    if (hasFreshLast(position)) {
+        const double price = immediateFillPrice(position.last, buy, spec.tick);
+        if (price <= 0.0) {
+            logFormat(LogLevel::Info, "paper: market fill refused — price {} for {}", price, key.toStdString());
+            return 0;
         }
+        const int opened = bookFill(key, buy, qty, price, kMarket, false);
+        if (opened >= 1 && bracketWanted) {
+            armBracket(key, buy, opened, price, spec);
+            saveState();
+        }
+        return 0;
     }
-    return nullptr;
+    const uint64_t id = rest(key, buy, qty, 0.0, kMarket, 0.0);
+    if (bracketWanted)
+        pendingBrackets_.insert(id, spec);
+    emit orderBookChanged(key);
+    return id;
 }
 
-bool PaperZorevavEngine::cancelOrder(int64_t orderId)
+bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
 {
-    QString key;
-    if (!findOrder(orderId, &key))
+    if (!isPrice(price))
         return false;
-    QList<PaperOrder>& book = orders_[key];
-    book.removeIf([orderId](const PaperOrder& order) { return order.id == orderId; });
-    ticks_.remove(orderId);
-    tickBrackets_.remove(orderId);
+    QString key;
+    QList<PaperOrder>* list = listHolding(id, &key);
+    if (!list)
+        return false;
+    PaperOrder& order = *std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
+    if (order.kind == kMarket)
+        return false;
+    if (order.tick > 0.0) {
+        price = std::round(price / order.tick) * order.tick;
+        if (!(price > 0.0))
+            return false;
+    }
+    if (std::abs(price - order.price) < kSamePriceEpsilon)
+        return false;
+
+    const double oldPrice = order.price;
+    order.price = price;
+    // A moved order joins the back of the queue at its new price.
+    order.tradedAtPrice = 0.0;
+    order.queueAhead = 0.0;
+    logFormat(LogLevel::Info, "paper: modify id {} {} -> {}", id, oldPrice, price);
+    saveState();
     emit orderBookChanged(key);
     return true;
 }
 
-bool PaperZorevavEngine::modifyOrder(int64_t orderId, double price)
+bool PaperZorevavEngine::cancelOrder(uint64_t id)
 {
-    if (!std::isfinite(price) || price <= 0)
-        return false;
     QString key;
-    PaperOrder* order = findOrder(orderId, &key);
-    if (!order || order->price <= 0 || std::abs(order->price - price) <= 1e-9)
+    QList<PaperOrder>* list = listHolding(id, &key);
+    if (!list)
         return false;
-    order->price = price;
+    const auto it = std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
+    const uint64_t groupId = it->groupId;
+    list->erase(it);
+    pendingBrackets_.remove(id);
+    // The rest of a bracket keeps working: cancelling a stop leaves its targets.
+    removeGroupIfUnused(key, groupId);
+    logFormat(LogLevel::Info, "paper: cancel id {}", id);
+    saveState();
     emit orderBookChanged(key);
     return true;
 }
 
-int PaperZorevavEngine::cancelOrdersFor(const QString& symbol)
+int PaperZorevavEngine::cancelAllFor(const QString& symbol)
 {
-    const auto it = orders_.find(symbol.trimmed().toUpper());
+    const QString key = bookKey(symbol);
+    const auto it = orders_.find(key);
     if (it == orders_.end() || it->isEmpty())
         return 0;
-    const int count = static_cast<int>(it->size());
-    const QString key = it.key();
     for (const PaperOrder& order : std::as_const(*it)) {
-        ticks_.remove(order.id);
-        tickBrackets_.remove(order.id);
+        pendingBrackets_.remove(order.id);
+        if (order.groupId != 0)
+            groups_.remove(order.groupId);
     }
-    orders_.erase(it);
+    const int removed = int(it->size());
+    // The key stays: the list is only emptied.
+    it->clear();
+    saveState();
     emit orderBookChanged(key);
-    return count;
+    return removed;
 }
 
 void PaperZorevavEngine::flatten(const QString& symbol, double tick)
 {
-    const QString key = symbol.trimmed().toUpper();
-    cancelOrdersFor(key);
-    const int qty = positions_.value(key).qty;
-    if (qty != 0)
-        placeOrder(key, qty < 0, std::abs(qty), 0.0, true, 0, 0, usableTick(tick), 0);
+    const QString key = bookKey(symbol);
+    cancelAllFor(key);
+    const auto it = positions_.constFind(key);
+    if (it == positions_.constEnd() || it->qty == 0)
+        return;
+    const int qty = it->qty;
+    placeOrder(key, qty < 0, std::abs(qty), 0.0, true, 0, 0, tickOrDefault(tick), 0);
+}
+
+bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
+{
+    const QString key = bookKey(symbol);
+    cancelAllFor(key);
+    const auto it = positions_.constFind(key);
+    if (it == positions_.constEnd() || it->qty == 0)
+        return true;
+    const int qty = it->qty;
+    const double last = it->last;
+    if (last > 0.0) {
+        const bool buy = qty < 0;
+        const double price = immediateFillPrice(last, buy, tickOrDefault(tick));
+        // A close at or below 0 is no price; the market order then closes on the next print.
+        if (price > 0.0) {
+            bookFill(key, buy, std::abs(qty), price, kMarket, false);
+            return true;
+        }
+    }
+    flatten(key, tick);
+    return false;
+}
+
+QList<PaperOrder> PaperZorevavEngine::ordersFor(const QString& symbol) const
+{
+    return orders_.value(bookKey(symbol));
+}
+
+PaperPosition PaperZorevavEngine::positionFor(const QString& symbol) const
+{
+    return positions_.value(bookKey(symbol));
 }
 
 QStringList PaperZorevavEngine::activeSymbols() const
 {
-    QStringList held;
+    QStringList symbols;
     for (auto it = positions_.cbegin(); it != positions_.cend(); ++it) {
         if (it->qty != 0)
-            held.append(it.key());
+            symbols.append(it.key());
     }
-    QStringList resting;
     for (auto it = orders_.cbegin(); it != orders_.cend(); ++it) {
-        if (!it->isEmpty() && !held.contains(it.key()))
-            resting.append(it.key());
+        if (!it->isEmpty() && !symbols.contains(it.key()))
+            symbols.append(it.key());
     }
-    held.sort();
-    resting.sort();
-    return held + resting;
-}
-
-void PaperZorevavEngine::restoreState(const QHash<QString, PaperPosition>& positions)
-{
-    positions_.clear();
-    for (auto it = positions.begin(); it != positions.end(); ++it)
-        positions_.insert(it.key().toUpper(), it.value());
-    for (auto it = positions_.cbegin(); it != positions_.cend(); ++it)
-        emit positionChanged(it.key());
-}
-
-void PaperZorevavEngine::restoreState(const QString& key)
-{
-    emit stateRejected(key, QStringLiteral("no saved paper book"));
+    return symbols;
 }
 
 void PaperZorevavEngine::setHedgingAllowed(bool allowed)
@@ -201,149 +285,212 @@ void PaperZorevavEngine::setHedgingAllowed(bool allowed)
     if (allowed == hedgingAllowed_)
         return;
     hedgingAllowed_ = allowed;
+    logFormat(LogLevel::Info, "paper: hedging {}", allowed ? "ALLOWED" : "OFF (netting)");
     emit hedgingChanged(allowed);
 }
 
-bool PaperZorevavEngine::reaches(const PaperOrder& order, double print, bool queueModel)
+int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                                 bool child)
 {
-    if (order.kind == kMarketKind)
-        return true;
-    if (order.stop)
-        return order.buy ? print >= order.price : print <= order.price;
-    if (queueModel)
-        return order.buy ? print < order.price : print > order.price;
-    return order.buy ? print <= order.price : print >= order.price;
-}
+    PaperPosition& position = positionSlot(symbol);
+    const int before = position.qty;
+    const int after = buy ? before + qty : before - qty;
+    int closed = 0;
+    int opened = qty;
 
-double PaperZorevavEngine::tickOf(int64_t orderId) const
-{
-    return ticks_.value(orderId, kDefaultTick);
-}
-
-void PaperZorevavEngine::onReplayTrade(const QString& symbol, double price, double /*size*/, bool /*isBuy*/,
-                                       bool queueModel)
-{
-    if (prints_.size() == kKeptPrints)
-        prints_.erase(prints_.begin(), prints_.begin() + kKeptPrints / 2);
-    prints_.push_back(Print{symbol, price});
-    const QString key = symbol.trimmed().toUpper();
-    if (key.isEmpty() || !std::isfinite(price) || price <= 0)
-        return;
-    lastPrices_.insert(key, price);
-    // Handlers of `filled` may change the book, so each round looks it up afresh.
-    for (;;) {
-        const QList<PaperOrder> book = orders_.value(key);
-        const auto hit = std::find_if(book.cbegin(), book.cend(),
-                                      [&](const PaperOrder& order) { return reaches(order, price, queueModel); });
-        if (hit == book.cend())
-            return;
-        const PaperOrder order = *hit;
-        orders_[key].removeIf([&](const PaperOrder& resting) { return resting.id == order.id; });
-        double fillPrice = order.price;
-        if (order.kind == kMarketKind)
-            fillPrice = marketFillPrice(price, order.buy, tickOf(order.id));
-        fill(key, order, fillPrice);
-        emit orderBookChanged(key);
+    if (before != 0 && (before > 0) != buy) {
+        closed = std::min(std::abs(before), qty);
+        const double perContract = price - position.avg;
+        position.realized += before > 0 ? perContract * closed : -perContract * closed;
+        opened = qty - closed;
+        if (after == 0)
+            position.avg = 0.0;
+        else if ((after > 0) == buy)
+            position.avg = price; // flipped: the remainder opened at this fill
+    } else {
+        position.avg = (std::abs(before) * position.avg + qty * price) / std::abs(after);
     }
-}
-
-void PaperZorevavEngine::fill(const QString& key, const PaperOrder& order, double price)
-{
-    applyToPosition(key, order.buy, order.qty, price);
-    if (order.bracketChild)
-        cancelGroup(key, order.groupId);
-    else
-        armBracket(key, order, price);
-    ticks_.remove(order.id);
-    tickBrackets_.remove(order.id);
-    emit positionChanged(key);
-    emit filled(key, order.buy, order.qty, price, order.kind, order.bracketChild);
-}
-
-void PaperZorevavEngine::applyToPosition(const QString& key, bool buy, int qty, double price)
-{
-    PaperPosition& position = positions_[key];
-    const int c = position.qty;
-    const int x = buy ? qty : -qty;
-    const int n = c + x;
-    if (c != 0 && (c > 0) != (x > 0)) {
-        const int closed = std::min(std::abs(c), std::abs(x));
-        position.realizedPnl += (price - position.avg) * closed * (c > 0 ? 1 : -1);
-    }
-    if (n == 0)
-        position.avg = 0.0;
-    else if (c == 0 || (std::abs(c) < std::abs(x) && (c > 0) != (x > 0)))
-        position.avg = price;
-    else if ((c > 0) == (x > 0))
-        position.avg = (std::abs(x) * price + std::abs(c) * position.avg) / std::abs(n);
-    position.qty = n;
+    position.qty = after;
     position.last = price;
-    position.timeMs = depthClockMs();
-    // Netting: a flat position takes its protective orders with it.
-    if (n == 0 && !hedgingAllowed_)
-        cancelChildren(key);
-}
+    position.lastMs = depthClockMs();
+    const double avg = position.avg;
 
-void PaperZorevavEngine::armBracket(const QString& key, const PaperOrder& entry, double fillPrice)
-{
-    double target = entry.takeProfit;
-    double stop = entry.stopLoss;
-    double secondTarget = 0.0;
-    const TickBracket ticks = tickBrackets_.value(entry.id);
-    if (ticks.targetTicks > 0 || ticks.stopTicks > 0) {
-        const double tick = tickOf(entry.id);
-        const double sign = entry.buy ? 1.0 : -1.0;
-        target = ticks.targetTicks > 0 ? fillPrice + sign * ticks.targetTicks * tick : 0.0;
-        stop = ticks.stopTicks > 0 ? fillPrice - sign * ticks.stopTicks * tick : 0.0;
-        if (ticks.mode != 0 && entry.qty > 1 && ticks.targetTicks > 0)
-            secondTarget = fillPrice + sign * 2 * ticks.targetTicks * tick;
+    logFormat(LogLevel::Info, "paper: FILL {} {} {} @ {} -> pos {} @ {}", sideText(buy), qty, symbol.toStdString(),
+              price, after, avg);
+
+    const bool hedging = hedgingAllowed_;
+    bool protectionChanged = false;
+    if (!hedging && !child && closed >= 1) {
+        const bool flatOrFlipped = after == 0 || (after > 0) != (before > 0);
+        protectionChanged = reduceProtection(symbol, before > 0, closed, flatOrFlipped);
     }
-    if (!(target > 0) && !(stop > 0))
-        return;
-    const bool exitBuy = !entry.buy;
-    const int first = secondTarget > 0 ? (entry.qty + 1) / 2 : entry.qty;
-    const uint64_t group = nextGroupId_++;
-    if (target > 0)
-        addChild(key, exitBuy, first, target, false, group);
-    if (stop > 0)
-        addChild(key, exitBuy, first, stop, true, group);
-    if (secondTarget > 0) {
-        const uint64_t second = nextGroupId_++;
-        addChild(key, exitBuy, entry.qty - first, secondTarget, false, second);
-        if (stop > 0)
-            addChild(key, exitBuy, entry.qty - first, stop, true, second);
+    restoredSymbols_.removeAll(symbol);
+    saveState();
+    if (protectionChanged)
+        emit orderBookChanged(symbol);
+    emit filled(symbol, buy, qty, price, kind, child);
+    emit positionChanged(symbol);
+    return hedging ? qty : opened;
+}
+
+bool PaperZorevavEngine::reduceProtection(const QString& symbol, bool wasLong, int closed, bool flatOrFlipped)
+{
+    const auto it = orders_.find(symbol);
+    if (it == orders_.end() || it->isEmpty())
+        return false;
+    QList<PaperOrder>& list = *it;
+    // Sells protect a long, buys protect a short.
+    const auto protects = [wasLong](const PaperOrder& o) { return o.child && o.buy != wasLong; };
+
+    if (flatOrFlipped) {
+        bool removed = false;
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (!protects(list.at(i)))
+                continue;
+            const uint64_t groupId = list.at(i).groupId;
+            list.removeAt(i);
+            removeGroupIfUnused(symbol, groupId);
+            removed = true;
+        }
+        if (removed)
+            logFormat(LogLevel::Info, "paper: netting — {} protection cancelled ({} flat/flipped)",
+                      wasLong ? "long" : "short", symbol.toStdString());
+        return removed;
     }
-    emit orderBookChanged(key);
-    emit bracketArmed(key, stop, target);
+
+    QList<uint64_t> groupIds;
+    for (const PaperOrder& order : std::as_const(list)) {
+        if (protects(order) && order.groupId != 0 && !groupIds.contains(order.groupId))
+            groupIds.append(order.groupId);
+    }
+    // Ids grow with every arming: the oldest bracket gives up its contracts first.
+    std::sort(groupIds.begin(), groupIds.end());
+
+    int remaining = closed;
+    bool reduced = false;
+    for (const uint64_t groupId : std::as_const(groupIds)) {
+        if (remaining < 1)
+            break;
+        qsizetype stop = -1;
+        QList<qsizetype> targets;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).groupId != groupId)
+                continue;
+            if (list.at(i).kind == kStop) {
+                if (stop >= 0)
+                    targets.append(stop);
+                stop = i;
+            } else {
+                targets.append(i);
+            }
+        }
+        std::sort(targets.begin(), targets.end());
+        int held = 0;
+        if (stop >= 0) {
+            held = list.at(stop).qty;
+        } else {
+            for (const qsizetype t : std::as_const(targets))
+                held += list.at(t).qty;
+        }
+        if (held <= 0)
+            continue;
+
+        const int cut = std::min(remaining, held);
+        remaining -= cut;
+        if (stop >= 0)
+            list[stop].qty -= cut;
+        int left = cut;
+        for (qsizetype t = targets.size() - 1; t >= 0 && left > 0; --t) {
+            PaperOrder& target = list[targets.at(t)];
+            const int take = std::min(left, std::max(target.qty, 0));
+            target.qty -= take;
+            left -= take;
+        }
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (list.at(i).groupId == groupId && list.at(i).qty < 1)
+                list.removeAt(i);
+        }
+        removeGroupIfUnused(symbol, groupId);
+        reduced = true;
+    }
+    if (reduced)
+        logFormat(LogLevel::Info, "paper: netting — protection reduced by {} on {}", closed, symbol.toStdString());
+    return reduced;
 }
 
-void PaperZorevavEngine::addChild(const QString& key, bool buy, int qty, double price, bool stop, uint64_t group)
+bool PaperZorevavEngine::hasFreshLast(const PaperPosition& position) const
 {
-    PaperOrder child;
-    child.id = nextOrderId_++;
-    child.symbol = key;
-    child.buy = buy;
-    child.qty = qty;
-    child.price = price;
-    child.stop = stop;
-    child.groupId = group;
-    child.bracketChild = true;
-    child.kind = stop ? kStopKind : kLimitKind;
-    orders_[key].append(child);
+    return position.last > 0.0 && position.lastMs > 0 && depthClockMs() - position.lastMs <= kFreshLastMs;
 }
 
-void PaperZorevavEngine::cancelGroup(const QString& key, uint64_t group)
+bool PaperZorevavEngine::printMatchesSymbol(const QString& bookSymbol, const QString& printSymbol)
 {
-    if (group == 0)
+    const QString book = bookKey(bookSymbol);
+    const QString print = bookKey(printSymbol);
+    if (book.isEmpty() || print.isEmpty())
+        return false;
+    // Every rule below needs a shared first letter; most books of a print fail here.
+    if (book.front() != print.front())
+        return false;
+    if (book == print)
+        return true;
+
+    const QSet<QString>& crypto = knownCryptoAssets();
+    const QString printBase = cryptoBaseAsset(print);
+    if (crypto.contains(printBase)) {
+        const QString bookBase = cryptoBaseAsset(book);
+        // Another quote currency is another price: BTC-USDT does not take BTC-EUR prints.
+        if (crypto.contains(bookBase) && bookBase == printBase)
+            return cryptoQuote(book, bookBase.size()) == cryptoQuote(print, printBase.size());
+    }
+
+    return book.size() < print.size() && print.startsWith(book)
+           && isContractSuffix(QStringView(print).mid(book.size()));
+}
+
+PaperPosition& PaperZorevavEngine::positionSlot(const QString& symbol)
+{
+    return positions_[symbol];
+}
+
+uint64_t PaperZorevavEngine::rest(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                                  double tick)
+{
+    PaperOrder order;
+    order.id = nextId_++;
+    order.symbol = symbol;
+    order.buy = buy;
+    order.qty = qty;
+    order.price = price;
+    order.kind = kind;
+    order.tick = tick;
+    orders_[symbol].append(order);
+    return order.id;
+}
+
+QList<PaperOrder>* PaperZorevavEngine::listHolding(uint64_t id, QString* symbol)
+{
+    for (auto it = orders_.begin(); it != orders_.end(); ++it) {
+        for (const PaperOrder& order : std::as_const(*it)) {
+            if (order.id != id)
+                continue;
+            if (symbol)
+                *symbol = it.key();
+            return &it.value();
+        }
+    }
+    return nullptr;
+}
+
+void PaperZorevavEngine::removeGroupIfUnused(const QString& symbol, uint64_t groupId)
+{
+    if (groupId == 0)
         return;
-    orders_[key].removeIf([group](const PaperOrder& order) { return order.bracketChild && order.groupId == group; });
-}
-
-void PaperZorevavEngine::cancelChildren(const QString& key)
-{
-    const auto it = orders_.find(key);
-    if (it != orders_.end())
-        it->removeIf([](const PaperOrder& order) { return order.bracketChild; });
+    const auto it = orders_.constFind(symbol);
+    if (it != orders_.constEnd()
+        && std::any_of(it->cbegin(), it->cend(), [groupId](const PaperOrder& o) { return o.groupId == groupId; }))
+        return;
+    groups_.remove(groupId);
 }
 
 } // namespace veltrane

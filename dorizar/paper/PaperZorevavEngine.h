@@ -1,8 +1,8 @@
-// The paper book: resting orders and net positions per upper-cased symbol, matched
-// against the prints it is fed. A market order fills at the last known price half a tick
-// against the trader; a limit fills when a print touches it; a stop when a print reaches
-// it. Bracket legs are armed at the entry's fill and cancel each other. The saved book
-// is not written yet: a restart starts from an empty book.
+// The paper broker: per symbol a list of resting orders and one net position, filled
+// against the prints its owner feeds it. A filled entry's bracket becomes protection
+// orders that cancel each other. Profit is counted in price units times contracts; the
+// caller passes every tick size. GUI thread only, no locks; handlers of the signals may
+// call back into the engine.
 #pragma once
 
 #include "paper/PaperOrder.h"
@@ -14,121 +14,118 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace veltrane {
 
 class PaperZorevavEngine : public QObject {
     Q_OBJECT
 public:
-    struct Print {
-        QString symbol;
-        double price = 0.0;
-    };
-
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptPrints = 4096;
     // The tick used when the caller gives none.
     static constexpr double kDefaultTick = 0.25;
+    // A market order fills at once while the symbol's last price is at most this old.
+    static constexpr int64_t kFreshLastMs = 3000;
 
-    explicit PaperZorevavEngine(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PaperZorevavEngine(QObject* parent = nullptr);
 
-    // An order with a bracket in ticks from the fill; the order id, 0 when refused (empty
-    // symbol, quantity below 1, a priced order without a readable price above 0). A
-    // non-zero `bracketMode` with more than one contract splits the take-profit: half the
-    // contracts (rounded up) at the target distance, the rest at twice it.
-    int64_t placeOrder(const QString& symbol, bool buy, int qty, double price, bool market, int targetTicks,
-                       int stopTicks, double tick, int bracketMode);
-
-    // A ticket order with an absolute-price bracket (0: no leg); null when refused. A
-    // quantity below 1 or an unreadable or non-positive price of a priced order is refused:
-    // it never becomes a market order. The pointer is valid until the book changes again.
-    const PaperOrder* placeTicketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
-                                       bool stop, double takeProfit, double stopLoss, double tick);
-
-    bool cancelOrder(int64_t orderId);
-    // Moves a resting priced order; false for an unknown id, a market order, a price that
-    // is unreadable or <= 0, or one within 1e-9 of the current price.
-    bool modifyOrder(int64_t orderId, double price);
-    // Cancels every resting order of the symbol; the number cancelled.
-    int cancelOrdersFor(const QString& symbol);
-    // Cancels the symbol's resting orders, then closes its position at market.
+    // An order with a bracket in ticks from the entry's fill. Returns the resting order's
+    // id; 0 when refused or when a market order filled at once.
+    uint64_t placeOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int targetTicks,
+                        int stopTicks, double tick, int mode);
+    // An order from the ticket, its bracket in absolute prices (0: no leg); `stop` rests a
+    // stop order. Result as placeOrder.
+    uint64_t placeTicketOrder(const QString& symbol, bool buy, int qty, double price, bool market, bool stop,
+                              double tpAbs, double slAbs, double tick);
+    // Moves a resting limit or stop order to the price snapped to its tick; false when
+    // nothing changed.
+    bool modifyOrder(uint64_t id, double price);
+    bool cancelOrder(uint64_t id);
+    // Cancels every resting order of the symbol; the number removed.
+    int cancelAllFor(const QString& symbol);
+    // Cancels the symbol's orders and closes its position with a market order.
     void flatten(const QString& symbol, double tick);
+    // Cancels the symbol's orders and closes its position at the last price, however old;
+    // false when there was no last price and it fell back to `flatten`.
+    bool flattenAtLast(const QString& symbol, double tick);
 
-    // Upper-cased symbols with a non-zero position, then those with only resting orders;
-    // each group sorted.
+    QList<PaperOrder> ordersFor(const QString& symbol) const;
+    PaperPosition positionFor(const QString& symbol) const;
+    // Symbols with a non-flat position, then those with only resting orders.
     QStringList activeSymbols() const;
-    QList<PaperOrder> ordersFor(const QString& symbol) const { return orders_.value(symbol.toUpper()); }
-    PaperPosition positionFor(const QString& symbol) const { return positions_.value(symbol.toUpper()); }
-    // The last print the book saw for the symbol; 0 when none.
-    double lastPrice(const QString& symbol) const { return lastPrices_.value(symbol.toUpper()); }
 
-    // Replaces the whole position table, as a restart restores it.
-    void restoreState(const QHash<QString, PaperPosition>& positions);
-    // Loads the saved book of the key ("paper", "options"). Nothing is saved yet, so the
-    // book stays as it is and says so through `stateRejected`.
+    void setHedgingAllowed(bool allowed);
+    bool hedgingAllowed() const { return hedgingAllowed_; }
+
+    // Loads the saved book of the key ("paper", "options"). The state file is not built
+    // yet: the book stays as it is and nothing is emitted.
     void restoreState(const QString& key);
 
-    const std::vector<Print>& recentPrints() const { return prints_; }
+    // True when a print of `printSymbol` belongs to the book or position kept under
+    // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
+    static bool printMatchesSymbol(const QString& bookSymbol, const QString& printSymbol);
 
-    // -- hedging --
-    // Hedging keeps every entry with its own bracket; off (the default) fills net against the
-    // position and a flat position takes its protective orders with it. The owner sets it
-    // from its settings: it is not part of the saved book.
-    bool hedgingAllowed() const { return hedgingAllowed_; }
-    void setHedgingAllowed(bool allowed);
-    // (end of hedging)
-
-public slots:
-    // One print: resting orders of the symbol that it reaches fill at once. The side is not
-    // used; with `queueModel` a limit needs a print through its price, not just at it.
-    void onReplayTrade(const QString& symbol, double price, double size, bool isBuy, bool queueModel = false);
+    // Replay sets it: limit orders then wait for their queue at their price.
+    bool queueAwareLimits = false;
 
 signals:
-    void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
-    void bracketArmed(const QString& symbol, double stopPx, double targetPx);
     void orderBookChanged(const QString& symbol);
+    void filled(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
     void positionChanged(const QString& symbol);
-    // -- hedging --
     void hedgingChanged(bool allowed);
-    // (end of hedging)
-    void stateRestored(const QString& key);
-    void stateRejected(const QString& key, const QString& reason);
+    void bracketArmed(const QString& symbol, double stopPx, double targetPx);
+    void stateRestored(const QStringList& symbols);
+    void stateRejected(const QString& reason);
+
+public slots:
+    void onLiveTrade(const QString& symbol, double price);
+    void onReplayTrade(const QString& symbol, double price, double size, bool isBuy);
 
 private:
-    // A bracket given in ticks, turned into prices at the entry's fill.
-    struct TickBracket {
-        int targetTicks = 0;
-        int stopTicks = 0;
-        int mode = 0;
-    };
+    // Books one fill into the position; the contracts that opened new exposure (the whole
+    // quantity with hedging).
+    int bookFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool child);
+    // Netting: the closing side's protection orders shrink with the position.
+    bool reduceProtection(const QString& symbol, bool wasLong, int closed, bool flatOrFlipped);
+    bool hasFreshLast(const PaperPosition& position) const;
+    PaperPosition& positionSlot(const QString& symbol);
+    uint64_t placeMarket(const QString& key, bool buy, int qty, const PaperPosition& position,
+                         const PaperBracketSpec& spec, bool bracketWanted);
+    uint64_t rest(const QString& symbol, bool buy, int qty, double price, const QString& kind, double tick);
+    QList<PaperOrder>* listHolding(uint64_t id, QString* symbol = nullptr);
+    void removeGroupIfUnused(const QString& symbol, uint64_t groupId);
 
-    PaperOrder* findOrder(int64_t orderId, QString* key = nullptr);
-    int64_t rest(const QString& key, PaperOrder order, double tick);
-    // Fills the order (already taken off the book, or never rested) and arms its bracket.
-    void fill(const QString& key, const PaperOrder& order, double price);
-    void applyToPosition(const QString& key, bool buy, int qty, double price);
-    void armBracket(const QString& key, const PaperOrder& entry, double fillPrice);
-    void addChild(const QString& key, bool buy, int qty, double price, bool stop, uint64_t group);
-    void cancelGroup(const QString& key, uint64_t group);
-    void cancelChildren(const QString& key);
-    double tickOf(int64_t orderId) const;
-    static bool reaches(const PaperOrder& order, double print, bool queueModel);
+    void processPrint(const QString& symbol, double price, double size, bool queueModel);
+    void armBracket(const QString& symbol, bool buy, int qty, double entry, const PaperBracketSpec& spec);
+    void onBracketChildFilled(const QString& symbol, const PaperOrder& order);
+    static bool triggers(PaperOrder& order, double price, double size, bool queueModel);
+
+    // The book and position keys that a print symbol matches, cached per print symbol.
+    struct SymbolMatches {
+        QStringList books;
+        QStringList positions;
+    };
+    SymbolMatches symbolMatches(const QString& printSymbol);
+    // Must run whenever the key sets change other than by additions (a restore).
+    void invalidateSymbolMatches();
+
+    // Writes the book to its state file; nothing while no state path is set.
+    void saveState();
 
     QHash<QString, QList<PaperOrder>> orders_;
     QHash<QString, PaperPosition> positions_;
-    QHash<QString, double> lastPrices_;
-    QHash<int64_t, double> ticks_;
-    QHash<int64_t, TickBracket> tickBrackets_;
-    std::vector<Print> prints_;
-    PaperOrder lastPlaced_;
-    int64_t nextOrderId_ = 1;
+    QHash<uint64_t, PaperBracketSpec> pendingBrackets_;
+    QHash<uint64_t, PaperBracketGroup> groups_;
+    uint64_t nextId_ = 1;
     uint64_t nextGroupId_ = 1;
-    // -- hedging --
     bool hedgingAllowed_ = false;
-    // (end of hedging)
+    // State-file members; the file is not written yet.
+    QString statePath_;
+    QStringList restoredSymbols_;
+    QString lastRejectReason_;
+    bool restoring_ = false;
+    QHash<QString, SymbolMatches> symbolMatches_;
+    qsizetype matchedBookKeys_ = -1;
+    qsizetype matchedPositionKeys_ = -1;
 };
 
 } // namespace veltrane

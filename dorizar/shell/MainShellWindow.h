@@ -607,8 +607,6 @@ public:
     // live book, the live fill book and the positions table.
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
                        const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn);
-    // The fill time of showFillToast when set (epoch ms); unset, the wall clock.
-    std::function<int64_t()> fillClockOverride;
     // The system notification failed once this run: fills use the tray balloon from then on.
     bool fillNotificationFailed = false;
     // Whether the main window counts as in the background; unset asks the desktop shell.

@@ -157,7 +157,7 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
 
 void MainShellWindow::chartCancelOrder(quint64 orderId)
 {
-    if (!paperEngine || !paperEngine->cancelOrder(static_cast<int64_t>(orderId)))
+    if (!paperEngine || !paperEngine->cancelOrder(orderId))
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_cancel);
@@ -167,7 +167,7 @@ void MainShellWindow::chartCancelOrder(quint64 orderId)
 
 void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
 {
-    if (!paperEngine || !paperEngine->modifyOrder(static_cast<int64_t>(orderId), newPrice))
+    if (!paperEngine || !paperEngine->modifyOrder(orderId, newPrice))
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_submit);

@@ -121,9 +121,9 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
         fee = scheduledCommission(symbol, qty, &scheduled);
         feeSource = scheduled ? 2 : 0;
     }
-    const int64_t timeMs = fillClockOverride ? fillClockOverride() : QDateTime::currentMSecsSinceEpoch();
-    TradeStore::instance().recordFill(symbol, side, qty, price, fee, orderId, intentPrice, bookName, timeMs, QString(),
-                                      QString(), feeSource, QString());
+    // The fill time comes from the depth clock, which tests pin.
+    TradeStore::instance().recordFill(symbol, side, qty, price, fee, orderId, intentPrice, bookName, feeSource,
+                                      QString());
 
     const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {
@@ -176,8 +176,8 @@ void MainShellWindow::onPaperFilled(const QString& symbol, bool buy, int qty, do
 
     const double tick = futuresTickSize(symbol);
     const PaperPosition pos = paperEngine ? paperEngine->positionFor(symbol.toUpper()) : PaperPosition{};
-    const double delta = pos.realizedPnl - lastRealizedBySymbol().value(symbol);
-    lastRealizedBySymbol().insert(symbol, pos.realizedPnl);
+    const double delta = pos.realized - lastRealizedBySymbol().value(symbol);
+    lastRealizedBySymbol().insert(symbol, pos.realized);
     const double ticksPerContract = qty > 0 && tick > 0 ? delta / qty / tick : 0.0;
     const bool flat = pos.qty == 0;
 

@@ -222,10 +222,10 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 {
     // A market order's bracket is set from the fill later; a priced one knows its legs now.
     const double entry = market ? 0.0 : price;
-    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(
+    const uint64_t restingId = ensurePaperEngine()->placeTicketOrder(
         symbol, buy, qty, entry, market, false, bracketPrice(entry, buy, tpTicks, tick, true),
         bracketPrice(entry, buy, slTicks, tick, false), tick);
-    if (!placed)
+    if (!paperOrderTaken(restingId, symbol, qty, market))
         return;
     lastLadderMultiTargetMode = std::clamp(multiTargetMode, 0, 2);
     SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
@@ -235,10 +235,10 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
                                         int slTicks, double tick)
 {
-    const PaperOrder* placed = ensurePaperEngine()->placeTicketOrder(
+    const uint64_t restingId = ensurePaperEngine()->placeTicketOrder(
         symbol, buy, qty, stopPrice, false, true, bracketPrice(stopPrice, buy, tpTicks, tick, true),
         bracketPrice(stopPrice, buy, slTicks, tick, false), tick);
-    if (placed)
+    if (restingId != 0)
         SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
                                            QStringLiteral("%1 %2 STP").arg(buy ? "BUY" : "SELL").arg(qty),
                                            lastQuote(symbol));
@@ -256,7 +256,7 @@ void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, do
 
 void MainShellWindow::onLadderOrderCancelled(qint64 orderId)
 {
-    if (paperEngine && paperEngine->cancelOrder(orderId))
+    if (paperEngine && orderId > 0 && paperEngine->cancelOrder(uint64_t(orderId)))
         SessionRecorder::instance().record(QStringLiteral("order_cancel"), QString(), QString::number(orderId), {});
 }
 

@@ -388,7 +388,7 @@ void MainShellWindow::onChainMidsRefreshed()
     for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
         const double mid = strategyBuilderWindow->liveChainMid(symbol);
         if (mid > 0)
-            optionsPaperEngine->onReplayTrade(symbol, mid, 0.0, false);
+            optionsPaperEngine->onLiveTrade(symbol, mid);
     }
 }
 

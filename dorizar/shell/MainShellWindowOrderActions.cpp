@@ -363,11 +363,11 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
     if (!isBuy)
         logFormat(LogLevel::Warn, "Options combo leg REFUSED: unknown side {} for {}", side.toStdString(),
                   symbol.toStdString());
-    const PaperOrder* placed =
+    const uint64_t restingId =
         isBuy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
                                                              kOptionTick)
-              : nullptr;
-    if (!placed) {
+              : 0;
+    if (restingId == 0) {
         showStatus(*this, tr8(hideTradeModeLabels() ? kLegRejected : kPaperLegRejected).arg(symbol), kScaleMs);
         return false;
     }

@@ -36,7 +36,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
             tradeBus, &TradeBus::tradesReceived, engine,
             [engine](const QList<TradeTick>& batch) {
                 for (const TradeTick& print : batch)
-                    engine->onReplayTrade(print.symbol, print.price, 0.0, false, false);
+                    engine->onLiveTrade(print.symbol, print.price);
             },
             Qt::QueuedConnection);
     connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperFilled);

@@ -110,7 +110,7 @@ int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book)
     for (const QString& symbol : book->activeSymbols()) {
         const int pos = book->positionFor(symbol.toUpper()).qty;
         for (const PaperOrder& order : book->ordersFor(symbol)) {
-            if (order.bracketChild)
+            if (order.child)
                 continue;
             if ((pos >= 0) == order.buy && book->cancelOrder(order.id))
                 ++cancelled;

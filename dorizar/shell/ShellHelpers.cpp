@@ -27,6 +27,11 @@ bool devModeFromEnvironment()
     return qEnvironmentVariableIsSet("VELTRANE_DEV");
 }
 
+bool paperOrderTaken(uint64_t restingId, const QString& symbol, int qty, bool market)
+{
+    return restingId != 0 || (market && !symbol.trimmed().isEmpty() && qty >= 1);
+}
+
 QString dockTitleWithSymbol(const QString& title, const QString& symbol)
 {
     const QString trimmed = symbol.trimmed();

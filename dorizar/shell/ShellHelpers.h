@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class QMainWindow;
 class QWidget;
 
@@ -35,6 +37,11 @@ QString dockTitleWithSymbol(const QString& title, const QString& symbol);
 // Re-applies the style sheet each widget of the tree was authored with (in the dark
 // colours), adapted to the current theme; a widget without a sheet is left alone.
 void retintWidgetTree(QWidget* root);
+
+// Whether the paper book took an order: it rests under a non-zero id, or it was a market
+// order that filled at once (id 0), which the book refuses only for an empty symbol or a
+// quantity below 1.
+bool paperOrderTaken(uint64_t restingId, const QString& symbol, int qty, bool market);
 
 // A transient message on the window's status line.
 void showStatus(QMainWindow& window, const QString& text, int ms);

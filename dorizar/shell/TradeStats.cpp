@@ -46,7 +46,7 @@ SymbolSessionStats tradeStatsFor(const SessionStatsRequest& request)
 
     TradeFilter filter;
     filter.symbol = request.symbol;
-    filter.excludedFillSource = request.excludedFillSource;
+    filter.excludeFillSource = request.excludedFillSource;
     filter.includeOpen = false;
     QList<JournalTrade> trades = TradeStore::instance().trades(filter);
     trades.removeIf([&](const JournalTrade& trade) {

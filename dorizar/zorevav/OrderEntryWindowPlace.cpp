@@ -149,8 +149,8 @@ QList<int> OrderEntryWindow::entryClipSizes(const QString& symbol)
 {
     TradeFilter filter;
     filter.symbol = symbol;
-    filter.excludedAccount = QString::fromLatin1(kDrillAccount);
-    filter.excludedFillSource = QString::fromLatin1(kSyntheticFillSource);
+    filter.excludeAccount = QString::fromLatin1(kDrillAccount);
+    filter.excludeFillSource = QString::fromLatin1(kSyntheticFillSource);
     filter.includeOpen = true;
 
     QList<int> clips;

@@ -14,7 +14,7 @@ using namespace veltrane::testing_support;
 
 namespace {
 
-PaperOrder order(int64_t id, bool buy, double price, bool bracketChild = false)
+PaperOrder order(uint64_t id, bool buy, double price, bool child = false)
 {
     PaperOrder o;
     o.id = id;
@@ -22,7 +22,7 @@ PaperOrder order(int64_t id, bool buy, double price, bool bracketChild = false)
     o.buy = buy;
     o.qty = 1;
     o.price = price;
-    o.bracketChild = bracketChild;
+    o.child = child;
     return o;
 }
 

@@ -148,11 +148,14 @@ TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracke
     EXPECT_DOUBLE_EQ(order.price, c.expectedPrice);
     EXPECT_EQ(order.qty, 3);
     EXPECT_TRUE(order.buy);
-    EXPECT_EQ(order.stop, c.stop);
-    EXPECT_DOUBLE_EQ(order.takeProfit, c.expectedPrice + 25 * c.expectedTick);
-    EXPECT_DOUBLE_EQ(order.stopLoss, c.expectedPrice - 15 * c.expectedTick);
+    EXPECT_EQ(order.kind, c.stop ? QStringLiteral("STP") : QStringLiteral("LMT"));
     EXPECT_EQ(shell->lastLadderMultiTargetMode, c.stop ? 0 : 2) << "a limit takes the ladder's multi-target mode";
     EXPECT_TRUE(toasts.isEmpty());
+
+    // The ladder's bracket, on the ladder's tick, arms when the entry fills.
+    const QList<PaperOrder> protection = testing_support::protectionAfterFill(*shell->paperEngine, ladder->symbol());
+    EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), c.expectedPrice + 25 * c.expectedTick);
+    EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), c.expectedPrice - 15 * c.expectedTick);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +193,8 @@ TEST_F(ChartHandlersTest, CancelFromTheChartNeedsAKnownPaperOrder)
     EXPECT_EQ(shell->paperEngine, nullptr) << "a cancel never creates the paper engine";
 
     PaperZorevavEngine* engine = shell->ensurePaperEngine();
-    const int64_t id = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 0, 0, 0.25)->id;
+    const uint64_t id = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 0, 0, 0.25);
+    ASSERT_NE(id, 0u);
     emit chart->cancelOrderRequested(quint64(id + 100));
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
     EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
@@ -219,8 +223,10 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
 {
     const MoveCase& c = GetParam();
     PaperZorevavEngine* engine = shell->ensurePaperEngine();
-    const int64_t id =
-        engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, c.marketOrder, false, 0, 0, 0.25)->id;
+    // The symbol's first order has no last price to fill against, so a market order rests too.
+    const uint64_t id =
+        engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, c.marketOrder, false, 0, 0, 0.25);
+    ASSERT_NE(id, 0u);
 
     emit chart->modifyOrderRequested(quint64(c.knownId ? id : id + 100), c.newPrice);
 

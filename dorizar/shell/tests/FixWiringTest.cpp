@@ -188,7 +188,7 @@ TEST_F(FixWiringTest, PartialFillIsJournaledUnderTheLiveBookWithTheAskedPrice)
     const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
     ASSERT_EQ(trades.size(), 1);
     EXPECT_EQ(trades[0].symbol, QStringLiteral("ESZ5"));
-    EXPECT_TRUE(trades[0].book == QLatin1String("LIVE") || trades[0].account == QLatin1String("LIVE"));
+    EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
 }
 
 TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSnapshotReloads)

@@ -133,8 +133,9 @@ TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
     EXPECT_TRUE(letterA->workingOrders().isEmpty()) << "a ladder on A never shows AAPL's orders";
     EXPECT_EQ(main->workingOrders().size(), 1);
 
-    engine->restoreState({{QStringLiteral("ES"), PaperPosition{3, 5001.0, 5002.0, 0, 0}},
-                          {QStringLiteral("AAPL"), PaperPosition{10, 200.0, 201.0, 0, 0}}});
+    testing_support::holdPaperPosition(*engine, QStringLiteral("ES"), 3, 5001.0);
+    // Above the resting AAPL buy, so the print fills only the new order.
+    testing_support::holdPaperPosition(*engine, QStringLiteral("AAPL"), 10, 201.0);
     EXPECT_EQ(main->paperPosition().qty, 3);
     EXPECT_EQ(letterA->paperPosition().qty, 0);
 
@@ -154,10 +155,9 @@ TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog
     emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1);
     const QList<PaperOrder> orders = shell->paperEngine->ordersFor(QStringLiteral("ES"));
     ASSERT_EQ(orders.size(), 1);
-    EXPECT_DOUBLE_EQ(orders.first().takeProfit, 5002.0);
-    EXPECT_DOUBLE_EQ(orders.first().stopLoss, 4999.0);
+    EXPECT_DOUBLE_EQ(orders.first().price, 5000.0);
 
-    emit ladder->cancelOrderRequested(orders.first().id);
+    emit ladder->cancelOrderRequested(qint64(orders.first().id));
     EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty());
 
     emit ladder->tradeQtyChanged(3);
@@ -167,6 +167,12 @@ TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog
         types << event.type;
     EXPECT_EQ(types, (QStringList{"order_submit", "order_cancel", "qty_change", "arm"}));
     EXPECT_EQ(SessionRecorder::instance().events()[2].detail, QStringLiteral("qty 3"));
+
+    // The click's bracket of 8 and 4 ticks arms when the entry fills.
+    emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1);
+    const QList<PaperOrder> protection = testing_support::protectionAfterFill(*shell->paperEngine, QStringLiteral("ES"));
+    EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), 5002.0);
+    EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), 4999.0);
 }
 
 TEST_F(LadderAndChartDocksTest, ChartFollowsThePaperBookOfItsContract)
@@ -177,9 +183,9 @@ TEST_F(LadderAndChartDocksTest, ChartFollowsThePaperBookOfItsContract)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     PaperZorevavEngine* engine = shell->ensurePaperEngine();
 
-    engine->restoreState({{QStringLiteral("ESZ5"), PaperPosition{2, 5000.0, 5001.0, 0, 0}}});
+    testing_support::holdPaperPosition(*engine, QStringLiteral("ESZ5"), 2, 5000.0);
     EXPECT_EQ(chart->paperPosition().qty, 2);
-    engine->restoreState({{QStringLiteral("NQ"), PaperPosition{5, 18000.0, 18001.0, 0, 0}}});
+    testing_support::holdPaperPosition(*engine, QStringLiteral("NQ"), 5, 18000.0);
     EXPECT_EQ(chart->paperPosition().qty, 2) << "another market leaves the chart alone";
 }
 

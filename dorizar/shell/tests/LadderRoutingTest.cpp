@@ -4,6 +4,7 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
@@ -24,6 +25,12 @@ namespace {
 
 class LadderRoutingTest : public testing_support::SkippedStartupShellFixture {
 protected:
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        SkippedStartupShellFixture::TearDown();
+    }
+
     // Forgets what earlier requests left behind; the mode starts outside 0..2 so that
     // "not heard" and "heard as 0" differ.
     void forgetHeard()
@@ -32,7 +39,10 @@ protected:
         shell->ladderFlattenRequests.clear();
         shell->ladderOrderMoves.clear();
         shell->paperHedgingToggleRequests = 0;
-        shell->paperEngine->cancelOrdersFor(QStringLiteral("ES"));
+        // Orders and any position a fill left go, and the clock moves past the freshness of
+        // the last price, so the next market order rests.
+        shell->paperEngine->flattenAtLast(QStringLiteral("ES"), 0.25);
+        setDepthClockMs(depthClockMs() + 60'000);
         shell->statusBar()->clearMessage();
         SessionRecorder::instance().begin(0, QString());
     }
@@ -70,10 +80,11 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              EXPECT_TRUE(order.buy);
              EXPECT_EQ(order.qty, 2);
              EXPECT_DOUBLE_EQ(order.price, 5000.0);
-             EXPECT_FALSE(order.stop);
-             EXPECT_DOUBLE_EQ(order.takeProfit, 5002.0);
-             EXPECT_DOUBLE_EQ(order.stopLoss, 4999.0);
+             EXPECT_EQ(order.kind, QStringLiteral("LMT"));
              EXPECT_EQ(shell->lastLadderMultiTargetMode, 1);
+             const QList<PaperOrder> protection = testing_support::protectionAfterFill(*engine, QStringLiteral("ES"));
+             EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), 5002.0);
+             EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), 4999.0);
          }},
         {"MarketOrderGoesOutAtMarketWithAModeAboveTwoClamped",
          [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), false, 3, 8, 4, 0.25, 5); },
@@ -95,18 +106,20 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
          [&] {
              ASSERT_EQ(esOrders().size(), 1);
              const PaperOrder order = esOrders().first();
-             EXPECT_TRUE(order.stop);
+             EXPECT_EQ(order.kind, QStringLiteral("STP"));
              EXPECT_DOUBLE_EQ(order.price, 5010.0);
-             EXPECT_DOUBLE_EQ(order.takeProfit, 5012.0);
-             EXPECT_DOUBLE_EQ(order.stopLoss, 5009.0);
              EXPECT_EQ(shell->lastLadderMultiTargetMode, -1) << "the stop route carries no mode";
+             const QList<PaperOrder> protection = testing_support::protectionAfterFill(*engine, QStringLiteral("ES"));
+             EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), 5012.0);
+             EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), 5009.0);
          }},
         {"CancelTakesTheOrderOffTheBook",
          [&] {
-             const int64_t id =
-                 engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25)->id;
+             const uint64_t id =
+                 engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
+             ASSERT_NE(id, 0u);
              SessionRecorder::instance().begin(0, QString());
-             emit ladder->cancelOrderRequested(id);
+             emit ladder->cancelOrderRequested(qint64(id));
          },
          [&] {
              EXPECT_TRUE(esOrders().isEmpty());

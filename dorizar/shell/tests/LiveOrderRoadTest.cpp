@@ -87,7 +87,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     filter.includeOpen = true;
     const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
     ASSERT_EQ(trades.size(), 1);
-    EXPECT_TRUE(trades[0].book == QLatin1String("LIVE") || trades[0].account == QLatin1String("LIVE"));
+    EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
     EXPECT_EQ(row()->status, OrdersModel::Partial);
 
     const int calloutsBefore = int(SquawkEngine::instance().tradeCallouts().size());

@@ -595,16 +595,20 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     }
     EXPECT_EQ(shell->paperEngine, nullptr) << "legs never touch the futures book";
 
-    // The mid arrives after the legs rest: the paper book fills a leg its mid touches.
+    // The mid arrives after the legs rest: the paper book fills a leg its mid touches (the
+    // sell at 4.30), not the buy it is above.
     builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
-    const auto prints = [this] { return shell->optionsPaperEngine->recentPrints().size(); };
-    const std::size_t before = prints();
+    const auto leg = [this] { return shell->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
     emit builder->chainMidsRefreshed();
-    ASSERT_EQ(prints(), before + 1);
-    EXPECT_EQ(shell->optionsPaperEngine->recentPrints().back().price, 4.35);
+    EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
+    EXPECT_EQ(leg().qty, -1);
+    EXPECT_DOUBLE_EQ(leg().last, 4.3) << "the fill at the leg's limit is the last price";
     builder->chainMids.clear();
     emit builder->chainMidsRefreshed();
-    EXPECT_EQ(prints(), before + 1) << "no fresh mid, no print";
+    EXPECT_DOUBLE_EQ(leg().last, 4.3) << "no fresh mid, no print";
+    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
+    emit builder->chainMidsRefreshed();
+    EXPECT_DOUBLE_EQ(leg().last, 4.35) << "a fresh mid marks the leg";
 }
 
 TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsTimerOnlyWhileVisible)

@@ -4,6 +4,7 @@
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
@@ -27,6 +28,8 @@
 
 namespace veltrane {
 namespace {
+
+constexpr int64_t kPaperClockMs = 1'790'000'000'000;
 
 // A FIX acceptor that answers the Logon and keeps every frame it is sent.
 class LogonAnsweringAcceptor : public QObject {
@@ -105,11 +108,14 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         SnapshotStore::instance().clear();
+        // A paper last price stays fresh for the whole test.
+        setDepthClockMs(kPaperClockMs);
         prepareShell();
     }
 
     void TearDown() override
     {
+        setDepthClockMs(0);
         ToastManager::instance().setRecorder({});
         SnapshotStore::instance().clear();
         SkippedStartupShellFixture::TearDown();
@@ -170,12 +176,15 @@ protected:
         return row ? row->status : 0xff;
     }
 
-    // A paper position made as a trader makes one: a market order against a known last price.
+    // A paper position made as a trader makes one, and a fresh last price, so that later
+    // market orders fill at once.
     static void holdPaper(PaperZorevavEngine* book, const char* symbol, int qty, double last = 5000.0)
     {
-        book->onReplayTrade(QString::fromLatin1(symbol), last, 1.0, true, false);
-        if (qty != 0)
-            book->placeOrder(QString::fromLatin1(symbol), qty > 0, std::abs(qty), 0.0, true, 0, 0, 0.25, 0);
+        const QString key = QString::fromLatin1(symbol);
+        if (qty == 0)
+            testing_support::givePaperLast(*book, key, last);
+        else
+            testing_support::holdPaperPosition(*book, key, qty, last);
     }
 
     QStringList toasts;
@@ -553,9 +562,9 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
         for (const auto& [symbol, qty] : c.positions)
             holdPaper(book, symbol, qty);
         for (const char* symbol : c.restingOnly) {
-            book->onReplayTrade(QString::fromLatin1(symbol), 100.0, 1.0, true, false);
+            book->onLiveTrade(QString::fromLatin1(symbol), 100.0);
             ASSERT_NE(book->placeTicketOrder(QString::fromLatin1(symbol), true, 1, 90.0, false, false, 0.0, 0.0, 0.25),
-                      nullptr);
+                      0u);
         }
         if (c.optionsPosition)
             holdPaper(shell->ensureOptionsPaperEngine(), "SPY_CALL_500", 1, 4.0);

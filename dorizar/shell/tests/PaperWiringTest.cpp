@@ -4,8 +4,10 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPrefs.h"
@@ -22,11 +24,15 @@
 namespace veltrane {
 namespace {
 
+constexpr int64_t kPaperClockMs = 1'790'000'000'000;
+
 class PaperWiringTest : public testing_support::SkippedStartupShellFixture {
 protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
+        // Last prices stay fresh for the whole test.
+        setDepthClockMs(kPaperClockMs);
         TradeStore::instance().clearTradesForTests();
         SoundEngine::instance().clearPlayed();
         SquawkEngine::instance().clearCallouts();
@@ -41,14 +47,15 @@ protected:
     {
         ToastManager::instance().setRecorder({});
         TradeStore::instance().clearTradesForTests();
+        setDepthClockMs(0);
         SkippedStartupShellFixture::TearDown();
     }
 
-    // A paper book with a last print of ES at 5000, so market orders fill at once.
+    // A paper book with a fresh last print of ES at 5000, so market orders fill at once.
     PaperZorevavEngine* bookWithPrint()
     {
         PaperZorevavEngine* book = shell->ensurePaperEngine();
-        book->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+        testing_support::givePaperLast(*book, QStringLiteral("ES"), 5000.0);
         return book;
     }
 
@@ -59,8 +66,9 @@ TEST_F(PaperWiringTest, TheBookIsMadeOnceAndWiredOnce)
 {
     PaperZorevavEngine* first = shell->ensurePaperEngine();
     EXPECT_EQ(shell->ensurePaperEngine(), first);
-    first->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+    // The symbol's first market order rests until the next print fills it.
     first->placeOrder(QStringLiteral("ES"), true, 1, 0, true, 0, 0, 0.25, 0);
+    first->onLiveTrade(QStringLiteral("ES"), 5000.0);
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
     EXPECT_EQ(toasts.size(), 1);
 }
@@ -102,7 +110,7 @@ TEST_F(PaperWiringTest, AFlatteningFillSpeaksTheResultInTicksPerContract)
     // Long 2 at 5000.125; sell 2 at 5000.625: 1.0 point in total, 2 ticks a contract.
     book->placeOrder(QStringLiteral("ES"), true, 2, 0, true, 0, 0, 0.25, 0);
     SquawkEngine::instance().clearCallouts();
-    book->onReplayTrade(QStringLiteral("ES"), 5000.75, 1, true);
+    book->onLiveTrade(QStringLiteral("ES"), 5000.75);
     book->placeOrder(QStringLiteral("ES"), false, 2, 0, true, 0, 0, 0.25, 0);
     const QList<SquawkEngine::TradeCallout> calls = SquawkEngine::instance().tradeCallouts();
     ASSERT_EQ(calls.size(), 1);
@@ -121,6 +129,25 @@ TEST_F(PaperWiringTest, AFillThatLeavesAPositionSpeaksTheRemainingSizeAtTheAvera
     EXPECT_EQ(call.qty, 2);
     EXPECT_DOUBLE_EQ(call.price, 5000.125);
     EXPECT_DOUBLE_EQ(call.tick, 0.25);
+}
+
+TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
+{
+    PaperZorevavEngine* book = bookWithPrint();
+
+    EXPECT_TRUE(shell->routeTicketToPaper(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 0, 0,
+                                          QStringLiteral("MARKET"), 0, 0));
+    EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 1);
+    EXPECT_FALSE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
+        << shell->statusBar()->currentMessage().toStdString();
+
+    SessionRecorder::instance().begin(0, QString());
+    shell->onLadderMarketOrder(QStringLiteral("ES"), true, 1, 0.0, true, 0, 0, 0.25, 0);
+    EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 2);
+    QStringList types;
+    for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
+        types << event.type;
+    EXPECT_EQ(types, (QStringList{"fill", "order_submit"})) << "the ladder's order is logged as taken";
 }
 
 TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLadders)
@@ -159,7 +186,7 @@ TEST_F(PaperWiringTest, BracketLegsGiveTheJournalItsPlannedStopAndTarget)
 {
     PaperZorevavEngine* book = shell->ensurePaperEngine();
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 5010.0, 4995.0, 0.25);
-    book->onReplayTrade(QStringLiteral("ES"), 5000.0, 1, true);
+    book->onLiveTrade(QStringLiteral("ES"), 5000.0);
     const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
     EXPECT_DOUBLE_EQ(trip.plannedStop, 4995.0);
     EXPECT_DOUBLE_EQ(trip.plannedTarget, 5010.0);

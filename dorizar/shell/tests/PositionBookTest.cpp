@@ -2,6 +2,7 @@
 
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/WinShell.h"
 #include "shell/PositionBook.h"
@@ -143,6 +144,7 @@ protected:
     {
         WinShell::instance().setToastSender({});
         setTradeDayClock({});
+        setDepthClockMs(0);
         TradeStore::instance().clearTradesForTests();
         SkippedStartupShellFixture::TearDown();
     }
@@ -182,7 +184,14 @@ TEST_F(PositionBookShellTest, PaperAndSimFillsNeverReachTheLiveBook)
     for (const char* book : {"PAPER", "paper", "SIM", "Sim-2"})
         shell->showFillToast(QStringLiteral("ES"), true, 1, 5000.0, 0, QString(), 0, QString::fromLatin1(book), false);
     EXPECT_TRUE(shell->liveFillBook.isEmpty());
-    EXPECT_EQ(TradeStore::instance().trades(TradeFilter{}).size(), 4);
+    // Every fill is journaled; an account is one trip key whatever its case, so "PAPER" and
+    // "paper" share a trip.
+    const QList<JournalTrade> trips = TradeStore::instance().trades(TradeFilter{});
+    EXPECT_EQ(trips.size(), 3);
+    qsizetype fills = 0;
+    for (const JournalTrade& trip : trips)
+        fills += trip.entryFills.size();
+    EXPECT_EQ(fills, 4);
 }
 
 TEST_F(PositionBookShellTest, TheLiveBookSurvivesARestart)
@@ -274,7 +283,7 @@ TEST_F(PositionBookShellTest, CommissionComesFromTheOverrideOrTheSchedule)
 TEST_F(PositionBookShellTest, NetQuantitySumsPaperOptionsPaperAndLive)
 {
     PaperZorevavEngine* paper = shell->ensurePaperEngine();
-    paper->restoreState({{QStringLiteral("ES"), PaperPosition{1, 5000.0, 5000.0, 0, 0}}});
+    testing_support::holdPaperPosition(*paper, QStringLiteral("ES"), 1, 5000.0);
     shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{-3, 5000.0});
     EXPECT_EQ(shell->netPositionQty(QStringLiteral("es")), -2);
     EXPECT_EQ(shell->netPositionQty(QStringLiteral("NQ")), 0);
@@ -333,14 +342,14 @@ TEST_F(PositionBookShellTest, TodaysSimResultCountsOnlySimulatedTradesClosedThis
     setTradeDayClock([now] { return now; });
     const int64_t yesterday = newYork(2026, 8, 6, 17, 0).toMSecsSinceEpoch();
     const int64_t today = newYork(2026, 8, 6, 19, 0).toMSecsSinceEpoch();
-    int64_t clock = yesterday;
-    shell->fillClockOverride = [&clock] { return clock; };
+    // Fills take their time from the depth clock.
+    setDepthClockMs(yesterday);
     const auto trip = [&](const char* book, double exit) {
         shell->showFillToast(QStringLiteral("ES"), true, 1, 5000.0, 0, QString(), 0, QString::fromLatin1(book), false);
         shell->showFillToast(QStringLiteral("ES"), false, 1, exit, 0, QString(), 0, QString::fromLatin1(book), false);
     };
     trip("PAPER", 5001.0);  // closed before the trade day began
-    clock = today;
+    setDepthClockMs(today);
     trip("PAPER", 4990.0);  // -500
     trip("SIM", 5002.0);    // +100
     trip("LIVE", 4900.0);   // a live loss is not a simulated one
@@ -351,7 +360,7 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
 {
     const int64_t now = newYork(2026, 8, 7, 12, 0).toMSecsSinceEpoch();
     setTradeDayClock([now] { return now; });
-    shell->fillClockOverride = [now] { return now; };
+    setDepthClockMs(now);
     shell->showFillToast(QStringLiteral("ES"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
     shell->showFillToast(QStringLiteral("ES"), false, 2, 5001.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
     shell->liveFillBook.insert(QStringLiteral("ES"), LiveBookEntry{1, 5000.0, 25.0, true, false});

@@ -29,12 +29,10 @@ protected:
         SkippedStartupShellFixture::TearDown();
     }
 
-    // A paper position made the way a trader makes one: a market order against a known last price.
+    // A paper position made the way a trader makes one: a market order filled by the next print.
     void holdPaper(const char* symbol, int qty)
     {
-        PaperZorevavEngine* book = shell->ensurePaperEngine();
-        book->onReplayTrade(QString::fromLatin1(symbol), 5000.0, 1.0, true, false);
-        ASSERT_NE(book->placeOrder(QString::fromLatin1(symbol), qty > 0, std::abs(qty), 0.0, true, 0, 0, 0.25, 0), 0);
+        testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QString::fromLatin1(symbol), qty, 5000.0);
         ASSERT_EQ(shell->netPositionQty(QString::fromLatin1(symbol)), qty);
     }
 

@@ -7,7 +7,10 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "paper/PaperZorevavEngine.h"
 #include "shell/MainShellWindow.h"
+
+#include "journal/tests/JournalTestSupport.h"
 
 #include "IsolatedHomeFixture.h"
 
@@ -16,6 +19,7 @@
 #include <QEvent>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -44,6 +48,13 @@ protected:
         // instead of waiting on a name lookup that may still run when the process exits.
         if (qEnvironmentVariableIsEmpty("VELTRANE_BACKEND_URL"))
             qputenv("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        // The journal opens once per process, in a folder that outlives this test's home.
+        journalTestDb();
     }
 };
 
@@ -153,6 +164,49 @@ inline void setLadderArmed(DomV2Window& ladder, bool armed)
 {
     if (ladder.isArmed() != armed)
         ladder.toggleArmedFromChip();
+}
+
+// A paper position made as a trader makes one: a market order that the next print fills
+// at `price` (or that fills at once against a fresh last). A print alone makes no position.
+inline void holdPaperPosition(PaperZorevavEngine& book, const QString& symbol, int qty, double price)
+{
+    if (qty != 0 && book.placeOrder(symbol, qty > 0, std::abs(qty), 0.0, true, 0, 0, 0.25, 0) != 0)
+        book.onLiveTrade(symbol, price);
+}
+
+// The book knows the symbol and a fresh last price but holds no position: a resting order,
+// cancelled again, makes the symbol known, since a print alone never does.
+inline void givePaperLast(PaperZorevavEngine& book, const QString& symbol, double price)
+{
+    book.cancelOrder(book.placeOrder(symbol, true, 1, price / 2, false, 0, 0, 0.25, 0));
+    book.onLiveTrade(symbol, price);
+}
+
+// A resting entry keeps its bracket inside the book until it fills: one print at the first
+// resting order's price fills it, and the protection orders that it armed are returned.
+inline QList<PaperOrder> protectionAfterFill(PaperZorevavEngine& book, const QString& symbol)
+{
+    const QList<PaperOrder> resting = book.ordersFor(symbol);
+    if (resting.isEmpty())
+        return {};
+    book.onLiveTrade(symbol, resting.first().price);
+    QList<PaperOrder> protection;
+    for (const PaperOrder& order : book.ordersFor(symbol)) {
+        if (order.child)
+            protection.append(order);
+    }
+    return protection;
+}
+
+// The price of the first protection order of the kind ("LMT" a target, "STP" the stop); 0
+// when there is none.
+inline double protectionPrice(const QList<PaperOrder>& protection, const char* kind)
+{
+    for (const PaperOrder& order : protection) {
+        if (order.kind == QLatin1String(kind))
+            return order.price;
+    }
+    return 0.0;
 }
 
 } // namespace veltrane::testing_support

@@ -391,15 +391,18 @@ TEST_F(StartupHandlersTest, GammaFailuresAskForOneRefreshAndOneSeedUntilTheSeedF
 TEST_F(StartupHandlersTest, APaperBracketPlansTheStopAndTargetOfThePaperBook)
 {
     PaperZorevavEngine* engine = shell->ensurePaperEngine();
-    const qsizetype before = TradeStore::instance().plannedStopTargets().size();
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    // The paper book's open trip: account "PAPER", no book of its own.
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
     emit engine->bracketArmed(QStringLiteral("ES"), 4990.0, 5010.0);
-    const auto& planned = TradeStore::instance().plannedStopTargets();
-    ASSERT_EQ(planned.size(), before + 1);
-    EXPECT_EQ(planned.last().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(planned.last().stop, 4990.0);
-    EXPECT_EQ(planned.last().target, 5010.0);
-    EXPECT_EQ(planned.last().account, QStringLiteral("PAPER"));
-    EXPECT_TRUE(planned.last().book.isEmpty());
+    const TradeStore::OpenTrip* trip =
+        store.openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), QStringLiteral("ES"), QString()));
+    ASSERT_NE(trip, nullptr);
+    EXPECT_EQ(trip->trade.plannedStop, 4990.0);
+    EXPECT_EQ(trip->trade.plannedTarget, 5010.0);
+    store.clearTradesForTests();
 }
 
 QStringList capturedInfo;

@@ -2,6 +2,7 @@
 
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
@@ -39,6 +40,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int64_t kPaperClockMs = 1'790'000'000'000;
 
 OrderRow workingOrder(const char* orderId)
 {
@@ -65,6 +67,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
+        setDepthClockMs(0);
         ShellFixture::TearDown();
     }
 
@@ -288,7 +291,7 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         freshShell();
         shell->onAddOrdersPanel();
         PaperZorevavEngine* paper = shell->ensurePaperEngine();
-        ASSERT_NE(paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25), nullptr);
+        ASSERT_NE(paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25), 0u);
         shell->ordersWindow->model()->appendOrder(workingOrder("1"));
 
         emit shell->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
@@ -319,8 +322,10 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     emit shell->positionsWindow->scaleRequested(QStringLiteral("ES"), 50, false);
     EXPECT_EQ(statusLine(), QStringLiteral("No paper position backs ES — nothing sent"));
 
-    shell->ensurePaperEngine()->restoreState({{QStringLiteral("ES"), PaperPosition{2, 5000.0}}});
-    // No print yet: the closing market order rests until the tape prints.
+    setDepthClockMs(kPaperClockMs);
+    testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QStringLiteral("ES"), 2, 5000.0);
+    // No fresh print: the closing market order rests until the tape prints.
+    setDepthClockMs(kPaperClockMs + 60'000);
     emit shell->positionsWindow->scaleRequested(QStringLiteral("es"), 50, false);
     EXPECT_EQ(statusLine(), QStringLiteral("Scale CLOSE: 50 % of 1 es submitted — fills confirm on tape"));
     EXPECT_EQ(shell->paperEngine->ordersFor(QStringLiteral("ES")).size(), 1);
@@ -348,11 +353,11 @@ TEST_F(TradeDocksTest, TrailStopFollowsThePaperBookOfItsOwnSymbol)
         shell->onAddTrailStopPanel();
         TrailStopWindow* trail = shell->trailStopWindow;
         ASSERT_NE(trail, nullptr);
-        const int reevaluationsBefore = trail->reevaluations();
         const QString symbol = QString::fromUtf8(c.bookSymbol);
 
-        ASSERT_NE(shell->paperEngine->placeTicketOrder(symbol, false, 1, 4990, false, true, 0, 0, 0.25), nullptr);
-        shell->paperEngine->restoreState({{symbol, PaperPosition{-1, 5000.0}}});
+        testing_support::holdPaperPosition(*shell->paperEngine, symbol, -1, 5000.0);
+        const int reevaluationsBefore = trail->reevaluations();
+        ASSERT_NE(shell->paperEngine->placeTicketOrder(symbol, false, 1, 4990, false, true, 0, 0, 0.25), 0u);
 
         EXPECT_EQ(trail->workingOrders.size(), c.fed ? 1 : 0);
         EXPECT_EQ(trail->reevaluations(), reevaluationsBefore + (c.fed ? 1 : 0));
@@ -561,7 +566,7 @@ TEST_F(TradeDocksTest, ClosedPanelsStopTheirFeedsQuietly)
 
     deliver({print("ES", 5000, 1, true)});
     ASSERT_NE(shell->paperEngine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990, false, false, 0, 0, 0.25),
-              nullptr);
+              0u);
     shell->syncTrailStopWindow(QStringLiteral("ES"));
     shell->onTrailStopModifyRequested(1, 4991);
     EXPECT_TRUE(shell->orderflowGaugeWindow.isNull());

@@ -1,6 +1,7 @@
 #include "zorevav/OrderEntryWindow.h"
 
 #include "journal/TradeStore.h"
+#include "journal/tests/JournalTestSupport.h"
 #include "ui/Prompt.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         ensureApp();
+        testing_support::journalTestDb();
         prompt::setConfirmHookForTests([this](const QString& title, const QString& text) {
             asked.push_back({title, text});
             return answer;

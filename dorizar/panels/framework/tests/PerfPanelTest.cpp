@@ -1,11 +1,11 @@
 #include "panels/framework/PerfPanel.h"
 
+#include "ChildTestProcess.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QShowEvent>
 #include <QTimer>
 #include <QTimerEvent>
@@ -167,22 +167,8 @@ TEST(PerfPanelCacheSizeTest, RoundsHalfAwayFromZeroAndNeverBelowOnePixel)
 // again in a child process started with QT_SCALE_FACTOR=2.
 void expectPassesInChildAtRatioTwo(const char* testName)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A sharded run would hand the child only its shard of the one test it names.
-    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QLatin1String(testName)});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    testing_support::expectPassesInChild(testName, {{QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2")},
+                                                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
 }
 
 TEST(PerfPanelScaledTest, CacheHoldsDevicePixelsAtRatioTwo)

@@ -1,0 +1,240 @@
+// The journal database and store. The process-wide JournalDb opens once, so every
+// benchmark here shares one journal.db in a temporary home: call journalBenchDb() before
+// anything that opens it (TradeStore::instance included).
+#include "journal/JournalDb.h"
+
+#include "journal/tests/JournalTestSupport.h"
+
+#include "BenchQtApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using veltrane::JournalDb;
+using veltrane::JournalFill;
+using veltrane::JournalTrade;
+
+// Opens the shared benchmark journal (once) in a temporary home; aborts when it cannot.
+JournalDb& journalBenchDb()
+{
+    veltrane::bench::ensureCoreApp();
+    JournalDb& db = veltrane::testing_support::journalTestDb();
+    if (!db.isOpen())
+        std::abort();
+    return db;
+}
+
+JournalFill benchFill(int64_t ms, double price, int32_t qty)
+{
+    JournalFill f;
+    f.unixMs = ms;
+    f.price = price;
+    f.qty = qty;
+    f.fee = 1.24;
+    f.orderId = QStringLiteral("O%1").arg(ms);
+    f.feeSource = 1;
+    return f;
+}
+
+constexpr int kLoadTrades = 50'000;
+
+// Writes 50,000 closed trades with three fills each (150,000 fills) into the shared
+// journal, once; returns how many trades were written.
+int loadedJournal()
+{
+    static const int written = [] {
+        JournalDb& db = journalBenchDb();
+        int count = 0;
+        constexpr int kBatch = 5'000;
+        for (int batch = 0; batch < kLoadTrades / kBatch; ++batch) {
+            db.beginTransaction();
+            for (int i = 0; i < kBatch; ++i) {
+                const int n = batch * kBatch + i;
+                const int64_t open = 1'700'000'000'000LL + int64_t(n) * 60'000;
+                JournalTrade t;
+                t.account = QStringLiteral("PAPER");
+                t.symbol = n % 2 ? QStringLiteral("ES") : QStringLiteral("NQ");
+                t.direction = n % 3 ? 1 : -1;
+                t.entryFills = {benchFill(open, 5000.25, t.direction), benchFill(open + 1'000, 5000.5, t.direction)};
+                t.exitFills = {benchFill(open + 30'000, 5003.0, -2 * t.direction)};
+                t.qtyMax = 2;
+                t.multiplier = 50;
+                t.grossPnl = 262.5 * t.direction;
+                t.fees = 3.72;
+                t.netPnl = t.grossPnl - t.fees;
+                t.openMs = open;
+                t.closeMs = open + 30'000;
+                t.plannedStop = n % 4 ? 4998.0 : veltrane::kJournalNaN;
+                t.note = n % 10 ? QString() : QStringLiteral("reviewed");
+                t.tagIds = {1 + n % 21};
+                count += db.insertTrade(t) > 0 ? 1 : 0;
+            }
+            db.endTransaction(true);
+        }
+        return count;
+    }();
+    return written;
+}
+
+// Budget: the whole journal (50,000 trades, 150,000 fills) loads in 2 s or less.
+void BM_JournalLoadTrades(benchmark::State& state)
+{
+    const int written = loadedJournal();
+    if (written != kLoadTrades) {
+        state.SkipWithError("the benchmark journal could not be filled");
+        return;
+    }
+    JournalDb& db = journalBenchDb();
+    for (auto _ : state) {
+        const QList<JournalTrade> trades = db.loadTrades();
+        benchmark::DoNotOptimize(trades.size());
+    }
+    state.counters["trades"] = written;
+}
+BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+// ---- Round trips from fills and price marks (TradeStore) ----
+#include "journal/TradeStore.h"
+
+namespace {
+
+using veltrane::TradeStore;
+
+// The shared store on the benchmark journal, emptied of whatever an earlier benchmark left.
+TradeStore& benchStore()
+{
+    journalBenchDb();
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    return store;
+}
+
+// Budget: 100,000 fills (50,000 round trips) in 1 s or less with the close writes kept out,
+// so the cost measured is the store's own: trip keys, pricing and the closed-list inserts.
+void BM_JournalRoundTripsFromFills(benchmark::State& state)
+{
+    constexpr int kTrips = 50'000;
+    static const QString symbols[] = {QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("CLZ5"),
+                                      QStringLiteral("MES")};
+    const QString account = QStringLiteral("PAPER");
+    const QString buy = QStringLiteral("BUY");
+    const QString sell = QStringLiteral("SELL");
+    TradeStore& store = benchStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.clearTradesForTests();
+        store.setFailCloseWrites(true);
+        state.ResumeTiming();
+        int64_t ms = 1'700'000'000'000LL;
+        for (int n = 0; n < kTrips; ++n) {
+            const QString& symbol = symbols[n % 4];
+            const bool longTrip = n % 3 != 0;
+            const double entry = 5000.0 + (n % 40) * 0.25;
+            store.recordFill(symbol, longTrip ? buy : sell, 1 + n % 3, entry, 1.24, QString(), 0.0, account, ms,
+                             QString(), QString(), 1, QString());
+            store.recordFill(symbol, longTrip ? sell : buy, 1 + n % 3, entry + 1.0, 1.24, QString(), 0.0, account,
+                             ms + 30'000, QString(), QString(), 1, QString());
+            ms += 60'000;
+        }
+        benchmark::DoNotOptimize(store.closedTrades().size());
+        state.PauseTiming();
+        store.dropPendingCloses();
+        state.ResumeTiming();
+    }
+    state.counters["trips"] = kTrips;
+    state.SetItemsProcessed(state.iterations() * 2 * kTrips);
+    store.clearTradesForTests();
+}
+BENCHMARK(BM_JournalRoundTripsFromFills)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Budget: 1,000,000 marks/s or more, each walking 20 open trips of the marked symbol;
+// a mark never touches the database.
+void BM_JournalMarkPrice20OpenTrips(benchmark::State& state)
+{
+    constexpr int kOpenTrips = 20;
+    TradeStore& store = benchStore();
+    const QString symbol = QStringLiteral("ES");
+    for (int i = 0; i < kOpenTrips; ++i) {
+        store.recordFill(symbol, i % 2 ? QStringLiteral("SELL") : QStringLiteral("BUY"), 1 + i % 3, 5000.0, 1.24,
+                         QString(), 0.0, QStringLiteral("ACCT%1").arg(i), 1'700'000'000'000LL, QString(), QString(),
+                         1, QString());
+    }
+    int64_t n = 0;
+    for (auto _ : state)
+        store.markPrice(symbol, 4995.0 + double(n++ % 40) * 0.25);
+    benchmark::DoNotOptimize(store.openTrips().size());
+    state.SetItemsProcessed(n);
+    store.clearTradesForTests();
+}
+BENCHMARK(BM_JournalMarkPrice20OpenTrips);
+
+} // namespace
+
+// ---- Close writes (TradeStore into journal.db) ----
+
+namespace {
+
+// Budget: 1,000 closes/s or more (wall clock: the commit's sync is the cost), each written
+// as one WAL transaction: the trade, its two fills and the delete of the trip's checkpoint.
+void BM_JournalCloseWrites(benchmark::State& state)
+{
+    TradeStore& store = benchStore();
+    const QString symbol = QStringLiteral("CLOSEW");
+    const QString account = QStringLiteral("PAPER");
+    const QString buy = QStringLiteral("BUY");
+    const QString sell = QStringLiteral("SELL");
+    int64_t ms = 1'750'000'000'000LL;
+    for (auto _ : state) {
+        store.recordFill(symbol, buy, 2, 5000.0, 2.48, QString(), 0.0, account, ms, QString(), QString(), 1,
+                         QString());
+        store.recordFill(symbol, sell, 2, 5001.25, 2.48, QString(), 0.0, account, ms + 30'000, QString(), QString(), 1,
+                         QString());
+        ms += 60'000;
+    }
+    if (store.pendingCloseCount() > 0)
+        state.SkipWithError("a close write failed");
+    state.SetItemsProcessed(state.iterations());
+    store.clearTradesForTests();
+}
+BENCHMARK(BM_JournalCloseWrites)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Measured, no budget: 5,000 round trips written the way an import writes them, each
+// insert committing on its own (no enclosing transaction).
+void BM_JournalImportWritesAutocommit5000(benchmark::State& state)
+{
+    constexpr int kTrips = 5'000;
+    JournalDb& db = journalBenchDb();
+    int64_t ms = 1'760'000'000'000LL;
+    int failed = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kTrips; ++n) {
+            JournalTrade t;
+            t.account = QStringLiteral("IMPORT");
+            t.symbol = QStringLiteral("IMPW");
+            t.direction = 1;
+            t.entryFills = {benchFill(ms, 5000.0, 1)};
+            t.exitFills = {benchFill(ms + 30'000, 5001.0, -1)};
+            t.qtyMax = 1;
+            t.multiplier = 50;
+            t.grossPnl = 50.0;
+            t.fees = 2.48;
+            t.netPnl = t.grossPnl - t.fees;
+            t.openMs = ms;
+            t.closeMs = ms + 30'000;
+            failed += db.insertTrade(t) > 0 ? 0 : 1;
+            ms += 60'000;
+        }
+    }
+    if (failed > 0)
+        state.SkipWithError("an import-style write failed");
+    state.counters["trips"] = kTrips;
+    state.SetItemsProcessed(state.iterations() * kTrips);
+}
+BENCHMARK(BM_JournalImportWritesAutocommit5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,76 @@
+// The paper broker's hot paths.
+#include "paper/PaperZorevavEngine.h"
+
+#include "marketdata/DepthBook.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using veltrane::PaperZorevavEngine;
+
+const QString kBookSymbol = QStringLiteral("ES");
+constexpr double kTick = 0.25;
+
+// A market entry at a fresh last price that fills at once and arms an 8/8 tick bracket
+// (target 50,000 fills/s), netting on. A flatten between entries keeps the book at one
+// position and no resting orders; it costs a cancel of the two protection orders and a
+// closing fill, both inside the timed loop.
+void BM_PaperFillWithBracketArming(benchmark::State& state)
+{
+    // Pinned so the last price never goes stale during the run.
+    veltrane::setDepthClockMs(1772701622045);
+    PaperZorevavEngine engine;
+    engine.placeOrder(kBookSymbol, true, 1, 0.0, true, 0, 0, kTick, 0);
+    engine.onLiveTrade(kBookSymbol, 7500.0);
+    engine.flatten(kBookSymbol, kTick);
+
+    int64_t fills = 0;
+    for (auto _ : state) {
+        engine.placeOrder(kBookSymbol, true, 2, 0.0, true, 8, 8, kTick, 0);
+        engine.flatten(kBookSymbol, kTick);
+        ++fills;
+    }
+    benchmark::DoNotOptimize(engine.positionFor(kBookSymbol).realized);
+    if (engine.positionFor(kBookSymbol).qty != 0 || !engine.ordersFor(kBookSymbol).isEmpty())
+        state.SkipWithError("the book did not return to flat");
+    // Counts the bracketed entries only; each also pays for its closing fill.
+    state.SetItemsProcessed(fills);
+    veltrane::setDepthClockMs(0);
+}
+BENCHMARK(BM_PaperFillWithBracketArming);
+
+// A print walks every book it matches: 20 futures books of 20 resting limit orders,
+// prints of their contracts that trigger nothing (target 500,000 prints/s).
+void BM_PaperProcessPrintNothingTriggered(benchmark::State& state)
+{
+    static const char* const roots[] = {"ES", "NQ", "YM",  "RTY", "CL", "GC", "SI", "HG",  "NG",  "ZB",
+                                        "ZN", "ZF", "ZC",  "ZS",  "ZW", "6E", "6J", "6B", "MES", "MNQ"};
+    veltrane::PaperZorevavEngine engine;
+    QStringList prints;
+    QList<double> mids;
+    for (int book = 0; book < 20; ++book) {
+        const QString root = QString::fromLatin1(roots[book]);
+        const double mid = 1000.0 + 100.0 * book;
+        for (int level = 0; level < 10; ++level) {
+            engine.placeOrder(root, true, 1, mid - 5.0 - 0.25 * level, false, 8, 8, 0.25, 0);
+            engine.placeOrder(root, false, 1, mid + 5.0 + 0.25 * level, false, 8, 8, 0.25, 0);
+        }
+        prints.append(root + QStringLiteral("Z5"));
+        mids.append(mid);
+    }
+    int64_t n = 0;
+    for (auto _ : state) {
+        const int book = int(n % 20);
+        // Every print moves the book's last price.
+        engine.onLiveTrade(prints.at(book), mids.at(book) + ((n / 20) % 2 ? 0.25 : 0.0));
+        ++n;
+    }
+    benchmark::DoNotOptimize(engine.positionFor(QStringLiteral("ES")).last);
+    if (engine.ordersFor(QStringLiteral("ES")).size() != 20)
+        state.SkipWithError("a print filled an order");
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_PaperProcessPrintNothingTriggered);
+
+} // namespace

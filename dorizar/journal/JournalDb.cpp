@@ -1,0 +1,485 @@
+#include "journal/JournalDb.h"
+
+#include "journal/JournalBackup.h"
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+constexpr const char* kDriver = "QSQLITE";
+constexpr int64_t kFirstRetryDelayMs = 5'000;
+constexpr int64_t kMaxRetryDelayMs = 300'000;
+
+// How a step reports a failing statement.
+enum class StepWarning {
+    StatementAndError, // "… v{}: {} — {}" with the statement and the error
+    ErrorOnly,         // "… v{}: {}" with the error
+};
+
+struct MigrationStep {
+    int version;
+    StepWarning form;
+    const char* warning;
+    // An existing column is expected here and not worth a line.
+    bool quietDuplicates;
+    std::vector<const char*> statements;
+};
+
+const std::vector<MigrationStep>& migrationSteps()
+{
+    static const std::vector<MigrationStep> steps = {
+        {1, StepWarning::StatementAndError, "Journal DB migrate v1: {} — {}", false,
+         {"CREATE TABLE IF NOT EXISTS trades ("
+          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "account TEXT NOT NULL DEFAULT 'PAPER', "
+          "symbol TEXT NOT NULL, "
+          "direction INTEGER NOT NULL, "
+          "qty_max REAL NOT NULL DEFAULT 0, "
+          "multiplier REAL NOT NULL DEFAULT 1, "
+          "gross_pnl REAL NOT NULL DEFAULT 0, "
+          "fees REAL NOT NULL DEFAULT 0, "
+          "net_pnl REAL NOT NULL DEFAULT 0, "
+          "open_ms INTEGER NOT NULL DEFAULT 0, "
+          "close_ms INTEGER NOT NULL DEFAULT 0, "
+          "planned_stop REAL, "
+          "planned_target REAL, "
+          "initial_risk REAL, "
+          "r_multiple REAL, "
+          "mfe REAL NOT NULL DEFAULT 0, "
+          "mae REAL NOT NULL DEFAULT 0, "
+          "time_to_mfe_ms INTEGER NOT NULL DEFAULT 0, "
+          "time_to_mae_ms INTEGER NOT NULL DEFAULT 0, "
+          "rating INTEGER NOT NULL DEFAULT 0, "
+          "note TEXT NOT NULL DEFAULT '', "
+          "screenshots TEXT NOT NULL DEFAULT '')",
+          "CREATE TABLE IF NOT EXISTS fills ("
+          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "trade_id INTEGER NOT NULL, "
+          "unix_ms INTEGER NOT NULL, "
+          "price REAL NOT NULL, "
+          "qty INTEGER NOT NULL, "
+          "fee REAL NOT NULL DEFAULT 0, "
+          "order_id TEXT NOT NULL DEFAULT '', "
+          "intent_price REAL NOT NULL DEFAULT 0, "
+          "is_exit INTEGER NOT NULL DEFAULT 0)",
+          "CREATE INDEX IF NOT EXISTS idx_fills_trade ON fills(trade_id)",
+          "CREATE TABLE IF NOT EXISTS tag_groups ("
+          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "name TEXT NOT NULL, "
+          "exclusive INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TABLE IF NOT EXISTS tags ("
+          "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+          "name TEXT NOT NULL, "
+          "group_id INTEGER NOT NULL DEFAULT 0, "
+          "color_index INTEGER NOT NULL DEFAULT 3, "
+          "score INTEGER NOT NULL DEFAULT 0, "
+          "kind INTEGER NOT NULL DEFAULT 0, "
+          "level INTEGER NOT NULL DEFAULT 0)",
+          "CREATE TABLE IF NOT EXISTS trade_tags ("
+          "trade_id INTEGER NOT NULL, "
+          "tag_id INTEGER NOT NULL, "
+          "PRIMARY KEY(trade_id, tag_id))",
+          "CREATE TABLE IF NOT EXISTS day_notes ("
+          "date TEXT PRIMARY KEY, "
+          "note TEXT NOT NULL DEFAULT '', "
+          "rating INTEGER NOT NULL DEFAULT 0, "
+          "day_tag_ids TEXT NOT NULL DEFAULT '')"}},
+        {3, StepWarning::StatementAndError, "Journal DB migrate v3: {} — {}", false,
+         {"ALTER TABLE fills ADD COLUMN source TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE fills ADD COLUMN import_key TEXT NOT NULL DEFAULT ''",
+          "CREATE UNIQUE INDEX IF NOT EXISTS idx_fills_import_key ON fills(source, import_key) "
+          "WHERE import_key <> ''"}},
+        {4, StepWarning::StatementAndError, "Journal DB migrate v4: {} — {}", false,
+         {"ALTER TABLE trades ADD COLUMN playbook_snapshot_id INTEGER NOT NULL DEFAULT -1",
+          "ALTER TABLE trades ADD COLUMN playbook_node_id INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE trades ADD COLUMN playbook_label TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE trades ADD COLUMN playbook_color_index INTEGER NOT NULL DEFAULT -1"}},
+        // Older builds added this column without raising the version, so it is often there.
+        {7, StepWarning::StatementAndError, "Journal DB migrate v7: {} — {}", true,
+         {"ALTER TABLE trades ADD COLUMN context_json TEXT NOT NULL DEFAULT ''"}},
+        {8, StepWarning::ErrorOnly, "Journal DB migrate v8: {}", false,
+         {"CREATE TABLE IF NOT EXISTS open_trips ("
+          "trip_key TEXT PRIMARY KEY, "
+          "account TEXT NOT NULL, "
+          "symbol TEXT NOT NULL, "
+          "direction INTEGER NOT NULL, "
+          "qty_max REAL NOT NULL DEFAULT 0, "
+          "multiplier REAL NOT NULL DEFAULT 1, "
+          "fees REAL NOT NULL DEFAULT 0, "
+          "open_ms INTEGER NOT NULL DEFAULT 0, "
+          "planned_stop REAL, "
+          "planned_target REAL, "
+          "mfe REAL NOT NULL DEFAULT 0, "
+          "mae REAL NOT NULL DEFAULT 0, "
+          "time_to_mfe_ms INTEGER NOT NULL DEFAULT 0, "
+          "time_to_mae_ms INTEGER NOT NULL DEFAULT 0, "
+          "rating INTEGER NOT NULL DEFAULT 0, "
+          "note TEXT NOT NULL DEFAULT '', "
+          "tag_ids TEXT NOT NULL DEFAULT '', "
+          "playbook_snapshot_id INTEGER NOT NULL DEFAULT -1, "
+          "playbook_node_id INTEGER NOT NULL DEFAULT 0, "
+          "playbook_label TEXT NOT NULL DEFAULT '', "
+          "playbook_color_index INTEGER NOT NULL DEFAULT -1, "
+          "pos_qty INTEGER NOT NULL, "
+          "avg_open_px REAL NOT NULL, "
+          "realized_pts REAL NOT NULL DEFAULT 0, "
+          "fills_json TEXT NOT NULL DEFAULT '')"}},
+        {9, StepWarning::ErrorOnly, "Journal DB migrate v9: {}", false,
+         {"ALTER TABLE fills ADD COLUMN fee_source INTEGER NOT NULL DEFAULT 0"}},
+        {10, StepWarning::ErrorOnly, "Journal DB migrate v10: {}", false,
+         {"ALTER TABLE open_trips ADD COLUMN entry_json TEXT NOT NULL DEFAULT ''"}},
+        {11, StepWarning::StatementAndError, "Journal DB migrate v11: {} — {}", false,
+         {"ALTER TABLE day_notes ADD COLUMN plan_bias TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN plan_levels TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN plan_risk TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN plan_setups TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN review_mistake TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN review_strength TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN review_lesson TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE day_notes ADD COLUMN matched_plan INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE trades ADD COLUMN gamma_sign INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE trades ADD COLUMN gamma_zero_dte REAL",
+          "ALTER TABLE trades ADD COLUMN gamma_wall_dist REAL"}},
+    };
+    return steps;
+}
+
+std::string stepWarning(const MigrationStep& step, const QString& statement, const QString& error)
+{
+    if (step.form == StepWarning::ErrorOnly)
+        return fmt::format(fmt::runtime(step.warning), error.toStdString());
+    return fmt::format(fmt::runtime(step.warning), statement.toStdString(), error.toStdString());
+}
+
+// SQLite's own words ("database is locked"), without Qt's "Unable to execute statement".
+QString errorText(const QSqlError& error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+bool isDuplicateColumn(const QSqlError& error)
+{
+    return error.text().contains(QLatin1String("duplicate column name"), Qt::CaseInsensitive);
+}
+
+std::string openFailedLine(const QString& path, const QString& reason)
+{
+    return fmt::format("Journal DB: open failed at {} — {}", path.toStdString(), reason.toStdString());
+}
+
+} // namespace
+
+QString journalDbPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/journal.db");
+}
+
+QVariant sqlTextValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text);
+}
+
+QString joinIdList(const QList<int32_t>& ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (const int32_t id : ids)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+
+QList<int32_t> splitIdList(const QString& text)
+{
+    QList<int32_t> ids;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int32_t id = part.toInt(&ok, 10);
+        if (ok)
+            ids.append(id);
+    }
+    return ids;
+}
+
+void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags)
+{
+    struct Seed {
+        const char* name;
+        int32_t colorIndex;
+        int32_t score;
+    };
+    struct GroupSeed {
+        const char* name;
+        bool exclusive;
+        TagKind kind;
+        std::initializer_list<Seed> tags;
+    };
+    static const GroupSeed seeds[] = {
+        {"Setup", false, TagKind::Setup,
+         {{"Breakout", 4, 0}, {"Pullback", 8, 0}, {"Reversal", 5, 0}, {"Range Fade", 10, 0},
+          {"Trend Follow", 9, 0}, {"News Play", 7, 0}}},
+        {"Mistake", false, TagKind::Mistake,
+         {{"Chased", 7, -1}, {"Early Entry", 2, -1}, {"Late Exit", 11, -1}, {"Oversized", 6, -2},
+          {"Moved Stop", 5, -2}, {"Revenge Trade", 1, -2}}},
+        {"Emotion", true, TagKind::Emotion,
+         {{"Confident", 0, 1}, {"Neutral", 3, 0}, {"Fearful", 2, -1}, {"FOMO", 7, -1}, {"Tilt", 1, -2}}},
+        {"Context", false, TagKind::Context,
+         {{"Trend Day", 9, 0}, {"Chop", 3, 0}, {"High Vol", 6, 0}, {"News Day", 10, 0}}},
+    };
+
+    groups.clear();
+    tags.clear();
+    for (const GroupSeed& seed : seeds) {
+        JournalTagGroup group;
+        group.id = int32_t(groups.size()) + 1;
+        group.name = QString::fromUtf8(seed.name);
+        group.exclusive = seed.exclusive;
+        groups.append(group);
+        for (const Seed& tagSeed : seed.tags) {
+            JournalTag tag;
+            tag.id = int32_t(tags.size()) + 1;
+            tag.name = QString::fromUtf8(tagSeed.name);
+            tag.groupId = group.id;
+            tag.colorIndex = tagSeed.colorIndex;
+            tag.score = tagSeed.score;
+            tag.kind = int32_t(seed.kind);
+            tag.level = 0;
+            tags.append(tag);
+        }
+    }
+}
+
+JournalDb& JournalDb::instance()
+{
+    static JournalDb db;
+    return db;
+}
+
+bool JournalDb::open()
+{
+    if (openAttempted_)
+        return isOpen_;
+    openAttempted_ = true;
+    // Known even when nothing opens: the store keeps its recovery file beside it.
+    path_ = journalDbPath();
+
+    if (!QSqlDatabase::isDriverAvailable(QLatin1String(kDriver))) {
+        logFormat(LogLevel::Warn, "Journal DB: QSQLITE driver unavailable — journal persistence disabled this session");
+        return false;
+    }
+
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (applyStagedRestore(path_))
+        logFormat(LogLevel::Info, "Journal DB: a staged restore was applied before opening {}", path_.toStdString());
+
+    attemptOpen(QDateTime::currentMSecsSinceEpoch());
+    return isOpen_;
+}
+
+bool JournalDb::retryOpen(int64_t nowMs)
+{
+    if (!openAttempted_)
+        return open();
+    if (isOpen_ || !retryable_ || nowMs < nextRetryMs_)
+        return isOpen_;
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    attemptOpen(nowMs);
+    return isOpen_;
+}
+
+void JournalDb::attemptOpen(int64_t nowMs)
+{
+    QString error;
+    if (!openConnection(path_, &error)) {
+        warnFailure(openFailedLine(path_, error));
+        scheduleRetry(nowMs);
+        return;
+    }
+    if (!finishOpen(path_))
+        scheduleRetry(nowMs);
+}
+
+void JournalDb::scheduleRetry(int64_t nowMs)
+{
+    retryable_ = true;
+    retryDelayMs_ = retryDelayMs_ <= 0 ? kFirstRetryDelayMs : std::min(retryDelayMs_ * 2, kMaxRetryDelayMs);
+    nextRetryMs_ = nowMs + retryDelayMs_;
+}
+
+void JournalDb::warnFailure(const std::string& line)
+{
+    // Retries repeat the same failure; the log gets it once, and again only when it changes.
+    if (line == lastFailure_)
+        return;
+    lastFailure_ = line;
+    logFormat(LogLevel::Warn, "{}", line);
+}
+
+bool JournalDb::openConnection(const QString& path, QString* error)
+{
+    const QString name = QLatin1String(kConnectionName);
+    db_ = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                       : QSqlDatabase::addDatabase(QLatin1String(kDriver), name);
+    db_.setDatabaseName(path);
+    if (!db_.open()) {
+        if (error)
+            *error = errorText(db_.lastError());
+        closeConnection();
+        return false;
+    }
+
+    // SQLite reads the file lazily: a damaged or locked file only shows on the first read,
+    // so read it now, before anything is written to it.
+    QString problem;
+    {
+        QSqlQuery probe(db_);
+        if (!probe.exec(QStringLiteral("PRAGMA quick_check(1)")))
+            problem = errorText(probe.lastError());
+        else if (!probe.next())
+            problem = QStringLiteral("the integrity check returned nothing");
+        else if (probe.value(0).toString() != QLatin1String("ok"))
+            problem = probe.value(0).toString();
+    }
+    if (problem.isEmpty())
+        return true;
+    if (error)
+        *error = problem;
+    closeConnection();
+    return false;
+}
+
+void JournalDb::closeConnection()
+{
+    const QString name = db_.connectionName();
+    if (db_.isOpen())
+        db_.close();
+    db_ = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+bool JournalDb::finishOpen(const QString& path)
+{
+    // The row operations the seeding uses ask open() first.
+    isOpen_ = true;
+    if (!migrate(db_)) {
+        isOpen_ = false;
+        closeConnection();
+        return false;
+    }
+    seedDefaultTags(db_);
+    retryable_ = false;
+    logFormat(LogLevel::Info, "Journal DB open at {}", path.toStdString());
+    JournalBackup::instance().arm();
+    return true;
+}
+
+bool JournalDb::migrate(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // In WAL mode this still survives a crash of the terminal; only a power cut can cost
+    // the last commits, and a full sync per close would cap writes near 200 a second.
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+
+    if (!query.exec(QStringLiteral("PRAGMA user_version"))) {
+        warnFailure(openFailedLine(path_, errorText(query.lastError())));
+        return false;
+    }
+    const int version = query.next() ? query.value(0).toInt() : 0;
+
+    for (const MigrationStep& step : migrationSteps()) {
+        if (step.version <= version)
+            continue;
+        for (const char* statement : step.statements) {
+            const QString sql = QString::fromUtf8(statement);
+            if (query.exec(sql))
+                continue;
+            const QSqlError error = query.lastError();
+            // A column that is already there is the one failure a step survives; anything
+            // else (disk full, read-only, locked) would leave a version without its columns.
+            if (!isDuplicateColumn(error)) {
+                warnFailure(stepWarning(step, sql, errorText(error)));
+                return false;
+            }
+            if (!step.quietDuplicates)
+                logFormat(LogLevel::Warn, "{}", stepWarning(step, sql, errorText(error)));
+        }
+        const QString bump = QStringLiteral("PRAGMA user_version = %1").arg(step.version);
+        if (!query.exec(bump)) {
+            warnFailure(stepWarning(step, bump, errorText(query.lastError())));
+            return false;
+        }
+    }
+    return true;
+}
+
+void JournalDb::seedDefaultTags(QSqlDatabase& db)
+{
+    {
+        QSqlQuery count(db);
+        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM tags")) || !count.next())
+            return;
+        if (count.value(0).toLongLong() > 0)
+            return;
+    }
+
+    QList<JournalTagGroup> groups;
+    QList<JournalTag> tags;
+    defaultTagTaxonomy(groups, tags);
+    const QList<JournalTagGroup> existing = loadTagGroups();
+
+    QHash<int32_t, int32_t> groupIds; // list id -> database id
+    for (const JournalTagGroup& group : groups) {
+        const auto match = std::find_if(existing.cbegin(), existing.cend(), [&](const JournalTagGroup& stored) {
+            return stored.name.compare(group.name, Qt::CaseInsensitive) == 0;
+        });
+        const int32_t id = match != existing.cend() && match->id > 0 ? match->id
+                                                                     : insertTagGroup(group.name, group.exclusive);
+        groupIds.insert(group.id, id);
+    }
+    for (JournalTag tag : tags) {
+        tag.groupId = groupIds.value(tag.groupId, 0);
+        insertTag(tag);
+    }
+    logFormat(LogLevel::Info, "Journal DB: seeded default tag taxonomy ({} tags)", tags.size());
+}
+
+bool JournalDb::beginTransaction()
+{
+    if (!open() || !db_.transaction())
+        return false;
+    ++openTransactions_;
+    return true;
+}
+
+bool JournalDb::endTransaction(bool commit)
+{
+    bool committed = false;
+    if (isOpen_ && db_.isOpen()) {
+        if (commit)
+            committed = db_.commit();
+        // A failed commit leaves SQLite inside the transaction; end it so the next one can begin.
+        if (!committed)
+            db_.rollback();
+    }
+    openTransactions_ = std::max(0, openTransactions_ - 1);
+    return committed;
+}
+
+} // namespace veltrane

@@ -1,0 +1,127 @@
+// The journal database: one SQLite file, journal.db, in the writable application-data
+// folder, opened once on first use, migrated forward to the current schema and seeded
+// with the default tag taxonomy. Every row operation goes through here. GUI thread only.
+#pragma once
+
+#include "journal/JournalRecords.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <string>
+
+namespace veltrane {
+
+// The full path of journal.db.
+QString journalDbPath();
+
+// Text to bind: a null string binds an empty, non-null text.
+QVariant sqlTextValue(const QString& text);
+// Ids as "3,12"; empty for none.
+QString joinIdList(const QList<int32_t>& ids);
+// The base-10 integers of a comma list, in order; other parts are skipped.
+QList<int32_t> splitIdList(const QString& text);
+
+// The four default groups (ids 1 to 4) and their 21 tags (ids 1 to 21); both lists are
+// cleared first.
+void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags);
+
+class JournalDb {
+public:
+    static constexpr int kSchemaVersion = 11;
+    static constexpr const char* kConnectionName = "veltrane_journal";
+
+    static JournalDb& instance();
+
+    // True when the database is open. The first call opens, migrates and seeds; later
+    // calls answer at once.
+    bool open();
+    // Tries the open again after a failure that may pass (a locked or busy file), at most
+    // once per back-off step (5 s doubling to 5 min) measured on `nowMs`. True when open.
+    bool retryOpen(int64_t nowMs);
+    bool isOpen() const { return isOpen_; }
+    // The file the first open attempt used; empty before it.
+    const QString& path() const { return path_; }
+    bool openAttempted() const { return openAttempted_; }
+    // When retryOpen will next try, on the caller's clock; 0 while no retry is pending.
+    int64_t nextRetryMs() const { return retryable_ && !isOpen_ ? nextRetryMs_ : 0; }
+
+    // Store transactions on the one connection; `openTransactions` counts them.
+    bool beginTransaction();
+    // Commits or rolls back a transaction begun by beginTransaction; the commit's result.
+    bool endTransaction(bool commit);
+    int32_t openTransactions() const { return openTransactions_; }
+
+    // -- trades --
+    // The new row id, -1 on failure. The trade, its fills and tags land together or not
+    // at all; only a repeated import key of a fill is logged and skipped.
+    int64_t insertTrade(const JournalTrade& trade);
+    void updateRatingNote(int64_t tradeId, int32_t rating, const QString& note);
+    void updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson);
+    void updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts);
+    void updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                            int32_t colorIndex);
+    bool setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds);
+    bool deleteTrade(int64_t tradeId);
+    // Closed trades in ascending close time, with their fills and tags.
+    QList<JournalTrade> loadTrades();
+    // (source, import key) of every stored fill with a key.
+    QList<QPair<QString, QString>> loadImportKeys();
+
+    // -- open trips --
+    void saveOpenTrip(const OpenTripRow& row);
+    void deleteOpenTrip(const QString& tripKey);
+    QList<OpenTripRow> loadOpenTrips();
+
+    // -- tags, groups and days --
+    QList<JournalTagGroup> loadTagGroups();
+    QList<JournalTag> loadTags();
+    int32_t insertTagGroup(const QString& name, bool exclusive);
+    int32_t insertTag(const JournalTag& tag);
+    void deleteTag(int32_t tagId);
+    DayNote loadDayNote(const QDate& date);
+    void saveDayNote(const DayNote& note);
+
+    // -- whole database --
+    // A self-contained copy of the live database at a new file; false with a reason.
+    bool snapshotTo(const QString& target, QString* error = nullptr);
+    // Rows of one of the known tables, optionally under one of the known conditions; 0
+    // for any other table or condition.
+    int countRows(const QString& table, const QString& condition = QString());
+
+    JournalDb(const JournalDb&) = delete;
+    JournalDb& operator=(const JournalDb&) = delete;
+
+private:
+    JournalDb() = default;
+
+    // Opens the connection at the path and probes it; false with the error text.
+    bool openConnection(const QString& path, QString* error);
+    bool migrate(QSqlDatabase& db);
+    void seedDefaultTags(QSqlDatabase& db);
+    // Runs after every successful open: migrate, seed, log, arm the backups.
+    bool finishOpen(const QString& path);
+    // One attempt at the path; a failure schedules the next retry after `nowMs`.
+    void attemptOpen(int64_t nowMs);
+    void scheduleRetry(int64_t nowMs);
+    void closeConnection();
+    // Logs a failure line unless it repeats the last one.
+    void warnFailure(const std::string& line);
+
+    QSqlDatabase db_;
+    QString path_;
+    bool openAttempted_ = false;
+    bool isOpen_ = false;
+    int32_t openTransactions_ = 0;
+    // Whether another attempt may succeed, and when it is due.
+    bool retryable_ = false;
+    int64_t retryDelayMs_ = 0;
+    int64_t nextRetryMs_ = 0;
+    std::string lastFailure_;
+};
+
+} // namespace veltrane

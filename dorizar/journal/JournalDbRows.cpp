@@ -1,0 +1,658 @@
+// Row operations of the journal database: trades with their fills and tags, open-trip
+// checkpoints, tags, groups, day notes, and the whole-database copy and counts.
+#include "journal/JournalDb.h"
+
+#include "services/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+const QString kInsertTradeSql = QStringLiteral(
+    "INSERT INTO trades(account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, "
+    "close_ms, planned_stop, planned_target, initial_risk, r_multiple, mfe, mae, time_to_mfe_ms, time_to_mae_ms, "
+    "rating, note, screenshots, playbook_snapshot_id, playbook_node_id, playbook_label, playbook_color_index, "
+    "context_json, gamma_sign, gamma_zero_dte, gamma_wall_dist) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+const QString kInsertFillSql = QStringLiteral(
+    "INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, source, import_key, "
+    "fee_source) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+
+const QString kSelectTradesSql = QStringLiteral(
+    "SELECT id, account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, close_ms, "
+    "planned_stop, planned_target, initial_risk, r_multiple, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, "
+    "note, screenshots, playbook_snapshot_id, playbook_node_id, playbook_label, playbook_color_index, "
+    "context_json, gamma_sign, gamma_zero_dte, gamma_wall_dist FROM trades ORDER BY close_ms ASC");
+
+const QString kSelectFillsSql = QStringLiteral(
+    "SELECT trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, source, import_key, fee_source "
+    "FROM fills ORDER BY unix_ms ASC");
+
+const QString kSaveOpenTripSql = QStringLiteral(
+    "INSERT INTO open_trips(trip_key, account, symbol, direction, qty_max, multiplier, fees, open_ms, "
+    "planned_stop, planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, "
+    "playbook_snapshot_id, playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, "
+    "realized_pts, fills_json, entry_json) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+    "ON CONFLICT(trip_key) DO UPDATE SET account = excluded.account, symbol = excluded.symbol, "
+    "direction = excluded.direction, qty_max = excluded.qty_max, multiplier = excluded.multiplier, "
+    "fees = excluded.fees, open_ms = excluded.open_ms, planned_stop = excluded.planned_stop, "
+    "planned_target = excluded.planned_target, mfe = excluded.mfe, mae = excluded.mae, "
+    "time_to_mfe_ms = excluded.time_to_mfe_ms, time_to_mae_ms = excluded.time_to_mae_ms, "
+    "rating = excluded.rating, note = excluded.note, tag_ids = excluded.tag_ids, "
+    "playbook_snapshot_id = excluded.playbook_snapshot_id, playbook_node_id = excluded.playbook_node_id, "
+    "playbook_label = excluded.playbook_label, playbook_color_index = excluded.playbook_color_index, "
+    "pos_qty = excluded.pos_qty, avg_open_px = excluded.avg_open_px, realized_pts = excluded.realized_pts, "
+    "fills_json = excluded.fills_json, entry_json = excluded.entry_json");
+
+const QString kSelectOpenTripsSql = QStringLiteral(
+    "SELECT trip_key, account, symbol, direction, qty_max, multiplier, fees, open_ms, planned_stop, "
+    "planned_target, mfe, mae, time_to_mfe_ms, time_to_mae_ms, rating, note, tag_ids, playbook_snapshot_id, "
+    "playbook_node_id, playbook_label, playbook_color_index, pos_qty, avg_open_px, realized_pts, fills_json, "
+    "entry_json FROM open_trips");
+
+const QString kSaveDayNoteSql = QStringLiteral(
+    "INSERT INTO day_notes(date, note, rating, day_tag_ids, plan_bias, plan_levels, plan_risk, plan_setups, "
+    "review_mistake, review_strength, review_lesson, matched_plan) VALUES(?,?,?,?,?,?,?,?,?,?,?,?) "
+    "ON CONFLICT(date) DO UPDATE SET note = excluded.note, rating = excluded.rating, "
+    "day_tag_ids = excluded.day_tag_ids, plan_bias = excluded.plan_bias, plan_levels = excluded.plan_levels, "
+    "plan_risk = excluded.plan_risk, plan_setups = excluded.plan_setups, "
+    "review_mistake = excluded.review_mistake, review_strength = excluded.review_strength, "
+    "review_lesson = excluded.review_lesson, matched_plan = excluded.matched_plan");
+
+// The only tables and conditions a row count may name: the archive manifest counts these.
+constexpr const char* kCountableTables[] = {"playbook", "levels", "level_touches", "trades", "fills",
+                                            "tag_groups", "tags", "trade_tags", "day_notes", "open_trips"};
+constexpr const char* kCountConditions[] = {"alert_armed <> 0"};
+
+// The refusal of a second fill with a stored (source, import key): expected on re-imports.
+constexpr const char* kImportKeyConflict = "UNIQUE constraint failed: fills.source, fills.import_key";
+constexpr const char* kSqliteConstraintUnique = "2067";
+
+QVariant optionalDouble(double value)
+{
+    return std::isnan(value) ? QVariant(QMetaType::fromType<double>()) : QVariant(value);
+}
+
+double readOptionalDouble(const QVariant& value)
+{
+    return value.isNull() ? kJournalNaN : value.toDouble();
+}
+
+QVariant int64Value(int64_t value) { return QVariant(qlonglong(value)); }
+QVariant int32Value(int32_t value) { return QVariant(int(value)); }
+QVariant boolValue(bool value) { return QVariant(value ? 1 : 0); }
+
+std::string errorText(const QSqlError& error) { return error.text().toStdString(); }
+
+bool isImportKeyConflict(const QSqlError& error)
+{
+    return error.nativeErrorCode() == QLatin1String(kSqliteConstraintUnique)
+        || error.databaseText().contains(QLatin1String(kImportKeyConflict))
+        || error.text().contains(QLatin1String(kImportKeyConflict));
+}
+
+// Binds values in placeholder order.
+void bindAll(QSqlQuery& query, std::initializer_list<QVariant> values)
+{
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+}
+
+bool runStatement(QSqlDatabase& db, const QString& sql, QSqlError* error = nullptr)
+{
+    QSqlQuery query(db);
+    const bool ok = query.exec(sql);
+    if (!ok && error)
+        *error = query.lastError();
+    return ok;
+}
+
+void bindTrade(QSqlQuery& query, const JournalTrade& t)
+{
+    bindAll(query, {sqlTextValue(t.account), sqlTextValue(t.symbol), int32Value(t.direction), t.qtyMax,
+                    t.multiplier, t.grossPnl, t.fees, t.netPnl, int64Value(t.openMs), int64Value(t.closeMs),
+                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), optionalDouble(t.initialRisk),
+                    optionalDouble(t.rMultiple), t.mfe, t.mae, int64Value(t.timeToMfeMs),
+                    int64Value(t.timeToMaeMs), int32Value(t.rating), sqlTextValue(t.note),
+                    sqlTextValue(t.screenshots.join(QLatin1Char('\n'))), int64Value(t.playbookSnapshotId),
+                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
+                    sqlTextValue(t.contextJson), int32Value(t.gammaSign), optionalDouble(t.gammaZeroDtePct),
+                    optionalDouble(t.gammaWallDistPts)});
+}
+
+JournalTrade readTrade(const QSqlQuery& q)
+{
+    JournalTrade t;
+    t.id = q.value(0).toLongLong();
+    t.account = q.value(1).toString();
+    t.symbol = q.value(2).toString();
+    t.direction = q.value(3).toInt();
+    t.qtyMax = q.value(4).toDouble();
+    t.multiplier = q.value(5).toDouble();
+    t.grossPnl = q.value(6).toDouble();
+    t.fees = q.value(7).toDouble();
+    t.netPnl = q.value(8).toDouble();
+    t.openMs = q.value(9).toLongLong();
+    t.closeMs = q.value(10).toLongLong();
+    t.plannedStop = readOptionalDouble(q.value(11));
+    t.plannedTarget = readOptionalDouble(q.value(12));
+    t.initialRisk = readOptionalDouble(q.value(13));
+    t.rMultiple = readOptionalDouble(q.value(14));
+    t.mfe = q.value(15).toDouble();
+    t.mae = q.value(16).toDouble();
+    t.timeToMfeMs = q.value(17).toLongLong();
+    t.timeToMaeMs = q.value(18).toLongLong();
+    t.rating = q.value(19).toInt();
+    t.note = q.value(20).toString();
+    t.screenshots = q.value(21).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    t.playbookSnapshotId = q.value(22).toLongLong();
+    t.playbookNodeId = q.value(23).toInt();
+    t.playbookLabel = q.value(24).toString();
+    t.playbookColorIndex = q.value(25).toInt();
+    t.contextJson = q.value(26).toString();
+    t.gammaSign = q.value(27).toInt();
+    t.gammaZeroDtePct = readOptionalDouble(q.value(28));
+    t.gammaWallDistPts = readOptionalDouble(q.value(29));
+    return t;
+}
+
+JournalFill readFill(const QSqlQuery& q)
+{
+    JournalFill f;
+    f.unixMs = q.value(1).toLongLong();
+    f.price = q.value(2).toDouble();
+    f.qty = q.value(3).toInt();
+    f.fee = q.value(4).toDouble();
+    f.orderId = q.value(5).toString();
+    f.intentPrice = q.value(6).toDouble();
+    f.source = q.value(8).toString();
+    f.importKey = q.value(9).toString();
+    f.feeSource = q.value(10).toInt();
+    return f;
+}
+
+template <std::size_t N>
+const char* findExact(const char* const (&allowed)[N], const QString& text)
+{
+    for (const char* entry : allowed) {
+        if (text == QLatin1String(entry))
+            return entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// -- trades --
+
+int64_t JournalDb::insertTrade(const JournalTrade& trade)
+{
+    if (!open())
+        return -1;
+
+    // A savepoint nests inside a store transaction and stands alone outside one, so the
+    // trade never lands without its fills and tags.
+    QSqlError error;
+    if (!runStatement(db_, QStringLiteral("SAVEPOINT insert_trade"), &error)) {
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(error));
+        return -1;
+    }
+    const auto rollBack = [this] {
+        runStatement(db_, QStringLiteral("ROLLBACK TO insert_trade"));
+        runStatement(db_, QStringLiteral("RELEASE insert_trade"));
+        return int64_t(-1);
+    };
+
+    QSqlQuery tradeQuery(db_);
+    tradeQuery.prepare(kInsertTradeSql);
+    bindTrade(tradeQuery, trade);
+    if (!tradeQuery.exec()) {
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(tradeQuery.lastError()));
+        return rollBack();
+    }
+    const int64_t tradeId = tradeQuery.lastInsertId().toLongLong();
+
+    QSqlQuery fillQuery(db_);
+    fillQuery.prepare(kInsertFillSql);
+    for (const bool isExit : {false, true}) {
+        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
+            bindAll(fillQuery, {int64Value(tradeId), int64Value(fill.unixMs), fill.price, int32Value(fill.qty),
+                                fill.fee, sqlTextValue(fill.orderId), fill.intentPrice, boolValue(isExit),
+                                sqlTextValue(fill.source), sqlTextValue(fill.importKey),
+                                int32Value(fill.feeSource)});
+            if (fillQuery.exec())
+                continue;
+            const QSqlError fillError = fillQuery.lastError();
+            logFormat(LogLevel::Warn, "Journal DB fill insert failed (trade {}) — {}", tradeId,
+                      errorText(fillError));
+            // A fill already stored by an earlier import is skipped; any other refusal
+            // would leave the trade without one of its fills.
+            if (!isImportKeyConflict(fillError))
+                return rollBack();
+        }
+    }
+
+    if (!trade.tagIds.isEmpty() && !setTradeTags(tradeId, trade.tagIds))
+        return rollBack();
+
+    if (!runStatement(db_, QStringLiteral("RELEASE insert_trade"), &error)) {
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(error));
+        return rollBack();
+    }
+    return tradeId;
+}
+
+void JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?"));
+    bindAll(query, {int32Value(rating), sqlTextValue(note), int64Value(tradeId)});
+    query.exec();
+}
+
+void JournalDb::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("UPDATE trades SET screenshots = ?, context_json = ? WHERE id = ?"));
+    bindAll(query, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
+    query.exec();
+}
+
+void JournalDb::updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral(
+        "UPDATE trades SET gamma_sign = ?, gamma_zero_dte = ?, gamma_wall_dist = ? WHERE id = ?"));
+    bindAll(query, {int32Value(sign), optionalDouble(zeroDtePct), optionalDouble(wallDistPts), int64Value(tradeId)});
+    query.exec();
+}
+
+void JournalDb::updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                                   int32_t colorIndex)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("UPDATE trades SET playbook_snapshot_id = ?, playbook_node_id = ?, "
+                                 "playbook_label = ?, playbook_color_index = ? WHERE id = ?"));
+    bindAll(query, {int64Value(snapshotId), int32Value(nodeId), sqlTextValue(label), int32Value(colorIndex),
+                    int64Value(tradeId)});
+    query.exec();
+}
+
+bool JournalDb::setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds)
+{
+    if (!open())
+        return false;
+    QSqlQuery remove(db_);
+    remove.prepare(QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"));
+    remove.addBindValue(int64Value(tradeId));
+    if (!remove.exec()) {
+        logFormat(LogLevel::Warn, "Journal DB setTradeTags delete: {}", errorText(remove.lastError()));
+        return false;
+    }
+    QSqlQuery insert(db_);
+    insert.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
+    for (const int32_t tagId : tagIds) {
+        bindAll(insert, {int64Value(tradeId), int32Value(tagId)});
+        if (!insert.exec()) {
+            logFormat(LogLevel::Warn, "Journal DB setTradeTags insert: {}", errorText(insert.lastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool JournalDb::deleteTrade(int64_t tradeId)
+{
+    if (!open())
+        return false;
+    // Inside a store transaction the deletes ride on it; otherwise they get their own.
+    const bool ownTransaction = openTransactions_ == 0 && db_.transaction();
+    static const QString statements[] = {QStringLiteral("DELETE FROM fills WHERE trade_id = ?"),
+                                         QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"),
+                                         QStringLiteral("DELETE FROM trades WHERE id = ?")};
+    bool ok = true;
+    for (const QString& sql : statements) {
+        QSqlQuery query(db_);
+        query.prepare(sql);
+        query.addBindValue(int64Value(tradeId));
+        if (!query.exec()) {
+            logFormat(LogLevel::Warn, "Journal DB deleteTrade: {} — {}", sql.toStdString(),
+                      errorText(query.lastError()));
+            ok = false;
+            break;
+        }
+    }
+    if (!ownTransaction)
+        return ok;
+    if (!ok) {
+        db_.rollback();
+        return false;
+    }
+    return db_.commit();
+}
+
+QList<JournalTrade> JournalDb::loadTrades()
+{
+    QList<JournalTrade> trades;
+    if (!open())
+        return trades;
+
+    QSqlQuery tradeQuery(db_);
+    tradeQuery.setForwardOnly(true);
+    if (!tradeQuery.exec(kSelectTradesSql))
+        return trades;
+    while (tradeQuery.next())
+        trades.append(readTrade(tradeQuery));
+    tradeQuery.finish();
+
+    QHash<int64_t, qsizetype> indexById;
+    indexById.reserve(trades.size());
+    for (qsizetype i = 0; i < trades.size(); ++i)
+        indexById.insert(trades[i].id, i);
+
+    QSqlQuery fillQuery(db_);
+    fillQuery.setForwardOnly(true);
+    if (fillQuery.exec(kSelectFillsSql)) {
+        while (fillQuery.next()) {
+            const auto found = indexById.constFind(fillQuery.value(0).toLongLong());
+            if (found == indexById.constEnd())
+                continue;
+            JournalTrade& trade = trades[*found];
+            (fillQuery.value(7).toInt() != 0 ? trade.exitFills : trade.entryFills).append(readFill(fillQuery));
+        }
+    }
+    fillQuery.finish();
+
+    QSqlQuery tagQuery(db_);
+    tagQuery.setForwardOnly(true);
+    if (tagQuery.exec(QStringLiteral("SELECT trade_id, tag_id FROM trade_tags"))) {
+        while (tagQuery.next()) {
+            const auto found = indexById.constFind(tagQuery.value(0).toLongLong());
+            if (found != indexById.constEnd())
+                trades[*found].tagIds.append(tagQuery.value(1).toInt());
+        }
+    }
+    return trades;
+}
+
+QList<QPair<QString, QString>> JournalDb::loadImportKeys()
+{
+    QList<QPair<QString, QString>> keys;
+    if (!open())
+        return keys;
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT source, import_key FROM fills WHERE import_key <> ''")))
+        return keys;
+    while (query.next())
+        keys.append({query.value(0).toString(), query.value(1).toString()});
+    return keys;
+}
+
+// -- open trips --
+
+void JournalDb::saveOpenTrip(const OpenTripRow& row)
+{
+    if (!open())
+        return;
+    const JournalTrade& t = row.trade;
+    QSqlQuery query(db_);
+    query.prepare(kSaveOpenTripSql);
+    bindAll(query, {sqlTextValue(row.tripKey), sqlTextValue(t.account), sqlTextValue(t.symbol),
+                    int32Value(t.direction), t.qtyMax, t.multiplier, t.fees, int64Value(t.openMs),
+                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), t.mfe, t.mae,
+                    int64Value(t.timeToMfeMs), int64Value(t.timeToMaeMs), int32Value(t.rating),
+                    sqlTextValue(t.note), sqlTextValue(joinIdList(t.tagIds)), int64Value(t.playbookSnapshotId),
+                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
+                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
+                    sqlTextValue(row.entryJson)});
+    if (!query.exec())
+        logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorText(query.lastError()));
+}
+
+void JournalDb::deleteOpenTrip(const QString& tripKey)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
+    query.addBindValue(sqlTextValue(tripKey));
+    query.exec();
+}
+
+QList<OpenTripRow> JournalDb::loadOpenTrips()
+{
+    QList<OpenTripRow> rows;
+    if (!open())
+        return rows;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(kSelectOpenTripsSql))
+        return rows;
+    while (q.next()) {
+        OpenTripRow row;
+        JournalTrade& t = row.trade;
+        row.tripKey = q.value(0).toString();
+        t.account = q.value(1).toString();
+        t.symbol = q.value(2).toString();
+        t.direction = q.value(3).toInt();
+        t.qtyMax = q.value(4).toDouble();
+        t.multiplier = q.value(5).toDouble();
+        t.fees = q.value(6).toDouble();
+        t.openMs = q.value(7).toLongLong();
+        t.plannedStop = readOptionalDouble(q.value(8));
+        t.plannedTarget = readOptionalDouble(q.value(9));
+        t.mfe = q.value(10).toDouble();
+        t.mae = q.value(11).toDouble();
+        t.timeToMfeMs = q.value(12).toLongLong();
+        t.timeToMaeMs = q.value(13).toLongLong();
+        t.rating = q.value(14).toInt();
+        t.note = q.value(15).toString();
+        t.tagIds = splitIdList(q.value(16).toString());
+        t.playbookSnapshotId = q.value(17).toLongLong();
+        t.playbookNodeId = q.value(18).toInt();
+        t.playbookLabel = q.value(19).toString();
+        t.playbookColorIndex = q.value(20).toInt();
+        row.posQty = q.value(21).toInt();
+        row.avgOpenPx = q.value(22).toDouble();
+        row.realizedPts = q.value(23).toDouble();
+        row.fillsJson = q.value(24).toString();
+        row.entryJson = q.value(25).toString();
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// -- tags, groups and days --
+
+QList<JournalTagGroup> JournalDb::loadTagGroups()
+{
+    QList<JournalTagGroup> groups;
+    if (!open())
+        return groups;
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, name, exclusive FROM tag_groups ORDER BY id")))
+        return groups;
+    while (query.next())
+        groups.append({query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt() != 0});
+    return groups;
+}
+
+QList<JournalTag> JournalDb::loadTags()
+{
+    QList<JournalTag> tags;
+    if (!open())
+        return tags;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, name, group_id, color_index, score, kind, level FROM tags ORDER BY kind, id")))
+        return tags;
+    while (q.next()) {
+        JournalTag tag;
+        tag.id = q.value(0).toInt();
+        tag.name = q.value(1).toString();
+        tag.groupId = q.value(2).toInt();
+        tag.colorIndex = q.value(3).toInt();
+        tag.score = q.value(4).toInt();
+        tag.kind = q.value(5).toInt();
+        tag.level = q.value(6).toInt();
+        tags.append(tag);
+    }
+    return tags;
+}
+
+int32_t JournalDb::insertTagGroup(const QString& name, bool exclusive)
+{
+    if (!open())
+        return -1;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("INSERT INTO tag_groups(name, exclusive) VALUES(?,?)"));
+    bindAll(query, {name, boolValue(exclusive)});
+    return query.exec() ? int32_t(query.lastInsertId().toInt()) : -1;
+}
+
+int32_t JournalDb::insertTag(const JournalTag& tag)
+{
+    if (!open())
+        return -1;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral(
+        "INSERT INTO tags(name, group_id, color_index, score, kind, level) VALUES(?,?,?,?,?,?)"));
+    bindAll(query, {tag.name, int32Value(tag.groupId), int32Value(tag.colorIndex), int32Value(tag.score),
+                    int32Value(tag.kind), int32Value(tag.level)});
+    return query.exec() ? int32_t(query.lastInsertId().toInt()) : -1;
+}
+
+void JournalDb::deleteTag(int32_t tagId)
+{
+    if (!open())
+        return;
+    for (const QString& sql : {QStringLiteral("DELETE FROM tags WHERE id = ?"),
+                               QStringLiteral("DELETE FROM trade_tags WHERE tag_id = ?")}) {
+        QSqlQuery query(db_);
+        query.prepare(sql);
+        query.addBindValue(int32Value(tagId));
+        query.exec();
+    }
+}
+
+DayNote JournalDb::loadDayNote(const QDate& date)
+{
+    DayNote note;
+    note.date = date;
+    if (!open())
+        return note;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT note, rating, day_tag_ids, plan_bias, plan_levels, plan_risk, plan_setups, "
+                             "review_mistake, review_strength, review_lesson, matched_plan FROM day_notes "
+                             "WHERE date = ?"));
+    q.addBindValue(date.toString(Qt::ISODate));
+    if (!q.exec() || !q.next())
+        return note;
+    note.note = q.value(0).toString();
+    note.rating = q.value(1).toInt();
+    note.dayTagIds = splitIdList(q.value(2).toString());
+    note.planBias = q.value(3).toString();
+    note.planLevels = q.value(4).toString();
+    note.planRisk = q.value(5).toString();
+    note.planSetups = q.value(6).toString();
+    note.reviewMistake = q.value(7).toString();
+    note.reviewStrength = q.value(8).toString();
+    note.reviewLesson = q.value(9).toString();
+    note.matchedPlan = q.value(10).toInt() != 0;
+    return note;
+}
+
+void JournalDb::saveDayNote(const DayNote& note)
+{
+    if (!open() || !note.date.isValid())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(kSaveDayNoteSql);
+    bindAll(query, {note.date.toString(Qt::ISODate), sqlTextValue(note.note), int32Value(note.rating),
+                    sqlTextValue(joinIdList(note.dayTagIds)), sqlTextValue(note.planBias),
+                    sqlTextValue(note.planLevels), sqlTextValue(note.planRisk), sqlTextValue(note.planSetups),
+                    sqlTextValue(note.reviewMistake), sqlTextValue(note.reviewStrength),
+                    sqlTextValue(note.reviewLesson), boolValue(note.matchedPlan)});
+    query.exec();
+}
+
+// -- whole database --
+
+bool JournalDb::snapshotTo(const QString& target, QString* error)
+{
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!open())
+        return refuse(QStringLiteral("the journal database is closed"));
+    if (openTransactions_ >= 1)
+        return refuse(QStringLiteral("a journal write is in flight"));
+    if (QFileInfo::exists(target))
+        return refuse(QStringLiteral("%1 already exists").arg(QDir::toNativeSeparators(target)));
+
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    // The path is bound, never spliced into the statement.
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("VACUUM INTO ?"));
+    query.addBindValue(QDir::fromNativeSeparators(target));
+    if (query.exec()) {
+        if (!QFileInfo::exists(target))
+            return refuse(QStringLiteral("the snapshot file was never created"));
+        return true;
+    }
+    const QString driverText = query.lastError().text();
+    logFormat(LogLevel::Warn, "Journal DB snapshot failed → {} — {}", target.toStdString(), driverText.toStdString());
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    return refuse(driverText);
+}
+
+int JournalDb::countRows(const QString& table, const QString& condition)
+{
+    if (!isOpen_)
+        return 0;
+    // Table and condition become SQL text, so only the fixed ones the archive uses pass.
+    const char* knownTable = findExact(kCountableTables, table);
+    const char* knownCondition = condition.isEmpty() ? "" : findExact(kCountConditions, condition);
+    if (!knownTable || !knownCondition)
+        return 0;
+
+    QSqlQuery exists(db_);
+    exists.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+    exists.addBindValue(QString::fromLatin1(knownTable));
+    if (!exists.exec() || !exists.next())
+        return 0;
+    exists.finish();
+
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(knownTable);
+    if (*knownCondition)
+        sql += QStringLiteral(" WHERE ") + QLatin1String(knownCondition);
+    QSqlQuery count(db_);
+    if (!count.exec(sql) || !count.next())
+        return 0;
+    return count.value(0).toInt();
+}
+
+} // namespace veltrane

@@ -1,0 +1,192 @@
+// The journal's value records: round trips and their fills, tags and tag groups, day
+// notes, open-trip checkpoints and the one selection record every journal view uses.
+// A missing price or ratio is a quiet NaN, never 0; times are epoch milliseconds.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace veltrane {
+
+inline constexpr double kJournalNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Where a fill's fee came from.
+enum class FeeSource : int32_t { None = 0, Reported = 1, Estimated = 2 };
+
+// One execution inside a trade. Buys carry a positive quantity, sells a negative one.
+struct JournalFill {
+    int64_t unixMs = 0;
+    double price = 0.0;
+    int32_t qty = 0;
+    double fee = 0.0;
+    QString orderId;
+    // The price the trader wanted; 0 when not given.
+    double intentPrice = 0.0;
+    // Empty for the terminal's own fills, "SIM_THEO" for simulated legs, else the import format.
+    QString source;
+    QString importKey;
+    int32_t feeSource = 0; // a FeeSource value
+
+    bool operator==(const JournalFill&) const = default;
+};
+
+// One round trip, open or closed. An open trip has a close time of 0 (or less) and,
+// until stored, a negative id.
+struct JournalTrade {
+    JournalTrade() = default;
+    JournalTrade(const JournalTrade&) = default;
+    JournalTrade& operator=(const JournalTrade&) = default;
+    JournalTrade& operator=(JournalTrade&&) = default;
+    ~JournalTrade() = default;
+    // Takes the fill, tag and capture lists; the source keeps its scalars and texts.
+    JournalTrade(JournalTrade&& other) noexcept
+        : JournalTrade(std::as_const(other))
+    {
+        other.entryFills.clear();
+        other.exitFills.clear();
+        other.tagIds.clear();
+        other.screenshots.clear();
+    }
+
+    bool isOpen() const { return closeMs <= 0; }
+
+    // Fee flags from the fills: a schedule-estimated fee, or no fee data at all.
+    void refreshFeeProvenance()
+    {
+        feesEstimated = false;
+        feesMissing = false;
+        for (const QList<JournalFill>* fills : {&entryFills, &exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                feesEstimated = feesEstimated || fill.feeSource == int32_t(FeeSource::Estimated);
+                feesMissing = feesMissing || fill.feeSource == int32_t(FeeSource::None);
+            }
+        }
+    }
+
+    int64_t id = 0;
+    QString account;
+    QString symbol;
+    int32_t direction = 0; // +1 long, -1 short; 0 only in a default record
+    QList<JournalFill> entryFills;
+    QList<JournalFill> exitFills;
+    double qtyMax = 0.0;
+    double multiplier = 1.0; // money per point of price per unit of quantity
+    double grossPnl = 0.0;
+    double fees = 0.0;
+    double netPnl = 0.0;
+    bool feesEstimated = false;
+    bool feesMissing = false;
+    int64_t openMs = 0;
+    int64_t closeMs = 0;
+    double plannedStop = kJournalNaN;
+    double plannedTarget = kJournalNaN;
+    double initialRisk = kJournalNaN;
+    double rMultiple = kJournalNaN;
+    double mfe = 0.0;
+    double mae = 0.0;
+    int64_t timeToMfeMs = 0;
+    int64_t timeToMaeMs = 0;
+    QList<int32_t> tagIds;
+    int32_t rating = 0;
+    QString note;
+    QStringList screenshots;
+    QString contextJson;
+    int64_t playbookSnapshotId = -1;
+    int32_t playbookNodeId = 0;
+    QString playbookLabel;
+    int32_t playbookColorIndex = -1;
+    int32_t gammaSign = 0;
+    double gammaZeroDtePct = kJournalNaN;
+    double gammaWallDistPts = kJournalNaN;
+};
+
+inline void refreshFeeFlags(JournalTrade& trade)
+{
+    trade.refreshFeeProvenance();
+}
+
+enum class TagKind : int32_t { Setup = 0, Mistake = 1, Emotion = 2, Context = 3 };
+
+struct JournalTag {
+    int32_t id = 0;
+    QString name;
+    int32_t groupId = 0;
+    int32_t colorIndex = 3; // into the journal's chip palette
+    int32_t score = 0;      // negative for mistakes, positive for good states
+    int32_t kind = 0;       // a TagKind value
+    int32_t level = 0;
+
+    bool operator==(const JournalTag&) const = default;
+};
+
+struct JournalTagGroup {
+    int32_t id = 0;
+    QString name;
+    bool exclusive = false; // a trade carries at most one tag of the group
+
+    bool operator==(const JournalTagGroup&) const = default;
+};
+
+// The journal's page for one day: note, tags, morning plan and the review at the bell.
+struct DayNote {
+    QDate date;
+    QList<int32_t> dayTagIds;
+    int32_t rating = 0;
+    QString note;
+    QString planBias;
+    QString planLevels;
+    QString planRisk;
+    QString planSetups;
+    QString reviewMistake;
+    QString reviewStrength;
+    QString reviewLesson;
+    bool matchedPlan = false;
+};
+
+// The checkpoint of one open round trip.
+struct OpenTripRow {
+    JournalTrade trade;
+    QString tripKey;
+    int32_t posQty = 0;
+    double avgOpenPx = 0.0;
+    double realizedPts = 0.0;
+    QString fillsJson;
+    QString entryJson;
+};
+
+// Which trades a reader wants. Empty texts and 0 mean "no condition".
+struct TradeFilter {
+    QList<int32_t> tagIds;
+    bool matchAllTags = false;
+    QString symbol;            // ignoring case
+    QString account;           // ignoring case
+    QString excludeAccount;    // its trades are left out, ignoring case
+    QString excludeFillSource; // trades with any fill of this source are left out, ignoring case
+    int32_t direction = 0;     // +1 long, -1 short, 0 both
+    QDateTime from;            // earliest open time; invalid: unbounded
+    QDateTime to;              // latest open time; invalid: unbounded
+    int32_t minRating = 0;
+    bool includeOpen = true;   // false keeps closed trades only
+
+    bool matches(const JournalTrade& trade) const;
+};
+
+// The gamma regime at a trade's entry.
+struct EntryGamma {
+    int32_t sign = 0;
+    double zeroDtePct = kJournalNaN;
+    double wallDistPts = kJournalNaN;
+};
+
+// Reads "gamma" of a trade's entry context object.
+EntryGamma readEntryGamma(const QJsonObject& entry);
+
+} // namespace veltrane

@@ -1,0 +1,528 @@
+// Closed round trips on their way to journal.db: the write of a close, the closes held
+// while the database refuses them, their retry, and the recovery file that carries held
+// closes across a restart.
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+constexpr auto kHeldClosesFileName = "journal-held-closes.json";
+constexpr auto kHeldClosesFormat = "veltrane.journal.heldCloses";
+constexpr int kHeldClosesVersion = 1;
+
+const char* directionText(const JournalTrade& trade)
+{
+    return trade.direction > 0 ? "LONG" : "SHORT";
+}
+
+// JSON has no NaN: a missing price travels as null.
+QJsonValue numberOrNull(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+double numberOrNaN(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : kJournalNaN;
+}
+
+QJsonObject fillToJson(const JournalFill& fill)
+{
+    return QJsonObject{
+        {QStringLiteral("unixMs"), qint64(fill.unixMs)},
+        {QStringLiteral("price"), numberOrNull(fill.price)},
+        {QStringLiteral("qty"), fill.qty},
+        {QStringLiteral("fee"), numberOrNull(fill.fee)},
+        {QStringLiteral("orderId"), fill.orderId},
+        {QStringLiteral("intentPrice"), numberOrNull(fill.intentPrice)},
+        {QStringLiteral("source"), fill.source},
+        {QStringLiteral("importKey"), fill.importKey},
+        {QStringLiteral("feeSource"), fill.feeSource},
+    };
+}
+
+JournalFill fillFromJson(const QJsonObject& object)
+{
+    JournalFill fill;
+    fill.unixMs = object.value(QStringLiteral("unixMs")).toInteger();
+    fill.price = numberOrNaN(object.value(QStringLiteral("price")));
+    fill.qty = int32_t(object.value(QStringLiteral("qty")).toInteger());
+    fill.fee = numberOrNaN(object.value(QStringLiteral("fee")));
+    fill.orderId = object.value(QStringLiteral("orderId")).toString();
+    fill.intentPrice = numberOrNaN(object.value(QStringLiteral("intentPrice")));
+    fill.source = object.value(QStringLiteral("source")).toString();
+    fill.importKey = object.value(QStringLiteral("importKey")).toString();
+    fill.feeSource = int32_t(object.value(QStringLiteral("feeSource")).toInteger());
+    return fill;
+}
+
+QJsonArray fillsToJson(const QList<JournalFill>& fills)
+{
+    QJsonArray array;
+    for (const JournalFill& fill : fills)
+        array.append(fillToJson(fill));
+    return array;
+}
+
+bool fillsFromJson(const QJsonValue& value, QList<JournalFill>& fills)
+{
+    if (!value.isArray())
+        return false;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isObject())
+            return false;
+        fills.append(fillFromJson(item.toObject()));
+    }
+    return true;
+}
+
+QJsonObject tradeToJson(const JournalTrade& trade)
+{
+    QJsonArray tagIds;
+    for (const int32_t id : trade.tagIds)
+        tagIds.append(id);
+    return QJsonObject{
+        {QStringLiteral("id"), qint64(trade.id)},
+        {QStringLiteral("account"), trade.account},
+        {QStringLiteral("symbol"), trade.symbol},
+        {QStringLiteral("direction"), trade.direction},
+        {QStringLiteral("entryFills"), fillsToJson(trade.entryFills)},
+        {QStringLiteral("exitFills"), fillsToJson(trade.exitFills)},
+        {QStringLiteral("qtyMax"), numberOrNull(trade.qtyMax)},
+        {QStringLiteral("multiplier"), numberOrNull(trade.multiplier)},
+        {QStringLiteral("grossPnl"), numberOrNull(trade.grossPnl)},
+        {QStringLiteral("fees"), numberOrNull(trade.fees)},
+        {QStringLiteral("netPnl"), numberOrNull(trade.netPnl)},
+        {QStringLiteral("openMs"), qint64(trade.openMs)},
+        {QStringLiteral("closeMs"), qint64(trade.closeMs)},
+        {QStringLiteral("plannedStop"), numberOrNull(trade.plannedStop)},
+        {QStringLiteral("plannedTarget"), numberOrNull(trade.plannedTarget)},
+        {QStringLiteral("initialRisk"), numberOrNull(trade.initialRisk)},
+        {QStringLiteral("rMultiple"), numberOrNull(trade.rMultiple)},
+        {QStringLiteral("mfe"), numberOrNull(trade.mfe)},
+        {QStringLiteral("mae"), numberOrNull(trade.mae)},
+        {QStringLiteral("timeToMfeMs"), qint64(trade.timeToMfeMs)},
+        {QStringLiteral("timeToMaeMs"), qint64(trade.timeToMaeMs)},
+        {QStringLiteral("tagIds"), tagIds},
+        {QStringLiteral("rating"), trade.rating},
+        {QStringLiteral("note"), trade.note},
+        {QStringLiteral("screenshots"), QJsonArray::fromStringList(trade.screenshots)},
+        {QStringLiteral("contextJson"), trade.contextJson},
+        {QStringLiteral("playbookSnapshotId"), qint64(trade.playbookSnapshotId)},
+        {QStringLiteral("playbookNodeId"), trade.playbookNodeId},
+        {QStringLiteral("playbookLabel"), trade.playbookLabel},
+        {QStringLiteral("playbookColorIndex"), trade.playbookColorIndex},
+        {QStringLiteral("gammaSign"), trade.gammaSign},
+        {QStringLiteral("gammaZeroDtePct"), numberOrNull(trade.gammaZeroDtePct)},
+        {QStringLiteral("gammaWallDistPts"), numberOrNull(trade.gammaWallDistPts)},
+    };
+}
+
+bool tradeFromJson(const QJsonObject& object, JournalTrade& trade)
+{
+    const auto integer = [&](const char* key, int64_t fallback) {
+        return object.value(QLatin1String(key)).toInteger(fallback);
+    };
+    const auto number = [&](const char* key) { return numberOrNaN(object.value(QLatin1String(key))); };
+    const auto text = [&](const char* key) { return object.value(QLatin1String(key)).toString(); };
+
+    trade.id = integer("id", 0);
+    trade.account = text("account");
+    trade.symbol = text("symbol");
+    trade.direction = int32_t(integer("direction", 0));
+    if (!fillsFromJson(object.value(QStringLiteral("entryFills")), trade.entryFills)
+        || !fillsFromJson(object.value(QStringLiteral("exitFills")), trade.exitFills))
+        return false;
+    trade.qtyMax = number("qtyMax");
+    trade.multiplier = number("multiplier");
+    trade.grossPnl = number("grossPnl");
+    trade.fees = number("fees");
+    trade.netPnl = number("netPnl");
+    trade.openMs = integer("openMs", 0);
+    trade.closeMs = integer("closeMs", 0);
+    trade.plannedStop = number("plannedStop");
+    trade.plannedTarget = number("plannedTarget");
+    trade.initialRisk = number("initialRisk");
+    trade.rMultiple = number("rMultiple");
+    trade.mfe = number("mfe");
+    trade.mae = number("mae");
+    trade.timeToMfeMs = integer("timeToMfeMs", 0);
+    trade.timeToMaeMs = integer("timeToMaeMs", 0);
+    for (const QJsonValue& id : object.value(QStringLiteral("tagIds")).toArray())
+        trade.tagIds.append(int32_t(id.toInteger()));
+    trade.rating = int32_t(integer("rating", 0));
+    trade.note = text("note");
+    for (const QJsonValue& path : object.value(QStringLiteral("screenshots")).toArray())
+        trade.screenshots.append(path.toString());
+    trade.contextJson = text("contextJson");
+    trade.playbookSnapshotId = integer("playbookSnapshotId", -1);
+    trade.playbookNodeId = int32_t(integer("playbookNodeId", 0));
+    trade.playbookLabel = text("playbookLabel");
+    trade.playbookColorIndex = int32_t(integer("playbookColorIndex", -1));
+    trade.gammaSign = int32_t(integer("gammaSign", 0));
+    trade.gammaZeroDtePct = number("gammaZeroDtePct");
+    trade.gammaWallDistPts = number("gammaWallDistPts");
+    refreshFeeFlags(trade);
+    // A close without a symbol, a side or a close time is not one this store wrote.
+    return !trade.symbol.isEmpty() && trade.direction != 0 && trade.closeMs > 0;
+}
+
+enum class HeldFile { Missing, Read, Damaged };
+
+HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString& why)
+{
+    QFile file(path);
+    if (!file.exists())
+        return HeldFile::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return HeldFile::Damaged;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        why = error.errorString();
+        return HeldFile::Damaged;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(QStringLiteral("format")).toString() != QLatin1String(kHeldClosesFormat)
+        || root.value(QStringLiteral("version")).toInt() != kHeldClosesVersion
+        || !root.value(QStringLiteral("trades")).isArray()) {
+        why = QStringLiteral("not a held-closes file of version %1").arg(kHeldClosesVersion);
+        return HeldFile::Damaged;
+    }
+    for (const QJsonValue& item : root.value(QStringLiteral("trades")).toArray()) {
+        JournalTrade trade;
+        if (!item.isObject() || !tradeFromJson(item.toObject(), trade)) {
+            why = QStringLiteral("an unreadable trade");
+            trades.clear();
+            return HeldFile::Damaged;
+        }
+        trades.append(trade);
+    }
+    return HeldFile::Read;
+}
+
+// A damaged recovery file may still hold a trader's closes: it is moved aside, never
+// deleted, under a name no earlier damaged file has taken.
+void setAsideDamaged(const QString& path, const QString& why)
+{
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 1; QFile::exists(target); ++n)
+        target = path + QStringLiteral(".bad.%1").arg(n);
+    if (QFile::rename(path, target)) {
+        logFormat(LogLevel::Warn, "Journal held closes file unreadable ({}) — kept as {}", why.toStdString(),
+                  QDir::toNativeSeparators(target).toStdString());
+    } else {
+        logFormat(LogLevel::Warn, "Journal held closes file unreadable ({}) — left at {}", why.toStdString(),
+                  QDir::toNativeSeparators(path).toStdString());
+    }
+}
+
+// Whole-file replace, so a reader finds the old or the new list, never a torn one.
+void writeHeldFile(const QString& path, const QList<JournalTrade>& trades)
+{
+    if (trades.isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            logFormat(LogLevel::Error, "Journal held closes file could not be removed — {}",
+                      QDir::toNativeSeparators(path).toStdString());
+        return;
+    }
+    QJsonArray array;
+    for (const JournalTrade& trade : trades)
+        array.append(tradeToJson(trade));
+    const QJsonObject root{
+        {QStringLiteral("format"), QLatin1String(kHeldClosesFormat)},
+        {QStringLiteral("version"), kHeldClosesVersion},
+        {QStringLiteral("trades"), array},
+    };
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(root).toJson()) >= 0 && file.commit())
+        return;
+    logFormat(LogLevel::Error, "Journal held closes could not be saved to {} — {} ({} pending)",
+              QDir::toNativeSeparators(path).toStdString(), file.errorString().toStdString(), trades.size());
+}
+
+void logPersisted(const JournalTrade& trade, int64_t oldId, int64_t newId)
+{
+    logFormat(LogLevel::Info, "Journal deferred close persisted — {} (id {} -> {})", trade.symbol.toStdString(),
+              oldId, newId);
+}
+
+} // namespace
+
+QString TradeStore::heldClosesPath()
+{
+    QString dbPath = JournalDb::instance().path();
+    if (dbPath.isEmpty())
+        dbPath = journalDbPath();
+    return QFileInfo(dbPath).absolutePath() + QLatin1Char('/') + QLatin1String(kHeldClosesFileName);
+}
+
+void TradeStore::loadFromDatabase()
+{
+    JournalDb& db = JournalDb::instance();
+    closedList_ = db.loadTrades();
+    for (JournalTrade& trade : closedList_)
+        refreshFeeFlags(trade);
+    tagGroups_ = db.loadTagGroups();
+    tags_ = db.loadTags();
+    knownImportKeys_.clear();
+    for (const auto& [source, key] : db.loadImportKeys())
+        knownImportKeys_.insert(importDedupKey(source, key));
+    replayHeldCloses();
+}
+
+int64_t TradeStore::writeClose(const JournalTrade& trade)
+{
+    if (failCloseWrites_)
+        return -1;
+    // An import keeps its checkpoints and transactions to itself; the insert alone is atomic.
+    if (importing_)
+        return JournalDb::instance().insertTrade(trade);
+    return writeWithCheckpointDelete(trade);
+}
+
+int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade)
+{
+    if (failCloseWrites_)
+        return -1;
+    JournalDb& db = JournalDb::instance();
+    if (!db.open())
+        return -1;
+    const bool began = db.beginTransaction();
+    int64_t id = db.insertTrade(trade);
+    if (id > 0)
+        db.deleteOpenTrip(tripKey(trade.account, trade.symbol, QString()));
+    // A commit that fails has written nothing: the close is held like any other failure.
+    if (began && !db.endTransaction(id > 0))
+        id = -1;
+    return id;
+}
+
+void TradeStore::insertClosed(const JournalTrade& trade)
+{
+    if (importing_) {
+        closedList_.append(trade);
+        return;
+    }
+    const auto at = std::upper_bound(closedList_.cbegin(), closedList_.cend(), trade.closeMs,
+                                     [](int64_t closeMs, const JournalTrade& other) { return closeMs < other.closeMs; });
+    closedList_.insert(at, trade);
+}
+
+void TradeStore::rememberImportKeys(const JournalTrade& trade)
+{
+    for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+        for (const JournalFill& fill : *fills) {
+            if (fill.importKey.isEmpty())
+                continue;
+            const QString key = importDedupKey(fill.source, fill.importKey);
+            knownImportKeys_.insert(key);
+            sessionImportKeys_.remove(key);
+        }
+    }
+}
+
+void TradeStore::holdFailedClose(const JournalTrade& trade)
+{
+    heldCloses_.append(trade);
+    if (!retryTimer_.isActive())
+        retryTimer_.start();
+    logFormat(LogLevel::Warn,
+              "Journal close write FAILED (DB locked/full) — {} {} net ${:.2f} held in memory (id {}); retrying "
+              "every {}s ({} pending)",
+              trade.symbol.toStdString(), directionText(trade), trade.netPnl, trade.id, kRetryIntervalMs / 1000,
+              heldCloses_.size());
+    emit journalPersistBacklogChanged(int(heldCloses_.size()));
+}
+
+JournalTrade TradeStore::currentCopyOfHeld(const JournalTrade& held) const
+{
+    // Notes, tags and ratings edited while the close waited belong to the write.
+    for (const JournalTrade& trade : closedList_) {
+        if (trade.id == held.id)
+            return trade;
+    }
+    return held;
+}
+
+void TradeStore::retryPendingCloses()
+{
+    if (heldCloses_.isEmpty()) {
+        retryTimer_.stop();
+        return;
+    }
+    JournalDb& db = JournalDb::instance();
+    if (!db.isOpen()) {
+        const int64_t now = wallClock_ ? wallClock_() : QDateTime::currentMSecsSinceEpoch();
+        if (!db.retryOpen(now))
+            return;
+        adoptLateOpen();
+    }
+
+    int written = 0;
+    for (qsizetype i = heldCloses_.size() - 1; i >= 0; --i) {
+        const int64_t oldId = heldCloses_.at(i).id;
+        const JournalTrade trade = currentCopyOfHeld(heldCloses_.at(i));
+        const int64_t newId = writeWithCheckpointDelete(trade);
+        if (newId <= 0)
+            continue;
+        heldCloses_.removeAt(i);
+        ++written;
+        const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
+                                         [oldId](const JournalTrade& other) { return other.id == oldId; });
+        if (inBook != closedList_.end()) {
+            inBook->id = newId;
+        } else {
+            // Written from the held copy: the book shows what the database now holds.
+            JournalTrade stored = trade;
+            stored.id = newId;
+            insertClosed(stored);
+        }
+        rememberImportKeys(trade);
+        if (lastClosedId_ == oldId)
+            lastClosedId_ = newId;
+        logPersisted(trade, oldId, newId);
+        emit tradeIdChanged(oldId, newId);
+        emit tradeUpdated(newId);
+        // A receiver may have changed the held list.
+        i = std::min(i, heldCloses_.size());
+    }
+    if (written > 0) {
+        emit journalPersistBacklogChanged(int(heldCloses_.size()));
+        // The recovery file must not bring back closes that are written now.
+        if (QFile::exists(heldClosesPath()))
+            saveHeldCloses();
+    }
+    if (heldCloses_.isEmpty())
+        retryTimer_.stop();
+}
+
+void TradeStore::adoptLateOpen()
+{
+    JournalDb& db = JournalDb::instance();
+    const qsizetype before = closedList_.size();
+    QSet<int64_t> inBook;
+    for (const JournalTrade& trade : std::as_const(closedList_))
+        inBook.insert(trade.id);
+    QList<JournalTrade> merged = db.loadTrades();
+    merged.removeIf([&inBook](const JournalTrade& trade) { return inBook.contains(trade.id); });
+    for (JournalTrade& trade : merged)
+        refreshFeeFlags(trade);
+    merged.append(closedList_);
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+    closedList_ = std::move(merged);
+
+    QList<JournalTag> storedTags = db.loadTags();
+    if (!storedTags.isEmpty()) {
+        tags_ = std::move(storedTags);
+        tagGroups_ = db.loadTagGroups();
+        emit tagsChanged();
+    }
+    for (const auto& [source, key] : db.loadImportKeys())
+        knownImportKeys_.insert(importDedupKey(source, key));
+
+    replayHeldCloses();
+    if (closedList_.size() != before)
+        emit storeReset();
+}
+
+const QList<JournalTrade>& TradeStore::earlierHeldCloses()
+{
+    if (!earlierHeldRead_) {
+        earlierHeldRead_ = true;
+        const QString path = heldClosesPath();
+        QString why;
+        if (readHeldFile(path, earlierHeld_, why) == HeldFile::Damaged)
+            setAsideDamaged(path, why);
+    }
+    return earlierHeld_;
+}
+
+void TradeStore::replayHeldCloses()
+{
+    QList<JournalTrade> trades;
+    if (earlierHeldRead_) {
+        // Already read while the database was closed; the file may hold this run's closes too.
+        trades = std::exchange(earlierHeld_, {});
+    } else {
+        const QString path = heldClosesPath();
+        QString why;
+        switch (readHeldFile(path, trades, why)) {
+        case HeldFile::Missing:
+            return;
+        case HeldFile::Damaged:
+            setAsideDamaged(path, why);
+            return;
+        case HeldFile::Read:
+            break;
+        }
+    }
+    earlierHeldRead_ = true;
+
+    for (JournalTrade trade : std::as_const(trades)) {
+        const int64_t oldId = trade.id;
+        const int64_t newId = writeWithCheckpointDelete(trade);
+        if (newId > 0) {
+            trade.id = newId;
+            insertClosed(trade);
+            rememberImportKeys(trade);
+            logPersisted(trade, oldId, newId);
+            continue;
+        }
+        // Still refused: held again under an id of this run.
+        trade.id = nextProvisionalId_--;
+        insertClosed(trade);
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (!fill.importKey.isEmpty())
+                    sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
+            }
+        }
+        holdFailedClose(trade);
+    }
+    saveHeldCloses();
+}
+
+void TradeStore::saveHeldCloses()
+{
+    QList<JournalTrade> trades;
+    if (!JournalDb::instance().isOpen()) {
+        // Never replayed in this run: what an earlier run left must survive with ours.
+        if (heldCloses_.isEmpty())
+            return;
+        trades = earlierHeldCloses();
+    }
+    for (const JournalTrade& held : std::as_const(heldCloses_))
+        trades.append(currentCopyOfHeld(held));
+    writeHeldFile(heldClosesPath(), trades);
+}
+
+void TradeStore::quitFlush()
+{
+    for (const OpenTrip& trip : std::as_const(openTrips_))
+        checkpoint(trip);
+    retryPendingCloses();
+    saveHeldCloses();
+}
+
+} // namespace veltrane

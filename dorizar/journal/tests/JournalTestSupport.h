@@ -1,0 +1,84 @@
+#pragma once
+
+// The journal database and the trade store open once per process. Tests that share a
+// process share one journal.db, opened by the first test that asks for it in a home
+// folder that lives as long as the process. Tests that need a fresh or broken file run
+// themselves in a child process (ChildTestProcess.h).
+
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace veltrane::testing_support {
+
+inline QCoreApplication& journalApp()
+{
+    static int argc = 1;
+    static char name[] = "dorizar_journal_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    return app ? *app : *QCoreApplication::instance();
+}
+
+// The process's journal folder: HOME points here while the database opens; removed at
+// exit.
+inline const QTemporaryDir& journalHome()
+{
+    static const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/journal-XXXXXX"));
+    return home;
+}
+
+// The terminal's names and test-mode paths: journal.db lands under $HOME/.qttest.
+inline void useTerminalTestPaths()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+// A child process started by expectPassesInChild: its application, the paths under the
+// HOME its parent gave it, and the logger open.
+inline void startJournalChild()
+{
+    journalApp();
+    useTerminalTestPaths();
+    initLogging();
+}
+
+// Opens the shared journal database (once) and returns it.
+inline JournalDb& journalTestDb()
+{
+    static const bool opened = [] {
+        journalApp();
+        useTerminalTestPaths();
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", journalHome().path().toUtf8());
+        const bool ok = JournalDb::instance().open();
+        qputenv("HOME", oldHome);
+        // Registered after Qt's connection table exists, so it runs before that goes: the
+        // connection closes (and SQLite drops its -wal and -shm files) before the folder.
+        std::atexit([] { QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false).close(); });
+        return ok;
+    }();
+    (void)opened;
+    return JournalDb::instance();
+}
+
+// The shared store on the shared database, emptied for the test.
+inline TradeStore& journalTestStore()
+{
+    journalTestDb();
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    return store;
+}
+
+} // namespace veltrane::testing_support

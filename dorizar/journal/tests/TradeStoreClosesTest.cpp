@@ -1,0 +1,570 @@
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+#include "services/Logger.h"
+
+#include "ChildTestProcess.h"
+#include "IsolatedHomeFixture.h"
+#include "JournalTestSupport.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QSignalSpy>
+#include <QUuid>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ChildEnv;
+using testing_support::expectPassesInChild;
+using testing_support::journalApp;
+using testing_support::startJournalChild;
+using testing_support::journalTestStore;
+
+bool recordFill(TradeStore& store, const QString& symbol, const char* side, int qty, double price,
+                const QString& orderId = QString(), const QString& source = QString(),
+                const QString& importKey = QString(), int64_t ms = 1000)
+{
+    return store.recordFill(symbol, QString::fromLatin1(side), qty, price, 0.0, orderId, 0.0,
+                            QStringLiteral("PAPER"), ms, source, importKey, int32_t(FeeSource::Reported), QString());
+}
+
+// Long `qty` at 100, flat at 101: one closed round trip of the symbol.
+void closeLong(TradeStore& store, const QString& symbol, int qty = 1, const QString& exitOrderId = QString())
+{
+    ASSERT_TRUE(recordFill(store, symbol, "BUY", qty, 100.0, QStringLiteral("entry"), {}, {}, 1000));
+    ASSERT_TRUE(recordFill(store, symbol, "SELL", qty, 101.0, exitOrderId, {}, {}, 2000));
+}
+
+std::optional<JournalTrade> closedById(const TradeStore& store, int64_t id)
+{
+    for (const JournalTrade& trade : store.closedTrades()) {
+        if (trade.id == id)
+            return trade;
+    }
+    return std::nullopt;
+}
+
+std::optional<JournalTrade> storedRow(int64_t id)
+{
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
+        if (trade.id == id)
+            return trade;
+    }
+    return std::nullopt;
+}
+
+int storedRowsOf(const QString& symbol)
+{
+    int rows = 0;
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades())
+        rows += trade.symbol == symbol ? 1 : 0;
+    return rows;
+}
+
+void retry(TradeStore& store)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "retryPendingCloses"));
+}
+
+std::string heldLine(const JournalTrade& trade, int pending)
+{
+    return fmt::format("Journal close write FAILED (DB locked/full) — {} LONG net ${:.2f} held in memory (id {}); "
+                       "retrying every 5s ({} pending)",
+                       trade.symbol.toStdString(), trade.netPnl, trade.id, pending);
+}
+
+class TradeStoreClosesTest : public testing_support::IsolatedHomeFixture {
+protected:
+    TradeStoreClosesTest() { journalApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        store = &journalTestStore();
+    }
+    void TearDown() override
+    {
+        store->clearTradesForTests();
+        QFile::remove(TradeStore::heldClosesPath());
+        IsolatedHomeFixture::TearDown();
+    }
+
+    // Closes a long trip with writes switched off: the held trade.
+    JournalTrade holdClose(const QString& symbol)
+    {
+        store->setFailCloseWrites(true);
+        closeLong(*store, symbol);
+        store->setFailCloseWrites(false);
+        EXPECT_EQ(store->pendingCloseCount(), 1);
+        return store->closedTrades().isEmpty() ? JournalTrade() : store->closedTrades().last();
+    }
+
+    TradeStore* store = nullptr;
+};
+
+TEST_F(TradeStoreClosesTest, AHeldCloseKeepsItsProvisionalIdUntilTheRetryWritesIt)
+{
+    QSignalSpy backlog(store, &TradeStore::journalPersistBacklogChanged);
+    const int rowsBefore = storedRowsOf(QStringLiteral("HELD"));
+    store->setFailCloseWrites(true);
+    closeLong(*store, QStringLiteral("HELD"));
+
+    ASSERT_EQ(store->closedTrades().size(), 1);
+    const JournalTrade held = store->closedTrades().first();
+    EXPECT_LT(held.id, 0);
+    EXPECT_EQ(store->pendingCloseCount(), 1);
+    EXPECT_TRUE(store->retryingHeldCloses());
+    EXPECT_TRUE(logged(heldLine(held, 1)));
+    ASSERT_EQ(backlog.size(), 1);
+    EXPECT_EQ(backlog.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(storedRowsOf(QStringLiteral("HELD")), rowsBefore);
+
+    // While the switch stays on, a retry writes nothing.
+    retry(*store);
+    EXPECT_EQ(store->pendingCloseCount(), 1);
+
+    store->setFailCloseWrites(false);
+    QStringList order;
+    int64_t newId = 0;
+    const QMetaObject::Connection idChanged = QObject::connect(store, &TradeStore::tradeIdChanged, store, [&](qint64 oldId, qint64 id) {
+        order << QStringLiteral("idChanged");
+        EXPECT_EQ(oldId, held.id);
+        newId = id;
+    });
+    const QMetaObject::Connection updated = QObject::connect(store, &TradeStore::tradeUpdated, store, [&](qint64 id) {
+        order << QStringLiteral("updated");
+        EXPECT_EQ(id, newId);
+    });
+    retry(*store);
+    QObject::disconnect(idChanged);
+    QObject::disconnect(updated);
+
+    EXPECT_EQ(order, QStringList({QStringLiteral("idChanged"), QStringLiteral("updated")}));
+    ASSERT_GT(newId, 0);
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_FALSE(store->retryingHeldCloses());
+    ASSERT_EQ(backlog.size(), 2);
+    EXPECT_EQ(backlog.at(1).at(0).toInt(), 0);
+    EXPECT_TRUE(closedById(*store, newId).has_value());
+    EXPECT_FALSE(closedById(*store, held.id).has_value());
+    EXPECT_TRUE(logged(fmt::format("Journal deferred close persisted — HELD (id {} -> {})", held.id, newId)));
+
+    const std::optional<JournalTrade> row = storedRow(newId);
+    ASSERT_TRUE(row.has_value());
+    ASSERT_EQ(row->entryFills.size(), 1);
+    ASSERT_EQ(row->exitFills.size(), 1);
+    EXPECT_EQ(row->entryFills.first().qty, 1);
+    EXPECT_EQ(row->exitFills.first().qty, -1);
+    EXPECT_DOUBLE_EQ(row->netPnl, held.netPnl);
+}
+
+TEST_F(TradeStoreClosesTest, TheRetryTimerWritesAHeldCloseOnItsOwn)
+{
+    const JournalTrade held = holdClose(QStringLiteral("TICK"));
+    ASSERT_TRUE(store->retryingHeldCloses());
+
+    QSignalSpy changed(store, &TradeStore::tradeIdChanged);
+    ASSERT_TRUE(changed.wait(TradeStore::kRetryIntervalMs + 2000));
+    EXPECT_EQ(changed.at(0).at(0).toLongLong(), held.id);
+    EXPECT_TRUE(storedRow(changed.at(0).at(1).toLongLong()).has_value());
+    EXPECT_FALSE(store->retryingHeldCloses());
+}
+
+TEST_F(TradeStoreClosesTest, TheRetryWritesTheBooksCurrentCopyOfAHeldClose)
+{
+    JournalTrade edited = holdClose(QStringLiteral("EDIT"));
+    edited.note = QStringLiteral("edited while it waited");
+    edited.rating = 4;
+    store->storeTrade(edited);
+    ASSERT_EQ(store->closedTrades().size(), 1);
+
+    QSignalSpy changed(store, &TradeStore::tradeIdChanged);
+    retry(*store);
+    ASSERT_EQ(changed.size(), 1);
+    const std::optional<JournalTrade> row = storedRow(changed.at(0).at(1).toLongLong());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->note, QStringLiteral("edited while it waited"));
+    EXPECT_EQ(row->rating, 4);
+    EXPECT_EQ(row->exitFills.size(), 1);
+}
+
+TEST_F(TradeStoreClosesTest, AFillThatCannotBeStoredRollsTheCloseBackAndHoldsIt)
+{
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName));
+    QSqlQuery sql(db);
+    ASSERT_TRUE(sql.exec(QStringLiteral("CREATE TRIGGER closes_test_refuse BEFORE INSERT ON fills "
+                                        "WHEN NEW.order_id = 'REFUSE-ME' BEGIN SELECT RAISE(ABORT, 'refused'); END")))
+        << sql.lastError().text().toStdString();
+
+    const auto fillRows = [&sql] {
+        return sql.exec(QStringLiteral("SELECT COUNT(*) FROM fills")) && sql.next() ? sql.value(0).toInt() : -1;
+    };
+    const int fillsBefore = fillRows();
+    const int rowsBefore = storedRowsOf(QStringLiteral("ROLLB"));
+    closeLong(*store, QStringLiteral("ROLLB"), 2, QStringLiteral("REFUSE-ME"));
+    ASSERT_EQ(store->closedTrades().size(), 1);
+    const JournalTrade held = store->closedTrades().first();
+    EXPECT_LT(held.id, 0);
+    EXPECT_EQ(store->pendingCloseCount(), 1);
+    // Neither the trade nor its entry fill was kept.
+    EXPECT_EQ(storedRowsOf(QStringLiteral("ROLLB")), rowsBefore);
+    EXPECT_EQ(fillRows(), fillsBefore);
+    EXPECT_EQ(JournalDb::instance().openTransactions(), 0);
+
+    ASSERT_TRUE(sql.exec(QStringLiteral("DROP TRIGGER closes_test_refuse")));
+    QSignalSpy changed(store, &TradeStore::tradeIdChanged);
+    retry(*store);
+    ASSERT_EQ(changed.size(), 1);
+    const std::optional<JournalTrade> row = storedRow(changed.at(0).at(1).toLongLong());
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->entryFills.size(), 1);
+    EXPECT_EQ(row->exitFills.size(), 1);
+}
+
+TEST_F(TradeStoreClosesTest, ImportKeysOfAHeldCloseBecomeKnownOnlyOnceWritten)
+{
+    const QString source = QStringLiteral("closes-test");
+    // The shared database outlives this test: keys of its own.
+    const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString entryKey = QStringLiteral("held-entry-") + run;
+    const QString exitKey = QStringLiteral("held-exit-") + run;
+    store->setFailCloseWrites(true);
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("KEYS"), "BUY", 1, 100.0, {}, source, entryKey));
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("KEYS"), "SELL", 1, 101.0, {}, source, exitKey, 2000));
+    ASSERT_EQ(store->pendingCloseCount(), 1);
+
+    const auto storedKeys = [] { return JournalDb::instance().loadImportKeys(); };
+    EXPECT_FALSE(storedKeys().contains(qMakePair(source, entryKey)));
+    // Held, not lost: the same fills are still refused in this session.
+    EXPECT_FALSE(recordFill(*store, QStringLiteral("KEYS"), "BUY", 1, 100.0, {}, source, entryKey));
+    EXPECT_FALSE(recordFill(*store, QStringLiteral("KEYS"), "SELL", 1, 101.0, {}, source, exitKey));
+    EXPECT_TRUE(store->openTrips().isEmpty());
+
+    store->setFailCloseWrites(false);
+    retry(*store);
+    ASSERT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_TRUE(storedKeys().contains(qMakePair(source, entryKey)));
+    EXPECT_TRUE(storedKeys().contains(qMakePair(source, exitKey)));
+    EXPECT_FALSE(recordFill(*store, QStringLiteral("KEYS"), "BUY", 1, 100.0, {}, source, entryKey));
+    EXPECT_TRUE(store->openTrips().isEmpty());
+}
+
+TEST_F(TradeStoreClosesTest, QuitSavesHeldClosesAndRemovesTheFileOnceNoneIsHeld)
+{
+    JournalTrade held = holdClose(QStringLiteral("QUIT"));
+    store->setFailCloseWrites(true);
+    held.note = QStringLiteral("noted before quit");
+    store->storeTrade(held);
+    const QString path = TradeStore::heldClosesPath();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("journal-held-closes.json"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(JournalDb::instance().path()).absolutePath());
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray trades = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("trades")).toArray();
+    file.close();
+    ASSERT_EQ(trades.size(), 1);
+    const QJsonObject saved = trades.at(0).toObject();
+    EXPECT_EQ(saved.value(QStringLiteral("symbol")).toString(), QStringLiteral("QUIT"));
+    EXPECT_EQ(saved.value(QStringLiteral("note")).toString(), QStringLiteral("noted before quit"));
+    EXPECT_EQ(saved.value(QStringLiteral("entryFills")).toArray().size(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("exitFills")).toArray().size(), 1);
+    EXPECT_TRUE(saved.value(QStringLiteral("plannedStop")).isNull());
+
+    store->setFailCloseWrites(false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(TradeStoreClosesTest, ClosedTradesStayInCloseTimeOrder)
+{
+    const auto closedAt = [](int64_t id, int64_t closeMs) {
+        JournalTrade trade;
+        trade.id = id;
+        trade.symbol = QStringLiteral("ORDER");
+        trade.direction = 1;
+        trade.closeMs = closeMs;
+        return trade;
+    };
+    for (const auto& [id, closeMs] : {std::pair{-901, 300}, {-902, 100}, {-903, 200}, {-904, 200}, {-905, 50}})
+        store->storeTrade(closedAt(id, closeMs));
+
+    QList<int64_t> ids;
+    for (const JournalTrade& trade : store->closedTrades())
+        ids << trade.id;
+    // Equal close times keep the order they arrived in.
+    EXPECT_EQ(ids, QList<int64_t>({-905, -902, -903, -904, -901}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up cases, each in a process of its own on a home folder the parent made.
+
+constexpr const char* kChildVar = "VELTRANE_CLOSES_CHILD";
+
+class TradeStoreClosesRestartTest : public ::testing::Test {
+protected:
+    TradeStoreClosesRestartTest() { journalApp(); }
+
+    void runChild(const char* testName, const char* symbol = "1") const
+    {
+        expectPassesInChild(testName, ChildEnv{{QStringLiteral("HOME"), home_.path()},
+                                               {QString::fromLatin1(kChildVar), QString::fromLatin1(symbol)},
+                                               {QStringLiteral("VELTRANE_LOG_LEVEL"), QStringLiteral("info")}});
+    }
+    QStringList filesNamed(const QString& name) const
+    {
+        QStringList found;
+        QDirIterator it(home_.path(), {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/journal-closes-XXXXXX")};
+};
+
+TEST_F(TradeStoreClosesRestartTest, HeldClosesCrossARestartInTheRecoveryFile)
+{
+    runChild("TradeStoreClosesChild.QuitSavesTheHeldClose");
+    EXPECT_EQ(filesNamed(QStringLiteral("journal-held-closes.json")).size(), 1);
+    runChild("TradeStoreClosesChild.StartWritesTheSavedClose");
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
+}
+
+TEST_F(TradeStoreClosesRestartTest, ADamagedRecoveryFileIsSetAsideNotDeleted)
+{
+    runChild("TradeStoreClosesChild.ADamagedFileIsSetAside");
+    EXPECT_EQ(filesNamed(QStringLiteral("journal-held-closes.json.bad")).size(), 1);
+}
+
+TEST_F(TradeStoreClosesRestartTest, ClosesHeldWhileTheDatabaseIsLockedLandOnceItOpens)
+{
+    runChild("TradeStoreClosesChild.ALockedDatabaseHoldsClosesUntilItOpens");
+}
+
+TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClose)
+{
+    for (const char* symbol : {"LKA", "LKB"})
+        runChild("TradeStoreClosesChild.ALockedRunSavesItsHeldClose", symbol);
+    const QStringList files = filesNamed(QStringLiteral("journal-held-closes.json"));
+    ASSERT_EQ(files.size(), 1);
+    QFile file(files.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList symbols;
+    for (const QJsonValue& trade :
+         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("trades")).toArray())
+        symbols << trade.toObject().value(QStringLiteral("symbol")).toString();
+    EXPECT_EQ(symbols, QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
+
+    runChild("TradeStoreClosesChild.StartWritesEverySavedClose");
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
+}
+
+// The child's side: skipped unless a parent above started it.
+class TradeStoreClosesChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kChildVar))
+            GTEST_SKIP() << "runs only as a child of a TradeStoreClosesRestartTest";
+        startJournalChild();
+    }
+    void TearDown() override { shutdownLogging(); }
+
+    static bool logged(const std::string& line)
+    {
+        QFile file(logFilePath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().toStdString().find(line) != std::string::npos;
+    }
+
+    // Another connection holds the file exclusively, so the store's first read finds it locked.
+    static void lockDatabase()
+    {
+        const QString path = journalDbPath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("closes_locker"));
+        locker.setDatabaseName(path);
+        ASSERT_TRUE(locker.open());
+        QSqlQuery sql(locker);
+        ASSERT_TRUE(sql.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS locker_marker(x)")));
+        ASSERT_TRUE(sql.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    static void releaseDatabase()
+    {
+        {
+            QSqlDatabase locker = QSqlDatabase::database(QStringLiteral("closes_locker"));
+            QSqlQuery(locker).exec(QStringLiteral("ROLLBACK"));
+            locker.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("closes_locker"));
+    }
+
+    static constexpr const char* kSource = "restart-test";
+    static constexpr const char* kExitKey = "restart-exit";
+};
+
+TEST_F(TradeStoreClosesChild, QuitSavesTheHeldClose)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    // The trip's checkpoint from before its closing fill.
+    OpenTripRow checkpoint;
+    checkpoint.tripKey = QStringLiteral("PAPER|RCV");
+    checkpoint.trade.account = QStringLiteral("PAPER");
+    checkpoint.trade.symbol = QStringLiteral("RCV");
+    checkpoint.trade.direction = 1;
+    checkpoint.posQty = 2;
+    checkpoint.avgOpenPx = 100.0;
+    JournalDb::instance().saveOpenTrip(checkpoint);
+
+    store.setFailCloseWrites(true);
+    ASSERT_TRUE(recordFill(store, QStringLiteral("RCV"), "BUY", 2, 100.0, QStringLiteral("in-1")));
+    ASSERT_TRUE(recordFill(store, QStringLiteral("RCV"), "SELL", 2, 103.0, QStringLiteral("out-1"),
+                           QString::fromLatin1(kSource), QString::fromLatin1(kExitKey), 2000));
+    ASSERT_EQ(store.pendingCloseCount(), 1);
+    JournalTrade held = store.closedTrades().last();
+    held.note = QStringLiteral("kept across the restart");
+    store.storeTrade(held);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "quitFlush"));
+    EXPECT_TRUE(QFile::exists(TradeStore::heldClosesPath()));
+    EXPECT_EQ(storedRowsOf(QStringLiteral("RCV")), 0);
+}
+
+TEST_F(TradeStoreClosesChild, StartWritesTheSavedClose)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+
+    ASSERT_EQ(store.closedTrades().size(), 1);
+    const JournalTrade trade = store.closedTrades().first();
+    EXPECT_GT(trade.id, 0);
+    EXPECT_EQ(trade.note, QStringLiteral("kept across the restart"));
+    const std::optional<JournalTrade> row = storedRow(trade.id);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->note, QStringLiteral("kept across the restart"));
+    ASSERT_EQ(row->entryFills.size(), 1);
+    ASSERT_EQ(row->exitFills.size(), 1);
+    EXPECT_EQ(row->entryFills.first().orderId, QStringLiteral("in-1"));
+    EXPECT_EQ(row->exitFills.first().qty, -2);
+    EXPECT_DOUBLE_EQ(row->exitFills.first().price, 103.0);
+    EXPECT_TRUE(std::isnan(row->plannedStop));
+    EXPECT_TRUE(logged(fmt::format("Journal deferred close persisted — RCV (id -1 -> {})", trade.id)));
+
+    // No phantom position from the stale checkpoint, and the written fill's key is known.
+    EXPECT_TRUE(JournalDb::instance().loadOpenTrips().isEmpty());
+    EXPECT_TRUE(store.openTrips().isEmpty());
+    EXPECT_FALSE(recordFill(store, QStringLiteral("RCV"), "SELL", 2, 103.0, {}, QString::fromLatin1(kSource),
+                            QString::fromLatin1(kExitKey)));
+}
+
+TEST_F(TradeStoreClosesChild, ADamagedFileIsSetAside)
+{
+    const QString path = TradeStore::heldClosesPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged("{\"format\": \"veltrane.journal.heldCloses\", \"trades\": [ {");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_FALSE(QFile::exists(path));
+    QFile aside(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    EXPECT_TRUE(logged("Journal held closes file unreadable"));
+    EXPECT_TRUE(store.closedTrades().isEmpty());
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+}
+
+TEST_F(TradeStoreClosesChild, ALockedDatabaseHoldsClosesUntilItOpens)
+{
+    lockDatabase();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_FALSE(JournalDb::instance().isOpen());
+    EXPECT_TRUE(logged("Journal: DB unavailable — using the in-memory default tag taxonomy (21 tags, session-only)"));
+    EXPECT_EQ(store.tags().size(), 21);
+
+    closeLong(store, QStringLiteral("LOCK"));
+    ASSERT_EQ(store.closedTrades().size(), 1);
+    const int64_t provisional = store.closedTrades().first().id;
+    EXPECT_LT(provisional, 0);
+    EXPECT_EQ(store.pendingCloseCount(), 1);
+    EXPECT_TRUE(store.retryingHeldCloses());
+
+    releaseDatabase();
+    // Past the first back-off step of the open.
+    const int64_t later = QDateTime::currentMSecsSinceEpoch() + 6000;
+    store.setWallClock([later] { return later; });
+    QSignalSpy changed(&store, &TradeStore::tradeIdChanged);
+    retry(store);
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    EXPECT_FALSE(store.retryingHeldCloses());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toLongLong(), provisional);
+    const int64_t id = changed.at(0).at(1).toLongLong();
+    EXPECT_TRUE(closedById(store, id).has_value());
+    const std::optional<JournalTrade> row = storedRow(id);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->symbol, QStringLiteral("LOCK"));
+    EXPECT_EQ(row->exitFills.size(), 1);
+    // The stored taxonomy replaced the session-only one.
+    EXPECT_EQ(store.tags(), JournalDb::instance().loadTags());
+}
+
+TEST_F(TradeStoreClosesChild, ALockedRunSavesItsHeldClose)
+{
+    const QString symbol = qEnvironmentVariable(kChildVar);
+    lockDatabase();
+    const int64_t started = QDateTime::currentMSecsSinceEpoch();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_FALSE(JournalDb::instance().isOpen());
+    // Before the open's next back-off step: the quit finds the database still closed.
+    store.setWallClock([started] { return started; });
+    closeLong(store, symbol);
+    ASSERT_EQ(store.pendingCloseCount(), 1);
+    // Quitting twice must not save the earlier run's closes twice.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "quitFlush"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&store, "quitFlush"));
+    releaseDatabase();
+}
+
+TEST_F(TradeStoreClosesChild, StartWritesEverySavedClose)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    QStringList symbols;
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades())
+        symbols << trade.symbol;
+    symbols.sort();
+    EXPECT_EQ(symbols, QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
+    EXPECT_EQ(store.closedTrades().size(), 2);
+}
+
+} // namespace
+} // namespace veltrane
