@@ -108,6 +108,12 @@ struct JournalTrade {
     double gammaWallDistPts = kJournalNaN;
 };
 
+// "LONG" or "SHORT", as the journal's log lines name a trade's side.
+inline const char* directionText(const JournalTrade& trade)
+{
+    return trade.direction > 0 ? "LONG" : "SHORT";
+}
+
 inline void refreshFeeFlags(JournalTrade& trade)
 {
     trade.refreshFeeProvenance();

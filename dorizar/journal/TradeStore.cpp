@@ -28,11 +28,6 @@ double plannedOrNaN(double price)
     return std::isfinite(price) && price > 0.0 ? price : kJournalNaN;
 }
 
-const char* directionText(const JournalTrade& trade)
-{
-    return trade.direction > 0 ? "LONG" : "SHORT";
-}
-
 int64_t wallClockNow()
 {
     return QDateTime::currentMSecsSinceEpoch();

@@ -26,11 +26,6 @@ constexpr auto kHeldClosesFileName = "journal-held-closes.json";
 constexpr auto kHeldClosesFormat = "veltrane.journal.heldCloses";
 constexpr int kHeldClosesVersion = 1;
 
-const char* directionText(const JournalTrade& trade)
-{
-    return trade.direction > 0 ? "LONG" : "SHORT";
-}
-
 // JSON has no NaN: a missing price travels as null.
 QJsonValue numberOrNull(double value)
 {

@@ -222,10 +222,12 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 {
     // A market order's bracket is set from the fill later; a priced one knows its legs now.
     const double entry = market ? 0.0 : price;
-    const uint64_t restingId = ensurePaperEngine()->placeTicketOrder(
+    PaperZorevavEngine* engine = ensurePaperEngine();
+    const int heldBefore = engine->positionFor(symbol).qty;
+    const uint64_t restingId = engine->placeTicketOrder(
         symbol, buy, qty, entry, market, false, bracketPrice(entry, buy, tpTicks, tick, true),
         bracketPrice(entry, buy, slTicks, tick, false), tick);
-    if (!paperOrderTaken(restingId, symbol, qty, market))
+    if (!paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
         return;
     lastLadderMultiTargetMode = std::clamp(multiTargetMode, 0, 2);
     SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,

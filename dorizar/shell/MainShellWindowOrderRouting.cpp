@@ -337,10 +337,12 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
     // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
     const double tickSize = paperTickSize(symbol);
-    const uint64_t restingId = ensurePaperEngine()->placeTicketOrder(
+    PaperZorevavEngine* engine = ensurePaperEngine();
+    const int heldBefore = engine->positionFor(symbol).qty;
+    const uint64_t restingId = engine->placeTicketOrder(
         symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice, tickSize);
     // A refused ticket never turns into another order; the trader is told why.
-    if (!paperOrderTaken(restingId, symbol, qty, market))
+    if (!paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
         showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
     return true;
 }

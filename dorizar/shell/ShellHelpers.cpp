@@ -27,9 +27,9 @@ bool devModeFromEnvironment()
     return qEnvironmentVariableIsSet("VELTRANE_DEV");
 }
 
-bool paperOrderTaken(uint64_t restingId, const QString& symbol, int qty, bool market)
+bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter)
 {
-    return restingId != 0 || (market && !symbol.trimmed().isEmpty() && qty >= 1);
+    return restingId != 0 || positionAfter != positionBefore;
 }
 
 QString dockTitleWithSymbol(const QString& title, const QString& symbol)

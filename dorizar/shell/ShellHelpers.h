@@ -38,10 +38,9 @@ QString dockTitleWithSymbol(const QString& title, const QString& symbol);
 // colours), adapted to the current theme; a widget without a sheet is left alone.
 void retintWidgetTree(QWidget* root);
 
-// Whether the paper book took an order: it rests under a non-zero id, or it was a market
-// order that filled at once (id 0), which the book refuses only for an empty symbol or a
-// quantity below 1.
-bool paperOrderTaken(uint64_t restingId, const QString& symbol, int qty, bool market);
+// Whether the paper book took an order: it rests under a non-zero id, or it filled at once
+// (id 0), which always moves the symbol's position. A refused order does neither.
+bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter);
 
 // A transient message on the window's status line.
 void showStatus(QMainWindow& window, const QString& text, int ms);

@@ -150,6 +150,23 @@ TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
     EXPECT_EQ(types, (QStringList{"fill", "order_submit"})) << "the ladder's order is logged as taken";
 }
 
+TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
+{
+    // Half a tick under a last of 0.1 would be a fill at -0.025: the book refuses it.
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    testing_support::givePaperLast(*book, QStringLiteral("PENNY"), 0.1);
+
+    EXPECT_TRUE(shell->routeTicketToPaper(QStringLiteral("PENNY"), QStringLiteral("SELL"), 1, 0, 0,
+                                          QStringLiteral("MARKET"), 0, 0));
+    EXPECT_EQ(book->positionFor(QStringLiteral("PENNY")).qty, 0);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
+        << shell->statusBar()->currentMessage().toStdString();
+
+    SessionRecorder::instance().begin(0, QString());
+    shell->onLadderMarketOrder(QStringLiteral("PENNY"), false, 1, 0.0, true, 0, 0, 0.25, 0);
+    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty()) << "a refused order is never logged as submitted";
+}
+
 TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLadders)
 {
     shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
