@@ -100,6 +100,8 @@ const double* findContractValue(const PriceTable& table, const QString& upper) {
     return nullptr;
 }
 
+}  // namespace
+
 // Quote of a crypto pair: what follows its base, without the separator. A bare
 // base is the perpetual, as the canonical form writes it.
 QString cryptoQuote(const QString& symbol) {
@@ -118,8 +120,6 @@ bool isMonthCodeRest(QStringView rest) {
     const QStringView digits = rest.front().isLetter() ? rest.mid(1) : rest;
     return !digits.isEmpty() && allAsciiDigits(digits);
 }
-
-}  // namespace
 
 bool isDatedContractSuffix(QStringView rest) {
     return (rest.size() == 2 || rest.size() == 3) && isMonthLetter(rest.front()) && allAsciiDigits(rest.mid(1));

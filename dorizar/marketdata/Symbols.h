@@ -14,9 +14,14 @@ inline constexpr char16_t kFuturesMonthLetters[] = u"FGHJKMNQUVXZ";
 
 // A month code and one or two year digits ("Z5", "Z25"), upper case.
 bool isDatedContractSuffix(QStringView rest);
+// An optional letter, then at least one digit, three characters at most ("Z5", "Z25", "5").
+bool isMonthCodeRest(QStringView rest);
 
 QString canonicalSymbol(const QString& symbol);
 QString cryptoBaseAsset(const QString& symbol);
+// What follows a crypto pair's base, without its separator; "PERP" for a bare base or
+// "PERPETUAL".
+QString cryptoQuote(const QString& symbol);
 bool isCryptoSymbol(const QString& symbol);
 const QSet<QString>& knownCryptoAssets();
 QString stripFuturesMonthCode(const QString& symbol);

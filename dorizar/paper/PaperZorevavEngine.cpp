@@ -49,30 +49,6 @@ double immediateFillPrice(double last, bool buy, double tick)
     return buy ? last + half : last - half;
 }
 
-// What follows a crypto symbol's base asset, without its separator; a bare base is the
-// perpetual.
-QString cryptoQuote(const QString& upper, qsizetype baseLength)
-{
-    QStringView rest = QStringView(upper).mid(baseLength);
-    if (!rest.isEmpty() && QStringView(u"-/_:").contains(rest.front()))
-        rest = rest.mid(1);
-    if (rest.isEmpty() || rest == QLatin1String("PERPETUAL"))
-        return QStringLiteral("PERP");
-    return rest.toString();
-}
-
-// An optional letter, then at least one digit, three characters at most ("Z5", "Z25", "5").
-bool isContractSuffix(QStringView rest)
-{
-    if (rest.isEmpty() || rest.size() > 3)
-        return false;
-    if (rest.front().isLetter())
-        rest = rest.mid(1);
-    if (rest.isEmpty())
-        return false;
-    return std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 } // namespace
 
 PaperZorevavEngine::PaperZorevavEngine(QObject* parent) : QObject(parent) {}
@@ -441,11 +417,11 @@ bool PaperZorevavEngine::printMatchesSymbol(const QString& bookSymbol, const QSt
         const QString bookBase = cryptoBaseAsset(book);
         // Another quote currency is another price: BTC-USDT does not take BTC-EUR prints.
         if (crypto.contains(bookBase) && bookBase == printBase)
-            return cryptoQuote(book, bookBase.size()) == cryptoQuote(print, printBase.size());
+            return cryptoQuote(book) == cryptoQuote(print);
     }
 
     return book.size() < print.size() && print.startsWith(book)
-           && isContractSuffix(QStringView(print).mid(book.size()));
+           && isMonthCodeRest(QStringView(print).mid(book.size()));
 }
 
 PaperPosition& PaperZorevavEngine::positionSlot(const QString& symbol)

@@ -48,6 +48,13 @@ Parse withFlag(Fn fn)
                 bool& snapshot) { return fn(doc.object(), symbol, bids, asks, snapshot); };
 }
 
+const Parse exchangeV1 = withoutFlag(parseExchangeV1Book);
+const Parse bitstamp = withoutFlag(parseBitstampBook);
+const Parse gemini = withoutFlag(parseGeminiBook);
+const Parse coinbase = withFlag(parseCoinbaseBook);
+const Parse krakenFutures = withFlag(parseKrakenFuturesBook);
+const Parse dydx = withFlag(parseDydxBook);
+
 const Parse bitfinexSnapshot = [](const QJsonDocument& doc, QString&, QList<CryptoLevel>& bids,
                                   QList<CryptoLevel>& asks, bool&) {
     parseBitfinexLevels(doc.array(), true, bids, asks);
@@ -111,12 +118,6 @@ void runParseCases(const std::vector<ParseCase>& cases)
 
 TEST(CryptoVenueParsers, StoredSamplesParseAsTheVenuesMeanThem)
 {
-    const auto exchangeV1 = withoutFlag(parseExchangeV1Book);
-    const auto bitstamp = withoutFlag(parseBitstampBook);
-    const auto gemini = withoutFlag(parseGeminiBook);
-    const auto coinbase = withFlag(parseCoinbaseBook);
-    const auto krakenFutures = withFlag(parseKrakenFuturesBook);
-    const auto dydx = withFlag(parseDydxBook);
     runParseCases({
         {"ExchangeV1 book snapshot (3-elem levels)", fixture("exchangev1-book.json"), exchangeV1, false, true, false,
          "BTCUSD-PERP", 2, 2, {{Side::Bid, 0, 30079, 0.0505}, {Side::Ask, 1, 30083, 0.1288}}},
@@ -149,12 +150,6 @@ TEST(CryptoVenueParsers, StoredSamplesParseAsTheVenuesMeanThem)
 // other form reads as 0; messages that are not books leave every output alone.
 TEST(CryptoVenueParsers, NumberFormsAndNonBookMessages)
 {
-    const auto exchangeV1 = withoutFlag(parseExchangeV1Book);
-    const auto bitstamp = withoutFlag(parseBitstampBook);
-    const auto gemini = withoutFlag(parseGeminiBook);
-    const auto coinbase = withFlag(parseCoinbaseBook);
-    const auto krakenFutures = withFlag(parseKrakenFuturesBook);
-    const auto dydx = withFlag(parseDydxBook);
     runParseCases({
         {"Gemini number price reads 0", R"({"type":"l2_updates","symbol":"BTCUSD","changes":[["buy",9122.04,"0.5"]]})",
          gemini, false, true, false, "BTCUSD", 1, 0, {{Side::Bid, 0, 0, 0.5}}},

@@ -3,6 +3,7 @@
 #include "marketdata/DepthBook.h"
 
 #include "IsolatedHomeFixture.h"
+#include "PaperTestSupport.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -19,18 +20,13 @@
 namespace veltrane {
 namespace {
 
+using testing_support::Leg;
+using testing_support::paperApp;
+using testing_support::protectionOf;
+
 constexpr int64_t kNowMs = 1'780'000'000'000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-QCoreApplication& fillsTestApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_paper_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
 
 // Failures name the table row instead of dumping its bytes.
 template <typename Case>
@@ -87,24 +83,6 @@ public:
     QStringList lines;
 };
 
-// A resting order as the tests compare it.
-struct Leg {
-    QString kind;
-    bool buy;
-    int qty;
-    double price;
-};
-
-std::vector<Leg> protectionOf(const PaperZorevavEngine& engine, const QString& symbol)
-{
-    std::vector<Leg> legs;
-    for (const PaperOrder& order : engine.ordersFor(symbol)) {
-        if (order.child)
-            legs.push_back({order.kind, order.buy, order.qty, order.price});
-    }
-    return legs;
-}
-
 void expectLegs(const std::vector<Leg>& actual, const std::vector<Leg>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
@@ -119,7 +97,7 @@ void expectLegs(const std::vector<Leg>& actual, const std::vector<Leg>& expected
 
 class PaperFillsTest : public testing_support::IsolatedHomeFixture {
 public:
-    PaperFillsTest() { fillsTestApp(); }
+    PaperFillsTest() { paperApp(); }
 
     void SetUp() override
     {
@@ -521,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_DOUBLE_EQ(e.positionFor("ES").avg, 7500.125);
                 },
                 "armed ES stop 7498.125 target 7502.125",
-                {{"LMT", false, 2, 7502.125}, {"STP", false, 2, 7498.125}}},
+                {{false, "LMT", 2, 7502.125}, {false, "STP", 2, 7498.125}}},
         ArmCase{"RestingMarketSellWithoutLast",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeOrder("ES", false, 1, 0, true, 4, 6, 0.25, 0), 0u);
@@ -529,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                     e.onLiveTrade("ES", 7490);
                 },
                 "armed ES stop 7491.5 target 7489",
-                {{"LMT", true, 1, 7489}, {"STP", true, 1, 7491.5}}},
+                {{true, "LMT", 1, 7489}, {true, "STP", 1, 7491.5}}},
         ArmCase{"LimitBuyOnItsPrint",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeOrder("ES", true, 1, 7480, false, 10, 5, 0.25, 0), 0u);
@@ -538,42 +516,42 @@ INSTANTIATE_TEST_SUITE_P(
                     e.onLiveTrade("ES", 7480);
                 },
                 "armed ES stop 7478.75 target 7482.5",
-                {{"LMT", false, 1, 7482.5}, {"STP", false, 1, 7478.75}}},
+                {{false, "LMT", 1, 7482.5}, {false, "STP", 1, 7478.75}}},
         ArmCase{"TicketTargetOnly",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeTicketOrder("ES", true, 3, 7500, false, false, 7510.3, 0, 0.25), 0u);
                     e.onLiveTrade("ES", 7500);
                 },
                 "armed ES stop 0 target 7510.3",
-                {{"LMT", false, 3, 7510.3}}},
+                {{false, "LMT", 3, 7510.3}}},
         ArmCase{"TicketStopOnlyFromStopEntry",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeTicketOrder("ES", false, 2, 7500, false, true, 0, 7512, 0.25), 0u);
                     e.onLiveTrade("ES", 7499.5);
                 },
                 "armed ES stop 7512 target 0",
-                {{"STP", true, 2, 7512}}},
+                {{true, "STP", 2, 7512}}},
         ArmCase{"SplitThreeLots",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeOrder("ES", true, 3, 7500, false, 4, 4, 0.25, 1), 0u);
                     e.onLiveTrade("ES", 7500);
                 },
                 "armed ES stop 7499 target 7501",
-                {{"LMT", false, 2, 7501}, {"LMT", false, 1, 7502}, {"STP", false, 3, 7499}}},
+                {{false, "LMT", 2, 7501}, {false, "LMT", 1, 7502}, {false, "STP", 3, 7499}}},
         ArmCase{"SplitSellEntryMode2",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeOrder("ES", false, 2, 7500, false, 4, 0, 0.25, 2), 0u);
                     e.onLiveTrade("ES", 7500);
                 },
                 "armed ES stop 0 target 7499",
-                {{"LMT", true, 1, 7499}, {"LMT", true, 1, 7498}}},
+                {{true, "LMT", 1, 7499}, {true, "LMT", 1, 7498}}},
         ArmCase{"ModeOneWithOneLotHasOneTarget",
                 [](PaperFillsTest&, PaperZorevavEngine& e) {
                     ASSERT_NE(e.placeOrder("ES", true, 1, 7500, false, 4, 4, 0.25, 1), 0u);
                     e.onLiveTrade("ES", 7500);
                 },
                 "armed ES stop 7499 target 7501",
-                {{"LMT", false, 1, 7501}, {"STP", false, 1, 7499}}},
+                {{false, "LMT", 1, 7501}, {false, "STP", 1, 7499}}},
         ArmCase{"ClosingLimitArmsNothingWithNetting",
                 [](PaperFillsTest& t, PaperZorevavEngine& e) {
                     t.hold("ES", true, 2, 7500);
@@ -591,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(e.positionFor("ES").qty, -3);
                 },
                 "armed ES stop 7511 target 7509",
-                {{"LMT", true, 3, 7509}, {"STP", true, 3, 7511}}},
+                {{true, "LMT", 3, 7509}, {true, "STP", 3, 7511}}},
         ArmCase{"HedgingArmsTheFullQuantity",
                 [](PaperFillsTest& t, PaperZorevavEngine& e) {
                     e.setHedgingAllowed(true);
@@ -600,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
                     e.onLiveTrade("ES", 7510);
                 },
                 "armed ES stop 7511 target 7509",
-                {{"LMT", true, 5, 7509}, {"STP", true, 5, 7511}}}),
+                {{true, "LMT", 5, 7509}, {true, "STP", 5, 7511}}}),
     [](const ::testing::TestParamInfo<ArmCase>& info) { return std::string(info.param.name); });
 
 struct LegSkipCase {
@@ -638,10 +616,10 @@ INSTANTIATE_TEST_SUITE_P(
     Legs, PaperFillsLegSkipTest,
     ::testing::Values(LegSkipCase{"BuyStopBelowZero", 1.0, true, 8, 8,
                                   "paper: bracket leg skipped — stop price -0.875 on XYZ",
-                                  "armed XYZ stop 0 target 3.125", {{"LMT", false, 1, 3.125}}},
+                                  "armed XYZ stop 0 target 3.125", {{false, "LMT", 1, 3.125}}},
                       LegSkipCase{"SellTargetBelowZero", 1.0, false, 8, 8,
                                   "paper: bracket leg skipped — target price -1.125 on XYZ",
-                                  "armed XYZ stop 2.875 target 0", {{"STP", true, 1, 2.875}}},
+                                  "armed XYZ stop 2.875 target 0", {{true, "STP", 1, 2.875}}},
                       LegSkipCase{"OnlyLegSkippedArmsNothing", 1.0, false, 7, 0,
                                   "paper: bracket leg skipped — target price -0.875 on XYZ", "", {}},
                       LegSkipCase{"TargetExactlyZero", 0.875, false, 3, 0,
@@ -664,12 +642,12 @@ TEST_P(PaperFillsScaleOutTest, TwoTargetsThenTheStopGoes)
     markFresh("ES", 7500);
     ASSERT_EQ(engine.placeOrder("ES", true, 2, 0, true, 4, 4, 0.25, c.mode), 0u);
     expectLegs(protectionOf(engine, "ES"),
-               {{"LMT", false, 1, 7501.125}, {"LMT", false, 1, 7502.125}, {"STP", false, 2, 7499.125}});
+               {{false, "LMT", 1, 7501.125}, {false, "LMT", 1, 7502.125}, {false, "STP", 2, 7499.125}});
     log.take();
 
     engine.onLiveTrade("ES", 7501.25);
     EXPECT_EQ(log.matching("filled"), QStringList{"filled ES SELL 1 @ 7501.125 LMT child"});
-    expectLegs(protectionOf(engine, "ES"), {{"LMT", false, 1, 7502.125}, {"STP", false, 1, c.stopAfterFirst}});
+    expectLegs(protectionOf(engine, "ES"), {{false, "LMT", 1, 7502.125}, {false, "STP", 1, c.stopAfterFirst}});
     EXPECT_EQ(logged("paper: bracket stop -> break-even @ 7500.125"), c.breakEvenLogged);
     EXPECT_TRUE(log.matching("armed").isEmpty()) << "arming is announced once";
     log.take();
@@ -698,7 +676,7 @@ TEST_F(PaperFillsTest, StopFillCancelsOnlyItsOwnGroup)
 
     engine.onLiveTrade("ES", 7499);
     EXPECT_EQ(log.matching("filled"), QStringList{"filled ES SELL 1 @ 7499 STP child"});
-    expectLegs(protectionOf(engine, "ES"), {{"LMT", false, 1, 7502.25}, {"STP", false, 1, 7498.25}});
+    expectLegs(protectionOf(engine, "ES"), {{false, "LMT", 1, 7502.25}, {false, "STP", 1, 7498.25}});
     EXPECT_EQ(engine.positionFor("ES").qty, 1);
 
     // The surviving group still works as a whole.

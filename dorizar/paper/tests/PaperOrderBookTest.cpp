@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 
 #include "IsolatedHomeFixture.h"
+#include "PaperTestSupport.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -20,20 +21,15 @@
 namespace veltrane {
 namespace {
 
+using testing_support::Leg;
+using testing_support::paperApp;
+using testing_support::protectionOf;
+
 constexpr int64_t kStartMs = 1772701622045;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const QString kEs = QStringLiteral("ES");
-
-QCoreApplication& paperApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_paper_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
 
 struct Fill {
     QString symbol;
@@ -49,30 +45,6 @@ void PrintTo(const Fill& f, std::ostream* os)
 {
     *os << f.symbol.toStdString() << (f.buy ? " BUY " : " SELL ") << f.qty << " @ " << f.price << ' '
         << f.kind.toStdString() << (f.child ? " child" : "");
-}
-
-// A resting order as the tests compare it.
-struct Leg {
-    bool buy = false;
-    QString kind;
-    int qty = 0;
-    double price = 0.0;
-    bool operator==(const Leg&) const = default;
-};
-
-void PrintTo(const Leg& l, std::ostream* os)
-{
-    *os << (l.buy ? "BUY " : "SELL ") << l.kind.toStdString() << ' ' << l.qty << " @ " << l.price;
-}
-
-std::vector<Leg> protectionOf(const PaperZorevavEngine& engine, const QString& symbol)
-{
-    std::vector<Leg> legs;
-    for (const PaperOrder& o : engine.ordersFor(symbol)) {
-        if (o.child)
-            legs.push_back({o.buy, o.kind, o.qty, o.price});
-    }
-    return legs;
 }
 
 // A book on a pinned clock, the logger open, its fills and armings recorded.
