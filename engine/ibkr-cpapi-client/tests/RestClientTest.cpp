@@ -97,7 +97,7 @@ TEST_F(RestClientTest, BaseUrlEndingInSlashGivesDoubleSlash) {
     EXPECT_FALSE(tickle->iserver);
 }
 
-TEST_F(RestClientTest, AnswersThatAreNotTheRecordFailAsTheGatewayPartSays) {
+TEST_F(RestClientTest, AnswersThatAreNotTheRecordFailWithTheGatewayError) {
     struct Case {
         const char* name;
         GatewayStandin::Reply reply;
