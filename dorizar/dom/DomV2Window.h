@@ -872,6 +872,8 @@ private:
     void computeFrameScales();
     void paintRowLayer(QPainter& painter);
     void paintGridAndOverlays(QPainter& painter);
+    // Row and column rules and the spread lines over the blitted rows.
+    void paintGridLines(QPainter& painter);
     void paintSidePanelsAndStrips(QPainter& painter);
     // (end of frame: members)
 };

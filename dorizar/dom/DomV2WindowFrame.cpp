@@ -224,7 +224,12 @@ void DomV2Window::computeFrameScales() {}
 
 void DomV2Window::paintRowLayer(QPainter&) {}
 
-void DomV2Window::paintGridAndOverlays(QPainter&) {}
+void DomV2Window::paintGridAndOverlays(QPainter& painter)
+{
+    paintGridLines(painter);
+}
+
+void DomV2Window::paintGridLines(QPainter&) {}
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter&) {}
 
