@@ -70,12 +70,21 @@ std::string joinedKeys(const QStringList& keys)
     return keys.join(QLatin1Char(',')).toStdString();
 }
 
+// A first window takes the primary screen's available area rather than a small corner.
+void fillPrimaryScreen(QMainWindow& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+}
+
 // Geometry and main-window state, each only when stored.
 void restoreMainWindowFrame(QMainWindow& window, QSettings& settings)
 {
     const QByteArray geometry = settings.value(QLatin1String(kMainGeometryKey)).toByteArray();
     if (!geometry.isEmpty())
         window.restoreGeometry(geometry);
+    else
+        fillPrimaryScreen(window);
     const QByteArray state = settings.value(QLatin1String(kMainStateKey)).toByteArray();
     if (!state.isEmpty())
         window.restoreState(state);
@@ -425,6 +434,7 @@ void MainShellWindow::restoreWorkspaceState()
                   "Workspace)",
                   saved, kWorkspaceVersion);
     }
+    fillPrimaryScreen(*this);
     applyPresetByName(*this, QLatin1String(kFallbackPreset));
 }
 

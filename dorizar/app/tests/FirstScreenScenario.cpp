@@ -1,0 +1,304 @@
+// A new user's first screen, on a real X server: the terminal in a home of its own, the
+// backend stand-in on loopback, the browser sign-in through BROWSER, then the opening
+// layout checked from a grab of the screen, a quit, and a second start that is still
+// signed in and brings the same workspace back.
+
+#include "app/ActivationChannel.h"
+
+#include "AppTestSupport.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+constexpr QSize kScreen{1920, 1080};
+
+// One region of the screen with the share of its pixels that differ from its most common
+// colour: an empty dock or a placeholder label stays far below a painted chart or ladder.
+double paintedShare(const QImage& image, const QRect& region)
+{
+    QHash<QRgb, int> counts;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    int most = 0;
+    for (const int n : std::as_const(counts))
+        most = std::max(most, n);
+    const int total = r.width() * r.height();
+    return total > 0 ? double(total - most) / total : 0.0;
+}
+
+// The centre of the widest run of the sign-in button's colour.
+std::optional<QPoint> signInButtonCentre(const QImage& image)
+{
+    const QRgb orange = QColor(0xff, 0x6b, 0x35).rgb();
+    int bestRun = 0;
+    QPoint best;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixel(x, y) == orange ? run + 1 : 0;
+            if (run > bestRun) {
+                bestRun = run;
+                best = QPoint(x - run / 2, y);
+            }
+        }
+    }
+    // The button is a solid block hundreds of pixels wide; text in that colour never is.
+    if (bestRun < 200)
+        return std::nullopt;
+    return best;
+}
+
+class FirstScreenScenario : public ::testing::Test {
+protected:
+    FirstScreenScenario() { testing_support::testApp(); }
+
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "curl"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        }
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("run"))));
+        ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("run")),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        startDisplay();
+        startStandin();
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("eula/acceptedVersion"), 5);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&terminal_, &standin_, &xvfb_}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString path(const QString& relative) const { return home_.filePath(relative); }
+    QString settingsFile() const { return path(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf")); }
+    QString logText() const
+    {
+        QFile file(path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/logs/dorizar.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitForLog(const QString& line, int timeoutMs = kStartTimeoutMs)
+    {
+        return QTest::qWaitFor([&] { return logText().contains(line); }, timeoutMs);
+    }
+
+    void startDisplay()
+    {
+        // -displayfd picks a free display and writes its number to standard output.
+        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(xvfb_.waitForStarted(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb_.canReadLine(); }, 10000)) << "Xvfb gave no display";
+        display_ = QLatin1Char(':') + QString::fromLatin1(xvfb_.readLine().trimmed());
+    }
+
+    void startStandin()
+    {
+        standin_.setProcessChannelMode(QProcess::MergedChannels);
+        standin_.start(QStringLiteral(VELTRANE_STANDIN_EXE), {QStringLiteral("--port"), QStringLiteral("0")});
+        ASSERT_TRUE(standin_.waitForStarted(5000));
+        static const QRegularExpression listening(
+            QStringLiteral("^veltrane-backend-standin listening http=(\\S+) ws=(\\S+)"));
+        QRegularExpressionMatch match;
+        QByteArray seen;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                while (standin_.canReadLine()) {
+                    const QByteArray line = standin_.readLine();
+                    seen += line;
+                    match = listening.match(QString::fromUtf8(line));
+                    if (match.hasMatch())
+                        return true;
+                }
+                return false;
+            },
+            10000))
+            << seen.toStdString();
+        httpUrl_ = match.captured(1);
+        wsUrl_ = match.captured(2);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), httpUrl_);
+        env.insert(QStringLiteral("VELTRANE_API_URL"), httpUrl_);
+        env.insert(QStringLiteral("VELTRANE_WEB_URL"), httpUrl_);
+        env.insert(QStringLiteral("VELTRANE_WS_URL"), wsUrl_);
+        env.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral(VELTRANE_STANDIN_BROWSER));
+        return env;
+    }
+
+    void startTerminal()
+    {
+        terminal_.setProcessEnvironment(environment());
+        terminal_.setProcessChannelMode(QProcess::MergedChannels);
+        terminal_.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+        ASSERT_TRUE(terminal_.waitForStarted(5000));
+    }
+
+    // Runs an X tool on the test display; its standard output, or nothing when it failed.
+    std::optional<QByteArray> x11(const QString& program, const QStringList& arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        tool.setProcessEnvironment(env);
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return std::nullopt;
+        return tool.readAllStandardOutput();
+    }
+
+    bool windowShown(const QString& title)
+    {
+        const auto ids = x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), title});
+        return ids && !ids->trimmed().isEmpty();
+    }
+
+    QImage grab()
+    {
+        const QString file = path(QStringLiteral("screen-%1.png").arg(++grabs_));
+        if (!x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}))
+            return {};
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    void quitTerminal()
+    {
+        ASSERT_TRUE(signalRunningInstance(path(QStringLiteral("run/veltrane-desktop-activate")), "quit\n", 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminal_.state() == QProcess::NotRunning; }, 30000))
+            << terminal_.readAll().toStdString();
+        EXPECT_EQ(terminal_.exitCode(), 0) << terminal_.readAll().toStdString();
+    }
+
+    // The opening layout: the chart high in the left column, the ladder across the centre.
+    struct Painted {
+        double chart = 0;
+        double ladder = 0;
+    };
+    Painted paintedAreas(const QImage& screen) const
+    {
+        const int w = screen.width();
+        const int h = screen.height();
+        return {paintedShare(screen, QRect(w * 2 / 100, h * 12 / 100, w * 20 / 100, h * 28 / 100)),
+                paintedShare(screen, QRect(w * 32 / 100, h * 20 / 100, w * 36 / 100, h * 60 / 100))};
+    }
+    // Waits for both areas to be painted; the last grab's figures either way.
+    Painted waitForPaintedLayout(int timeoutMs)
+    {
+        Painted last;
+        QTest::qWaitFor(
+            [&] {
+                const QImage screen = grab();
+                if (screen.isNull())
+                    return false;
+                last = paintedAreas(screen);
+                return last.chart > kPaintedShare && last.ladder > kPaintedShare;
+            },
+            timeoutMs);
+        return last;
+    }
+
+    static constexpr double kPaintedShare = 0.02;
+    static constexpr char kGateTitle[] = "^Sign in to Veltrane$";
+
+    QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/first-screen-XXXXXX")};
+    QProcess xvfb_;
+    QProcess standin_;
+    QProcess terminal_;
+    QString display_;
+    QString httpUrl_;
+    QString wsUrl_;
+    int grabs_ = 0;
+};
+
+TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
+{
+    startTerminal();
+    const QString gate = QLatin1String(kGateTitle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
+        << "no sign-in gate\n" << logText().toStdString();
+
+    // Click the gate's sign-in button, as a user does.
+    std::optional<QPoint> button;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonCentre(grab())).has_value(); }, 10000));
+    ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
+                                                QString::number(button->y()), QStringLiteral("click"),
+                                                QStringLiteral("1")}));
+    ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff"))) << logText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
+
+    const Painted painted = waitForPaintedLayout(30000);
+    EXPECT_GT(painted.chart, kPaintedShare) << "chart area not painted; grabs in " << home_.path().toStdString();
+    EXPECT_GT(painted.ladder, kPaintedShare) << "ladder area not painted; grabs in " << home_.path().toStdString();
+    const QImage screen = grab();
+    EXPECT_EQ(screen.size(), kScreen);
+
+    quitTerminal();
+    {
+        const QSettings settings(settingsFile(), QSettings::IniFormat);
+        const QStringList open = settings.value(QStringLiteral("workspace/open_panels")).toStringList();
+        const QStringList visible = settings.value(QStringLiteral("workspace/open_panels_visible")).toStringList();
+        EXPECT_TRUE(open.contains(QStringLiteral("domV2"))) << open.join(u',').toStdString();
+        EXPECT_TRUE(visible.contains(QStringLiteral("domV2"))) << visible.join(u',').toStdString();
+        EXPECT_FALSE(settings.value(QStringLiteral("shell/dockState")).toByteArray().isEmpty());
+    }
+
+    // Second start: still signed in, no gate, the same layout painted again.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    startTerminal();
+    ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: Veltrane token loaded from keychain")))
+        << logText().toStdString();
+    const Painted again = waitForPaintedLayout(30000);
+    const qint64 paintedAfterMs = sinceStart.elapsed();
+    EXPECT_GT(again.chart, kPaintedShare);
+    EXPECT_GT(again.ladder, kPaintedShare);
+    EXPECT_FALSE(windowShown(gate));
+    std::printf("first-screen: opening layout painted %lld ms after the process started (signed in)\n",
+                static_cast<long long>(paintedAfterMs));
+    quitTerminal();
+}
+
+} // namespace
+} // namespace veltrane
