@@ -20,18 +20,6 @@ namespace {
 
 constexpr double kTick = 0.25;
 
-PaperOrder workingOrder(uint64_t id, bool buy, double price, const QString& kind = QStringLiteral("LMT"))
-{
-    PaperOrder o;
-    o.id = id;
-    o.symbol = QStringLiteral("ES");
-    o.buy = buy;
-    o.qty = 2;
-    o.price = price;
-    o.kind = kind;
-    return o;
-}
-
 void sendMouse(QWidget& w, QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, pos, w.mapToGlobal(pos), button, held, Qt::NoModifier);
@@ -88,7 +76,7 @@ protected:
     {
         auto w = makeWindow();
         w->setMinimumSize(0, 0);
-        w->resize(900, 700 + DomV2Window::kOrderBarHeight);
+        w->resize(1200, 700 + DomV2Window::kOrderBarHeight);
         w->rebuildSurface();
         if (withBook)
             w->ingestDepthBook(QStringLiteral("ES"), makeLadderBook(5000.0, kTick, 10, 20, 1));
@@ -253,7 +241,7 @@ TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = makeLadder();
-        w->setWorkingOrders({workingOrder(42, true, 4999.00)});
+        w->setWorkingOrders({makeWorkingOrder(42, true, 4999.00)});
         render(*w);
         ASSERT_EQ(w->orderMarkerRects().size(), 1u);
         const QPointF start = w->orderMarkerRects().front().rect.center();
@@ -292,9 +280,9 @@ TEST_F(DomLadderInputTest, BadgesOfOrdersOffScreenStackAtTheEdges)
     const int rows = w->visibleRows();
     const double top = w->rowPrice(0);
     const double bottom = w->rowPrice(rows - 1);
-    w->setWorkingOrders({workingOrder(1, true, top + 10 * kTick), workingOrder(2, true, top + 20 * kTick),
-                         workingOrder(3, false, top + 30 * kTick), workingOrder(4, true, bottom - 5 * kTick),
-                         workingOrder(5, false, bottom - 9 * kTick)});
+    w->setWorkingOrders({makeWorkingOrder(1, true, top + 10 * kTick), makeWorkingOrder(2, true, top + 20 * kTick),
+                         makeWorkingOrder(3, false, top + 30 * kTick), makeWorkingOrder(4, true, bottom - 5 * kTick),
+                         makeWorkingOrder(5, false, bottom - 9 * kTick)});
     render(*w);
 
     const auto& markers = w->orderMarkerRects();
@@ -309,7 +297,7 @@ TEST_F(DomLadderInputTest, SecondBadgeOnARowMovesAwayFromTheMiddleOnlyOnItsOwnSi
     auto w = makeLadder();
     const int row = w->visibleRows() / 2 + 5; // lower half: the second badge steps down
     const double price = w->rowPrice(row);
-    w->setWorkingOrders({workingOrder(1, true, price), workingOrder(2, true, price), workingOrder(3, false, price)});
+    w->setWorkingOrders({makeWorkingOrder(1, true, price), makeWorkingOrder(2, true, price), makeWorkingOrder(3, false, price)});
     render(*w);
 
     const auto& markers = w->orderMarkerRects();
@@ -327,7 +315,7 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     const QImage plain = render(*w);
     const double orderPrice = 4998.00;
     const double positionPrice = 5001.50;
-    w->setWorkingOrders({workingOrder(7, true, orderPrice)});
+    w->setWorkingOrders({makeWorkingOrder(7, true, orderPrice)});
     PaperPosition position;
     position.qty = 2;
     position.avg = positionPrice;
@@ -351,6 +339,49 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     ASSERT_EQ(w->orderMarkerRects().size(), 1u);
     const QRect badge = w->orderMarkerRects().front().rect.toRect();
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
+}
+
+// ---- header chips ----
+
+TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DomV2Window&)> prepare;
+        std::function<QRectF(const DomV2Window&)> chip;
+        std::function<int(const DomV2Window&)> value;
+        std::vector<int> afterEachClick;
+    };
+    const auto followState = [](const DomV2Window& w) { return w.followPrice() ? (w.keepCentered() ? 2 : 1) : 0; };
+    const Case cases[] = {
+        {"follow chip: FOLLOW, CENTER, LOCK, FOLLOW", [](DomV2Window&) {},
+         [](const DomV2Window& w) { return w.followChipRect(); }, followState, {2, 0, 1}},
+        {"tick group outside the table goes to 2, then wraps", [](DomV2Window& w) { w.setTickGroup(3); },
+         [](const DomV2Window& w) { return w.tickGroupChipRect(); },
+         [](const DomV2Window& w) { return w.tickGroup(); }, {2, 4, 8, 1}},
+        {"take-profit between steps goes to the next, 40 wraps to 0",
+         [](DomV2Window& w) {
+             w.cycleBracketPreset();
+             w.cycleBracketPreset(); // "1C 25/15": TP 25
+         },
+         [](const DomV2Window& w) { return w.tpChipRect(); }, [](const DomV2Window& w) { return w.tpTicks(); },
+         {32, 40, 0, 2}},
+        {"quantity under a cap of 4 cycles 1..4", [](DomV2Window&) { store(QStringLiteral("risk/max_order_qty"), 4); },
+         [](const DomV2Window& w) { return w.qtyChipRect(); }, [](const DomV2Window& w) { return w.tradeQty(); },
+         {2, 3, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = makeLadder();
+        c.prepare(*w);
+        for (size_t i = 0; i < c.afterEachClick.size(); ++i) {
+            render(*w); // chips move as their texts change
+            const QRectF chip = c.chip(*w);
+            ASSERT_FALSE(chip.isEmpty());
+            click(*w, chip.center());
+            EXPECT_EQ(c.value(*w), c.afterEachClick[i]) << "after click " << i;
+        }
+    }
 }
 
 // ---- wheel ----
