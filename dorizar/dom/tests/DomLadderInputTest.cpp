@@ -341,6 +341,36 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
 }
 
+TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
+{
+    struct Case {
+        const char* name;
+        int64_t ageMs;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"5 seconds: not yet", 5000, 0},
+        {"20 seconds", 20000, 84},
+        {"30 seconds and more: full", 40000, 140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNow(kDomNowMs);
+        auto w = makeLadder();
+        const QImage fresh = render(*w);
+        setNow(kDomNowMs + c.ageMs);
+        const QImage aged = render(*w);
+
+        const QPoint at(int(w->askColumnRect().right()) + 30, int(w->rowsTop()) + 40);
+        QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+        expected.setPixel(0, 0, fresh.pixel(at));
+        QPainter shade(&expected);
+        shade.fillRect(QRect(0, 0, 1, 1), QColor(0x0A, 0x0A, 0x0C, c.alpha));
+        shade.end();
+        EXPECT_EQ(aged.pixel(at), expected.pixel(0, 0));
+    }
+}
+
 // ---- header chips ----
 
 TEST_F(DomLadderInputTest, HeaderChipsStepThroughTheirValues)
