@@ -875,7 +875,10 @@ private:
     bool stepBracketTicksByWheel(const QPointF& pos, int steps);
     // D, G, T and V show or hide a column; false for any other key.
     bool toggleColumnForKey(int key);
+    // The best bid, snapped to the grid, becomes the anchor (when there is one).
     void anchorOnBestBid();
+    // The grid moved: rows from the size memories when a book is shown, else a repaint.
+    void rebuildRowsOrRepaint();
     // The frame's geometry for the current surface and switches.
     DomFrameLayout currentFrameLayout() const;
     void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);

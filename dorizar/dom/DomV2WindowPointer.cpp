@@ -113,17 +113,23 @@ void DomV2Window::cycleFollowChip()
     if (followPrice_) {
         scrollTicks_ = 0;
         staticLayerValid_ = false;
-        if (bestBid_ > 0)
-            anchorOnBestBid();
+        anchorOnBestBid();
     }
-    update();
+    rebuildRowsOrRepaint();
 }
 
 void DomV2Window::anchorOnBestBid()
 {
-    anchorPrice_ = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
+    if (bestBid_ > 0)
+        anchorPrice_ = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
+}
+
+void DomV2Window::rebuildRowsOrRepaint()
+{
     if (hasBook_)
         rebuildRowsFromMaps();
+    else
+        update();
 }
 
 void DomV2Window::setTradeQtyCapped(int qty)
@@ -275,10 +281,7 @@ void DomV2Window::dragView(float y)
                                 double(kMaxScrollRows));
     scrollTicks_ = int(std::lround(c));
     scrollFrac_ = c - scrollTicks_;
-    if (hasBook_)
-        rebuildRowsFromMaps();
-    else
-        update();
+    rebuildRowsOrRepaint();
 }
 
 void DomV2Window::updateHover(const QPointF& pos)
@@ -346,12 +349,8 @@ void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
     scrollFrac_ = 0;
     scrollTicks_ = 0;
     staticLayerValid_ = false;
-    if (bestBid_ > 0)
-        anchorPrice_ = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
-    if (hasBook_)
-        rebuildRowsFromMaps();
-    else
-        update();
+    anchorOnBestBid();
+    rebuildRowsOrRepaint();
     e->accept();
 }
 
@@ -415,10 +414,7 @@ void DomV2Window::scrollRowsBy(int rows)
     if (scrolled == scrollTicks_)
         return;
     scrollTicks_ = scrolled;
-    if (hasBook_)
-        rebuildRowsFromMaps();
-    else
-        update();
+    rebuildRowsOrRepaint();
 }
 
 void DomV2Window::keyPressEvent(QKeyEvent* e)
