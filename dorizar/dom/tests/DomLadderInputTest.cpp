@@ -220,6 +220,23 @@ TEST_F(DomLadderInputTest, RefusalBannerIsPaintedOverTheLadder)
     EXPECT_TRUE(changed);
 }
 
+TEST_F(DomLadderInputTest, ArmedLadderTracksTheRowUnderThePointer)
+{
+    auto w = makeLadder();
+    const QPointF askCell = cellOf(*w, 5001.00, false);
+    sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(w->hoverRow(), -1) << "a safe ladder outlines nothing";
+
+    arm(*w);
+    sendMouse(*w, QEvent::MouseMove, askCell, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(w->hoverRow(), w->rowForPrice(5001.00));
+    EXPECT_FALSE(w->hoverIsBid());
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w.get(), &leave);
+    EXPECT_EQ(w->hoverRow(), -1);
+}
+
 // ---- working-order badges: click to cancel, drag to move ----
 
 TEST_F(DomLadderInputTest, OrderBadgePressCancelsOrMovesTheOrder)
