@@ -358,6 +358,36 @@ TEST_F(DomLadderInputTest, WorkingOrderAndPositionAreDrawnOnTheirRows)
     EXPECT_NE(plain.pixel(badge.left() + 3, badge.center().y()), shown.pixel(badge.left() + 3, badge.center().y()));
 }
 
+TEST_F(DomLadderInputTest, BracketLegsAreTiedTogetherThroughThePosition)
+{
+    auto w = makeLadder();
+    PaperPosition position;
+    position.qty = 1;
+    position.avg = 5000.00;
+    w->setPaperPosition(position);
+    const auto legs = [](uint64_t group) {
+        PaperOrder target = makeWorkingOrder(1, false, 5003.00, true);
+        PaperOrder stop = makeWorkingOrder(2, false, 4997.00, true, QStringLiteral("STP"));
+        target.groupId = stop.groupId = group;
+        return QList<PaperOrder>{target, stop};
+    };
+    w->setWorkingOrders(legs(0));
+    const QImage loose = render(*w);
+    w->setWorkingOrders(legs(9));
+    const QImage tied = render(*w);
+
+    const auto& markers = w->orderMarkerRects();
+    ASSERT_EQ(markers.size(), 2u);
+    const int spineX = int(std::min(markers[0].rect.left(), markers[1].rect.left()) - 5);
+    const int fromY = int(markers[0].rect.center().y()) + 2;
+    const int toY = int(markers[1].rect.center().y()) - 2;
+    ASSERT_LT(fromY, toY);
+    int differing = 0;
+    for (int y = fromY; y < toY; ++y)
+        differing += loose.pixel(spineX, y) != tied.pixel(spineX, y) ? 1 : 0;
+    EXPECT_GE(differing, (toY - fromY) * 3 / 4) << "one spine from the take-profit to the stop";
+}
+
 TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
 {
     struct Case {
