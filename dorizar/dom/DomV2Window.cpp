@@ -70,6 +70,8 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     setWindowTitle(translate(QStringLiteral("DOM")));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setFocusPolicy(Qt::StrongFocus);
+    // The armed ladder outlines the row under the pointer.
+    setMouseTracking(true);
     symbolHash_ = fnv1a64(symbol_);
 
     const SymbolSettings stored = readSymbolSettings();
@@ -209,6 +211,25 @@ void DomV2Window::setColumns(const QList<DomColumn>& columns, bool save)
         saveColumns();
     staticLayerValid_ = false;
     update();
+}
+
+bool DomV2Window::toggleColumnForKey(int key)
+{
+    const QString* id = nullptr;
+    switch (key) {
+    case Qt::Key_D: id = &kDepthProfileColumn; break;
+    case Qt::Key_G: id = &kGexLevelsColumn; break;
+    case Qt::Key_T: id = &kTapeStripColumn; break;
+    case Qt::Key_V: id = &kVolumeBucketsColumn; break;
+    default: return false;
+    }
+    QList<DomColumn> columns = columns_;
+    for (DomColumn& column : columns) {
+        if (column.key == *id)
+            column.on = !column.on;
+    }
+    setColumns(columns, true);
+    return true;
 }
 
 void DomV2Window::setFollowMode(bool follow, bool keepCentered)

@@ -42,6 +42,7 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
+struct DomFrameLayout;
 
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
 int64_t ladderPriceKey(double price);
@@ -804,6 +805,85 @@ private:
     void cancelEveryWorkingOrder();
     void refreshEdgeHint();
     // (end of trading: members)
+
+    // -- input: members --
+public:
+    // Why the last ladder click sent nothing; the banner over the rows says it.
+    enum class ClickRefusal : uint8_t { NotArmed, NoBook, StaleBook };
+    // A working order's badge as last drawn: the mouse presses it to drag or cancel.
+    struct OrderMarker {
+        QRectF rect;
+        uint64_t orderId = 0;
+    };
+    const std::vector<OrderMarker>& orderMarkerRects() const { return orderMarkerRects_; }
+    uint64_t dragOrderId() const { return dragOrderId_; }
+    bool dragOrderMoved() const { return dragOrderMoved_; }
+    double dragPrice() const { return dragPrice_; }
+    int hoverRow() const { return hoverRow_; }
+    bool hoverIsBid() const { return hoverIsBid_; }
+    ClickRefusal clickRefusal() const { return clickRefusal_; }
+    // The banner text for the last refused click ("" once it has faded).
+    QString refusalBannerText(int64_t nowMs) const;
+    // A book installed longer ago than the trading gate allows refuses priced entries.
+    static constexpr int64_t kTradingBookMaxAgeMs = 4000;
+    bool bookTooOldToTrade(int64_t nowMs) const;
+    static constexpr auto kKeepCenteredKey = "dom/keep_centered";
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    std::vector<OrderMarker> orderMarkerRects_;
+    ClickRefusal clickRefusal_ = ClickRefusal::NotArmed;
+    uint64_t dragOrderId_ = 0;
+    bool dragOrderMoved_ = false;
+    QPointF dragStartPos_;
+    double dragPrice_ = 0;
+    double dragOrigPrice_ = 0;
+    bool dragOrderIsBuy_ = false;
+    bool mouseDownOnLadder_ = false;
+    bool priceColumnPress_ = false;
+    float dragStartY_ = 0;
+    int dragStartScroll_ = 0;
+    double dragStartFrac_ = 0;
+    double wheelAccum_ = 0;
+    int64_t lastWheelMs_ = 0;
+    int hoverRow_ = -1;
+    bool hoverIsBid_ = false;
+
+    void refuseClick(ClickRefusal reason);
+    bool pressHeaderChip(const QPointF& pos, const QPoint& globalPos);
+    void cycleFollowChip();
+    void cycleQtyChip();
+    void openBracketPresetMenu(const QPoint& globalPos);
+    void applyBracketPreset(int index);
+    void setTradeQtyCapped(int qty);
+    bool pressOrderMarker(const QPointF& pos);
+    bool pressLadderRows(const QPointF& pos);
+    void prepareViewDrag(float y, bool priceColumn);
+    void dragView(float y);
+    void dragOrderTo(const QPointF& pos);
+    void updateHover(const QPointF& pos);
+    // Whole wheel steps in this event: one per notch, else 120 units of a finer delta each.
+    int takeWheelSteps(int angleDelta, bool notched, int64_t now);
+    void scrollRowsBy(int rows);
+    bool stepBracketTicksByWheel(const QPointF& pos, int steps);
+    // D, G, T and V show or hide a column; false for any other key.
+    bool toggleColumnForKey(int key);
+    // The best bid, snapped to the grid, becomes the anchor (when there is one).
+    void anchorOnBestBid();
+    // The grid moved: rows from the size memories when a book is shown, else a repaint.
+    void rebuildRowsOrRepaint();
+    // The frame's geometry for the current surface and switches.
+    DomFrameLayout currentFrameLayout() const;
+    void paintOverlays(QPainter& painter, const DomFrameLayout& layout, int64_t now);
+    void paintRefusalBanner(QPainter& painter, int64_t now);
+    // (end of input: members)
 
     // -- presentation: members --
     QImage rasterSurface_;

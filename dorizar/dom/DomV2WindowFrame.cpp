@@ -71,6 +71,23 @@ QString footprintPanelTitle(double brick, const QString& renkoStatus, bool renko
 
 } // namespace
 
+DomFrameLayout DomV2Window::currentFrameLayout() const
+{
+    DomLayoutFlags flags;
+    flags.footprintOn = footprintOn_;
+    flags.mtfVaOn = mtfVaOn_;
+    flags.screenshotMode = screenshotMode_;
+    flags.cumDepthOn = cumDepthOn_;
+    flags.mag7On = mag7On_;
+    flags.reconTapeOn = reconTapeOn_;
+    flags.depthProfileOn = depthProfileOn_;
+    flags.volumeBucketsOn = volumeBucketsOn_;
+    flags.tapeStripOn = tapeStripOn_;
+    flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
+    flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
+    return computeDomFrameLayout(float(surfaceW_), float(surfaceH_), flags);
+}
+
 void DomV2Window::renderScene(QPainter& painter)
 {
     if (surfaceW_ < 1 || surfaceH_ < 1) return;
@@ -94,24 +111,13 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintHeaderStrip(painter, now);
     if (!hasBook_) {
         paintFeedStatusOverlay(painter);
+        paintRefusalBanner(painter, now);
         return;
     }
 
     painter.fillRect(QRectF(0, H - kDomFooterHeight, W, kDomFooterHeight), QColor::fromRgba(DomPalette::footerBg));
 
-    DomLayoutFlags flags;
-    flags.footprintOn = footprintOn_;
-    flags.mtfVaOn = mtfVaOn_;
-    flags.screenshotMode = screenshotMode_;
-    flags.cumDepthOn = cumDepthOn_;
-    flags.mag7On = mag7On_;
-    flags.reconTapeOn = reconTapeOn_;
-    flags.depthProfileOn = depthProfileOn_;
-    flags.volumeBucketsOn = volumeBucketsOn_;
-    flags.tapeStripOn = tapeStripOn_;
-    flags.tapeStripPosition = columnIndex(QStringLiteral("tapeStrip"));
-    flags.volumeBucketsPosition = columnIndex(QStringLiteral("volumeBuckets"));
-    const DomFrameLayout layout = computeDomFrameLayout(W, H, flags);
+    const DomFrameLayout layout = currentFrameLayout();
 
     if (layout.rows != visibleRows_) {
         visibleRows_ = layout.rows;
@@ -227,6 +233,7 @@ void DomV2Window::paintRowLayer(QPainter&) {}
 void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
+    paintOverlays(painter, currentFrameLayout(), depthClockMs());
 }
 
 void DomV2Window::paintGridLines(QPainter&) {}

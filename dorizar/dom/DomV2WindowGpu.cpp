@@ -84,6 +84,8 @@ void DomV2Window::retryGpuAdoption()
         return;
     if (auto* gl = qobject_cast<SkiaGlCanvas*>(canvas))
         gl->setResourceCacheLimit(kGpuCacheBytes);
+    // The ladder reads clicks, drags and hover itself; the canvas only shows frames.
+    canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
     glCanvas_ = canvas;
     gpuOn_ = true;
     resizeGlCanvas();

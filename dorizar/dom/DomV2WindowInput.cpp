@@ -1,12 +1,11 @@
 // Surface sizing, the order bar's geometry, show and layout events, the far-price
-// re-centre and the arm chip.
+// re-centre.
 #include "dom/DomV2Window.h"
 
 #include "ui/Translate.h"
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -149,16 +148,6 @@ void DomV2Window::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     tradeQty_ = std::clamp(tradeQty_, 1, std::max(1, maxOrderQty()));
     retryGpuAdoption();
-}
-
-void DomV2Window::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && armChipRect_.contains(e->position())) {
-        toggleArmedFromChip();
-        e->accept();
-        return;
-    }
-    QWidget::mousePressEvent(e);
 }
 
 void DomV2Window::recentreIfFar()

@@ -21,7 +21,6 @@ const QString kFootprintMinutesKeyPrefix = QStringLiteral("dom/fp_tf/");
 const QString kFootprintBrickKeyPrefix = QStringLiteral("dom/fp_brick/");
 const QString kTapePacedFadeKey = QStringLiteral("dom/feel/tape_paced_fade");
 const QString kReconTapeStyleKey = QStringLiteral("dom/rtape/style");
-const QString kKeepCenteredKey = QStringLiteral("dom/keep_centered");
 
 // About fifteen minutes of ticks per backend window.
 constexpr int64_t kBackfillWindowMs = 898'000;
@@ -91,7 +90,7 @@ void DomV2Window::readFeelSettings()
     const QSettings settings;
     tapePacedFade_ = settings.value(kTapePacedFadeKey, false).toBool();
     reconTapeStyle_ = ReconTapeStyle(std::clamp(settings.value(kReconTapeStyleKey, 1).toInt(), 0, 2));
-    keepCentered_ = settings.value(kKeepCenteredKey, false).toBool();
+    keepCentered_ = settings.value(QLatin1String(kKeepCenteredKey), false).toBool();
 }
 
 void DomV2Window::applySymbolConstants()

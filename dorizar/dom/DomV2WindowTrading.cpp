@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kMaxOrderMoves = 16;
 constexpr int kMaxRowFlashes = 16;
-// A bid/ask hotkey needs a book installed at most this long ago.
-constexpr int64_t kStaleBookMs = 4000;
 constexpr int64_t kEdgeHintMaxAgeMs = 59999;
 constexpr double kOrderMoveEpsilon = 1e-9;
 
@@ -145,6 +143,12 @@ QList<QPushButton*> DomV2Window::orderBarButtons() const
 
 void DomV2Window::refuseNotArmed()
 {
+    refuseClick(ClickRefusal::NotArmed);
+}
+
+void DomV2Window::refuseClick(ClickRefusal reason)
+{
+    clickRefusal_ = reason;
     notArmedFlashMs_ = depthClockMs();
     repaintSoon_ = true;
     update();
@@ -193,7 +197,7 @@ bool DomV2Window::hotkeyLimitAtBest(bool buy)
     const double price = buy ? bestBid_ : bestAsk_;
     if (!(price > 0))
         return false;
-    if (lastBookMs_ >= 1 && depthClockMs() - lastBookMs_ > kStaleBookMs)
+    if (bookTooOldToTrade(depthClockMs()))
         return false;
     recordClickFlash(buy, tradeQty_, price);
     emit orderClickRequested(symbol_, buy, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
@@ -267,14 +271,21 @@ bool DomV2Window::cycleBracketPreset()
 {
     if (!zorevavEnabled_)
         return false;
-    const int next = bracketPresetIndex_ < 0 ? 0 : (bracketPresetIndex_ + 1) % int(kBracketPresets.size());
-    const BracketPresetRow& row = kBracketPresets[size_t(next)];
-    bracketPresetIndex_ = next;
+    applyBracketPreset(bracketPresetIndex_ < 0 ? 0 : (bracketPresetIndex_ + 1) % int(kBracketPresets.size()));
+    update();
+    return true;
+}
+
+// Takes a preset's ticks and bracket kind; the quantity is the caller's choice.
+void DomV2Window::applyBracketPreset(int index)
+{
+    if (index < 0 || index >= int(kBracketPresets.size()))
+        return;
+    const BracketPresetRow& row = kBracketPresets[size_t(index)];
+    bracketPresetIndex_ = index;
     tpTicks_ = row.tpTicks;
     slTicks_ = row.slTicks;
     bracketMode_ = row.mode;
-    update();
-    return true;
 }
 
 bool DomV2Window::hotkeyFlatten()
@@ -288,9 +299,7 @@ bool DomV2Window::hotkeyFlatten()
 void DomV2Window::toggleArmedFromChip()
 {
     if (riskLockout_) {
-        notArmedFlashMs_ = depthClockMs();
-        repaintSoon_ = true;
-        update();
+        refuseNotArmed();
         return;
     }
     armed_ = !armed_;

@@ -147,6 +147,23 @@ protected:
 };
 
 // -- more helpers: each helper adds its own marked section below --
+
+// -- working orders --
+// One resting order of one contract on "ES", as the shell pushes it.
+inline PaperOrder makeWorkingOrder(uint64_t id, bool buy, double price, bool child = false,
+                                   const QString& kind = QStringLiteral("LMT"))
+{
+    PaperOrder o;
+    o.id = id;
+    o.symbol = QStringLiteral("ES");
+    o.buy = buy;
+    o.qty = 1;
+    o.price = price;
+    o.kind = kind;
+    o.child = child;
+    return o;
+}
+// (end of working orders)
 // (end of more helpers)
 
 } // namespace veltrane::testing_support

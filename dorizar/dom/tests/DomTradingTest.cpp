@@ -16,14 +16,7 @@ namespace {
 
 PaperOrder order(uint64_t id, bool buy, double price, bool child = false)
 {
-    PaperOrder o;
-    o.id = id;
-    o.symbol = QStringLiteral("ES");
-    o.buy = buy;
-    o.qty = 1;
-    o.price = price;
-    o.child = child;
-    return o;
+    return makeWorkingOrder(id, buy, price, child);
 }
 
 enum Button { Buy, Sell, Mkt, Lmt, Cancel, Flatten, Reverse, Hedge };

@@ -1,0 +1,442 @@
+// The mouse, the wheel and the keys on the painted ladder: header chips, one-click limit
+// orders, dragging and cancelling working orders, scrolling and column keys.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomFrameLayout.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::array<int, 4> kTickGroups{1, 2, 4, 8};
+constexpr int kFallbackTickGroup = 2;
+constexpr int kMaxScrollRows = 500;
+constexpr double kDragThresholdPx = 4;
+constexpr int kWheelStep = 120;
+constexpr int kRowsPerWheelStep = 3;
+constexpr int kMaxWheelAccum = 240;
+constexpr int64_t kWheelPauseMs = 120;
+constexpr int kMaxBracketTicks = 80;
+constexpr int kBracketPresetCount = 10;
+constexpr double kPriceEpsilon = 1e-9;
+
+int nextTickGroup(int current)
+{
+    const auto* it = std::find(kTickGroups.begin(), kTickGroups.end(), current);
+    if (it == kTickGroups.end())
+        return kFallbackTickGroup;
+    return ++it == kTickGroups.end() ? kTickGroups.front() : *it;
+}
+
+// The preset after the current quantity; a quantity between presets goes to the next larger one.
+int nextQtyChoice(int current, int cap)
+{
+    const std::vector<int> presets = quantityChoices(cap);
+    const auto exact = std::find(presets.begin(), presets.end(), current);
+    if (exact != presets.end())
+        return std::next(exact) == presets.end() ? presets.front() : *std::next(exact);
+    const auto above = std::find_if(presets.begin(), presets.end(), [current](int p) { return p > current; });
+    return above != presets.end() ? *above : presets.front();
+}
+
+} // namespace
+
+void DomV2Window::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        const QPointF pos = e->position();
+        if (pressHeaderChip(pos, e->globalPosition().toPoint()) || pressOrderMarker(pos) || pressLadderRows(pos)) {
+            e->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(e);
+}
+
+bool DomV2Window::pressHeaderChip(const QPointF& pos, const QPoint& globalPos)
+{
+    if (followChipRect_.contains(pos)) {
+        cycleFollowChip();
+    } else if (tickGroupChipRect_.contains(pos)) {
+        setTickGroup(nextTickGroup(tickGroup_));
+    } else if (baselineChipRect_.contains(pos)) {
+        resetDeltaProfile(baselineActive_ ? 3 : 0);
+        staticLayerValid_ = false;
+        update();
+    } else if (basketChipRect_.contains(pos)) {
+        emit sessionFlipRequested();
+    } else if (titleRect_.contains(pos)) {
+        emit symbolChangeRequested();
+    } else if (armChipRect_.contains(pos)) {
+        toggleArmedFromChip();
+    } else if (qtyChipRect_.contains(pos)) {
+        setTradeQtyCapped(nextQtyChoice(tradeQty_, maxOrderQty()));
+    } else if (presetChipRect_.contains(pos)) {
+        openBracketPresetMenu(globalPos);
+    } else if (tpChipRect_.contains(pos) || slChipRect_.contains(pos)) {
+        int& ticks = tpChipRect_.contains(pos) ? tpTicks_ : slTicks_;
+        ticks = nextBracketTicks(ticks);
+        bracketPresetIndex_ = -1;
+        update();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// LOCK → FOLLOW → CENTER → LOCK.
+void DomV2Window::cycleFollowChip()
+{
+    if (!followPrice_) {
+        followPrice_ = true;
+        keepCentered_ = false;
+    } else if (keepCentered_) {
+        followPrice_ = false;
+        keepCentered_ = false;
+    } else {
+        keepCentered_ = true;
+    }
+    QSettings().setValue(QLatin1String(kKeepCenteredKey), keepCentered_);
+    if (followPrice_) {
+        scrollTicks_ = 0;
+        staticLayerValid_ = false;
+        anchorOnBestBid();
+    }
+    rebuildRowsOrRepaint();
+}
+
+void DomV2Window::anchorOnBestBid()
+{
+    if (bestBid_ > 0)
+        anchorPrice_ = snapPriceToRowGrid(bestBid_, tickInUse(), tickGroup_);
+}
+
+void DomV2Window::rebuildRowsOrRepaint()
+{
+    if (hasBook_)
+        rebuildRowsFromMaps();
+    else
+        update();
+}
+
+void DomV2Window::setTradeQtyCapped(int qty)
+{
+    qty = std::min(maxOrderQty(), qty > 0 ? qty : 1);
+    if (qty != tradeQty_) {
+        tradeQty_ = qty;
+        emit tradeQtyChanged(qty);
+    }
+    update();
+}
+
+void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    for (int i = 0; i < kBracketPresetCount; ++i) {
+        QAction* action = menu.addAction(bracketPresetLabel(i));
+        action->setCheckable(true);
+        action->setChecked(i == bracketPresetIndex_);
+        action->setData(i);
+    }
+    const QAction* chosen = menu.exec(globalPos);
+    if (!chosen)
+        return;
+    const int index = chosen->data().toInt();
+    applyBracketPreset(index);
+    if (bracketPresetContracts(index) >= 1)
+        setTradeQtyCapped(bracketPresetContracts(index));
+    update();
+}
+
+bool DomV2Window::pressOrderMarker(const QPointF& pos)
+{
+    // The last badge drawn lies on top.
+    for (auto it = orderMarkerRects_.rbegin(); it != orderMarkerRects_.rend(); ++it) {
+        if (!it->rect.contains(pos))
+            continue;
+        dragOrderId_ = it->orderId;
+        dragOrderMoved_ = false;
+        dragStartPos_ = pos;
+        dragOrigPrice_ = 0;
+        dragPrice_ = 0;
+        for (const PaperOrder& order : workingOrders_) {
+            if (order.id == dragOrderId_) {
+                dragOrigPrice_ = dragPrice_ = order.price;
+                dragOrderIsBuy_ = order.buy;
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool DomV2Window::pressLadderRows(const QPointF& pos)
+{
+    const double y = pos.y();
+    if (zorevavEnabled_) {
+        if (!hasBook_) {
+            // Nothing to price a click against: say so instead of passing it on silently.
+            if (y < kDomHeaderHeight || y >= surfaceH_)
+                return false;
+            refuseClick(ClickRefusal::NoBook);
+            return true;
+        }
+        const bool inBid = bidColumnRect_.contains(pos);
+        if (rowHeight_ > 0 && (inBid || askColumnRect_.contains(pos))) {
+            if (!armed_ || riskLockout_) {
+                prepareViewDrag(float(y), true);
+                return true;
+            }
+            if (bookTooOldToTrade(depthClockMs())) {
+                refuseClick(ClickRefusal::StaleBook);
+                return true;
+            }
+            const int row = isSurfaceInSync() ? rowAtY(y) : -1;
+            const double price = row >= 0 && size_t(row) < rows_.size() ? rows_[size_t(row)].price : 0;
+            if (!(price > 0))
+                return true;
+            recordClickFlash(inBid, tradeQty_, price);
+            emit orderClickRequested(symbol_, inBid, tradeQty_, price, tpTicks_, slTicks_, tickInUse(), bracketMode_);
+            update();
+            return true;
+        }
+    }
+    if (hasBook_ && rowHeight_ > 0 && y >= rowsTop_ && y < rowsTop_ + visibleRows_ * double(rowHeight_)) {
+        prepareViewDrag(float(y), false);
+        return true;
+    }
+    return false;
+}
+
+void DomV2Window::prepareViewDrag(float y, bool priceColumn)
+{
+    mouseDownOnLadder_ = true;
+    dragActive_ = false;
+    priceColumnPress_ = priceColumn;
+    dragStartY_ = y;
+    dragStartScroll_ = scrollTicks_;
+    dragStartFrac_ = scrollFrac_;
+}
+
+void DomV2Window::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPointF pos = e->position();
+    const bool leftHeld = e->buttons().testFlag(Qt::LeftButton);
+    if (dragOrderId_ != 0 && leftHeld && rowHeight_ > 0) {
+        dragOrderTo(pos);
+        e->accept();
+        return;
+    }
+    if (mouseDownOnLadder_ && leftHeld && rowHeight_ > 0) {
+        dragView(float(pos.y()));
+        e->accept();
+        return;
+    }
+    updateHover(pos);
+    QWidget::mouseMoveEvent(e);
+}
+
+void DomV2Window::dragOrderTo(const QPointF& pos)
+{
+    if (!dragOrderMoved_) {
+        const QPointF d = pos - dragStartPos_;
+        if (std::abs(d.x()) + std::abs(d.y()) < kDragThresholdPx)
+            return;
+        dragOrderMoved_ = true;
+    }
+    const int row = rowAtY(pos.y());
+    if (row < 0 || size_t(row) >= rows_.size())
+        return;
+    const double price = rows_[size_t(row)].price;
+    if (price > 0 && price != dragPrice_) {
+        dragPrice_ = price;
+        update();
+    }
+}
+
+void DomV2Window::dragView(float y)
+{
+    const double dy = double(y) - dragStartY_;
+    if (!dragActive_) {
+        if (std::abs(dy) < kDragThresholdPx)
+            return;
+        dragActive_ = true;
+    }
+    followPrice_ = false;
+    const double c = std::clamp(dragStartScroll_ + dragStartFrac_ + dy / rowHeight_, double(-kMaxScrollRows),
+                                double(kMaxScrollRows));
+    scrollTicks_ = int(std::lround(c));
+    scrollFrac_ = c - scrollTicks_;
+    rebuildRowsOrRepaint();
+}
+
+void DomV2Window::updateHover(const QPointF& pos)
+{
+    int row = -1;
+    bool bid = hoverIsBid_;
+    if (armed_ && zorevavEnabled_ && hasBook_ && !riskLockout_) {
+        const bool inBid = bidColumnRect_.contains(pos);
+        if (inBid || askColumnRect_.contains(pos)) {
+            row = rowAtY(pos.y());
+            bid = inBid;
+        }
+    }
+    if (row == hoverRow_ && bid == hoverIsBid_)
+        return;
+    hoverRow_ = row;
+    hoverIsBid_ = bid;
+    update();
+}
+
+void DomV2Window::leaveEvent(QEvent* e)
+{
+    if (hoverRow_ != -1) {
+        hoverRow_ = -1;
+        update();
+    }
+    QWidget::leaveEvent(e);
+}
+
+void DomV2Window::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    if (dragOrderId_ != 0) {
+        const auto id = qint64(dragOrderId_);
+        dragOrderId_ = 0;
+        // A press that never moved is a click on the badge: it cancels that order.
+        if (!dragOrderMoved_)
+            emit cancelOrderRequested(id);
+        else if (dragPrice_ > 0 && std::abs(dragPrice_ - dragOrigPrice_) > kPriceEpsilon)
+            emit modifyOrderRequested(id, dragPrice_);
+        dragOrderMoved_ = false;
+        repaintSoon_ = true;
+        update();
+        e->accept();
+        return;
+    }
+    if (mouseDownOnLadder_) {
+        if (!dragActive_ && priceColumnPress_)
+            refuseNotArmed();
+        mouseDownOnLadder_ = false;
+        dragActive_ = false;
+        priceColumnPress_ = false;
+        e->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void DomV2Window::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    followPrice_ = true;
+    scrollFrac_ = 0;
+    scrollTicks_ = 0;
+    staticLayerValid_ = false;
+    anchorOnBestBid();
+    rebuildRowsOrRepaint();
+    e->accept();
+}
+
+int DomV2Window::takeWheelSteps(int angleDelta, bool notched, int64_t now)
+{
+    if (lastWheelMs_ <= 0 || now - lastWheelMs_ > kWheelPauseMs)
+        wheelAccum_ = 0;
+    lastWheelMs_ = now;
+    if (notched) {
+        wheelAccum_ = 0;
+        return angleDelta > 0 ? 1 : -1;
+    }
+    wheelAccum_ = std::clamp(wheelAccum_ + angleDelta, double(-kMaxWheelAccum), double(kMaxWheelAccum));
+    const int steps = int(wheelAccum_ / kWheelStep);
+    wheelAccum_ -= steps * kWheelStep;
+    return steps;
+}
+
+void DomV2Window::wheelEvent(QWheelEvent* e)
+{
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    const int64_t now = depthClockMs();
+    const bool notched = e->phase() == Qt::NoScrollPhase && e->pixelDelta().isNull() && dy % kWheelStep == 0;
+    const int steps = takeWheelSteps(dy, notched, now);
+    const QPointF pos = e->position();
+    e->accept();
+    if (qtyChipRect_.contains(pos)) {
+        if (steps != 0)
+            setTradeQtyCapped(std::max(1, tradeQty_ + steps));
+        return;
+    }
+    if (stepBracketTicksByWheel(pos, steps))
+        return;
+    followPrice_ = false;
+    lastUserScrollMs_ = now;
+    scrollRowsBy(steps * kRowsPerWheelStep);
+}
+
+bool DomV2Window::stepBracketTicksByWheel(const QPointF& pos, int steps)
+{
+    const bool tp = tpChipRect_.contains(pos);
+    if (!tp && !slChipRect_.contains(pos))
+        return false;
+    if (steps != 0) {
+        int& ticks = tp ? tpTicks_ : slTicks_;
+        ticks = std::clamp(ticks + steps, 0, kMaxBracketTicks);
+        bracketPresetIndex_ = -1;
+        update();
+    }
+    return true;
+}
+
+// Positive rows show higher prices.
+void DomV2Window::scrollRowsBy(int rows)
+{
+    const int scrolled = std::clamp(scrollTicks_ + rows, -kMaxScrollRows, kMaxScrollRows);
+    if (scrolled == scrollTicks_)
+        return;
+    scrollTicks_ = scrolled;
+    rebuildRowsOrRepaint();
+}
+
+void DomV2Window::keyPressEvent(QKeyEvent* e)
+{
+    if (toggleColumnForKey(e->key())) {
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_F) {
+        setFootprintEnabled(!footprintOn_);
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && dragOrderId_ != 0) {
+        dragOrderId_ = 0;
+        dragOrderMoved_ = false;
+        repaintSoon_ = true;
+        update();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+} // namespace veltrane
