@@ -24,9 +24,9 @@ struct LightEntry {
     uint32_t light;
 };
 
-const std::array<LightEntry, 61>& lightEntries()
+const std::array<LightEntry, 65>& lightEntries()
 {
-    static const std::array<LightEntry, 61> entries{{
+    static const std::array<LightEntry, 65> entries{{
         {&DomPalette::ladderBg, 0xfff7f3eeu},
         {&DomPalette::profilePanelBg, 0xffefe9e1u},
         {&DomPalette::buyMuted, 0xffd8e4f7u},
@@ -35,7 +35,11 @@ const std::array<LightEntry, 61>& lightEntries()
         {&DomPalette::sellStrong, 0xffc01228u},
         {&DomPalette::bidBarLow, 0xffd6e3f5u},
         {&DomPalette::askBarLow, 0xfff7dad8u},
+        {&DomPalette::bidRampLow, 0xffd6e3f5u},
+        {&DomPalette::bidRampHigh, 0xff1e4e9eu},
         {&DomPalette::bidCap, 0xff123772u},
+        {&DomPalette::askRampLow, 0xfff7dad8u},
+        {&DomPalette::askRampHigh, 0xffa81c12u},
         {&DomPalette::askCap, 0xff78100au},
         {&DomPalette::tapeText, 0xff26211du},
         {&DomPalette::priceText, 0xff6b625au},
@@ -96,7 +100,7 @@ constexpr std::array<uint32_t, 4> kLightBidRamp{0xff7c9acau, 0xff5d81bcu, 0xff3d
 constexpr std::array<uint32_t, 4> kLightAskRamp{0xffd07d77u, 0xffc35d55u, 0xffb53d34u, 0xffa81c12u};
 
 struct SavedPalette {
-    std::array<uint32_t, 61> values{};
+    std::array<uint32_t, 65> values{};
     std::array<uint32_t, 4> bidRamp{};
     std::array<uint32_t, 4> askRamp{};
 };
@@ -289,6 +293,11 @@ int maxOrderQty()
 }
 
 double quantileOf(std::vector<double> values, double q)
+{
+    return quantileInPlace(values, q);
+}
+
+double quantileInPlace(std::vector<double>& values, double q)
 {
     std::erase_if(values, [](double v) { return !(v > 0) || !std::isfinite(v); });
     if (values.empty()) return 1;
