@@ -313,7 +313,7 @@ double quantile90(std::vector<double> values)
     return quantileOf(std::move(values), 0.9);
 }
 
-QFont makeMonoFont(double size, bool bold)
+SkFont makeMonoSkFont(double size, bool bold)
 {
     SkFont font;
     font.typeface = monoTypefaceFor(bold);
@@ -321,9 +321,14 @@ QFont makeMonoFont(double size, bool bold)
     font.subpixel = false;
     font.edging = SkFontEdging::AntiAlias;
     font.hinting = SkFontHinting::Full;
-    QFont q = toQFont(font);
-    if (!font.typeface) q.setBold(bold);
-    return q;
+    // Without the shared face the default family is made bold instead.
+    font.embolden = bold && !font.typeface;
+    return font;
+}
+
+QFont makeMonoFont(double size, bool bold)
+{
+    return toQFont(makeMonoSkFont(size, bold));
 }
 
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb)

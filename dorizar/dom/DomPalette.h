@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/ArgbColor.h"
+#include "ui/SkiaText.h"
 
 #include <QFont>
 #include <QRectF>
@@ -189,6 +190,8 @@ double quantileInPlace(std::vector<double>& values, double q);
 double quantile90(std::vector<double> values);
 
 QFont makeMonoFont(double size, bool bold);
+// The same font for drawSkText and measureSkText, whose laid-out glyphs and advances are cached.
+SkFont makeMonoSkFont(double size, bool bold);
 // Baseline at (x, y), both rounded to whole pixels.
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);

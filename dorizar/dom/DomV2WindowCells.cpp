@@ -7,7 +7,6 @@
 #include "marketdata/PriceFormat.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -62,6 +61,18 @@ double clampWidth(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
+// Cell texts go through the shared cache of laid-out glyphs: hundreds of short numbers
+// a layer paint would otherwise be shaped one by one.
+void drawCellText(QPainter& painter, const char* text, double x, double y, const SkFont& font, uint32_t argb)
+{
+    drawSkText(&painter, text, float(std::round(x)), float(std::round(y)), font, QColor::fromRgba(argb));
+}
+
+double widthOf(const SkFont& font, const CompactText& t)
+{
+    return measureSkText(font, t.text.data(), std::size_t(t.length));
+}
+
 uint32_t opaque(const QColor& c)
 {
     return c.rgba() | 0xff000000u;
@@ -80,33 +91,24 @@ QString DomV2Window::formatCompactVolume(double value, bool withSign, bool fract
     return QString::fromLatin1(t.text.data(), t.length);
 }
 
-// The row fonts and their metrics depend on the row height alone.
+// The row fonts depend on the row height alone.
 struct DomV2Window::RowFonts {
     explicit RowFonts(float h)
         : rowH(h)
-        , cell(makeMonoFont(std::min(9.5, h - 2.0), false))
-        , cellBold(makeMonoFont(std::min(9.5, h - 2.0), true))
-        , price(makeMonoFont(std::min(9.5, h - 2.0), false))
-        , priceBold(makeMonoFont(std::min(9.5, h - 2.0), true))
-        , small(makeMonoFont(std::min(8.5, h - 3.0), false))
-        , tiny(makeMonoFont(std::min(8.0, h - 3.0), false))
-        , tinyBold(makeMonoFont(std::min(8.0, h - 3.0), true))
-        , tag(makeMonoFont(kTagFontSize, false))
-        , depth(makeMonoFont(kCumDepthFontSize, false))
-        , cellM(cell)
-        , cellBoldM(cellBold)
-        , priceM(price)
-        , priceBoldM(priceBold)
-        , smallM(small)
-        , tinyM(tiny)
-        , tinyBoldM(tinyBold)
-        , depthM(depth)
+        , cell(makeMonoSkFont(std::min(9.5, h - 2.0), false))
+        , cellBold(makeMonoSkFont(std::min(9.5, h - 2.0), true))
+        , price(makeMonoSkFont(std::min(9.5, h - 2.0), false))
+        , priceBold(makeMonoSkFont(std::min(9.5, h - 2.0), true))
+        , small(makeMonoSkFont(std::min(8.5, h - 3.0), false))
+        , tiny(makeMonoSkFont(std::min(8.0, h - 3.0), false))
+        , tinyBold(makeMonoSkFont(std::min(8.0, h - 3.0), true))
+        , tag(makeMonoSkFont(kTagFontSize, false))
+        , depth(makeMonoSkFont(kCumDepthFontSize, false))
     {
     }
 
     float rowH;
-    QFont cell, cellBold, price, priceBold, small, tiny, tinyBold, tag, depth;
-    QFontMetricsF cellM, cellBoldM, priceM, priceBoldM, smallM, tinyM, tinyBoldM, depthM;
+    SkFont cell, cellBold, price, priceBold, small, tiny, tinyBold, tag, depth;
 };
 
 // What every cell of one layer paint shares.
@@ -121,18 +123,6 @@ struct DomV2Window::RowContext {
     float bandRight = 0;
     uint32_t up = 0;
     uint32_t down = 0;
-    QString* text = nullptr; // reused for every drawn number
-
-    const QString& bytes(const char* data, int length) const
-    {
-        *text = QLatin1String(data, length);
-        return *text;
-    }
-    const QString& compact(double v, bool withSign, bool fractional) const
-    {
-        const CompactText t = compactVolume(v, withSign, fractional);
-        return bytes(t.text.data(), t.length);
-    }
 };
 
 const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
@@ -184,7 +174,6 @@ void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
 
-    QString text;
     RowContext c{l, frameScales_, rowFontsFor(l.rowH)};
     c.layerTop = layerTop;
     c.rowH = l.rowH;
@@ -193,7 +182,6 @@ void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
     c.bandRight = l.depthProfile.w > 0 ? l.depthProfile.x : l.ladderRight;
     c.up = opaque(uiPalette().positive);
     c.down = opaque(uiPalette().negative);
-    c.text = &text;
 
     // Drop the shared copy first, or painting would copy the whole layer.
     rowLayerImage_ = QImage();
@@ -269,9 +257,9 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argb(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
-            const QString& t = c.compact(v, false, false);
-            drawText(painter, t, barEnd - c.f.depthM.horizontalAdvance(t) - 3, y + c.fontPx, c.f.depth,
-                     withAlpha(DomPalette::badgeText, 204));
+            const CompactText t = compactVolume(v, false, false);
+            drawCellText(painter, t.text.data(), barEnd - widthOf(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
+                         withAlpha(DomPalette::badgeText, 204));
         }
     }
 
@@ -323,7 +311,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
         painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argb(tags[size_t(j)].colour));
         if (c.rowH >= 8) {
             const float baseline = placeLabelAvoidingOverlap(placed, mid - 1, -1, 8);
-            drawText(painter, QLatin1String(tags[size_t(j)].name), b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
+            drawCellText(painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
         }
     }
 }
@@ -341,6 +329,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
             const QByteArray text = formatPrice32nds(row.price, baseTick_).toLatin1();
             n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
             std::copy_n(text.constData(), n, label.text.data());
+            label.text[size_t(n)] = '\0';
         } else {
             n = std::snprintf(label.text.data(), label.text.size(), "%.*f", c.s.decimals, row.price);
         }
@@ -348,29 +337,28 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
         label.regularWidth = -1;
         label.boldWidth = -1;
     }
-    const QString& text = c.bytes(label.text.data(), label.length);
+    const SkFont& font = current ? c.f.priceBold : c.f.price;
     float& width = current ? label.boldWidth : label.regularWidth;
     if (width < 0)
-        width = float((current ? c.f.priceBoldM : c.f.priceM).horizontalAdvance(text));
+        width = measureSkText(font, label.text.data(), label.length);
     const uint32_t colour = current ? DomPalette::currentPriceText : withAlpha(DomPalette::priceText, textAlpha);
-    drawText(painter, text, c.l.price.right() - width - 3, y + c.fontPx, current ? c.f.priceBold : c.f.price, colour);
+    drawCellText(painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour);
 }
 
 void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
                                  int barAlpha, int textAlpha)
 {
     // The number is cached per row with its width and formatted again only when it changed.
-    const auto sizeText = [&](LadderLabelCache::SizeEntry& label, uint32_t value) -> const QString& {
+    const auto sizeLabel = [&](LadderLabelCache::SizeEntry& label, uint32_t value) -> const char* {
         if (label.value != value || label.length == 0) {
             const int n = std::snprintf(label.text.data(), label.text.size(), "%u", value);
             label.value = value;
             label.length = uint8_t(std::clamp(n, 0, int(label.text.size()) - 1));
             label.width = -1;
         }
-        const QString& text = c.bytes(label.text.data(), label.length);
         if (label.width < 0)
-            label.width = float(c.f.priceBoldM.horizontalAdvance(text));
-        return text;
+            label.width = measureSkText(c.f.priceBold, label.text.data(), label.length);
+        return label.text.data();
     };
     const auto bar = [&](const DomColumnSpan& column, uint32_t size, double scale, bool bidSide) {
         const double r = std::min(1.0, size / scale);
@@ -388,15 +376,15 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         bar(c.l.bid, row.bidSize, c.s.bidScale, true);
         if (labels) {
             LadderLabelCache::SizeEntry& label = labelCache_.bids[size_t(i)];
-            const QString& text = sizeText(label, row.bidSize);
-            drawText(painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
+            const char* text = sizeLabel(label, row.bidSize);
+            drawCellText(painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
         }
     }
     if (row.askSize != 0) {
         bar(c.l.ask, row.askSize, c.s.askScale, false);
         if (labels) {
-            const QString& text = sizeText(labelCache_.asks[size_t(i)], row.askSize);
-            drawText(painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
+            const char* text = sizeLabel(labelCache_.asks[size_t(i)], row.askSize);
+            drawCellText(painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
         }
     }
 }
@@ -425,11 +413,10 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argb(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
-        const QString& t = c.compact(v, false, isCrypto_);
-        const QFontMetricsF& m = imbalance ? c.f.tinyBoldM : c.f.tinyM;
-        drawText(painter, t, column.x + (column.w - m.horizontalAdvance(t)) * 0.5, y + c.fontPx,
-                 imbalance ? c.f.tinyBold : c.f.tiny,
-                 imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
+        const CompactText t = compactVolume(v, false, isCrypto_);
+        const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
+        drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(font, t)) * 0.5, y + c.fontPx, font,
+                     imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
     };
     drawFlowCell(l.bidFlow, here.sell, DomPalette::sellStrong, sellImbalance);
     drawFlowCell(l.askFlow, here.buy, DomPalette::buyStrong, buyImbalance);
@@ -442,9 +429,9 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
         painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argb(withAlpha(colour, 85)));
         if (rowH >= 8) {
-            const QString& t = c.compact(d, false, isCrypto_);
-            drawText(painter, t, e.right() - c.f.cellM.horizontalAdvance(t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
-                     lerpColor(colour, kWhite, 0.45));
+            const CompactText t = compactVolume(d, false, isCrypto_);
+            drawCellText(painter, t.text.data(), e.right() - widthOf(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
+                         lerpColor(colour, kWhite, 0.45));
         }
     }
 
@@ -462,8 +449,8 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
-        const QString& t = c.compact(value, false, isCrypto_);
-        drawText(painter, t, centre - c.f.cellM.horizontalAdvance(t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
+        const CompactText t = compactVolume(value, false, isCrypto_);
+        drawCellText(painter, t.text.data(), centre - widthOf(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
     }
 }
 
@@ -494,9 +481,9 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argb(colour));
     if (c.rowH < 9 || magnitude < 1)
         return;
-    const QString& t = c.compact(flow.signedVolume, true, isCrypto_);
-    drawText(painter, t, column.x + (column.w - c.f.smallM.horizontalAdvance(t)) * 0.5, y + c.fontPx, c.f.small,
-             contrastTextColor(colour));
+    const CompactText t = compactVolume(flow.signedVolume, true, isCrypto_);
+    drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
+                 contrastTextColor(colour));
 }
 
 // What printed at the price in the last five seconds.
@@ -518,8 +505,8 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argb(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < 9)
         return;
-    const QString& t = c.compact(total, false, isCrypto_);
-    drawText(painter, t, h.right() - c.f.smallM.horizontalAdvance(t) - 2, y + c.fontPx, c.f.small, kWhite);
+    const CompactText t = compactVolume(total, false, isCrypto_);
+    drawCellText(painter, t.text.data(), h.right() - widthOf(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
@@ -555,19 +542,11 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const bool blocks = reconTapeStyle_ == BlocksReference;
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
-    QString volumeText;
-    QString deltaText;
-    double volumeWidth = 0;
-    double deltaWidth = 0;
-    const QFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
-    if (showVolume) {
-        volumeText = c.compact(cluster.totalVolume, false, isCrypto_);
-        volumeWidth = (cluster.isBig ? c.f.cellBoldM : c.f.cellM).horizontalAdvance(volumeText);
-    }
-    if (showDelta) {
-        deltaText = c.compact(cluster.netVolume, true, isCrypto_);
-        deltaWidth = c.f.cellM.horizontalAdvance(deltaText);
-    }
+    const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
+    const CompactText volumeText = compactVolume(cluster.totalVolume, false, isCrypto_);
+    const CompactText deltaText = compactVolume(cluster.netVolume, true, isCrypto_);
+    const double volumeWidth = showVolume ? widthOf(volumeFont, volumeText) : 0;
+    const double deltaWidth = showDelta ? widthOf(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
 
     if (style == BlocksReference) {
@@ -624,13 +603,13 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         volumeX = j.x + 3;
     else if (style == CometStreaks)
         volumeX = j.x + (j.w - textSpan) * 0.5;
-    drawText(painter, volumeText, volumeX, y + c.fontPx, volumeFont,
-             withAlpha(largest ? DomPalette::warnAmber : kWhite, a));
+    drawCellText(painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
+                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a));
     if (!showDelta)
         return;
     const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
-    drawText(painter, deltaText, deltaX, y + c.fontPx, c.f.cell,
-             withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
+    drawCellText(painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
+                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
 }
 
 } // namespace veltrane

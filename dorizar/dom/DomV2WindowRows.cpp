@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -341,7 +342,9 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
         // Only the rows hold anything; the rest of the layer is transparent.
         layerBlitY_ = 0;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(rowsRect, rowLayerImage_, rowsRect);
+        // Whole pixels keep the raster engine on its plain blend.
+        const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
+        painter.drawImage(pixels.topLeft(), rowLayerImage_, pixels);
     } else {
         layerBlitY_ = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layerScrollTicks_)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);
@@ -369,15 +372,25 @@ void DomV2Window::paintGridLines(QPainter& painter)
         painter.fillRect(QRectF(l.ask.right(), y, l.ladderRight - l.ask.right(), 1), rowRule);
     }
 
-    const QColor columnRule = QColor::fromRgba(withAlpha(DomPalette::border, kColumnRuleAlpha));
-    const float height = float(l.rows) * l.rowH;
-    const auto rule = [&](float x) { painter.fillRect(QRectF(x - 0.5f, l.rowsTop, 1, height), columnRule); };
+    // Column rules as aliased one-pixel lines in the pixel column a 1-wide rectangle at
+    // x - 0.5 would fill: a tall rectangle fill is handed to Qt's painting threads, a
+    // cosmetic line is not, and a dozen such hand-offs cost more than the lines.
+    std::array<QLineF, 13> lines;
+    size_t count = 0;
+    const double top = l.rowsTop;
+    const double bottom = l.rowsTop + float(l.rows) * l.rowH - 1;
+    const auto rule = [&](float x) {
+        const double column = std::floor(double(x));
+        lines[count++] = QLineF(column, top, column, bottom);
+    };
     for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price,
                                         &l.askFlow, &l.ask, &l.gauge, &l.prints, &l.sellBuy})
         rule(column->x);
     rule(l.ladderRight);
     if (l.reconTape.w > 0)
         rule(l.reconTape.x);
+    painter.setPen(QPen(QColor::fromRgba(withAlpha(DomPalette::border, kColumnRuleAlpha)), 0));
+    painter.drawLines(lines.data(), int(count));
 
     if (s.spreadShown) {
         const QColor spread = QColor::fromRgba(withAlpha(DomPalette::accent, kSpreadLineAlpha));

@@ -354,8 +354,9 @@ TEST_F(HeaderStripTest, ImagePathReusesAFittingImageAndReplacesAnyOther)
 
         EXPECT_EQ(image.size(), QSize(400, 22)) << c.name;
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
-        if (c.reused)
+        if (c.reused) {
             EXPECT_EQ(image.constBits(), before) << c.name;
+        }
         EXPECT_EQ(image.pixel(399, 10), QRgb(0)) << c.name << ": cleared to transparent";
         EXPECT_EQ(image.pixel(9, 14), QRgb(panelChromeColors().chipFill)) << c.name << ": title pill drawn";
         EXPECT_EQ(hits.titleRect, QRectF(6, 4, 19, 14)) << c.name;
