@@ -1,5 +1,6 @@
-// One ladder frame on the raster path: header strip, geometry and captions of a
-// 1200 x 900 surface with a 40-level book installed.
+// Ladder frames on the raster path at 1200 x 900: a 40-level book with a busy session of
+// prints, every row column on; frames that repaint the whole row layer, frames that
+// repaint one changed row, and frames where nothing changed.
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
@@ -20,35 +21,90 @@ namespace {
 
 constexpr int kWidth = 1200;
 constexpr int kHeight = 900;
+constexpr int kLevels = 40;
 
-std::shared_ptr<const DepthBook> benchBook()
+// Sizes that vary level by level like a futures book, with the one changed level shrunk.
+std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1)
 {
     QJsonArray bids;
     QJsonArray asks;
-    for (int i = 0; i < 20; ++i) {
-        bids.append(QJsonObject{{QStringLiteral("price"), 5000.0 - 0.25 * i}, {QStringLiteral("size"), 10 + i}});
-        asks.append(QJsonObject{{QStringLiteral("price"), 5000.25 + 0.25 * i}, {QStringLiteral("size"), 12 + i}});
+    for (int i = 0; i < kLevels; ++i) {
+        const int shrink = i == shrunkLevel ? 1 : 0;
+        bids.append(QJsonObject{{QStringLiteral("price"), 5000.0 - 0.25 * i},
+                                {QStringLiteral("size"), 8 + (i * 37) % 90 - shrink}});
+        asks.append(QJsonObject{{QStringLiteral("price"), 5000.25 + 0.25 * i},
+                                {QStringLiteral("size"), 9 + (i * 53) % 110}});
     }
-    return std::make_shared<const DepthBook>(parseDepthBook(
-        QJsonObject{{QStringLiteral("bids"), bids}, {QStringLiteral("asks"), asks}, {QStringLiteral("seq"), 1}}));
+    return std::make_shared<const DepthBook>(parseDepthBook(QJsonObject{
+        {QStringLiteral("bids"), bids}, {QStringLiteral("asks"), asks}, {QStringLiteral("seq"), double(seq)}}));
 }
+
+struct BenchLadder {
+    std::unique_ptr<DomV2Window> window;
+    QImage surface{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    int64_t seq = 1;
+
+    BenchLadder()
+    {
+        bench::ensureCoreApp();
+        window = std::make_unique<DomV2Window>();
+        window->setHistoryFetchEnabled(false);
+        window->setCumDepthEnabled(true);
+        window->setReconTapeEnabled(true);
+        window->ingestDepthBook(window->symbol(), benchBook(seq++));
+        // A session of prints around the touch: profile, flow, recent prints and clusters.
+        for (int i = 0; i < 600; ++i) {
+            const double price = 5000.0 + 0.25 * ((i * 7) % 24 - 12);
+            window->ingestTradeAtTime(window->symbol(), price, 1 + (i * 13) % 40, i % 3 != 0, -1);
+        }
+        window->resize(kWidth, kHeight + DomV2Window::kOrderBarHeight);
+        window->rebuildSurface();
+        frame(); // warm the text caches and the layer
+    }
+    void frame()
+    {
+        QPainter painter(&surface);
+        window->renderScene(painter);
+    }
+};
 
 void BM_DomRenderScene(benchmark::State& state)
 {
-    bench::ensureCoreApp();
-    auto window = std::make_unique<DomV2Window>();
-    window->setHistoryFetchEnabled(false);
-    window->ingestDepthBook(window->symbol(), benchBook());
-    window->resize(kWidth, kHeight + DomV2Window::kOrderBarHeight);
-    window->rebuildSurface();
-    QImage surface(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&surface);
-    window->renderScene(painter); // warm the text caches
+    BenchLadder ladder;
     for (auto _ : state)
-        window->renderScene(painter);
-    state.counters["frames"] = double(window->framePaintCount());
+        ladder.frame();
+    state.counters["frames"] = double(ladder.window->framePaintCount());
 }
 BENCHMARK(BM_DomRenderScene)->Unit(benchmark::kMicrosecond);
+
+// A look setting flips every frame, so every frame repaints all rows with all cells.
+void BM_DomRenderFullRowLayer(benchmark::State& state)
+{
+    BenchLadder ladder;
+    const uint64_t before = ladder.window->layerPaintCount();
+    bool blocks = false;
+    for (auto _ : state) {
+        blocks = !blocks;
+        ladder.window->setReconTapeStyle(blocks ? DomV2Window::BlocksReference : DomV2Window::PhosphorEtch);
+        ladder.frame();
+    }
+    state.counters["layerPaints"] = double(ladder.window->layerPaintCount() - before);
+}
+BENCHMARK(BM_DomRenderFullRowLayer)->Unit(benchmark::kMicrosecond);
+
+// One book level changes between frames: the layer repaints that row only.
+void BM_DomRenderOneChangedRow(benchmark::State& state)
+{
+    BenchLadder ladder;
+    bool shrunk = false;
+    for (auto _ : state) {
+        shrunk = !shrunk;
+        ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, shrunk ? 7 : -1));
+        ladder.frame();
+    }
+    state.counters["rowsPainted"] = double(ladder.window->paintedLayerRows().size());
+}
+BENCHMARK(BM_DomRenderOneChangedRow)->Unit(benchmark::kMicrosecond);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {

@@ -24,9 +24,9 @@ struct LightEntry {
     uint32_t light;
 };
 
-const std::array<LightEntry, 61>& lightEntries()
+const std::array<LightEntry, 65>& lightEntries()
 {
-    static const std::array<LightEntry, 61> entries{{
+    static const std::array<LightEntry, 65> entries{{
         {&DomPalette::ladderBg, 0xfff7f3eeu},
         {&DomPalette::profilePanelBg, 0xffefe9e1u},
         {&DomPalette::buyMuted, 0xffd8e4f7u},
@@ -35,7 +35,11 @@ const std::array<LightEntry, 61>& lightEntries()
         {&DomPalette::sellStrong, 0xffc01228u},
         {&DomPalette::bidBarLow, 0xffd6e3f5u},
         {&DomPalette::askBarLow, 0xfff7dad8u},
+        {&DomPalette::bidRampLow, 0xffd6e3f5u},
+        {&DomPalette::bidRampHigh, 0xff1e4e9eu},
         {&DomPalette::bidCap, 0xff123772u},
+        {&DomPalette::askRampLow, 0xfff7dad8u},
+        {&DomPalette::askRampHigh, 0xffa81c12u},
         {&DomPalette::askCap, 0xff78100au},
         {&DomPalette::tapeText, 0xff26211du},
         {&DomPalette::priceText, 0xff6b625au},
@@ -96,7 +100,7 @@ constexpr std::array<uint32_t, 4> kLightBidRamp{0xff7c9acau, 0xff5d81bcu, 0xff3d
 constexpr std::array<uint32_t, 4> kLightAskRamp{0xffd07d77u, 0xffc35d55u, 0xffb53d34u, 0xffa81c12u};
 
 struct SavedPalette {
-    std::array<uint32_t, 61> values{};
+    std::array<uint32_t, 65> values{};
     std::array<uint32_t, 4> bidRamp{};
     std::array<uint32_t, 4> askRamp{};
 };
@@ -290,6 +294,11 @@ int maxOrderQty()
 
 double quantileOf(std::vector<double> values, double q)
 {
+    return quantileInPlace(values, q);
+}
+
+double quantileInPlace(std::vector<double>& values, double q)
+{
     std::erase_if(values, [](double v) { return !(v > 0) || !std::isfinite(v); });
     if (values.empty()) return 1;
     const std::size_t n = values.size();
@@ -304,7 +313,7 @@ double quantile90(std::vector<double> values)
     return quantileOf(std::move(values), 0.9);
 }
 
-QFont makeMonoFont(double size, bool bold)
+SkFont makeMonoSkFont(double size, bool bold)
 {
     SkFont font;
     font.typeface = monoTypefaceFor(bold);
@@ -312,9 +321,14 @@ QFont makeMonoFont(double size, bool bold)
     font.subpixel = false;
     font.edging = SkFontEdging::AntiAlias;
     font.hinting = SkFontHinting::Full;
-    QFont q = toQFont(font);
-    if (!font.typeface) q.setBold(bold);
-    return q;
+    // Without the shared face the default family is made bold instead.
+    font.embolden = bold && !font.typeface;
+    return font;
+}
+
+QFont makeMonoFont(double size, bool bold)
+{
+    return toQFont(makeMonoSkFont(size, bold));
 }
 
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/ArgbColor.h"
+#include "ui/SkiaText.h"
 
 #include <QFont>
 #include <QRectF>
@@ -27,7 +28,11 @@ inline uint32_t sellMuted = 0xff701826u;
 inline uint32_t sellStrong = 0xffd22a3cu;
 inline uint32_t bidBarLow = 0xff5a6b8au;
 inline uint32_t askBarLow = 0xff7f5553u;
+inline uint32_t bidRampLow = 0xff142c54u;
+inline uint32_t bidRampHigh = 0xff2c7ae0u;
 inline uint32_t bidCap = 0xff5ea8ffu;
+inline uint32_t askRampLow = 0xff340c08u;
+inline uint32_t askRampHigh = 0xffb4221eu;
 inline uint32_t askCap = 0xffe04a44u;
 inline uint32_t tapeText = 0xffc8c2ccu;
 inline uint32_t priceText = 0xff8c8494u;
@@ -180,9 +185,13 @@ int nextBracketTicks(int ticks);
 int maxOrderQty();
 
 double quantileOf(std::vector<double> values, double q);
+// quantileOf without the copy: drops the non-positive values and reorders the rest.
+double quantileInPlace(std::vector<double>& values, double q);
 double quantile90(std::vector<double> values);
 
 QFont makeMonoFont(double size, bool bold);
+// The same font for drawSkText and measureSkText, whose laid-out glyphs and advances are cached.
+SkFont makeMonoSkFont(double size, bool bold);
 // Baseline at (x, y), both rounded to whole pixels.
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);

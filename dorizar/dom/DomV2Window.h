@@ -8,6 +8,7 @@
 #pragma once
 
 #include "dom/DomFlowDetector.h"
+#include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -947,7 +949,126 @@ private:
 
     void paintFrame(QPainter& painter);
     void paintHeaderStrip(QPainter& painter, int64_t nowMs);
-    // Later layers of the frame; each draws nothing yet.
+
+    // -- rows: the frame's scales, the cached row layer and its cells --
+public:
+    // The statistics of one frame that the row cells are drawn against.
+    struct FrameScales {
+        int peakMax = 1;
+        uint64_t bidPeakSum = 0;
+        uint64_t askPeakSum = 0;
+        double volMax = 1;
+        double reconMax = 0;
+        double reconScale = 0;
+        double bidScale = 1;
+        double askScale = 1;
+        int decimals = 2;
+        bool is32nds = false;
+        int64_t now = 0;
+        double flowScale = 1;
+        double markScale = 1;
+        double printsScale = 1;
+        int firstBidRow = -1;
+        int lastAskRow = -1;
+        bool spreadShown = false;
+        int curRow = -1;
+        double curRowPrice = 0;
+        int64_t curRowKey = -1;
+        int64_t lastTradeKey = -1;
+        double deltaScale = 1;
+    };
+    // Buy and sell printed at one price in the last five seconds.
+    struct RecentPrints {
+        int64_t key = 0;
+        double buy = 0;
+        double sell = 0;
+    };
+    static constexpr int kLayerSpareRows = 20;
+    // A big cluster stays on the recon tape this many times longer.
+    static constexpr int kBigFadeFactor = 3;
+
+    const FrameScales& frameScales() const { return frameScales_; }
+    const DomFrameLayout& frameLayout() const { return frameLayout_; }
+    double visiblePoc() const { return visiblePoc_; }
+    // Sorted by price key.
+    const std::vector<RecentPrints>& prints5s() const { return prints5s_; }
+    const QImage& rowLayerImage() const { return rowLayerImage_; }
+    bool layerIsViewport() const { return layerIsViewport_; }
+    int layerScrollTicks() const { return layerScrollTicks_; }
+    const LayerScales& layerScales() const { return layerScales_; }
+    const std::vector<DomRow>& rowSnapshot() const { return rowSnapshot_; }
+    uint64_t layerPaintCount() const { return layerPaintCount_; }
+    int64_t lastLayerPaintMs() const { return lastLayerPaintMs_; }
+    // Layer rows the last layer update painted, in order (all of them after a full paint).
+    const std::vector<int>& paintedLayerRows() const { return paintedLayerRows_; }
+    // The y of layer row 0 in the last blit, in frame pixels.
+    double layerBlitY() const { return layerBlitY_; }
+    const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
+    double cumDepthMax() const { return cumDepthMax_; }
+    // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
+    static QString formatCompactVolume(double value, bool withSign, bool fractional);
+
+private:
+    struct RowFonts;
+    struct RowContext;
+
+    DomFrameLayout frameLayout_;
+    FrameScales frameScales_;
+    double visiblePoc_ = 0;
+    std::vector<RecentPrints> prints5s_;
+    std::vector<double> quantileScratch_;
+
+    QImage rowLayerSurface_;
+    QImage rowLayerImage_;
+    const void* layerContext_ = nullptr;
+    int layerScrollTicks_ = 0;
+    float layerRowHeight_ = 0;
+    int layerWidth_ = 0;
+    bool layerIsViewport_ = true;
+    LayerScales layerScales_;
+    int64_t layerCurRowKey_ = -1;
+    int64_t layerLastTradeKey_ = -1;
+    std::vector<DomRow> rowSnapshot_;
+    uint64_t layerPaintCount_ = 0;
+    LadderLabelCache labelCache_;
+    std::vector<int> paintedLayerRows_;
+    double layerBlitY_ = 0;
+    std::shared_ptr<RowFonts> rowFonts_;
+
+    std::vector<double> cumDepth_;
+    double cumDepthMax_ = 0;
+    int cumFirstBidRow_ = -1;
+    int cumLastAskRow_ = -1;
+
+    std::optional<ProfileScope> blitProfile_;
+
+    uint64_t reconTapeWindow(bool isBig) const;
+    double quantileOfScratch(double q);
+    void computeRowScales();
+    void computeTradeScales();
+    void fillRecentPrints(int64_t now);
+    void placeCurrentRow();
+    LayerScales frameLayerScales() const;
+    void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
+    bool collectDirtyRows();
+    void snapshotLayerRows(int layerRows, bool viewport);
+    void paintLayerRows(bool fullPaint, float layerTop);
+    void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
+    void computeCumulativeDepth();
+    const RowFonts& rowFontsFor(float rowH);
+    void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
+    void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
+    void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,
+                        int textAlpha);
+    void paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, int barAlpha,
+                        int textAlpha);
+    void paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y);
+    void paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y);
+    void paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y);
+    void paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y);
+    // (end of rows)
+
+    // Later layers of the frame.
     void paintFeedStatusOverlay(QPainter& painter);
     void computeFrameScales();
     void paintRowLayer(QPainter& painter);

@@ -102,6 +102,7 @@ void DomV2Window::renderScene(QPainter& painter)
 void DomV2Window::paintFrame(QPainter& painter)
 {
     ++framePaintCount_;
+    std::optional<ProfileScope> prologue(std::in_place, &frameProfile_, ProfilePrologue);
     const int64_t now = depthClockMs();
     snapshotForPaint(now);
 
@@ -128,6 +129,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     rowHeight_ = layout.rowH;
     bidColumnRect_ = layout.bidColumnRect;
     askColumnRect_ = layout.askColumnRect;
+    frameLayout_ = layout;
 
     computeFrameScales();
     paintColumnCaptions(painter, layout, mag7On_, isEurexSymbol(symbol_));
@@ -137,12 +139,18 @@ void DomV2Window::paintFrame(QPainter& painter)
             drawText(painter, title, 8, layout.rowsTop - 3, makeMonoFont(kCaptionFontSize, false), kCaptionColor);
     }
 
+    prologue.reset();
     paintRowLayer(painter);
     painter.save();
     painter.setClipRect(QRectF(0, layout.rowsTop, W, float(layout.rows) * layout.rowH));
+    // Lines and overlays ride along with a scroll that is still animating.
+    const double scrollPx = scrollFrac_ * layout.rowH;
+    if (std::abs(scrollPx) > 0.01)
+        painter.translate(0, scrollPx);
     paintGridAndOverlays(painter);
     painter.restore();
     paintSidePanelsAndStrips(painter);
+    blitProfile_.reset();
 }
 
 namespace {
@@ -226,17 +234,11 @@ uint32_t DomV2Window::headerChipColor(int id) const
 
 void DomV2Window::paintFeedStatusOverlay(QPainter&) {}
 
-void DomV2Window::computeFrameScales() {}
-
-void DomV2Window::paintRowLayer(QPainter&) {}
-
 void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
-    paintOverlays(painter, currentFrameLayout(), depthClockMs());
+    paintOverlays(painter, frameLayout_, depthClockMs());
 }
-
-void DomV2Window::paintGridLines(QPainter&) {}
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter&) {}
 

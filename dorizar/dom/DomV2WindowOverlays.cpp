@@ -554,10 +554,9 @@ void DomV2Window::paintOverlays(QPainter& painter, const DomFrameLayout& layout,
 {
     if (layout.rows <= 0 || !(layout.rowH > 0))
         return;
+    // The frame has already shifted the painter by a scroll that is still animating.
     const float scrollPx = float(scrollFrac_) * layout.rowH;
     painter.save();
-    if (std::abs(scrollPx) > 0.01f)
-        painter.translate(0, scrollPx);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const OverlayFrame f{painter, *this, layout, now, layout.rows, layout.rowH, layout.rowsTop, float(layout.fontPx),
                          scrollPx};

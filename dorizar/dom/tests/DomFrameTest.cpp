@@ -302,22 +302,13 @@ TEST_F(DomHeaderChipsTest, BasketToggleSelectsEurexForEurexSymbols)
 
 class DomFrameWindowTest : public DomFixture {
 protected:
-    // A surface of exactly width × height (the order bar sits below it).
     static void sizeSurface(DomV2Window& window, int width, int height)
     {
-        window.setMinimumSize(0, 0);
-        window.resize(width, height + (window.zorevavEnabled() ? DomV2Window::kOrderBarHeight : 0));
-        window.rebuildSurface();
+        testing_support::sizeLadderSurface(window, width, height);
     }
-
     static QImage render(DomV2Window& window, int width, int height)
     {
-        QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(1, 2, 3));
-        QPainter painter(&image);
-        window.renderScene(painter);
-        painter.end();
-        return image;
+        return testing_support::renderLadder(window, width, height);
     }
 
     static void installBook(DomV2Window& window)

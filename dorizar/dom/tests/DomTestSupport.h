@@ -11,12 +11,15 @@
 #include "IsolatedHomeFixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPainter>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -164,6 +167,41 @@ inline PaperOrder makeWorkingOrder(uint64_t id, bool buy, double price, bool chi
     return o;
 }
 // (end of working orders)
+// -- frame helpers --
+// A surface of exactly width × height (the order bar sits below it).
+inline void sizeLadderSurface(DomV2Window& window, int width, int height)
+{
+    window.setMinimumSize(0, 0);
+    window.resize(width, height + (window.zorevavEnabled() ? DomV2Window::kOrderBarHeight : 0));
+    window.rebuildSurface();
+}
+
+// One frame drawn onto a fresh image of that size.
+inline QImage renderLadder(DomV2Window& window, int width, int height)
+{
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(1, 2, 3));
+    QPainter painter(&image);
+    window.renderScene(painter);
+    painter.end();
+    return image;
+}
+
+// A ladder with a 1200 x 900 surface, drawn a frame at a time.
+class DomLadderFrameFixture : public DomFixture {
+protected:
+    static constexpr int kFrameWidth = 1200;
+    static constexpr int kFrameHeight = 900;
+
+    static std::unique_ptr<DomV2Window> ladder()
+    {
+        auto window = makeWindow();
+        sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
+        return window;
+    }
+    static QImage frame(DomV2Window& window) { return renderLadder(window, kFrameWidth, kFrameHeight); }
+};
+// (end of frame helpers)
 // (end of more helpers)
 
 } // namespace veltrane::testing_support

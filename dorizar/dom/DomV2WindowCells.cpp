@@ -1,0 +1,615 @@
+// The ladder's row cells, painted into the row layer: the row band, book sizes and bars,
+// price and level tags, cumulative depth, traded volume at each price (flow, delta,
+// sell/buy), and the activity columns (trade flow, recent prints, recon tape).
+#include "dom/DomV2Window.h"
+
+#include "charts/ChartViewport.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/UiPalette.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xffffffffu;
+constexpr uint32_t kCumAskFill = 0x306f140du;
+constexpr uint32_t kCumBidFill = 0x302559adu;
+constexpr uint32_t kSellBuyText = 0xfff0f0f4u;
+constexpr uint32_t kNetBuyText = 0xff3b82f6u;
+constexpr uint32_t kNetSellText = 0xffef4444u;
+constexpr double kCumDepthFontSize = 8.5;
+constexpr double kTagFontSize = 7;
+constexpr int kImbalanceMinVolume = 8;
+constexpr double kImbalanceRatio = 3;
+constexpr double kFlowFadeSeconds = 30;
+
+struct CompactText {
+    std::array<char, 24> text{};
+    int length = 0;
+};
+
+CompactText compactVolume(double v, bool withSign, bool fractional)
+{
+    CompactText out;
+    const char* sign = withSign && v >= 0 ? "+" : "";
+    const double a = std::fabs(v);
+    int n = 0;
+    if (a >= 1'000'000)
+        n = std::snprintf(out.text.data(), out.text.size(), "%s%.1fM", sign, v / 1'000'000);
+    else if (a >= 10'000)
+        n = std::snprintf(out.text.data(), out.text.size(), "%s%.0fK", sign, v / 1000);
+    else if (a >= 1000)
+        n = std::snprintf(out.text.data(), out.text.size(), "%s%.1fK", sign, v / 1000);
+    else if (fractional && a > 0 && a < 100)
+        n = std::snprintf(out.text.data(), out.text.size(), "%s%.2f", sign, v);
+    else
+        n = std::snprintf(out.text.data(), out.text.size(), "%s%.0f", sign, v);
+    out.length = std::clamp(n, 0, int(out.text.size()) - 1);
+    return out;
+}
+
+// clamp(v, lo, hi) that stays defined for a column narrower than lo.
+double clampWidth(double v, double lo, double hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
+
+// Cell texts go through the shared cache of laid-out glyphs: hundreds of short numbers
+// a layer paint would otherwise be shaped one by one.
+void drawCellText(QPainter& painter, const char* text, double x, double y, const SkFont& font, uint32_t argb)
+{
+    drawSkText(&painter, text, float(std::round(x)), float(std::round(y)), font, QColor::fromRgba(argb));
+}
+
+double widthOf(const SkFont& font, const CompactText& t)
+{
+    return measureSkText(font, t.text.data(), std::size_t(t.length));
+}
+
+uint32_t opaque(const QColor& c)
+{
+    return c.rgba() | 0xff000000u;
+}
+
+QColor argb(uint32_t v)
+{
+    return QColor::fromRgba(v);
+}
+
+} // namespace
+
+QString DomV2Window::formatCompactVolume(double value, bool withSign, bool fractional)
+{
+    const CompactText t = compactVolume(value, withSign, fractional);
+    return QString::fromLatin1(t.text.data(), t.length);
+}
+
+// The row fonts depend on the row height alone.
+struct DomV2Window::RowFonts {
+    explicit RowFonts(float h)
+        : rowH(h)
+        , cell(makeMonoSkFont(std::min(9.5, h - 2.0), false))
+        , cellBold(makeMonoSkFont(std::min(9.5, h - 2.0), true))
+        , price(makeMonoSkFont(std::min(9.5, h - 2.0), false))
+        , priceBold(makeMonoSkFont(std::min(9.5, h - 2.0), true))
+        , small(makeMonoSkFont(std::min(8.5, h - 3.0), false))
+        , tiny(makeMonoSkFont(std::min(8.0, h - 3.0), false))
+        , tinyBold(makeMonoSkFont(std::min(8.0, h - 3.0), true))
+        , tag(makeMonoSkFont(kTagFontSize, false))
+        , depth(makeMonoSkFont(kCumDepthFontSize, false))
+    {
+    }
+
+    float rowH;
+    SkFont cell, cellBold, price, priceBold, small, tiny, tinyBold, tag, depth;
+};
+
+// What every cell of one layer paint shares.
+struct DomV2Window::RowContext {
+    const DomFrameLayout& l;
+    const FrameScales& s;
+    const RowFonts& f;
+    float layerTop = 0;
+    float rowH = 0;
+    int fontPx = 0;
+    double step = 0;
+    float bandRight = 0;
+    uint32_t up = 0;
+    uint32_t down = 0;
+};
+
+const DomV2Window::RowFonts& DomV2Window::rowFontsFor(float rowH)
+{
+    if (!rowFonts_ || rowFonts_->rowH != rowH)
+        rowFonts_ = std::make_shared<RowFonts>(rowH);
+    return *rowFonts_;
+}
+
+// Running depth outward from the touch: asks summed upward from the best ask row, bids
+// downward from the best bid row.
+void DomV2Window::computeCumulativeDepth()
+{
+    const int n = int(rowSnapshot_.size());
+    cumDepth_.assign(size_t(n), 0.0);
+    int firstBid = -1;
+    int lastAsk = -1;
+    for (int i = 0; i < n; ++i) {
+        if (firstBid < 0 && rowSnapshot_[size_t(i)].bidSize != 0)
+            firstBid = i;
+        if (rowSnapshot_[size_t(i)].askSize != 0)
+            lastAsk = i;
+    }
+    double acc = 0;
+    for (int i = lastAsk; i >= 0; --i) {
+        acc += rowSnapshot_[size_t(i)].askSize;
+        cumDepth_[size_t(i)] = acc;
+    }
+    acc = 0;
+    for (int i = firstBid; i >= 0 && i < n; ++i) {
+        acc += rowSnapshot_[size_t(i)].bidSize;
+        cumDepth_[size_t(i)] = acc;
+    }
+    cumDepthMax_ = cumDepth_.empty() ? 0 : *std::max_element(cumDepth_.begin(), cumDepth_.end());
+    cumFirstBidRow_ = firstBid;
+    cumLastAskRow_ = lastAsk;
+}
+
+void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
+{
+    const ProfileScope section(&frameProfile_, ProfileRowLoop);
+    const DomFrameLayout& l = frameLayout_;
+    const int layerRows = int(rowSnapshot_.size());
+    if (fullPaint) {
+        paintedLayerRows_.resize(size_t(layerRows));
+        std::iota(paintedLayerRows_.begin(), paintedLayerRows_.end(), 0);
+    }
+    if (cumDepthOn_)
+        computeCumulativeDepth();
+    labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
+
+    RowContext c{l, frameScales_, rowFontsFor(l.rowH)};
+    c.layerTop = layerTop;
+    c.rowH = l.rowH;
+    c.fontPx = l.fontPx;
+    c.step = rowStep();
+    c.bandRight = l.depthProfile.w > 0 ? l.depthProfile.x : l.ladderRight;
+    c.up = opaque(uiPalette().positive);
+    c.down = opaque(uiPalette().negative);
+
+    // Drop the shared copy first, or painting would copy the whole layer.
+    rowLayerImage_ = QImage();
+    QPainter painter(&rowLayerSurface_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (fullPaint)
+        painter.fillRect(rowLayerSurface_.rect(), Qt::transparent);
+    for (const int i : paintedLayerRows_) {
+        if (!fullPaint)
+            painter.fillRect(QRectF(0, float(i) * l.rowH + layerTop, surfaceW_, l.rowH), Qt::transparent);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const int i : paintedLayerRows_)
+        paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
+    painter.end();
+
+    staticLayerValid_ = true;
+    rowLayerImage_ = rowLayerSurface_;
+}
+
+void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
+{
+    const DomFrameLayout& l = c.l;
+    const FrameScales& s = c.s;
+    const float rowH = c.rowH;
+    const float y = float(i) * rowH + c.layerTop;
+    const float mid = y + rowH * 0.5f;
+    const int64_t key = ladderPriceKey(row.price);
+
+    const float bandWidth = c.bandRight - l.x0;
+    if (bandWidth > 1 && rowH >= 3) {
+        painter.fillRect(QRectF(l.x0, y, bandWidth, rowH), argb(DomPalette::rowBg));
+        painter.fillRect(QRectF(l.x0, y + rowH - 1, bandWidth, 1), argb(DomPalette::rowRule));
+    }
+    const bool current = s.curRowKey >= 0 && key == s.curRowKey;
+
+    // Rows far from the current price fade a little, so the touch stands out.
+    int barAlpha = 255;
+    int textAlpha = 255;
+    if (s.curRowPrice > 0 && c.step > 0) {
+        const double f = std::clamp((std::fabs(row.price - s.curRowPrice) / c.step - 5) / 25, 0.0, 1.0);
+        barAlpha = int(std::lround((1 - 0.15 * f) * 255));
+        textAlpha = int(std::lround((1 - 0.08 * f) * 255));
+    }
+
+    painter.fillRect(QRectF(l.bid.x, y, l.bid.w, rowH), argb(DomPalette::bidColumnBg));
+    painter.fillRect(QRectF(l.ask.x, y, l.ask.w, rowH), argb(DomPalette::askColumnBg));
+    paintLevelTags(painter, c, row, y);
+    if (current)
+        painter.fillRect(QRectF(l.price.x, y, l.price.w, rowH), argb(DomPalette::currentPriceBg));
+    if (rowH >= 9)
+        paintPriceText(painter, c, i, row, y, current, textAlpha);
+
+    if (s.lastTradeKey >= 0 && key == s.lastTradeKey) {
+        const float x = l.price.x;
+        const QPointF triangle[3] = {{x + 1.5, mid - 3.5}, {x + 1.5, mid + 3.5}, {x + 7.5, mid}};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(argb(lastTradeIsBuy_ ? c.up : c.down));
+        painter.drawPolygon(triangle, 3);
+        painter.restore();
+    }
+
+    paintTradeFlowCell(painter, c, key, y);
+
+    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
+        const double v = cumDepth_[size_t(i)];
+        const double ratio = std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0);
+        const bool askSide = cumFirstBidRow_ < 0 || i < cumFirstBidRow_;
+        const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
+        painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argb(askSide ? kCumAskFill : kCumBidFill));
+        if (rowH >= 8) {
+            const CompactText t = compactVolume(v, false, false);
+            drawCellText(painter, t.text.data(), barEnd - widthOf(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
+                         withAlpha(DomPalette::badgeText, 204));
+        }
+    }
+
+    paintBookCells(painter, c, i, row, y, barAlpha, textAlpha);
+    paintVolumeCells(painter, c, row, y);
+
+    // The size cell the last print hit: a buy lifted the ask, a sell hit the bid.
+    if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key) {
+        const DomColumnSpan& column = lastTradeRowIsBuy_ ? l.ask : l.bid;
+        const uint32_t colour = lastTradeRowIsBuy_
+                                    ? (lastTradeRowChanged_ ? DomPalette::lastBuyHitNew : DomPalette::lastBuyHit)
+                                    : (lastTradeRowChanged_ ? DomPalette::lastSellHitNew : DomPalette::lastSellHit);
+        if (column.w > 1)
+            drawSizeHighlight(painter, QRectF(column.x, y, column.w, rowH), colour, lastTradeSize_, s.markScale,
+                              barAlpha);
+    }
+
+    paintRecentPrintsCell(painter, c, key, y);
+    if (l.reconTape.w > 0)
+        paintReconTapeCell(painter, c, row.price, y);
+}
+
+void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
+{
+    struct Tag {
+        uint32_t colour;
+        const char* name;
+    };
+    std::array<Tag, 2> tags{};
+    int n = 0;
+    const int64_t rowKey = ladderPriceKey(row.price);
+    const auto collectLevelTag = [&](double price, uint32_t colour, const char* name) {
+        if (!(price > 0) || !(baseTick_ > 0) || n >= int(tags.size()))
+            return;
+        if (ladderPriceKey(std::round(price / baseTick_) * baseTick_) != rowKey)
+            return;
+        tags[size_t(n++)] = {colour, name};
+    };
+    collectLevelTag(paintVwap_, DomPalette::vwapLabel, "VW");
+    collectLevelTag(visiblePoc_, DomPalette::warnAmber, "PC");
+    if (n == 0)
+        return;
+
+    const DomColumnSpan& b = c.l.levelTags;
+    const float mid = y + c.rowH * 0.5f;
+    const float segment = (b.w - 2) / float(n);
+    QList<float> placed;
+    for (int j = 0; j < n; ++j) {
+        painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argb(tags[size_t(j)].colour));
+        if (c.rowH >= 8) {
+            const float baseline = placeLabelAvoidingOverlap(placed, mid - 1, -1, 8);
+            drawCellText(painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
+        }
+    }
+}
+
+void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
+                                 bool current, int textAlpha)
+{
+    if (size_t(i) >= labelCache_.prices.size())
+        return;
+    LadderLabelCache::PriceEntry& label = labelCache_.prices[size_t(i)];
+    if (!(label.price == row.price)) {
+        label.price = row.price;
+        int n = 0;
+        if (c.s.is32nds) {
+            const QByteArray text = formatPrice32nds(row.price, baseTick_).toLatin1();
+            n = int(std::min<qsizetype>(text.size(), qsizetype(label.text.size()) - 1));
+            std::copy_n(text.constData(), n, label.text.data());
+            label.text[size_t(n)] = '\0';
+        } else {
+            n = std::snprintf(label.text.data(), label.text.size(), "%.*f", c.s.decimals, row.price);
+        }
+        label.length = uint8_t(std::clamp(n, 0, int(label.text.size()) - 1));
+        label.regularWidth = -1;
+        label.boldWidth = -1;
+    }
+    const SkFont& font = current ? c.f.priceBold : c.f.price;
+    float& width = current ? label.boldWidth : label.regularWidth;
+    if (width < 0)
+        width = measureSkText(font, label.text.data(), label.length);
+    const uint32_t colour = current ? DomPalette::currentPriceText : withAlpha(DomPalette::priceText, textAlpha);
+    drawCellText(painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour);
+}
+
+void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
+                                 int barAlpha, int textAlpha)
+{
+    // The number is cached per row with its width and formatted again only when it changed.
+    const auto sizeLabel = [&](LadderLabelCache::SizeEntry& label, uint32_t value) -> const char* {
+        if (label.value != value || label.length == 0) {
+            const int n = std::snprintf(label.text.data(), label.text.size(), "%u", value);
+            label.value = value;
+            label.length = uint8_t(std::clamp(n, 0, int(label.text.size()) - 1));
+            label.width = -1;
+        }
+        if (label.width < 0)
+            label.width = measureSkText(c.f.priceBold, label.text.data(), label.length);
+        return label.text.data();
+    };
+    const auto bar = [&](const DomColumnSpan& column, uint32_t size, double scale, bool bidSide) {
+        const double r = std::min(1.0, size / scale);
+        const double w = clampWidth(r * column.w, 2, column.w);
+        // Bids grow from the price outward to the left, asks to the right.
+        const double x = bidSide ? column.right() - w : column.x;
+        const uint32_t fill = lerpColor(bidSide ? DomPalette::bidBarLow : DomPalette::askBarLow,
+                                        bidSide ? DomPalette::bidRampHigh : DomPalette::askRampHigh, depthBarShade(r));
+        drawBevelBar(painter, QRectF(x, y, w, c.rowH), fill, bidSide ? DomPalette::bidCap : DomPalette::askCap,
+                     barAlpha);
+    };
+    const bool labels = c.rowH >= 9 && size_t(i) < labelCache_.bids.size();
+    const uint32_t textColour = withAlpha(kWhite, textAlpha);
+    if (row.bidSize != 0) {
+        bar(c.l.bid, row.bidSize, c.s.bidScale, true);
+        if (labels) {
+            LadderLabelCache::SizeEntry& label = labelCache_.bids[size_t(i)];
+            const char* text = sizeLabel(label, row.bidSize);
+            drawCellText(painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
+        }
+    }
+    if (row.askSize != 0) {
+        bar(c.l.ask, row.askSize, c.s.askScale, false);
+        if (labels) {
+            const char* text = sizeLabel(labelCache_.asks[size_t(i)], row.askSize);
+            drawCellText(painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
+        }
+    }
+}
+
+// Traded volume at the row's price: the two flow columns with diagonal imbalance, the
+// delta bar and the sell/buy split.
+void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const DomRow& row, float y)
+{
+    const DomFrameLayout& l = c.l;
+    const FrameScales& s = c.s;
+    const float rowH = c.rowH;
+    const auto tradedAt = [this](double price) { return paintProfile_.value(ladderPriceKey(price)); };
+    const DomBuySell here = tradedAt(row.price);
+
+    // Buyers lifting the offer are compared with sellers one row lower, and vice versa.
+    const double sellBelow = tradedAt(row.price - c.step).sell;
+    const double buyAbove = tradedAt(row.price + c.step).buy;
+    const bool buyImbalance =
+        here.buy >= kImbalanceMinVolume && here.buy >= kImbalanceRatio * std::max(sellBelow, 1.0);
+    const bool sellImbalance =
+        here.sell >= kImbalanceMinVolume && here.sell >= kImbalanceRatio * std::max(buyAbove, 1.0);
+    const auto drawFlowCell = [&](const DomColumnSpan& column, double v, uint32_t colour, bool imbalance) {
+        if (!(v > 0))
+            return;
+        const int alpha = imbalance ? 255 : 40 + int(std::min(1.0, v / s.volMax) * 88);
+        painter.fillRect(QRectF(column.x, y, column.w, rowH), argb(withAlpha(colour, alpha)));
+        if (rowH < 9)
+            return;
+        const CompactText t = compactVolume(v, false, isCrypto_);
+        const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
+        drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(font, t)) * 0.5, y + c.fontPx, font,
+                     imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
+    };
+    drawFlowCell(l.bidFlow, here.sell, DomPalette::sellStrong, sellImbalance);
+    drawFlowCell(l.askFlow, here.buy, DomPalette::buyStrong, buyImbalance);
+
+    const double d = here.buy - here.sell;
+    if (d != 0) {
+        const DomColumnSpan& e = l.delta;
+        const double r = std::min(1.0, std::fabs(d) / s.deltaScale);
+        const double w = clampWidth(r * e.w, 2, e.w);
+        const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
+        painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argb(withAlpha(colour, 85)));
+        if (rowH >= 8) {
+            const CompactText t = compactVolume(d, false, isCrypto_);
+            drawCellText(painter, t.text.data(), e.right() - widthOf(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
+                         lerpColor(colour, kWhite, 0.45));
+        }
+    }
+
+    const double total = here.buy + here.sell;
+    if (!(total > 0))
+        return;
+    const DomColumnSpan& sb = l.sellBuy;
+    const double half = sb.w * 0.5;
+    if (here.sell > 0)
+        painter.fillRect(QRectF(sb.x, y + 0.5, half - 0.5, rowH - 1), argb(withAlpha(c.down, 236)));
+    if (here.buy > 0)
+        painter.fillRect(QRectF(sb.x + half, y + 0.5, half - 0.5, rowH - 1), argb(withAlpha(c.up, 236)));
+    if (total >= s.volMax - 0.5)
+        painter.fillRect(QRectF(sb.x, y + 0.5, 3, rowH - 1), argb(withAlpha(DomPalette::pocMarker, 204)));
+    if (rowH < 9.5)
+        return;
+    for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
+        const CompactText t = compactVolume(value, false, isCrypto_);
+        drawCellText(painter, t.text.data(), centre - widthOf(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
+    }
+}
+
+// Net volume recently traded at the price, fading out over 30 s or over `fadePrints` prints.
+void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y)
+{
+    const auto found = priceFlow_.constFind(key);
+    if (found == priceFlow_.cend())
+        return;
+    const DomPriceFlow& flow = found.value();
+    double f = 0;
+    if (tapePacedFade_)
+        f = fadePrints_ > 0 ? 1 - double(printSeq_ - flow.seq) / fadePrints_ : 0;
+    else
+        f = 1 - std::max(0.0, double(c.s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
+    f = std::clamp(f, 0.0, 1.0);
+    if (f <= 0)
+        return;
+    // Three steps of strength; the epsilon keeps an exact third from rounding up a step.
+    f = std::ceil(3 * f - 1e-9) / 3;
+    const double magnitude = std::fabs(flow.signedVolume);
+    const double level = std::ceil(std::min(1.0, magnitude / c.s.flowScale) * 4);
+    const uint32_t base = flow.signedVolume >= 0
+                              ? lerpColor(DomPalette::bidRampLow, DomPalette::bidRampHigh, level * 0.25)
+                              : lerpColor(DomPalette::askRampLow, DomPalette::askRampHigh, level * 0.25);
+    const uint32_t colour = lerpColor(DomPalette::ladderBg, base, f);
+    const DomColumnSpan& column = c.l.tradeFlow;
+    painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argb(colour));
+    if (c.rowH < 9 || magnitude < 1)
+        return;
+    const CompactText t = compactVolume(flow.signedVolume, true, isCrypto_);
+    drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
+                 contrastTextColor(colour));
+}
+
+// What printed at the price in the last five seconds.
+void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, int64_t key, float y)
+{
+    const auto found = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
+                                        [](const RecentPrints& p, int64_t k) { return p.key < k; });
+    if (found == prints5s_.end() || found->key != key)
+        return;
+    const double total = found->buy + found->sell;
+    if (!(total > 0))
+        return;
+    const DomColumnSpan& h = c.l.prints;
+    const double r = std::min(1.0, total / c.s.printsScale);
+    const double inner = h.w - 1;
+    const double w = clampWidth(inner * r, 2, inner);
+    const bool buys = found->buy - found->sell >= 0;
+    painter.fillRect(QRectF(h.x, y, h.w, c.rowH), argb(buys ? DomPalette::buyMuted : DomPalette::sellMuted));
+    painter.fillRect(QRectF(h.x, y, w, c.rowH), argb(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
+    if (c.rowH < 9)
+        return;
+    const CompactText t = compactVolume(total, false, isCrypto_);
+    drawCellText(painter, t.text.data(), h.right() - widthOf(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
+}
+
+// The large-print cluster at the price, in the user's recon tape style.
+void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, double price, float y)
+{
+    const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+    const double keyPrice = grid > 0 ? std::round(price / grid) * grid : price;
+    const auto found = clusters_.constFind(ladderPriceKey(keyPrice));
+    if (found == clusters_.cend())
+        return;
+    const SizeCluster& cluster = found.value();
+    const uint64_t age = printSeq_ - cluster.lastSeq;
+    const uint64_t window = reconTapeWindow(cluster.isBig);
+    if (!(age < window))
+        return;
+    const double fade = 1 - double(age) / double(window);
+    const bool newest = cluster.updateSeq == printSeq_;
+    const double avg = std::max(1e-9, avgPrintSize_);
+    const double sizeFactor = cluster.lastSize < avg * 0.5 ? 0.6 : (cluster.lastSize <= avg * 3 ? 0.85 : 1.0);
+
+    // The ladder colours sides, not aggressors: at or above the mid is the ask side.
+    double ref = price;
+    if (bestBid_ > 0 && bestAsk_ > 0)
+        ref = (bestBid_ + bestAsk_) / 2;
+    else if (lastTradePrice_ > 0)
+        ref = lastTradePrice_;
+    const bool askSide = price >= ref;
+    const uint32_t side = askSide ? DomPalette::sellStrong : DomPalette::buyStrong;
+
+    const DomColumnSpan& j = c.l.reconTape;
+    const float rowH = c.rowH;
+    const int style = int(reconTapeStyle_);
+    const bool blocks = reconTapeStyle_ == BlocksReference;
+    const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
+    const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
+    const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
+    const CompactText volumeText = compactVolume(cluster.totalVolume, false, isCrypto_);
+    const CompactText deltaText = compactVolume(cluster.netVolume, true, isCrypto_);
+    const double volumeWidth = showVolume ? widthOf(volumeFont, volumeText) : 0;
+    const double deltaWidth = showDelta ? widthOf(c.f.cell, deltaText) : 0;
+    const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
+
+    if (style == BlocksReference) {
+        const double r = c.s.reconScale > 0 ? std::min(1.0, cluster.totalVolume / c.s.reconScale) : 0;
+        const double width = std::max(4.0, (j.w - 2) * r);
+        const double t = r * 0.55 + 0.45;
+        uint32_t colour = askSide ? lerpColor(DomPalette::askRampLow, DomPalette::askRampHigh, t)
+                                  : lerpColor(DomPalette::bidRampLow, DomPalette::bidRampHigh, t);
+        if (cluster.isBig)
+            colour = lerpColor(colour, side, 0.35);
+        if (newest)
+            colour = lerpColor(colour, kWhite, 0.25);
+        const int alpha = int((fade * 0.38 + 0.62) * 255);
+        painter.fillRect(QRectF(j.x + 1, y + 0.5, width, rowH - 1), argb(withAlpha(colour, alpha)));
+    } else if (style == CometStreaks) {
+        const double k = (newest ? 1.0 : std::clamp(fade * 0.65 + 0.35, 0.0, 1.0)) * sizeFactor;
+        const double sw = j.w / 5.0;
+        for (int n = 0; n < 5; ++n) {
+            const double tail = 1 - n / 5.0;
+            const int alpha = int(k * tail * tail * 235);
+            if (alpha < 5)
+                continue;
+            // The head sits on the side the last print came from.
+            const double x = cluster.lastIsBuy ? j.right() - (n + 1) * sw : j.x + n * sw;
+            painter.fillRect(QRectF(x + 0.25, y + 0.5, sw - 0.5, rowH - 1), argb(withAlpha(side, alpha)));
+        }
+    } else {
+        const double h = std::max(1.5, (fade * 0.75 + 0.25) * (rowH - 1));
+        const double cy = y + 0.5 + (rowH - 1) * 0.5;
+        uint32_t etch = lerpColor(DomPalette::tapeEtchBase, side, fade * 0.5 * sizeFactor + 0.28);
+        if (cluster.isBig)
+            etch = lerpColor(etch, side, 0.35);
+        const int etchAlpha = int(std::clamp(fade * 0.5 + 0.28, 0.0, 0.85) * 255);
+        painter.fillRect(QRectF(j.x, cy - h * 0.5, j.w, h), argb(withAlpha(etch, etchAlpha)));
+
+        const double end = j.right() - (showVolume ? textSpan + 4 : 0);
+        const double headEnd = std::max(double(j.x) + 3, end - 4);
+        const double lineHeight = newest ? 2.5 : std::max(1.0, fade * 1.6);
+        const int lineAlpha = newest ? 240 : int(std::clamp(fade, 0.0, 1.0) * 210);
+        const uint32_t lineColour = newest ? kWhite : lerpColor(side, kWhite, 0.4);
+        painter.fillRect(QRectF(j.x + 1, cy - lineHeight * 0.5, headEnd - (j.x + 1), lineHeight),
+                         argb(withAlpha(lineColour, lineAlpha)));
+        const double head = std::max(2.0, lineHeight + 1.5);
+        const uint32_t headColour = newest ? kWhite : withAlpha(side, std::min(255, lineAlpha + 40));
+        painter.fillRect(QRectF(headEnd - head * 0.5, cy - head * 0.5, head, head), argb(headColour));
+    }
+
+    if (!showVolume)
+        return;
+    const int a = int(std::clamp(fade * 0.5 + 0.5, 0.0, 1.0) * 235);
+    const bool largest = c.s.reconMax > 0 && cluster.totalVolume >= c.s.reconMax - 0.5;
+    double volumeX = j.right() - textSpan - 3;
+    if (style == BlocksReference)
+        volumeX = j.x + 3;
+    else if (style == CometStreaks)
+        volumeX = j.x + (j.w - textSpan) * 0.5;
+    drawCellText(painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
+                 withAlpha(largest ? DomPalette::warnAmber : kWhite, a));
+    if (!showDelta)
+        return;
+    const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
+    drawCellText(painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
+                 withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
+}
+
+} // namespace veltrane

@@ -1,0 +1,404 @@
+// The ladder's per-frame scales, the cached row layer (full, row-by-row or not at all),
+// its blit, and the grid and spread lines drawn over it.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/PriceFormat.h"
+
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kScaleRebuildGapMs = 50;
+constexpr int kScrollRepaintRows = 21;
+constexpr int64_t kRecentPrintsMs = 5001;
+constexpr int64_t kFlowFreshMs = 30000;
+constexpr uint32_t kRowRuleColor = 0x22000000u;
+constexpr int kColumnRuleAlpha = 136;
+constexpr int kSpreadLineAlpha = 128;
+
+// The GL context a canvas records into; null for a raster canvas.
+const void* recordingContextOf(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::OpenGL2)
+        return QOpenGLContext::currentContext();
+    return nullptr;
+}
+
+int clampedInt(uint32_t v)
+{
+    return int(std::min<uint32_t>(v, uint32_t(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+uint64_t DomV2Window::reconTapeWindow(bool isBig) const
+{
+    const uint64_t fade = uint64_t(std::max(fadePrints_, 0));
+    return isBig ? fade * kBigFadeFactor : fade;
+}
+
+double DomV2Window::quantileOfScratch(double q)
+{
+    const double value = quantileInPlace(quantileScratch_, q);
+    quantileScratch_.clear();
+    return value;
+}
+
+void DomV2Window::computeFrameScales()
+{
+    frameScales_ = FrameScales{};
+    computeRowScales();
+    computeTradeScales();
+    placeCurrentRow();
+}
+
+// Peaks, traded volume, the visible point of control, the size scales and the spread rows.
+void DomV2Window::computeRowScales()
+{
+    FrameScales& s = frameScales_;
+    double pocVolume = 0;
+    double pocPrice = 0;
+    for (const DomRow& row : rows_) {
+        s.peakMax = std::max({s.peakMax, clampedInt(row.bidPeak), clampedInt(row.askPeak)});
+        s.bidPeakSum += row.bidPeak;
+        s.askPeakSum += row.askPeak;
+        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
+        if (traded == paintProfile_.cend())
+            continue;
+        const double total = traded->buy + traded->sell;
+        s.volMax = std::max(s.volMax, total);
+        if (total > pocVolume) {
+            pocVolume = total;
+            pocPrice = row.price;
+        }
+    }
+    if (vwapVolume_ > 0 && pocVolume > 0)
+        visiblePoc_ = pocPrice;
+
+    const double q = sizePct_ / 100.0;
+    for (const DomRow& row : rows_)
+        if (row.bidSize != 0)
+            quantileScratch_.push_back(row.bidSize);
+    s.bidScale = quantileOfScratch(q);
+    for (const DomRow& row : rows_)
+        if (row.askSize != 0)
+            quantileScratch_.push_back(row.askSize);
+    s.askScale = quantileOfScratch(q);
+
+    s.decimals = decimalsForTick(baseTick_);
+    s.is32nds = priceFormatForSymbol(symbol_) == 1;
+
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        if (s.firstBidRow < 0 && rows_[size_t(i)].bidSize != 0)
+            s.firstBidRow = i;
+        if (rows_[size_t(i)].askSize != 0)
+            s.lastAskRow = i;
+    }
+    s.spreadShown = s.firstBidRow >= 0 && s.lastAskRow >= 0 && s.firstBidRow >= s.lastAskRow;
+
+    for (const DomRow& row : rows_) {
+        const auto traded = paintProfile_.constFind(ladderPriceKey(row.price));
+        if (traded != paintProfile_.cend())
+            quantileScratch_.push_back(std::fabs(traded->buy - traded->sell));
+    }
+    s.deltaScale = quantileOfScratch(0.9);
+}
+
+// Recon clusters, trade flow, the size that marks a print large and the last five seconds.
+void DomV2Window::computeTradeScales()
+{
+    FrameScales& s = frameScales_;
+    if (reconTapeOn_) {
+        for (auto it = clusters_.cbegin(); it != clusters_.cend(); ++it) {
+            const SizeCluster& cluster = it.value();
+            if (printSeq_ - cluster.lastSeq >= reconTapeWindow(cluster.isBig))
+                continue;
+            s.reconMax = std::max(s.reconMax, cluster.totalVolume);
+            quantileScratch_.push_back(cluster.totalVolume);
+        }
+        s.reconScale = quantileScratch_.empty() ? 0 : quantileOfScratch(0.9);
+        quantileScratch_.clear();
+    }
+
+    s.now = depthClockMs();
+    for (auto it = priceFlow_.cbegin(); it != priceFlow_.cend(); ++it) {
+        const DomPriceFlow& flow = it.value();
+        const bool fresh = tapePacedFade_ ? uint64_t(std::max(fadePrints_, 0)) >= printSeq_ - flow.seq
+                                          : s.now - flow.timeMs < kFlowFreshMs;
+        if (fresh)
+            quantileScratch_.push_back(std::fabs(flow.signedVolume));
+    }
+    s.flowScale = quantileOfScratch(0.9);
+    s.markScale = std::max(1.0, avgPrintSize_ * 3);
+
+    fillRecentPrints(s.now);
+    for (const RecentPrints& p : prints5s_)
+        quantileScratch_.push_back(p.buy + p.sell);
+    s.printsScale = quantileOfScratch(0.9);
+}
+
+void DomV2Window::fillRecentPrints(int64_t now)
+{
+    prints5s_.clear();
+    for (auto it = tape_.crbegin(); it != tape_.crend(); ++it) {
+        if (now - it->timeMs >= kRecentPrintsMs)
+            break;
+        const int64_t key = ladderPriceKey(it->price);
+        auto entry = std::find_if(prints5s_.begin(), prints5s_.end(),
+                                  [key](const RecentPrints& p) { return p.key == key; });
+        if (entry == prints5s_.end()) {
+            prints5s_.push_back({key, 0, 0});
+            entry = prints5s_.end() - 1;
+        }
+        (it->isBuy ? entry->buy : entry->sell) += it->size;
+    }
+    std::sort(prints5s_.begin(), prints5s_.end(),
+              [](const RecentPrints& a, const RecentPrints& b) { return a.key < b.key; });
+}
+
+void DomV2Window::placeCurrentRow()
+{
+    FrameScales& s = frameScales_;
+    const int rows = int(rows_.size());
+    s.curRow = rowForPrice(lastTradePrice_);
+    if (s.curRow < 0 && s.spreadShown)
+        s.curRow = (s.firstBidRow + s.lastAskRow + 1) / 2;
+    s.curRowPrice = s.curRow >= 0 && s.curRow < rows ? rows_[size_t(s.curRow)].price : 0;
+    s.curRowKey = s.curRowPrice > 0 ? ladderPriceKey(s.curRowPrice) : -1;
+    s.lastTradeKey = lastTradePrice_ > 0 ? ladderPriceKey(lastTradePrice_) : -1;
+}
+
+LayerScales DomV2Window::frameLayerScales() const
+{
+    const FrameScales& s = frameScales_;
+    LayerScales key;
+    key.bidScale = s.bidScale;
+    key.askScale = s.askScale;
+    key.flowScale = s.flowScale;
+    key.printsScale = s.printsScale;
+    key.deltaScale = s.deltaScale;
+    key.largestPeak = s.peakMax;
+    key.profileSignature = snapshotVersion_;
+    return key;
+}
+
+void DomV2Window::paintRowLayer(QPainter& painter)
+{
+    const DomFrameLayout& l = frameLayout_;
+    const double scrollPx = scrollFrac_ * l.rowH;
+    const bool scrolling = std::abs(scrollPx) > 0.01;
+    // Scrolled views get 20 spare rows above and below, so short scrolls need no repaint.
+    const bool viewport = scrollTicks_ == 0 && !scrolling;
+    const int layerRows = viewport ? l.rows : l.rows + 2 * kLayerSpareRows;
+    const int layerHeight = viewport ? surfaceH_ : int(std::ceil(float(layerRows) * l.rowH)) + 1;
+    const float layerTop = viewport ? l.rowsTop : 0;
+    {
+        const ProfileScope section(&frameProfile_, ProfileBody);
+        updateRowLayer(painter, layerRows, layerHeight, layerTop, viewport);
+    }
+    // Runs to the end of the frame.
+    blitProfile_.emplace(&frameProfile_, ProfileOverlay);
+    blitRowLayer(painter, viewport, scrollPx, scrolling);
+}
+
+void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport)
+{
+    const int W = surfaceW_;
+    const float rowH = frameLayout_.rowH;
+    paintedLayerRows_.clear();
+
+    const void* context = recordingContextOf(painter);
+    if (context != layerContext_) {
+        rowLayerSurface_ = QImage();
+        rowLayerImage_ = QImage();
+        layerContext_ = context;
+    }
+    const bool match = !rowLayerSurface_.isNull() && rowLayerSurface_.width() == W
+                       && rowLayerSurface_.height() == layerHeight && layerRowHeight_ == rowH && layerWidth_ == W
+                       && layerIsViewport_ == viewport;
+    bool fullPaint =
+        !(staticLayerValid_ && match && (viewport || std::abs(scrollTicks_ - layerScrollTicks_) < kScrollRepaintRows));
+
+    if (!fullPaint) {
+        if (!viewport || rowLayerSurface_.isNull())
+            return;
+        if (frameLayerScales() == layerScales_ && int(rowSnapshot_.size()) == layerRows) {
+            if (!collectDirtyRows())
+                return;
+            paintLayerRows(false, layerTop);
+            return;
+        }
+        // Scales move with nearly every book; a full repaint for them is rate-limited.
+        const int64_t now = frameScales_.now;
+        if (now - lastStaticRebuildMs_ < kScaleRebuildGapMs)
+            return;
+        lastStaticRebuildMs_ = now;
+        fullPaint = true;
+    }
+
+    ++layerPaintCount_;
+    QElapsedTimer timer;
+    timer.start();
+    if (!match) {
+        // The stand-in for a GPU render target is a raster image on either path.
+        rowLayerSurface_ = QImage(std::max(W, 1), std::max(layerHeight, 1), QImage::Format_ARGB32_Premultiplied);
+        rowLayerImage_ = QImage();
+    }
+    layerScrollTicks_ = scrollTicks_;
+    layerRowHeight_ = rowH;
+    layerWidth_ = W;
+    layerIsViewport_ = viewport;
+    layerScales_ = frameLayerScales();
+    layerCurRowKey_ = frameScales_.curRowKey;
+    layerLastTradeKey_ = frameScales_.lastTradeKey;
+    snapshotLayerRows(layerRows, viewport);
+    paintLayerRows(true, layerTop);
+    lastLayerPaintMs_ = timer.elapsed();
+}
+
+// Copies the rows that differ from what the layer shows into the snapshot, together with
+// the rows the current price and the last trade left or reached.
+bool DomV2Window::collectDirtyRows()
+{
+    const FrameScales& s = frameScales_;
+    const bool curMoved = s.curRowKey != layerCurRowKey_;
+    const bool lastMoved = s.lastTradeKey != layerLastTradeKey_;
+    const size_t count = std::min(rows_.size(), rowSnapshot_.size());
+    for (size_t i = 0; i < count; ++i) {
+        const DomRow& row = rows_[i];
+        bool dirty = row != rowSnapshot_[i];
+        if (!dirty && (curMoved || lastMoved)) {
+            const int64_t key = ladderPriceKey(row.price);
+            dirty = (curMoved && (key == s.curRowKey || key == layerCurRowKey_))
+                    || (lastMoved && (key == s.lastTradeKey || key == layerLastTradeKey_));
+        }
+        if (!dirty)
+            continue;
+        rowSnapshot_[i] = row;
+        paintedLayerRows_.push_back(int(i));
+    }
+    layerCurRowKey_ = s.curRowKey;
+    layerLastTradeKey_ = s.lastTradeKey;
+    return !paintedLayerRows_.empty();
+}
+
+void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)
+{
+    rowSnapshot_.assign(size_t(std::max(layerRows, 0)), DomRow{});
+    if (viewport) {
+        std::copy_n(rows_.begin(), std::min(rows_.size(), rowSnapshot_.size()), rowSnapshot_.begin());
+        return;
+    }
+    const int rows = frameLayout_.rows;
+    const double step = rowStep();
+    for (int i = 0; i < layerRows; ++i)
+        rowSnapshot_[size_t(i)].price = (rows / 2 + layerScrollTicks_ - i + kLayerSpareRows) * step + anchorPrice_;
+    if (!(step > 0))
+        return;
+    const auto layerRowOf = [&](int64_t key) {
+        const double fromAnchor = (double(key) / 1'000'000.0 - anchorPrice_) / step;
+        const long r = std::lround(layerScrollTicks_ + rows / 2 - fromAnchor) + kLayerSpareRows;
+        return r >= 0 && r < layerRows ? int(r) : -1;
+    };
+    const auto addSizes = [&](const DomSizeMap& sizes, uint32_t DomRow::*field) {
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
+            if (r >= 0)
+                rowSnapshot_[size_t(r)].*field += uint32_t(it.value());
+        }
+    };
+    const auto raisePeaks = [&](const DomSizeMap& peaks, uint32_t DomRow::*field) {
+        for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
+            const int r = it.value() >= 1 ? layerRowOf(it.key()) : -1;
+            if (r >= 0)
+                rowSnapshot_[size_t(r)].*field = std::max(rowSnapshot_[size_t(r)].*field, uint32_t(it.value()));
+        }
+    };
+    addSizes(prevBidSizes_, &DomRow::bidSize);
+    addSizes(prevAskSizes_, &DomRow::askSize);
+    raisePeaks(bidPeakSizes_, &DomRow::bidPeak);
+    raisePeaks(askPeakSizes_, &DomRow::askPeak);
+}
+
+void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling)
+{
+    if (rowLayerImage_.isNull())
+        return;
+    const DomFrameLayout& l = frameLayout_;
+    const QRectF rowsRect(0, l.rowsTop, surfaceW_, float(l.rows) * l.rowH);
+    painter.save();
+    if (viewport) {
+        // Only the rows hold anything; the rest of the layer is transparent.
+        layerBlitY_ = 0;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Whole pixels keep the raster engine on its plain blend.
+        const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
+        painter.drawImage(pixels.topLeft(), rowLayerImage_, pixels);
+    } else {
+        layerBlitY_ = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layerScrollTicks_)) * double(l.rowH) + scrollPx;
+        painter.setClipRect(rowsRect, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scrolling);
+        painter.drawImage(QPointF(0, layerBlitY_), rowLayerImage_);
+    }
+    painter.restore();
+}
+
+void DomV2Window::paintGridLines(QPainter& painter)
+{
+    const DomFrameLayout& l = frameLayout_;
+    const FrameScales& s = frameScales_;
+    if (l.rows < 1)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // The bid and ask size columns carry no row rules.
+    const QColor rowRule = QColor::fromRgba(kRowRuleColor);
+    for (int r = 1; r < l.rows; ++r) {
+        const float y = float(r) * l.rowH + l.rowsTop - 0.5f;
+        painter.fillRect(QRectF(l.x0, y, l.bid.x - l.x0, 1), rowRule);
+        painter.fillRect(QRectF(l.bid.right(), y, l.ask.x - l.bid.right(), 1), rowRule);
+        painter.fillRect(QRectF(l.ask.right(), y, l.ladderRight - l.ask.right(), 1), rowRule);
+    }
+
+    // Column rules as aliased one-pixel lines in the pixel column a 1-wide rectangle at
+    // x - 0.5 would fill: a tall rectangle fill is handed to Qt's painting threads, a
+    // cosmetic line is not, and a dozen such hand-offs cost more than the lines.
+    std::array<QLineF, 13> lines;
+    size_t count = 0;
+    const double top = l.rowsTop;
+    const double bottom = l.rowsTop + float(l.rows) * l.rowH - 1;
+    const auto rule = [&](float x) {
+        const double column = std::floor(double(x));
+        lines[count++] = QLineF(column, top, column, bottom);
+    };
+    for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price,
+                                        &l.askFlow, &l.ask, &l.gauge, &l.prints, &l.sellBuy})
+        rule(column->x);
+    rule(l.ladderRight);
+    if (l.reconTape.w > 0)
+        rule(l.reconTape.x);
+    painter.setPen(QPen(QColor::fromRgba(withAlpha(DomPalette::border, kColumnRuleAlpha)), 0));
+    painter.drawLines(lines.data(), int(count));
+
+    if (s.spreadShown) {
+        const QColor spread = QColor::fromRgba(withAlpha(DomPalette::accent, kSpreadLineAlpha));
+        const float width = l.ask.right() - l.bid.x;
+        painter.fillRect(QRectF(l.bid.x, float(s.lastAskRow) * l.rowH + l.rowsTop - 0.5f, width, 1), spread);
+        painter.fillRect(QRectF(l.bid.x, float(s.firstBidRow + 1) * l.rowH + l.rowsTop - 0.5f, width, 1), spread);
+    }
+    painter.restore();
+}
+
+} // namespace veltrane

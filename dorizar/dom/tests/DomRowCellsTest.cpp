@@ -1,0 +1,172 @@
+#include "DomTestSupport.h"
+
+#include "dom/DomPalette.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLevel;
+using testing_support::kDomNowMs;
+using testing_support::makeBook;
+
+TEST(DomCompactVolumeTest, FormatsBySize)
+{
+    struct Case {
+        const char* name;
+        double value;
+        bool withSign;
+        bool fractional;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"small whole number", 42, false, false, "42"},
+        {"sign on a positive value", 42, true, false, "+42"},
+        {"negative keeps its minus only", -42, true, false, "-42"},
+        {"thousands with one decimal", 1300, false, false, "1.3K"},
+        {"ten thousands whole", 12345, false, false, "12K"},
+        {"millions", 2500000, true, false, "+2.5M"},
+        {"fractional sizes below 100", 12.5, false, true, "12.50"},
+        {"fractional sizes from 100 whole", 150, false, true, "150"},
+        {"zero", 0, false, true, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DomV2Window::formatCompactVolume(c.value, c.withSign, c.fractional), QLatin1String(c.text))
+            << c.name;
+}
+
+// Ladders fed the way the shell feeds them; cells are read back from the frame.
+class DomRowCellsTest : public testing_support::DomLadderFrameFixture {
+protected:
+    // The cell of `column` in the row of `price`, one pixel in from every edge.
+    static QRect cellInside(const DomV2Window& window, const DomColumnSpan& column, double price)
+    {
+        const int row = window.rowForPrice(price);
+        EXPECT_GE(row, 0) << price;
+        const double y = window.rowsTop() + row * window.rowHeight();
+        return QRectF(column.x + 1, y + 1, column.w - 2, window.rowHeight() - 2).toAlignedRect().adjusted(1, 1, -1, -1);
+    }
+    static int countPixels(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test)
+    {
+        int n = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                n += test(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    static int countUnlike(const QImage& image, const QRect& rect, uint32_t background)
+    {
+        return countPixels(image, rect, [background](QRgb p) { return p != background; });
+    }
+    static int countBright(const QImage& image, const QRect& rect)
+    {
+        return countPixels(image, rect, [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; });
+    }
+};
+
+TEST_F(DomRowCellsTest, BookAndPrintsPaintTheirCells)
+{
+    auto window = ladder();
+    const QString symbol = window->symbol();
+    std::vector<DomLevel> bids;
+    std::vector<DomLevel> asks;
+    for (int i = 0; i < 20; ++i) {
+        bids.push_back({5000.0 - 0.25 * i, 10 + i});
+        asks.push_back({5000.25 + 0.25 * i, 12 + i});
+    }
+    window->ingestDepthBook(symbol, makeBook(bids, asks, 1), false);
+    // Buyers lift 24 at 5000.25 against 8 sold one row lower: a diagonal imbalance.
+    window->ingestTradeAtTime(symbol, 5000.0, 8, false, -1, false);
+    window->ingestTradeAtTime(symbol, 5000.25, 24, true, -1, false);
+    const QImage image = frame(*window);
+    const DomFrameLayout& l = window->frameLayout();
+
+    const QRect price = cellInside(*window, l.price, 4999.5);
+    EXPECT_GT(countUnlike(image, price, DomPalette::rowBg), 0) << "price text";
+
+    const QRect bid = cellInside(*window, l.bid, 4999.5);
+    EXPECT_GT(countUnlike(image, bid, DomPalette::bidColumnBg), bid.width()) << "bid bar";
+    EXPECT_GT(countBright(image, bid), 0) << "bid size number";
+    const QRect ask = cellInside(*window, l.ask, 5000.75);
+    EXPECT_GT(countUnlike(image, ask, DomPalette::askColumnBg), ask.width()) << "ask bar";
+    EXPECT_GT(countBright(image, ask), 0) << "ask size number";
+    EXPECT_EQ(countUnlike(image, cellInside(*window, l.bid, 5000.75), DomPalette::bidColumnBg), 0)
+        << "no bid, no bar and no number";
+
+    const QRect askFlow = cellInside(*window, l.askFlow, 5000.25);
+    EXPECT_GT(countPixels(image, askFlow, [](QRgb p) { return p == DomPalette::buyStrong; }), askFlow.width())
+        << "imbalanced ask flow is opaque";
+    EXPECT_GT(countUnlike(image, cellInside(*window, l.bidFlow, 5000.0), DomPalette::rowBg), 0) << "bid flow";
+    EXPECT_GT(countUnlike(image, cellInside(*window, l.delta, 5000.25), DomPalette::rowBg), 0) << "delta bar";
+    QRect buyHalf = cellInside(*window, l.sellBuy, 5000.25);
+    buyHalf.setLeft(int(l.sellBuy.x + l.sellBuy.w * 0.5) + 1);
+    EXPECT_GT(countUnlike(image, buyHalf, DomPalette::rowBg), buyHalf.width()) << "buy volume at price";
+    EXPECT_GT(countUnlike(image, cellInside(*window, l.prints, 5000.25), DomPalette::rowBg), 0) << "recent prints";
+    EXPECT_GT(countUnlike(image, cellInside(*window, l.tradeFlow, 5000.25), DomPalette::rowBg), 0) << "trade flow";
+    EXPECT_EQ(countUnlike(image, cellInside(*window, l.sellBuy, 4999.0), DomPalette::rowBg), 0)
+        << "nothing traded there";
+}
+
+TEST_F(DomRowCellsTest, BidBarIsItsShareOfTheScale)
+{
+    auto window = ladder();
+    // Nine bids of 20 and one of 5: the 90th percentile scale is 20.
+    std::vector<DomLevel> bids{{5000.0, 5}};
+    for (int i = 1; i < 10; ++i)
+        bids.push_back({5000.0 - 0.25 * i, 20});
+    window->ingestDepthBook(window->symbol(), makeBook(bids, {{5000.25, 3}}, 1));
+    const QImage image = frame(*window);
+    ASSERT_DOUBLE_EQ(window->frameScales().bidScale, 20);
+
+    const DomFrameLayout& l = window->frameLayout();
+    const int row = window->rowForPrice(5000.0);
+    // Below the digits and above the bar's bevel line.
+    const int y = int(window->rowsTop() + (row + 1) * window->rowHeight()) - 3;
+    int first = -1;
+    int width = 0;
+    // Clear of the column rule at the left edge.
+    for (int x = int(l.bid.x) + 2; x < int(l.bid.right()); ++x) {
+        if (image.pixel(x, y) == DomPalette::bidColumnBg)
+            continue;
+        first = first < 0 ? x : first;
+        ++width;
+    }
+    EXPECT_NEAR(width, 0.25 * l.bid.w, 1.0);
+    EXPECT_NEAR(first + width, l.bid.right(), 1.0) << "the bar ends at the price side";
+}
+
+TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
+{
+    struct Case {
+        const char* name;
+        int64_t ageMs;
+        double strength; // 0: not drawn
+    };
+    const Case cases[] = {
+        {"12 s old shows at two thirds", 12000, 2.0 / 3},
+        {"29 s old is raised to one third", 29000, 1.0 / 3},
+        {"30 s old is gone", 30000, 0},
+    };
+    for (const Case& c : cases) {
+        setNow(kDomNowMs);
+        auto window = ladder();
+        window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 1));
+        window->ingestTradeAtTime(window->symbol(), 4999.0, 6, true, -1);
+        setNow(kDomNowMs + c.ageMs);
+        const QImage image = frame(*window);
+        const DomColumnSpan& column = window->frameLayout().tradeFlow;
+        const int row = window->rowForPrice(4999.0);
+        const QRgb pixel = image.pixel(int(column.x + column.w * 0.5),
+                                       int(window->rowsTop() + (row + 1) * window->rowHeight()) - 2);
+        const uint32_t expected = c.strength > 0
+                                      ? lerpColor(DomPalette::ladderBg, DomPalette::bidRampHigh, c.strength)
+                                      : DomPalette::rowBg;
+        EXPECT_EQ(pixel, expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane

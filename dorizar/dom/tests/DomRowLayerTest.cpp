@@ -1,0 +1,276 @@
+#include "DomTestSupport.h"
+
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLevel;
+using testing_support::kDomNowMs;
+using testing_support::makeBook;
+
+std::vector<DomLevel> levels(double top, double step, const std::vector<int>& sizes)
+{
+    std::vector<DomLevel> out;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        out.push_back({top + step * double(i), sizes[i]});
+    return out;
+}
+
+std::vector<int> sizesFromOneTo(int n)
+{
+    std::vector<int> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back(i);
+    return out;
+}
+
+using DomRowLayerTest = testing_support::DomLadderFrameFixture;
+
+// ---- the frame's scales ----
+
+TEST_F(DomRowLayerTest, SizeScalesAreTheQuantileOfTheVisibleSizes)
+{
+    struct Case {
+        const char* name;
+        int sizePct;
+        std::vector<int> bids;
+        std::vector<int> asks;
+        double bidScale;
+        double askScale;
+    };
+    const Case cases[] = {
+        {"90th percentile of 1..20 is rank 18", 90, sizesFromOneTo(20), {7}, 19, 7},
+        {"95th percentile of 1..20 is the largest", 95, sizesFromOneTo(20), {7}, 20, 7},
+        {"80th percentile of four sizes", 80, {40, 10, 30, 20}, {7, 7}, 40, 7},
+        {"no asks in view give a scale of 1", 90, {5, 6}, {}, 6, 1},
+    };
+    for (const Case& c : cases) {
+        store(QStringLiteral("dom/size_pct"), c.sizePct);
+        auto window = ladder();
+        window->ingestDepthBook(window->symbol(),
+                                makeBook(levels(5000.0, -0.25, c.bids), levels(5000.25, 0.25, c.asks), 1));
+        frame(*window);
+        EXPECT_DOUBLE_EQ(window->frameScales().bidScale, c.bidScale) << c.name;
+        EXPECT_DOUBLE_EQ(window->frameScales().askScale, c.askScale) << c.name;
+    }
+}
+
+TEST_F(DomRowLayerTest, SpreadRowsAndCurrentRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> bids;
+        std::optional<double> tradePrice;
+        bool bidsInView;
+        bool spreadShown;
+        double curRowPrice; // 0: no current row
+    };
+    const Case cases[] = {
+        {"touching book centres on the best bid", {5, 5}, std::nullopt, true, true, 5000.0},
+        {"the last trade wins over the spread", {5, 5}, 5001.0, true, true, 5001.0},
+        {"no bids: no spread and no current row", {}, std::nullopt, false, false, 0},
+        {"no bids: the current row follows the last trade", {}, 5000.5, false, false, 5000.5},
+    };
+    for (const Case& c : cases) {
+        auto window = ladder();
+        window->ingestDepthBook(window->symbol(),
+                                makeBook(levels(5000.0, -0.25, c.bids), levels(5000.25, 0.25, {4, 4}), 1));
+        if (c.tradePrice)
+            window->ingestTradeAtTime(window->symbol(), *c.tradePrice, 1, true, -1);
+        frame(*window);
+        const DomV2Window::FrameScales& s = window->frameScales();
+        EXPECT_EQ(s.firstBidRow >= 0, c.bidsInView) << c.name;
+        if (c.bidsInView) {
+            EXPECT_EQ(s.firstBidRow, window->rowForPrice(5000.0)) << c.name;
+        }
+        EXPECT_EQ(s.lastAskRow, window->rowForPrice(5000.25)) << c.name;
+        EXPECT_EQ(s.spreadShown, c.spreadShown) << c.name;
+        EXPECT_DOUBLE_EQ(s.curRowPrice, c.curRowPrice) << c.name;
+        EXPECT_EQ(s.curRowKey, c.curRowPrice > 0 ? ladderPriceKey(c.curRowPrice) : -1) << c.name;
+        EXPECT_EQ(s.curRow, c.curRowPrice > 0 ? window->rowForPrice(c.curRowPrice) : -1) << c.name;
+    }
+}
+
+TEST_F(DomRowLayerTest, TradeScalesFollowTheVisiblePrints)
+{
+    auto window = ladder();
+    window->setReconTapeEnabled(true);
+    const QString symbol = window->symbol();
+    window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, {5, 5}), levels(5000.25, 0.25, {5, 5}), 1));
+    // An old print, then the prints of the last five seconds.
+    window->ingestTradeAtTime(symbol, 4999.75, 50, false, -1);
+    setNow(kDomNowMs + 5001);
+    window->ingestTradeAtTime(symbol, 5000.0, 10, true, -1);
+    window->ingestTradeAtTime(symbol, 5000.0, 4, false, -1);
+    window->ingestTradeAtTime(symbol, 5000.25, 30, true, -1);
+    frame(*window);
+
+    const DomV2Window::FrameScales& s = window->frameScales();
+    EXPECT_DOUBLE_EQ(s.volMax, 50);                       // the busiest visible price
+    EXPECT_DOUBLE_EQ(window->visiblePoc(), 4999.75);
+    EXPECT_DOUBLE_EQ(s.deltaScale, 50);                   // |buy - sell| 50, 6, 30
+    EXPECT_DOUBLE_EQ(s.printsScale, 30);                  // 14 and 30 in the last five seconds
+    EXPECT_DOUBLE_EQ(s.flowScale, 50);                    // all within 30 s
+    EXPECT_DOUBLE_EQ(s.markScale, window->avgPrintSize() * 3);
+    EXPECT_DOUBLE_EQ(s.reconMax, 50);
+    EXPECT_EQ(s.lastTradeKey, ladderPriceKey(5000.25));
+    ASSERT_EQ(window->prints5s().size(), 2u);
+    EXPECT_EQ(window->prints5s()[0].key, ladderPriceKey(5000.0));
+    EXPECT_DOUBLE_EQ(window->prints5s()[0].buy, 10);
+    EXPECT_DOUBLE_EQ(window->prints5s()[0].sell, 4);
+
+    // Thirty seconds on, the flow has faded out of its scale.
+    setNow(kDomNowMs + 5001 + 30000);
+    frame(*window);
+    EXPECT_DOUBLE_EQ(window->frameScales().flowScale, 1);
+    EXPECT_DOUBLE_EQ(window->frameScales().printsScale, 1);
+    EXPECT_TRUE(window->prints5s().empty());
+}
+
+TEST_F(DomRowLayerTest, SmallClustersLeaveTheReconTapeBeforeBigOnes)
+{
+    struct Case {
+        const char* name;
+        double firstPrint;
+        double reconMax;
+    };
+    const Case cases[] = {
+        {"a small cluster 150 prints old is gone", 5, 1.5},
+        {"a big cluster stays for three times as long", 300, 300},
+    };
+    for (const Case& c : cases) {
+        auto window = ladder();
+        window->setReconTapeEnabled(true);
+        const QString symbol = window->symbol();
+        window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, {5}), levels(5000.25, 0.25, {5}), 1));
+        window->ingestTradeAtTime(symbol, 4999.0, c.firstPrint, true, -1);
+        for (int i = 0; i < 150; ++i)
+            window->ingestTradeAtTime(symbol, 5001.0, 0.01, true, -1);
+        ASSERT_EQ(window->fadePrints(), 100) << c.name;
+        frame(*window);
+        EXPECT_NEAR(window->frameScales().reconMax, c.reconMax, 1e-9) << c.name;
+    }
+}
+
+// ---- the cached row layer ----
+
+// Twenty equal levels a side, so one level shrinking moves no scale.
+std::shared_ptr<const DepthBook> evenBook(int64_t seq, int shrunkLevel = -1)
+{
+    std::vector<int> bids(20, 10);
+    if (shrunkLevel >= 0)
+        bids[size_t(shrunkLevel)] = 9;
+    return makeBook(levels(5000.0, -0.25, bids), levels(5000.25, 0.25, std::vector<int>(20, 10)), seq);
+}
+
+TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
+{
+    auto window = ladder();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    window->ingestDepthBook(window->symbol(), evenBook(2));
+    frame(*window);
+    const uint64_t fullPaints = window->layerPaintCount();
+    ASSERT_EQ(window->paintedLayerRows().size(), size_t(window->visibleRows()));
+
+    frame(*window);
+    EXPECT_TRUE(window->paintedLayerRows().empty()) << "nothing changed";
+
+    window->ingestDepthBook(window->symbol(), evenBook(3, 6));
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), fullPaints);
+    EXPECT_EQ(window->paintedLayerRows(), std::vector<int>{window->rowForPrice(5000.0 - 6 * 0.25)});
+    EXPECT_EQ(window->rowSnapshot(), window->rows());
+}
+
+TEST_F(DomRowLayerTest, ScalesThatChangeWithEveryBookRepaintAtMostEvery50Ms)
+{
+    auto window = ladder();
+    const QString symbol = window->symbol();
+    const auto bookOfSize = [](int size, int64_t seq) {
+        return makeBook(levels(5000.0, -0.25, std::vector<int>(10, size)),
+                        levels(5000.25, 0.25, std::vector<int>(10, size)), seq);
+    };
+    window->ingestDepthBook(symbol, bookOfSize(10, 1));
+    frame(*window);
+    const uint64_t first = window->layerPaintCount();
+
+    window->ingestDepthBook(symbol, bookOfSize(11, 2));
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), first + 1) << "first scale change repaints";
+    const qint64 shown = window->rowLayerImage().cacheKey();
+
+    const struct {
+        int64_t afterMs;
+        int size;
+        uint64_t paints;
+    } steps[] = {{10, 12, first + 1}, {49, 13, first + 1}, {50, 14, first + 2}, {60, 15, first + 2}};
+    for (const auto& step : steps) {
+        setNow(kDomNowMs + step.afterMs);
+        window->ingestDepthBook(symbol, bookOfSize(step.size, step.size));
+        frame(*window);
+        EXPECT_EQ(window->layerPaintCount(), step.paints) << step.afterMs << " ms";
+        if (step.paints == first + 1) {
+            EXPECT_EQ(window->rowLayerImage().cacheKey(), shown) << "the previous layer is shown unchanged";
+        }
+    }
+}
+
+TEST_F(DomRowLayerTest, ShortScrollsReuseTheExtendedLayer)
+{
+    auto window = ladder();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    frame(*window);
+    ASSERT_TRUE(window->layerIsViewport());
+    const float rowH = window->rowHeight();
+    const float rowsTop = window->rowsTop();
+
+    window->domshotApplyScroll(5);
+    frame(*window);
+    const uint64_t paints = window->layerPaintCount();
+    EXPECT_FALSE(window->layerIsViewport());
+    EXPECT_EQ(window->layerScrollTicks(), 5);
+    // Repainted in this frame: drawn with no row difference.
+    EXPECT_DOUBLE_EQ(window->layerBlitY(), rowsTop - 20.0 * rowH);
+    // Layer row r + 20 holds visible row r, built from the book maps.
+    const int row = window->rowForPrice(4999.5);
+    ASSERT_GE(row, 0);
+    const DomRow& held = window->rowSnapshot().at(size_t(row + DomV2Window::kLayerSpareRows));
+    EXPECT_DOUBLE_EQ(held.price, 4999.5);
+    EXPECT_EQ(held.bidSize, 10u);
+    EXPECT_EQ(window->rowSnapshot().size(), size_t(window->visibleRows() + 40));
+
+    window->domshotApplyScroll(6);
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), paints) << "one row of scroll";
+    EXPECT_DOUBLE_EQ(window->layerBlitY(), rowsTop - 19.0 * rowH);
+
+    window->domshotApplyScroll(25);
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), paints) << "twenty rows of scroll";
+
+    window->domshotApplyScroll(26);
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), paints + 1) << "twenty-one rows of scroll";
+    EXPECT_EQ(window->layerScrollTicks(), 26);
+}
+
+TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
+{
+    auto window = ladder();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    frame(*window);
+    const uint64_t paints = window->layerPaintCount();
+    window->setCumDepthEnabled(true);
+    frame(*window);
+    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    // Asks summed upward from the best ask, bids downward from the best bid.
+    const std::vector<double>& cum = window->cumDepthColumn();
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5000.25))), 10);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5001.0))), 40);
+    EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(4999.5))), 30);
+    EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
+}
+
+} // namespace
+} // namespace veltrane
