@@ -28,7 +28,6 @@ constexpr int64_t kRefreshLeadSecs = 120;
 constexpr int64_t kMinimumDelaySecs = 30;
 constexpr int64_t kMaximumDelaySecs = 86400;
 
-const QString kEmptyCodeText = QStringLiteral("Paste the sign-in code first — the field was empty.");
 const QString kWebAddressText = QStringLiteral(
     "That's a web address, not a sign-in code. Copy the whole http://127.0.0.1… address the browser ended on — "
     "or paste the code itself.");
@@ -193,7 +192,7 @@ QString AuthManager::signInWithCode(const QString& code)
 {
     const QString text = code.trimmed();
     if (text.isEmpty())
-        return kEmptyCodeText;
+        return QString::fromUtf8(kEmptySignInCodeText);
 
     QString access = text;
     QString refresh;

@@ -16,6 +16,9 @@ inline constexpr char kDataTokenEntry[] = "veltrane-data-token";
 inline constexpr char kRefreshTokenEntry[] = "veltrane-refresh-token";
 inline constexpr char kRoleEntry[] = "veltrane-role";
 
+// What the sign-in dialog and `signInWithCode` say to an empty code.
+inline constexpr char kEmptySignInCodeText[] = "Paste the sign-in code first — the field was empty.";
+
 // Keeps no cookies: the refresh request sets the one it sends itself.
 class NoopCookieJar final : public QNetworkCookieJar {
 public:

@@ -50,6 +50,7 @@ class BarFeed;
 class ConnectionStatusBar;
 class CrosshairBus;
 class DomV2Window;
+class DorizarSignIn;
 class EngineHandle;
 class EventDispatcher;
 class LinkGroupManager;
@@ -187,8 +188,10 @@ public:
     QPointer<QLabel> drawdownLabel;
     QTimer* sessionClockTimer = nullptr;
     bool appEventFilterInstalled = false;
-    // The sign-in gate the start-up wiring makes; the strip shows it while signed out.
+    // The sign-in gate the start-up wiring makes; shown while signed out, hidden (and back
+    // to idle) once a token is there.
     QPointer<QWidget> loginGate;
+    void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
     QString gexStatusText;
@@ -426,6 +429,10 @@ public:
     // import, milestones and automated duza after them.
     void wireJournalStore();
     void wireSignIn();
+    // The outcome of one browser sign-in attempt, which is released afterwards.
+    void onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh, int accessTtlSecs,
+                           const QString& role);
+    void onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason);
     void wireNarration();
     void wireContextKicks();
     void wireJournalFollowUps();
@@ -1533,6 +1540,8 @@ public:
     // (end of menu bar and the Add Panel menu)
 
 public slots:
+    // File ▸ Sign in to Veltrane… and the gate's button: one browser sign-in attempt.
+    void onSignInToVeltrane();
     void onAddJournalPanel();
     void onAddChartCanvasV3Panel();
 

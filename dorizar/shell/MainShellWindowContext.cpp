@@ -12,8 +12,8 @@
 #include "paper/AutoDuza.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
-#include "shell/ShellInvoke.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
 #include "voice/ShipWatch.h"
@@ -131,21 +131,20 @@ void MainShellWindow::wireSignIn()
 {
     if (!authManager)
         return;
-    auto* gate = new LoginGate(this);
+    auto* gate = new LoginGate(this, &translate);
     loginGate = gate;
-    // The browser sign-in slot comes with its own dialog; until then the button does nothing.
-    connect(gate, &LoginGate::signInRequested, this, [this] { invokeShellMethod(this, "onSignInToVeltrane()"); });
+    connect(gate, &LoginGate::signInRequested, this, &MainShellWindow::onSignInToVeltrane);
     connect(gate, &LoginGate::quitRequested, qApp, &QCoreApplication::quit);
     connect(gate, &LoginGate::manualCodeSubmitted, this, [this](const QString& code) {
         auto* shownGate = qobject_cast<LoginGate*>(loginGate.data());
         if (!authManager || !shownGate)
             return;
         const QString message = authManager->signInWithCode(code);
-        if (message.isEmpty())
-            return;
-        shownGate->setWaiting(false);
-        shownGate->messageLabel()->setText(message);
+        if (!message.isEmpty())
+            shownGate->showError(message);
     });
+    // Every way in or out (browser, pasted code, restore, refresh, sign-out) changes the token.
+    connect(authManager, &AuthManager::tokenChanged, this, &MainShellWindow::syncLoginGate);
     if (chartFetcher)
         connect(chartFetcher, &LiveChartFetcher::authStale, authManager, &AuthManager::refreshNow);
     connect(authManager, &AuthManager::signedInChanged, this, [this](bool signedIn, const QString& /*role*/) {

@@ -151,7 +151,7 @@ void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
     QObject::connect(welcome, &QAction::triggered, &shell, &MainShellWindow::showWelcomeChooser);
     menu->addSeparator();
     QAction* signIn = menu->addAction(QString::fromUtf8("Sign in to &Veltrane…"));
-    QObject::connect(signIn, &QAction::triggered, &shell, [&shell] { invokeShellMethod(&shell, "onSignInToVeltrane()"); });
+    QObject::connect(signIn, &QAction::triggered, &shell, &MainShellWindow::onSignInToVeltrane);
     QAction* signOut = menu->addAction(QStringLiteral("Sign &out"));
     QObject::connect(signOut, &QAction::triggered, &shell, &MainShellWindow::signOut);
     menu->addSeparator();

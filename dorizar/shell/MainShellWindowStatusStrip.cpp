@@ -6,7 +6,6 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/framework/AliveLayerWidget.h"
-#include "services/SessionToken.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
 #include "shell/ShellHelpers.h"
@@ -118,18 +117,6 @@ void wireTurretChannels(MainShellWindow* shell, TurretStrip* strip)
     strip->markChannelAwaitingPanel(TurretStrip::Econ, QStringLiteral("the economic calendar refreshing"));
 }
 
-void syncLoginGateToToken(QWidget* gate, const AuthManager* auth)
-{
-    if (!gate || !auth)
-        return;
-    if (!sessionToken().isEmpty()) {
-        gate->hide();
-        return;
-    }
-    gate->show();
-    gate->raise();
-}
-
 ChipReading readOptionsPoll(const QString& statusText, bool liveSeen)
 {
     if (statusText.isEmpty())
@@ -208,7 +195,7 @@ void MainShellWindow::buildStatusStrip()
     bar->addPermanentWidget(turretStrip, 0);
 
     // The sign-in wiring runs after the build step, so the gate is checked on the next turn.
-    QTimer::singleShot(0, this, [this] { syncLoginGateToToken(loginGate, authManager); });
+    QTimer::singleShot(0, this, &MainShellWindow::syncLoginGate);
 
     alertsLabel = addPermanentLabel(bar, translate(QStringLiteral("ALERTS  0 ARMED")), {});
 

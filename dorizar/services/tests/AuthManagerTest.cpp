@@ -21,15 +21,6 @@ using namespace auth_test;
 // 2026-03-05T09:07:02Z
 constexpr int64_t kNowSecs = 1772701622;
 
-// An unsigned test token: header, base64url payload, signature.
-QString makeToken(const QJsonObject& payload)
-{
-    const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-    return QStringLiteral("eyJhbGciOiJub25lIn0.")
-        + QString::fromLatin1(body.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-        + QStringLiteral(".c2ln");
-}
-
 QString tokenExpiringIn(int64_t seconds, const QString& role = {})
 {
     QJsonObject payload{{"sub", "user-7"}, {"exp", static_cast<double>(kNowSecs + seconds)}};

@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -138,6 +141,48 @@ inline test::HttpReply httpReply(int status, QByteArray body, const std::vector<
         reply.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return reply;
+}
+
+// What a browser got back from a loopback listener.
+struct LoopbackExchange {
+    bool connected = false;
+    bool closedByPeer = false;
+    QByteArray answer;
+};
+
+// Sends `request` to 127.0.0.1:`port` as a browser would and reads until the peer closes.
+// The listener runs on this thread, so the wait turns the event loop instead of blocking.
+inline LoopbackExchange exchangeWithLoopback(quint16 port, const QByteArray& request)
+{
+    LoopbackExchange result;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    waitUntil([&socket] { return socket.state() != QAbstractSocket::ConnectingState; });
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        return result;
+    result.connected = true;
+    socket.write(request);
+    result.closedByPeer = waitUntil([&] {
+        result.answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    result.answer += socket.readAll();
+    return result;
+}
+
+// A browser's GET of `target` on the listener.
+inline QByteArray browserGet(const QString& target, const QByteArray& method = "GET")
+{
+    return method + ' ' + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: test-browser\r\n\r\n";
+}
+
+// An unsigned test token: header, base64url payload, signature.
+inline QString makeToken(const QJsonObject& payload)
+{
+    const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    return QStringLiteral("eyJhbGciOiJub25lIn0.")
+        + QString::fromLatin1(body.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".c2ln");
 }
 
 } // namespace veltrane::auth_test

@@ -328,7 +328,7 @@ TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
     emit gate->manualCodeSubmitted(QStringLiteral("not-a-code"));
     EXPECT_FALSE(gate->isWaiting());
     EXPECT_TRUE(gate->signInButton()->isEnabled());
-    EXPECT_FALSE(gate->messageLabel()->text().isEmpty());
+    EXPECT_FALSE(gate->statusLabel()->text().isEmpty());
     EXPECT_TRUE(shell->authManager->token().isEmpty());
 }
 

@@ -1,0 +1,266 @@
+#include "services/DorizarSignIn.h"
+
+#include "services/AuthManager.h"
+#include "services/BackendAddress.h"
+#include "services/BackendService.h"
+#include "services/Logger.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHostAddress>
+#include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+constexpr char kPageTemplate[] =
+    "<!DOCTYPE html>\n"
+    "<html><head><meta charset=\"utf-8\"><title>Veltrane Dorizar</title>"
+    "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+    "<style>html,body{height:100%;margin:0}"
+    "body{background:#020202;color:#f0f0f0;font-family:ui-monospace,Menlo,Consolas,monospace;"
+    "display:flex;align-items:center;justify-content:center}"
+    ".card{max-width:420px;padding:40px;text-align:center;border:1px solid #1a1a1a}"
+    "h1{font-size:15px;letter-spacing:.12em;text-transform:uppercase;color:#ff6b35;margin:0 0 16px}"
+    "p{font-size:13px;line-height:1.6;color:#9a9a9a;margin:0}</style>"
+    "</head><body><div class=\"card\"><h1>%1</h1><p>%2</p></div></body></html>\n";
+
+constexpr char kSignedInHeading[] = "SIGNED IN";
+constexpr char kFailedHeading[] = "SIGN-IN FAILED";
+constexpr char kWaitingHeading[] = "VELTRANE DORIZAR";
+constexpr char kWaitingMessage[] = "Waiting for sign-in…";
+constexpr char kAcceptedMessage[] = "Veltrane Dorizar is connected. You can close this tab and return to the app.";
+constexpr char kAlreadySignedInMessage[] = "You can close this tab.";
+constexpr char kStateMismatchMessage[] = "Security check failed. Start sign-in again from the desktop app.";
+constexpr char kIncompleteMessage[] = "The sign-in response was incomplete. Try again.";
+constexpr char kExpiredMessage[] = "The sign-in response has expired. Start sign-in again from the desktop app.";
+constexpr char kEndedMessage[] = "This sign-in attempt has ended. Start sign-in again from the desktop app.";
+
+constexpr char kPortFailure[] = "Couldn't open a local sign-in port.";
+constexpr char kBrowserFailure[] = "Couldn't open your browser. Visit %1 manually to sign in.";
+constexpr char kTimeoutFailure[] = "Sign-in timed out. Try again.";
+constexpr char kStateFailure[] = "state nonce mismatch";
+constexpr char kMissingTokensFailure[] = "missing tokens in callback";
+constexpr char kExpiredFailure[] = "expired or unreadable access token in callback";
+
+BrowserOpener& browserOpener()
+{
+    static BrowserOpener opener;
+    return opener;
+}
+
+bool openInBrowser(const QUrl& address)
+{
+    if (const BrowserOpener& opener = browserOpener())
+        return opener(address);
+    return QDesktopServices::openUrl(address);
+}
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct Connection {
+    QByteArray buffer;
+    bool answered = false;
+};
+
+} // namespace
+
+void setSignInBrowserOpener(BrowserOpener opener)
+{
+    browserOpener() = std::move(opener);
+}
+
+QUrl signInPageAddress(quint16 port, const QString& state, const QByteArray& machineId)
+{
+    QString path = QStringLiteral("%1?redirect=http://127.0.0.1:%2&state=%3")
+                       .arg(QLatin1String(kSignInPagePath), QString::number(port), state);
+    if (!machineId.isEmpty()) {
+        const QByteArray device =
+            QCryptographicHash::hash("veltrane-desktop:" + machineId, QCryptographicHash::Sha256).toHex();
+        path += QStringLiteral("&device=") + QString::fromLatin1(device);
+    }
+    return backendUrl(webBaseUrl(), path);
+}
+
+QString renderSignInPage(const QString& heading, const QString& message)
+{
+    // One pass over both: a "%" in the heading is never read as the message's place.
+    return QString::fromUtf8(kPageTemplate).arg(heading, message);
+}
+
+QByteArray signInAnswerBytes(const QString& page)
+{
+    const QByteArray body = page.toUtf8();
+    return QByteArrayLiteral("HTTP/1.1 200 OK\r\n"
+                             "Content-Type: text/html; charset=utf-8\r\n"
+                             "Cache-Control: no-store\r\n"
+                             "Connection: close\r\n"
+                             "Content-Length: ")
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+DorizarSignIn::DorizarSignIn(QObject* parent) : QObject(parent) {}
+
+DorizarSignIn::~DorizarSignIn()
+{
+    stopListening();
+}
+
+quint16 DorizarSignIn::port() const
+{
+    return isListening() ? listener_->serverPort() : 0;
+}
+
+bool DorizarSignIn::isListening() const
+{
+    return listener_ && listener_->isListening();
+}
+
+void DorizarSignIn::start()
+{
+    stateNonce_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    listener_ = new QTcpServer(this);
+    connect(listener_, &QTcpServer::newConnection, this, &DorizarSignIn::onNewConnection);
+    if (!listener_->listen(QHostAddress::LocalHost, 0)) {
+        fail(utf8(kPortFailure));
+        return;
+    }
+    timeoutTimer_ = new QTimer(this);
+    timeoutTimer_->setSingleShot(true);
+    connect(timeoutTimer_, &QTimer::timeout, this, &DorizarSignIn::onTimeout);
+    timeoutTimer_->start(timeoutMs_);
+
+    const QUrl address = signInPageAddress(listener_->serverPort(), stateNonce_, QSysInfo::machineUniqueId());
+    logFormat(LogLevel::Info, "DorizarSignIn: listening on 127.0.0.1:{}, opening browser", listener_->serverPort());
+    if (!address.isValid() || !openInBrowser(address))
+        fail(utf8(kBrowserFailure).arg(address.toString(QUrl::FullyEncoded)));
+}
+
+void DorizarSignIn::onNewConnection()
+{
+    while (listener_ && listener_->hasPendingConnections()) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        auto connection = std::make_shared<Connection>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
+            if (connection->answered)
+                return;
+            connection->buffer += socket->readAll();
+            const qsizetype lineEnd = connection->buffer.indexOf('\n');
+            if (lineEnd >= 0) {
+                connection->answered = true;
+                handleCallback(socket, QString::fromUtf8(connection->buffer.left(lineEnd)));
+            } else if (connection->buffer.size() > kSignInRequestLimit) {
+                connection->answered = true;
+                socket->abort();
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void DorizarSignIn::handleCallback(QTcpSocket* socket, const QString& requestLine)
+{
+    if (done_) {
+        // Only a connection taken before the end gets here; it never changes the outcome.
+        httpHtmlResponse(socket, utf8(signedIn_ ? kSignedInHeading : kFailedHeading),
+                         utf8(signedIn_ ? kAlreadySignedInMessage : kEndedMessage));
+        return;
+    }
+    const QStringList parts = requestLine.trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    if (parts.size() < 2 || parts.at(0) != QLatin1String("GET")) {
+        httpHtmlResponse(socket, utf8(kWaitingHeading), utf8(kWaitingMessage));
+        return;
+    }
+    const QUrlQuery query(QUrl(QStringLiteral("http://127.0.0.1") + parts.at(1)));
+    if (!query.hasQueryItem(QStringLiteral("access"))) {
+        httpHtmlResponse(socket, utf8(kWaitingHeading), utf8(kWaitingMessage));
+        return;
+    }
+    const auto item = [&query](const char* name) {
+        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
+    const QString access = item("access");
+    const QString refresh = item("refresh");
+    const QString role = item("role");
+    const int ttl = item("ttl").toInt();
+
+    if (item("state") != stateNonce_) {
+        httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kStateMismatchMessage));
+        fail(utf8(kStateFailure));
+        return;
+    }
+    if (access.isEmpty() || refresh.isEmpty()) {
+        httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kIncompleteMessage));
+        fail(utf8(kMissingTokensFailure));
+        return;
+    }
+    if (!accessTokenUsable(access)) {
+        httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kExpiredMessage));
+        fail(utf8(kExpiredFailure));
+        return;
+    }
+    done_ = true;
+    signedIn_ = true;
+    httpHtmlResponse(socket, utf8(kSignedInHeading), utf8(kAcceptedMessage));
+    logMessage(LogLevel::Info, "DorizarSignIn: callback received, signing in");
+    // Closed before the tokens go out: storing them may wait on the keychain, and no
+    // second callback is taken meanwhile.
+    stopListening();
+    emit signedIn(access, refresh, ttl, role);
+}
+
+// An access token that is unreadable or already expired would sign in a session that
+// every request then refuses.
+bool DorizarSignIn::accessTokenUsable(const QString& access) const
+{
+    const int64_t exp = tokenExpiry(access);
+    const int64_t now = clock_ ? clock_() : QDateTime::currentSecsSinceEpoch();
+    return exp > 0 && now < exp;
+}
+
+void DorizarSignIn::httpHtmlResponse(QTcpSocket* socket, const QString& heading, const QString& message)
+{
+    socket->write(signInAnswerBytes(renderSignInPage(heading, message)));
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
+void DorizarSignIn::fail(const QString& reason)
+{
+    if (done_)
+        return;
+    done_ = true;
+    logFormat(LogLevel::Warn, "DorizarSignIn: {}", reason.toStdString());
+    stopListening();
+    emit failed(reason);
+}
+
+void DorizarSignIn::stopListening()
+{
+    if (timeoutTimer_)
+        timeoutTimer_->stop();
+    if (!listener_)
+        return;
+    listener_->close();
+    listener_->deleteLater();
+    listener_ = nullptr;
+}
+
+void DorizarSignIn::onTimeout()
+{
+    if (!done_)
+        fail(utf8(kTimeoutFailure));
+}
+
+} // namespace veltrane

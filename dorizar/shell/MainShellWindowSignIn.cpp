@@ -1,0 +1,76 @@
+#include "shell/MainShellWindow.h"
+
+#include "services/AuthManager.h"
+#include "services/DorizarSignIn.h"
+#include "services/LoginGate.h"
+#include "services/SessionToken.h"
+#include "shell/ShellHelpers.h"
+#include "ui/Translate.h"
+
+#include <QLabel>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kOpeningBrowserText[] = "Opening your browser to sign in to Veltrane…";
+constexpr char kSignedInText[] = "Signed in%1 — reconnecting data feed…";
+constexpr char kSignInFailedText[] = "Sign-in failed: %1";
+constexpr char kGateFailedText[] = "Sign-in failed: %1 — try again.";
+constexpr int kSignInMessageMs = 5000;
+constexpr int kSignInFailedMessageMs = 6000;
+
+} // namespace
+
+void MainShellWindow::onSignInToVeltrane()
+{
+    if (!authManager)
+        return;
+    showStatus(*this, translate(QString::fromUtf8(kOpeningBrowserText)), kSignInMessageMs);
+    auto* attempt = new DorizarSignIn(this);
+    connect(attempt, &DorizarSignIn::signedIn, this,
+            [this, attempt](const QString& access, const QString& refresh, int ttl, const QString& role) {
+                onBrowserSignedIn(attempt, access, refresh, ttl, role);
+            });
+    connect(attempt, &DorizarSignIn::failed, this,
+            [this, attempt](const QString& reason) { onBrowserSignInFailed(attempt, reason); });
+    attempt->start();
+}
+
+void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh,
+                                        int accessTtlSecs, const QString& role)
+{
+    if (authManager)
+        authManager->signInWithTokens(access, refresh, accessTtlSecs, role);
+    const QString shownRole = role.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(role.toUpper());
+    showStatus(*this, translate(QString::fromUtf8(kSignedInText)).arg(shownRole), kSignInMessageMs);
+    attempt->deleteLater();
+}
+
+void MainShellWindow::onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason)
+{
+    showStatus(*this, translate(QString::fromUtf8(kSignInFailedText)).arg(reason), kSignInFailedMessageMs);
+    auto* gate = qobject_cast<LoginGate*>(loginGate.data());
+    if (gate && gate->isVisible())
+        gate->showError(QString::fromUtf8(kGateFailedText).arg(reason));
+    attempt->deleteLater();
+}
+
+void MainShellWindow::syncLoginGate()
+{
+    if (!loginGate || !authManager)
+        return;
+    if (sessionToken().isEmpty()) {
+        loginGate->show();
+        loginGate->raise();
+        return;
+    }
+    // Idle again, so a later sign-out shows a gate that is ready for another try.
+    if (auto* gate = qobject_cast<LoginGate*>(loginGate.data())) {
+        gate->setWaiting(false);
+        gate->statusLabel()->clear();
+    }
+    loginGate->hide();
+}
+
+} // namespace veltrane
