@@ -9,6 +9,7 @@
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "shell/OrderRegistry.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
@@ -263,7 +264,8 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
         EXPECT_TRUE(toasts.isEmpty());
     } else {
         EXPECT_EQ(status, expected);
-        EXPECT_EQ(toasts, QStringList{expected});
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_TRUE(toasts.first().endsWith(expected)) << toasts.first().toStdString();
     }
 }
 
@@ -311,7 +313,7 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
         place(route, 1);
 
         EXPECT_TRUE(shell->ensurePaperEngine()->ordersFor(kEs).isEmpty());
-        EXPECT_EQ(toasts, QStringList{notice});
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("Ladder — ") + notice});
         EXPECT_EQ(shell->statusBar()->currentMessage(), notice);
         EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
         EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
