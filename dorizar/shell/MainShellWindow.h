@@ -542,9 +542,12 @@ public:
     void startBrokerSessions();
 
     // -- risk caps, the daily-loss lockout and the order actions --
-    // The entry guards; true when they refused (each shows its own toast).
+    // The entry guards; true when they refused (each shows its own toast and status line).
     bool refuseIfRiskLocked(const QString& subject);
     bool refuseIfOverRiskCaps(const QString& symbol, bool isBuy, int qty);
+    // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
+    // and market orders by command. `subject` names the entry in the lockout's refusal.
+    bool refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty);
     // Once a second from the status strip with the day's realized and open P&L.
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
@@ -663,6 +666,9 @@ public:
     // The orders and positions panels' requests. True when a cancel went out.
     bool onOrderCancelRequested(const QString& orderId);
     void onOrderModifyRequested(const QString& orderId);
+    void modifyPaperRow(const QString& orderId, uint64_t paperId);
+    // The new price the trader typed for an order; none when the prompt was dismissed.
+    std::optional<double> askOrderPrice(const QString& orderId, double current);
     void onPositionScaleRequested(const QString& symbol, int percent, bool reverse);
     // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
     void syncTrailStopWindow(const QString& symbol);
@@ -707,16 +713,24 @@ public:
     void wireDomToPaper(DomV2Window* ladder);
     // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
     void wireLadderRequests(DomV2Window* ladder);
-    // `multiTargetMode`: 0 single target, 1 break-even stop, 2 common stop.
+    // Ladder and chart entries. `multiTargetMode`: 0 single target, 1 two targets with a
+    // break-even stop, 2 two targets with a common stop (clamped to 0..2).
     void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
                              int slTicks, double tick, int multiTargetMode);
     void onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
                            double tick);
     void onLadderOrderCancelled(qint64 orderId);
     void onLadderArmedChanged(bool armed);
-    // The paper book splits no targets yet: the mode of the newest ladder entry, clamped to 0..2,
-    // waits here for it.
-    int lastLadderMultiTargetMode = 0;
+    // True when a live broker is attached: ladder and chart entries are then refused with a
+    // notice, since they have no live route.
+    bool refuseLadderEntryWhileLive();
+    // One entry on the futures paper book; false, with the reason on the status line, when
+    // the book refused it.
+    bool placePaperEntry(const QString& symbol, const std::function<uint64_t(class PaperZorevavEngine&)>& place);
+    // The orders panel shows the paper book's working orders of the symbol beside the
+    // broker rows, keyed "PAPER-<id>".
+    void syncOrdersPanelPaperRows(const QString& symbol);
+    void mirrorPaperOrdersPanel();
     // Flatten, order moves and the hedging switch have no paper route yet; their requests are
     // kept, in order, and nothing is sent.
     struct LadderOrderMove {

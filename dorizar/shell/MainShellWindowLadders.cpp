@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/SymbolBus.h"
@@ -10,6 +11,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
 #include "shell/ShellHelpers.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -27,6 +29,21 @@ namespace {
 constexpr char kLadderTitle[] = "DOM";
 constexpr MainShellWindow::PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
 constexpr char kPaperModeLabel[] = "PAPER";
+constexpr char kLadderToastTitle[] = "Ladder";
+constexpr int kLiveRefusedMs = 6000;
+constexpr char kLiveLadderBody[] =
+    "Live broker connected — ladder live routing is the next phase; paper trading is disabled meanwhile.";
+
+QString sideWord(bool buy)
+{
+    return buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+}
+
+// Up to six significant digits, no trailing zeros: 21345.75 reads 21345.8.
+QString generalPrice(double price)
+{
+    return QString::number(price, 'g', 6);
+}
 
 QString ladderTitle(const QString& symbol)
 {
@@ -39,7 +56,7 @@ void requestDepth(WsStreamClient* client, const char* method, const QString& sym
         QMetaObject::invokeMethod(client, method, Qt::QueuedConnection, Q_ARG(QString, symbol));
 }
 
-// A bracket leg `ticks` away from the entry, on the winning or the losing side; 0 for none.
+// A stop entry's bracket leg `ticks` away from it, on the winning or the losing side; 0 for none.
 double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
 {
     if (ticks <= 0 || !(entry > 0) || !(tick > 0))
@@ -220,30 +237,49 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
                                           int tpTicks, int slTicks, double tick, int multiTargetMode)
 {
-    // A market order's bracket is set from the fill later; a priced one knows its legs now.
-    const double entry = market ? 0.0 : price;
-    PaperZorevavEngine* engine = ensurePaperEngine();
-    const int heldBefore = engine->positionFor(symbol).qty;
-    const uint64_t restingId = engine->placeTicketOrder(
-        symbol, buy, qty, entry, market, false, bracketPrice(entry, buy, tpTicks, tick, true),
-        bracketPrice(entry, buy, slTicks, tick, false), tick);
-    if (!paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
+    if (symbol.isEmpty() || qty < 1)
         return;
-    lastLadderMultiTargetMode = std::clamp(multiTargetMode, 0, 2);
-    SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
-                                       QStringLiteral("%1 %2").arg(buy ? "BUY" : "SELL").arg(qty), lastQuote(symbol));
+    if (refuseEntry(QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+        return;
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    const int mode = std::clamp(multiTargetMode, 0, 2);
+    // Ticks, not prices: the book arms the bracket from the fill and splits two targets itself.
+    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+            return engine.placeOrder(symbol, buy, qty, market ? 0.0 : price, market, tpTicks, slTicks, tick, mode);
+        }))
+        return;
+    const QString detail = market ? QStringLiteral("%1 %2 MKT").arg(sideWord(buy)).arg(qty)
+                                  : QStringLiteral("%1 %2 @ %3").arg(sideWord(buy)).arg(qty).arg(generalPrice(price));
+    SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol, detail, lastQuote(symbol));
 }
 
 void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
                                         int slTicks, double tick)
 {
-    const uint64_t restingId = ensurePaperEngine()->placeTicketOrder(
-        symbol, buy, qty, stopPrice, false, true, bracketPrice(stopPrice, buy, tpTicks, tick, true),
-        bracketPrice(stopPrice, buy, slTicks, tick, false), tick);
-    if (restingId != 0)
-        SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol,
-                                           QStringLiteral("%1 %2 STP").arg(buy ? "BUY" : "SELL").arg(qty),
-                                           lastQuote(symbol));
+    if (symbol.isEmpty() || qty < 1 || !(stopPrice > 0) || !(tick > 0))
+        return;
+    if (refuseEntry(QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+        return;
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+            return engine.placeTicketOrder(symbol, buy, qty, stopPrice, false, true,
+                                           bracketPrice(stopPrice, buy, tpTicks, tick, true),
+                                           bracketPrice(stopPrice, buy, slTicks, tick, false), tick);
+        }))
+        return;
+    SessionRecorder::instance().record(
+        QStringLiteral("order_submit"), symbol,
+        QStringLiteral("%1 %2 STP @ %3").arg(sideWord(buy)).arg(qty).arg(generalPrice(stopPrice)), lastQuote(symbol));
+}
+
+bool MainShellWindow::refuseLadderEntryWhileLive()
+{
+    if (!liveBrokerOnline())
+        return false;
+    const QString body = translate(QString::fromUtf8(kLiveLadderBody));
+    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kLadderToastTitle)), body);
+    showStatus(*this, body, kLiveRefusedMs);
+    return true;
 }
 
 void MainShellWindow::onLadderFlatten(const QString& symbol)

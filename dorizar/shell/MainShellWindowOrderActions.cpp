@@ -192,8 +192,39 @@ bool MainShellWindow::sendBrokerOrderFrame(const QByteArray& frame, const QStrin
     return fixSession->sendOrderFrame(frame, orderId.toUtf8());
 }
 
+std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, double current)
+{
+    if (askModifyPrice)
+        return askModifyPrice(orderId, current);
+    const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
+    bool ok = false;
+    const double chosen = QInputDialog::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,
+                                                  1'000'000'000.0, 2, &ok, Qt::WindowFlags(), 1.0);
+    return ok ? std::optional<double>(chosen) : std::nullopt;
+}
+
+// A paper row of the panel moves and cancels on the paper book, never at the broker.
+void MainShellWindow::modifyPaperRow(const QString& orderId, uint64_t paperId)
+{
+    const int at = ordersWindow && ordersWindow->model() ? ordersWindow->model()->rowForOrderId(orderId) : -1;
+    if (!paperEngine || at < 0) {
+        showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+        return;
+    }
+    const OrderRow& row = ordersWindow->model()->row(at);
+    const std::optional<double> price = askOrderPrice(orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
+    if (!price)
+        return;
+    if (!paperEngine->modifyOrder(paperId, *price))
+        showStatus(*this, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+}
+
 void MainShellWindow::onOrderModifyRequested(const QString& orderId)
 {
+    if (const uint64_t paperId = paperIdOfOrderRow(orderId)) {
+        modifyPaperRow(orderId, paperId);
+        return;
+    }
     const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
     if (!found) {
         if (hasOrdersTable(*this))
@@ -201,18 +232,7 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         return;
     }
     const OrderRow& row = found->row;
-    const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
-    std::optional<double> price;
-    if (askModifyPrice) {
-        price = askModifyPrice(orderId, row.limitPrice);
-    } else {
-        bool ok = false;
-        const double chosen = QInputDialog::getDouble(this, translate(QStringLiteral("Modify Order")), label,
-                                                      row.limitPrice, 0.0, 1'000'000'000.0, 2, &ok,
-                                                      Qt::WindowFlags(), 1.0);
-        if (ok)
-            price = chosen;
-    }
+    const std::optional<double> price = askOrderPrice(orderId, row.limitPrice);
     if (!price)
         return;
 
@@ -251,6 +271,12 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
 
 bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
 {
+    if (const uint64_t paperId = paperIdOfOrderRow(orderId)) {
+        if (paperEngine && paperEngine->cancelOrder(paperId))
+            return true;
+        showStatus(*this, tr8(kCancelNotFound).arg(orderId), kNoticeMs);
+        return false;
+    }
     const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
     if (!found) {
         if (hasOrdersTable(*this))
@@ -393,7 +419,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
     const bool isBuy = *sideIsBuy;
     const QString sideWord = translate(side.toUpper());
     if (!isExit) {
-        if (refuseIfRiskLocked(QStringLiteral("Market order")) || refuseIfOverRiskCaps(symbol, isBuy, qty))
+        if (refuseEntry(QStringLiteral("Market order"), symbol, isBuy, qty))
             return false;
         if (liveBrokerOnline()) {
             showStatus(*this, tr8(kMarketLiveRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
@@ -416,7 +442,10 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         return true;
     }
     SoundEngine::instance().play(SoundEvent::order_submit);
-    ensurePaperEngine()->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+            return engine.placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
+        }))
+        return false;
     showStatus(*this, tr8(kMarketSubmitted).arg(sideWord, QString::number(qty), symbol), kMarketSubmittedMs);
     return true;
 }
@@ -457,9 +486,11 @@ int MainShellWindow::cancelRiskIncreasingOrders()
         seen.insert(row.orderId);
     if (hasOrdersTable(*this)) {
         const OrdersModel* model = ordersWindow->model();
+        // The panel's paper rows are the paper book's; the lockout handles that book itself.
         for (int i = 0; i < model->rowCount(); ++i) {
-            if (!seen.contains(model->row(i).orderId))
-                rows.append(model->row(i));
+            const OrderRow& row = model->row(i);
+            if (!seen.contains(row.orderId) && paperIdOfOrderRow(row.orderId) == 0)
+                rows.append(row);
         }
     }
     // Collected first: the cancels' own updates must not disturb the walk.

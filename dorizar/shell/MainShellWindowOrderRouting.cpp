@@ -274,8 +274,13 @@ OrderRegistry& MainShellWindow::orderRegistry()
 
 void MainShellWindow::mirrorOrdersPanel(OrdersWindow* window)
 {
-    if (window && window->model())
-        connectRegistryMirror(orderRegistry(), *window->model());
+    if (!window || !window->model())
+        return;
+    connectRegistryMirror(orderRegistry(), *window->model());
+    // The paper book's working orders show beside the broker rows, and come back after the
+    // panel reloads its rows from the orders snapshot.
+    mirrorPaperOrdersPanel();
+    connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::mirrorPaperOrdersPanel);
 }
 
 qint64 MainShellWindow::takeClOrdNumber()
@@ -315,8 +320,6 @@ qint64 MainShellWindow::takeClOrdNumber()
 bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
                                          double stopPrice, const QString& orderType, double tpPrice, double slPrice)
 {
-    if (refuseIfRiskLocked(QStringLiteral("Order ticket")))
-        return !liveBrokerOnline();
     const std::optional<uint8_t> code = sideCode(side);
     if (!code) {
         logFormat(LogLevel::Warn, "Order ticket REFUSED (unknown side {}): {} {}", side.toStdString(), qty,
@@ -326,7 +329,7 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
         return !liveBrokerOnline();
     }
     const bool isBuy = *code == 0;
-    if (refuseIfOverRiskCaps(symbol, isBuy, qty))
+    if (refuseEntry(QStringLiteral("Order ticket"), symbol, isBuy, qty))
         return !liveBrokerOnline();
     const double price = limitPrice > 0 ? limitPrice : stopPrice;
     // A ticket never reaches the paper book while a live route is attached.
@@ -337,14 +340,24 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     const bool stopEntry = !market && !(limitPrice > 0) && stopPrice > 0;
     // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
     const double tickSize = paperTickSize(symbol);
+    // A refused ticket never turns into another order; the trader is told why.
+    placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+        return engine.placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice,
+                                       tickSize);
+    });
+    return true;
+}
+
+bool MainShellWindow::placePaperEntry(const QString& symbol, const std::function<uint64_t(PaperZorevavEngine&)>& place)
+{
     PaperZorevavEngine* engine = ensurePaperEngine();
     const int heldBefore = engine->positionFor(symbol).qty;
-    const uint64_t restingId = engine->placeTicketOrder(
-        symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice, tickSize);
-    // A refused ticket never turns into another order; the trader is told why.
-    if (!paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
-        showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
-    return true;
+    const uint64_t restingId = place(*engine);
+    if (paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
+        return true;
+    logFormat(LogLevel::Warn, "Paper order REFUSED by the book: {}", symbol.toStdString());
+    showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
+    return false;
 }
 
 bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice,
@@ -362,10 +375,9 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
         return true;
     }
     // Both receivers guard every ticket, so a refusal is told once per receiver.
-    if (refuseIfRiskLocked(QStringLiteral("Broker order")))
-        return true;
     const std::optional<uint8_t> sideValue = sideCode(side);
-    if (sideValue && refuseIfOverRiskCaps(symbol, *sideValue == 0, qty))
+    const QString subject = QStringLiteral("Broker order");
+    if (sideValue ? refuseEntry(subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
     // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
     if (!route.live)

@@ -10,7 +10,11 @@
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
 #include "ui/Translate.h"
+#include "zorevav/OrdersModel.h"
+#include "zorevav/OrdersWindow.h"
 
+#include <QDateTime>
+#include <QSet>
 #include <QSettings>
 
 namespace veltrane {
@@ -21,6 +25,23 @@ constexpr int kHedgingMessageMs = 6000;
 constexpr char kHedgingOn[] = "Hedging ON — every entry stands alone with its own bracket (account-wide)";
 constexpr char kHedgingOff[] =
     "Hedging OFF — fills net against the position; protective orders shrink and cancel with it (account-wide)";
+
+OrderRow paperOrderRow(const PaperOrder& order)
+{
+    OrderRow row;
+    row.orderId = paperOrderRowId(order.id);
+    row.symbol = order.symbol;
+    row.side = order.buy ? 0 : 1;
+    row.status = OrdersModel::Working;
+    const bool stop = order.kind == QLatin1String("STP");
+    const bool market = order.kind == QLatin1String("MKT");
+    row.orderType = market ? 0 : stop ? 2 : 1;
+    row.quantity = order.qty;
+    row.limitPrice = market || stop ? 0.0 : order.price;
+    row.stopPrice = stop ? order.price : 0.0;
+    row.placedMs = QDateTime::currentMSecsSinceEpoch();
+    return row;
+}
 
 } // namespace
 
@@ -43,6 +64,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     connect(engine, &PaperZorevavEngine::bracketArmed, this, [](const QString& symbol, double stopPx, double targetPx) {
         TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
     });
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::syncOrdersPanelPaperRows);
     // The main chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
         if (!matchesChartSymbol(symbol))
@@ -70,6 +92,42 @@ void MainShellWindow::setPaperHedging()
     if (optionsPaperEngine)
         optionsPaperEngine->setHedgingAllowed(allowed);
     showStatus(*this, translate(QString::fromUtf8(allowed ? kHedgingOn : kHedgingOff)), kHedgingMessageMs);
+}
+
+void MainShellWindow::syncOrdersPanelPaperRows(const QString& symbol)
+{
+    OrdersModel* model = ordersWindow ? ordersWindow->model() : nullptr;
+    if (!model || !paperEngine)
+        return;
+    const QString key = symbol.toUpper();
+    const QList<PaperOrder> orders = paperEngine->ordersFor(key);
+    QSet<QString> working;
+    for (const PaperOrder& order : orders)
+        working.insert(paperOrderRowId(order.id));
+    // The book keeps no history: an order that left it, filled or cancelled, leaves the panel.
+    QStringList gone;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const OrderRow& row = model->row(i);
+        if (row.symbol == key && paperIdOfOrderRow(row.orderId) != 0 && !working.contains(row.orderId))
+            gone.append(row.orderId);
+    }
+    for (const QString& id : std::as_const(gone))
+        model->updateOrder(id, OrdersModel::Cancelled, -1.0, 0.0);
+    for (const PaperOrder& order : orders) {
+        const OrderRow row = paperOrderRow(order);
+        if (model->rowForOrderId(row.orderId) < 0)
+            model->appendOrder(row);
+        else
+            model->applyExecution(row.orderId, row.quantity, row.limitPrice, row.stopPrice);
+    }
+}
+
+void MainShellWindow::mirrorPaperOrdersPanel()
+{
+    if (!paperEngine)
+        return;
+    for (const QString& symbol : paperEngine->activeSymbols())
+        syncOrdersPanelPaperRows(symbol);
 }
 
 } // namespace veltrane

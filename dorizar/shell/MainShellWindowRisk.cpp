@@ -56,6 +56,7 @@ constexpr auto kBadgeText = "LOSS LIMIT · LOCKED";
 constexpr auto kBadgeStyle =
     "QPushButton { color:%1; background:%2; border:none; border-radius:0; padding:1px 8px; }";
 constexpr auto kRiskSettingsTab = "Risk";
+constexpr int kRefusalStatusMs = 6000;
 
 // An unreadable or non-finite stored limit falls back to the default, as a missing one does.
 double storedDailyLossLimit()
@@ -76,6 +77,14 @@ int storedCap(const char* key)
 void warnToast(const char* title, const QString& body)
 {
     ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), body);
+}
+
+// A refused entry: the toast may be missed while the trader watches a ladder, so the
+// status line says it too.
+void refuseEntryWithNotice(QMainWindow& window, const char* title, const QString& body)
+{
+    warnToast(title, body);
+    showStatus(window, body, kRefusalStatusMs);
 }
 
 QPushButton* makeLockoutBadge(QStatusBar* bar)
@@ -131,7 +140,7 @@ bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
 {
     if (!riskLocked)
         return false;
-    warnToast(kRiskLockedTitle, QString::fromUtf8(kRiskLockedBody).arg(subject));
+    refuseEntryWithNotice(*this, kRiskLockedTitle, QString::fromUtf8(kRiskLockedBody).arg(subject));
     return true;
 }
 
@@ -141,7 +150,7 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
         return false;
     const int maxOrder = storedCap(kMaxOrderQtyKey);
     if (maxOrder > 0 && maxOrder < qty) {
-        warnToast(kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(qty).arg(maxOrder));
+        refuseEntryWithNotice(*this, kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(qty).arg(maxOrder));
         return true;
     }
     const int maxPos = storedCap(kMaxPositionQtyKey);
@@ -152,8 +161,14 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     const qint64 after = std::llabs(isBuy ? pos + qty : pos - qty);
     if (after <= std::llabs(pos) || after <= maxPos)
         return false;
-    warnToast(kRiskCapTitle, QString::fromUtf8(kMaxPositionBody).arg(after).arg(symbol).arg(maxPos));
+    refuseEntryWithNotice(*this, kRiskCapTitle,
+                          QString::fromUtf8(kMaxPositionBody).arg(after).arg(symbol).arg(maxPos));
     return true;
+}
+
+bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty)
+{
+    return refuseIfRiskLocked(subject) || refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)

@@ -32,6 +32,24 @@ bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter)
     return restingId != 0 || positionAfter != positionBefore;
 }
 
+namespace {
+constexpr char kPaperRowPrefix[] = "PAPER-";
+}
+
+QString paperOrderRowId(uint64_t paperId)
+{
+    return QLatin1String(kPaperRowPrefix) + QString::number(paperId);
+}
+
+uint64_t paperIdOfOrderRow(const QString& rowId)
+{
+    if (!rowId.startsWith(QLatin1String(kPaperRowPrefix)))
+        return 0;
+    bool ok = false;
+    const uint64_t id = rowId.mid(qsizetype(sizeof(kPaperRowPrefix) - 1)).toULongLong(&ok);
+    return ok ? id : 0;
+}
+
 QString dockTitleWithSymbol(const QString& title, const QString& symbol)
 {
     const QString trimmed = symbol.trimmed();

@@ -42,6 +42,10 @@ void retintWidgetTree(QWidget* root);
 // (id 0), which always moves the symbol's position. A refused order does neither.
 bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter);
 
+// The orders panel's key of a paper order ("PAPER-17"), and back: 0 for a broker row's key.
+QString paperOrderRowId(uint64_t paperId);
+uint64_t paperIdOfOrderRow(const QString& rowId);
+
 // A transient message on the window's status line.
 void showStatus(QMainWindow& window, const QString& text, int ms);
 

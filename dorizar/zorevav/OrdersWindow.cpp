@@ -71,6 +71,9 @@ OrdersWindow::OrdersWindow(QWidget* parent) : QWidget(parent), model_(new Orders
     layout->addWidget(countsLabel_);
 
     connect(&SnapshotStore::instance(), &SnapshotStore::ordersIngested, this, &OrdersWindow::onOrdersIngested);
+    // The shell adds and ends rows one by one too (broker submissions, paper orders).
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &OrdersWindow::refreshEmptyState);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &OrdersWindow::refreshEmptyState);
     onOrdersIngested();
 }
 

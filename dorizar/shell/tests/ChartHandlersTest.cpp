@@ -149,13 +149,20 @@ TEST_P(ChartOrderTest, GoesOutThroughTheArmedLadderAtItsTickWithItsSizeAndBracke
     EXPECT_EQ(order.qty, 3);
     EXPECT_TRUE(order.buy);
     EXPECT_EQ(order.kind, c.stop ? QStringLiteral("STP") : QStringLiteral("LMT"));
-    EXPECT_EQ(shell->lastLadderMultiTargetMode, c.stop ? 0 : 2) << "a limit takes the ladder's multi-target mode";
     EXPECT_TRUE(toasts.isEmpty());
 
     // The ladder's bracket, on the ladder's tick, arms when the entry fills.
     const QList<PaperOrder> protection = testing_support::protectionAfterFill(*shell->paperEngine, ladder->symbol());
     EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), c.expectedPrice + 25 * c.expectedTick);
     EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), c.expectedPrice - 15 * c.expectedTick);
+    // A limit takes the ladder's two-target mode (2 then 1 of 3, the second twice as far);
+    // the stop route carries one target.
+    QList<int> targetQtys;
+    for (const PaperOrder& leg : protection) {
+        if (leg.kind == QStringLiteral("LMT"))
+            targetQtys << leg.qty;
+    }
+    EXPECT_EQ(targetQtys, c.stop ? QList<int>{3} : (QList<int>{2, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,11 +31,9 @@ protected:
         SkippedStartupShellFixture::TearDown();
     }
 
-    // Forgets what earlier requests left behind; the mode starts outside 0..2 so that
-    // "not heard" and "heard as 0" differ.
+    // Forgets what earlier requests left behind.
     void forgetHeard()
     {
-        shell->lastLadderMultiTargetMode = -1;
         shell->ladderFlattenRequests.clear();
         shell->ladderOrderMoves.clear();
         shell->paperHedgingToggleRequests = 0;
@@ -48,6 +46,17 @@ protected:
     }
 
     QList<PaperOrder> esOrders() const { return shell->paperEngine->ordersFor(QStringLiteral("ES")); }
+
+    // The quantities of the protection targets now resting on ES, in book order.
+    QList<int> esTargetQtys() const
+    {
+        QList<int> qtys;
+        for (const PaperOrder& order : esOrders()) {
+            if (order.child && order.kind == QStringLiteral("LMT"))
+                qtys << order.qty;
+        }
+        return qtys;
+    }
 
     const SessionRecorder::Event* onlyEvent() const
     {
@@ -72,7 +81,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
         std::function<void()> expectHeard;
     };
     const std::vector<Case> cases = {
-        {"OrderClickIsALimitWithTheLaddersBracketAndMode",
+        {"OrderClickIsALimitWhoseTwoTargetBracketSendsBothTargets",
          [&] { emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1); },
          [&] {
              ASSERT_EQ(esOrders().size(), 1);
@@ -81,25 +90,32 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              EXPECT_EQ(order.qty, 2);
              EXPECT_DOUBLE_EQ(order.price, 5000.0);
              EXPECT_EQ(order.kind, QStringLiteral("LMT"));
-             EXPECT_EQ(shell->lastLadderMultiTargetMode, 1);
              const QList<PaperOrder> protection = testing_support::protectionAfterFill(*engine, QStringLiteral("ES"));
-             EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), 5002.0);
              EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), 4999.0);
+             QList<double> targets;
+             for (const PaperOrder& leg : protection) {
+                 if (leg.kind == QStringLiteral("LMT"))
+                     targets << leg.price;
+             }
+             EXPECT_EQ(targets, (QList<double>{5002.0, 5004.0})) << "the second target sits twice as far";
+             EXPECT_EQ(esTargetQtys(), (QList<int>{1, 1}));
          }},
-        {"MarketOrderGoesOutAtMarketWithAModeAboveTwoClamped",
+        {"MarketOrderGoesOutAtMarketAndAModeAboveTwoStillSplits",
          [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), false, 3, 8, 4, 0.25, 5); },
          [&] {
              ASSERT_EQ(esOrders().size(), 1);
              EXPECT_FALSE(esOrders().first().buy);
              EXPECT_EQ(esOrders().first().qty, 3);
              EXPECT_DOUBLE_EQ(esOrders().first().price, 0.0);
-             EXPECT_EQ(shell->lastLadderMultiTargetMode, 2);
+             engine->onLiveTrade(QStringLiteral("ES"), 5000.0);
+             EXPECT_EQ(esTargetQtys(), (QList<int>{2, 1})) << "the first target takes the larger half";
          }},
         {"NegativeModeBecomesASingleTarget",
-         [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), true, 1, 0, 0, 0.25, -1); },
+         [&] { emit ladder->marketOrderRequested(QStringLiteral("ES"), true, 2, 8, 4, 0.25, -1); },
          [&] {
              EXPECT_EQ(esOrders().size(), 1);
-             EXPECT_EQ(shell->lastLadderMultiTargetMode, 0);
+             engine->onLiveTrade(QStringLiteral("ES"), 5000.0);
+             EXPECT_EQ(esTargetQtys(), QList<int>{2});
          }},
         {"StopOrderGoesThroughTheStopRoute",
          [&] { emit ladder->stopOrderRequested(QStringLiteral("ES"), true, 1, 5010.0, 8, 4, 0.25); },
@@ -108,7 +124,6 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              const PaperOrder order = esOrders().first();
              EXPECT_EQ(order.kind, QStringLiteral("STP"));
              EXPECT_DOUBLE_EQ(order.price, 5010.0);
-             EXPECT_EQ(shell->lastLadderMultiTargetMode, -1) << "the stop route carries no mode";
              const QList<PaperOrder> protection = testing_support::protectionAfterFill(*engine, QStringLiteral("ES"));
              EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "LMT"), 5012.0);
              EXPECT_DOUBLE_EQ(testing_support::protectionPrice(protection, "STP"), 5009.0);

@@ -168,8 +168,9 @@ TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
         EXPECT_EQ(shell->takeClOrdNumber(), 0);
         EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
         EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_EQ(counterFile(), QByteArray("not a number\n")) << "the damaged file is left for the user";
+        }
     }
 }
 

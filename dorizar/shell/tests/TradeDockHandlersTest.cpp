@@ -17,6 +17,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellHelpers.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
 #include "zorevav/PositionsWindow.h"
@@ -291,17 +292,22 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         freshShell();
         shell->onAddOrdersPanel();
         PaperZorevavEngine* paper = shell->ensurePaperEngine();
-        ASSERT_NE(paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25), 0u);
+        const uint64_t paperId =
+            paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25);
+        ASSERT_NE(paperId, 0u);
         shell->ordersWindow->model()->appendOrder(workingOrder("1"));
 
         emit shell->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
 
         EXPECT_EQ(paper->ordersFor(QStringLiteral("ES")).isEmpty(), c.cancelled);
-        // A cancelled order leaves the table; any other stays working.
+        // A cancelled order leaves the table; any other stays working. The paper order shows
+        // as a row of its own beside the broker row.
         OrdersModel* model = shell->ordersWindow->model();
-        ASSERT_EQ(model->rowCount(), c.cancelled ? 0 : 1);
-        if (!c.cancelled)
-            EXPECT_EQ(model->row(0).status, OrdersModel::Working);
+        ASSERT_EQ(model->rowCount(), c.cancelled ? 0 : 2);
+        EXPECT_GE(model->rowForOrderId(paperOrderRowId(paperId)), 0);
+        const int brokerRow = model->rowForOrderId(QStringLiteral("1"));
+        ASSERT_GE(brokerRow, 0);
+        EXPECT_EQ(model->row(brokerRow).status, OrdersModel::Working);
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.status));
     }
 }
