@@ -88,17 +88,21 @@ QByteArray panelOpener(const QString& panel)
     return QByteArrayLiteral("onAdd") + panel.toLatin1() + QByteArrayLiteral("Panel");
 }
 
-// The dock the panel's slot filled; null while it has made none.
+// The dock the panel's slot filled; null while it has made none. The core docks
+// (watchlist, positions, order entry...) keep their dock under the name's own key.
 ads::CDockWidget* panelDock(const MainShellWindow& shell, const QString& panel)
 {
-    const QString dockKey = dockKeysByOpener().value(panelOpener(panel));
-    return dockKey.isEmpty() ? nullptr : shell.singletonDocks.value(dockKey).data();
+    QString dockKey = dockKeysByOpener().value(panelOpener(panel));
+    if (dockKey.isEmpty() && !panel.isEmpty())
+        dockKey = panel.front().toLower() + panel.mid(1);
+    return shell.singletonDocks.value(dockKey).data();
 }
 
 bool anyDockOpen(const ads::CDockManager& manager)
 {
     const auto docks = manager.dockWidgetsMap();
-    return std::any_of(docks.cbegin(), docks.cend(), [](const ads::CDockWidget* dock) { return dock && !dock->isClosed(); });
+    return std::any_of(docks.cbegin(), docks.cend(),
+                       [](const ads::CDockWidget* dock) { return dock && !dock->isClosed(); });
 }
 
 // The steps a preset is written in; every step skips a null dock. A dock the preset asked
@@ -733,10 +737,10 @@ void MainShellWindow::applyPreset(const QString& id)
         logFormat(LogLevel::Warn, "preset: '{}' laid out nothing (could not open: {})", id.toStdString(),
                   missing.toStdString());
         syncPresetMenuChecks();
-        const QString message = missing.isEmpty()
-                                    ? translate(QStringLiteral("Workspace \"%1\" laid out nothing")).arg(title)
-                                    : translate(QStringLiteral("Workspace \"%1\" laid out nothing — could not open: %2"))
-                                          .arg(title, missing);
+        const QString message =
+            missing.isEmpty()
+                ? translate(QStringLiteral("Workspace \"%1\" laid out nothing")).arg(title)
+                : translate(QStringLiteral("Workspace \"%1\" laid out nothing — could not open: %2")).arg(title, missing);
         statusBar()->showMessage(message, kProblemMessageMs);
         return;
     }

@@ -24,7 +24,8 @@ constexpr std::array kLayoutRows{
               "DomV2, ChartCanvasV3, CorrelatedMarkets, CentralBank"},
     LayoutRow{"command-center",
               "DomV2 centre; ChartCanvasV3 left; TimeSales below ChartCanvasV3; SectorTreemap right; "
-              "Watchlist below SectorTreemap; BreadthScanner below Watchlist; WorldMap bottom; NewsFeed tab of WorldMap",
+              "Watchlist below SectorTreemap; BreadthScanner below Watchlist; WorldMap bottom; "
+              "NewsFeed tab of WorldMap",
               "DomV2, SectorTreemap"},
     LayoutRow{"wall-of-data",
               "DomV2 centre; ChartCanvasV3 left; TimeSales below ChartCanvasV3; Watchlist below TimeSales; "

@@ -11,6 +11,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QLabel>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -20,8 +22,41 @@
 namespace veltrane {
 namespace {
 
+// The two desks whose left-hand boards name ids the panel catalog does not hold.
+const std::map<QString, QString> kUnmadePanels{
+    {QStringLiteral("ag-duza"), QStringLiteral("agSheet")},
+    {QStringLiteral("consumer-duza"), QStringLiteral("consumerSheet")},
+};
+
 class PresetDesksTest : public testing_support::SkippedStartupShellFixture {
 protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        registerCatalogBoards();
+    }
+
+    // The catalog as the desks expect it: a board for every id they name but the two
+    // the catalog does not hold.
+    void registerCatalogBoards()
+    {
+        QSet<QString> ids;
+        for (const PresetLayout& layout : builtInPresetLayouts()) {
+            for (const PresetLayoutStep& step : layout.steps) {
+                if (step.catalog)
+                    ids.insert(step.dock);
+                if (step.anchorCatalog)
+                    ids.insert(step.anchor);
+            }
+        }
+        for (const auto& [preset, id] : kUnmadePanels)
+            ids.remove(id);
+        for (const QString& id : std::as_const(ids))
+            shell->registerPanel(id, id, id, QString(), [](EngineHandle*, ads::CDockWidget* dock) {
+                return new QLabel(QStringLiteral("board"), dock);
+            });
+    }
+
     // A panel name ("DomV2") or a quoted catalog id ("'ratesBoard'") to the dock it made.
     ads::CDockWidget* dock(const QString& name)
     {
@@ -44,6 +79,20 @@ protected:
     }
 
     QString statusText() { return shell->statusBar()->currentMessage(); }
+
+    // The desk laid out in a shown window, once the docking library has settled, then fitted.
+    bool appliedOnScreenAndFitted(const QString& preset)
+    {
+        shell->resize(1600, 1000);
+        shell->show();
+        if (!QTest::qWaitForWindowExposed(shell.get()))
+            return false;
+        shell->applyPreset(preset);
+        QCoreApplication::processEvents();
+        shell->fitPresetLayout(preset);
+        QCoreApplication::processEvents();
+        return true;
+    }
 };
 
 // The nearest splitter above both widgets and the index of the child on each one's way up.
@@ -112,12 +161,6 @@ TEST_F(PresetDesksTest, RowsReadIntoStepsAndBadStepsAreNamed)
     }
 }
 
-// The two desks whose left-hand boards name ids the panel catalog does not hold.
-const std::map<QString, QString> kUnmadePanels{
-    {QStringLiteral("ag-duza"), QStringLiteral("agSheet")},
-    {QStringLiteral("consumer-duza"), QStringLiteral("consumerSheet")},
-};
-
 TEST_F(PresetDesksTest, EveryPresetLaysOutDocksAndNamesWhatItCouldNotOpen)
 {
     for (const WorkspacePresetInfo& info : openingPresetCatalog()) {
@@ -127,26 +170,48 @@ TEST_F(PresetDesksTest, EveryPresetLaysOutDocksAndNamesWhatItCouldNotOpen)
         EXPECT_EQ(shell->currentPresetId, info.id);
         const QString applied = QStringLiteral("Applied \"%1\" workspace").arg(info.title);
         const auto unmade = kUnmadePanels.find(info.id);
-        if (unmade == kUnmadePanels.end())
-            EXPECT_EQ(statusText(), applied);
-        else
-            EXPECT_EQ(statusText(), applied + QStringLiteral(" — could not open: ") + unmade->second);
+        EXPECT_EQ(statusText(), unmade == kUnmadePanels.end()
+                                    ? applied
+                                    : applied + QStringLiteral(" — could not open: ") + unmade->second);
+        // Docks closed by an earlier desk come back open when this one places them.
+        const PresetLayout* layout = findBuiltInPresetLayout(info.id);
+        for (const PresetLayoutStep& step : layout ? layout->steps : QList<PresetLayoutStep>{}) {
+            const QString name = step.catalog ? QLatin1Char('\'') + step.dock + QLatin1Char('\'') : step.dock;
+            if (const ads::CDockWidget* placed = dock(name)) {
+                EXPECT_FALSE(placed->isClosed()) << name.toStdString();
+            }
+        }
     }
 }
 
-TEST_F(PresetDesksTest, PresetThatPlacesNothingIsNotReportedAsApplied)
+TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
 {
+    // The catalog of a shell that registered no boards.
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->applyPreset(QStringLiteral("minimal"));
-    ASSERT_EQ(shell->currentPresetId, QStringLiteral("minimal"));
-    // Without a catalog the single-board desk has nothing to show.
-    shell->panelCatalog.clear();
-
-    shell->applyPreset(QStringLiteral("rates-board"));
-
-    EXPECT_EQ(openDockCount(), 0);
-    EXPECT_EQ(statusText(), QStringLiteral("Workspace \"Rates & Curve\" laid out nothing — could not open: ratesBoard"));
-    EXPECT_EQ(shell->currentPresetId, QStringLiteral("minimal"));
+    struct Case {
+        const char* preset;
+        QString status;
+        int open;
+        const char* current;  // the preset in force afterwards
+    };
+    const Case cases[] = {
+        {"rates-board", QStringLiteral("Workspace \"Rates & Curve\" laid out nothing — could not open: ratesBoard"), 0,
+         "minimal"},
+        {"labor-duza",
+         QStringLiteral("Applied \"Labor Duza\" workspace — could not open: laborTable, inflationTable, jolts"), 1,
+         "labor-duza"},
+        {"opening", QStringLiteral("Applied \"Opening\" workspace"), 8, "opening"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        shell->applyPreset(QLatin1String(c.preset));
+        EXPECT_EQ(statusText(), c.status);
+        EXPECT_EQ(openDockCount(), c.open);
+        EXPECT_EQ(shell->currentPresetId, QLatin1String(c.current));
+    }
     EXPECT_TRUE(logged("preset: 'rates-board' laid out nothing (could not open: ratesBoard)"));
+    EXPECT_TRUE(logged("preset: 'labor-duza' could not open: laborTable, inflationTable, jolts"));
 }
 
 enum class Relation { Tab, Below, RightOf, Current, NotCurrent };
@@ -320,13 +385,7 @@ TEST_F(PresetDesksTest, SingleScreenDesksDrawGammaAndVolumeProfileOnTheMainChart
 
 TEST_F(PresetDesksTest, FitGivesTheHeroItsShareOfWidthAndTheSecondDockItsHeight)
 {
-    shell->resize(1600, 1000);
-    shell->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
-    shell->applyPreset(QStringLiteral("one-screen"));
-    QCoreApplication::processEvents();
-    shell->fitPresetLayout(QStringLiteral("one-screen"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(appliedOnScreenAndFitted(QStringLiteral("one-screen")));
 
     ads::CDockWidget* chart = dock(QStringLiteral("ChartCanvasV3"));
     ads::CDockWidget* ladder = dock(QStringLiteral("DomV2"));
@@ -345,16 +404,12 @@ TEST_F(PresetDesksTest, FitGivesTheHeroItsShareOfWidthAndTheSecondDockItsHeight)
 
 TEST_F(PresetDesksTest, FitWithoutAHeroRowBalancesTheColumns)
 {
-    shell->resize(1600, 1000);
-    shell->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
-    shell->applyPreset(QStringLiteral("dom-only"));
-    QCoreApplication::processEvents();
-    shell->fitPresetLayout(QStringLiteral("dom-only"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(appliedOnScreenAndFitted(QStringLiteral("dom-only")));
 
-    const CommonSplit columns =
-        commonSplit(dock(QStringLiteral("TimeSales"))->dockAreaWidget(), dock(QStringLiteral("DomV2"))->dockAreaWidget());
+    ads::CDockWidget* ladder = dock(QStringLiteral("DomV2"));
+    ads::CDockWidget* tape = dock(QStringLiteral("TimeSales"));
+    ASSERT_TRUE(ladder && tape);
+    const CommonSplit columns = commonSplit(tape->dockAreaWidget(), ladder->dockAreaWidget());
     ASSERT_NE(columns.splitter, nullptr);
     const QList<int> widths = columns.splitter->sizes();
     ASSERT_EQ(widths.size(), 2);

@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "shell/PresetLayouts.h"
 
 #include "ShellTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -175,6 +177,13 @@ TEST_F(WorkspacePresetTest, PresetMenuCheckFollowsTheAppliedPreset)
 
 TEST_F(WorkspacePresetTest, StatusMessageUsesTheCatalogTitle)
 {
+    // The desk's boards, so that nothing is left out of the message.
+    for (const PresetLayoutStep& step : findBuiltInPresetLayout(QStringLiteral("cpi-day"))->steps) {
+        if (step.catalog && !shell->findCatalogEntry(step.dock))
+            shell->registerPanel(step.dock, step.dock, step.dock, QString(), [](EngineHandle*, ads::CDockWidget* dock) {
+                return new QLabel(QStringLiteral("board"), dock);
+            });
+    }
     shell->applyPreset(QStringLiteral("cpi-day"));
     EXPECT_EQ(statusText(), QStringLiteral("Applied \"CPI Day\" workspace"));
     EXPECT_EQ(shell->currentPresetId, QStringLiteral("cpi-day"));
