@@ -144,8 +144,10 @@ public:
 
     void at(ads::CDockWidget* dock, ads::DockWidgetArea area)
     {
-        if (dock)
-            manager_.addDockWidget(area, dock);
+        if (!dock)
+            return;
+        manager_.addDockWidget(area, dock);
+        reopen(dock);
     }
 
     // A new area below or to the right of the anchor's area; the whole workspace's side
@@ -156,6 +158,7 @@ public:
             return;
         ads::CDockAreaWidget* area = anchor ? anchor->dockAreaWidget() : nullptr;
         manager_.addDockWidget(side, dock, area);
+        reopen(dock);
     }
 
     void below(ads::CDockWidget* dock, ads::CDockWidget* anchor) { beside(dock, ads::BottomDockWidgetArea, anchor); }
@@ -169,6 +172,7 @@ public:
             manager_.addDockWidgetTabToArea(dock, area);
         else
             manager_.addDockWidget(ads::CenterDockWidgetArea, dock);
+        reopen(dock);
     }
 
     void current(std::initializer_list<ads::CDockWidget*> docks)
@@ -247,6 +251,14 @@ public:
     }
 
 private:
+    // A dock closed by the previous desk stays closed when it is only moved; a catalog
+    // panel has no slot that would show it again.
+    static void reopen(ads::CDockWidget* dock)
+    {
+        if (dock->isClosed())
+            dock->toggleView(true);
+    }
+
     ads::CDockWidget* noted(ads::CDockWidget* dock, const QString& name)
     {
         if (!dock && !missing_.contains(name))

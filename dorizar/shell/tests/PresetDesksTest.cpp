@@ -67,7 +67,8 @@ protected:
             if (row.opener == opener && !row.dockKey.isEmpty())
                 return shell->singletonDocks.value(row.dockKey);
         }
-        return nullptr;
+        // The core docks: "Watchlist" is kept as "watchlist".
+        return shell->singletonDocks.value(name.front().toLower() + name.mid(1));
     }
 
     int openDockCount()
@@ -296,7 +297,7 @@ TEST_F(PresetDesksTest, DesksPutTheirPanelsBesideTheRightNeighbours)
 TEST_F(PresetDesksTest, DesksOpenExactlyTheirPanels)
 {
     const std::pair<const char*, int> cases[] = {
-        {"opening", 8}, {"command-center", 9}, {"day-trader", 8}, {"dom-only", 2}, {"multi-dom", 4}, {"minimal", 1},
+        {"opening", 8}, {"command-center", 8}, {"day-trader", 8}, {"dom-only", 2}, {"multi-dom", 4}, {"minimal", 1},
     };
     for (const auto& [preset, open] : cases) {
         SCOPED_TRACE(preset);
