@@ -276,14 +276,16 @@ public:
     QHash<QString, QPointer<QAction>> presetActions;
     // The market board a board wall retargets; null while its dock is not made.
     QPointer<MarketBoardWindow> marketBoardWindow;
-    // Closes every dock and lays out the preset; an unknown id changes nothing.
+    // Closes every dock and lays out the preset (an unknown id gets the chart alone); the
+    // status line names what the preset could not open.
     Q_INVOKABLE void applyPreset(const QString& id);
     // Hides every dock the manager knows, floating ones included; none is deleted.
     void closeAllDocks();
     void syncPresetMenuChecks();
     // Stores the dock state under the preset, unless another preset came in between.
     void capturePresetThumbnail(const QString& id);
-    // The splitter fitting a preset hands over to; nothing is fitted yet.
+    // Hides the splitters with nothing open in them; the fit gives empty areas no room,
+    // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
     void fitPresetLayout(const QString& id);
 

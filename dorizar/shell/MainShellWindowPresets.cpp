@@ -1,12 +1,17 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
 #include "services/Logger.h"
 #include "shell/PanelKeys.h"
+#include "shell/PresetFit.h"
+#include "shell/PresetLayouts.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/Translate.h"
@@ -20,6 +25,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
@@ -34,7 +40,8 @@ constexpr int kFirstFitDelayMs = 60;
 constexpr int kSecondFitDelayMs = 320;
 constexpr int kThumbnailDelayMs = 700;
 constexpr int kAppliedMessageMs = 3000;
-constexpr int kUnknownPresetMessageMs = 5000;
+constexpr int kProblemMessageMs = 8000;
+constexpr char kChartKind[] = "chartV3";
 
 constexpr std::array kEquityFuturesRoots{"ES"sv, "NQ"sv, "YM"sv, "RTY"sv, "CL"sv, "GC"sv,
                                          "SI"sv, "ZB"sv, "ZN"sv, "6E"sv, "6J"sv, "HG"sv};
@@ -75,35 +82,72 @@ const QHash<QByteArray, QString>& dockKeysByOpener()
     return byOpener;
 }
 
-// The steps a preset is written in; every step skips a null dock.
+// The add-panel slot of a panel name: "DomV2" is opened by "onAddDomV2Panel".
+QByteArray panelOpener(const QString& panel)
+{
+    return QByteArrayLiteral("onAdd") + panel.toLatin1() + QByteArrayLiteral("Panel");
+}
+
+// The dock the panel's slot filled; null while it has made none. The core docks
+// (watchlist, positions, order entry...) keep their dock under the name's own key.
+ads::CDockWidget* panelDock(const MainShellWindow& shell, const QString& panel)
+{
+    QString dockKey = dockKeysByOpener().value(panelOpener(panel));
+    if (dockKey.isEmpty() && !panel.isEmpty())
+        dockKey = panel.front().toLower() + panel.mid(1);
+    return shell.singletonDocks.value(dockKey).data();
+}
+
+bool anyDockOpen(const ads::CDockManager& manager)
+{
+    const auto docks = manager.dockWidgetsMap();
+    return std::any_of(docks.cbegin(), docks.cend(),
+                       [](const ads::CDockWidget* dock) { return dock && !dock->isClosed(); });
+}
+
+// The steps a preset is written in; every step skips a null dock. A dock the preset asked
+// for but that could not be made is remembered, so the status line can name it.
 class PresetSteps {
 public:
     explicit PresetSteps(MainShellWindow& shell) : shell_(shell), manager_(*shell.dockManager) {}
 
     MainShellWindow& shell() { return shell_; }
+    const QStringList& missing() const { return missing_; }
 
     // Opens a singleton panel by name and hands back the dock its slot filled.
-    ads::CDockWidget* open(std::string_view panel)
+    ads::CDockWidget* open(const char* panel) { return open(QString::fromLatin1(panel)); }
+
+    ads::CDockWidget* open(const QString& panel)
     {
-        const QByteArray opener = QByteArrayLiteral("onAdd") + QByteArray(panel.data(), qsizetype(panel.size())) +
-                                  QByteArrayLiteral("Panel");
-        shell_.runPanelOpener(opener);
-        const QString dockKey = dockKeysByOpener().value(opener);
-        return dockKey.isEmpty() ? nullptr : shell_.singletonDocks.value(dockKey).data();
+        shell_.runPanelOpener(panelOpener(panel));
+        return noted(panelDock(shell_, panel), panel);
     }
 
-    void openAll(std::initializer_list<std::string_view> panels)
-    {
-        for (const std::string_view panel : panels)
-            open(panel);
-    }
+    // The dock of a catalog id, made on first use.
+    ads::CDockWidget* catalog(const QString& id) { return noted(shell_.ensureCatalogDock(id), id); }
 
     ads::CDockWidget* named(const QString& objectName) { return manager_.findDockWidget(objectName); }
 
+    // The dock of that name, else the one `make` creates under it.
+    template <typename Make>
+    ads::CDockWidget* namedOrMade(const QString& objectName, Make make)
+    {
+        if (ads::CDockWidget* dock = named(objectName))
+            return dock;
+        return noted(make(objectName), objectName);
+    }
+
+    ads::CDockWidget* scanner(const QString& scannerId)
+    {
+        return noted(shell_.scannerPresetDocks.value(scannerId).data(), scannerId);
+    }
+
     void at(ads::CDockWidget* dock, ads::DockWidgetArea area)
     {
-        if (dock)
-            manager_.addDockWidget(area, dock);
+        if (!dock)
+            return;
+        manager_.addDockWidget(area, dock);
+        reopen(dock);
     }
 
     // A new area below or to the right of the anchor's area; the whole workspace's side
@@ -114,6 +158,7 @@ public:
             return;
         ads::CDockAreaWidget* area = anchor ? anchor->dockAreaWidget() : nullptr;
         manager_.addDockWidget(side, dock, area);
+        reopen(dock);
     }
 
     void below(ads::CDockWidget* dock, ads::CDockWidget* anchor) { beside(dock, ads::BottomDockWidgetArea, anchor); }
@@ -127,6 +172,7 @@ public:
             manager_.addDockWidgetTabToArea(dock, area);
         else
             manager_.addDockWidget(ads::CenterDockWidgetArea, dock);
+        reopen(dock);
     }
 
     void current(std::initializer_list<ads::CDockWidget*> docks)
@@ -152,34 +198,97 @@ public:
             shell_.symbolBus->setSymbol(symbol);
     }
 
+    // A built-in row: its singleton panels opened in the order the row first names them,
+    // then the placements in order (a catalog dock fetched where first named), then the
+    // current tabs.
+    void run(const PresetLayout& layout)
+    {
+        QHash<QString, ads::CDockWidget*> panels;
+        for (const PresetLayoutStep& step : layout.steps) {
+            if (!step.catalog && !panels.contains(step.dock))
+                panels.insert(step.dock, open(step.dock));
+        }
+        QHash<QString, ads::CDockWidget*> catalogs;
+        const auto dockOf = [&](const QString& name, bool isCatalog) {
+            if (!isCatalog)
+                return panels.value(name);
+            if (!catalogs.contains(name))
+                catalogs.insert(name, catalog(name));
+            return catalogs.value(name);
+        };
+        using Kind = PresetLayoutStep::Kind;
+        for (const PresetLayoutStep& step : layout.steps) {
+            ads::CDockWidget* dock = dockOf(step.dock, step.catalog);
+            switch (step.kind) {
+            case Kind::Open:
+                break;
+            case Kind::Centre:
+                at(dock, ads::CenterDockWidgetArea);
+                break;
+            case Kind::Left:
+                at(dock, ads::LeftDockWidgetArea);
+                break;
+            case Kind::Right:
+                at(dock, ads::RightDockWidgetArea);
+                break;
+            case Kind::Bottom:
+                at(dock, ads::BottomDockWidgetArea);
+                break;
+            case Kind::Below:
+                below(dock, dockOf(step.anchor, step.anchorCatalog));
+                break;
+            case Kind::RightOf:
+                rightOf(dock, dockOf(step.anchor, step.anchorCatalog));
+                break;
+            case Kind::Tab:
+                tab(dock, dockOf(step.anchor, step.anchorCatalog));
+                break;
+            case Kind::Current:
+                current({dock});
+                break;
+            }
+        }
+    }
+
 private:
+    // A dock closed by the previous desk stays closed when it is only moved; a catalog
+    // panel has no slot that would show it again.
+    static void reopen(ads::CDockWidget* dock)
+    {
+        if (dock->isClosed())
+            dock->toggleView(true);
+    }
+
+    ads::CDockWidget* noted(ads::CDockWidget* dock, const QString& name)
+    {
+        if (!dock && !missing_.contains(name))
+            missing_ << name;
+        return dock;
+    }
+
     MainShellWindow& shell_;
     ads::CDockManager& manager_;
+    QStringList missing_;
 };
-
-// Layouts made only of open, placement and current steps come with the built-in table.
-void builtInLayout(PresetSteps&) {}
-
-ads::CDockWidget* scannerDock(PresetSteps& steps, const char* scannerId)
-{
-    return steps.named(QStringLiteral("scanner-") + QLatin1String(scannerId));
-}
 
 void pennyStocks(PresetSteps& s)
 {
+    for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets())
+        s.shell().openScannerPreset(preset.id, preset.title);
     ads::CDockWidget* halts = s.open("Halts");
     ads::CDockWidget* catalysts = s.open("CatalystFeed");
     ads::CDockWidget* corpActions = s.open("CorpActionsFeed");
-    ads::CDockWidget* gainers = scannerDock(s, "gainers");
-    ads::CDockWidget* mostActive = scannerDock(s, "most_active");
-    ads::CDockWidget* premarket = scannerDock(s, "premarket");
-    ads::CDockWidget* lowFloat = scannerDock(s, "lowfloat");
-    ads::CDockWidget* runners = scannerDock(s, "runners");
+    ads::CDockWidget* gainers = s.scanner(QStringLiteral("gainers"));
+    ads::CDockWidget* mostActive = s.scanner(QStringLiteral("most_active"));
+    ads::CDockWidget* premarket = s.scanner(QStringLiteral("premarket"));
+    ads::CDockWidget* losers = s.scanner(QStringLiteral("losers"));
+    ads::CDockWidget* lowFloat = s.scanner(QStringLiteral("lowfloat"));
+    ads::CDockWidget* runners = s.scanner(QStringLiteral("runners"));
     s.at(gainers, ads::LeftDockWidgetArea);
     s.below(mostActive, gainers);
     s.below(catalysts, mostActive);
     s.at(premarket, ads::CenterDockWidgetArea);
-    s.below(scannerDock(s, "losers"), premarket);
+    s.below(losers, premarket);
     s.at(lowFloat, ads::RightDockWidgetArea);
     s.below(runners, lowFloat);
     s.below(halts, runners);
@@ -286,6 +395,15 @@ void chinaDuza(PresetSteps& s) { marketBoardWall(s, QStringLiteral("cn-main"), f
 void europeDuza(PresetSteps& s) { marketBoardWall(s, QStringLiteral("eu-ams"), false); }
 void usTapeDuza(PresetSteps& s) { marketBoardWall(s, QStringLiteral("us-live"), true); }
 
+// The main chart with the gamma walls and the volume profile drawn over it.
+void showMainChartOverlays(MainShellWindow& shell)
+{
+    if (ChartCanvasV3* chart = shell.chartCanvas) {
+        chart->setGexEnabled(true);
+        chart->setVolumeProfileEnabled(true);
+    }
+}
+
 void preMarketPrep(PresetSteps& s)
 {
     ads::CDockWidget* chart = s.open("ChartCanvasV3");
@@ -297,6 +415,7 @@ void preMarketPrep(PresetSteps& s)
     ads::CDockWidget* news = s.open("NewsFeed");
     ads::CDockWidget* gex = s.open("GexProfile");
     s.at(chart, ads::CenterDockWidgetArea);
+    showMainChartOverlays(s.shell());
     s.at(dom, ads::LeftDockWidgetArea);
     s.below(footprint, dom);
     s.at(overview, ads::RightDockWidgetArea);
@@ -313,9 +432,59 @@ void oneScreen(PresetSteps& s)
     ads::CDockWidget* dom = s.open("DomV2");
     ads::CDockWidget* stats = s.open("SessionStats");
     s.at(chart, ads::CenterDockWidgetArea);
+    showMainChartOverlays(s.shell());
     s.rightOf(dom, chart);
     s.at(stats, ads::BottomDockWidgetArea);
     s.current({chart});
+}
+
+// The chart of an extra chart dock; null for a dock the registry does not hold as a chart.
+ChartCanvasV3* extraChartOf(const MainShellWindow& shell, const ads::CDockWidget* dock)
+{
+    if (!dock)
+        return nullptr;
+    for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
+        if (entry.dock == dock && entry.kind == QLatin1String(kChartKind))
+            return qobject_cast<ChartCanvasV3*>(entry.window.data());
+    }
+    return nullptr;
+}
+
+void setUpDeckChart(ChartCanvasV3* chart, bool volumeProfile, bool gex)
+{
+    if (!chart)
+        return;
+    chart->setTimeframe(QStringLiteral("1m"));
+    chart->setVolumeProfileEnabled(volumeProfile);
+    chart->setGexEnabled(gex);
+    chart->setHeatmapEnabled(true);
+}
+
+// Moves a profile window and its trade subscription to the symbol.
+template <typename Window>
+void retargetProfileWindow(MainShellWindow& shell, Window* window, QString& subscribed, const QString& symbol)
+{
+    if (!window)
+        return;
+    shell.retargetTradeSubscription(subscribed, symbol);
+    window->setSymbol(symbol);
+}
+
+ads::CDockWidget* extraChart(PresetSteps& s, const QString& objectName, const QString& symbol)
+{
+    return s.namedOrMade(objectName,
+                         [&](const QString& name) { return s.shell().openExtraChartDock(symbol, name); });
+}
+
+// The first deck chart: one minute, volume profile, gamma lines and heatmap on.
+void configureDeckChart(MainShellWindow& shell, const ads::CDockWidget* dock)
+{
+    setUpDeckChart(extraChartOf(shell, dock), true, true);
+}
+
+ads::CDockWidget* fleetExecChart(PresetSteps& s, const QString& symbol)
+{
+    return extraChart(s, QStringLiteral("chartV3-fleet-exec-%1").arg(symbol), symbol);
 }
 
 void flightDeck(PresetSteps& s)
@@ -325,8 +494,16 @@ void flightDeck(PresetSteps& s)
     ads::CDockWidget* tpo = s.open("TpoV2");
     ads::CDockWidget* overview = s.open("Overview");
     ads::CDockWidget* watchlist = s.open("Watchlist");
-    ads::CDockWidget* deckChart = s.named(QStringLiteral("chartV3-deck-ES"));
-    ads::CDockWidget* heatChart = s.named(QStringLiteral("chartV3-deck-HEAT"));
+    MainShellWindow& shell = s.shell();
+    QString symbol = shell.symbolBus ? shell.symbolBus->symbol() : QString();
+    if (symbol.isEmpty())
+        symbol = QStringLiteral("ES");
+    retargetProfileWindow(shell, shell.footprintV2Window.data(), shell.footprintTradeSymbol, symbol);
+    retargetProfileWindow(shell, shell.tpoV2Window.data(), shell.tpoTradeSymbol, symbol);
+    ads::CDockWidget* deckChart = extraChart(s, QStringLiteral("chartV3-deck-ES"), QStringLiteral("ES"));
+    configureDeckChart(shell, deckChart);
+    ads::CDockWidget* heatChart = extraChart(s, QStringLiteral("chartV3-deck-HEAT"), QStringLiteral("NQ"));
+    setUpDeckChart(extraChartOf(shell, heatChart), false, false);
     s.at(dom, ads::CenterDockWidgetArea);
     s.below(deckChart, dom);
     s.rightOf(tpo, deckChart);
@@ -334,6 +511,7 @@ void flightDeck(PresetSteps& s)
     s.at(footprint, ads::LeftDockWidgetArea);
     s.at(overview, ads::RightDockWidgetArea);
     s.below(watchlist, overview);
+    collapseEmptyAreas(shell.dockManager);
     for (ads::CDockWidget* dock : {deckChart, tpo, heatChart}) {
         if (!dock)
             continue;
@@ -349,10 +527,9 @@ void multiDom(PresetSteps& s)
     std::array<ads::CDockWidget*, kMultiDomSymbols.size()> docks{};
     for (std::size_t i = 0; i < kMultiDomSymbols.size(); ++i) {
         const QString symbol = text(kMultiDomSymbols[i]);
-        const QString name = QStringLiteral("domV2-wall-%1").arg(symbol);
-        docks[i] = s.named(name);
-        if (!docks[i])
-            docks[i] = s.shell().createExtraDomV2Dock(symbol, name, false);
+        docks[i] = s.namedOrMade(QStringLiteral("domV2-wall-%1").arg(symbol), [&](const QString& name) {
+            return s.shell().createExtraDomV2Dock(symbol, name, false);
+        });
     }
     s.at(docks[0], ads::CenterDockWidgetArea);
     s.rightOf(docks[1], docks[0]);
@@ -365,9 +542,11 @@ void multiDom(PresetSteps& s)
 void gexBoard(PresetSteps& s)
 {
     std::array<ads::CDockWidget*, kGexBoardCells.size()> docks{};
-    for (std::size_t i = 0; i < kGexBoardCells.size(); ++i)
-        docks[i] = s.named(QStringLiteral("gexProfile-board-%1-%2")
-                               .arg(text(kGexBoardCells[i].symbol), text(kGexBoardCells[i].tag)));
+    for (std::size_t i = 0; i < kGexBoardCells.size(); ++i) {
+        const QString symbol = text(kGexBoardCells[i].symbol);
+        docks[i] = s.namedOrMade(QStringLiteral("gexProfile-board-%1-%2").arg(symbol, text(kGexBoardCells[i].tag)),
+                                 [&](const QString& name) { return s.shell().openExtraGexDock(symbol, name); });
+    }
     s.at(docks[0], ads::CenterDockWidgetArea);
     s.rightOf(docks[1], docks[0]);
     s.below(docks[2], docks[0]);
@@ -378,8 +557,8 @@ void gexBoard(PresetSteps& s)
 
 void chartFleet(PresetSteps& s)
 {
-    ads::CDockWidget* esExec = s.named(QStringLiteral("chartV3-fleet-exec-ES"));
-    ads::CDockWidget* nqExec = s.named(QStringLiteral("chartV3-fleet-exec-NQ"));
+    ads::CDockWidget* esExec = fleetExecChart(s, QStringLiteral("ES"));
+    ads::CDockWidget* nqExec = fleetExecChart(s, QStringLiteral("NQ"));
     ads::CDockWidget* grid = s.open("ChartGrid");
     s.at(esExec, ads::LeftDockWidgetArea);
     s.below(nqExec, esExec);
@@ -395,6 +574,7 @@ void minimal(PresetSteps& s)
     s.current({chart});
 }
 
+// A row without a function of its own is laid out from its built-in steps.
 struct PresetRow {
     std::string_view id;
     void (*layout)(PresetSteps&);
@@ -402,47 +582,47 @@ struct PresetRow {
 
 // Match order; the first equal id wins.
 constexpr std::array kPresetTable{
-    PresetRow{"opening", builtInLayout},         PresetRow{"pennystocks", pennyStocks},
-    PresetRow{"shortsqueeze", builtInLayout},    PresetRow{"voldesk", builtInLayout},
-    PresetRow{"policydesk", builtInLayout},      PresetRow{"stock-scorecard", builtInLayout},
-    PresetRow{"stock-hunt", builtInLayout},      PresetRow{"company-blueprint", builtInLayout},
-    PresetRow{"financials-lab", builtInLayout},  PresetRow{"equity-research", equityResearch},
-    PresetRow{"systemic-risk", builtInLayout},   PresetRow{"command-center", builtInLayout},
+    PresetRow{"opening", nullptr},         PresetRow{"pennystocks", pennyStocks},
+    PresetRow{"shortsqueeze", nullptr},    PresetRow{"voldesk", nullptr},
+    PresetRow{"policydesk", nullptr},      PresetRow{"stock-scorecard", nullptr},
+    PresetRow{"stock-hunt", nullptr},      PresetRow{"company-blueprint", nullptr},
+    PresetRow{"financials-lab", nullptr},  PresetRow{"equity-research", equityResearch},
+    PresetRow{"systemic-risk", nullptr},   PresetRow{"command-center", nullptr},
     PresetRow{"pre-market-prep", preMarketPrep}, PresetRow{"flight-deck", flightDeck},
-    PresetRow{"wall-of-data", builtInLayout},    PresetRow{"market-pulse", builtInLayout},
+    PresetRow{"wall-of-data", nullptr},    PresetRow{"market-pulse", nullptr},
     PresetRow{"china-duza", chinaDuza},          PresetRow{"europe-duza", europeDuza},
     PresetRow{"us-tape-duza", usTapeDuza},       PresetRow{"crypto-duza", cryptoDuza},
-    PresetRow{"global-macro", builtInLayout},    PresetRow{"day-trader", builtInLayout},
-    PresetRow{"scalper", builtInLayout},         PresetRow{"order-flow", builtInLayout},
-    PresetRow{"veltrane", builtInLayout},        PresetRow{"market-brief", builtInLayout},
-    PresetRow{"footprint", builtInLayout},       PresetRow{"dom-only", builtInLayout},
+    PresetRow{"global-macro", nullptr},    PresetRow{"day-trader", nullptr},
+    PresetRow{"scalper", nullptr},         PresetRow{"order-flow", nullptr},
+    PresetRow{"veltrane", nullptr},        PresetRow{"market-brief", nullptr},
+    PresetRow{"footprint", nullptr},       PresetRow{"dom-only", nullptr},
     PresetRow{"multi-dom", multiDom},            PresetRow{"gex-board", gexBoard},
-    PresetRow{"chart-fleet", chartFleet},        PresetRow{"analysis", builtInLayout},
-    PresetRow{"swing", builtInLayout},           PresetRow{"options-duza", builtInLayout},
-    PresetRow{"options-analyst", builtInLayout}, PresetRow{"cpi-day", builtInLayout},
-    PresetRow{"fomc-day", builtInLayout},        PresetRow{"nfp-day", builtInLayout},
-    PresetRow{"opex-day", builtInLayout},        PresetRow{"macro-duza", builtInLayout},
-    PresetRow{"energy-duza", builtInLayout},     PresetRow{"research", builtInLayout},
-    PresetRow{"scanner", builtInLayout},         PresetRow{"portfolio", builtInLayout},
-    PresetRow{"rates-duza", builtInLayout},      PresetRow{"liquidity-duza", builtInLayout},
-    PresetRow{"econ-data", builtInLayout},       PresetRow{"credit-duza", builtInLayout},
-    PresetRow{"fx-duza", builtInLayout},         PresetRow{"smart-money", builtInLayout},
-    PresetRow{"earnings-duza", builtInLayout},   PresetRow{"morning-brief", builtInLayout},
-    PresetRow{"quant-duza", builtInLayout},      PresetRow{"risk-monitor", builtInLayout},
-    PresetRow{"geo-risk-duza", builtInLayout},   PresetRow{"trade-flows", builtInLayout},
-    PresetRow{"energy-geo", builtInLayout},      PresetRow{"fx-flows", builtInLayout},
-    PresetRow{"risk-regime-map", builtInLayout}, PresetRow{"labor-duza", builtInLayout},
-    PresetRow{"oil-duza", builtInLayout},        PresetRow{"fiscal-duza", builtInLayout},
-    PresetRow{"consumer-duza", builtInLayout},   PresetRow{"events-duza", builtInLayout},
-    PresetRow{"ag-duza", builtInLayout},         PresetRow{"euro-duza", builtInLayout},
-    PresetRow{"edgar-duza", builtInLayout},      PresetRow{"rates-board", builtInLayout},
-    PresetRow{"inflation-board", builtInLayout}, PresetRow{"credit-board", builtInLayout},
-    PresetRow{"em-duza", builtInLayout},         PresetRow{"power-duza", builtInLayout},
-    PresetRow{"euro-detail", builtInLayout},     PresetRow{"awards-duza", builtInLayout},
-    PresetRow{"sovereign-duza", builtInLayout},  PresetRow{"fx-rates-duza", builtInLayout},
-    PresetRow{"fiscal-balance-duza", builtInLayout}, PresetRow{"current-account-duza", builtInLayout},
-    PresetRow{"euro-compare-duza", builtInLayout},   PresetRow{"one-screen", oneScreen},
-    PresetRow{"review-duza", builtInLayout},     PresetRow{"minimal", minimal},
+    PresetRow{"chart-fleet", chartFleet},        PresetRow{"analysis", nullptr},
+    PresetRow{"swing", nullptr},           PresetRow{"options-duza", nullptr},
+    PresetRow{"options-analyst", nullptr}, PresetRow{"cpi-day", nullptr},
+    PresetRow{"fomc-day", nullptr},        PresetRow{"nfp-day", nullptr},
+    PresetRow{"opex-day", nullptr},        PresetRow{"macro-duza", nullptr},
+    PresetRow{"energy-duza", nullptr},     PresetRow{"research", nullptr},
+    PresetRow{"scanner", nullptr},         PresetRow{"portfolio", nullptr},
+    PresetRow{"rates-duza", nullptr},      PresetRow{"liquidity-duza", nullptr},
+    PresetRow{"econ-data", nullptr},       PresetRow{"credit-duza", nullptr},
+    PresetRow{"fx-duza", nullptr},         PresetRow{"smart-money", nullptr},
+    PresetRow{"earnings-duza", nullptr},   PresetRow{"morning-brief", nullptr},
+    PresetRow{"quant-duza", nullptr},      PresetRow{"risk-monitor", nullptr},
+    PresetRow{"geo-risk-duza", nullptr},   PresetRow{"trade-flows", nullptr},
+    PresetRow{"energy-geo", nullptr},      PresetRow{"fx-flows", nullptr},
+    PresetRow{"risk-regime-map", nullptr}, PresetRow{"labor-duza", nullptr},
+    PresetRow{"oil-duza", nullptr},        PresetRow{"fiscal-duza", nullptr},
+    PresetRow{"consumer-duza", nullptr},   PresetRow{"events-duza", nullptr},
+    PresetRow{"ag-duza", nullptr},         PresetRow{"euro-duza", nullptr},
+    PresetRow{"edgar-duza", nullptr},      PresetRow{"rates-board", nullptr},
+    PresetRow{"inflation-board", nullptr}, PresetRow{"credit-board", nullptr},
+    PresetRow{"em-duza", nullptr},         PresetRow{"power-duza", nullptr},
+    PresetRow{"euro-detail", nullptr},     PresetRow{"awards-duza", nullptr},
+    PresetRow{"sovereign-duza", nullptr},  PresetRow{"fx-rates-duza", nullptr},
+    PresetRow{"fiscal-balance-duza", nullptr}, PresetRow{"current-account-duza", nullptr},
+    PresetRow{"euro-compare-duza", nullptr},   PresetRow{"one-screen", oneScreen},
+    PresetRow{"review-duza", nullptr},     PresetRow{"minimal", minimal},
 };
 static_assert(kPresetTable.size() == 82);
 
@@ -464,6 +644,60 @@ QString presetTitle(const QString& id)
     return id;
 }
 
+// The share of the width a desk's hero column takes and, for some, the share of the
+// height of a second dock's row. An empty hero is the fleet's execution chart.
+struct PresetHeroShare {
+    std::string_view presetId;
+    std::string_view heroPanel;
+    double widthShare;
+    std::string_view secondPanel;
+    double heightShare;
+};
+
+constexpr char kFleetHeroDock[] = "chartV3-fleet-exec-ES";
+
+constexpr std::array kPresetHeroShares{
+    PresetHeroShare{"opening", "DomV2", 0.46, {}, 0},
+    PresetHeroShare{"command-center", "DomV2", 0.56, {}, 0},
+    PresetHeroShare{"pre-market-prep", "ChartCanvasV3", 0.46, "EconCalendar", 0.24},
+    PresetHeroShare{"one-screen", "ChartCanvasV3", 0.60, "SessionStats", 0.15},
+    PresetHeroShare{"flight-deck", "DomV2", 0.42, {}, 0},
+    PresetHeroShare{"day-trader", "DomV2", 0.54, {}, 0},
+    PresetHeroShare{"market-pulse", "ChartCanvasV3", 0.50, {}, 0},
+    PresetHeroShare{"crypto-duza", "ChartCanvasV3", 0.56, {}, 0},
+    PresetHeroShare{"research", "ChartCanvasV3", 0.50, {}, 0},
+    PresetHeroShare{"equity-research", "ChartCanvasV3", 0.50, {}, 0},
+    PresetHeroShare{"scanner", "ChartCanvasV3", 0.52, {}, 0},
+    PresetHeroShare{"swing", "ChartCanvasV3", 0.60, {}, 0},
+    PresetHeroShare{"scalper", "DomV2", 0.56, {}, 0},
+    PresetHeroShare{"options-duza", "ChartCanvasV3", 0.46, {}, 0},
+    PresetHeroShare{"global-macro", "WorldMap", 0.52, {}, 0},
+    PresetHeroShare{"macro-duza", "MacroDashboard", 0.46, {}, 0},
+    PresetHeroShare{"energy-duza", "GridLmp", 0.46, {}, 0},
+    PresetHeroShare{"ag-duza", "ChartCanvasV3", 0.40, {}, 0},
+    PresetHeroShare{"order-flow", "DomV2", 0.52, {}, 0},
+    PresetHeroShare{"veltrane", "DomV2", 0.50, {}, 0},
+    PresetHeroShare{"wall-of-data", "DomV2", 0.46, {}, 0},
+    PresetHeroShare{"rates-duza", "YieldCurve", 0.44, "TreasuryAuctions", 0.26},
+    PresetHeroShare{"liquidity-duza", "NetLiquidity", 0.46, "MoneySupply", 0.26},
+    PresetHeroShare{"econ-data", "GdpNowcast", 0.44, "ConfidenceHeatmap", 0.24},
+    PresetHeroShare{"credit-duza", "CreditSpreads", 0.46, "LoanDelinquency", 0.24},
+    PresetHeroShare{"fx-duza", "FxMatrix", 0.46, "IntlMacro", 0.26},
+    PresetHeroShare{"smart-money", "ChartCanvasV3", 0.50, "CotReport", 0.26},
+    PresetHeroShare{"earnings-duza", "ChartCanvasV3", 0.50, "EarningsCalendar", 0.26},
+    PresetHeroShare{"morning-brief", "DailyBriefing", 0.46, "NewsFeed", 0.26},
+    PresetHeroShare{"quant-duza", "StatArbScanner", 0.44, "PairSpread", 0.24},
+    PresetHeroShare{"risk-monitor", "VolTerm", 0.44, "FinancialStress", 0.24},
+    PresetHeroShare{"geo-risk-duza", "WorldMap", 0.54, "CurrencyStrength", 0.24},
+    PresetHeroShare{"trade-flows", "WorldMap", 0.54, "CotReport", 0.24},
+    PresetHeroShare{"energy-geo", "WorldMap", 0.52, "ProductSupplied", 0.24},
+    PresetHeroShare{"fx-flows", "WorldMap", 0.52, "FxSwapLines", 0.24},
+    PresetHeroShare{"risk-regime-map", "WorldMap", 0.54, "Recession", 0.24},
+    PresetHeroShare{"review-duza", "Journal", 0.50, {}, 0},
+    PresetHeroShare{"chart-fleet", {}, 0.40, {}, 0},
+};
+static_assert(kPresetHeroShares.size() == 38);
+
 // Puts a flag back on every way out of the apply.
 class FlagRestorer {
 public:
@@ -484,15 +718,6 @@ void MainShellWindow::applyPreset(const QString& id)
     // The cue answers the request itself, so an unknown id hears it too.
     if (workspaceReady)
         SoundEngine::instance().play(SoundEvent::preset_applied);
-    // Matched before anything closes: a stale or mistyped id must not empty the screen.
-    const PresetRow* preset = findPreset(id);
-    if (!preset) {
-        logFormat(LogLevel::Warn, "preset: unknown id '{}' — layout left unchanged", id.toStdString());
-        statusBar()->showMessage(translate(QStringLiteral("Unknown workspace preset \"%1\" — layout left unchanged"))
-                                     .arg(id),
-                                 kUnknownPresetMessageMs);
-        return;
-    }
     if (!dockManager)
         return;
     // Declared in this order so restoringWorkspace is put back first, on leaving.
@@ -500,7 +725,37 @@ void MainShellWindow::applyPreset(const QString& id)
     const FlagRestorer centreNewDocks(restoringWorkspace, !isVisible());
     closeAllDocks();
     PresetSteps steps(*this);
-    preset->layout(steps);
+
+    const PresetRow* preset = findPreset(id);
+    if (!preset) {
+        logFormat(LogLevel::Warn, "preset: unknown id '{}' — falling back to the chart", id.toStdString());
+        minimal(steps);
+        const QString message = steps.missing().isEmpty()
+                                    ? QStringLiteral("Unknown workspace preset \"%1\" — opened the chart instead")
+                                    : QStringLiteral("Unknown workspace preset \"%1\" — the chart could not be opened");
+        statusBar()->showMessage(translate(message).arg(id), kProblemMessageMs);
+        return;
+    }
+    if (preset->layout)
+        preset->layout(steps);
+    else if (const PresetLayout* layout = findBuiltInPresetLayout(id))
+        steps.run(*layout);
+
+    const QString title = presetTitle(id);
+    const QString missing = steps.missing().join(QStringLiteral(", "));
+    if (!anyDockOpen(*dockManager)) {
+        // Nothing to show: the preset is not reported as applied, and the menu keeps the
+        // mark of the layout that was.
+        logFormat(LogLevel::Warn, "preset: '{}' laid out nothing (could not open: {})", id.toStdString(),
+                  missing.toStdString());
+        syncPresetMenuChecks();
+        const QString message =
+            missing.isEmpty()
+                ? translate(QStringLiteral("Workspace \"%1\" laid out nothing")).arg(title)
+                : translate(QStringLiteral("Workspace \"%1\" laid out nothing — could not open: %2")).arg(title, missing);
+        statusBar()->showMessage(message, kProblemMessageMs);
+        return;
+    }
 
     currentPresetId = id;
     syncPresetMenuChecks();
@@ -508,8 +763,14 @@ void MainShellWindow::applyPreset(const QString& id)
     QTimer::singleShot(kFirstFitDelayMs, this, [this, id] { fitPresetLayout(id); });
     QTimer::singleShot(kSecondFitDelayMs, this, [this, id] { fitPresetLayout(id); });
     QTimer::singleShot(kThumbnailDelayMs, this, [this, id] { capturePresetThumbnail(id); });
-    statusBar()->showMessage(translate(QStringLiteral("Applied \"%1\" workspace")).arg(presetTitle(id)),
-                             kAppliedMessageMs);
+    if (missing.isEmpty()) {
+        statusBar()->showMessage(translate(QStringLiteral("Applied \"%1\" workspace")).arg(title), kAppliedMessageMs);
+        return;
+    }
+    logFormat(LogLevel::Warn, "preset: '{}' could not open: {}", id.toStdString(), missing.toStdString());
+    statusBar()->showMessage(
+        translate(QStringLiteral("Applied \"%1\" workspace — could not open: %2")).arg(title, missing),
+        kProblemMessageMs);
 }
 
 void MainShellWindow::closeAllDocks()
@@ -538,11 +799,29 @@ void MainShellWindow::capturePresetThumbnail(const QString& id)
     storePresetWireframe(id, dockManager->saveState(0));
 }
 
-void MainShellWindow::hideEmptySplitters() {}
+void MainShellWindow::hideEmptySplitters()
+{
+    veltrane::hideEmptySplitters(dockManager);
+}
 
 void MainShellWindow::fitPresetLayout(const QString& id)
 {
-    Q_UNUSED(id);
+    if (!dockManager)
+        return;
+    collapseEmptyAreas(dockManager);
+    hideEmptySplitters();
+    balanceColumnWidths(dockManager);
+    for (const PresetHeroShare& row : kPresetHeroShares) {
+        if (id != text(row.presetId))
+            continue;
+        // The fleet's hero is an extra chart, found by name when the fit runs.
+        ads::CDockWidget* hero = row.heroPanel.empty() ? dockManager->findDockWidget(QLatin1String(kFleetHeroDock))
+                                                       : panelDock(*this, text(row.heroPanel));
+        setDockWidthShare(hero, row.widthShare);
+        if (!row.secondPanel.empty())
+            setDockHeightShare(panelDock(*this, text(row.secondPanel)), row.heightShare);
+        return;
+    }
 }
 
 } // namespace veltrane

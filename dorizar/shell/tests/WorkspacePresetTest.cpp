@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "shell/PresetLayouts.h"
 
 #include "ShellTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -48,6 +50,14 @@ protected:
     ads::CDockWidget* findDock(const QString& name) { return shell->dockManager->findDockWidget(name); }
 
     QString statusText() { return shell->statusBar()->currentMessage(); }
+
+    int openDockCount()
+    {
+        int open = 0;
+        for (const ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap())
+            open += dock->isClosed() ? 0 : 1;
+        return open;
+    }
 };
 
 bool isOpen(const ads::CDockWidget* dock) { return dock && !dock->isClosed(); }
@@ -58,7 +68,7 @@ int indexInSplitter(const ads::CDockWidget* dock, const QSplitter* splitter)
     return splitter && dock->dockAreaWidget() ? splitter->indexOf(dock->dockAreaWidget()) : -1;
 }
 
-TEST_F(WorkspacePresetTest, UnknownIdLeavesTheLayoutAndTheCheckMarksAndSaysSo)
+TEST_F(WorkspacePresetTest, UnknownIdFallsBackToTheChartAndSaysSo)
 {
     QAction* multiDom = presetAction(QStringLiteral("multi-dom"));
     shell->applyPreset(QStringLiteral("multi-dom"));
@@ -78,11 +88,15 @@ TEST_F(WorkspacePresetTest, UnknownIdLeavesTheLayoutAndTheCheckMarksAndSaysSo)
         SCOPED_TRACE(c.name);
         shell->applyPreset(c.id);
         for (const QString& name : kWallNames)
-            EXPECT_TRUE(isOpen(findDock(name))) << name.toStdString();
+            EXPECT_FALSE(isOpen(findDock(name))) << name.toStdString();
+        ads::CDockWidget* chart = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+        ASSERT_TRUE(isOpen(chart));
+        EXPECT_TRUE(chart->isCurrentTab());
+        EXPECT_EQ(openDockCount(), 1);
         EXPECT_EQ(shell->currentPresetId, QStringLiteral("multi-dom"));
         EXPECT_TRUE(multiDom->isChecked());
-        EXPECT_EQ(statusText(), QStringLiteral("Unknown workspace preset \"%1\" — layout left unchanged").arg(c.id));
-        EXPECT_TRUE(logged("preset: unknown id '" + c.id.toStdString() + "' — layout left unchanged"));
+        EXPECT_EQ(statusText(), QStringLiteral("Unknown workspace preset \"%1\" — opened the chart instead").arg(c.id));
+        EXPECT_TRUE(logged("preset: unknown id '" + c.id.toStdString() + "' — falling back to the chart"));
     }
     EXPECT_EQ(shell->extraPanelRegistry.size(), 4);
 }
@@ -163,6 +177,13 @@ TEST_F(WorkspacePresetTest, PresetMenuCheckFollowsTheAppliedPreset)
 
 TEST_F(WorkspacePresetTest, StatusMessageUsesTheCatalogTitle)
 {
+    // The desk's boards, so that nothing is left out of the message.
+    for (const PresetLayoutStep& step : findBuiltInPresetLayout(QStringLiteral("cpi-day"))->steps) {
+        if (step.catalog && !shell->findCatalogEntry(step.dock))
+            shell->registerPanel(step.dock, step.dock, step.dock, QString(), [](EngineHandle*, ads::CDockWidget* dock) {
+                return new QLabel(QStringLiteral("board"), dock);
+            });
+    }
     shell->applyPreset(QStringLiteral("cpi-day"));
     EXPECT_EQ(statusText(), QStringLiteral("Applied \"CPI Day\" workspace"));
     EXPECT_EQ(shell->currentPresetId, QStringLiteral("cpi-day"));

@@ -238,6 +238,26 @@ TEST_F(WorkspaceRestoreTest, SavedPanelsAreTheVisibleOnesInSavedOrder)
     }
 }
 
+TEST_F(WorkspaceRestoreTest, BlankOpeningSettingBringsTheLastLayoutBack)
+{
+    for (const QString& blank : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE("setting '" + blank.toStdString() + "'");
+        QSettings().clear();
+        seedSavedWorkspace(3);
+        QSettings().setValue("workspace/open_panels", QStringList{"dom", "journal"});
+        QSettings().setValue("shell/opening_preset", blank);
+        ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+        const auto shell = makeShell();
+
+        shell->restoreWorkspaceState();
+
+        EXPECT_TRUE(shell->presetsApplied().isEmpty());
+        EXPECT_FALSE(shell->presetApplied);
+        EXPECT_FALSE(shell->openingLayoutActive);
+        EXPECT_EQ(shell->panelsToRestore, (QStringList{"dom", "journal"}));
+    }
+}
+
 TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
 {
     seedSavedWorkspace(3);
