@@ -227,7 +227,8 @@ protected:
     Painted waitForPaintedLayout(int timeoutMs)
     {
         Painted last;
-        QTest::qWaitFor(
+        // The figures of the last grab tell the caller what it saw, painted or not.
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 const QImage screen = grab();
                 if (screen.isNull())
@@ -235,7 +236,7 @@ protected:
                 last = paintedAreas(screen);
                 return last.chart > kPaintedShare && last.ladder > kPaintedShare;
             },
-            timeoutMs);
+            timeoutMs));
         return last;
     }
 

@@ -99,8 +99,9 @@ TEST_F(IbkrSessionEngineTest, OptionsRequestIsUpperCasedAndItsFailureArrivesAsAn
     ASSERT_TRUE(session.subscribeOptions(QStringLiteral(" spy ")));
     ASSERT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s));
     for (const GatewayStandin::Request& request : standin->requests()) {
-        if (request.path == "/v1/api/trsrv/stocks")
+        if (request.path == "/v1/api/trsrv/stocks") {
             EXPECT_EQ(request.query, "symbols=SPY");
+        }
     }
     ASSERT_TRUE(!errors.isEmpty() || errors.wait(10000));
     EXPECT_TRUE(errors.first().first().toString().startsWith(QStringLiteral("options: ")))

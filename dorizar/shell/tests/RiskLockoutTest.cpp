@@ -381,8 +381,9 @@ TEST_F(RiskLockoutTest, CardClipsNoFigureNorButton)
     ASSERT_NE(card, nullptr);
     EXPECT_GE(card->maximumWidth(), 560);
     for (QLabel* label : card->findChildren<QLabel*>()) {
-        if (!label->wordWrap())
+        if (!label->wordWrap()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
     }
     for (QPushButton* button : card->findChildren<QPushButton*>())
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
