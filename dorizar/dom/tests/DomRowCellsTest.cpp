@@ -156,6 +156,8 @@ TEST_F(DomRowCellsTest, TradeFlowFadesInThirds)
         window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 1));
         window->ingestTradeAtTime(window->symbol(), 4999.0, 6, true, -1);
         setNow(kDomNowMs + c.ageMs);
+        // A fresh book, so the stale-book shade stays off the rows.
+        window->ingestDepthBook(window->symbol(), makeBook({{5000.0, 5}}, {{5000.25, 5}}, 2));
         const QImage image = frame(*window);
         const DomColumnSpan& column = window->frameLayout().tradeFlow;
         const int row = window->rowForPrice(4999.0);
