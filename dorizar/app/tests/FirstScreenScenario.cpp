@@ -44,26 +44,31 @@ double paintedShare(const QImage& image, const QRect& region)
     return total > 0 ? double(total - most) / total : 0.0;
 }
 
-// The centre of the widest run of the sign-in button's colour.
-std::optional<QPoint> signInButtonCentre(const QImage& image)
+// A point inside the sign-in button: the first solid block of its colour, hundreds of
+// pixels wide and tens high. Lines in that colour (a focused dock's edge) are one or two
+// pixels high, and text in it is never that wide.
+std::optional<QPoint> signInButtonPoint(const QImage& image)
 {
     const QRgb orange = QColor(0xff, 0x6b, 0x35).rgb();
-    int bestRun = 0;
-    QPoint best;
+    constexpr int kMinWidth = 200;
+    constexpr int kMinHeight = 24;
+    const auto orangeAt = [&](int x, int y) { return image.valid(x, y) && image.pixel(x, y) == orange; };
     for (int y = 0; y < image.height(); ++y) {
         int run = 0;
         for (int x = 0; x < image.width(); ++x) {
-            run = image.pixel(x, y) == orange ? run + 1 : 0;
-            if (run > bestRun) {
-                bestRun = run;
-                best = QPoint(x - run / 2, y);
-            }
+            run = orangeAt(x, y) ? run + 1 : 0;
+            if (run != kMinWidth)
+                continue;
+            // The block's left margin holds no text: test a column just inside it.
+            const int edge = x - kMinWidth + 4;
+            bool solid = true;
+            for (int dy = 1; dy < kMinHeight && solid; ++dy)
+                solid = orangeAt(edge, y + dy);
+            if (solid)
+                return QPoint(x, y + kMinHeight / 2);
         }
     }
-    // The button is a solid block hundreds of pixels wide; text in that colour never is.
-    if (bestRun < 200)
-        return std::nullopt;
-    return best;
+    return std::nullopt;
 }
 
 class FirstScreenScenario : public ::testing::Test {
@@ -260,9 +265,10 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     ASSERT_TRUE(QTest::qWaitFor([&] { return windowShown(gate); }, kStartTimeoutMs))
         << "no sign-in gate\n" << logText().toStdString();
 
-    // Click the gate's sign-in button, as a user does.
+    // Click the gate's sign-in button, as a user does, once the start-up has settled.
+    ASSERT_TRUE(waitForLog(QStringLiteral("clean boot: dirty-boot sentinel cleared"))) << logText().toStdString();
     std::optional<QPoint> button;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonCentre(grab())).has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (button = signInButtonPoint(grab())).has_value(); }, 10000));
     ASSERT_TRUE(x11(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(button->x()),
                                                 QString::number(button->y()), QStringLiteral("click"),
                                                 QStringLiteral("1")}));
