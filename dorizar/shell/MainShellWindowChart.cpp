@@ -54,6 +54,7 @@ constexpr char kScaleModeKey[] = "chartV3/scaleMode";
 constexpr char kScaleInvertKey[] = "chartV3/scaleInvert";
 constexpr char kCompareSymbolKey[] = "chartV3/compareSymbol";
 constexpr char kCompareSpreadKey[] = "chartV3/compareSpread";
+constexpr char kTimeframeKey[] = "chartV3/timeframe";
 
 QString key(const char* name)
 {
@@ -90,6 +91,10 @@ void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
     if (!compare.isEmpty())
         chart->setCompareSymbol(compare);
     chart->setCompareSpread(settings.value(key(kCompareSpreadKey), false).toBool());
+    // Read after the process-wide timeframe, so the user's own interval wins at start.
+    const QString timeframe = settings.value(key(kTimeframeKey)).toString();
+    if (!timeframe.isEmpty())
+        chart->setTimeframe(timeframe);
 }
 
 // The trend study comes on every main chart until the user first removes it.
@@ -389,6 +394,18 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
                     if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->timeframe() == timeframe)
                         chart->noteOlderHistoryResult(added);
                 });
+}
+
+void MainShellWindow::collectMainChartSettings(QVariantMap& keys) const
+{
+    if (!chartCanvas)
+        return;
+    keys.insert(key(kCandleStyleKey), chartCanvas->candleStyle());
+    keys.insert(key(kScaleModeKey), chartCanvas->scaleMode());
+    keys.insert(key(kScaleInvertKey), chartCanvas->isScaleInverted());
+    keys.insert(key(kCompareSymbolKey), chartCanvas->compareSymbol());
+    keys.insert(key(kCompareSpreadKey), chartCanvas->isCompareSpread());
+    keys.insert(key(kTimeframeKey), chartCanvas->timeframe());
 }
 
 } // namespace veltrane

@@ -80,6 +80,7 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(QStringLiteral("shell/mainState"), saveState(0));
     keys.insert(kDockStateKey, dockManager ? dockManager->saveState(0) : QByteArray());
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
+    collectMainChartSettings(keys);
 
     if (linkGroupManager && dockManager) {
         QJsonObject groups;

@@ -177,6 +177,25 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isCompareSpread(); }}),
     [](const ::testing::TestParamInfo<ChartSettingCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    chart->setTimeframe(QStringLiteral("5m"));
+    chart->setCandleStyle(3);
+    chart->setScaleInverted(true);
+    chart->setCompareSymbol(QStringLiteral("NQ"));
+    shell->workspaceReady = true;
+    ASSERT_TRUE(shell->saveWorkspace(true));
+
+    chart = restartAndOpenMainChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->timeframe(), QStringLiteral("5m")) << "the process-wide 1m must not win over the saved one";
+    EXPECT_EQ(chart->candleStyle(), 3);
+    EXPECT_TRUE(chart->isScaleInverted());
+    EXPECT_EQ(chart->compareSymbol(), QStringLiteral("NQ"));
+}
+
 TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
 {
     ChartCanvasV3* chart = openMainChart();
