@@ -1,7 +1,5 @@
 #include "dom/LadderTextImages.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +15,31 @@ bool isPrintableAscii(const char* text, std::size_t length)
     for (std::size_t i = 0; i < length; ++i)
         if (text[i] < 0x20 || text[i] > 0x7e)
             return false;
+    return true;
+}
+
+// The image the painter writes straight into, when a copy lands where drawing would.
+QImage* copyTarget(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.combinedTransform().type() != QTransform::TxNone)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied by the first write, away from the painter.
+    return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() ? image : nullptr;
+}
+
+// True (and pixel set) when every pixel of area holds the same value.
+bool isOneColour(const QImage& image, const QRect& area, std::uint32_t& pixel)
+{
+    pixel = reinterpret_cast<const std::uint32_t*>(image.constScanLine(area.top()))[area.left()];
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        if (std::any_of(line + area.left(), line + area.right() + 1, [pixel](std::uint32_t p) { return p != pixel; }))
+            return false;
+    }
     return true;
 }
 
@@ -59,7 +82,8 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     const std::size_t length = text ? std::strlen(text) : 0;
     if (length == 0)
         return;
-    if (length > kMaxLength || !isPrintableAscii(text, length)) {
+    QImage* target = copyTarget(painter);
+    if (!target || length > kMaxLength || !isPrintableAscii(text, length)) {
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
         return;
     }
@@ -78,22 +102,33 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     if (found == images_.end()) {
         if (images_.size() >= kMaxImages)
             images_.clear();
-        found = images_.emplace(key, render(text, font, argb, painter.renderHints())).first;
+        Image image;
+        image.area = inkedArea(text, font, argb, painter.renderHints());
+        found = images_.emplace(key, std::move(image)).first;
     }
-    const Image& image = found->second;
-    if (!image.pixels.isNull())
-        painter.drawImage(QPoint(x, y) + image.offset, image.pixels);
+    Image& image = found->second;
+    if (image.area.isEmpty())
+        return;
+    const QRect area = image.area.translated(x, y);
+    std::uint32_t background = 0;
+    if (!target->rect().contains(area) || !isOneColour(*target, area, background)) {
+        drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
+        return;
+    }
+    const QImage& pixels = pixelsOver(image, background, text, font, argb, painter.renderHints());
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
+    for (int row = 0; row < area.height(); ++row)
+        std::memcpy(target->scanLine(area.top() + row) + std::size_t(area.left()) * sizeof(std::uint32_t),
+                    pixels.constScanLine(row), rowBytes);
 }
 
-LadderTextImages::Image LadderTextImages::render(const char* text, const SkFont& font, uint32_t argb,
-                                                 QPainter::RenderHints hints)
+QRect LadderTextImages::inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
 {
     // Room for glyphs that reach past their advance, above the ascent or below the descent.
     const int pad = int(std::ceil(font.size)) + 2;
     const float advance = measureSkText(font, text, std::strlen(text));
-    const int width = int(std::ceil(advance)) + 2 * pad;
     const int baseline = 2 * pad;
-    QImage canvas(width, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(int(std::ceil(advance)) + 2 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
@@ -101,9 +136,27 @@ LadderTextImages::Image LadderTextImages::render(const char* text, const SkFont&
         drawSkText(&painter, text, float(pad), float(baseline), font, QColor::fromRgba(argb));
     }
     const QRect covered = coveredRect(canvas);
-    if (covered.isEmpty())
-        return {};
-    return {canvas.copy(covered), covered.topLeft() - QPoint(pad, baseline)};
+    return covered.isEmpty() ? QRect() : covered.translated(-pad, -baseline);
+}
+
+const QImage& LadderTextImages::pixelsOver(Image& image, std::uint32_t background, const char* text,
+                                           const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
+{
+    const auto end = image.backdrops.begin() + image.count;
+    const auto hit = std::find_if(image.backdrops.begin(), end,
+                                  [background](const Backdrop& b) { return b.pixel == background; });
+    if (hit != end)
+        return hit->pixels;
+    Backdrop& slot = image.backdrops[image.next];
+    image.next = std::uint8_t((image.next + 1) % image.backdrops.size());
+    image.count = std::uint8_t(std::min<std::size_t>(image.count + 1u, image.backdrops.size()));
+    slot.pixel = background;
+    slot.pixels = QImage(image.area.size(), QImage::Format_ARGB32_Premultiplied);
+    slot.pixels.fill(background);
+    QPainter painter(&slot.pixels);
+    painter.setRenderHints(hints);
+    drawSkText(&painter, text, float(-image.area.x()), float(-image.area.y()), font, QColor::fromRgba(argb));
+    return slot.pixels;
 }
 
 } // namespace veltrane

@@ -1,11 +1,11 @@
-// Short cell texts kept as small premultiplied images, one per text, font and colour.
+// Short cell texts kept as small images, one per text, font, colour and background.
 #pragma once
 
 #include "ui/SkiaText.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QPoint>
+#include <QRect>
 
 #include <array>
 #include <cstddef>
@@ -15,9 +15,11 @@
 namespace veltrane {
 
 // A layer paint draws hundreds of short numbers, nearly all of them drawn the paint
-// before: blending a few ready pixels costs far less than laying glyphs out again. Text
-// drawn at whole pixels comes out the same either way. The cache empties itself when it
-// is full, so a ladder that scrolls through new prices never grows it without bound.
+// before: copying a few ready pixels costs far less than laying glyphs out again. A text
+// is copied only where it lands on one solid colour, the colour it was drawn over, so the
+// result is the same pixels drawSkText gives; anywhere else it is drawn as usual. The
+// cache empties itself when it is full, so a ladder scrolling through new prices never
+// grows it without bound.
 class LadderTextImages {
 public:
     static constexpr std::size_t kMaxImages = 2048;
@@ -42,13 +44,22 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
-    // The text's pixels, trimmed to the ones it covers, placed relative to the baseline origin.
-    struct Image {
+    struct Backdrop {
+        std::uint32_t pixel = 0;
         QImage pixels;
-        QPoint offset;
+    };
+    // The pixels the text touches, relative to its baseline origin, as drawn over the
+    // last few backgrounds it met.
+    struct Image {
+        QRect area;
+        std::array<Backdrop, 4> backdrops;
+        std::uint8_t count = 0;
+        std::uint8_t next = 0;
     };
 
-    static Image render(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
+    static QRect inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
+    static const QImage& pixelsOver(Image& image, std::uint32_t background, const char* text, const SkFont& font,
+                                    uint32_t argb, QPainter::RenderHints hints);
 
     std::unordered_map<Key, Image, KeyHash> images_;
 };

@@ -9,28 +9,23 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace veltrane {
 namespace {
 
-QImage paintedWith(const std::function<void(QPainter&)>& paint)
+using Paint = std::function<void(QPainter&)>;
+
+QImage paintedWith(const Paint& paint, const Paint& background = [](QPainter&) {})
 {
     QImage image(160, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    background(painter);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     paint(painter);
     painter.end();
     return image;
-}
-
-int inkedPixels(const QImage& image)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) != 0 ? 1 : 0;
-    return n;
 }
 
 struct TextCase {
@@ -39,6 +34,27 @@ struct TextCase {
     bool bold;
     uint32_t argb;
 };
+
+struct BackgroundCase {
+    const char* name;
+    Paint paint;
+};
+
+// Over nothing, over one solid colour (where the blend differs from drawing over nothing)
+// and over a bar edge that splits the text.
+std::vector<BackgroundCase> backgrounds()
+{
+    return {
+        {"transparent", [](QPainter&) {}},
+        {"solid", [](QPainter& p) { p.fillRect(QRect(0, 0, 160, 40), QColor::fromRgba(0xff14091au)); }},
+        {"translucent", [](QPainter& p) { p.fillRect(QRect(0, 0, 160, 40), QColor::fromRgba(0x80302040u)); }},
+        {"split",
+         [](QPainter& p) {
+             p.fillRect(QRect(0, 0, 160, 40), QColor::fromRgba(0xff14091au));
+             p.fillRect(QRect(0, 0, 18, 40), QColor::fromRgba(0xff2c7ae0u));
+         }},
+    };
+}
 
 TEST(LadderTextImagesTest, DrawsWhatDrawSkTextDraws)
 {
@@ -50,19 +66,23 @@ TEST(LadderTextImagesTest, DrawsWhatDrawSkTextDraws)
         {"non-ASCII goes straight through", "\u00b112", false, 0xffffffffu},
         {"too long to keep", std::string(LadderTextImages::kMaxLength + 1, '8'), false, 0xffffffffu},
     };
-    for (const TextCase& c : cases) {
-        const SkFont font = makeMonoSkFont(9.5, c.bold);
-        const QImage direct = paintedWith(
-            [&](QPainter& p) { drawSkText(&p, c.text.c_str(), 7, 21, font, QColor::fromRgba(c.argb)); });
+    for (const BackgroundCase& b : backgrounds()) {
+        const QImage blank = paintedWith([](QPainter&) {}, b.paint);
         LadderTextImages images;
-        const auto viaImages = [&] {
-            return paintedWith([&](QPainter& p) { images.draw(p, c.text.c_str(), 7, 21, font, c.argb); });
-        };
-        const QImage first = viaImages();
-        const QImage again = viaImages();
-        EXPECT_GT(inkedPixels(direct), 10) << c.name;
-        EXPECT_EQ(first, direct) << c.name;
-        EXPECT_EQ(again, direct) << c.name;
+        for (const TextCase& c : cases) {
+            const SkFont font = makeMonoSkFont(9.5, c.bold);
+            const QImage direct = paintedWith(
+                [&](QPainter& p) { drawSkText(&p, c.text.c_str(), 7, 21, font, QColor::fromRgba(c.argb)); }, b.paint);
+            const auto viaImages = [&] {
+                return paintedWith([&](QPainter& p) { images.draw(p, c.text.c_str(), 7, 21, font, c.argb); },
+                                   b.paint);
+            };
+            const QImage first = viaImages();
+            const QImage again = viaImages();
+            EXPECT_NE(direct, blank) << b.name << ", " << c.name;
+            EXPECT_EQ(first, direct) << b.name << ", " << c.name;
+            EXPECT_EQ(again, direct) << b.name << ", " << c.name;
+        }
     }
 }
 
@@ -72,6 +92,7 @@ TEST(LadderTextImagesTest, EmptiesItselfWhenFull)
     const SkFont font = makeMonoSkFont(9.5, false);
     LadderTextImages images;
     QImage canvas(64, 24, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     for (std::size_t i = 0; i < LadderTextImages::kMaxImages + 5; ++i) {
         images.draw(painter, std::to_string(i).c_str(), 2, 16, font, 0xffffffffu);
