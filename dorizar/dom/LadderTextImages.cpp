@@ -31,14 +31,16 @@ QImage* copyTarget(QPainter& painter)
     return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() ? image : nullptr;
 }
 
-// True (and pixel set) when every pixel of area holds the same value.
-bool isOneColour(const QImage& image, const QRect& area, std::uint32_t& pixel)
+bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
 {
-    pixel = reinterpret_cast<const std::uint32_t*>(image.constScanLine(area.top()))[area.left()];
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        if (std::any_of(line + area.left(), line + area.right() + 1, [pixel](std::uint32_t p) { return p != pixel; }))
+    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
+    const uchar* expected = pixels.constBits();
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
+    for (int row = 0; row < area.height(); ++row) {
+        if (std::memcmp(at, expected, rowBytes) != 0)
             return false;
+        at += target.bytesPerLine();
+        expected += pixels.bytesPerLine();
     }
     return true;
 }
@@ -110,16 +112,20 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     if (image.area.isEmpty())
         return;
     const QRect area = image.area.translated(x, y);
-    std::uint32_t background = 0;
-    if (!target->rect().contains(area) || !isOneColour(*target, area, background)) {
+    if (!target->rect().contains(area)) {
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
         return;
     }
-    const QImage& pixels = pixelsOver(image, background, text, font, argb, painter.renderHints());
+    const QImage& pixels = pixelsOver(image, *target, area, text, font, argb, painter.renderHints());
+    // One detach check for the whole copy, not one per line.
+    uchar* to = target->bits() + area.top() * target->bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
+    const uchar* from = pixels.constBits();
     const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
-    for (int row = 0; row < area.height(); ++row)
-        std::memcpy(target->scanLine(area.top() + row) + std::size_t(area.left()) * sizeof(std::uint32_t),
-                    pixels.constScanLine(row), rowBytes);
+    for (int row = 0; row < area.height(); ++row) {
+        std::memcpy(to, from, rowBytes);
+        to += target->bytesPerLine();
+        from += pixels.bytesPerLine();
+    }
 }
 
 QRect LadderTextImages::inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
@@ -133,26 +139,26 @@ QRect LadderTextImages::inkedArea(const char* text, const SkFont& font, uint32_t
     {
         QPainter painter(&canvas);
         painter.setRenderHints(hints);
-        drawSkText(&painter, text, float(pad), float(baseline), font, QColor::fromRgba(argb));
+        // Opaque, so even a glyph's faintest pixel shows.
+        drawSkText(&painter, text, float(pad), float(baseline), font, QColor::fromRgba(argb | 0xff000000u));
     }
     const QRect covered = coveredRect(canvas);
     return covered.isEmpty() ? QRect() : covered.translated(-pad, -baseline);
 }
 
-const QImage& LadderTextImages::pixelsOver(Image& image, std::uint32_t background, const char* text,
+const QImage& LadderTextImages::pixelsOver(Image& image, const QImage& target, const QRect& area, const char* text,
                                            const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
 {
     const auto end = image.backdrops.begin() + image.count;
     const auto hit = std::find_if(image.backdrops.begin(), end,
-                                  [background](const Backdrop& b) { return b.pixel == background; });
+                                  [&](const Backdrop& b) { return holdsPixels(target, area, b.background); });
     if (hit != end)
         return hit->pixels;
     Backdrop& slot = image.backdrops[image.next];
     image.next = std::uint8_t((image.next + 1) % image.backdrops.size());
     image.count = std::uint8_t(std::min<std::size_t>(image.count + 1u, image.backdrops.size()));
-    slot.pixel = background;
-    slot.pixels = QImage(image.area.size(), QImage::Format_ARGB32_Premultiplied);
-    slot.pixels.fill(background);
+    slot.background = target.copy(area);
+    slot.pixels = slot.background.copy();
     QPainter painter(&slot.pixels);
     painter.setRenderHints(hints);
     drawSkText(&painter, text, float(-image.area.x()), float(-image.area.y()), font, QColor::fromRgba(argb));

@@ -14,12 +14,12 @@
 
 namespace veltrane {
 
-// A layer paint draws hundreds of short numbers, nearly all of them drawn the paint
-// before: copying a few ready pixels costs far less than laying glyphs out again. A text
-// is copied only where it lands on one solid colour, the colour it was drawn over, so the
-// result is the same pixels drawSkText gives; anywhere else it is drawn as usual. The
-// cache empties itself when it is full, so a ladder scrolling through new prices never
-// grows it without bound.
+// A layer paint draws hundreds of short numbers, nearly all of them over the same pixels
+// as the paint before: copying the finished pixels costs far less than laying glyphs out
+// and blending them again. A text is copied only onto exactly the pixels it was drawn
+// over, so the result is what drawSkText gives; over anything new it is drawn afresh and
+// kept. The cache empties itself when it is full, so a ladder scrolling through new
+// prices never grows it without bound.
 class LadderTextImages {
 public:
     static constexpr std::size_t kMaxImages = 2048;
@@ -44,8 +44,9 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
+    // What lay under the text, and the same pixels with the text drawn on them.
     struct Backdrop {
-        std::uint32_t pixel = 0;
+        QImage background;
         QImage pixels;
     };
     // The pixels the text touches, relative to its baseline origin, as drawn over the
@@ -58,8 +59,8 @@ private:
     };
 
     static QRect inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
-    static const QImage& pixelsOver(Image& image, std::uint32_t background, const char* text, const SkFont& font,
-                                    uint32_t argb, QPainter::RenderHints hints);
+    static const QImage& pixelsOver(Image& image, const QImage& target, const QRect& area, const char* text,
+                                    const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
 
     std::unordered_map<Key, Image, KeyHash> images_;
 };
