@@ -96,7 +96,8 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     key.skewX = font.skewX;
     key.argb = argb;
     key.flags = std::uint8_t(int(font.embolden) | int(font.subpixel) << 1 | int(font.edging) << 2
-                             | int(font.hinting) << 4);
+                             | int(font.hinting) << 4
+                             | int(painter.testRenderHint(QPainter::TextAntialiasing)) << 6);
     key.length = std::uint8_t(length);
     std::memcpy(key.text.data(), text, length);
 
