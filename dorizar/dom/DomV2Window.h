@@ -10,6 +10,7 @@
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
 #include "dom/DomPalette.h"
+#include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
@@ -1031,6 +1032,7 @@ private:
     std::vector<DomRow> rowSnapshot_;
     uint64_t layerPaintCount_ = 0;
     LadderLabelCache labelCache_;
+    LadderTextImages textImages_;
     std::vector<int> paintedLayerRows_;
     double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;

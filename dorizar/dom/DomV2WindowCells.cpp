@@ -61,11 +61,11 @@ double clampWidth(double v, double lo, double hi)
     return std::min(std::max(v, lo), hi);
 }
 
-// Cell texts go through the shared cache of laid-out glyphs: hundreds of short numbers
-// a layer paint would otherwise be shaped one by one.
-void drawCellText(QPainter& painter, const char* text, double x, double y, const SkFont& font, uint32_t argb)
+// Cell texts sit on whole pixels, so each one can come from the ladder's text images.
+void drawCellText(LadderTextImages& images, QPainter& painter, const char* text, double x, double y,
+                  const SkFont& font, uint32_t argb)
 {
-    drawSkText(&painter, text, float(std::round(x)), float(std::round(y)), font, QColor::fromRgba(argb));
+    images.draw(painter, text, int(std::lround(x)), int(std::lround(y)), font, argb);
 }
 
 double widthOf(const SkFont& font, const CompactText& t)
@@ -116,6 +116,7 @@ struct DomV2Window::RowContext {
     const DomFrameLayout& l;
     const FrameScales& s;
     const RowFonts& f;
+    LadderTextImages& textImages;
     float layerTop = 0;
     float rowH = 0;
     int fontPx = 0;
@@ -174,7 +175,7 @@ void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
 
-    RowContext c{l, frameScales_, rowFontsFor(l.rowH)};
+    RowContext c{l, frameScales_, rowFontsFor(l.rowH), textImages_};
     c.layerTop = layerTop;
     c.rowH = l.rowH;
     c.fontPx = l.fontPx;
@@ -258,7 +259,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argb(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
             const CompactText t = compactVolume(v, false, false);
-            drawCellText(painter, t.text.data(), barEnd - widthOf(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
+            drawCellText(c.textImages, painter, t.text.data(), barEnd - widthOf(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
                          withAlpha(DomPalette::badgeText, 204));
         }
     }
@@ -311,7 +312,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
         painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argb(tags[size_t(j)].colour));
         if (c.rowH >= 8) {
             const float baseline = placeLabelAvoidingOverlap(placed, mid - 1, -1, 8);
-            drawCellText(painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
+            drawCellText(c.textImages, painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
         }
     }
 }
@@ -342,7 +343,7 @@ void DomV2Window::paintPriceText(QPainter& painter, const RowContext& c, int i, 
     if (width < 0)
         width = measureSkText(font, label.text.data(), label.length);
     const uint32_t colour = current ? DomPalette::currentPriceText : withAlpha(DomPalette::priceText, textAlpha);
-    drawCellText(painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour);
+    drawCellText(c.textImages, painter, label.text.data(), c.l.price.right() - width - 3, y + c.fontPx, font, colour);
 }
 
 void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y,
@@ -377,14 +378,14 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         if (labels) {
             LadderLabelCache::SizeEntry& label = labelCache_.bids[size_t(i)];
             const char* text = sizeLabel(label, row.bidSize);
-            drawCellText(painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
+            drawCellText(c.textImages, painter, text, c.l.bid.right() - label.width - 3, y + c.fontPx, c.f.priceBold, textColour);
         }
     }
     if (row.askSize != 0) {
         bar(c.l.ask, row.askSize, c.s.askScale, false);
         if (labels) {
             const char* text = sizeLabel(labelCache_.asks[size_t(i)], row.askSize);
-            drawCellText(painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
+            drawCellText(c.textImages, painter, text, c.l.ask.x + 3, y + c.fontPx, c.f.priceBold, textColour);
         }
     }
 }
@@ -415,7 +416,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
             return;
         const CompactText t = compactVolume(v, false, isCrypto_);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
-        drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(font, t)) * 0.5, y + c.fontPx, font,
+        drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - widthOf(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
     };
     drawFlowCell(l.bidFlow, here.sell, DomPalette::sellStrong, sellImbalance);
@@ -430,7 +431,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argb(withAlpha(colour, 85)));
         if (rowH >= 8) {
             const CompactText t = compactVolume(d, false, isCrypto_);
-            drawCellText(painter, t.text.data(), e.right() - widthOf(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
+            drawCellText(c.textImages, painter, t.text.data(), e.right() - widthOf(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45));
         }
     }
@@ -450,7 +451,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
         const CompactText t = compactVolume(value, false, isCrypto_);
-        drawCellText(painter, t.text.data(), centre - widthOf(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
+        drawCellText(c.textImages, painter, t.text.data(), centre - widthOf(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
     }
 }
 
@@ -482,7 +483,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     if (c.rowH < 9 || magnitude < 1)
         return;
     const CompactText t = compactVolume(flow.signedVolume, true, isCrypto_);
-    drawCellText(painter, t.text.data(), column.x + (column.w - widthOf(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
+    drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - widthOf(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour));
 }
 
@@ -506,7 +507,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     if (c.rowH < 9)
         return;
     const CompactText t = compactVolume(total, false, isCrypto_);
-    drawCellText(painter, t.text.data(), h.right() - widthOf(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
+    drawCellText(c.textImages, painter, t.text.data(), h.right() - widthOf(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
@@ -603,12 +604,12 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         volumeX = j.x + 3;
     else if (style == CometStreaks)
         volumeX = j.x + (j.w - textSpan) * 0.5;
-    drawCellText(painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
+    drawCellText(c.textImages, painter, volumeText.text.data(), volumeX, y + c.fontPx, volumeFont,
                  withAlpha(largest ? DomPalette::warnAmber : kWhite, a));
     if (!showDelta)
         return;
     const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
-    drawCellText(painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
+    drawCellText(c.textImages, painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
                  withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
 }
 
