@@ -128,7 +128,6 @@ void DomV2Window::computeTradeScales()
             quantileScratch_.push_back(cluster.totalVolume);
         }
         s.reconScale = quantileScratch_.empty() ? 0 : quantileOfScratch(0.9);
-        quantileScratch_.clear();
     }
 
     s.now = depthClockMs();
