@@ -13,7 +13,7 @@
 namespace veltrane {
 namespace {
 
-QByteArray depthPayload(int levels)
+QByteArray ibkrDepthPayload(int levels)
 {
     QJsonArray bids;
     QJsonArray asks;
@@ -47,7 +47,7 @@ void BM_IbkrSessionDepthEvent20Levels(benchmark::State& state)
 {
     EventBench bench;
     const QString type = QStringLiteral("ibkr.market_depth");
-    const QByteArray payload = depthPayload(20);
+    const QByteArray payload = ibkrDepthPayload(20);
     for (auto _ : state)
         bench.session.onUnknownEvent(type, payload);
     benchmark::DoNotOptimize(bench.received);
@@ -59,7 +59,7 @@ void BM_IbkrSessionDropsAnotherSessionsEvent(benchmark::State& state)
 {
     EventBench bench;
     const QString type = QStringLiteral("tastytrade.option_chain");
-    const QByteArray payload = depthPayload(20);
+    const QByteArray payload = ibkrDepthPayload(20);
     for (auto _ : state)
         bench.session.onUnknownEvent(type, payload);
     if (bench.received != 0)

@@ -13,9 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 QByteArray depthLine(int i)
 {
@@ -68,3 +67,4 @@ void BM_MtBridgeDepthLines(benchmark::State& state)
 BENCHMARK(BM_MtBridgeDepthLines)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace veltrane

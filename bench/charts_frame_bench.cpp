@@ -15,7 +15,7 @@
 namespace veltrane {
 namespace {
 
-constexpr int kBars = 20'000;
+constexpr int kFrameBars = 20'000;
 
 // Frames 16 ms apart on a live chart with the pointer moving across the plot: the
 // common frame, whose layers stay as recorded.
@@ -26,11 +26,11 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
     store.clear();
     qint64 steady = 1'000;
     ChartCanvasV3 chart;
-    const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kBars - 1)) * 1000 + 30'000;
+    const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
     chart.setClockForTest([nowMs] { return qint64(nowMs); });
     chart.setSteadyClockForTest([&steady] { return steady; });
     chart.setTimeframe(QStringLiteral("1m"));
-    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()), bench::chartBenchMinuteBars(kBars));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()), bench::chartBenchMinuteBars(kFrameBars));
     QCoreApplication::sendPostedEvents();
     chart.resize(1920, 1080);
     QResizeEvent event(chart.size(), QSize());

@@ -19,26 +19,26 @@
 namespace veltrane {
 namespace {
 
-constexpr int kBars = 20000;
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kGestureBars = 20000;
+constexpr int kGestureWidth = 1920;
+constexpr int kGestureHeight = 1080;
 
 // A sized 1-minute chart of 20,000 bars on pinned clocks.
 struct GestureBench {
     ChartCanvasV3 chart;
     qint64 steady = 1'000;
-    QImage target{kWidth, kHeight, QImage::Format_RGB32};
+    QImage target{kGestureWidth, kGestureHeight, QImage::Format_RGB32};
 
     GestureBench()
     {
-        const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kBars - 1)) * 1000 + 30'000;
+        const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kGestureBars - 1)) * 1000 + 30'000;
         chart.setClockForTest([nowMs] { return qint64(nowMs); });
         chart.setSteadyClockForTest([this] { return steady; });
         chart.setTimeframe(QStringLiteral("1m"));
         SnapshotStore::instance().ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()),
-                                                bench::chartBenchMinuteBars(kBars));
+                                                bench::chartBenchMinuteBars(kGestureBars));
         QCoreApplication::sendPostedEvents();
-        chart.resize(kWidth, kHeight);
+        chart.resize(kGestureWidth, kGestureHeight);
         QResizeEvent event(chart.size(), QSize());
         QCoreApplication::sendEvent(&chart, &event);
         renderOnce();
@@ -63,7 +63,7 @@ void BM_ChartPanFrame(benchmark::State& state)
     bench::ensureCoreApp();
     SnapshotStore::instance().clear();
     GestureBench b;
-    const QPoint start(kWidth / 2, kHeight / 2);
+    const QPoint start(kGestureWidth / 2, kGestureHeight / 2);
     b.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     int dx = 0;
     int step = 7;

@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int64_t kStartMs = 1'700'000'000'000;
+constexpr int64_t kLiveStartMs = 1'700'000'000'000;
 constexpr int kBookSide = 500;
 
 ChartLiveBar runningBar()
@@ -25,12 +24,12 @@ ChartLiveBar runningBar()
     return bar;
 }
 
-// Levels 0.. with peaks 1.., all seen at kStartMs.
+// Levels 0.. with peaks 1.., all seen at kLiveStartMs.
 DepthHeatStore fullHeatStore()
 {
     DepthHeatStore store;
     for (int i = 0; i < kMaxHeatLevels; ++i)
-        store.record(i, uint32_t(1 + i), kStartMs);
+        store.record(i, uint32_t(1 + i), kLiveStartMs);
     return store;
 }
 
@@ -39,10 +38,10 @@ void BM_ChartLive1000PrintsIntoRingAndBar(benchmark::State& state)
 {
     ChartPrintRing ring;
     for (int i = 0; i < kMaxRecentPrints; ++i)
-        ring.append(ChartPrint{kStartMs, 5000.0, 1.0, true});
+        ring.append(ChartPrint{kLiveStartMs, 5000.0, 1.0, true});
     ChartLiveBar bar = runningBar();
     double lastPrice = 5000.0;
-    int64_t now = kStartMs;
+    int64_t now = kLiveStartMs;
     for (auto _ : state) {
         ++now;
         for (int i = 0; i < 1000; ++i) {
@@ -65,7 +64,7 @@ void BM_DepthHeatIngestBookIntoFullStore(benchmark::State& state)
 {
     DepthHeatStore store = fullHeatStore();
     uint32_t size = kMaxHeatLevels;
-    int64_t now = kStartMs;
+    int64_t now = kLiveStartMs;
     int64_t block = 0;
     for (auto _ : state) {
         ++size;
@@ -90,7 +89,7 @@ void BM_DepthHeatEvictFor500NewLevels(benchmark::State& state)
         state.PauseTiming();
         DepthHeatStore store = full;
         for (int i = 0; i < kBookSide; ++i)
-            store.record(1'000'000 + i, uint32_t(kMaxHeatLevels / 2), kStartMs);
+            store.record(1'000'000 + i, uint32_t(kMaxHeatLevels / 2), kLiveStartMs);
         state.ResumeTiming();
         benchmark::DoNotOptimize(store.evictToCap());
     }
@@ -101,3 +100,4 @@ BENCHMARK(BM_DepthHeatEvictFor500NewLevels)
     ->ReportAggregatesOnly(true);
 
 } // namespace
+} // namespace veltrane

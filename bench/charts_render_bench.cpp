@@ -22,8 +22,8 @@
 namespace veltrane {
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kRenderWidth = 1920;
+constexpr int kRenderHeight = 1080;
 
 // A shown 1920 x 1080 raster chart holding `bars` minute bars, its first frame painted.
 std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
@@ -32,7 +32,7 @@ std::unique_ptr<ChartCanvasV3> chartWithBars(int bars)
     SnapshotStore::instance().clear();
     auto chart = std::make_unique<ChartCanvasV3>();
     chart->setClockForTest([] { return qint64(1'700'000'000'000) + 60'000LL * 500; });
-    chart->resize(kWidth, kHeight);
+    chart->resize(kRenderWidth, kRenderHeight);
     chart->show();
     QCoreApplication::processEvents();
     SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
@@ -58,7 +58,7 @@ BENCHMARK(BM_ChartFullRender500)->Unit(benchmark::kMillisecond);
 void BM_ChartFullRender500Ratio2(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
-    QImage image(kWidth * 2, kHeight * 2, QImage::Format_RGB32);
+    QImage image(kRenderWidth * 2, kRenderHeight * 2, QImage::Format_RGB32);
     image.setDevicePixelRatio(2.0);
     for (auto _ : state) {
         chart->invalidateLayers();
@@ -93,10 +93,10 @@ void BM_ChartCrosshairPartialCopy(benchmark::State& state)
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(chart.get(), &move);
         // The frame tick's bands around the old and new pointer.
-        QRegion region(0, 0, kWidth, 30);
-        region += QRect(kWidth - 74, 0, 74, kHeight);
-        region += QRect(380 - 40, 0, 120, kHeight);
-        region += QRect(0, 480, kWidth, 40);
+        QRegion region(0, 0, kRenderWidth, 30);
+        region += QRect(kRenderWidth - 74, 0, 74, kRenderHeight);
+        region += QRect(380 - 40, 0, 120, kRenderHeight);
+        region += QRect(0, 480, kRenderWidth, 40);
         chart->render(&target, QPoint(), region);
     }
 }
@@ -120,7 +120,7 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
         state.SkipWithError("no main picture");
         return;
     }
-    const QSize device = layerDeviceSize(kWidth, kHeight, 2.0);
+    const QSize device = layerDeviceSize(kRenderWidth, kRenderHeight, 2.0);
     for (auto _ : state)
         benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
 }

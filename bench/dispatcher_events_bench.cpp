@@ -16,7 +16,7 @@
 namespace veltrane {
 namespace {
 
-std::string depthPayload(int levels)
+std::string dispatcherDepthPayload(int levels)
 {
     std::string out = R"({"symbol":"AAPL","exchange":"","bids":[)";
     for (int i = 0; i < levels; ++i)
@@ -32,7 +32,7 @@ void BM_DispatcherEventsToGuiThread(benchmark::State& state)
 {
     bench::ensureCoreApp();
     EventDispatcher dispatcher;
-    const std::string payload = depthPayload(int(state.range(0)));
+    const std::string payload = dispatcherDepthPayload(int(state.range(0)));
     constexpr int kBatch = 2000;
     int delivered = 0;
     QEventLoop loop;

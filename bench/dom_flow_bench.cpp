@@ -13,9 +13,9 @@ namespace {
 using veltrane::DomFlowDetector;
 
 constexpr int kLevelsPerSide = 1024;
-constexpr double kTick = 0.25;
+constexpr double kFlowTick = 0.25;
 constexpr double kMid = 5000.0;
-constexpr int64_t kStartMs = 1'000'000'000;
+constexpr int64_t kFlowStartMs = 1'000'000'000;
 
 int64_t keyOf(double price)
 {
@@ -28,20 +28,20 @@ void feedBook(DomFlowDetector& detector, int64_t nowMs, int round)
     for (int i = 0; i < kLevelsPerSide; ++i) {
         // Sizes breathe so some levels open and close drawdowns.
         const double size = 20 + ((i + round) % 7) * 10;
-        detector.onLevel(keyOf(kMid - i * kTick), true, size, nowMs);
-        detector.onLevel(keyOf(kMid + (i + 1) * kTick), false, size, nowMs);
+        detector.onLevel(keyOf(kMid - i * kFlowTick), true, size, nowMs);
+        detector.onLevel(keyOf(kMid + (i + 1) * kFlowTick), false, size, nowMs);
     }
 }
 
 void BM_DomFlowOnBookAllLevelsAbsent(benchmark::State& state)
 {
     DomFlowDetector detector;
-    feedBook(detector, kStartMs, 0);
-    detector.onBook(kMid, kMid + kTick, kTick, kStartMs);
+    feedBook(detector, kFlowStartMs, 0);
+    detector.onBook(kMid, kMid + kFlowTick, kFlowTick, kFlowStartMs);
     // The clock stands still so nothing ages out while timing.
     for (auto _ : state) {
         detector.beginBook();
-        detector.onBook(kMid, kMid + kTick, kTick, kStartMs);
+        detector.onBook(kMid, kMid + kFlowTick, kFlowTick, kFlowStartMs);
     }
     state.counters["levels"] = double(detector.levelCount());
 }
@@ -50,11 +50,11 @@ BENCHMARK(BM_DomFlowOnBookAllLevelsAbsent)->Unit(benchmark::kMicrosecond);
 void BM_DomFlowWholeBook2048(benchmark::State& state)
 {
     DomFlowDetector detector;
-    int64_t now = kStartMs;
+    int64_t now = kFlowStartMs;
     int round = 0;
     for (auto _ : state) {
         feedBook(detector, now, round);
-        detector.onBook(kMid, kMid + kTick, kTick, now);
+        detector.onBook(kMid, kMid + kFlowTick, kFlowTick, now);
         ++round;
         now += (round % 100 == 0) ? 1 : 0;
     }

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 
+#include "BenchClock.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,12 @@
 #include <memory>
 #include <vector>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kBookVariants = 64;
 constexpr int kPrintsPerSweep = 256;
-constexpr int64_t kBenchNowMs = 1772721000000;
+using bench::kBenchNowMs;
 
 // A ladder on a pinned clock with its default 60 rows.
 std::unique_ptr<DomV2Window> makeLadder()
@@ -118,3 +118,4 @@ void BM_DomIngestTradeAtTime(benchmark::State& state)
 BENCHMARK(BM_DomIngestTradeAtTime)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

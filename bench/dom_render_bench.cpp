@@ -19,8 +19,8 @@
 namespace veltrane {
 namespace {
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 900;
+constexpr int kDomWidth = 1200;
+constexpr int kDomHeight = 900;
 constexpr int kLevels = 40;
 
 // Sizes that vary level by level like a futures book, with the one changed level shrunk.
@@ -41,7 +41,7 @@ std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1)
 
 struct BenchLadder {
     std::unique_ptr<DomV2Window> window;
-    QImage surface{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    QImage surface{kDomWidth, kDomHeight, QImage::Format_ARGB32_Premultiplied};
     int64_t seq = 1;
 
     BenchLadder()
@@ -57,7 +57,7 @@ struct BenchLadder {
             const double price = 5000.0 + 0.25 * ((i * 7) % 24 - 12);
             window->ingestTradeAtTime(window->symbol(), price, 1 + (i * 13) % 40, i % 3 != 0, -1);
         }
-        window->resize(kWidth, kHeight + DomV2Window::kOrderBarHeight);
+        window->resize(kDomWidth, kDomHeight + DomV2Window::kOrderBarHeight);
         window->rebuildSurface();
         frame(); // warm the text caches and the layer
     }
@@ -113,7 +113,7 @@ void BM_DomFrameLayout(benchmark::State& state)
     flags.footprintOn = true;
     flags.mag7On = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(computeDomFrameLayout(kWidth, kHeight, flags));
+        benchmark::DoNotOptimize(computeDomFrameLayout(kDomWidth, kDomHeight, flags));
 }
 BENCHMARK(BM_DomFrameLayout);
 

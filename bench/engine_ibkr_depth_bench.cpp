@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+namespace veltrane::ibkr {
 namespace {
 
-using namespace veltrane::ibkr;
-
-constexpr int kRows = 200;
+constexpr int kDepthRows = 200;
 
 // Rows 0..99 are bids below 100, rows 100..199 asks above it, in the
 // gateway's text forms ("12@101.25", "1.5K", "1,200").
 std::string rowText(int row, int generation) {
-    const bool bid = row < kRows / 2;
-    const int ticks = bid ? kRows / 2 - row : row - kRows / 2 + 1;
+    const bool bid = row < kDepthRows / 2;
+    const int ticks = bid ? kDepthRows / 2 - row : row - kDepthRows / 2 + 1;
     const std::string price = std::to_string(100 + (bid ? -1 : 1) * ticks / 4) + "." + std::to_string(25 * (ticks % 4));
     const std::string size = (row + generation) % 3 == 0 ? std::to_string(1 + (row + generation) % 9) + ".5K"
                                                          : "1," + std::to_string(100 + (row * 7 + generation) % 900);
@@ -42,8 +41,8 @@ struct DepthRoad {
     std::string payload;
 
     DepthRoad() {
-        std::vector<int> all(kRows);
-        for (int i = 0; i < kRows; ++i) all[i] = i;
+        std::vector<int> all(kDepthRows);
+        for (int i = 0; i < kDepthRows; ++i) all[i] = i;
         run(frame(all, 0));
     }
 
@@ -63,7 +62,7 @@ void runMessages(benchmark::State& state, int rowsPerMessage) {
     std::vector<std::string> messages;
     for (int m = 0; m < 64; ++m) {
         std::vector<int> rows;
-        for (int r = 0; r < rowsPerMessage; ++r) rows.push_back((m * 37 + r * 13) % kRows);
+        for (int r = 0; r < rowsPerMessage; ++r) rows.push_back((m * 37 + r * 13) % kDepthRows);
         messages.push_back(frame(rows, m + 1));
     }
     std::size_t next = 0;
@@ -77,7 +76,8 @@ void runMessages(benchmark::State& state, int rowsPerMessage) {
 void BM_IbkrDepthMessageFewRows(benchmark::State& state) { runMessages(state, 4); }
 BENCHMARK(BM_IbkrDepthMessageFewRows);
 
-void BM_IbkrDepthMessageWholeBook(benchmark::State& state) { runMessages(state, kRows); }
+void BM_IbkrDepthMessageWholeBook(benchmark::State& state) { runMessages(state, kDepthRows); }
 BENCHMARK(BM_IbkrDepthMessageWholeBook);
 
-}  // namespace
+} // namespace
+} // namespace veltrane::ibkr

@@ -10,7 +10,7 @@ namespace {
 using veltrane::PaperZorevavEngine;
 
 const QString kBookSymbol = QStringLiteral("ES");
-constexpr double kTick = 0.25;
+constexpr double kPaperTick = 0.25;
 
 // A market entry at a fresh last price that fills at once and arms an 8/8 tick bracket
 // (target 50,000 fills/s), netting on. A flatten between entries keeps the book at one
@@ -21,14 +21,14 @@ void BM_PaperFillWithBracketArming(benchmark::State& state)
     // Pinned so the last price never goes stale during the run.
     veltrane::setDepthClockMs(1772701622045);
     PaperZorevavEngine engine;
-    engine.placeOrder(kBookSymbol, true, 1, 0.0, true, 0, 0, kTick, 0);
+    engine.placeOrder(kBookSymbol, true, 1, 0.0, true, 0, 0, kPaperTick, 0);
     engine.onLiveTrade(kBookSymbol, 7500.0);
-    engine.flatten(kBookSymbol, kTick);
+    engine.flatten(kBookSymbol, kPaperTick);
 
     int64_t fills = 0;
     for (auto _ : state) {
-        engine.placeOrder(kBookSymbol, true, 2, 0.0, true, 8, 8, kTick, 0);
-        engine.flatten(kBookSymbol, kTick);
+        engine.placeOrder(kBookSymbol, true, 2, 0.0, true, 8, 8, kPaperTick, 0);
+        engine.flatten(kBookSymbol, kPaperTick);
         ++fills;
     }
     benchmark::DoNotOptimize(engine.positionFor(kBookSymbol).realized);

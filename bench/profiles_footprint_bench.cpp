@@ -6,6 +6,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "profiles/FootprintV2Window.h"
 
+#include "BenchClock.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,10 @@
 
 #include <memory>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int64_t kBenchNowMs = 1772721000000;
+using bench::kBenchNowMs;
 constexpr int kLevelsPerBar = 16;
 constexpr int kPriceVariants = 64;
 
@@ -112,3 +112,4 @@ void BM_FootprintWorkspaceBuild500Bars(benchmark::State& state)
 BENCHMARK(BM_FootprintWorkspaceBuild500Bars)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace veltrane

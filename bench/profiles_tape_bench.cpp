@@ -18,11 +18,10 @@
 
 #include <memory>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int kRows = 1000;
+constexpr int kTapeRows = 1000;
 constexpr int kMinSize = 5;
 
 // Sizes 1..40, so the filter hides some prints and keeps others.
@@ -44,7 +43,7 @@ std::unique_ptr<TimeSalesWindow> fullWindow()
     window->resize(480, 600);
     window->show();
     window->setMinSize(kMinSize);
-    window->ingestTrades(ownBatch(kRows));
+    window->ingestTrades(ownBatch(kTapeRows));
     window->model()->flushPending();
     QCoreApplication::processEvents();
     return window;
@@ -58,7 +57,7 @@ void runBatches(benchmark::State& state, int batchSize)
         window->ingestTrades(batch);
         window->model()->flushPending();
     }
-    if (window->model()->rowCount() != kRows)
+    if (window->model()->rowCount() != kTapeRows)
         state.SkipWithError("the tape did not stay at its cap");
     state.SetItemsProcessed(state.iterations() * batchSize);
 }
@@ -90,16 +89,17 @@ QByteArray cachedTape(int count)
 void BM_TapeEngineLoadOf1000Prints(benchmark::State& state)
 {
     const auto window = fullWindow();
-    const QByteArray body = cachedTape(kRows);
+    const QByteArray body = cachedTape(kTapeRows);
     const QString symbol = QStringLiteral("ES");
     for (auto _ : state) {
         const TimeSalesV2Workspace workspace = TimeSalesV2Workspace::computeFromJson(symbol, body);
         window->model()->setWorkspace(*workspace.result());
     }
-    if (window->model()->rowCount() != kRows)
+    if (window->model()->rowCount() != kTapeRows)
         state.SkipWithError("the tape was not loaded");
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kTapeRows);
 }
 BENCHMARK(BM_TapeEngineLoadOf1000Prints)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

@@ -18,9 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kBooksPerRound = 4096;
 // The tile's symbol, a contract of it and another instrument, as the stream mixes them.
@@ -90,3 +89,4 @@ void BM_LadderDepthFanOutToFourLadders(benchmark::State& state)
 BENCHMARK(BM_LadderDepthFanOutToFourLadders)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

@@ -20,11 +20,10 @@
 
 #include <memory>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int kDocks = 200;
+constexpr int kRetranslateDocks = 200;
 constexpr int kWidgetsPerDock = 20;
 
 QWidget* makePlaceholderPanel(ads::CDockWidget* dock, int index)
@@ -43,7 +42,7 @@ QWidget* makePlaceholderPanel(ads::CDockWidget* dock, int index)
 std::unique_ptr<MainShellWindow> makeRestoredShell()
 {
     auto shell = veltrane::bench::makeBenchShell();
-    for (int i = 0; i < kDocks; ++i) {
+    for (int i = 0; i < kRetranslateDocks; ++i) {
         ads::CDockWidget* dock = shell->makePanelDock(QStringLiteral("Watchlist"));
         dock->setObjectName(QStringLiteral("bench-dock-%1-panel").arg(i));
         dock->setWidget(makePlaceholderPanel(dock, i));
@@ -65,10 +64,11 @@ void BM_ShellRetranslateWalkAfterRestore(benchmark::State& state)
         shell->retranslateTopLevels();
     qunsetenv("VELTRANE_LOCALE");
     veltrane::detail::resetTranslationStateForTesting();
-    state.counters["docks"] = kDocks;
-    state.counters["widgets"] = kDocks * kWidgetsPerDock;
+    state.counters["docks"] = kRetranslateDocks;
+    state.counters["widgets"] = kRetranslateDocks * kWidgetsPerDock;
     state.counters["walks"] = shell->retranslateWalkCount;
 }
 BENCHMARK(BM_ShellRetranslateWalkAfterRestore)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace veltrane

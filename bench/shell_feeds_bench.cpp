@@ -29,13 +29,12 @@
 #include <memory>
 #include <vector>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kPrintsPerDrain = 2000;
 constexpr int kTicksPerDrain = TickCoalescer::kMaxEventsPerDrain;
-const char* const kSymbols[] = {"ES", "NQ", "ESZ5", "CL", "BTC-PERP", "GC", "NQZ5", "AAPL"};
+const char* const kFeedSymbols[] = {"ES", "NQ", "ESZ5", "CL", "BTC-PERP", "GC", "NQZ5", "AAPL"};
 
 double priceOf(int i)
 {
@@ -69,7 +68,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
                      Qt::QueuedConnection);
 
     std::vector<QString> symbols;
-    for (const char* symbol : kSymbols)
+    for (const char* symbol : kFeedSymbols)
         symbols.push_back(QString::fromLatin1(symbol));
     for (auto _ : state) {
         // The stream thread's side, outside the measurement.
@@ -102,7 +101,8 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     for (int i = 0; i < kTicksPerDrain; ++i) {
         events[std::size_t(i)].kind = i % 64 == 63 ? 4 : TickEvent::kTradeKind;
         events[std::size_t(i)].price = priceOf(i);
-        setTickSymbol(events[std::size_t(i)], QString::fromLatin1(kSymbols[std::size_t(i) % std::size(kSymbols)]));
+        const char* symbol = kFeedSymbols[std::size_t(i) % std::size(kFeedSymbols)];
+        setTickSymbol(events[std::size_t(i)], QString::fromLatin1(symbol));
     }
     for (auto _ : state) {
         for (const TickEvent& event : events)
@@ -113,3 +113,4 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
 BENCHMARK(BM_ShellTickHandlerOn8192Events)->Unit(benchmark::kMillisecond);
 
 } // namespace
+} // namespace veltrane

@@ -17,9 +17,8 @@
 #include <array>
 #include <memory>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kCommands = 700;
 
@@ -80,3 +79,4 @@ void BM_ShellBoundKeyToExecute(benchmark::State& state)
 BENCHMARK(BM_ShellBoundKeyToExecute)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

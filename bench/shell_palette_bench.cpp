@@ -20,9 +20,8 @@
 
 #include <iterator>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kCommandCount = 700;
 constexpr int kStoreEntries = 500;
@@ -121,3 +120,4 @@ void BM_RecordCommandUseWith500Entries(benchmark::State& state)
 BENCHMARK(BM_RecordCommandUseWith500Entries)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
+} // namespace veltrane

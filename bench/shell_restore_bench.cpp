@@ -24,12 +24,11 @@
 #include <cstdlib>
 #include <memory>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int kDocks = 40;
-constexpr int kRows = 60;
+constexpr int kRestoreDocks = 40;
+constexpr int kRestoreRows = 60;
 constexpr int kColumns = 8;
 
 std::unique_ptr<MainShellWindow> makeRestoreShell()
@@ -42,8 +41,8 @@ std::unique_ptr<MainShellWindow> makeRestoreShell()
 
 QWidget* makeBody(int index)
 {
-    auto* table = new QTableWidget(kRows, kColumns);
-    for (int row = 0; row < kRows; ++row) {
+    auto* table = new QTableWidget(kRestoreRows, kColumns);
+    for (int row = 0; row < kRestoreRows; ++row) {
         for (int column = 0; column < kColumns; ++column)
             table->setItem(row, column, new QTableWidgetItem(QString::number(index * 1000 + row * kColumns + column)));
     }
@@ -53,7 +52,7 @@ QWidget* makeBody(int index)
 QList<ads::CDockWidget*> makeDocks()
 {
     QList<ads::CDockWidget*> docks;
-    for (int i = 0; i < kDocks; ++i) {
+    for (int i = 0; i < kRestoreDocks; ++i) {
         auto* dock = new ads::CDockWidget(QStringLiteral("Panel %1").arg(i));
         dock->setObjectName(QStringLiteral("bench-%1").arg(i));
         dock->setWidget(makeBody(i));
@@ -116,3 +115,5 @@ void BM_ShellRestore40DocksClassic(benchmark::State& state)
 
 BENCHMARK(BM_ShellRestore40DocksBodiesDetached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksClassic)->Unit(benchmark::kMillisecond);
+
+} // namespace veltrane

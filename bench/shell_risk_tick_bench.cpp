@@ -14,11 +14,10 @@
 
 #include <memory>
 
+namespace veltrane {
 namespace {
 
-using namespace veltrane;
-
-constexpr int kSymbols = 50;
+constexpr int kRiskSymbols = 50;
 constexpr int kLadders = 4;
 
 QString symbolOf(int i)
@@ -36,7 +35,7 @@ std::unique_ptr<MainShellWindow> heldShell()
     shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
     PositionsModel* model = shell->positionsWindow->model();
     TradeStore::instance().clearTradesForTests();
-    for (int i = 0; i < kSymbols; ++i) {
+    for (int i = 0; i < kRiskSymbols; ++i) {
         const QString symbol = symbolOf(i);
         if (i % 2 == 0) {
             model->applyFill(symbol, QStringLiteral("BUY"), 1 + i % 3, 100.0 + i, 1.0);
@@ -75,3 +74,4 @@ void BM_RiskTickOpenPnlAndLadderStats(benchmark::State& state)
 BENCHMARK(BM_RiskTickOpenPnlAndLadderStats)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

@@ -14,9 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace veltrane {
 namespace {
-
-using namespace veltrane;
 
 constexpr int kPrintsPerBatch = 10000;
 // One print in ten is the tape's; the others share the feed.
@@ -59,3 +58,4 @@ void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& stat
 BENCHMARK(BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace veltrane

@@ -23,8 +23,9 @@ using veltrane::standin::StandinOptions;
 
 constexpr double kPrintsPerSecond = 250.0;
 constexpr int kRunMs = 60'000;
-const char* const kSymbols[] = {"ES",   "NQ",   "YM",   "RTY",  "GC",  "CL",   "6E",  "6B",  "FDAX", "FESX",
-                                "FGBL", "NVDA", "META", "GOOGL", "AMZN", "TSLA", "SPY", "QQQ", "AAPL", "BTC-PERP"};
+const char* const kStandinSymbols[] = {"ES",   "NQ",   "YM",   "RTY",  "GC",   "CL",    "6E",   "6B",
+                                       "FDAX", "FESX", "FGBL", "NVDA", "META", "GOOGL", "AMZN", "TSLA",
+                                       "SPY",  "QQQ",  "AAPL", "BTC-PERP"};
 
 using veltrane::bench::ensureCoreApp;
 
@@ -82,7 +83,7 @@ void BM_StandinStreamLoad(benchmark::State& state)
         QObject::connect(&client, &QWebSocket::textMessageReceived, &client,
                          [&tally](const QString& text) { check(text, tally); });
         QObject::connect(&client, &QWebSocket::connected, &client, [&client] {
-            for (const char* symbol : kSymbols) {
+            for (const char* symbol : kStandinSymbols) {
                 for (const char* kind : {"trades:", "depth:"}) {
                     const QJsonObject message{{QStringLiteral("type"), QStringLiteral("subscribe")},
                                               {QStringLiteral("channel"), QLatin1String(kind) + QLatin1String(symbol)}};
@@ -98,7 +99,7 @@ void BM_StandinStreamLoad(benchmark::State& state)
         state.counters["prints_per_s"] = double(tally.trades) / seconds;
         state.counters["books_per_s"] = double(tally.books) / seconds;
         state.counters["malformed"] = double(tally.malformed);
-        const double expected = kPrintsPerSecond * std::size(kSymbols);
+        const double expected = kPrintsPerSecond * std::size(kStandinSymbols);
         if (tally.malformed > 0)
             state.SkipWithError("malformed frames");
         else if (double(tally.trades) / seconds < 0.9 * expected)

@@ -4,6 +4,7 @@
 #include "studies/HtfSeries.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyRegistry.h"
+#include "TestNumbers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,6 @@ namespace veltrane::studies {
 namespace {
 
 constexpr int64_t kStart = 1'700'038'800;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<Bar> minuteBars(int count)
 {

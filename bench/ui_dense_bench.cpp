@@ -19,9 +19,9 @@ namespace {
 
 namespace dense = veltrane::dense;
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr int kRows = 30;
+constexpr int kDenseWidth = 800;
+constexpr int kDenseHeight = 600;
+constexpr int kDenseRows = 30;
 constexpr int kRowHeight = 16;
 
 struct PanelFixture {
@@ -45,7 +45,7 @@ PanelFixture makeFixture()
                  QStringLiteral("State")};
     f.widths = {160, 140, 140, 200, 0};
     f.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignRight};
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kDenseRows; ++i) {
         f.names << QStringLiteral("SYM%1").arg(i);
         f.prices << QString::number(100.0 + i * 1.37, 'f', 2);
         f.changes << (i % 3 == 0 ? QStringLiteral("\u22120.%1").arg(i + 10) : QStringLiteral("+0.%1").arg(i + 10));
@@ -58,13 +58,13 @@ PanelFixture makeFixture()
 void paintPanel(QPainter& p, const PanelFixture& f, std::int64_t nowMs)
 {
     const veltrane::UiPalette& palette = veltrane::uiPalette();
-    int y = dense::drawPanelHeaderWithStats(p, kWidth, QStringLiteral("Rates"), QStringLiteral("10Y"), f.stats,
+    int y = dense::drawPanelHeaderWithStats(p, kDenseWidth, QStringLiteral("Rates"), QStringLiteral("10Y"), f.stats,
                                             QStringLiteral("LIVE"), palette.statusOk,
                                             QStringLiteral("view.panel.account"));
-    y = dense::drawColumnHeaders(p, 0, y, kWidth, f.columns, f.widths, 1, f.alignments, 8, 8);
-    dense::fillAccentBand(p, 0, y, kWidth, f.widths, 1, kRows * kRowHeight);
-    for (int i = 0; i < kRows; ++i) {
-        const QRect row(0, y, kWidth, kRowHeight);
+    y = dense::drawColumnHeaders(p, 0, y, kDenseWidth, f.columns, f.widths, 1, f.alignments, 8, 8);
+    dense::fillAccentBand(p, 0, y, kDenseWidth, f.widths, 1, kDenseRows * kRowHeight);
+    for (int i = 0; i < kDenseRows; ++i) {
+        const QRect row(0, y, kDenseWidth, kRowHeight);
         if (i % 5 == 0)
             dense::paintFlashRow(p, row, i, nowMs + 60, i % 2 == 0 ? 1 : -1, nowMs);
         else
@@ -74,12 +74,12 @@ void paintPanel(QPainter& p, const PanelFixture& f, std::int64_t nowMs)
         dense::drawSignedNumber(p, QRect(160, y, 132, kRowHeight), f.prices[i], 70, 30, palette.textPrimary);
         dense::drawSignedNumber(p, QRect(300, y, 132, kRowHeight), f.changes[i], 60, 40,
                                 i % 3 == 0 ? palette.negative : palette.positive);
-        dense::fillBarFraction(p, QRect(440, y, 200, kRowHeight), (i + 1) / double(kRows), palette.accent);
+        dense::fillBarFraction(p, QRect(440, y, 200, kRowHeight), (i + 1) / double(kDenseRows), palette.accent);
         dense::drawTagPill(p, QRect(640, y, 152, kRowHeight), palette.positiveDim, QStringLiteral("OPEN"));
         y += kRowHeight;
     }
-    dense::drawSparkline(p, QRect(kWidth - 208, y + 10, 200, kHeight - y - 20), f.series, palette.accent, 100.0,
-                         true);
+    dense::drawSparkline(p, QRect(kDenseWidth - 208, y + 10, 200, kDenseHeight - y - 20), f.series, palette.accent,
+                         100.0, true);
 }
 
 void BM_DensePanelRepaint(benchmark::State& state)
@@ -90,7 +90,7 @@ void BM_DensePanelRepaint(benchmark::State& state)
         return;
     }
     const PanelFixture fixture = makeFixture();
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage image(kDenseWidth, kDenseHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
         paintPanel(painter, fixture, 1'000'000);

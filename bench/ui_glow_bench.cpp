@@ -13,11 +13,11 @@
 
 namespace {
 
-const QString kLabel = QStringLiteral("LIVE 12,345.67");
+const QString kGlowLabel = QStringLiteral("LIVE 12,345.67");
 const QRectF kLabelRect(0, 0, 200, 40);
 const QColor kGlowColour(255, 107, 53);
 
-QFont labelFont()
+QFont glowLabelFont()
 {
     QFont font;
     font.setPixelSize(13);
@@ -27,11 +27,11 @@ QFont labelFont()
 void BM_PhosphorGlowBuild(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
-    const QFont font = labelFont();
+    const QFont font = glowLabelFont();
     const int radius = veltrane::glowBlurRadius(QFontMetricsF(font).height());
     for (auto _ : state) {
         const veltrane::GlowImage glow =
-            veltrane::buildGlowImage(kLabel, font, kGlowColour, radius, 0.5, Qt::AlignCenter);
+            veltrane::buildGlowImage(kGlowLabel, font, kGlowColour, radius, 0.5, Qt::AlignCenter);
         benchmark::DoNotOptimize(glow.image.constBits());
     }
 }
@@ -42,17 +42,17 @@ void BM_PhosphorGlowCachedDraw(benchmark::State& state)
     veltrane::bench::ensureCoreApp();
     veltrane::overridePhosphorSuppressedForTest(false);
     veltrane::resetPhosphorCaches();
-    const QFont font = labelFont();
+    const QFont font = glowLabelFont();
     QImage target(200, 40, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::black);
     QPainter painter(&target);
-    veltrane::drawPhosphorText(&painter, kLabelRect, Qt::AlignCenter, kLabel, font, kGlowColour, 1.0);
+    veltrane::drawPhosphorText(&painter, kLabelRect, Qt::AlignCenter, kGlowLabel, font, kGlowColour, 1.0);
     if (veltrane::phosphorGlowCacheSize() != 1) {
         state.SkipWithError("the glow is off in this environment");
         return;
     }
     for (auto _ : state)
-        veltrane::drawPhosphorText(&painter, kLabelRect, Qt::AlignCenter, kLabel, font, kGlowColour, 1.0);
+        veltrane::drawPhosphorText(&painter, kLabelRect, Qt::AlignCenter, kGlowLabel, font, kGlowColour, 1.0);
     painter.end();
     veltrane::overridePhosphorSuppressedForTest(std::nullopt);
 }

@@ -23,7 +23,7 @@ bool ensureGuiApp()
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-veltrane::SkFont labelFont()
+veltrane::SkFont skLabelFont()
 {
     veltrane::SkFont font;
     font.typeface = veltrane::monoTypeface();
@@ -31,7 +31,7 @@ veltrane::SkFont labelFont()
     return font;
 }
 
-const std::string kLabel = "12,345.67";
+const std::string kTextLabel = "12,345.67";
 
 void BM_MeasureSkTextCachedAscii(benchmark::State& state)
 {
@@ -39,10 +39,10 @@ void BM_MeasureSkTextCachedAscii(benchmark::State& state)
         state.SkipWithError("needs a QGuiApplication");
         return;
     }
-    const veltrane::SkFont font = labelFont();
-    veltrane::measureSkText(font, kLabel.data(), kLabel.size());
+    const veltrane::SkFont font = skLabelFont();
+    veltrane::measureSkText(font, kTextLabel.data(), kTextLabel.size());
     for (auto _ : state)
-        benchmark::DoNotOptimize(veltrane::measureSkText(font, kLabel.data(), kLabel.size()));
+        benchmark::DoNotOptimize(veltrane::measureSkText(font, kTextLabel.data(), kTextLabel.size()));
 }
 BENCHMARK(BM_MeasureSkTextCachedAscii);
 
@@ -52,9 +52,9 @@ void BM_MeasureWholeString(benchmark::State& state)
         state.SkipWithError("needs a QGuiApplication");
         return;
     }
-    const QFont font = veltrane::toQFont(labelFont());
+    const QFont font = veltrane::toQFont(skLabelFont());
     QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
-    const QString label = QString::fromStdString(kLabel);
+    const QString label = QString::fromStdString(kTextLabel);
     for (auto _ : state)
         benchmark::DoNotOptimize(QFontMetricsF(font, &device).horizontalAdvance(label));
 }

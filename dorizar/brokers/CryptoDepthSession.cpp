@@ -15,8 +15,8 @@ namespace veltrane {
 namespace {
 
 const QString kConnecting = QStringLiteral("Connecting\u2026");
-const QString kLive = QStringLiteral("Live");
-const QString kOffline = QStringLiteral("Offline");
+const QString kDepthLive = QStringLiteral("Live");
+const QString kDepthOffline = QStringLiteral("Offline");
 const QString kNoSymbols = QStringLiteral("no symbols");
 
 struct VenueEndpoint {
@@ -235,7 +235,7 @@ void CryptoDepthSession::onConnected()
     connectTimer->stop();
     connected = true;
     reconnectDelayMs = timing.firstReconnectDelayMs;
-    emit statusChanged(kLive);
+    emit statusChanged(kDepthLive);
 
     // Binance subscribes through its URL; dYdX and KuCoin wait for their greeting.
     if (venue != CryptoDepthVenue::Binance && venue != CryptoDepthVenue::Dydx && venue != CryptoDepthVenue::Kucoin)
@@ -308,7 +308,7 @@ void CryptoDepthSession::onSocketLost()
     connected = false;
     if (pingTimer)
         pingTimer->stop();
-    emit statusChanged(kOffline);
+    emit statusChanged(kDepthOffline);
 
     if (symbols.isEmpty())
         return;

@@ -13,7 +13,7 @@ namespace {
 
 // Venues that always quote numbers as texts: a bare JSON number there is not
 // something they sent, so it reads as 0 rather than being trusted.
-double textNumber(const QJsonValue& value) { return value.isString() ? jsonNumber(value) : 0.0; }
+double quotedNumber(const QJsonValue& value) { return value.isString() ? jsonNumber(value) : 0.0; }
 
 // Venues that always send JSON numbers: a text there reads as 0.
 double plainNumber(const QJsonValue& value) { return value.isDouble() ? jsonNumber(value) : 0.0; }
@@ -81,7 +81,7 @@ bool parseGeminiBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>
         const QJsonArray change = element.toArray();
         if (change.size() < 3)
             continue;
-        routeBySide(change.at(0).toString(), {textNumber(change.at(1)), textNumber(change.at(2))}, "buy", "sell",
+        routeBySide(change.at(0).toString(), {quotedNumber(change.at(1)), quotedNumber(change.at(2))}, "buy", "sell",
                     bids, asks);
     }
     return true;
@@ -110,8 +110,8 @@ bool parseCoinbaseBook(const QJsonObject& msg, QString& symbol, QList<CryptoLeve
         for (const QJsonValue& entry : array(element.toObject(), "updates")) {
             const QJsonObject update = entry.toObject();
             routeBySide(text(update, "side"),
-                        {textNumber(update.value(QLatin1String("price_level"))),
-                         textNumber(update.value(QLatin1String("new_quantity")))},
+                        {quotedNumber(update.value(QLatin1String("price_level"))),
+                         quotedNumber(update.value(QLatin1String("new_quantity")))},
                         "bid", "offer", bids, asks);
         }
     }

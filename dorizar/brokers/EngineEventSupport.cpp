@@ -7,6 +7,11 @@
 
 namespace veltrane {
 
+QString textMember(const QJsonObject& object, QLatin1String key)
+{
+    return object.value(key).toString();
+}
+
 QJsonObject enginePayloadObject(const QByteArray& payload)
 {
     if (payload.isEmpty())

@@ -1,5 +1,5 @@
 // What every engine-backed broker session does the same way: read an event's payload
-// and word an engine failure.
+// and its members, word an engine failure, and say when its engine client is up.
 #pragma once
 
 #include <QByteArray>
@@ -7,6 +7,12 @@
 #include <QString>
 
 namespace veltrane {
+
+// The status a session reports once its engine client is up.
+inline constexpr char kEngineClientConnected[] = "connected";
+
+// The member `key` as text; empty when it is missing or not a text.
+QString textMember(const QJsonObject& object, QLatin1String key);
 
 // The payload as a JSON object; empty for an empty, unreadable or non-object payload.
 QJsonObject enginePayloadObject(const QByteArray& payload);

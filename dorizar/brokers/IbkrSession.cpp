@@ -14,14 +14,8 @@ namespace veltrane {
 
 namespace {
 
-constexpr QLatin1String kEventPrefix("ibkr.");
-constexpr char kConnected[] = "connected";
+constexpr QLatin1String kIbkrEventPrefix("ibkr.");
 constexpr char kDisconnected[] = "disconnected";
-
-QString textMember(const QJsonObject& object, QLatin1String key)
-{
-    return object.value(key).toString();
-}
 
 QByteArray compact(const QJsonObject& request)
 {
@@ -63,7 +57,7 @@ bool IbkrSession::connectToBroker()
         return false;
     }
     handle_ = handle;
-    emit statusChanged(QString::fromLatin1(kConnected));
+    emit statusChanged(QString::fromLatin1(kEngineClientConnected));
     return true;
 }
 
@@ -153,9 +147,9 @@ void IbkrSession::reportFfiError(const char* functionName)
 void IbkrSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
     // Every session sees every engine event: others' are dropped before any parse.
-    if (!eventType.startsWith(kEventPrefix))
+    if (!eventType.startsWith(kIbkrEventPrefix))
         return;
-    const QStringView kind = QStringView(eventType).mid(kEventPrefix.size());
+    const QStringView kind = QStringView(eventType).mid(kIbkrEventPrefix.size());
     const QJsonObject event = enginePayloadObject(payload);
 
     if (kind == QLatin1String("market_depth"))

@@ -16,8 +16,8 @@ namespace veltrane {
 namespace {
 
 constexpr auto kListening = "Listening";
-constexpr auto kLive = "Live";
-constexpr auto kOffline = "Offline";
+constexpr auto kBridgeLive = "Live";
+constexpr auto kBridgeOffline = "Offline";
 constexpr auto kRejected = "rejected connection (bad/missing token)";
 
 QJsonObject acceptedWelcome()
@@ -194,7 +194,7 @@ void MtBridgeSession::handleLine(QByteArrayView line)
     if (helloTimer)
         helloTimer->stop();
     send(acceptedWelcome());
-    emit statusChanged(QString::fromLatin1(kLive));
+    emit statusChanged(QString::fromLatin1(kBridgeLive));
     const QJsonArray list = QJsonArray::fromStringList(symbols);
     send(QJsonObject{{QStringLiteral("t"), QStringLiteral("subscribe")},
                      {QStringLiteral("depth"), list},
@@ -268,7 +268,7 @@ void MtBridgeSession::onDisconnected()
     connection = nullptr;
     readBuffer.clear();
     const bool listening = server && server->isListening();
-    emit statusChanged(QString::fromLatin1(listening ? kListening : kOffline));
+    emit statusChanged(QString::fromLatin1(listening ? kListening : kBridgeOffline));
 }
 
 BridgeLaunchPlan planBridgeLaunch(const QString& portText, const QString& token)

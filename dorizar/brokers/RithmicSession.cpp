@@ -17,7 +17,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr QLatin1String kEventPrefix("rithmic.");
+constexpr QLatin1String kRithmicEventPrefix("rithmic.");
 constexpr char kOrderPlantName[] = "Order";
 
 using ObjectSignal = void (RithmicSession::*)(const QJsonObject&);
@@ -136,9 +136,9 @@ bool RithmicSession::historyRequestBars(const QJsonObject& request)
 
 void RithmicSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
-    if (!eventType.startsWith(kEventPrefix))
+    if (!eventType.startsWith(kRithmicEventPrefix))
         return;
-    const QString kind = eventType.mid(kEventPrefix.size());
+    const QString kind = eventType.mid(kRithmicEventPrefix.size());
     const QJsonObject event = enginePayloadObject(payload);
 
     if (kind == QLatin1String("plant_state")) {

@@ -15,13 +15,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr QLatin1String kEventPrefix("tastytrade.");
-constexpr char kConnected[] = "connected";
-
-QString textMember(const QJsonObject& object, QLatin1String key)
-{
-    return object.value(key).toString();
-}
+constexpr QLatin1String kTastytradeEventPrefix("tastytrade.");
 
 } // namespace
 
@@ -67,7 +61,7 @@ bool TastytradeSession::connectToBroker()
         return false;
     }
     handle_ = handle;
-    emit statusChanged(QString::fromLatin1(kConnected));
+    emit statusChanged(QString::fromLatin1(kEngineClientConnected));
     return true;
 }
 
@@ -100,9 +94,9 @@ void TastytradeSession::reportFfiError(const char* functionName)
 void TastytradeSession::onUnknownEvent(const QString& eventType, const QByteArray& payload)
 {
     // Every session sees every engine event: others' are dropped before any parse.
-    if (!eventType.startsWith(kEventPrefix))
+    if (!eventType.startsWith(kTastytradeEventPrefix))
         return;
-    const QStringView kind = QStringView(eventType).mid(kEventPrefix.size());
+    const QStringView kind = QStringView(eventType).mid(kTastytradeEventPrefix.size());
     const QJsonObject event = enginePayloadObject(payload);
 
     if (kind == QLatin1String("option_chain"))

@@ -9,11 +9,8 @@
 
 namespace veltrane {
 
-using namespace chart_slot;
-
 namespace {
 
-constexpr int64_t kLiveSlackMs = 90000;
 constexpr uint64_t kTailSeed = 0x14650fb0739d0383ull;
 constexpr uint64_t kTailPrime = 0x100000001b3ull;
 constexpr uint64_t kTailBars = 8;
@@ -64,6 +61,7 @@ std::array<double, kChartBarSlots> chartBarSlots(const ChartV2Bar& bar)
 
 studies::Bar toStudyBar(const double* values, bool useSecondaryPrices)
 {
+    using namespace chart_slot;
     if (values == nullptr)
         return {};
     studies::Bar bar;
@@ -103,7 +101,7 @@ bool isHistoryOnly(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs
         return true;
     const int64_t lastBarMs = barTimeMs(lastBarRawTime);
     // Written as subtractions from the wall clock, so a saturated bar time cannot overflow.
-    return nowMs - timeframeMs - kLiveSlackMs >= lastBarMs || nowMs + kLiveSlackMs < lastBarMs;
+    return nowMs - timeframeMs - kChartLiveSlackMs >= lastBarMs || nowMs + kChartLiveSlackMs < lastBarMs;
 }
 
 std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest& request)

@@ -70,10 +70,20 @@ studies::Bar toStudyBar(const double* slots13, bool useSecondaryPrices);
 // Every bar of the result, oldest first; `out` keeps its capacity. Empty without a result.
 void fillStudyBars(const ChartV2Result* result, bool useSecondaryPrices, std::vector<studies::Bar>& out);
 
+// The workspace's result when it holds at least one bar, else null.
+inline const ChartV2Result* chartBarsOf(const ChartV2Workspace* workspace)
+{
+    const ChartV2Result* result = workspace ? workspace->result() : nullptr;
+    return result && result->bar_count > 0 ? result : nullptr;
+}
+
 // A raw bar time of 1 to 999,999,999,999 is seconds; other values are milliseconds already.
 int64_t barTimeMs(double rawTime);
 
-// Whether the newest bar lies outside the forming bar's window (90 s of slack each way).
+// Slack either side of the forming bar's window before a chart stops counting as live.
+inline constexpr int64_t kChartLiveSlackMs = 90000;
+
+// Whether the newest bar lies outside the forming bar's window (kChartLiveSlackMs each way).
 // Never with a timeframe of no fixed length; always without bars.
 bool isHistoryOnly(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs, int64_t nowMs);
 

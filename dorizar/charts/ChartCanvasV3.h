@@ -133,6 +133,9 @@ struct StudyPaneRequest {
     quint64 studyId = 0;
     double weight = 1.0;
 };
+// However a divider is dragged, a pane's weight stays within these.
+inline constexpr double kMinStudyPaneWeight = 0.35;
+inline constexpr double kMaxStudyPaneWeight = 5.0;
 struct StudyPaneLayout {
     QList<StudyPaneRect> rects;
     float heightEach = 0;
@@ -163,6 +166,9 @@ struct AutoPriceInputs {
     double scaleFactor = 1.0;
     double centerOffset = 0;
 };
+// The price scale factor that wheel, pinch and axis stretches move stays within these.
+inline constexpr double kMinPriceScaleFactor = 0.2;
+inline constexpr double kMaxPriceScaleFactor = 8.0;
 struct PriceRange {
     double low = 0;
     double high = 0;

@@ -22,7 +22,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int64_t kLiveSlackMs = 90000;
 constexpr int64_t kQuickResizeMs = 200;
 constexpr int kResizeSettleMs = 90;
 
@@ -240,7 +239,7 @@ bool ChartCanvasV3::isLive() const
     if (barMs == 0)
         return false;
     const int64_t now = nowMs();
-    return now < lastBarMs + barMs + kLiveSlackMs && now + kLiveSlackMs >= lastBarMs;
+    return now < lastBarMs + barMs + kChartLiveSlackMs && now + kChartLiveSlackMs >= lastBarMs;
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const

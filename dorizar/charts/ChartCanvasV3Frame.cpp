@@ -18,7 +18,7 @@ namespace veltrane {
 namespace {
 
 constexpr double kFirstFrameMs = 16.0;
-constexpr double kMaxFrameMs = 100.0;
+constexpr double kMaxFrameStepMs = 100.0;
 constexpr double kKineticMinSpeed = 0.35;
 constexpr double kKineticDecayPerFrame = 0.94;
 constexpr double kKineticFramesPerSec = 60.0;
@@ -231,7 +231,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     const double t = double(steadyMs());
     const double dtMs = lastFrameMs_ > 0 ? t - lastFrameMs_ : kFirstFrameMs;
     lastFrameMs_ = t;
-    const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameMs) / 1000.0;
+    const double dtSec = std::clamp(dtMs, 0.0, kMaxFrameStepMs) / 1000.0;
 
     advanceKineticScroll(dtSec);
     advanceSpacingAnimation(dtSec);

@@ -21,9 +21,6 @@ constexpr int kWheelStep = 120;
 constexpr double kPinchScale = 400.0;
 constexpr double kWheelZoomDivisor = 400.0;
 constexpr double kMinRangeZoom = 0.1;
-constexpr double kMinPriceZoom = 0.2;
-constexpr double kMaxPriceZoom = 8.0;
-constexpr double kMinLogPrice = 1e-12;
 constexpr double kMaxLogHalfSpan = 30.0;
 constexpr float kWheelZoomIn = 1.2f;
 constexpr float kWheelZoomOut = 0.8333333f;
@@ -35,8 +32,6 @@ constexpr double kVelocityWeight = 0.45;
 constexpr double kVelocitySampleMaxAgeMs = 70.0;
 constexpr double kMaxKineticVelocity = 220.0;
 constexpr double kMinKineticVelocity = 0.35;
-constexpr double kMinPaneWeight = 0.35;
-constexpr double kMaxPaneWeight = 5.0;
 
 constexpr auto kDblClickAfterPan = "chartv3: dblclick after pan -> treated as grab";
 constexpr auto kStaleGestureFlags =
@@ -48,8 +43,8 @@ double clampD(double v, double lo, double hi) { return std::min(std::max(v, lo),
 std::pair<double, double> zoomedRange(double low, double high, double f, bool logScale)
 {
     if (logScale && low > 0) {
-        const double lo = std::log(std::max(low, kMinLogPrice));
-        const double hi = std::log(std::max(high, kMinLogPrice));
+        const double lo = std::log(std::max(low, kChartMinLogPrice));
+        const double hi = std::log(std::max(high, kChartMinLogPrice));
         const double c = (lo + hi) / 2;
         const double h = std::min((hi - lo) / 2 / f, kMaxLogHalfSpan);
         return {std::exp(c - h), std::exp(c + h)};
@@ -188,7 +183,7 @@ void ChartCanvasV3::applyWheelStep(int delta, bool ctrl, float anchorX)
         if (manualPriceScale_ && manualRangeSet_ && priceLow_ < priceHigh_)
             zoomPriceRangeAbout(priceLow_, priceHigh_, std::max(l, kMinRangeZoom));
         else
-            priceScaleFactor_ = clampD(priceScaleFactor_ * l, kMinPriceZoom, kMaxPriceZoom);
+            priceScaleFactor_ = clampD(priceScaleFactor_ * l, kMinPriceScaleFactor, kMaxPriceScaleFactor);
         markFrameDirty();
         return;
     }
@@ -326,12 +321,13 @@ void ChartCanvasV3::startPriceAxisDrag(int y)
 
 void ChartCanvasV3::movePriceAxisDrag(int y)
 {
-    const double f = clampD(double(priceAxisPressY_ - y) / kAxisDragPixels + 1, kMinPriceZoom, kMaxPriceZoom);
+    const double f =
+        clampD(double(priceAxisPressY_ - y) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     const PriceRangeState& press = priceAxisPressRange_;
     if (manualPriceScale_ && manualRangeSet_ && press.low < press.high)
         zoomPriceRangeAbout(press.low, press.high, f);
     else
-        priceScaleFactor_ = clampD(f * priceAxisPressZoom_, kMinPriceZoom, kMaxPriceZoom);
+        priceScaleFactor_ = clampD(f * priceAxisPressZoom_, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     markFrameDirty();
 }
 
@@ -348,7 +344,8 @@ void ChartCanvasV3::startTimeAxisDrag(int x)
 
 void ChartCanvasV3::moveTimeAxisDrag(int x)
 {
-    const double f = clampD(double(x - timeAxisPressX_) / kAxisDragPixels + 1, kMinPriceZoom, kMaxPriceZoom);
+    const double f =
+        clampD(double(x - timeAxisPressX_) / kAxisDragPixels + 1, kMinPriceScaleFactor, kMaxPriceScaleFactor);
     const int w = inputPlotWidth();
     const int64_t bars = loadedBars();
     // The plot's right edge is the anchor, so the newest bars stay put.
@@ -382,13 +379,13 @@ QList<double> ChartCanvasV3::draggedPaneWeights(int index, double dy, double uni
         const double h = std::max(1.0, totalHeight);
         const double f = clampD((h - dy) / h, 0.1, 10.0);
         for (double& w : weights)
-            w = clampD(f * w, kMinPaneWeight, kMaxPaneWeight);
+            w = clampD(f * w, kMinStudyPaneWeight, kMaxStudyPaneWeight);
     } else if (index > 0 && index < weights.size() && unitHeight > 0) {
         // An inner divider moves weight between its two panes only.
         const double a = weights[index - 1];
         const double c = weights[index];
-        const double lo = std::max(c - kMaxPaneWeight, kMinPaneWeight - a);
-        const double hi = std::min(c - kMinPaneWeight, kMaxPaneWeight - a);
+        const double lo = std::max(c - kMaxStudyPaneWeight, kMinStudyPaneWeight - a);
+        const double hi = std::min(c - kMinStudyPaneWeight, kMaxStudyPaneWeight - a);
         const double b = clampD(dy / unitHeight, std::min(lo, hi), std::max(lo, hi));
         weights[index - 1] = a + b;
         weights[index] = c - b;

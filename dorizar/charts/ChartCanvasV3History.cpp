@@ -33,12 +33,6 @@ QString jumpPastText()
     return QStringLiteral("That date is past the history this timeframe reaches — try a higher timeframe.");
 }
 
-const ChartV2Result* barsOf(const ChartV2Workspace* workspace)
-{
-    const ChartV2Result* result = workspace ? workspace->result() : nullptr;
-    return result && result->bar_count > 0 ? result : nullptr;
-}
-
 int64_t barMs(const ChartV2Bar& bar)
 {
     return barTimeMs(double(bar.time));
@@ -193,7 +187,7 @@ void ChartCanvasV3::jumpToTime()
         return;
     // Run on every install, so the page a jump asked for ends its wait here.
     settleOlderRequest();
-    const ChartV2Result* bars = barsOf(workspace().get());
+    const ChartV2Result* bars = chartBarsOf(workspace().get());
     const int64_t lastMs = bars ? barMs(bars->bars[bars->bar_count - 1]) : 0;
     const int64_t endMs = lastMs > 0 && lastMs < pendingJumpEndMs_ ? lastMs : pendingJumpEndMs_;
     if (zoomToTimeRange(pendingJumpMs_, endMs)) {
@@ -257,7 +251,7 @@ int32_t ChartCanvasV3::displayZoneOffsetSec(int64_t unixSec) const
 
 bool ChartCanvasV3::timeToX(int64_t ms, const ChartViewport& viewport, float& x) const
 {
-    const ChartV2Result* bars = barsOf(workspace().get());
+    const ChartV2Result* bars = chartBarsOf(workspace().get());
     if (!bars)
         return false;
     const int64_t count = int64_t(bars->bar_count);

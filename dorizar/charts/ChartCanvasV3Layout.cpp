@@ -25,10 +25,8 @@ constexpr int64_t kMaxViewBars = 5000;
 constexpr double kLiveSlackShare = 0.02;
 constexpr double kPaddingShare = 0.08;
 constexpr double kMinPaddedRange = 0.01;
-constexpr double kMinLogPrice = 1e-12;
 constexpr double kLastPriceMarginPx = 50.0;
 constexpr double kMaxLastPriceShare = 0.18;
-constexpr double kMinPriceZoom = 0.2;
 
 constexpr float kSpreadMinRoom = 160.0f;
 constexpr float kSpreadShare = 0.18f;
@@ -41,8 +39,6 @@ constexpr float kPaneSlot = 32.0f;
 constexpr float kPaneMinRoom = 80.0f;
 constexpr float kPaneMin = 28.0f;
 constexpr float kPaneMax = 96.0f;
-constexpr double kMinPaneWeight = 0.35;
-constexpr double kMaxPaneWeight = 5.0;
 constexpr int kPaneShrinkRounds = 8;
 constexpr float kDividerReach = 4.0f;
 constexpr float kDividerAbovePane = 2.0f;
@@ -56,12 +52,6 @@ constexpr float kLadderNarrowWidth = 22.0f;
 constexpr float kLadderShare = 0.34f;
 constexpr float kCentredHalfShare = 0.46f;
 
-const ChartV2Result* barsOf(const std::shared_ptr<ChartV2Workspace>& workspace)
-{
-    const ChartV2Result* result = workspace ? workspace->result() : nullptr;
-    return result && result->bar_count > 0 ? result : nullptr;
-}
-
 int64_t barMsAt(const ChartV2Result* bars, int64_t index)
 {
     return barTimeMs(double(bars->bars[index].time));
@@ -74,7 +64,7 @@ QRectF ltrb(float left, float top, float right, float bottom)
 
 double toLog(double value)
 {
-    return std::log(std::max(value, kMinLogPrice));
+    return std::log(std::max(value, kChartMinLogPrice));
 }
 
 // Scales the weighted panes down to the room they may take, never below the minimum.
@@ -181,8 +171,8 @@ StudyPaneLayout layoutStudyPanes(const QList<StudyPaneRequest>& studies, float p
     bool allDefault = true;
     for (int i = 0; i < shown; ++i) {
         allDefault = allDefault && studies[i].weight == 1.0;
-        out.rects.append({studies[i].studyId, 0.0f,
-                          float(std::clamp(studies[i].weight, kMinPaneWeight, kMaxPaneWeight) * out.heightEach)});
+        const double weight = std::clamp(studies[i].weight, kMinStudyPaneWeight, kMaxStudyPaneWeight);
+        out.rects.append({studies[i].studyId, 0.0f, float(weight * out.heightEach)});
     }
     if (allDefault) {
         for (StudyPaneRect& r : out.rects)
@@ -233,7 +223,7 @@ PriceRange autoPriceTarget(const AutoPriceInputs& in, PriceRange& bounds)
     }
     const double range = high - low;
     const double centre = in.centerOffset * range + (high + low) / 2;
-    const double half = range / 2 / std::max(in.scaleFactor, kMinPriceZoom);
+    const double half = range / 2 / std::max(in.scaleFactor, kMinPriceScaleFactor);
     const auto toPrice = [logarithmic](double v) { return logarithmic ? std::exp(v) : v; };
     bounds = {toPrice(low), toPrice(high)};
     return {toPrice(centre - half), toPrice(centre + half)};
@@ -266,7 +256,7 @@ bool ChartCanvasV3::layoutFrame()
     plot_.width = float(width()) - kChartPlotLeft - kChartPriceAxisWidth;
     layoutPanes();
     visibleBarCount_ = 0;
-    const ChartV2Result* bars = barsOf(workspace_);
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
     if (bars == nullptr)
         return false;
     const int64_t n = int64_t(bars->bar_count);
@@ -443,7 +433,7 @@ double ChartCanvasV3::priceAtY(float y) const
 
 int64_t ChartCanvasV3::barTimeAtX(float x) const
 {
-    const ChartV2Result* bars = barsOf(workspace_);
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
     if (bars == nullptr || visibleBarCount_ <= 0)
         return 0;
     const uint64_t last = firstVisibleBar_ + uint64_t(visibleBarCount_) - 1;
@@ -457,7 +447,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
     inside = timeMs > 0 && timeToX(timeMs, viewport, x);
     if (inside)
         return x;
-    const ChartV2Result* bars = barsOf(workspace_);
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
     if (bars == nullptr || visibleBarCount_ <= 0)
         return plot_.left;
     const int64_t first = std::min<int64_t>(int64_t(firstVisibleBar_), int64_t(bars->bar_count) - 1);
@@ -473,7 +463,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
-    const ChartV2Result* bars = barsOf(workspace_);
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
     if (bars == nullptr || timeMs <= barMsAt(bars, 0))
         return plot_.left;
     const int64_t n = int64_t(bars->bar_count);

@@ -33,7 +33,6 @@ constexpr double kRangeMoveEpsilon = 1e-9;
 // While the range eases, pictures within this share of the span are stretched.
 constexpr double kStretchTolerance = 0.06;
 constexpr double kMinSpan = 1e-9;
-constexpr double kMinLogPrice = 1e-12;
 constexpr int kBlitBandRows = 32;
 
 bool envSet(const char* name)
@@ -84,7 +83,7 @@ std::shared_ptr<QPicture> recordPicture(QSize size, const std::function<void(QPa
 
 double stretchCoordinate(double price, bool logMode)
 {
-    return logMode ? std::log(std::max(price, kMinLogPrice)) : price;
+    return logMode ? std::log(std::max(price, kChartMinLogPrice)) : price;
 }
 
 } // namespace

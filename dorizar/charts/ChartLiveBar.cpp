@@ -7,7 +7,6 @@
 #include <limits>
 
 namespace veltrane {
-using namespace chart_slot;
 
 namespace {
 
@@ -54,6 +53,7 @@ void addVolume(ChartLiveBar& bar, double size, bool isBuy)
 
 void seedFromSlots(ChartLiveBar& bar, const double* lastBar)
 {
+    using namespace chart_slot;
     bar.open = lastBar[kOpen];
     bar.high = lastBar[kHigh];
     bar.low = lastBar[kLow];

@@ -8,7 +8,6 @@ namespace veltrane {
 namespace {
 
 constexpr double kMinPriceRange = 1e-9;
-constexpr double kMinLogPrice = 1e-12;
 constexpr double kMinLogRange = 1e-12;
 constexpr float kMinBarWidthDivisor = 0.0001f;
 constexpr float kMaxBarWidth = 64.0f;
@@ -18,7 +17,7 @@ constexpr int64_t kMinVisibleBars = 10;
 constexpr int64_t kMaxVisibleBars = 5000;
 constexpr int kMaxLabelMoves = 16;
 
-double logPrice(double price) { return std::log(std::max(kMinLogPrice, price)); }
+double logPrice(double price) { return std::log(std::max(kChartMinLogPrice, price)); }
 
 // Negative and NaN land on 0, values past the range on the largest index.
 uint64_t toBarIndex(double value)

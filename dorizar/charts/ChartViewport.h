@@ -15,6 +15,9 @@ inline constexpr int kChartPlotLeft = 8;
 inline constexpr int kChartPriceAxisWidth = 64;
 inline constexpr int kChartTimeAxisHeight = 22;
 
+// Log scales floor prices here, so zero and negative prices still map to a finite y.
+inline constexpr double kChartMinLogPrice = 1e-12;
+
 // The chart's horizontal view: the first bar, the fractional scroll (0 <= f < 1), the
 // visible bars and the bar spacing override (0 or less: plot width / visible bars).
 struct ChartViewState {

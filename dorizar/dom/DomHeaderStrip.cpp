@@ -1,5 +1,7 @@
 #include "dom/DomHeaderStrip.h"
 
+#include "ui/ArgbColor.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -23,11 +25,6 @@ constexpr uint32_t kBottomShade = 0x4D000000;
 constexpr uint32_t kToggleActiveText = 0xFF0A0A0C;
 constexpr uint32_t kToggleIdleText = 0xFF6E6E78;
 
-QColor argb(uint32_t c)
-{
-    return QColor::fromRgba(c);
-}
-
 float textWidth(const SkFont& font, const char* text)
 {
     return text ? measureSkText(font, text, std::strlen(text)) : 0.0f;
@@ -35,14 +32,14 @@ float textWidth(const SkFont& font, const char* text)
 
 void fillBox(QPainter& p, const QRectF& r, uint32_t c)
 {
-    p.fillRect(r, argb(c));
+    p.fillRect(r, argbColor(c));
 }
 
 // A 1-pixel stroke laid inside the box's edges.
 void outlineBox(QPainter& p, const QRectF& r, uint32_t c)
 {
     p.save();
-    p.setPen(QPen(argb(c), 1));
+    p.setPen(QPen(argbColor(c), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     p.restore();
@@ -58,7 +55,7 @@ void drawClearIcon(QPainter& p, float left, uint32_t c)
     };
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(argb(c), 1.2));
+    p.setPen(QPen(argbColor(c), 1.2));
     p.drawLines(strokes, int(std::size(strokes)));
     p.restore();
 }
@@ -87,9 +84,9 @@ void drawChip(QPainter& p, const PanelHeaderChip& chip, float left, float w, con
             fillBox(p, QRectF(left + lw, kChipTop, w - lw, box.height()), chip.rightActiveColor);
         else
             fillBox(p, QRectF(left, kChipTop, lw, box.height()), chip.leftActiveColor);
-        drawSkText(&p, chip.leftLabel, left + 7, 14, font, argb(chip.rightActive ? kToggleIdleText : kToggleActiveText));
+        drawSkText(&p, chip.leftLabel, left + 7, 14, font, argbColor(chip.rightActive ? kToggleIdleText : kToggleActiveText));
         drawSkText(&p, chip.rightLabel, left + lw + 7, 14, font,
-                   argb(chip.rightActive ? kToggleActiveText : kToggleIdleText));
+                   argbColor(chip.rightActive ? kToggleActiveText : kToggleIdleText));
         fillBox(p, QRectF(left + lw - 0.5, kChipTop, 1, box.height()), chrome.border);
         outlineBox(p, box, chrome.border);
         return;
@@ -100,7 +97,7 @@ void drawChip(QPainter& p, const PanelHeaderChip& chip, float left, float w, con
         drawClearIcon(p, left, chrome.textDim);
         return;
     }
-    drawSkText(&p, chip.label, left + 6, 14, font, argb(chip.color));
+    drawSkText(&p, chip.label, left + 6, 14, font, argbColor(chip.color));
     if (kind == PanelHeaderChipKind::Dropdown)
         drawHeaderCaret(p, left + 6 + textWidth(font, chip.label) + 4, 6, chip.color);
 }
@@ -147,7 +144,7 @@ void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color)
     path.closeSubpath();
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.fillPath(path, argb(color));
+    canvas.fillPath(path, argbColor(color));
     canvas.restore();
 }
 
@@ -160,11 +157,11 @@ void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const ch
     const QRgb rgb = color & 0x00FFFFFFu;
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(QPen(argb(0x88000000u | rgb), 1));
-    canvas.setBrush(argb(0x22000000u | rgb));
+    canvas.setPen(QPen(argbColor(0x88000000u | rgb), 1));
+    canvas.setBrush(argbColor(0x22000000u | rgb));
     canvas.drawRoundedRect(QRectF(x, 4, tw + 12, stripHeight - 8), 3, 3);
     canvas.restore();
-    drawSkText(&canvas, text, x + 6, stripHeight - 7, font, argb(color));
+    drawSkText(&canvas, text, x + 6, stripHeight - 7, font, argbColor(color));
 }
 
 PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec)
@@ -180,17 +177,17 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
     const float tw = textWidth(titleFont, spec.title);
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(QPen(argb(chrome.border), 1));
-    canvas.setBrush(argb(chrome.chipFill));
+    canvas.setPen(QPen(argbColor(chrome.border), 1));
+    canvas.setBrush(argbColor(chrome.chipFill));
     canvas.drawRoundedRect(QRectF(kEdge, kChipTop, tw + 25 - kEdge, kChipBottom - kChipTop), 2, 2);
     canvas.restore();
-    drawSkText(&canvas, spec.title, 10, 15, titleFont, argb(spec.titleColor));
+    drawSkText(&canvas, spec.title, 10, 15, titleFont, argbColor(spec.titleColor));
     drawHeaderCaret(canvas, tw + 14, 7, chrome.textDim);
     hits.titleRect = QRectF(kEdge, kChipTop, tw + 19, 14);
     float leftCursor = tw + 25;
 
     if (spec.subtitle && *spec.subtitle) {
-        drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argb(chrome.textDim));
+        drawSkText(&canvas, spec.subtitle, leftCursor + 8, 15, titleFont, argbColor(chrome.textDim));
         leftCursor += textWidth(titleFont, spec.subtitle) + 8;
     }
 
@@ -240,7 +237,7 @@ void drawCaptionRight(QPainter& canvas, const char* text, float right, float bas
                       uint32_t color)
 {
     const float x = std::round(right - textWidth(font, text) - 3);
-    drawSkText(&canvas, text, x, std::round(baseline), font, argb(color));
+    drawSkText(&canvas, text, x, std::round(baseline), font, argbColor(color));
 }
 
 void recordFrameTimeMs(double ms)

@@ -113,11 +113,6 @@ SavedPalette& savedDark()
 
 bool g_lightActive = false;
 
-QColor argbColor(uint32_t argb)
-{
-    return QColor::fromRgba(argb);
-}
-
 } // namespace
 
 void setDomLightPalette(bool light)

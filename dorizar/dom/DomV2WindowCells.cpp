@@ -5,6 +5,7 @@
 
 #include "charts/ChartViewport.h"
 #include "marketdata/PriceFormat.h"
+#include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -68,7 +69,7 @@ void drawCellText(LadderTextImages& images, QPainter& painter, const char* text,
     images.draw(painter, text, int(std::lround(x)), int(std::lround(y)), font, argb);
 }
 
-double widthOf(const SkFont& font, const CompactText& t)
+double compactTextWidth(const SkFont& font, const CompactText& t)
 {
     return measureSkText(font, t.text.data(), std::size_t(t.length));
 }
@@ -76,11 +77,6 @@ double widthOf(const SkFont& font, const CompactText& t)
 uint32_t opaque(const QColor& c)
 {
     return c.rgba() | 0xff000000u;
-}
-
-QColor argb(uint32_t v)
-{
-    return QColor::fromRgba(v);
 }
 
 } // namespace
@@ -216,8 +212,8 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
 
     const float bandWidth = c.bandRight - l.x0;
     if (bandWidth > 1 && rowH >= 3) {
-        painter.fillRect(QRectF(l.x0, y, bandWidth, rowH), argb(DomPalette::rowBg));
-        painter.fillRect(QRectF(l.x0, y + rowH - 1, bandWidth, 1), argb(DomPalette::rowRule));
+        painter.fillRect(QRectF(l.x0, y, bandWidth, rowH), argbColor(DomPalette::rowBg));
+        painter.fillRect(QRectF(l.x0, y + rowH - 1, bandWidth, 1), argbColor(DomPalette::rowRule));
     }
     const bool current = s.curRowKey >= 0 && key == s.curRowKey;
 
@@ -230,11 +226,11 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         textAlpha = int(std::lround((1 - 0.08 * f) * 255));
     }
 
-    painter.fillRect(QRectF(l.bid.x, y, l.bid.w, rowH), argb(DomPalette::bidColumnBg));
-    painter.fillRect(QRectF(l.ask.x, y, l.ask.w, rowH), argb(DomPalette::askColumnBg));
+    painter.fillRect(QRectF(l.bid.x, y, l.bid.w, rowH), argbColor(DomPalette::bidColumnBg));
+    painter.fillRect(QRectF(l.ask.x, y, l.ask.w, rowH), argbColor(DomPalette::askColumnBg));
     paintLevelTags(painter, c, row, y);
     if (current)
-        painter.fillRect(QRectF(l.price.x, y, l.price.w, rowH), argb(DomPalette::currentPriceBg));
+        painter.fillRect(QRectF(l.price.x, y, l.price.w, rowH), argbColor(DomPalette::currentPriceBg));
     if (rowH >= 9)
         paintPriceText(painter, c, i, row, y, current, textAlpha);
 
@@ -244,7 +240,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(argb(lastTradeIsBuy_ ? c.up : c.down));
+        painter.setBrush(argbColor(lastTradeIsBuy_ ? c.up : c.down));
         painter.drawPolygon(triangle, 3);
         painter.restore();
     }
@@ -256,10 +252,10 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         const double ratio = std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0);
         const bool askSide = cumFirstBidRow_ < 0 || i < cumFirstBidRow_;
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
-        painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argb(askSide ? kCumAskFill : kCumBidFill));
+        painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argbColor(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
             const CompactText t = compactVolume(v, false, false);
-            drawCellText(c.textImages, painter, t.text.data(), barEnd - widthOf(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
+            drawCellText(c.textImages, painter, t.text.data(), barEnd - compactTextWidth(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
                          withAlpha(DomPalette::badgeText, 204));
         }
     }
@@ -309,7 +305,7 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
     const float segment = (b.w - 2) / float(n);
     QList<float> placed;
     for (int j = 0; j < n; ++j) {
-        painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argb(tags[size_t(j)].colour));
+        painter.fillRect(QRectF(b.x + float(j) * segment, mid - 0.5f, segment, 1), argbColor(tags[size_t(j)].colour));
         if (c.rowH >= 8) {
             const float baseline = placeLabelAvoidingOverlap(placed, mid - 1, -1, 8);
             drawCellText(c.textImages, painter, tags[size_t(j)].name, b.x + 1, baseline, c.f.tag, tags[size_t(j)].colour);
@@ -411,12 +407,12 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         if (!(v > 0))
             return;
         const int alpha = imbalance ? 255 : 40 + int(std::min(1.0, v / s.volMax) * 88);
-        painter.fillRect(QRectF(column.x, y, column.w, rowH), argb(withAlpha(colour, alpha)));
+        painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
         const CompactText t = compactVolume(v, false, isCrypto_);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
-        drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - widthOf(font, t)) * 0.5, y + c.fontPx, font,
+        drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
     };
     drawFlowCell(l.bidFlow, here.sell, DomPalette::sellStrong, sellImbalance);
@@ -428,10 +424,10 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const double r = std::min(1.0, std::fabs(d) / s.deltaScale);
         const double w = clampWidth(r * e.w, 2, e.w);
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
-        painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argb(withAlpha(colour, 85)));
+        painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
             const CompactText t = compactVolume(d, false, isCrypto_);
-            drawCellText(c.textImages, painter, t.text.data(), e.right() - widthOf(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
+            drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45));
         }
     }
@@ -442,16 +438,16 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     const DomColumnSpan& sb = l.sellBuy;
     const double half = sb.w * 0.5;
     if (here.sell > 0)
-        painter.fillRect(QRectF(sb.x, y + 0.5, half - 0.5, rowH - 1), argb(withAlpha(c.down, 236)));
+        painter.fillRect(QRectF(sb.x, y + 0.5, half - 0.5, rowH - 1), argbColor(withAlpha(c.down, 236)));
     if (here.buy > 0)
-        painter.fillRect(QRectF(sb.x + half, y + 0.5, half - 0.5, rowH - 1), argb(withAlpha(c.up, 236)));
+        painter.fillRect(QRectF(sb.x + half, y + 0.5, half - 0.5, rowH - 1), argbColor(withAlpha(c.up, 236)));
     if (total >= s.volMax - 0.5)
-        painter.fillRect(QRectF(sb.x, y + 0.5, 3, rowH - 1), argb(withAlpha(DomPalette::pocMarker, 204)));
+        painter.fillRect(QRectF(sb.x, y + 0.5, 3, rowH - 1), argbColor(withAlpha(DomPalette::pocMarker, 204)));
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
         const CompactText t = compactVolume(value, false, isCrypto_);
-        drawCellText(c.textImages, painter, t.text.data(), centre - widthOf(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
+        drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
     }
 }
 
@@ -479,11 +475,11 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
                               : lerpColor(DomPalette::askRampLow, DomPalette::askRampHigh, level * 0.25);
     const uint32_t colour = lerpColor(DomPalette::ladderBg, base, f);
     const DomColumnSpan& column = c.l.tradeFlow;
-    painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argb(colour));
+    painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
     if (c.rowH < 9 || magnitude < 1)
         return;
     const CompactText t = compactVolume(flow.signedVolume, true, isCrypto_);
-    drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - widthOf(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
+    drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour));
 }
 
@@ -502,12 +498,12 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     const double inner = h.w - 1;
     const double w = clampWidth(inner * r, 2, inner);
     const bool buys = found->buy - found->sell >= 0;
-    painter.fillRect(QRectF(h.x, y, h.w, c.rowH), argb(buys ? DomPalette::buyMuted : DomPalette::sellMuted));
-    painter.fillRect(QRectF(h.x, y, w, c.rowH), argb(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
+    painter.fillRect(QRectF(h.x, y, h.w, c.rowH), argbColor(buys ? DomPalette::buyMuted : DomPalette::sellMuted));
+    painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < 9)
         return;
     const CompactText t = compactVolume(total, false, isCrypto_);
-    drawCellText(c.textImages, painter, t.text.data(), h.right() - widthOf(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
+    drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
 }
 
 // The large-print cluster at the price, in the user's recon tape style.
@@ -546,8 +542,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
     const CompactText volumeText = compactVolume(cluster.totalVolume, false, isCrypto_);
     const CompactText deltaText = compactVolume(cluster.netVolume, true, isCrypto_);
-    const double volumeWidth = showVolume ? widthOf(volumeFont, volumeText) : 0;
-    const double deltaWidth = showDelta ? widthOf(c.f.cell, deltaText) : 0;
+    const double volumeWidth = showVolume ? compactTextWidth(volumeFont, volumeText) : 0;
+    const double deltaWidth = showDelta ? compactTextWidth(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);
 
     if (style == BlocksReference) {
@@ -561,7 +557,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         if (newest)
             colour = lerpColor(colour, kWhite, 0.25);
         const int alpha = int((fade * 0.38 + 0.62) * 255);
-        painter.fillRect(QRectF(j.x + 1, y + 0.5, width, rowH - 1), argb(withAlpha(colour, alpha)));
+        painter.fillRect(QRectF(j.x + 1, y + 0.5, width, rowH - 1), argbColor(withAlpha(colour, alpha)));
     } else if (style == CometStreaks) {
         const double k = (newest ? 1.0 : std::clamp(fade * 0.65 + 0.35, 0.0, 1.0)) * sizeFactor;
         const double sw = j.w / 5.0;
@@ -572,7 +568,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
                 continue;
             // The head sits on the side the last print came from.
             const double x = cluster.lastIsBuy ? j.right() - (n + 1) * sw : j.x + n * sw;
-            painter.fillRect(QRectF(x + 0.25, y + 0.5, sw - 0.5, rowH - 1), argb(withAlpha(side, alpha)));
+            painter.fillRect(QRectF(x + 0.25, y + 0.5, sw - 0.5, rowH - 1), argbColor(withAlpha(side, alpha)));
         }
     } else {
         const double h = std::max(1.5, (fade * 0.75 + 0.25) * (rowH - 1));
@@ -581,7 +577,7 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         if (cluster.isBig)
             etch = lerpColor(etch, side, 0.35);
         const int etchAlpha = int(std::clamp(fade * 0.5 + 0.28, 0.0, 0.85) * 255);
-        painter.fillRect(QRectF(j.x, cy - h * 0.5, j.w, h), argb(withAlpha(etch, etchAlpha)));
+        painter.fillRect(QRectF(j.x, cy - h * 0.5, j.w, h), argbColor(withAlpha(etch, etchAlpha)));
 
         const double end = j.right() - (showVolume ? textSpan + 4 : 0);
         const double headEnd = std::max(double(j.x) + 3, end - 4);
@@ -589,10 +585,10 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
         const int lineAlpha = newest ? 240 : int(std::clamp(fade, 0.0, 1.0) * 210);
         const uint32_t lineColour = newest ? kWhite : lerpColor(side, kWhite, 0.4);
         painter.fillRect(QRectF(j.x + 1, cy - lineHeight * 0.5, headEnd - (j.x + 1), lineHeight),
-                         argb(withAlpha(lineColour, lineAlpha)));
+                         argbColor(withAlpha(lineColour, lineAlpha)));
         const double head = std::max(2.0, lineHeight + 1.5);
         const uint32_t headColour = newest ? kWhite : withAlpha(side, std::min(255, lineAlpha + 40));
-        painter.fillRect(QRectF(headEnd - head * 0.5, cy - head * 0.5, head, head), argb(headColour));
+        painter.fillRect(QRectF(headEnd - head * 0.5, cy - head * 0.5, head, head), argbColor(headColour));
     }
 
     if (!showVolume)

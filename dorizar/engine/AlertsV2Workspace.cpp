@@ -3,14 +3,14 @@
 namespace veltrane {
 
 namespace {
-constexpr const char* kOperation = "AlertsV2Workspace::computeFromJson";
+constexpr const char* kAlertsV2Operation = "AlertsV2Workspace::computeFromJson";
 }
 
 AlertsV2Workspace AlertsV2Workspace::computeFromJson(const QByteArray& alertsJson)
 {
-    engine_call::requireText(kOperation, alertsJson, "alerts JSON");
+    engine_call::requireText(kAlertsV2Operation, alertsJson, "alerts JSON");
     return AlertsV2Workspace(
-        engine_call::requireRecord(veltrane_alerts_v2_compute(alertsJson.constData()), kOperation));
+        engine_call::requireRecord(veltrane_alerts_v2_compute(alertsJson.constData()), kAlertsV2Operation));
 }
 
 } // namespace veltrane

@@ -3,7 +3,7 @@
 namespace veltrane {
 
 namespace {
-constexpr const char* kOperation = "ModifyOrderResult::call";
+constexpr const char* kModifyOrderOperation = "ModifyOrderResult::call";
 }
 
 ModifyOrderResult ModifyOrderResult::call(const QByteArray& orderId, const QByteArray& symbol, uint8_t side,
@@ -12,15 +12,15 @@ ModifyOrderResult ModifyOrderResult::call(const QByteArray& orderId, const QByte
                                           const QByteArray& targetCompId, const QByteArray& sendingTime,
                                           const QByteArray& transactTime, const QByteArray& currentOrdersJson)
 {
-    engine_call::requireWorkingOrderTexts(kOperation, orderId, symbol, senderCompId, targetCompId, sendingTime,
-                                          transactTime, currentOrdersJson);
+    engine_call::requireWorkingOrderTexts(kModifyOrderOperation, orderId, symbol, senderCompId, targetCompId,
+                                          sendingTime, transactTime, currentOrdersJson);
     // An empty list goes as null: the engine then skips its order check.
     const char* const currentOrders = currentOrdersJson.isEmpty() ? nullptr : currentOrdersJson.constData();
     return ModifyOrderResult(engine_call::requireRecord(
         veltrane_modify_order(orderId.constData(), symbol.constData(), side, quantity, price, stopPrice, orderType,
                               msgSeqNum, senderCompId.constData(), targetCompId.constData(), sendingTime.constData(),
                               transactTime.constData(), currentOrders),
-        kOperation));
+        kModifyOrderOperation));
 }
 
 } // namespace veltrane

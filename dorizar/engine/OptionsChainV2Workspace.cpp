@@ -3,15 +3,15 @@
 namespace veltrane {
 
 namespace {
-constexpr const char* kOperation = "OptionsChainV2Workspace::computeFromJson";
+constexpr const char* kOptionsChainV2Operation = "OptionsChainV2Workspace::computeFromJson";
 }
 
 OptionsChainV2Workspace OptionsChainV2Workspace::computeFromJson(const QString& symbol, const QByteArray& chainJson)
 {
-    const QByteArray symbolUtf8 = engine_call::requireSymbol(kOperation, symbol);
-    engine_call::requireText(kOperation, chainJson, "chain JSON");
+    const QByteArray symbolUtf8 = engine_call::requireSymbol(kOptionsChainV2Operation, symbol);
+    engine_call::requireText(kOptionsChainV2Operation, chainJson, "chain JSON");
     return OptionsChainV2Workspace(engine_call::requireRecord(
-        veltrane_options_chain_v2_compute(symbolUtf8.constData(), chainJson.constData()), kOperation));
+        veltrane_options_chain_v2_compute(symbolUtf8.constData(), chainJson.constData()), kOptionsChainV2Operation));
 }
 
 } // namespace veltrane

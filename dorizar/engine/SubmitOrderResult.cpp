@@ -3,7 +3,7 @@
 namespace veltrane {
 
 namespace {
-constexpr const char* kOperation = "SubmitOrderResult::call";
+constexpr const char* kSubmitOrderOperation = "SubmitOrderResult::call";
 }
 
 SubmitOrderResult SubmitOrderResult::call(const QByteArray& symbol, uint8_t side, double quantity, double price,
@@ -11,13 +11,13 @@ SubmitOrderResult SubmitOrderResult::call(const QByteArray& symbol, uint8_t side
                                           const QByteArray& senderCompId, const QByteArray& targetCompId,
                                           const QByteArray& sendingTime, const QByteArray& transactTime)
 {
-    engine_call::requireText(kOperation, symbol, "symbol");
-    engine_call::requireSessionTexts(kOperation, senderCompId, targetCompId, sendingTime, transactTime);
+    engine_call::requireText(kSubmitOrderOperation, symbol, "symbol");
+    engine_call::requireSessionTexts(kSubmitOrderOperation, senderCompId, targetCompId, sendingTime, transactTime);
     return SubmitOrderResult(engine_call::requireRecord(
         veltrane_submit_order(symbol.constData(), side, quantity, price, stopPrice, orderType, timeInForce, msgSeqNum,
                               senderCompId.constData(), targetCompId.constData(), sendingTime.constData(),
                               transactTime.constData()),
-        kOperation));
+        kSubmitOrderOperation));
 }
 
 } // namespace veltrane

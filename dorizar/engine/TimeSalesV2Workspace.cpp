@@ -5,15 +5,15 @@
 namespace veltrane {
 
 namespace {
-constexpr const char* kOperation = "TimeSalesV2Workspace::computeFromJson";
+constexpr const char* kTimeSalesV2Operation = "TimeSalesV2Workspace::computeFromJson";
 }
 
 TimeSalesV2Workspace TimeSalesV2Workspace::computeFromJson(const QString& symbol, const QByteArray& tapeJson)
 {
-    const QByteArray symbolUtf8 = engine_call::requireSymbol(kOperation, symbol);
-    engine_call::requireText(kOperation, tapeJson, "tape JSON");
+    const QByteArray symbolUtf8 = engine_call::requireSymbol(kTimeSalesV2Operation, symbol);
+    engine_call::requireText(kTimeSalesV2Operation, tapeJson, "tape JSON");
     return TimeSalesV2Workspace(engine_call::requireRecord(
-        veltrane_time_sales_v2_compute(symbolUtf8.constData(), tapeJson.constData()), kOperation));
+        veltrane_time_sales_v2_compute(symbolUtf8.constData(), tapeJson.constData()), kTimeSalesV2Operation));
 }
 
 void TimeSalesV2Workspace::release(TimeSalesV2Result* result)

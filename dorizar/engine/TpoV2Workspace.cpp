@@ -8,7 +8,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr const char* kOperation = "TpoV2Workspace::computeFromJson";
+constexpr const char* kTpoV2Operation = "TpoV2Workspace::computeFromJson";
 
 // Asked once per process: the engine library cannot change under a running desktop.
 int32_t engineLayoutVersion()
@@ -20,7 +20,7 @@ int32_t engineLayoutVersion()
 void requireNumSessions(int32_t numSessions)
 {
     if (numSessions < 1)
-        engine_call::refuse(kOperation, QStringLiteral("numSessions must be >= 1"));
+        engine_call::refuse(kTpoV2Operation, QStringLiteral("numSessions must be >= 1"));
 }
 
 } // namespace
@@ -33,7 +33,7 @@ void TpoV2Workspace::requireLayoutVersion(int32_t engineVersion)
         engine_call::kWrapperFailure,
         QStringLiteral("%1: engine-ffi TPO V2 ABI mismatch (header v%2, binary v%3) — rebuild the "
                        "engine's C-interface library (veltrane_engine) before the desktop")
-            .arg(QLatin1String(kOperation), QString::number(kLayoutVersion), QString::number(engineVersion)));
+            .arg(QLatin1String(kTpoV2Operation), QString::number(kLayoutVersion), QString::number(engineVersion)));
 }
 
 TpoV2Workspace TpoV2Workspace::computeFromJson(const QString& symbol, const QByteArray& chartJson, double tickSize,
@@ -41,14 +41,14 @@ TpoV2Workspace TpoV2Workspace::computeFromJson(const QString& symbol, const QByt
                                                int32_t sessionMode)
 {
     requireLayoutVersion(engineLayoutVersion());
-    engine_call::requireTickSize(kOperation, tickSize);
+    engine_call::requireTickSize(kTpoV2Operation, tickSize);
     requireNumSessions(numSessions);
-    const QByteArray symbolUtf8 = engine_call::requireSymbol(kOperation, symbol);
-    engine_call::requireText(kOperation, chartJson, "chart JSON");
+    const QByteArray symbolUtf8 = engine_call::requireSymbol(kTpoV2Operation, symbol);
+    engine_call::requireText(kTpoV2Operation, chartJson, "chart JSON");
     TpoV2Result* const result = engine_call::requireRecord(
         veltrane_tpo_v2_compute(symbolUtf8.constData(), chartJson.constData(), tickSize, uint32_t(numSessions),
                                 profileHeightPx, minRowHeightPx, uint32_t(std::max(sessionMode, 0))),
-        kOperation);
+        kTpoV2Operation);
     return TpoV2Workspace(result);
 }
 

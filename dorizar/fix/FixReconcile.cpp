@@ -11,16 +11,11 @@ namespace {
 
 constexpr double kQtyEpsilon = 1e-9;
 
-constexpr int kTagClOrdId = 11;
-constexpr int kTagOrigClOrdId = 41;
 constexpr int kTagOrderId = 37;
-constexpr int kTagSymbol = 55;
 constexpr int kTagSide = 54;
 constexpr int kTagOrderQty = 38;
 constexpr int kTagLeavesQty = 151;
 constexpr int kTagPrice = 44;
-constexpr int kTagLongQty = 704;
-constexpr int kTagShortQty = 705;
 constexpr int kTagSettlPrice = 730;
 
 bool sameQuantity(double a, double b) { return std::fabs(a - b) <= kQtyEpsilon; }

@@ -18,6 +18,13 @@
 
 namespace veltrane {
 
+// Tags of the broker's order and position reports.
+inline constexpr int kTagClOrdId = 11;
+inline constexpr int kTagOrigClOrdId = 41;
+inline constexpr int kTagSymbol = 55;
+inline constexpr int kTagLongQty = 704;
+inline constexpr int kTagShortQty = 705;
+
 // A decimal 32-bit count field (TotNumReports, TotalNumPosReports); nothing when
 // the field is absent or does not parse completely.
 std::optional<int32_t> fixFieldCount(const FixFields& fields, int tag);

@@ -44,14 +44,9 @@ constexpr char kStoreWriteText[] =
     "I could not save my outbound message number to %1. The session goes on, but if the terminal restarts now the "
     "broker may refuse the session. Check that the disk is not full and that the folder is writable.";
 
-std::string text(const QString& value)
+std::string stdText(const QString& value)
 {
     return value.toStdString();
-}
-
-std::string_view bytes(const QByteArray& value)
-{
-    return {value.constData(), static_cast<std::size_t>(value.size())};
 }
 
 // Digits only: a sign, blanks inside or anything else marks the store as damaged.
@@ -126,13 +121,13 @@ bool FixSession::setUpSocket()
                                                     QSslCertificate::PatternSyntax::FixedString);
             if (anchors.isEmpty()) {
                 logFormat(LogLevel::Error, "fix_session: TLS trust anchor {} yielded no usable certificates",
-                          text(config_.tlsCaFile));
+                          stdText(config_.tlsCaFile));
                 ssl->deleteLater();
                 return false;
             }
             tls.setCaCertificates(tls.caCertificates() + anchors);
             logFormat(LogLevel::Info, "fix_session: loaded {} extra trust anchor(s) from {}", anchors.size(),
-                      text(config_.tlsCaFile));
+                      stdText(config_.tlsCaFile));
         }
         ssl->setSslConfiguration(tls);
         connect(ssl, &QSslSocket::encrypted, this, &FixSession::onTlsEncrypted);
@@ -180,11 +175,11 @@ void FixSession::restoreSequence()
         sequenceStoreDamaged = true;
         logFormat(LogLevel::Error, "fix_session: sequence store {} is unreadable or damaged — refusing to log on "
                                    "until it is fixed",
-                  text(path));
+                  stdText(path));
         return;
     }
     nextOutboundSeqNum = *stored;
-    logFormat(LogLevel::Info, "fix_session: restored msgSeqNum={} from {}", nextOutboundSeqNum, text(path));
+    logFormat(LogLevel::Info, "fix_session: restored msgSeqNum={} from {}", nextOutboundSeqNum, stdText(path));
 }
 
 bool FixSession::persistSequence()
@@ -205,7 +200,7 @@ bool FixSession::persistSequence()
     }
     logFormat(LogLevel::Error, "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not "
                                "saved",
-              text(path), text(file.errorString()), nextOutboundSeqNum);
+              stdText(path), stdText(file.errorString()), nextOutboundSeqNum);
     // Once per run of failures: every message would otherwise repeat it.
     if (!sequenceStoreWriteFailing) {
         sequenceStoreWriteFailing = true;
@@ -244,9 +239,9 @@ void FixSession::connectToBroker()
     reconnectTimer->stop();
     tlsHandshakeDone = false;
     setState(Connecting);
-    logFormat(LogLevel::Info, "fix_session: connecting to {}:{} sender={} target={} seq={} tls={}", text(config_.host),
-              config_.port, bytes(config_.senderCompId), bytes(config_.targetCompId), nextOutboundSeqNum,
-              config_.useTls ? "on" : "off");
+    logFormat(LogLevel::Info, "fix_session: connecting to {}:{} sender={} target={} seq={} tls={}",
+              stdText(config_.host), config_.port, stdView(config_.senderCompId), stdView(config_.targetCompId),
+              nextOutboundSeqNum, config_.useTls ? "on" : "off");
     if (!plaintextWarningGiven && !config_.useTls && (!config_.username.isEmpty() || !config_.password.isEmpty())) {
         plaintextWarningGiven = true;
         raiseAlarm(CredentialsOverPlaintext, QString::fromUtf8(kPlaintextText),
@@ -301,7 +296,7 @@ void FixSession::onTlsErrors(const QList<QSslError>& errors)
 
 void FixSession::onSocketError(QAbstractSocket::SocketError)
 {
-    logFormat(LogLevel::Warn, "fix_session: socket error: {}", text(socket->errorString()));
+    logFormat(LogLevel::Warn, "fix_session: socket error: {}", stdText(socket->errorString()));
     // An attempt that never got the link up gets no disconnected signal: it takes
     // the path of a dropped link here, or the session would sit in Connecting.
     if (state_ == Connecting && !linkUp && socket->state() == QAbstractSocket::UnconnectedState) {
@@ -314,8 +309,8 @@ void FixSession::onConnectTimeout()
 {
     if (state_ != Connecting)
         return;
-    logFormat(LogLevel::Warn, "fix_session: connect to {}:{} timed out after {} ms", text(config_.host), config_.port,
-              kConnectTimeoutMs);
+    logFormat(LogLevel::Warn, "fix_session: connect to {}:{} timed out after {} ms", stdText(config_.host),
+              config_.port, kConnectTimeoutMs);
     if (linkUp) {
         // TCP is up and the handshake hangs: the abort brings the disconnect handling.
         socket->abort();
@@ -328,7 +323,7 @@ void FixSession::onConnectTimeout()
 void FixSession::setState(State s)
 {
     if (s != state_)
-        logFormat(LogLevel::Info, "fix_session: {} -> {}", text(stateName(state_)), text(stateName(s)));
+        logFormat(LogLevel::Info, "fix_session: {} -> {}", stdText(stateName(state_)), stdText(stateName(s)));
     state_ = s;
     emit stateChanged(s);
 }
@@ -336,9 +331,9 @@ void FixSession::setState(State s)
 void FixSession::raiseAlarm(Alarm kind, const QString& customerText, const QString& detail)
 {
     if (isCriticalAlarm(kind))
-        logFormat(LogLevel::Crit, "fix_session: ALARM[{}] {}", static_cast<int>(kind), text(detail));
+        logFormat(LogLevel::Crit, "fix_session: ALARM[{}] {}", static_cast<int>(kind), stdText(detail));
     else
-        logFormat(LogLevel::Warn, "fix_session: alarm[{}] {}", static_cast<int>(kind), text(detail));
+        logFormat(LogLevel::Warn, "fix_session: alarm[{}] {}", static_cast<int>(kind), stdText(detail));
     emit sessionAlarm(kind, customerText);
 }
 

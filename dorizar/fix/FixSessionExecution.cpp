@@ -11,11 +11,6 @@ namespace veltrane {
 
 namespace {
 
-std::string_view text(QByteArrayView bytes)
-{
-    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
-}
-
 // One printable character, as FIX codes are.
 bool isCode(QByteArrayView value)
 {
@@ -55,7 +50,7 @@ void FixSession::handleExecutionReport(const FixFields& message)
 
     const QByteArray execId = message.value(17);
     if (!execId.isEmpty() && !rememberExecId(execId)) {
-        logFormat(LogLevel::Info, "fix_session: dropping duplicate ExecID={}", text(execId));
+        logFormat(LogLevel::Info, "fix_session: dropping duplicate ExecID={}", stdView(execId));
         return;
     }
 
@@ -123,8 +118,8 @@ void FixSession::handleBusinessReject(const FixFields& message)
             finishReconciliation(false);
         return;
     }
-    logFormat(LogLevel::Warn, "fix_session: business reject for MsgType={} reason={} text={}", text(refMsgType),
-              text(message.view(380)), text(reasonText));
+    logFormat(LogLevel::Warn, "fix_session: business reject for MsgType={} reason={} text={}", stdView(refMsgType),
+              stdView(message.view(380)), stdView(reasonText));
     emit brokerRejected(message.value(11), QString::fromUtf8(reasonText));
 }
 
@@ -136,7 +131,7 @@ void FixSession::handleOrderCancelReject(const FixFields& message)
     const QByteArray origClOrdId = message.value(41);
     const QByteArrayView reasonText = message.view(58);
     logFormat(LogLevel::Warn, "fix_session: cancel reject for clOrdId={} origClOrdId={} responseTo={} text={}",
-              text(clOrdId), text(origClOrdId), text(message.view(434)), text(reasonText));
+              stdView(clOrdId), stdView(origClOrdId), stdView(message.view(434)), stdView(reasonText));
     clearUnackedOrder(clOrdId, origClOrdId);
 
     QString reason = QString::fromUtf8(reasonText);

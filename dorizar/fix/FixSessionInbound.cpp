@@ -19,11 +19,6 @@ constexpr QByteArrayView kTrailerStart = "\x01" "10=";
 constexpr QByteArrayView kBeginStringStart = "8=FIX";
 constexpr QByteArrayView kBodyLengthStart = "9=";
 
-std::string_view text(QByteArrayView bytes)
-{
-    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
-}
-
 // Why a candidate frame was turned down; empty when it checks out.
 enum class FrameFault { None, NoBeginString, NoBodyLength, BadBodyLength, BadCheckSum };
 
@@ -203,7 +198,7 @@ void FixSession::dispatchInbound(const FixFields& message, QByteArrayView msgTyp
     else if (msgType == "AO")
         handleRequestForPositionsAck(message);
     else
-        logFormat(LogLevel::Info, "fix_session: ignoring inbound MsgType={}", text(msgType));
+        logFormat(LogLevel::Info, "fix_session: ignoring inbound MsgType={}", stdView(msgType));
 }
 
 void FixSession::handleLogonAck(const FixFields& message)
@@ -216,7 +211,8 @@ void FixSession::handleLogonAck(const FixFields& message)
         logFormat(LogLevel::Error,
                   "fix_session: logon answer from the wrong counterparty: SenderCompID={} TargetCompID={} "
                   "(expected {} and {}) — giving up the connection",
-                  text(theirSender), text(theirTarget), text(config_.targetCompId), text(config_.senderCompId));
+                  stdView(theirSender), stdView(theirTarget), stdView(config_.targetCompId),
+                  stdView(config_.senderCompId));
         dropSession("CompID mismatch");
         return;
     }
@@ -247,7 +243,7 @@ void FixSession::handleLogonAck(const FixFields& message)
 void FixSession::handleHeartbeat(const FixFields& message)
 {
     if (message.contains(112))
-        logFormat(LogLevel::Info, "fix_session: heartbeat with TestReqID={}", text(message.view(112)));
+        logFormat(LogLevel::Info, "fix_session: heartbeat with TestReqID={}", stdView(message.view(112)));
 }
 
 void FixSession::handlePeerLogout()

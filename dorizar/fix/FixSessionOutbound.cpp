@@ -39,11 +39,6 @@ constexpr char kInFlightFollowUpReconcile[] =
 constexpr char kInFlightFollowUpNoReconcile[] = "The broker-book check is switched off, so I will NOT be able to "
                                                 "resolve them for you — check the broker's own screen.";
 
-std::string_view bytes(const QByteArray& value)
-{
-    return {value.constData(), static_cast<std::size_t>(value.size())};
-}
-
 // Runs one engine encoder and copies its buffer out; empty on a non-zero code.
 template <typename Encode>
 QByteArray runEncoder(Encode encode, int32_t& code)
@@ -167,12 +162,12 @@ bool FixSession::sendOrderFrame(const QByteArray& frame, const QByteArray& clOrd
         const QByteArray stamped = restampMsgSeqNum(frame, seq);
         if (!writeFrame(stamped)) {
             // The number stays consumed; nothing reached the broker, so nothing is watched.
-            logFormat(LogLevel::Warn, "fix_session: order clOrdId={} seq={} did not reach the socket", bytes(clOrdId),
+            logFormat(LogLevel::Warn, "fix_session: order clOrdId={} seq={} did not reach the socket", stdView(clOrdId),
                       seq);
             return false;
         }
         recordUnackedOrder(clOrdId, seq);
-        logFormat(LogLevel::Info, "fix_session: sent order clOrdId={} size={} seq={}", bytes(clOrdId), frame.size(),
+        logFormat(LogLevel::Info, "fix_session: sent order clOrdId={} size={} seq={}", stdView(clOrdId), frame.size(),
                   seq);
         return true;
     }
@@ -202,7 +197,7 @@ void FixSession::recordUnackedOrder(const QByteArray& clOrdId, uint64_t msgSeqNu
     unackedOrders.append(UnackedOrder{clOrdId, msgSeqNum, nowMs(), false, false});
     while (unackedOrders.size() > kMaxUnackedOrders) {
         logFormat(LogLevel::Error, "fix_session: un-acked order ledger overflowed, stopped watching clOrdId={}",
-                  bytes(unackedOrders.first().clOrdId));
+                  stdView(unackedOrders.first().clOrdId));
         unackedOrders.removeFirst();
     }
 }

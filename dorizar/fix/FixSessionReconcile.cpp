@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kTagText = 58;
 constexpr int kTagOrdStatus = 39;
-constexpr int kTagClOrdId = 11;
-constexpr int kTagOrigClOrdId = 41;
-constexpr int kTagSymbol = 55;
-constexpr int kTagLongQty = 704;
-constexpr int kTagShortQty = 705;
 constexpr int kTagTotNumReports = 911;
 constexpr int kTagLastRptRequested = 912;
 constexpr int kTagPosReqId = 710;
@@ -54,14 +49,9 @@ constexpr auto kPositionsUnfinished = "your broker sent some positions and never
 constexpr auto kNeverAnswered = "your broker never answered";
 constexpr auto kDroppedMidCheck = "the connection dropped mid-check";
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString reasonText(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
-
-bool holdsControlByte(QByteArrayView value)
-{
-    return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
 
 // A message answering another request than the running one is not ours to count;
 // one without PosReqID is taken as ours.
@@ -110,23 +100,23 @@ void FixSession::sendRequestForPositions()
 {
     const QString account = config().brokerAccount.trimmed();
     if (account.isEmpty()) {
-        markReconcileLegUnavailable(false, text(kNoAccount), true);
+        markReconcileLegUnavailable(false, reasonText(kNoAccount), true);
         return;
     }
     const QByteArray accountBytes = account.toUtf8();
     // Refused before a MsgSeqNum is taken, so a bad setting leaves no hole in the stream.
-    if (holdsControlByte(accountBytes)) {
-        markReconcileLegUnavailable(false, text(kAccountUnsendable), true);
+    if (holdsFixControlByte(accountBytes)) {
+        markReconcileLegUnavailable(false, reasonText(kAccountUnsendable), true);
         return;
     }
     const QByteArray date = config().positionsClearingDate.trimmed().toUtf8();
     if (date.isEmpty()) {
-        markReconcileLegUnavailable(false, text(kNoClearingDate), true);
+        markReconcileLegUnavailable(false, reasonText(kNoClearingDate), true);
         return;
     }
     const QDate today = reconcileTodayUtc ? reconcileTodayUtc() : QDateTime::currentDateTimeUtc().date();
     if (!isUsableClearingDate(date, today)) {
-        markReconcileLegUnavailable(false, text(kUnusableClearingDate).arg(QString::fromUtf8(date)), true);
+        markReconcileLegUnavailable(false, reasonText(kUnusableClearingDate).arg(QString::fromUtf8(date)), true);
         return;
     }
     clearingDateInUse = date;
@@ -154,7 +144,7 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
         if (reconcileActive && ordersLegDone && pendingReport.ordersAvail) {
             pendingReport.ordersAvail = false;
             pendingReport.ordersSetupReason = false;
-            pendingReport.ordersReason = text(kOrdersContinued);
+            pendingReport.ordersReason = reasonText(kOrdersContinued);
             logFormat(LogLevel::Warn,
                       "fix_session: order snapshot continued past its own completion marker — orders leg withdrawn");
         }
@@ -172,7 +162,7 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
         snapshotOrders.append(brokerWorkingOrderFrom(message));
 
     if (snapshotOrders.size() > kReconcileMaxRows || orderReportsReceived > kReconcileMaxOrderReports) {
-        markReconcileLegUnavailable(true, text(kTooManyOrders), false);
+        markReconcileLegUnavailable(true, reasonText(kTooManyOrders), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -186,7 +176,7 @@ void FixSession::handleOrderStatusReport(const FixFields& message)
             completeOrdersLeg();
         else
             markReconcileLegUnavailable(
-                true, text(kOrderCountShort).arg(declaredOrderReports).arg(orderReportsReceived), false);
+                true, reasonText(kOrderCountShort).arg(declaredOrderReports).arg(orderReportsReceived), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -209,7 +199,7 @@ void FixSession::handleRequestForPositionsAck(const FixFields& message)
     }
     if (message.contains(kTagPosReqResult) && result != "0") {
         const QString reason = QString::fromUtf8(message.view(kTagText));
-        markReconcileLegUnavailable(false, reason.isEmpty() ? text(kPositionsDeclined) : reason, false);
+        markReconcileLegUnavailable(false, reason.isEmpty() ? reasonText(kPositionsDeclined) : reason, false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -232,7 +222,7 @@ void FixSession::handlePositionReport(const FixFields& message)
     if (!clearingDateInUse.isEmpty() && message.contains(kTagClearingBusinessDate)
         && message.view(kTagClearingBusinessDate) != clearingDateInUse) {
         markReconcileLegUnavailable(false,
-                                    text(kOtherClearingDate)
+                                    reasonText(kOtherClearingDate)
                                         .arg(QString::fromUtf8(message.view(kTagClearingBusinessDate)),
                                              QString::fromUtf8(clearingDateInUse)),
                                     false);
@@ -252,14 +242,15 @@ void FixSession::handlePositionReport(const FixFields& message)
         fixFieldDouble(message, kTagLongQty, &ignored) || fixFieldDouble(message, kTagShortQty, &ignored);
     if (symbol.isEmpty() || !qtyReadable) {
         markReconcileLegUnavailable(
-            false, symbol.isEmpty() ? text(kPositionWithoutSymbol) : text(kPositionWithoutQty).arg(symbol), false);
+            false, symbol.isEmpty() ? reasonText(kPositionWithoutSymbol) : reasonText(kPositionWithoutQty).arg(symbol),
+            false);
         finishReconciliationIfBothLegsDone();
         return;
     }
 
     snapshotPositions.append(brokerPositionFrom(message));
     if (snapshotPositions.size() > kReconcileMaxRows) {
-        markReconcileLegUnavailable(false, text(kTooManyPositions), false);
+        markReconcileLegUnavailable(false, reasonText(kTooManyPositions), false);
         finishReconciliationIfBothLegsDone();
         return;
     }
@@ -314,8 +305,8 @@ void FixSession::onReconcileDeadline()
 {
     if (!reconcileActive)
         return;
-    markReconcileLegUnavailable(true, text(orderReportsReceived > 0 ? kOrdersUnfinished : kNeverAnswered), false);
-    markReconcileLegUnavailable(false, text(positionReportsReceived > 0 ? kPositionsUnfinished : kNeverAnswered),
+    markReconcileLegUnavailable(true, reasonText(orderReportsReceived > 0 ? kOrdersUnfinished : kNeverAnswered), false);
+    markReconcileLegUnavailable(false, reasonText(positionReportsReceived > 0 ? kPositionsUnfinished : kNeverAnswered),
                                 false);
     finishReconciliation(true);
 }
@@ -324,8 +315,8 @@ void FixSession::abortReconciliationOnDisconnect()
 {
     if (!reconcileActive)
         return;
-    markReconcileLegUnavailable(true, text(kDroppedMidCheck), false);
-    markReconcileLegUnavailable(false, text(kDroppedMidCheck), false);
+    markReconcileLegUnavailable(true, reasonText(kDroppedMidCheck), false);
+    markReconcileLegUnavailable(false, reasonText(kDroppedMidCheck), false);
     finishReconciliation(true);
 }
 

@@ -21,11 +21,6 @@ namespace veltrane {
 
 namespace {
 
-std::string_view text(QByteArrayView bytes)
-{
-    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
-}
-
 bool isFlagSet(const FixFields& message, int tag)
 {
     return message.view(tag) == "Y";
@@ -61,7 +56,7 @@ bool FixSession::admitInboundSequence(const FixFields& message)
     const uint64_t s = fixFieldUInt64(message, 34);
     if (s == 0) {
         logFormat(LogLevel::Warn, "fix_session: inbound MsgType={} carries no usable MsgSeqNum, not dispatching",
-                  text(msgType));
+                  stdView(msgType));
         return false;
     }
     const bool possDup = isFlagSet(message, 43);
@@ -120,7 +115,7 @@ bool FixSession::admitInboundSequence(const FixFields& message)
 
     if (possDup) {
         logFormat(LogLevel::Info, "fix_session: dropping already-seen replay MsgType={} seq={} (expected {})",
-                  text(msgType), s, e);
+                  stdView(msgType), s, e);
         return false;
     }
     raiseAlarm(InboundSequenceIntegrity,

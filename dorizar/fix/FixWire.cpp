@@ -27,19 +27,13 @@ constexpr int kMsgTypeTag = 35;
 constexpr auto kControlByteRefused =
     "fix_session: refusing to frame a message: tag {} holds a control byte";
 
-bool holdsControlByte(QByteArrayView value)
-{
-    return std::any_of(value.begin(), value.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
 // The tag of the first field that may not go on the wire.
 std::optional<int> firstRefusedTag(QByteArrayView msgType, const FixFieldList& fields)
 {
-    if (holdsControlByte(msgType))
+    if (holdsFixControlByte(msgType))
         return kMsgTypeTag;
     const auto refused = std::find_if(fields.begin(), fields.end(),
-                                      [](const auto& field) { return holdsControlByte(field.second); });
+                                      [](const auto& field) { return holdsFixControlByte(field.second); });
     if (refused == fields.end())
         return std::nullopt;
     return refused->first;
@@ -89,6 +83,12 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
 }
 
 } // namespace
+
+bool holdsFixControlByte(QByteArrayView value)
+{
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
 
 FixFields::FixFields(std::initializer_list<std::pair<int, QByteArrayView>> fields)
 {

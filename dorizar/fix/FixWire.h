@@ -8,8 +8,10 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace veltrane {
@@ -50,6 +52,15 @@ private:
 
 // The input of buildFixFrame: tags and values in the order they are written.
 using FixFieldList = QList<std::pair<int32_t, QByteArray>>;
+
+// True when the value holds a byte below 0x20, which no frame may carry.
+bool holdsFixControlByte(QByteArrayView value);
+
+// The bytes as the log formatter takes them; nothing is copied.
+inline std::string_view stdView(QByteArrayView bytes)
+{
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
+}
 
 // "8=FIX.4.4", BodyLength, "35=" msgType, the fields in order, CheckSum. Empty, with a
 // WARN naming the tag, when a value (or the MsgType) holds a byte below 0x20: such a

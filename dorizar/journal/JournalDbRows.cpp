@@ -92,7 +92,7 @@ QVariant int64Value(int64_t value) { return QVariant(qlonglong(value)); }
 QVariant int32Value(int32_t value) { return QVariant(int(value)); }
 QVariant boolValue(bool value) { return QVariant(value ? 1 : 0); }
 
-std::string errorText(const QSqlError& error) { return error.text().toStdString(); }
+std::string errorLogText(const QSqlError& error) { return error.text().toStdString(); }
 
 bool isImportKeyConflict(const QSqlError& error)
 {
@@ -204,7 +204,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade)
     // trade never lands without its fills and tags.
     QSqlError error;
     if (!runStatement(db_, QStringLiteral("SAVEPOINT insert_trade"), &error)) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(error));
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(error));
         return -1;
     }
     const auto rollBack = [this] {
@@ -217,7 +217,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade)
     tradeQuery.prepare(kInsertTradeSql);
     bindTrade(tradeQuery, trade);
     if (!tradeQuery.exec()) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(tradeQuery.lastError()));
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(tradeQuery.lastError()));
         return rollBack();
     }
     const int64_t tradeId = tradeQuery.lastInsertId().toLongLong();
@@ -234,7 +234,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade)
                 continue;
             const QSqlError fillError = fillQuery.lastError();
             logFormat(LogLevel::Warn, "Journal DB fill insert failed (trade {}) — {}", tradeId,
-                      errorText(fillError));
+                      errorLogText(fillError));
             // A fill already stored by an earlier import is skipped; any other refusal
             // would leave the trade without one of its fills.
             if (!isImportKeyConflict(fillError))
@@ -246,7 +246,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade)
         return rollBack();
 
     if (!runStatement(db_, QStringLiteral("RELEASE insert_trade"), &error)) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorText(error));
+        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(error));
         return rollBack();
     }
     return tradeId;
@@ -304,7 +304,7 @@ bool JournalDb::setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds)
     remove.prepare(QStringLiteral("DELETE FROM trade_tags WHERE trade_id = ?"));
     remove.addBindValue(int64Value(tradeId));
     if (!remove.exec()) {
-        logFormat(LogLevel::Warn, "Journal DB setTradeTags delete: {}", errorText(remove.lastError()));
+        logFormat(LogLevel::Warn, "Journal DB setTradeTags delete: {}", errorLogText(remove.lastError()));
         return false;
     }
     QSqlQuery insert(db_);
@@ -312,7 +312,7 @@ bool JournalDb::setTradeTags(int64_t tradeId, const QList<int32_t>& tagIds)
     for (const int32_t tagId : tagIds) {
         bindAll(insert, {int64Value(tradeId), int32Value(tagId)});
         if (!insert.exec()) {
-            logFormat(LogLevel::Warn, "Journal DB setTradeTags insert: {}", errorText(insert.lastError()));
+            logFormat(LogLevel::Warn, "Journal DB setTradeTags insert: {}", errorLogText(insert.lastError()));
             return false;
         }
     }
@@ -335,7 +335,7 @@ bool JournalDb::deleteTrade(int64_t tradeId)
         query.addBindValue(int64Value(tradeId));
         if (!query.exec()) {
             logFormat(LogLevel::Warn, "Journal DB deleteTrade: {} — {}", sql.toStdString(),
-                      errorText(query.lastError()));
+                      errorLogText(query.lastError()));
             ok = false;
             break;
         }
@@ -425,7 +425,7 @@ void JournalDb::saveOpenTrip(const OpenTripRow& row)
                     int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
                     sqlTextValue(row.entryJson)});
     if (!query.exec())
-        logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorText(query.lastError()));
+        logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorLogText(query.lastError()));
 }
 
 void JournalDb::deleteOpenTrip(const QString& tripKey)

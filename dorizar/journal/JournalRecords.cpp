@@ -18,12 +18,6 @@ bool hasFillFrom(const QList<JournalFill>& fills, const QString& source)
     return std::any_of(fills.cbegin(), fills.cend(), [&](const JournalFill& fill) { return sameText(fill.source, source); });
 }
 
-double numberOrNaN(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isDouble() ? value.toDouble() : kJournalNaN;
-}
-
 } // namespace
 
 bool TradeFilter::matches(const JournalTrade& trade) const
@@ -67,8 +61,8 @@ EntryGamma readEntryGamma(const QJsonObject& entry)
         result.sign = 1;
     else if (sameText(regime, QStringLiteral("negative")))
         result.sign = -1;
-    result.zeroDtePct = numberOrNaN(gamma, QStringLiteral("zeroDtePct"));
-    result.wallDistPts = numberOrNaN(gamma, QStringLiteral("wallDistPts"));
+    result.zeroDtePct = journalNumberOrNaN(gamma.value(QLatin1String("zeroDtePct")));
+    result.wallDistPts = journalNumberOrNaN(gamma.value(QLatin1String("wallDistPts")));
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,12 @@
 namespace veltrane {
 
 inline constexpr double kJournalNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A stored number, or kJournalNaN where the value is missing or not a number.
+inline double journalNumberOrNaN(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : kJournalNaN;
+}
 
 // Where a fill's fee came from.
 enum class FeeSource : int32_t { None = 0, Reported = 1, Estimated = 2 };

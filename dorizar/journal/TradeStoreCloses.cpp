@@ -32,11 +32,6 @@ QJsonValue numberOrNull(double value)
     return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
-double numberOrNaN(const QJsonValue& value)
-{
-    return value.isDouble() ? value.toDouble() : kJournalNaN;
-}
-
 QJsonObject fillToJson(const JournalFill& fill)
 {
     return QJsonObject{
@@ -56,11 +51,11 @@ JournalFill fillFromJson(const QJsonObject& object)
 {
     JournalFill fill;
     fill.unixMs = object.value(QStringLiteral("unixMs")).toInteger();
-    fill.price = numberOrNaN(object.value(QStringLiteral("price")));
+    fill.price = journalNumberOrNaN(object.value(QStringLiteral("price")));
     fill.qty = int32_t(object.value(QStringLiteral("qty")).toInteger());
-    fill.fee = numberOrNaN(object.value(QStringLiteral("fee")));
+    fill.fee = journalNumberOrNaN(object.value(QStringLiteral("fee")));
     fill.orderId = object.value(QStringLiteral("orderId")).toString();
-    fill.intentPrice = numberOrNaN(object.value(QStringLiteral("intentPrice")));
+    fill.intentPrice = journalNumberOrNaN(object.value(QStringLiteral("intentPrice")));
     fill.source = object.value(QStringLiteral("source")).toString();
     fill.importKey = object.value(QStringLiteral("importKey")).toString();
     fill.feeSource = int32_t(object.value(QStringLiteral("feeSource")).toInteger());
@@ -134,7 +129,7 @@ bool tradeFromJson(const QJsonObject& object, JournalTrade& trade)
     const auto integer = [&](const char* key, int64_t fallback) {
         return object.value(QLatin1String(key)).toInteger(fallback);
     };
-    const auto number = [&](const char* key) { return numberOrNaN(object.value(QLatin1String(key))); };
+    const auto number = [&](const char* key) { return journalNumberOrNaN(object.value(QLatin1String(key))); };
     const auto text = [&](const char* key) { return object.value(QLatin1String(key)).toString(); };
 
     trade.id = integer("id", 0);

@@ -46,12 +46,6 @@ bool isQuoteOnly(const QString& symbol)
     return false;
 }
 
-// QUrlQuery leaves "+" alone, which servers read as a blank: encode every value fully.
-QString encodedValue(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 int64_t truncatedSeconds(double time)
 {
     constexpr double kLimit = 9.2233720368547758e18;
@@ -262,7 +256,7 @@ QNetworkRequest BarFeed::backendRequest(const QString& path, const QUrlQuery& qu
 void BarFeed::sendHistoryRequest(const QString& symbol)
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), encodedValue(cryptoBackendSymbol(symbol)));
+    query.addQueryItem(QStringLiteral("symbol"), encodedQueryValue(cryptoBackendSymbol(symbol)));
     query.addQueryItem(QStringLiteral("resolution"), kHistoryResolution);
     query.addQueryItem(QStringLiteral("days"), kHistoryDays);
     QNetworkReply* reply = network_->get(backendRequest(kChartPath, query));
@@ -341,7 +335,7 @@ void BarFeed::fetchBatchQuotes()
     QStringList symbols;
     symbols.reserve(watched_.size());
     for (const QString& symbol : std::as_const(watched_))
-        symbols << encodedValue(symbol);
+        symbols << encodedQueryValue(symbol);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbols"), symbols.join(QLatin1Char(',')));
     QNetworkReply* reply = network_->get(backendRequest(kBatchQuotePath, query));

@@ -1,5 +1,6 @@
 #include "marketdata/ChartHistoryReply.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <cmath>
@@ -22,6 +23,15 @@ int64_t truncateSaturating(double value)
 }
 
 } // namespace
+
+std::optional<QJsonObject> parseReplyObject(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
 
 int64_t chartBarTime(const QJsonObject& bar)
 {

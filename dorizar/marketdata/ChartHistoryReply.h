@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace veltrane {
 
@@ -16,6 +17,9 @@ inline constexpr QLatin1StringView kReplyDelayed{"delayed"};
 inline constexpr QLatin1StringView kReplyDelaySeconds{"delay_seconds"};
 inline constexpr QLatin1StringView kReplyStaleSource{"stale_source"};
 inline constexpr QLatin1StringView kBarTime{"time"};
+
+// A backend reply body's top-level object; nullopt when the body is not JSON or not an object.
+std::optional<QJsonObject> parseReplyObject(const QByteArray& body);
 
 // A bar's "time" through a generic numeric conversion: a JSON number or a numeric
 // string, truncated and saturated to 64 bits; 0 when missing or not numeric.

@@ -23,20 +23,6 @@ namespace {
 
 const QLatin1StringView kVolumeTimeframe("tpo");
 
-QString historyKey(const QString& symbol, const QString& tf)
-{
-    return symbol.toUpper() + u'|' + tf;
-}
-
-std::optional<QJsonObject> parseObject(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -86,6 +72,11 @@ QString chartCacheFolder()
     return folder;
 }
 
+QString chartHistoryKey(const QString& symbol, const QString& tf)
+{
+    return symbol.toUpper() + u'|' + tf;
+}
+
 QString chartCacheFileName(const QString& symbol, const QString& tf)
 {
     QString stem = symbol.toUpper() + u'_' + tf;
@@ -124,7 +115,7 @@ void ChartIngestWorker::preScreen(const QString& symbol, const QString& tf, cons
         emit screened(symbol, tf, Unchanged);
         return;
     }
-    const QString key = historyKey(symbol, tf);
+    const QString key = chartHistoryKey(symbol, tf);
     const auto last = lastBodies_.constFind(key);
     if (!body.isEmpty() && last != lastBodies_.constEnd() && last.value() == body) {
         emit screened(symbol, tf, Unchanged);
@@ -140,7 +131,7 @@ void ChartIngestWorker::ingest(const QString& symbol, const QString& tf, const Q
 {
     QElapsedTimer timer;
     timer.start();
-    const QString key = historyKey(symbol, tf);
+    const QString key = chartHistoryKey(symbol, tf);
     const Prepared prepared = tf == kVolumeTimeframe ? Prepared{body, body} : prepareBody(key, body);
     const bool ok = SnapshotStore::instance().ingestHistory(symbol, tf, prepared.toStore);
     if (ok)
@@ -154,7 +145,7 @@ void ChartIngestWorker::ingest(const QString& symbol, const QString& tf, const Q
 
 ChartIngestWorker::Prepared ChartIngestWorker::prepareBody(const QString& key, const QByteArray& body)
 {
-    std::optional<QJsonObject> reply = parseObject(body);
+    std::optional<QJsonObject> reply = parseReplyObject(body);
     if (!reply)
         return {body, body};
     const QJsonArray bars = reply->value(kReplyOhlc).toArray();
@@ -248,10 +239,10 @@ void ChartIngestWorker::seedFromCache(const QString& symbol, const QString& tf)
 void ChartIngestWorker::ingestPage(const QString& symbol, const QString& tf, const QByteArray& body,
                                    qint64 beforeSec)
 {
-    const QString key = historyKey(symbol, tf);
+    const QString key = chartHistoryKey(symbol, tf);
     const qsizetype sizeBefore = olderBars_.value(key).size();
     int added = 0;
-    if (const std::optional<QJsonObject> page = parseObject(body)) {
+    if (const std::optional<QJsonObject> page = parseReplyObject(body)) {
         BarsByTime merged;
         for (const QJsonValue& value : page->value(kReplyOhlc).toArray()) {
             const QJsonObject bar = value.toObject();
@@ -273,7 +264,7 @@ void ChartIngestWorker::ingestPage(const QString& symbol, const QString& tf, con
     }
     if (added > 0) {
         SnapshotStore& store = SnapshotStore::instance();
-        if (std::optional<QJsonObject> stored = parseObject(store.historyJson(symbol, tf))) {
+        if (std::optional<QJsonObject> stored = parseReplyObject(store.historyJson(symbol, tf))) {
             stored->insert(kReplyOhlc, stitched(key, stored->value(kReplyOhlc).toArray()));
             store.ingestHistory(symbol, tf, compact(*stored));
         }

@@ -20,6 +20,8 @@ namespace veltrane {
 QString chartCacheFolder();
 // Symbol upper-cased, "_", timeframe; characters outside [A-Za-z0-9_-] become "_".
 QString chartCacheFileName(const QString& symbol, const QString& tf);
+// Symbol upper-cased, "|", timeframe: the key of a chart's kept bars and of its request.
+QString chartHistoryKey(const QString& symbol, const QString& tf);
 
 class ChartIngestWorker : public QObject {
     Q_OBJECT

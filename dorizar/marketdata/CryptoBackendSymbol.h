@@ -1,8 +1,9 @@
-// The backend's chart form of a crypto symbol. Header-only until the alerts area
-// has a library of its own; the chart history fetcher reads it too.
+// The backend's chart form of a crypto symbol, and of any query value. Header-only
+// until the alerts area has a library of its own; the chart history fetcher reads it too.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <array>
 
@@ -31,6 +32,13 @@ inline QString cryptoBackendSymbol(const QString& symbol)
             return base + QLatin1String("-USD");
     }
     return symbol;
+}
+
+// Every reserved character percent-encoded, so a value cannot add query items. QUrlQuery
+// leaves "+" alone, which servers read as a blank.
+inline QString encodedQueryValue(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 } // namespace veltrane

@@ -23,7 +23,7 @@ namespace veltrane {
 namespace {
 
 const QString kVolumeTf = QStringLiteral("tpo");
-const QByteArray kUserAgent = "veltrane-dorizar/phase-b";
+const QByteArray kChartFetcherUserAgent = "veltrane-dorizar/phase-b";
 const QString kEmptyBody = QStringLiteral("empty body");
 const QString kIngestFailed = QStringLiteral("ingest parse failed");
 const QString kDelayedOnLive =
@@ -38,14 +38,9 @@ struct ChartRequestForm {
     QList<std::pair<QString, QString>> items;
 };
 
-QString historyKey(const QString& symbol, const QString& tf)
-{
-    return symbol.toUpper() + u'|' + tf;
-}
-
 QString pageKey(const QString& symbol, const QString& tf)
 {
-    return historyKey(symbol, tf) + QLatin1StringView("|page");
+    return chartHistoryKey(symbol, tf) + QLatin1StringView("|page");
 }
 
 QString realText(double value)
@@ -171,12 +166,6 @@ std::optional<ChartRequestForm> specialForm(const QString& tf)
     return std::nullopt;
 }
 
-// QUrlQuery leaves "+" alone, which servers read as a blank: encode every value fully.
-QString encodedValue(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 // The id's request form for the symbol as the caller passed it; the days of
 // time-based ids depend on whether it is crypto or a listed future.
 ChartRequestForm chartRequestForm(const QString& symbol, const QString& tf)
@@ -244,7 +233,7 @@ void LiveChartFetcher::setClock(std::function<int64_t()> nowMs)
 
 bool LiveChartFetcher::beginFetch(const QString& symbol, const QString& tf)
 {
-    const QString key = historyKey(symbol, tf);
+    const QString key = chartHistoryKey(symbol, tf);
     if (inFlight_.contains(key))
         return false;
     inFlight_.insert(key);
@@ -306,9 +295,9 @@ void LiveChartFetcher::fetchOlderPage(const QString& symbol, const QString& tf, 
 void LiveChartFetcher::send(const Request& request)
 {
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), encodedValue(cryptoBackendSymbol(request.symbol)));
+    query.addQueryItem(QStringLiteral("symbol"), encodedQueryValue(cryptoBackendSymbol(request.symbol)));
     for (const auto& [key, value] : request.items)
-        query.addQueryItem(key, encodedValue(value));
+        query.addQueryItem(key, encodedQueryValue(value));
     QUrl url = baseUrl_();
     QString basePath = url.path();
     while (basePath.endsWith(u'/'))
@@ -317,7 +306,7 @@ void LiveChartFetcher::send(const Request& request)
     url.setQuery(query);
 
     QNetworkRequest networkRequest(url);
-    networkRequest.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    networkRequest.setHeader(QNetworkRequest::UserAgentHeader, kChartFetcherUserAgent);
     networkRequest.setRawHeader("Accept", "application/json");
     networkRequest.setTransferTimeout(request.timeoutMs);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -381,13 +370,13 @@ void LiveChartFetcher::finishWithFailure(const QString& symbol, const QString& t
         emit olderHistoryDone(symbol, tf, -1);
         return;
     }
-    inFlight_.remove(historyKey(symbol, tf));
+    inFlight_.remove(chartHistoryKey(symbol, tf));
     emit historyFailed(symbol, reason);
 }
 
 void LiveChartFetcher::onIngestDone(const QString& symbol, const QString& tf, bool ok)
 {
-    inFlight_.remove(historyKey(symbol, tf));
+    inFlight_.remove(chartHistoryKey(symbol, tf));
     if (ok)
         emit historyArrived(symbol);
     else
@@ -396,7 +385,7 @@ void LiveChartFetcher::onIngestDone(const QString& symbol, const QString& tf, bo
 
 void LiveChartFetcher::onScreened(const QString& symbol, const QString& tf, int outcome)
 {
-    inFlight_.remove(historyKey(symbol, tf));
+    inFlight_.remove(chartHistoryKey(symbol, tf));
     switch (outcome) {
     case ChartIngestWorker::Unchanged:
         emit historyArrived(symbol);

@@ -16,15 +16,6 @@ namespace veltrane {
 
 namespace {
 
-std::optional<QJsonObject> parseObject(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 bool hasNonEmptyArray(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
@@ -34,7 +25,7 @@ bool hasNonEmptyArray(const QJsonObject& object, QLatin1StringView key)
 std::optional<HistoryMeta> readHistoryMeta(const QString& symbol, const QString& timeframe,
                                            const QByteArray& body)
 {
-    const std::optional<QJsonObject> reply = parseObject(body);
+    const std::optional<QJsonObject> reply = parseReplyObject(body);
     if (!reply || !hasNonEmptyArray(*reply, kReplyOhlc))
         return std::nullopt;
     const QJsonArray bars = reply->value(kReplyOhlc).toArray();
@@ -181,7 +172,7 @@ bool SnapshotStore::ingestBySymbol(SymbolBodies& kind, int capacity, const QStri
 {
     if (symbol.isEmpty() || body.isEmpty())
         return false;
-    const std::optional<QJsonObject> reply = parseObject(body);
+    const std::optional<QJsonObject> reply = parseReplyObject(body);
     if (!reply || !hasNonEmptyArray(*reply, arrayKey))
         return false;
     const QString upper = symbol.toUpper();
@@ -242,7 +233,7 @@ bool SnapshotStore::ingestSingle(QByteArray& slot, const QByteArray& body, QLati
 {
     if (body.isEmpty())
         return false;
-    const std::optional<QJsonObject> reply = parseObject(body);
+    const std::optional<QJsonObject> reply = parseReplyObject(body);
     if (!reply || !reply->value(arrayKey).isArray())
         return false;
     const QMutexLocker lock(&mutex_);

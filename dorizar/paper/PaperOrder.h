@@ -8,6 +8,11 @@
 
 namespace veltrane {
 
+// The kinds a paper order can have.
+inline const QString kPaperMarketKind = QStringLiteral("MKT");
+inline const QString kPaperLimitKind = QStringLiteral("LMT");
+inline const QString kPaperStopKind = QStringLiteral("STP");
+
 // One resting paper order.
 struct PaperOrder {
     uint64_t id = 0;

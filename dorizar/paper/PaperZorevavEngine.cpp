@@ -16,10 +16,6 @@ namespace veltrane {
 
 namespace {
 
-const QString kMarket = QStringLiteral("MKT");
-const QString kLimit = QStringLiteral("LMT");
-const QString kStop = QStringLiteral("STP");
-
 constexpr double kSamePriceEpsilon = 1e-9;
 
 QString bookKey(const QString& symbol)
@@ -69,7 +65,7 @@ uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty
 
     if (!isPrice(limitPrice))
         return 0;
-    const uint64_t id = rest(key, buy, qty, limitPrice, kLimit, spec.tick);
+    const uint64_t id = rest(key, buy, qty, limitPrice, kPaperLimitKind, spec.tick);
     if (bracketWanted)
         pendingBrackets_.insert(id, spec);
     logFormat(LogLevel::Info, "paper: rest {} {} {} @ {} (id {})", sideText(buy), qty, key.toStdString(), limitPrice,
@@ -96,7 +92,7 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
 
     if (!isPrice(price))
         return 0;
-    const QString& kind = stop ? kStop : kLimit;
+    const QString& kind = stop ? kPaperStopKind : kPaperLimitKind;
     const uint64_t id = rest(key, buy, qty, price, kind, spec.tick);
     if (bracketWanted)
         pendingBrackets_.insert(id, spec);
@@ -118,14 +114,14 @@ uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, 
             logFormat(LogLevel::Info, "paper: market fill refused — price {} for {}", price, key.toStdString());
             return 0;
         }
-        const int opened = bookFill(key, buy, qty, price, kMarket, false);
+        const int opened = bookFill(key, buy, qty, price, kPaperMarketKind, false);
         if (opened >= 1 && bracketWanted) {
             armBracket(key, buy, opened, price, spec);
             saveState();
         }
         return 0;
     }
-    const uint64_t id = rest(key, buy, qty, 0.0, kMarket, 0.0);
+    const uint64_t id = rest(key, buy, qty, 0.0, kPaperMarketKind, 0.0);
     if (bracketWanted)
         pendingBrackets_.insert(id, spec);
     emit orderBookChanged(key);
@@ -141,7 +137,7 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     if (!list)
         return false;
     PaperOrder& order = *std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
-    if (order.kind == kMarket)
+    if (order.kind == kPaperMarketKind)
         return false;
     if (order.tick > 0.0) {
         price = std::round(price / order.tick) * order.tick;
@@ -224,7 +220,7 @@ bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
         const double price = immediateFillPrice(last, buy, tickOrDefault(tick));
         // A close at or below 0 is no price; the market order then closes on the next print.
         if (price > 0.0) {
-            bookFill(key, buy, std::abs(qty), price, kMarket, false);
+            bookFill(key, buy, std::abs(qty), price, kPaperMarketKind, false);
             return true;
         }
     }
@@ -352,7 +348,7 @@ bool PaperZorevavEngine::reduceProtection(const QString& symbol, bool wasLong, i
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list.at(i).groupId != groupId)
                 continue;
-            if (list.at(i).kind == kStop) {
+            if (list.at(i).kind == kPaperStopKind) {
                 if (stop >= 0)
                     targets.append(stop);
                 stop = i;

@@ -13,10 +13,6 @@ namespace veltrane {
 
 namespace {
 
-const QString kMarket = QStringLiteral("MKT");
-const QString kLimit = QStringLiteral("LMT");
-const QString kStop = QStringLiteral("STP");
-
 // Beyond this many distinct print symbols the match cache starts over, so a feed of
 // many symbols cannot grow it without end.
 constexpr qsizetype kMaxCachedPrintSymbols = 4096;
@@ -140,7 +136,7 @@ void PaperZorevavEngine::processPrint(const QString& symbol, double price, doubl
             const PaperOrder order = it->takeAt(index);
             if (order.groupId != 0)
                 onBracketChildFilled(book, order);
-            const double fillPrice = order.kind == kLimit ? order.price : price;
+            const double fillPrice = order.kind == kPaperLimitKind ? order.price : price;
             const int opened = bookFill(book, order.buy, order.qty, fillPrice, order.kind, order.child);
             anyFilled = true;
             const auto spec = pendingBrackets_.constFind(order.id);
@@ -160,11 +156,11 @@ void PaperZorevavEngine::processPrint(const QString& symbol, double price, doubl
 
 bool PaperZorevavEngine::triggers(PaperOrder& order, double price, double size, bool queueModel)
 {
-    if (order.kind == kMarket)
+    if (order.kind == kPaperMarketKind)
         return true;
-    if (order.kind == kStop)
+    if (order.kind == kPaperStopKind)
         return order.buy ? price >= order.price : price <= order.price;
-    if (order.kind != kLimit)
+    if (order.kind != kPaperLimitKind)
         return false;
     if (!queueModel)
         return order.buy ? price <= order.price : price >= order.price;
@@ -189,29 +185,29 @@ void PaperZorevavEngine::armBracket(const QString& symbol, bool buy, int qty, do
     bool split = false;
     if (spec.tpAbs > 0.0 || spec.slAbs > 0.0) {
         if (spec.tpAbs > 0.0)
-            legs.append({&kLimit, qty, spec.tpAbs});
+            legs.append({&kPaperLimitKind, qty, spec.tpAbs});
         if (spec.slAbs > 0.0)
-            legs.append({&kStop, qty, spec.slAbs});
+            legs.append({&kPaperStopKind, qty, spec.slAbs});
     } else {
         const double direction = buy ? 1.0 : -1.0;
         const double targetDistance = direction * spec.targetTicks * spec.tick;
         split = spec.mode != 0 && qty > 1 && spec.targetTicks > 0;
         if (split) {
             const int first = (qty + 1) / 2;
-            legs.append({&kLimit, first, entry + targetDistance});
-            legs.append({&kLimit, qty - first, entry + 2.0 * targetDistance});
+            legs.append({&kPaperLimitKind, first, entry + targetDistance});
+            legs.append({&kPaperLimitKind, qty - first, entry + 2.0 * targetDistance});
         } else if (spec.targetTicks > 0) {
-            legs.append({&kLimit, qty, entry + targetDistance});
+            legs.append({&kPaperLimitKind, qty, entry + targetDistance});
         }
         if (spec.stopTicks > 0)
-            legs.append({&kStop, qty, entry - direction * spec.stopTicks * spec.tick});
+            legs.append({&kPaperStopKind, qty, entry - direction * spec.stopTicks * spec.tick});
     }
 
     double stopPx = 0.0;
     double targetPx = 0.0;
     bool created = false;
     for (const BracketLeg& leg : legs) {
-        const bool isStop = leg.kind == &kStop;
+        const bool isStop = leg.kind == &kPaperStopKind;
         // A protection price at or below 0 could never fill and the saved book would be
         // refused at the next start.
         if (!std::isfinite(leg.price) || leg.price <= 0.0) {
@@ -249,7 +245,7 @@ void PaperZorevavEngine::onBracketChildFilled(const QString& symbol, const Paper
     const uint64_t groupId = order.groupId;
     const auto list = orders_.find(symbol);
 
-    if (order.kind == kStop) {
+    if (order.kind == kPaperStopKind) {
         // One-cancels-other: the stop takes its group's targets with it.
         if (list != orders_.end())
             list->removeIf([groupId](const PaperOrder& o) { return o.groupId == groupId; });
@@ -269,7 +265,7 @@ void PaperZorevavEngine::onBracketChildFilled(const QString& symbol, const Paper
         if (o.groupId != groupId)
             continue;
         ++groupOrders;
-        if (o.kind == kStop)
+        if (o.kind == kPaperStopKind)
             stopIndex = i;
     }
     const int targetsLeft = stopIndex >= 0 ? groupOrders - 1 : groupOrders;

@@ -14,7 +14,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kWindowTitle[] = "Sign in to Veltrane";
+constexpr char kGateTitle[] = "Sign in to Veltrane";
 constexpr char kSignInCaption[] = "Sign in with your Veltrane account";
 constexpr char kWaitingCaption[] = "Waiting for your browser…";
 constexpr char kWaitingStatus[] = "A browser window opened — finish signing in there.";
@@ -85,7 +85,7 @@ QPushButton* flatButton(const char* text, const char* style, QWidget* parent)
 
 LoginGate::LoginGate(QWidget* parent, GateTranslator translator) : QDialog(parent), translator_(translator)
 {
-    setWindowTitle(tr_(kWindowTitle));
+    setWindowTitle(tr_(kGateTitle));
     setObjectName(QStringLiteral("loginGate"));
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags((windowFlags() | Qt::Dialog) & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);

@@ -31,9 +31,6 @@ constexpr char kSymbolsHeader[] = "Symbols";
 constexpr char kShortcutSuffix[] = "   (%1)";
 constexpr char kToggleTemplate[] = "Toggle %1";
 
-const QString kCategorySeparator = QStringLiteral(": ");
-const QString kTogglePrefix = QStringLiteral("Toggle ");
-
 // The dark colours are written in; the shell re-tints top-level style sheets on a theme change.
 constexpr char kStyleSheet[] = R"(
 QDialog { background-color: #0a0a0c; border: 1px solid #1a1a1e; }
@@ -165,11 +162,11 @@ QString paletteDisplayTitle(const QString& title)
     const QString whole = translateOrEmpty(title);
     if (!whole.isEmpty())
         return whole;
-    const qsizetype separator = title.indexOf(kCategorySeparator);
+    const qsizetype separator = title.indexOf(kPaletteCategorySeparator);
     if (separator <= 0)
         return title;
     const QString category = title.left(separator);
-    QString rest = title.mid(separator + kCategorySeparator.size());
+    QString rest = title.mid(separator + kPaletteCategorySeparator.size());
     QString suffix;
     const qsizetype open = rest.lastIndexOf(QStringLiteral(" ("));
     if (rest.endsWith(QLatin1Char(')')) && open > 0) {
@@ -177,8 +174,8 @@ QString paletteDisplayTitle(const QString& title)
         rest.truncate(open);
     }
     QString translatedRest;
-    if (rest.startsWith(kTogglePrefix)) {
-        const QString object = rest.mid(kTogglePrefix.size());
+    if (rest.startsWith(kPaletteTogglePrefix)) {
+        const QString object = rest.mid(kPaletteTogglePrefix.size());
         const QString translatedObject = translate(object);
         const QString translatedTemplate = translate(QString::fromLatin1(kToggleTemplate));
         if (translatedObject == object && translatedTemplate == QLatin1String(kToggleTemplate))
@@ -190,7 +187,7 @@ QString paletteDisplayTitle(const QString& title)
     const QString translatedCategory = translate(category);
     if (translatedCategory == category && translatedRest == rest && suffix.isEmpty())
         return title;
-    return translatedCategory + kCategorySeparator + translatedRest + suffix;
+    return translatedCategory + kPaletteCategorySeparator + translatedRest + suffix;
 }
 
 CommandPalette::CommandPalette(SymbolBus* symbolBus, QWidget* parent)

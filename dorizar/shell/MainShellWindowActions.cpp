@@ -59,7 +59,7 @@ constexpr char kImportTemplateCaption[] = "Import study template";
 constexpr char kTemplateFilter[] = "Study templates (*.json)";
 constexpr char kTemplateFileName[] = "%1-%2-studies.json";
 constexpr char kExportTemplateTitle[] = "Export Study Template";
-constexpr char kNoStudiesText[] = "This chart has no studies on it yet.";
+constexpr char kNoTemplateStudiesText[] = "This chart has no studies on it yet.";
 constexpr char kTemplateExportedTitle[] = "Study template exported";
 constexpr char kTemplateExportedText[] = "%1 — import it on any chart.";
 constexpr char kExportFailedTitle[] = "Export failed";
@@ -81,11 +81,6 @@ constexpr char kTradeToastTitle[] = "Trade";
 constexpr char kNoFocusedLadderText[] = "Keyboard trading acts on the FOCUSED DOM ladder — click a ladder first.";
 
 constexpr int kMinimumFontPoints = 8;
-
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Temporary file, then a rename: a failed write leaves the old file as it was.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -250,7 +245,7 @@ void MainShellWindow::exportChartStudyTemplate()
         return;
     const QByteArray bytes = chartCanvas->exportStudyTemplate();
     if (bytes.isEmpty()) {
-        prompt::info(this, utf8(kExportTemplateTitle), utf8(kNoStudiesText));
+        prompt::info(this, utf8(kExportTemplateTitle), utf8(kNoTemplateStudiesText));
         return;
     }
     const QString proposed =

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "ui/PendingPanel.h"
 
@@ -360,11 +361,6 @@ const Section kSections[] = {
     {"Crypto && Energ&y", kCrypto},
     {kWorkflowTitle, kWorkflow},
 };
-
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
+#include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -46,11 +47,6 @@ constexpr char kHeadlessStartLog[] = "deferStartupKicks: alerts evaluator starte
 constexpr int kAlertMessageMs = 8000;
 constexpr int kBalloonMs = 6000;
 constexpr int kDesktopToastUrgency = 1;
-
-QString price2(double value)
-{
-    return QString::number(value, 'f', 2);
-}
 
 // The alert as the status line and the log show it; the spacing is part of the text.
 QString alertLine(const AlertEntry& entry, double price)

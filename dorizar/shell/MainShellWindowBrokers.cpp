@@ -49,7 +49,7 @@ constexpr int kAlertArmedMs = 3000;
 
 constexpr char kConnecting[] = "Connecting…";
 constexpr char kListening[] = "Listening";
-constexpr char kOffline[] = "Offline";
+constexpr char kOfflineChip[] = "Offline";
 constexpr char kAlertArmed[] = "Alert armed.";
 constexpr char kAlertsUnavailable[] = "Alerts unavailable right now.";
 
@@ -76,15 +76,10 @@ constexpr int kLocalGatewayPort = 5000;
 constexpr char kLocalGatewayPath[] = "/v1/api";
 constexpr char kDefaultIbkrExchange[] = "NASDAQ";
 
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 void setChip(MainShellWindow& shell, const SessionFace& face, const QString& state)
 {
     if (shell.connectionPills)
-        shell.connectionPills->setStatus(text(face.key), text(face.label), state);
+        shell.connectionPills->setStatus(utf8(face.key), utf8(face.label), state);
 }
 
 // The chip keeps the word as received; the line shows its translation when there is one.
@@ -92,20 +87,20 @@ void showSessionStatus(MainShellWindow& shell, const SessionFace& face, const QS
 {
     setChip(shell, face, state);
     const QString word = translateOrEmpty(state);
-    showStatus(shell, translate(text(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
+    showStatus(shell, translate(utf8(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
 }
 
 void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason)
 {
-    setChip(shell, face, text(kOffline));
-    showStatus(shell, translate(text(face.errorLine)).arg(reason), kSessionErrorMs);
+    setChip(shell, face, utf8(kOfflineChip));
+    showStatus(shell, translate(utf8(face.errorLine)).arg(reason), kSessionErrorMs);
 }
 
 void showAccountLine(MainShellWindow& shell, const char* pattern, const QString& value, const QString& currency)
 {
     if (value.isEmpty())
         return;
-    showStatus(shell, translate(text(pattern)).arg(value, currency), kAccountLineMs);
+    showStatus(shell, translate(utf8(pattern)).arg(value, currency), kAccountLineMs);
 }
 
 // A session report from one that was replaced must not move the new one's chip.
@@ -140,9 +135,9 @@ QString localIbkrGateway()
 {
     QUrl url;
     url.setScheme(QStringLiteral("https"));
-    url.setHost(text(kLocalGatewayHost));
+    url.setHost(utf8(kLocalGatewayHost));
     url.setPort(kLocalGatewayPort);
-    url.setPath(text(kLocalGatewayPath));
+    url.setPath(utf8(kLocalGatewayPath));
     return url.toString();
 }
 
@@ -230,7 +225,7 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
                                              qint64 conid, const QString& exchange)
 {
     IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? localIbkrGateway() : gatewayUrl, account,
-                                             exchange.isEmpty() ? text(kDefaultIbkrExchange) : exchange);
+                                             exchange.isEmpty() ? utf8(kDefaultIbkrExchange) : exchange);
     if (connectionsWindow) {
         connectionsWindow->setIbkrSession(session);
         connectionsWindow->refreshIbkrStatus();
@@ -247,7 +242,7 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
             session->subscribeOptions(chainSymbol.isEmpty() ? symbol : chainSymbol);
         return;
     }
-    setChip(*this, kIbkrFace, text(kOffline));
+    setChip(*this, kIbkrFace, utf8(kOfflineChip));
     if (connectionsWindow) {
         connectionsWindow->setIbkrConnectResult(0);
         connectionsWindow->setIbkrConnectError(session->lastError());
@@ -264,7 +259,7 @@ void MainShellWindow::onIbkrDisconnectRequested()
     ibkrSession->unsubscribeOptions();
     ibkrSession->unsubscribeDepth();
     ibkrSession->disconnectFromBroker();
-    setChip(*this, kIbkrFace, text(kOffline));
+    setChip(*this, kIbkrFace, utf8(kOfflineChip));
     showStatus(*this, translate(QStringLiteral("Market depth disconnected")), kDisconnectedMs);
 }
 
@@ -341,7 +336,7 @@ IronbeamSession* MainShellWindow::ensureIronbeamSession()
         return ironbeamSession;
     auto* session = new IronbeamSession(this);
     ironbeamSession = session;
-    setChip(*this, kIronbeamFace, text(kConnecting));
+    setChip(*this, kIronbeamFace, utf8(kConnecting));
     connect(session, &IronbeamSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
     connect(session, &IronbeamSession::statusChanged, this, &MainShellWindow::onIronbeamStatus);
     connect(session, &IronbeamSession::errorOccurred, this, &MainShellWindow::onIronbeamError);
@@ -354,7 +349,7 @@ CryptoDepthSession* MainShellWindow::ensureCryptoDepthSession()
         return cryptoDepthSession;
     auto* session = new CryptoDepthSession(this);
     cryptoDepthSession = session;
-    setChip(*this, kCryptoDepthFace, text(kConnecting));
+    setChip(*this, kCryptoDepthFace, utf8(kConnecting));
     connect(session, &CryptoDepthSession::marketDepthReceived, this, &MainShellWindow::onCryptoDepth);
     connect(session, &CryptoDepthSession::statusChanged, this, &MainShellWindow::onCryptoDepthStatus);
     connect(session, &CryptoDepthSession::errorOccurred, this, &MainShellWindow::onCryptoDepthError);
@@ -371,7 +366,7 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
         return ibkrSession;
     auto* session = new IbkrSession(IbkrSessionConfig{gatewayUrl, accountId, exchange}, dispatcher_, this);
     ibkrSession = session;
-    setChip(*this, kIbkrFace, text(kConnecting));
+    setChip(*this, kIbkrFace, utf8(kConnecting));
     connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
     connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
     connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
@@ -385,7 +380,7 @@ CryptoTradeSession* MainShellWindow::ensureCryptoTradeSession()
         return cryptoTradeSession;
     auto* session = new CryptoTradeSession(this);
     cryptoTradeSession = session;
-    setChip(*this, kCryptoTradeFace, text(kConnecting));
+    setChip(*this, kCryptoTradeFace, utf8(kConnecting));
     connect(session, &CryptoTradeSession::statusChanged, this, &MainShellWindow::onCryptoTradeStatus);
     connect(session, &CryptoTradeSession::errorOccurred, this, &MainShellWindow::onCryptoTradeError);
     return session;
@@ -397,7 +392,7 @@ MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
         return mtBridgeSession;
     auto* session = new MtBridgeSession(this);
     mtBridgeSession = session;
-    setChip(*this, kMtBridgeFace, text(kListening));
+    setChip(*this, kMtBridgeFace, utf8(kListening));
     connect(session, &MtBridgeSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
     connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
     connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
@@ -411,7 +406,7 @@ OandaSession* MainShellWindow::ensureOandaSession()
         return oandaSession;
     auto* session = new OandaSession(this);
     oandaSession = session;
-    setChip(*this, kOandaFace, text(kConnecting));
+    setChip(*this, kOandaFace, utf8(kConnecting));
     connect(session, &OandaSession::statusChanged, this, &MainShellWindow::onOandaStatus);
     connect(session, &OandaSession::errorOccurred, this, &MainShellWindow::onOandaError);
     connect(session, &OandaSession::accountUpdate, this, &MainShellWindow::onOandaAccount);
@@ -424,7 +419,7 @@ AlpacaSession* MainShellWindow::ensureAlpacaSession()
         return alpacaSession;
     auto* session = new AlpacaSession(this);
     alpacaSession = session;
-    setChip(*this, kAlpacaFace, text(kConnecting));
+    setChip(*this, kAlpacaFace, utf8(kConnecting));
     connect(session, &AlpacaSession::statusChanged, this, &MainShellWindow::onAlpacaStatus);
     connect(session, &AlpacaSession::errorOccurred, this, &MainShellWindow::onAlpacaError);
     connect(session, &AlpacaSession::accountUpdate, this, &MainShellWindow::onAlpacaAccount);
@@ -441,7 +436,7 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
         return tastytradeSession;
     auto* session = new TastytradeSession(trimmedLogin, password, QString(), dispatcher_, this);
     tastytradeSession = session;
-    setChip(*this, kTastytradeFace, text(kConnecting));
+    setChip(*this, kTastytradeFace, utf8(kConnecting));
     connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
     connect(session, &TastytradeSession::statusChanged, this, &MainShellWindow::onTastytradeStatus);
     connect(session, &TastytradeSession::errorOccurred, this, &MainShellWindow::onTastytradeError);
@@ -508,7 +503,7 @@ void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)
     if (!alertsWindow)
         onAddAlertsPanel();
     if (!alertsWindow || !alertsWindow->model()) {
-        showStatus(*this, translate(text(kAlertsUnavailable)), kAlertArmedMs);
+        showStatus(*this, translate(utf8(kAlertsUnavailable)), kAlertArmedMs);
         return;
     }
     auto* dialog = new AddAlertDialog(this, nullptr, symbol, price > 0 ? price : 0.0);
@@ -527,7 +522,7 @@ void MainShellWindow::onNewAlertDialogAccepted(AddAlertDialog* dialog)
     if (!dialog || !alertsWindow || !alertsWindow->model())
         return;
     alertsWindow->model()->addAlert(dialog->toEntry());
-    showStatus(*this, translate(text(kAlertArmed)), kAlertArmedMs);
+    showStatus(*this, translate(utf8(kAlertArmed)), kAlertArmedMs);
 }
 
 } // namespace veltrane

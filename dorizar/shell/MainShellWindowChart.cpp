@@ -17,6 +17,7 @@
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "shell/ChartOverlaySettings.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
@@ -34,7 +35,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kChartDockName[] = "chartCanvasV3";
 constexpr char kChartTitle[] = "Chart";
 constexpr char kGridDockKey[] = "chartGrid";
@@ -59,16 +59,6 @@ constexpr char kTimeframeKey[] = "chartV3/timeframe";
 QString key(const char* name)
 {
     return QLatin1String(name);
-}
-
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* dockKey)
-{
-    return shell.singletonDocks.value(key(dockKey));
 }
 
 // Candle style and scale mode take 0..3 only; anything else keeps the chart's own.
@@ -182,8 +172,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert);
     connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert);
     connect(chart, &ChartCanvasV3::snapshotCopied, this, [](const QString& symbol) {
-        ToastManager::instance().showToast(ToastManager::Info, translate(text(kSnapshotTitle)).arg(symbol),
-                                           translate(text(kSnapshotBody)));
+        ToastManager::instance().showToast(ToastManager::Info, translate(utf8(kSnapshotTitle)).arg(symbol),
+                                           translate(utf8(kSnapshotBody)));
     });
     syncChartAlertLines();
 

@@ -49,16 +49,6 @@ constexpr int kAlertArmedStatusMs = 3000;
 // A ladder that knows no tick of its own trades index futures in quarters.
 constexpr double kFallbackTick = 0.25;
 
-QString text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QString price2(double price)
-{
-    return QString::number(price, 'f', 2);
-}
-
 void toast(int level, const QString& title, const QString& body)
 {
     ToastManager::instance().showToast(level, title, body);
@@ -66,7 +56,7 @@ void toast(int level, const QString& title, const QString& body)
 
 void toastLevelNotSaved()
 {
-    toast(ToastManager::Error, translate(text(kChartToastTitle)), translate(text(kLevelNotSavedBody)));
+    toast(ToastManager::Error, translate(utf8(kChartToastTitle)), translate(utf8(kLevelNotSavedBody)));
 }
 
 // The batch writers keep the store quiet and say once what changed.
@@ -141,7 +131,7 @@ void MainShellWindow::chartPlaceOrder(const QString& symbol, bool buy, double pr
         }
     }
     if (!ladder) {
-        toast(ToastManager::Info, translate(text(kChartToastTitle)), translate(text(kNoArmedLadderBody)).arg(symbol));
+        toast(ToastManager::Info, translate(utf8(kChartToastTitle)), translate(utf8(kNoArmedLadderBody)).arg(symbol));
         return;
     }
     const double tick = ladderTick(*ladder);
@@ -161,7 +151,7 @@ void MainShellWindow::chartCancelOrder(quint64 orderId)
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_cancel);
-    SessionRecorder::instance().record(QStringLiteral("order_cancel"), symbol, text(kCancelDetail).arg(orderId),
+    SessionRecorder::instance().record(QStringLiteral("order_cancel"), symbol, utf8(kCancelDetail).arg(orderId),
                                        lastQuote(symbol));
 }
 
@@ -172,7 +162,7 @@ void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_submit);
     SessionRecorder::instance().record(QStringLiteral("order_modify"), symbol,
-                                       text(kMoveDetail).arg(orderId).arg(price2(newPrice)), lastQuote(symbol));
+                                       utf8(kMoveDetail).arg(orderId).arg(price2(newPrice)), lastQuote(symbol));
     noteVitalsMove(symbol);
 }
 
@@ -191,7 +181,7 @@ void MainShellWindow::chartMoveAlert(const QString& alertId, double price)
         model->rowChanged(row);
     }
     syncChartAlertLines();
-    toast(ToastManager::Info, translate(text(kAlertMovedTitle)).arg(price2(price)), translate(text(kAlertMovedBody)));
+    toast(ToastManager::Info, translate(utf8(kAlertMovedTitle)).arg(price2(price)), translate(utf8(kAlertMovedBody)));
 }
 
 void MainShellWindow::chartDisarmAlert(const QString& alertId)
@@ -203,8 +193,8 @@ void MainShellWindow::chartDisarmAlert(const QString& alertId)
     const double threshold = model->entryAt(row)->threshold;
     model->setArmed(row, false);
     syncChartAlertLines();
-    toast(ToastManager::Info, translate(text(kAlertDisarmedTitle)).arg(price2(threshold)),
-          translate(text(kAlertDisarmedBody)));
+    toast(ToastManager::Info, translate(utf8(kAlertDisarmedTitle)).arg(price2(threshold)),
+          translate(utf8(kAlertDisarmedBody)));
 }
 
 void MainShellWindow::armPriceAlert(const QString& symbol, double price, bool above)
@@ -222,7 +212,7 @@ void MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     entry.op = above ? AlertEntry::Above : AlertEntry::Below;
     entry.threshold = price;
     model->addAlert(entry);
-    showStatus(*this, translate(text(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
+    showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
                kAlertArmedStatusMs);
 }
 
@@ -318,8 +308,8 @@ void MainShellWindow::createChartLevel(const LevelObject& obj)
     LevelObject level = obj;
     if (level.kind == LevelObject::kNote) {
         bool ok = false;
-        const QString title = translate(text(kNoteTitle));
-        const QString label = translate(text(kNoteLabel));
+        const QString title = translate(utf8(kNoteTitle));
+        const QString label = translate(utf8(kNoteLabel));
         const QString note = chartNotePrompt ? chartNotePrompt(title, label, &ok)
                                              : prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (!ok || note.trimmed().isEmpty())

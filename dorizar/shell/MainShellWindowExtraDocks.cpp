@@ -13,6 +13,8 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ChartOverlaySettings.h"
+#include "shell/PanelKeys.h"
+#include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -33,14 +35,12 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kChartTitle[] = "Chart · %1";
-constexpr char kLadderTitle[] = "DOM · %1";
-constexpr char kGammaTitle[] = "Gamma Stream · %1";
+constexpr char kExtraChartTitle[] = "Chart · %1";
+constexpr char kExtraLadderTitle[] = "DOM · %1";
+constexpr char kExtraGammaTitle[] = "Gamma Stream · %1";
 constexpr char kFallbackSymbol[] = "ES";
-constexpr char kChartKind[] = "chartV3";
 constexpr char kLadderKind[] = "domV2";
 constexpr char kGammaKind[] = "gexProfile";
-constexpr char kMainChartKey[] = "chartCanvas";
 constexpr char kMainGammaKey[] = "gexProfile";
 constexpr int kMaxStreamSymbolLength = 32;
 constexpr int kSecondContextRefreshMs = 1200;
@@ -77,13 +77,6 @@ std::optional<int> keyNumber(const QString& key)
     bool ok = false;
     const int number = match.captured(1).toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
-}
-
-void showDock(ads::CDockWidget* dock)
-{
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
 }
 
 } // namespace
@@ -146,7 +139,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     const int number = ++extraPanelCounter;
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("chartV3extra#%1").arg(number) : objectName;
-    const QString title = untranslatedTitle(kChartTitle, sym);
+    const QString title = untranslatedTitle(kExtraChartTitle, sym);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     auto* chart = new ChartCanvasV3(engine_, dock);
@@ -183,7 +176,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         fetchPeriodLevels(guard, sym);
     });
 
-    ExtraPanelEntry entry{dock, chart, QString::fromLatin1(kChartKind), sym, title};
+    ExtraPanelEntry entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
     entry.number = number;
     extraPanelRegistry.append(entry);
     pushEconEventsToDocks();
@@ -193,7 +186,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         retargetExtraChart(dockGuard, guard, next);
     });
     connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
-        const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kChartKind), gone);
+        const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kExtraChartKind), gone);
         if (entry)
             invokeStreamSymbol("unsubscribeDepth", entry->symbol);
     });
@@ -219,7 +212,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             fetchPeriodLevels(chart, sym);
         }
         entry.symbol = sym;
-        entry.title = translatedTitle(kChartTitle, sym);
+        entry.title = translatedTitle(kExtraChartTitle, sym);
         dock->setWindowTitle(entry.title);
         return;
     }
@@ -231,7 +224,7 @@ void MainShellWindow::openAnotherChart()
         return;
     const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
     ads::CDockWidget* dock = openExtraChartDock(busSymbol, QString());
-    ads::CDockWidget* mainChart = singletonDocks.value(QString::fromLatin1(kMainChartKey));
+    ads::CDockWidget* mainChart = singletonDocks.value(QString::fromLatin1(kChartDockKey));
     ads::CDockAreaWidget* area = mainChart ? mainChart->dockAreaWidget() : nullptr;
     if (area && area->isVisible())
         dockManager->addDockWidgetTabToArea(dock, area);
@@ -249,7 +242,7 @@ void MainShellWindow::openAnotherChart()
 
 void MainShellWindow::onAddAnotherChartV3()
 {
-    if (singletonDocks.value(QString::fromLatin1(kMainChartKey)))
+    if (singletonDocks.value(QString::fromLatin1(kChartDockKey)))
         openAnotherChart();
     else
         onAddChartCanvasV3Panel();
@@ -262,7 +255,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     const int number = ++extraPanelCounter;
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(number) : objectName;
-    const QString title = untranslatedTitle(kLadderTitle, sym);
+    const QString title = untranslatedTitle(kExtraLadderTitle, sym);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     auto* ladder = new DomV2Window(engine_, dock);
@@ -334,7 +327,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
         const QString oldKey = entry.tickerKey;
         entry.tickerKey = newKey;
         releaseRithmicTicker(oldKey);
-        entry.title = translatedTitle(kLadderTitle, sym);
+        entry.title = translatedTitle(kExtraLadderTitle, sym);
         if (entry.dock)
             entry.dock->setWindowTitle(entry.title);
         break;
@@ -352,7 +345,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     const int number = ++extraPanelCounter;
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName;
-    const QString title = untranslatedTitle(kGammaTitle, sym);
+    const QString title = untranslatedTitle(kExtraGammaTitle, sym);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     // No symbol bus: an extra gamma dock never follows the global symbol.
@@ -397,11 +390,11 @@ void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString&
         if (entry.dock != dock)
             continue;
         entry.symbol = symbol;
-        entry.title = translatedTitle(kGammaTitle, symbol);
+        entry.title = translatedTitle(kExtraGammaTitle, symbol);
         window = qobject_cast<GexProfileWindow*>(entry.window.data());
         break;
     }
-    dock->setWindowTitle(translatedTitle(kGammaTitle, symbol));
+    dock->setWindowTitle(translatedTitle(kExtraGammaTitle, symbol));
     if (barFeed)
         barFeed->watchSymbol(symbol);
     refreshSymbolContext();
@@ -456,7 +449,7 @@ QString MainShellWindow::extraPanelsJson() const
 {
     QJsonArray saved;
     for (const ExtraPanelEntry& entry : extraPanelRegistry) {
-        const bool savable = entry.kind == QLatin1String(kChartKind) || entry.kind == QLatin1String(kLadderKind)
+        const bool savable = entry.kind == QLatin1String(kExtraChartKind) || entry.kind == QLatin1String(kLadderKind)
                              || entry.kind == QLatin1String(kGammaKind);
         if (!savable || !entry.dock || entry.dock->isClosed() || entry.dock->objectName().isEmpty())
             continue;
@@ -478,14 +471,14 @@ void MainShellWindow::restoreExtraPanels(const QString& json)
         const QString type = object.value(QLatin1String(kTypeField)).toString();
         const QString name = object.value(QLatin1String(kObjNameField)).toString();
         const QString symbol = object.value(QLatin1String(kSymbolField)).toString();
-        const bool known = type == QLatin1String(kChartKind) || type == QLatin1String(kLadderKind)
+        const bool known = type == QLatin1String(kExtraChartKind) || type == QLatin1String(kLadderKind)
                            || type == QLatin1String(kGammaKind);
         if (!known || name.isEmpty() || dockManager->findDockWidget(name))
             continue;
         if (const std::optional<int> number = keyNumber(name); number && *number > extraPanelCounter)
             extraPanelCounter = *number;
         ads::CDockWidget* dock = nullptr;
-        if (type == QLatin1String(kChartKind))
+        if (type == QLatin1String(kExtraChartKind))
             dock = openExtraChartDock(symbol, name);
         else if (type == QLatin1String(kGammaKind))
             dock = openExtraGexDock(symbol, name);

@@ -40,7 +40,6 @@ constexpr int kFillToastLevel = ToastManager::Fill;
 constexpr char kFillStatus[] = "%1FILL  %2 %3 %4 @ %5";
 constexpr char kOptionFillStatus[] = "%1FILL  %2 %3 %4 @ %5 (chain mid)";
 constexpr char kFillBody[] = "%1 %2 %3 @ %4";
-constexpr char kTheoSource[] = "SIM_THEO";
 
 // One table for the whole process: the realized P&L last seen per fill symbol.
 QHash<QString, double>& lastRealizedBySymbol()
@@ -211,7 +210,7 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     bool scheduled = false;
     const double fee = qty > 0 ? scheduledCommission(symbol, qty, &scheduled) : 0.0;
     TradeStore::instance().recordFill(symbol, side, qty, price, fee, QString(), price, QStringLiteral("PAPER"),
-                                      QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(kTheoSource),
+                                      QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(kTheoFillSource),
                                       QString(), scheduled ? 2 : 0, QString());
 
     showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);

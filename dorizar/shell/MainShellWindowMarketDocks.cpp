@@ -31,6 +31,7 @@
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "shell/DockPlacement.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -65,7 +66,6 @@ constexpr char kGammaArmedText[] = "Gamma level alerts armed — %1 · walls, ze
 constexpr char kGammaDisarmedText[] = "Gamma level alerts disarmed — %1";
 constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
 constexpr char kCalendarRefreshed[] = "calendar refreshed";
-constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kGammaTitle[] = "Gamma Stream";
 
 using MarketDock = MainShellWindow::PanelDockSpec;

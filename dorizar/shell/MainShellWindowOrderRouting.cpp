@@ -53,7 +53,7 @@ constexpr char kBracketToastBody[] =
 constexpr char kBracketStatus[] =
     "Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed";
 constexpr char kSubmitted[] = "Order submitted: %1";
-constexpr char kOffline[] = "Broker session offline — order not sent";
+constexpr char kSessionOfflineRefusal[] = "Broker session offline — order not sent";
 constexpr char kEngineUnavailable[] = "Broker connection unavailable, retry shortly";
 constexpr char kPaperTicketRefused[] = "Order NOT placed — the quantity or price is not valid";
 constexpr char kBadSymbol[] = "Order NOT sent — the symbol %1 holds control characters; nothing was routed";
@@ -68,11 +68,6 @@ constexpr char kClOrdNumberFileName[] = "clordid_seq.dat";
 // Numbers are stored ahead in blocks, so only one order in this many waits for the disk;
 // a crash skips the rest of a block and never reuses a number.
 constexpr qint64 kClOrdNumberBlock = 32;
-
-QString utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The engine's side codes: 0 buy, 1 sell, 2 sell short. Unknown texts are refused, never a buy.
 std::optional<uint8_t> sideCode(const QString& side)
@@ -181,7 +176,7 @@ bool rithmicIdentityComplete(const RithmicSession* session)
 }
 
 // Eurex contracts carry their own exchange; everything else the configured default.
-QString exchangeForSymbol(const QString& symbol, const QString& fallbackExchange)
+QString rithmicExchangeForSymbol(const QString& symbol, const QString& fallbackExchange)
 {
     const QString text = symbol.trimmed().toUpper();
     for (const char* root : {"FDAX", "FESX", "FGBL", "FDXM", "FDXS"}) {
@@ -199,7 +194,7 @@ QJsonObject rithmicSubmitRecord(const RithmicSessionConfig& config, const QStrin
     static const char* const kTifs[] = {"Day", "GTC", "IOC", "FOK"};
     QJsonObject record{
         {QStringLiteral("symbol"), symbol.toUpper()},
-        {QStringLiteral("exchange"), exchangeForSymbol(symbol, config.default_exchange)},
+        {QStringLiteral("exchange"), rithmicExchangeForSymbol(symbol, config.default_exchange)},
         {QStringLiteral("account_id"), config.account_id},
         {QStringLiteral("fcm_id"), config.fcm_id},
         {QStringLiteral("ib_id"), config.ib_id},
@@ -438,7 +433,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
                                                   clOrdId)
                           : fixSession && fixSession->sendOrderFrame(frame, clOrdId.toUtf8());
     if (!sent) {
-        showStatus(*this, translate(utf8(kOffline)), kRefusedMs);
+        showStatus(*this, translate(utf8(kSessionOfflineRefusal)), kRefusedMs);
         return true;
     }
     OrderRow row;

@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/PanelKeys.h"
 #include "shell/PanelKinds.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsWindow.h"
@@ -147,8 +148,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kPositionsDockKey[] = "positions";
-constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kChartTag[] = "chartV3";
 
 // What a kind's window may be handed ahead of its dock.

@@ -23,7 +23,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kSimAccount[] = "SIM";
-constexpr char kTheoSource[] = "SIM_THEO";
 constexpr char kLiveBookUnsaved[] =
     "I could not save the live positions to %1 (%2). If the terminal restarts now, it will not remember them "
     "— check the broker's own position screen.";
@@ -201,7 +200,7 @@ void MainShellWindow::pushDomSessionStats()
         request.symbol = ladder->symbol();
         request.sinceMs = since;
         request.account = QString::fromLatin1(kSimAccount);
-        request.excludedFillSource = QString::fromLatin1(kTheoSource);
+        request.excludedFillSource = QString::fromLatin1(kTheoFillSource);
         request.hasPosition = snapshot.hasPosition;
         request.hasOpenPnl = snapshot.hasPnl;
         request.openPnl = snapshot.pnl;

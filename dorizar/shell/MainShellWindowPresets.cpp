@@ -41,7 +41,6 @@ constexpr int kSecondFitDelayMs = 320;
 constexpr int kThumbnailDelayMs = 700;
 constexpr int kAppliedMessageMs = 3000;
 constexpr int kProblemMessageMs = 8000;
-constexpr char kChartKind[] = "chartV3";
 
 constexpr std::array kEquityFuturesRoots{"ES"sv, "NQ"sv, "YM"sv, "RTY"sv, "CL"sv, "GC"sv,
                                          "SI"sv, "ZB"sv, "ZN"sv, "6E"sv, "6J"sv, "HG"sv};
@@ -444,7 +443,7 @@ ChartCanvasV3* extraChartOf(const MainShellWindow& shell, const ads::CDockWidget
     if (!dock)
         return nullptr;
     for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
-        if (entry.dock == dock && entry.kind == QLatin1String(kChartKind))
+        if (entry.dock == dock && entry.kind == QLatin1String(kExtraChartKind))
             return qobject_cast<ChartCanvasV3*>(entry.window.data());
     }
     return nullptr;
@@ -575,60 +574,60 @@ void minimal(PresetSteps& s)
 }
 
 // A row without a function of its own is laid out from its built-in steps.
-struct PresetRow {
+struct PresetLayoutRow {
     std::string_view id;
     void (*layout)(PresetSteps&);
 };
 
 // Match order; the first equal id wins.
 constexpr std::array kPresetTable{
-    PresetRow{"opening", nullptr},         PresetRow{"pennystocks", pennyStocks},
-    PresetRow{"shortsqueeze", nullptr},    PresetRow{"voldesk", nullptr},
-    PresetRow{"policydesk", nullptr},      PresetRow{"stock-scorecard", nullptr},
-    PresetRow{"stock-hunt", nullptr},      PresetRow{"company-blueprint", nullptr},
-    PresetRow{"financials-lab", nullptr},  PresetRow{"equity-research", equityResearch},
-    PresetRow{"systemic-risk", nullptr},   PresetRow{"command-center", nullptr},
-    PresetRow{"pre-market-prep", preMarketPrep}, PresetRow{"flight-deck", flightDeck},
-    PresetRow{"wall-of-data", nullptr},    PresetRow{"market-pulse", nullptr},
-    PresetRow{"china-duza", chinaDuza},          PresetRow{"europe-duza", europeDuza},
-    PresetRow{"us-tape-duza", usTapeDuza},       PresetRow{"crypto-duza", cryptoDuza},
-    PresetRow{"global-macro", nullptr},    PresetRow{"day-trader", nullptr},
-    PresetRow{"scalper", nullptr},         PresetRow{"order-flow", nullptr},
-    PresetRow{"veltrane", nullptr},        PresetRow{"market-brief", nullptr},
-    PresetRow{"footprint", nullptr},       PresetRow{"dom-only", nullptr},
-    PresetRow{"multi-dom", multiDom},            PresetRow{"gex-board", gexBoard},
-    PresetRow{"chart-fleet", chartFleet},        PresetRow{"analysis", nullptr},
-    PresetRow{"swing", nullptr},           PresetRow{"options-duza", nullptr},
-    PresetRow{"options-analyst", nullptr}, PresetRow{"cpi-day", nullptr},
-    PresetRow{"fomc-day", nullptr},        PresetRow{"nfp-day", nullptr},
-    PresetRow{"opex-day", nullptr},        PresetRow{"macro-duza", nullptr},
-    PresetRow{"energy-duza", nullptr},     PresetRow{"research", nullptr},
-    PresetRow{"scanner", nullptr},         PresetRow{"portfolio", nullptr},
-    PresetRow{"rates-duza", nullptr},      PresetRow{"liquidity-duza", nullptr},
-    PresetRow{"econ-data", nullptr},       PresetRow{"credit-duza", nullptr},
-    PresetRow{"fx-duza", nullptr},         PresetRow{"smart-money", nullptr},
-    PresetRow{"earnings-duza", nullptr},   PresetRow{"morning-brief", nullptr},
-    PresetRow{"quant-duza", nullptr},      PresetRow{"risk-monitor", nullptr},
-    PresetRow{"geo-risk-duza", nullptr},   PresetRow{"trade-flows", nullptr},
-    PresetRow{"energy-geo", nullptr},      PresetRow{"fx-flows", nullptr},
-    PresetRow{"risk-regime-map", nullptr}, PresetRow{"labor-duza", nullptr},
-    PresetRow{"oil-duza", nullptr},        PresetRow{"fiscal-duza", nullptr},
-    PresetRow{"consumer-duza", nullptr},   PresetRow{"events-duza", nullptr},
-    PresetRow{"ag-duza", nullptr},         PresetRow{"euro-duza", nullptr},
-    PresetRow{"edgar-duza", nullptr},      PresetRow{"rates-board", nullptr},
-    PresetRow{"inflation-board", nullptr}, PresetRow{"credit-board", nullptr},
-    PresetRow{"em-duza", nullptr},         PresetRow{"power-duza", nullptr},
-    PresetRow{"euro-detail", nullptr},     PresetRow{"awards-duza", nullptr},
-    PresetRow{"sovereign-duza", nullptr},  PresetRow{"fx-rates-duza", nullptr},
-    PresetRow{"fiscal-balance-duza", nullptr}, PresetRow{"current-account-duza", nullptr},
-    PresetRow{"euro-compare-duza", nullptr},   PresetRow{"one-screen", oneScreen},
-    PresetRow{"review-duza", nullptr},     PresetRow{"minimal", minimal},
+    PresetLayoutRow{"opening", nullptr},         PresetLayoutRow{"pennystocks", pennyStocks},
+    PresetLayoutRow{"shortsqueeze", nullptr},    PresetLayoutRow{"voldesk", nullptr},
+    PresetLayoutRow{"policydesk", nullptr},      PresetLayoutRow{"stock-scorecard", nullptr},
+    PresetLayoutRow{"stock-hunt", nullptr},      PresetLayoutRow{"company-blueprint", nullptr},
+    PresetLayoutRow{"financials-lab", nullptr},  PresetLayoutRow{"equity-research", equityResearch},
+    PresetLayoutRow{"systemic-risk", nullptr},   PresetLayoutRow{"command-center", nullptr},
+    PresetLayoutRow{"pre-market-prep", preMarketPrep}, PresetLayoutRow{"flight-deck", flightDeck},
+    PresetLayoutRow{"wall-of-data", nullptr},    PresetLayoutRow{"market-pulse", nullptr},
+    PresetLayoutRow{"china-duza", chinaDuza},          PresetLayoutRow{"europe-duza", europeDuza},
+    PresetLayoutRow{"us-tape-duza", usTapeDuza},       PresetLayoutRow{"crypto-duza", cryptoDuza},
+    PresetLayoutRow{"global-macro", nullptr},    PresetLayoutRow{"day-trader", nullptr},
+    PresetLayoutRow{"scalper", nullptr},         PresetLayoutRow{"order-flow", nullptr},
+    PresetLayoutRow{"veltrane", nullptr},        PresetLayoutRow{"market-brief", nullptr},
+    PresetLayoutRow{"footprint", nullptr},       PresetLayoutRow{"dom-only", nullptr},
+    PresetLayoutRow{"multi-dom", multiDom},            PresetLayoutRow{"gex-board", gexBoard},
+    PresetLayoutRow{"chart-fleet", chartFleet},        PresetLayoutRow{"analysis", nullptr},
+    PresetLayoutRow{"swing", nullptr},           PresetLayoutRow{"options-duza", nullptr},
+    PresetLayoutRow{"options-analyst", nullptr}, PresetLayoutRow{"cpi-day", nullptr},
+    PresetLayoutRow{"fomc-day", nullptr},        PresetLayoutRow{"nfp-day", nullptr},
+    PresetLayoutRow{"opex-day", nullptr},        PresetLayoutRow{"macro-duza", nullptr},
+    PresetLayoutRow{"energy-duza", nullptr},     PresetLayoutRow{"research", nullptr},
+    PresetLayoutRow{"scanner", nullptr},         PresetLayoutRow{"portfolio", nullptr},
+    PresetLayoutRow{"rates-duza", nullptr},      PresetLayoutRow{"liquidity-duza", nullptr},
+    PresetLayoutRow{"econ-data", nullptr},       PresetLayoutRow{"credit-duza", nullptr},
+    PresetLayoutRow{"fx-duza", nullptr},         PresetLayoutRow{"smart-money", nullptr},
+    PresetLayoutRow{"earnings-duza", nullptr},   PresetLayoutRow{"morning-brief", nullptr},
+    PresetLayoutRow{"quant-duza", nullptr},      PresetLayoutRow{"risk-monitor", nullptr},
+    PresetLayoutRow{"geo-risk-duza", nullptr},   PresetLayoutRow{"trade-flows", nullptr},
+    PresetLayoutRow{"energy-geo", nullptr},      PresetLayoutRow{"fx-flows", nullptr},
+    PresetLayoutRow{"risk-regime-map", nullptr}, PresetLayoutRow{"labor-duza", nullptr},
+    PresetLayoutRow{"oil-duza", nullptr},        PresetLayoutRow{"fiscal-duza", nullptr},
+    PresetLayoutRow{"consumer-duza", nullptr},   PresetLayoutRow{"events-duza", nullptr},
+    PresetLayoutRow{"ag-duza", nullptr},         PresetLayoutRow{"euro-duza", nullptr},
+    PresetLayoutRow{"edgar-duza", nullptr},      PresetLayoutRow{"rates-board", nullptr},
+    PresetLayoutRow{"inflation-board", nullptr}, PresetLayoutRow{"credit-board", nullptr},
+    PresetLayoutRow{"em-duza", nullptr},         PresetLayoutRow{"power-duza", nullptr},
+    PresetLayoutRow{"euro-detail", nullptr},     PresetLayoutRow{"awards-duza", nullptr},
+    PresetLayoutRow{"sovereign-duza", nullptr},  PresetLayoutRow{"fx-rates-duza", nullptr},
+    PresetLayoutRow{"fiscal-balance-duza", nullptr}, PresetLayoutRow{"current-account-duza", nullptr},
+    PresetLayoutRow{"euro-compare-duza", nullptr},   PresetLayoutRow{"one-screen", oneScreen},
+    PresetLayoutRow{"review-duza", nullptr},     PresetLayoutRow{"minimal", minimal},
 };
 static_assert(kPresetTable.size() == 82);
 
-const PresetRow* findPreset(const QString& id)
+const PresetLayoutRow* findPreset(const QString& id)
 {
-    for (const PresetRow& row : kPresetTable) {
+    for (const PresetLayoutRow& row : kPresetTable) {
         if (id == text(row.id))
             return &row;
     }
@@ -726,7 +725,7 @@ void MainShellWindow::applyPreset(const QString& id)
     closeAllDocks();
     PresetSteps steps(*this);
 
-    const PresetRow* preset = findPreset(id);
+    const PresetLayoutRow* preset = findPreset(id);
     if (!preset) {
         logFormat(LogLevel::Warn, "preset: unknown id '{}' — falling back to the chart", id.toStdString());
         minimal(steps);

@@ -8,6 +8,7 @@
 #include "replay/GameFilmWindow.h"
 #include "replay/PracticeDialogs.h"
 #include "shell/DockPlacement.h"
+#include "shell/ShellHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -31,7 +32,7 @@ constexpr char kGameFilmKind[] = "gameFilm";
 constexpr char kPatternMemoryTitle[] = "What Happened Last Time";
 constexpr char kWindTunnelTitle[] = "Study Wind Tunnel";
 constexpr char kWindTunnelPromptTitle[] = "Wind Tunnel";
-constexpr char kNoStudiesText[] = "No studies on the chart. Add one from Custom Studies › Add Study, then test it here.";
+constexpr char kNoTunnelStudiesText[] = "No studies on the chart. Add one from Custom Studies › Add Study, then test it here.";
 constexpr char kStudyChoiceLabel[] = "Study to test:";
 constexpr char kEvalGymTitle[] = "Eval Gym";
 constexpr char kNoFinishedSessionText[] = "No finished session from that date on - pick an earlier start.";
@@ -70,13 +71,6 @@ void showContainer(ads::CDockWidget* dock)
         container->raise();
         container->activateWindow();
     }
-}
-
-void showDock(ads::CDockWidget* dock)
-{
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
 }
 
 // Floats the dock on the main window's screen, placed by `place` over the available area.
@@ -221,7 +215,7 @@ void MainShellWindow::openWindTunnel()
     auto* chart = qobject_cast<ChartCanvasV3*>(chartCanvas.data());
     if (!chart || chart->studyCount() == 0) {
         prompt::info(this, translate(QString::fromLatin1(kWindTunnelPromptTitle)),
-                     translate(QString::fromUtf8(kNoStudiesText)));
+                     translate(QString::fromUtf8(kNoTunnelStudiesText)));
         return;
     }
     const QStringList studies = chart->studyTypes();

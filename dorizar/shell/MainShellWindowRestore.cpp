@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -8,6 +9,7 @@
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 #include "shell/DockStateRepairReport.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WallScreen.h"
@@ -62,8 +64,6 @@ constexpr int kFoldedMessageMs = 8000;
 // closed beside the chart. Keys of the shell's singleton dock table, in re-attach order.
 constexpr std::array kCoreDockKeys{"footprintV2", "tpoV2",     "marketClock", "watchlist",
                                    "orderEntry",  "positions", "account",     "voice"};
-constexpr char kMainChartDockKey[] = "chartCanvas";
-constexpr char kTpoDockKey[] = "tpoV2";
 
 std::string joinedKeys(const QStringList& keys)
 {
@@ -102,9 +102,6 @@ void applyPresetByName(MainShellWindow& shell, const QString& id)
     invokeShellMethod(&shell, "applyPreset(QString)", Q_ARG(QString, id));
     shell.presetApplied = true;
 }
-
-// The boot theatre's stage cues; silent until the theatre is part of the terminal.
-void playBootStageCue(int /*stage*/) {}
 
 struct ClassicDrawingsMigration {
     bool ran = false;
@@ -320,7 +317,7 @@ void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const 
 
 void ensureMainChart(MainShellWindow& shell)
 {
-    ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kMainChartDockKey));
+    ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
     if (!chart || !shell.chartCanvas)
         shell.surfaceSingletonDock(shell.createChartCanvasV3Dock(), QStringLiteral("chartV3"));
     else if (chart->isClosed())
@@ -331,7 +328,7 @@ void reattachStrandedCoreDocks(MainShellWindow& shell)
 {
     if (!shell.dockManager)
         return;
-    const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kMainChartDockKey));
+    const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
     ads::CDockAreaWidget* chartArea = chart ? chart->dockAreaWidget() : nullptr;
     for (const char* key : kCoreDockKeys) {
         ads::CDockWidget* dock = shell.singletonDocks.value(QLatin1String(key));

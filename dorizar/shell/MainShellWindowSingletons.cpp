@@ -16,6 +16,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "services/AuthManager.h"
 #include "shell/DockStateRepair.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/MarketClockWindow.h"
@@ -39,20 +40,13 @@ constexpr SingletonDock kMarketClockDock{"marketClock", "market-clock-panel", "M
 constexpr SingletonDock kContractSpecsDock{"contractSpecs", "contract-specs-panel", "Contract Specs"};
 constexpr SingletonDock kObjectTreeDock{"objectTree", "object-tree-panel", "Object Tree"};
 constexpr SingletonDock kWatchlistDock{"watchlist", "watchlist-panel", "Watchlist"};
-constexpr SingletonDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
-constexpr SingletonDock kPositionsDock{"positions", "positions-panel", "Positions"};
+constexpr SingletonDock kOrderEntryDock{kOrderEntryDockKey, "order-entry-panel", "Order Entry"};
+constexpr SingletonDock kPositionsDock{kPositionsDockKey, "positions-panel", "Positions"};
 constexpr SingletonDock kOrdersDock{"orders", "orders-panel", "Orders"};
 constexpr SingletonDock kVoiceDock{"voice", "voice-dock", "Voice"};
 
-constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kFootprintDockKey[] = "footprintV2";
-constexpr char kTpoDockKey[] = "tpoV2";
 constexpr char kAccountDockKey[] = "account";
-
-ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
-{
-    return shell.singletonDocks.value(QLatin1String(key));
-}
 
 // The dock under `key`; when the shell has none yet, the one `build` makes, kept and placed.
 ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWindow::DockBuilder build,

@@ -14,6 +14,7 @@
 #include "replay/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
 #include "shell/DockStateRepair.h"
+#include "shell/PanelKeys.h"
 #include "voice/TavrinYesterdayCard.h"
 
 #include <DockAreaWidget.h>
@@ -43,9 +44,7 @@ constexpr SlotDock kBacktestDock{"backtest", "backtest-panel", "Backtest"};
 
 // Docks of other slots that these place against.
 constexpr char kVoiceDockKey[] = "voice";
-constexpr char kChartDockKey[] = "chartCanvas";
 constexpr char kJournalDockKey[] = "journal";
-constexpr char kPositionsDockKey[] = "positions";
 constexpr char kWatchlistDockKey[] = "watchlist";
 
 // The self-test's moves let the docking library settle this many event passes.

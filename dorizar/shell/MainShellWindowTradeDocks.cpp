@@ -21,6 +21,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/AuthManager.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -46,7 +47,6 @@ constexpr char kTrailBookRefused[] = "the working book refused the move";
 
 using TradeDock = MainShellWindow::PanelDockSpec;
 
-constexpr TradeDock kOrderEntryDock{"orderEntry", "order-entry-panel", "Order Entry"};
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
 constexpr TradeDock kPositionSizingDock{"positionSizing", "position-sizing-panel", "Sizing"};
 constexpr TradeDock kPositionCalcDock{"positionCalc", "position-calc-panel", "Position Calc"};
@@ -263,7 +263,7 @@ void MainShellWindow::onAddPositionSizingPanel()
 void MainShellWindow::onAddPositionCalcPanel()
 {
     openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
-                   tabBeside({kOrderEntryDock.key}, ads::RightDockWidgetArea));
+                   tabBeside({kOrderEntryDockKey}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()

@@ -10,9 +10,6 @@ namespace veltrane {
 
 namespace {
 
-const QString kCategorySeparator = QStringLiteral(": ");
-const QString kTogglePrefix = QStringLiteral("Toggle ");
-
 constexpr double kMsPerDay = 86'400'000.0;
 constexpr double kDailyDecay = 0.9;
 constexpr double kFrecencyHalfWeight = 4.0;
@@ -23,11 +20,11 @@ constexpr double kFrecencyBonus = 40.0;
 QString paletteTitleOf(const QString& title)
 {
     QString rest = title;
-    const qsizetype separator = title.indexOf(kCategorySeparator);
+    const qsizetype separator = title.indexOf(kPaletteCategorySeparator);
     if (separator >= 0)
-        rest = title.mid(separator + kCategorySeparator.size());
-    if (rest.startsWith(kTogglePrefix))
-        rest.remove(0, kTogglePrefix.size());
+        rest = title.mid(separator + kPaletteCategorySeparator.size());
+    if (rest.startsWith(kPaletteTogglePrefix))
+        rest.remove(0, kPaletteTogglePrefix.size());
     return rest;
 }
 

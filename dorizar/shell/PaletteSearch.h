@@ -25,6 +25,10 @@ struct PaletteMatch {
     QList<int> positions; // indices into the full title, ascending; empty when no whole match
 };
 
+// A command title reads "<Category>: <rest>"; a panel's rest starts with the toggle prefix.
+inline const QString kPaletteCategorySeparator = QStringLiteral(": ");
+inline const QString kPaletteTogglePrefix = QStringLiteral("Toggle ");
+
 // Matches below this score are dropped.
 inline constexpr double kPaletteScoreCutoff = 58;
 

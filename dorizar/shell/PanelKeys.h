@@ -13,6 +13,15 @@ namespace veltrane {
 
 inline constexpr char kSkipPanelsEnvVar[] = "VELTRANE_SKIP_PANELS";
 
+// Keys of the main docks that other docks are placed against.
+inline constexpr char kChartDockKey[] = "chartCanvas";
+inline constexpr char kPositionsDockKey[] = "positions";
+inline constexpr char kOrderEntryDockKey[] = "orderEntry";
+inline constexpr char kTpoDockKey[] = "tpoV2";
+
+// The kind of an extra chart in the shell's extra-panel list and in the saved workspace.
+inline constexpr char kExtraChartKind[] = "chartV3";
+
 struct SingletonPanelKey {
     QString key;
     // The add-panel slot of the shell that opens the panel ("onAddVolTermPanel").

@@ -296,7 +296,7 @@ constexpr std::array kLayoutRows{
     LayoutRow{"euro-detail", "'euroTable' centre; 'gieStorageTable' tab of 'euroTable'", "'euroTable'"},
 };
 
-using Kind = PresetLayoutStep::Kind;
+using StepKind = PresetLayoutStep::Kind;
 
 // A panel name or a quoted catalog id; false for anything else.
 bool readDockName(const QString& word, QString* name, bool* catalog)
@@ -330,17 +330,17 @@ QStringList splitNameList(const QString& text)
 
 struct Placement {
     const char* words;
-    Kind kind;
+    StepKind kind;
     bool anchored;
 };
 
 // Longest phrases first, so "right of" wins over "right".
 constexpr std::array kPlacements{
-    Placement{" right of ", Kind::RightOf, true}, Placement{" tabs of ", Kind::Tab, true},
-    Placement{" tab of ", Kind::Tab, true},       Placement{" below ", Kind::Below, true},
-    Placement{" centre", Kind::Centre, false},    Placement{" left", Kind::Left, false},
-    Placement{" right", Kind::Right, false},      Placement{" bottom", Kind::Bottom, false},
-    Placement{" opened", Kind::Open, false},
+    Placement{" right of ", StepKind::RightOf, true}, Placement{" tabs of ", StepKind::Tab, true},
+    Placement{" tab of ", StepKind::Tab, true},       Placement{" below ", StepKind::Below, true},
+    Placement{" centre", StepKind::Centre, false},    Placement{" left", StepKind::Left, false},
+    Placement{" right", StepKind::Right, false},      Placement{" bottom", StepKind::Bottom, false},
+    Placement{" opened", StepKind::Open, false},
 };
 
 bool readStep(const QString& text, QList<PresetLayoutStep>* steps)
@@ -380,7 +380,7 @@ PresetLayout readPresetLayout(const QString& id, const QString& steps, const QSt
     }
     for (const QString& part : current.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         PresetLayoutStep step;
-        step.kind = Kind::Current;
+        step.kind = StepKind::Current;
         if (readDockName(part.trimmed(), &step.dock, &step.catalog))
             layout.steps << step;
         else

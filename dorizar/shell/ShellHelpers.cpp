@@ -2,7 +2,10 @@
 
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
+#include "shell/MainShellWindow.h"
 #include "ui/UiPalette.h"
+
+#include <DockWidget.h>
 
 #include <QMainWindow>
 #include <QStatusBar>
@@ -96,6 +99,28 @@ void retintWidgetTree(QWidget* root)
     retintWidget(*root);
     for (QWidget* child : root->findChildren<QWidget*>())
         retintWidget(*child);
+}
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString price2(double price)
+{
+    return QString::number(price, 'f', 2);
+}
+
+ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* dockKey)
+{
+    return shell.singletonDocks.value(QLatin1String(dockKey));
+}
+
+void showDock(ads::CDockWidget* dock)
+{
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
 }
 
 void showStatus(QMainWindow& window, const QString& text, int ms)

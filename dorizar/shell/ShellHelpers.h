@@ -11,7 +11,13 @@
 class QMainWindow;
 class QWidget;
 
+namespace ads {
+class CDockWidget;
+}
+
 namespace veltrane {
+
+class MainShellWindow;
 
 // Whether the status strip's alive layer shows (on unless switched off in the menu).
 inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
@@ -19,6 +25,9 @@ inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
 inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
 inline constexpr char kChartV3Slot[] = "chartCanvasV3";
 inline constexpr char kChartClassicMigratedLog[] = "layout: Chart Classic's slot restored as Chart V3";
+
+// The source the journal records simulated fills under; the ladder stats leave them out.
+inline constexpr char kTheoFillSource[] = "SIM_THEO";
 
 // The compile date and time of the build, as the compiler writes them: "Dec  6 2026 22:58:01".
 QString buildStamp();
@@ -45,6 +54,18 @@ bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter);
 // The orders panel's key of a paper order ("PAPER-17"), and back: 0 for a broker row's key.
 QString paperOrderRowId(uint64_t paperId);
 uint64_t paperIdOfOrderRow(const QString& rowId);
+
+// A text constant of the shell, written in UTF-8, as a QString.
+QString utf8(const char* text);
+
+// A price with two decimals, as toasts and status lines show it ("4512.25").
+QString price2(double price);
+
+// The shell's singleton dock kept under `dockKey`, or null.
+ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* dockKey);
+
+// Opens the dock and brings it to the front of its tab area.
+void showDock(ads::CDockWidget* dock);
 
 // A transient message on the window's status line.
 void showStatus(QMainWindow& window, const QString& text, int ms);

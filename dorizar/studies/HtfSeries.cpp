@@ -14,11 +14,6 @@ constexpr char kNoInterval[] = "these bars have no fixed time interval, so there
 constexpr int64_t kSecondsTimeLimit = 1'000'000'000'000; // times up to this are epoch seconds
 constexpr int32_t kSelfTestMultiple = 5;
 
-uint64_t barCount(const StudyContext& context)
-{
-    return context.bars ? context.count : 0;
-}
-
 // Bucket index rounding towards minus infinity, so buckets stay clock-aligned before 1970 too.
 int64_t floorDiv(int64_t value, int64_t divisor)
 {

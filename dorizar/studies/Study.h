@@ -127,6 +127,12 @@ struct StudyContext {
     const DerivedInputs* derived = nullptr;
 };
 
+// Without bars a context holds none, whatever its count says.
+inline uint64_t barCount(const StudyContext& context)
+{
+    return context.bars ? context.count : 0;
+}
+
 // The input `key` names the `study` (1-based position in the chart's list, 0 or less none)
 // whose subgraph `line` this study reads.
 struct SourceRef {

@@ -26,11 +26,6 @@ std::string noLineReason(int32_t study, int32_t line)
     return "study " + std::to_string(study) + " has no line " + std::to_string(line) + " to read";
 }
 
-uint64_t barCount(const StudyContext& context)
-{
-    return context.bars ? context.count : 0;
-}
-
 void block(StudyNode& node, std::string reason)
 {
     node.blocked = true;

@@ -90,7 +90,7 @@ char fixTimeInForce(const QString& tif)
     return '4';
 }
 
-QString priceText(double price, int decimals)
+QString fixedPriceText(double price, int decimals)
 {
     return QString::number(price, 'f', decimals);
 }
@@ -238,10 +238,10 @@ bool OrderEntryWindow::holdFarPrice(const OrderFields& order)
     const double price = limitFar ? order.limitPrice : order.stopPrice;
     const int decimals = decimalsForTick(tickSizeForSymbol(order.symbol));
     const QString side = order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
-    const QString shownPrice = priceText(price, decimals);
+    const QString shownPrice = fixedPriceText(price, decimals);
     const QString percent = percentAway(price, reference);
     const QString text = translate(QString::fromUtf8(kFarPriceText))
-                             .arg(side, order.symbol, shownPrice, percent, priceText(reference, decimals));
+                             .arg(side, order.symbol, shownPrice, percent, fixedPriceText(reference, decimals));
     if (prompt::confirm(this, translate(QString::fromUtf8(kFarPriceTitle)), text))
         return false;
     appendLog(QString::fromUtf8(kFarPriceHeld).arg(side, order.symbol, shownPrice, percent));

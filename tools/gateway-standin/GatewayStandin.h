@@ -30,14 +30,15 @@ public:
         std::string path;    // target before "?"
         std::string query;   // after "?", without it
         std::map<std::string, std::string> headers;  // names in lower case
-        std::string body;
+        std::string body{};
         bool hasHeader(std::string_view lowerName) const { return headers.count(std::string(lowerName)) != 0; }
     };
 
+    // Members default to {} so that a test may write Reply{status, body, ...} and stop anywhere.
     struct Reply {
         unsigned status = 200;
-        std::string body;
-        std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Set-Cookie", "x=1; Path=/"}
+        std::string body{};
+        std::vector<std::pair<std::string, std::string>> headers{};  // e.g. {"Set-Cookie", "x=1; Path=/"}
         std::chrono::milliseconds delay{0};  // before the head is sent
         bool hang = false;                   // never answer (until the client gives up or the stand-in stops)
         bool truncateBody = false;           // declare the body's length, send half, close

@@ -1,7 +1,14 @@
-// The one application object of the brokers tests.
+// The one application object of the brokers tests, and what their signal and venue
+// checks share.
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace veltrane {
 
@@ -13,5 +20,32 @@ inline void ensureApp()
     if (!QCoreApplication::instance())
         new QApplication(argc, argv); // leaked on purpose: a static one crashes at exit
 }
+
+namespace broker_test {
+
+// How long a test waits for a peer or a signal.
+inline constexpr int kWaitMs = 5000;
+
+// The first argument of each recorded signal, as text.
+inline QStringList texts(const QSignalSpy& spy)
+{
+    QStringList values;
+    for (const QList<QVariant>& call : spy)
+        values << call.value(0).toString();
+    return values;
+}
+
+// A sample venue message; empty, and the test failed, when the file is missing.
+inline QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(VELTRANE_VENUE_FIXTURES "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "missing fixture " << name;
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace broker_test
 
 } // namespace veltrane

@@ -4,7 +4,6 @@
 #include "VenueStandin.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -15,24 +14,15 @@
 namespace veltrane {
 namespace {
 
+using broker_test::kWaitMs;
+using broker_test::texts;
 using testing::VenueStandin;
 
 const QString kConnecting = QStringLiteral("Connecting\u2026");
-constexpr int kWaitMs = 5000;
 
-QStringList texts(const QSignalSpy& spy)
+QString trimmedFixture(const char* name)
 {
-    QStringList values;
-    for (const QList<QVariant>& call : spy)
-        values << call.value(0).toString();
-    return values;
-}
-
-QString fixture(const char* name)
-{
-    QFile file(QStringLiteral(VELTRANE_VENUE_FIXTURES "/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(file.readAll()).trimmed();
+    return QString::fromUtf8(broker_test::fixture(name)).trimmed();
 }
 
 // A loopback port that nothing listens on.
@@ -217,8 +207,8 @@ TEST_F(CryptoDepthSessionTest, ReplacedSocketIsSilenced)
     statuses.clear();
     session.connectToVenue(0, {"ETHUSDT"});
     ASSERT_TRUE(waitForStatus("Live"));
-    venue.sendText(fixture("binance-depth-stream.json"));  // to the replaced socket, if it still listened
-    second.sendText(fixture("binance-depth-stream.json"));
+    venue.sendText(trimmedFixture("binance-depth-stream.json"));  // to the replaced socket, if it still listened
+    second.sendText(trimmedFixture("binance-depth-stream.json"));
     ASSERT_TRUE(depths.wait(kWaitMs));
     QTest::qWait(50);
     EXPECT_EQ(depths.size(), 1) << "the old socket's frames never reach the books";
@@ -244,9 +234,9 @@ TEST_F(CryptoDepthSessionTest, FramesOfTheWrongKindChangeNothing)
     session.setHostOverride(binance.authority());
     session.connectToVenue(0, {"BTCUSDT"});
     ASSERT_TRUE(waitForStatus("Live", 2));
-    binance.sendBinary(fixture("binance-depth-stream.json").toUtf8());
-    binance.sendGzip(fixture("binance-depth-stream.json").toUtf8());
-    binance.sendText(fixture("binance-depth-stream.json"));
+    binance.sendBinary(trimmedFixture("binance-depth-stream.json").toUtf8());
+    binance.sendGzip(trimmedFixture("binance-depth-stream.json").toUtf8());
+    binance.sendText(trimmedFixture("binance-depth-stream.json"));
     ASSERT_TRUE(depths.wait(kWaitMs));
     EXPECT_EQ(depths.size(), 1);
 }

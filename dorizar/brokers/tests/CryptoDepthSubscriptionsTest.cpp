@@ -20,9 +20,9 @@
 namespace veltrane {
 namespace {
 
+using broker_test::kWaitMs;
+using broker_test::texts;
 using testing::VenueStandin;
-
-constexpr int kWaitMs = 5000;
 
 // Expected texts may hold @SECS@ or @MILLIS@ where the message carries the
 // clock; the value must fall between the two readings taken around the test.
@@ -60,14 +60,6 @@ bool matchesWithClock(const QString& actual, const QString& expected, const Cloc
             return false;
     }
     return true;
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList values;
-    for (const QList<QVariant>& call : spy)
-        values << call.value(0).toString();
-    return values;
 }
 
 // Each case gets its own stand-in, so what it records is this connection's alone.
@@ -352,8 +344,9 @@ TEST(CryptoKeepAliveOrderTest, OkxSendsThePingFrameBeforeItsText)
     EXPECT_EQ(events[firstPing - 1], QStringLiteral("pong:")) << events.join(QLatin1Char(' ')).toStdString();
     // Each tick is one pair, the frame first.
     for (qsizetype i = firstPing; i < events.size(); ++i) {
-        if (events[i] == QStringLiteral("text:ping"))
+        if (events[i] == QStringLiteral("text:ping")) {
             EXPECT_EQ(events[i - 1], QStringLiteral("pong:")) << events.join(QLatin1Char(' ')).toStdString();
+        }
     }
 }
 

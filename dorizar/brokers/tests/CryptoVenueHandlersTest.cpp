@@ -6,7 +6,6 @@
 #include "brokers/CryptoVenueParsers.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -19,17 +18,8 @@
 namespace veltrane {
 namespace {
 
+using broker_test::fixture;
 using Handler = void (CryptoDepthSession::*)(const QJsonObject&);
-
-QByteArray fixtureText(const char* name)
-{
-    QFile file(QStringLiteral(VELTRANE_VENUE_FIXTURES "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "missing fixture " << name;
-        return {};
-    }
-    return file.readAll();
-}
 
 // As the session hands text frames over: anything but a JSON object is an empty object.
 QJsonObject message(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
@@ -183,8 +173,8 @@ TEST_F(CryptoVenueHandlersTest, BookMessagesEmitTheSymbolsBookBestFirst)
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        for (const char* fixture : c.fixtures)
-            (session.get()->*c.handler)(message(fixtureText(fixture)));
+        for (const char* name : c.fixtures)
+            (session.get()->*c.handler)(message(fixture(name)));
         EXPECT_EQ(joined(emitted()), joined(c.expected));
     }
 }
@@ -253,8 +243,8 @@ TEST_F(CryptoVenueHandlersTest, OtherMessagesEmitNothingAndBookNothing)
 
 TEST_F(CryptoVenueHandlersTest, DeepBookEmitsItsBestFortyAndKeepsTheRest)
 {
-    session->handleBybitMessage(message(fixtureText("bybit-orderbook50-snapshot.json")));
-    session->handleBybitMessage(message(fixtureText("bybit-orderbook50-delta-best-removed.json")));
+    session->handleBybitMessage(message(fixture("bybit-orderbook50-snapshot.json")));
+    session->handleBybitMessage(message(fixture("bybit-orderbook50-delta-best-removed.json")));
     ASSERT_EQ(spy->count(), 2);
     emitted(); // shape of both
 
@@ -293,9 +283,9 @@ struct BitgetParseCase {
 TEST(ParseBitgetBookTest, ReadsTheFirstDataElementOfABookMessage)
 {
     const std::vector<BitgetParseCase> cases = {
-        {"books15 sample", fixtureText("bitget-books15-snapshot.json"), true, QStringLiteral("BTCUSDT"),
+        {"books15 sample", fixture("bitget-books15-snapshot.json"), true, QStringLiteral("BTCUSDT"),
          QStringLiteral("27000x2.71 26999.5x1.46"), QStringLiteral("27000.5x8.76 27001x0.4")},
-        {"later elements ignored", fixtureText("bitget-books-update-two-elements.json"), true,
+        {"later elements ignored", fixture("bitget-books-update-two-elements.json"), true,
          QStringLiteral("BTCUSDT"), QStringLiteral("26999x3"), QStringLiteral("27002x1")},
         {"element without asks", R"({"arg":{"instId":"ETHUSDT"},"data":[{"bids":[["1800.5","2"],["1800"]]}]})", true,
          QStringLiteral("ETHUSDT"), QStringLiteral("1800.5x2"), QString()},

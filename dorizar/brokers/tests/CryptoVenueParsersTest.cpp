@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -21,15 +20,7 @@
 namespace veltrane {
 namespace {
 
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(VELTRANE_VENUE_FIXTURES "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "missing fixture " << name;
-        return {};
-    }
-    return file.readAll();
-}
+using broker_test::fixture;
 
 // Every parse function behind one signature: the decoded sample, the outputs and the flag.
 using Parse = std::function<bool(const QJsonDocument&, QString&, QList<CryptoLevel>&, QList<CryptoLevel>&, bool&)>;

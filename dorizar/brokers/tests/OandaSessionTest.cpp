@@ -15,6 +15,7 @@
 namespace veltrane {
 namespace {
 
+using broker_test::texts;
 using test::HttpReply;
 using test::replyWithBody;
 
@@ -42,14 +43,6 @@ HttpReply summaryFails()
 HttpReply hang()
 {
     return replyWithBody("{}", 200, 600'000);
-}
-
-QStringList texts(const QSignalSpy& spy)
-{
-    QStringList values;
-    for (const QList<QVariant>& call : spy)
-        values << call.value(0).toString();
-    return values;
 }
 
 class OandaSessionTest : public ::testing::Test {

@@ -16,8 +16,8 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
+using testing_support::kMinuteMs;
 
-constexpr int64_t kMinuteMs = 60'000;
 constexpr int64_t kDayMs = 86'400'000;
 // 2026-03-05 00:00 UTC, the day of the pinned clock.
 constexpr int64_t kChartDayMs = kChartNowMs - (kChartNowMs % kDayMs);

@@ -17,8 +17,8 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
+using testing_support::kMinuteMs;
 
-constexpr int64_t kMinuteMs = 60'000;
 constexpr int64_t kHourMs = 3'600'000;
 const QString kNewerText = QStringLiteral("That date is newer than the loaded series.");
 const QString kPastText =

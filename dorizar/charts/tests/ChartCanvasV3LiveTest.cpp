@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
+#include "TestNumbers.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -23,8 +24,6 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TradeTick tick(const char* symbol, double price, double size = 1.0, bool buy = true)
 {

@@ -21,8 +21,8 @@ using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::kChartNowMs;
 using testing_support::kFiveHundredBars;
+using testing_support::kMinuteMs;
 
-constexpr int64_t kMinuteMs = 60'000;
 constexpr float kPlotLeft = 8.0f;
 
 double easing(double seconds, double timeConstant)

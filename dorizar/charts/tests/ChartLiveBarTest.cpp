@@ -1,4 +1,5 @@
 #include "charts/ChartLiveBar.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@
 
 namespace veltrane {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 auto fieldsOf(const ChartLiveBar& b)
 {

@@ -38,6 +38,7 @@ inline QApplication& chartTestApp()
 
 // 2026-03-05 14:30:00 UTC, a Thursday.
 inline constexpr int64_t kChartNowMs = 1772721000000;
+inline constexpr int64_t kMinuteMs = 60'000;
 
 // The bar sizes the chart tests load.
 inline constexpr int kOneBar = 1;

@@ -1,4 +1,5 @@
 #include "charts/DepthHeatStore.h"
+#include "TestNumbers.h"
 
 #include <QJsonObject>
 
@@ -14,8 +15,6 @@ namespace {
 // Times are wall-clock ms: a start of 0 would mean "no episode".
 constexpr int64_t kT = 1'700'000'000'000;
 constexpr int64_t kKey = 4'500'250'000;  // 4500.25
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Episodes = std::vector<std::tuple<int64_t, int64_t, uint32_t>>;
 

@@ -11,8 +11,6 @@
 namespace veltrane::testing_support {
 namespace {
 
-const QString kEs = QStringLiteral("ES");
-
 // Two levels a side with the touch at bid / bid + 0.25; the given key stamps it.
 std::shared_ptr<const DepthBook> touchBook(double bid, int64_t seq = 0, int size = 10)
 {

@@ -13,9 +13,7 @@
 
 #include <functional>
 
-using namespace veltrane;
-using namespace veltrane::testing_support;
-
+namespace veltrane::testing_support {
 namespace {
 
 constexpr double kTick = 0.25;
@@ -544,3 +542,4 @@ TEST_F(DomLadderInputTest, FKeyTogglesTheFootprintWithoutSavingColumns)
 }
 
 } // namespace
+} // namespace veltrane::testing_support

@@ -44,6 +44,9 @@ inline QApplication& domTestApp()
 // 2026-03-05 14:30:00 UTC, a Thursday.
 inline constexpr int64_t kDomNowMs = 1772721000000;
 
+// The ladder's symbol in the ingest tests.
+inline const QString kEs = QStringLiteral("ES");
+
 struct DomLevel {
     double price = 0;
     int size = 0;

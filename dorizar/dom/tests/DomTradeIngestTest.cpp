@@ -1,15 +1,12 @@
 // Trade ingest: which prints are taken and what each one adds to the ladder's memories.
 #include "DomTestSupport.h"
+#include "TestNumbers.h"
 
 #include <cmath>
 #include <limits>
 
 namespace veltrane::testing_support {
 namespace {
-
-const QString kEs = QStringLiteral("ES");
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class DomTradeIngestTest : public DomFixture {};
 

@@ -9,9 +9,7 @@
 #include <functional>
 #include <optional>
 
-using namespace veltrane;
-using namespace veltrane::testing_support;
-
+namespace veltrane::testing_support {
 namespace {
 
 PaperOrder order(uint64_t id, bool buy, double price, bool child = false)
@@ -527,3 +525,4 @@ TEST_F(DomTradingTest, EdgeHintIsFetchedOnlyWhenShownAndStale)
 }
 
 } // namespace
+} // namespace veltrane::testing_support

@@ -22,11 +22,7 @@ namespace {
 using testing::FixAcceptor;
 using testing::FixAcceptorOptions;
 using Probe = FixSessionInboundProbe;
-
-FixFields fields(std::initializer_list<std::pair<int, QByteArrayView>> list)
-{
-    return FixFields(list);
-}
+using fix_test::fields;
 
 class FixSessionExecutionTest : public testing_support::IsolatedHomeFixture {
 protected:

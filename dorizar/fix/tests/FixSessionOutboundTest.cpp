@@ -49,33 +49,11 @@ struct FixSessionOutboundProbe {
 
 namespace {
 
+using fix_test::Alarm;
+using fix_test::collectAlarms;
+using fix_test::newOrderFrame;
 using testing::FixAcceptor;
 using testing::FixAcceptorOptions;
-
-struct Alarm {
-    FixSession::Alarm kind;
-    QString text;
-};
-
-void collectAlarms(FixSession& session, std::vector<Alarm>& into)
-{
-    QObject::connect(&session, &FixSession::sessionAlarm,
-                     [&into](FixSession::Alarm kind, const QString& text) { into.push_back({kind, text}); });
-}
-
-// A NewOrderSingle as the engine encodes it for the shell, with the caller's own MsgSeqNum.
-QByteArray newOrderFrame(const char* clOrdId, uint64_t seq = 7)
-{
-    uint8_t* out = nullptr;
-    size_t length = 0;
-    const QByteArray time = fixSendingTime();
-    const int32_t code = fix_encode_new_order_single("VELTRANE", "BROKER", seq, time.constData(), clOrdId, "ESZ6", '1',
-                                                     2, '2', 5000.0, 0.0, '0', time.constData(), &out, &length);
-    EXPECT_EQ(code, 0);
-    QByteArray frame(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-    fix_free_buffer(out, length);
-    return frame;
-}
 
 QByteArray requestFrame(const char* msgType, const QByteArray& clOrdId)
 {

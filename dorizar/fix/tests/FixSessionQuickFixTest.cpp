@@ -25,6 +25,8 @@
 namespace veltrane {
 namespace {
 
+using fix_test::newOrderFrame;
+
 quint16 freePort()
 {
     QTcpServer probe;
@@ -32,20 +34,7 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-QByteArray newOrderFrame(const char* clOrdId)
-{
-    uint8_t* out = nullptr;
-    size_t length = 0;
-    const QByteArray time = fixSendingTime();
-    const int32_t code = fix_encode_new_order_single("VELTRANE", "BROKER", 1, time.constData(), clOrdId, "ESZ6", '1',
-                                                     2, '2', 5000.25, 0.0, '0', time.constData(), &out, &length);
-    EXPECT_EQ(code, 0);
-    QByteArray frame(reinterpret_cast<const char*>(out), static_cast<qsizetype>(length));
-    fix_free_buffer(out, length);
-    return frame;
-}
-
-struct Report {
+struct ExecReport {
     QByteArray clOrdId;
     char execType;
     char ordStatus;
@@ -115,7 +104,7 @@ protected:
     quint16 port = 0;
     QByteArray peerOutput;
     std::unique_ptr<FixSession> session;
-    std::vector<Report> reports;
+    std::vector<ExecReport> reports;
     std::vector<FixSession::Alarm> alarms;
 };
 
@@ -127,7 +116,7 @@ TEST_F(FixSessionQuickFixTest, LogsOnKeepsHeartbeatingTradesAndHonoursThePeersLo
     EXPECT_TRUE(QTest::qWaitFor([&] { return peerLines().count("HEARTBEAT") >= 2; }, 5000));
     EXPECT_EQ(session->state(), FixSession::Online);
 
-    ASSERT_TRUE(session->sendOrderFrame(newOrderFrame("veltrane-000001"), "veltrane-000001"));
+    ASSERT_TRUE(session->sendOrderFrame(newOrderFrame("veltrane-000001", 1, 5000.25), "veltrane-000001"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 2; }, 5000));
     EXPECT_TRUE(waitLine("ORDER veltrane-000001"));
     EXPECT_EQ(reports[0].clOrdId, "veltrane-000001");
@@ -165,7 +154,7 @@ TEST_F(FixSessionQuickFixTest, GapInThePeersNumbersIsAskedForAndNothingIsLost)
         const QList<QByteArray> lines = peerLines();
         return std::any_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("SKIPPED "); });
     }, 5000));
-    ASSERT_TRUE(session->sendOrderFrame(newOrderFrame("veltrane-000002"), "veltrane-000002"));
+    ASSERT_TRUE(session->sendOrderFrame(newOrderFrame("veltrane-000002", 1, 5000.25), "veltrane-000002"));
 
     const auto resendAsked = [&] {
         for (const QByteArray& line : peerLines()) {

@@ -58,7 +58,6 @@ struct FixSessionReconcileProbe {
 
 namespace {
 
-using Probe = FixSessionReconcileProbe;
 using Report = FixSession::ReconcileReport;
 
 const QDate kToday(2026, 12, 17);
@@ -96,13 +95,10 @@ QList<int> tagsAfterHeader(const testing::Inbound& message)
     return tags;
 }
 
-struct Alarm {
-    FixSession::Alarm kind;
-    QString text;
-};
-
 class FixSessionReconcileTest : public testing_support::IsolatedHomeFixture {
 protected:
+    using Probe = FixSessionReconcileProbe;
+
     FixSessionReconcileTest() { ensureFixTestApp(); }
 
     FixSessionConfig config() const
@@ -129,9 +125,7 @@ protected:
         }
         QObject::connect(fix.get(), &FixSession::reconciliationCompleted,
                          [this](const Report& report) { reports.push_back(report); });
-        QObject::connect(fix.get(), &FixSession::sessionAlarm, [this](FixSession::Alarm kind, const QString& text) {
-            alarms.push_back({kind, text});
-        });
+        fix_test::collectAlarms(*fix, alarms);
         return *fix;
     }
     FixSession& session() { return session(config()); }
@@ -150,7 +144,7 @@ protected:
     std::vector<FixSession::Alarm> alarmKinds() const
     {
         std::vector<FixSession::Alarm> kinds;
-        for (const Alarm& alarm : alarms)
+        for (const fix_test::Alarm& alarm : alarms)
             kinds.push_back(alarm.kind);
         return kinds;
     }
@@ -159,7 +153,7 @@ protected:
     QList<FixSession::LocalWorkingOrder> localOrders;
     QList<FixSession::LocalPosition> localPositions;
     std::vector<Report> reports;
-    std::vector<Alarm> alarms;
+    std::vector<fix_test::Alarm> alarms;
 };
 
 TEST_F(FixSessionReconcileTest, DeadlineIsTheSettingButNeverBelowFiveSeconds)

@@ -1,6 +1,8 @@
 #include "fix/FixReconcile.h"
 #include "fix/FixSession.h"
 
+#include "FixTestApp.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@ namespace veltrane {
 namespace {
 
 using Report = FixSession::ReconcileReport;
+using fix_test::fields;
 
 Report cleanReport()
 {
@@ -313,11 +316,6 @@ TEST(ReconcileTextsTest, MismatchTextCountsEachKindOfDifference)
                              "broker's snapshot doesn't mention (they either never reached the duza or already "
                              "closed — I can't tell which from here)")
                   + tail);
-}
-
-FixFields fields(std::initializer_list<std::pair<int, QByteArrayView>> list)
-{
-    return FixFields(list);
 }
 
 TEST(ReconcileParsingTest, BrokerRowsReadOnlyWhatIsReadable)

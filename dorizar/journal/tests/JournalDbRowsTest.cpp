@@ -3,6 +3,7 @@
 #include "IsolatedHomeFixture.h"
 #include "JournalTestSupport.h"
 #include "services/tests/ChildTestProcess.h"
+#include "TestNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,6 @@ namespace {
 using testing_support::journalApp;
 using testing_support::useTerminalTestPaths;
 using testing_support::journalTestDb;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The shared journal.db outlives one test: every symbol, key and trip is new.
 QString fresh(const char* prefix)

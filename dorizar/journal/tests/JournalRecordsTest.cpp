@@ -11,8 +11,7 @@
 #include <ostream>
 #include <string>
 
-using namespace veltrane;
-
+namespace veltrane {
 namespace {
 
 constexpr int64_t kOpenMs = 1'767'000'000'000;
@@ -28,7 +27,7 @@ JournalFill fillFrom(const QString& source)
 }
 
 // A closed ES long on PAPER, rated 3, tagged 3, 5 and 9, with one plain fill each way.
-JournalTrade closedTrade()
+JournalTrade ratedTaggedTrade()
 {
     JournalTrade trade;
     trade.id = 7;
@@ -127,7 +126,7 @@ TEST_P(TradeFilterTest, Matches)
 {
     TradeFilter filter;
     GetParam().setFilter(filter);
-    JournalTrade trade = closedTrade();
+    JournalTrade trade = ratedTaggedTrade();
     GetParam().setTrade(trade);
     EXPECT_EQ(filter.matches(trade), GetParam().passes);
 }
@@ -204,7 +203,7 @@ TEST(JournalTradeTest, DefaultsAreNaNForMissingFiguresAndUnlinked)
 
 TEST(JournalTradeTest, MoveTakesListsAndLeavesScalarsAndTexts)
 {
-    JournalTrade source = closedTrade();
+    JournalTrade source = ratedTaggedTrade();
     source.screenshots = {QStringLiteral("/a.png")};
     source.note = QStringLiteral("held the runner");
     source.grossPnl = 300.0;
@@ -281,3 +280,4 @@ TEST(DefaultTagTaxonomyTest, FourGroupsAndTwentyOneTagsJoinedByListIds)
 }
 
 } // namespace
+} // namespace veltrane

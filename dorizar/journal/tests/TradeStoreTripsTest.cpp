@@ -5,6 +5,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "JournalTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QSignalSpy>
 #include <QUuid>
@@ -22,9 +23,6 @@ namespace {
 
 using testing_support::journalApp;
 using testing_support::journalTestStore;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Cases name only the fields they change; the rest keep the defaults below.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -35,21 +35,18 @@
 namespace veltrane {
 namespace {
 
+using test::kNever;
 using testing_support::ScopedEnv;
 
 // 2026-09-30T15:00:00Z.
 constexpr int64_t kStartMs = 1790780400000;
-constexpr int kNever = 3600 * 1000;
 constexpr int kWaitMs = 5000;
 const QString kExpiredFrame = QStringLiteral(R"({"type":"error","message":"Invalid or expired token"})");
 
-QString testJwt(const QString& subject, int64_t expSecs)
+QString expiringJwt(const QString& subject, int64_t expSecs)
 {
-    const QByteArray payload =
-        QJsonDocument(QJsonObject{{"sub", subject}, {"exp", static_cast<double>(expSecs)}}).toJson(QJsonDocument::Compact);
-    return QStringLiteral("eyJhbGciOiJub25lIn0.")
-        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-        + QStringLiteral(".x");
+    return test::testJwt(
+        QJsonDocument(QJsonObject{{"sub", subject}, {"exp", static_cast<double>(expSecs)}}).toJson(QJsonDocument::Compact));
 }
 
 QString tokenInUrl(const QUrl& url)
@@ -132,8 +129,8 @@ protected:
 TEST_F(AuthRecoveryTest, ExpiredTokenRefreshesThroughTheSignInServiceAndReconnects)
 {
     const int64_t startSecs = kStartMs / 1000;
-    const QString stale = testJwt(QStringLiteral("u1"), startSecs + 3600);
-    const QString fresh = testJwt(QStringLiteral("u1"), startSecs + 7200);
+    const QString stale = expiringJwt(QStringLiteral("u1"), startSecs + 3600);
+    const QString fresh = expiringJwt(QStringLiteral("u1"), startSecs + 7200);
     backend_.script("/api/auth/refresh",
                     {test::HttpReply{200,
                                      {{"Set-Cookie", "refresh_token=refresh-2; Path=/; HttpOnly"}},

@@ -20,7 +20,8 @@
 
 namespace veltrane::test {
 
-// Once per process: the cache folder is fixed by its first use.
+// The home folder is set once per process: the cache folder is fixed by its first use.
+// The log is opened on every call, since a test before may have shut it.
 inline void chartTestEnvironment()
 {
     coreApp();
@@ -28,10 +29,10 @@ inline void chartTestEnvironment()
     static const bool ready = [] {
         qputenv("HOME", home.path().toUtf8());
         QStandardPaths::setTestModeEnabled(true);
-        initLogging();
         return true;
     }();
     (void)ready;
+    initLogging();
 }
 
 struct BarSpec {

@@ -1,6 +1,7 @@
 // A market stream stand-in on 127.0.0.1: records every text frame it receives,
 // pushes frames, drops connections and can stop and resume listening on its port.
-// QWebSocketServer answers WebSocket pings on its own.
+// QWebSocketServer answers WebSocket pings on its own. Also the unsigned tokens and
+// the idle timer interval the stream client tests share.
 #pragma once
 
 #include <QHostAddress>
@@ -14,6 +15,18 @@
 #include <gtest/gtest.h>
 
 namespace veltrane::test {
+
+// A client timer interval no test lives long enough to see fire.
+inline constexpr int kNever = 3600 * 1000;
+
+inline QString base64Url(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// An unsigned test token around the given payload.
+inline QString testJwt(const QByteArray& payloadJson) {
+    return base64Url(R"({"alg":"none"})") + QLatin1Char('.') + base64Url(payloadJson) + QStringLiteral(".x");
+}
 
 class StreamServer : public QObject {
 public:

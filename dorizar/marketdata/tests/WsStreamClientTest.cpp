@@ -29,22 +29,15 @@
 namespace veltrane {
 namespace {
 
+using test::base64Url;
+using test::kNever;
+using test::testJwt;
 using testing_support::ScopedEnv;
 
 // Wednesday 2026-09-30 15:00 UTC: 10:00 in Chicago, futures open.
 constexpr int64_t kMarketOpenMs = 1790780400000;
 // Saturday 2026-10-03 15:00 UTC: futures closed.
 constexpr int64_t kMarketClosedMs = 1791039600000;
-constexpr int kNever = 3600 * 1000;
-
-QString base64Url(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// An unsigned test token around the given payload.
-QString testJwt(const QByteArray& payloadJson) {
-    return base64Url(R"({"alg":"none"})") + QLatin1Char('.') + base64Url(payloadJson) + QStringLiteral(".x");
-}
 
 QString subscribeFrame(const QString& channel) {
     return QStringLiteral(R"({"type":"subscribe","channel":"%1"})").arg(channel);

@@ -4,6 +4,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -25,8 +26,6 @@ using testing_support::paperApp;
 using testing_support::protectionOf;
 
 constexpr int64_t kNowMs = 1'780'000'000'000;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Failures name the table row instead of dumping its bytes.
 template <typename Case>

@@ -6,6 +6,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -26,8 +27,6 @@ using testing_support::paperApp;
 using testing_support::protectionOf;
 
 constexpr int64_t kStartMs = 1772701622045;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const QString kEs = QStringLiteral("ES");
 

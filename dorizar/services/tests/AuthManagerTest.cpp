@@ -18,9 +18,6 @@ namespace {
 
 using namespace auth_test;
 
-// 2026-03-05T09:07:02Z
-constexpr int64_t kNowSecs = 1772701622;
-
 QString tokenExpiringIn(int64_t seconds, const QString& role = {})
 {
     QJsonObject payload{{"sub", "user-7"}, {"exp", static_cast<double>(kNowSecs + seconds)}};

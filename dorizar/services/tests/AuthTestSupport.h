@@ -31,6 +31,9 @@
 
 namespace veltrane::auth_test {
 
+// 2026-03-05T09:07:02Z
+inline constexpr int64_t kNowSecs = 1772701622;
+
 inline QCoreApplication& coreApp()
 {
     if (auto* existing = QCoreApplication::instance())

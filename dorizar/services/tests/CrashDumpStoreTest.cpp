@@ -54,7 +54,7 @@ std::vector<std::string> listedNames(const std::string& folder)
     return names;
 }
 
-QByteArray readAll(const std::string& path)
+QByteArray readCrashFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -182,7 +182,7 @@ protected:
         EXPECT_TRUE(report.isOpen());
         report.writeLine("stack trace (up to 32 frames):");
         write(report);
-        const QByteArray text = readAll(logs_ + "/crash-2026-03-05T09-07-02.log");
+        const QByteArray text = readCrashFile(logs_ + "/crash-2026-03-05T09-07-02.log");
         const QByteArray before = "an earlier report\nstack trace (up to 32 frames):\n";
         EXPECT_TRUE(text.startsWith(before)) << text.toStdString();
         return text.mid(before.size()).toStdString();
@@ -198,7 +198,7 @@ TEST_F(MinidumpTest, CopiesThisReportsTextIntoANewDumpAndSaysSoInOneLine)
     EXPECT_EQ(line, "minidump: crashdumps/" + std::string(kPinnedDumpName)
                         + " (31 bytes; the report text above - Linux writes no minidump, so no heap and no "
                           "memory contents)\n");
-    EXPECT_EQ(readAll(pathIn(folder_, kPinnedDumpName)), "stack trace (up to 32 frames):\n");
+    EXPECT_EQ(readCrashFile(pathIn(folder_, kPinnedDumpName)), "stack trace (up to 32 frames):\n");
     struct stat info {};
     ASSERT_EQ(stat(pathIn(folder_, kPinnedDumpName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

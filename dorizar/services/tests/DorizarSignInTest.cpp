@@ -20,9 +20,6 @@ namespace {
 using namespace auth_test;
 using testing_support::ScopedEnv;
 
-// 2026-03-05T09:07:02Z
-constexpr int64_t kNowSecs = 1772701622;
-
 QString accessToken(int64_t expiresInSecs)
 {
     return makeToken({{"sub", "user-7"}, {"exp", static_cast<double>(kNowSecs + expiresInSecs)}});

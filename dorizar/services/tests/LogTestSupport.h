@@ -16,12 +16,15 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrane::testing_support {
 
 // 2026-03-05T09:07:02.045Z
 inline constexpr int64_t kPinnedMs = 1772701622045;
+// How a log line stamps it.
+inline constexpr std::string_view kPinnedStamp = "2026-03-05T09:07:02.045";
 
 inline std::atomic<int64_t> pinnedMs{kPinnedMs};
 

@@ -44,13 +44,12 @@ struct fmt::formatter<veltrane::CountedArg> : fmt::formatter<std::string_view> {
 namespace veltrane {
 namespace {
 
-constexpr std::string_view kStamp = "2026-03-05T09:07:02.045";
 // Stamp, blank, tag, blank, text, line feed.
 constexpr int64_t kLineOverhead = 31;
 
 std::string stamped(std::string_view tag, std::string_view text)
 {
-    return std::string(kStamp) + " " + std::string(tag) + " " + std::string(text);
+    return std::string(kPinnedStamp) + " " + std::string(tag) + " " + std::string(text);
 }
 
 std::string openingText()

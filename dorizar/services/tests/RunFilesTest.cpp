@@ -15,7 +15,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-QByteArray readAll(const QString& path)
+QByteArray readRunFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
@@ -76,7 +76,7 @@ TEST_F(RunFileWriteTest, ExclusiveWriteReplacesOldFileWith0600)
     const QString ready = path("ready");
     ASSERT_TRUE(writeRunFileExclusive(ready, "old contents"));
     ASSERT_TRUE(writeRunFileExclusive(ready, "1"));
-    EXPECT_EQ(readAll(ready), "1");
+    EXPECT_EQ(readRunFile(ready), "1");
     EXPECT_EQ(modeOf(ready), 0600);
 }
 
@@ -88,8 +88,8 @@ TEST_F(RunFileWriteTest, PlantedLinkIsReplacedNotFollowed)
     ASSERT_TRUE(QFile::link(victim, ready));
 
     ASSERT_TRUE(writeRunFileExclusive(ready, "1"));
-    EXPECT_EQ(readAll(victim), "keep");
-    EXPECT_EQ(readAll(ready), "1");
+    EXPECT_EQ(readRunFile(victim), "keep");
+    EXPECT_EQ(readRunFile(ready), "1");
     EXPECT_FALSE(QFileInfo(ready).isSymLink());
 }
 
@@ -98,10 +98,10 @@ TEST_F(RunFileWriteTest, AppendAddsLinesAndTruncateStartsOver)
     const QString stage = path("stage");
     ASSERT_TRUE(appendRunFileLine(stage, "spawned", true));
     ASSERT_TRUE(appendRunFileLine(stage, "child-alive-pre-qapp"));
-    EXPECT_EQ(readAll(stage), "spawned\nchild-alive-pre-qapp\n");
+    EXPECT_EQ(readRunFile(stage), "spawned\nchild-alive-pre-qapp\n");
 
     ASSERT_TRUE(appendRunFileLine(stage, "spawned", true));
-    EXPECT_EQ(readAll(stage), "spawned\n");
+    EXPECT_EQ(readRunFile(stage), "spawned\n");
 }
 
 TEST_F(RunFileWriteTest, AppendRefusesLink)
@@ -112,7 +112,7 @@ TEST_F(RunFileWriteTest, AppendRefusesLink)
     ASSERT_TRUE(QFile::link(victim, stage));
 
     EXPECT_FALSE(appendRunFileLine(stage, "spawned", true));
-    EXPECT_EQ(readAll(victim), "keep");
+    EXPECT_EQ(readRunFile(victim), "keep");
 }
 
 TEST(RunFilesTest, EmptyPathIsRefused)

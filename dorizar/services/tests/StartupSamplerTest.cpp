@@ -25,7 +25,6 @@ namespace {
 using namespace testing_support;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kStamp = "2026-03-05T09:07:02.045 ";
 const std::regex kSampleLine(R"(WARN  StartupSampler stack #([0-9]+): ((?:.+? <- )+))");
 const std::regex kRankingLine(R"(WARN    ([0-9]+)x  (.+))");
 
@@ -40,10 +39,11 @@ std::vector<std::string> loggedLines()
     QFile file(logFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray stamp = QByteArray(kPinnedStamp.data(), static_cast<qsizetype>(kPinnedStamp.size())) + ' ';
     std::vector<std::string> lines;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(kStamp.data()))
-            lines.push_back(line.mid(static_cast<qsizetype>(kStamp.size())).toStdString());
+        if (line.startsWith(stamp))
+            lines.push_back(line.mid(stamp.size()).toStdString());
     }
     return lines;
 }

@@ -30,13 +30,7 @@
 namespace veltrane {
 namespace {
 
-LevelObject plainLevel(const QString& symbol, double price)
-{
-    LevelObject level;
-    level.symbol = symbol;
-    level.price1 = price;
-    return level;
-}
+using testing_support::plainLevel;
 
 class ChartDockTest : public testing_support::SkippedStartupShellFixture {
 protected:

@@ -17,6 +17,7 @@
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
+#include "TestNumbers.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -32,16 +33,7 @@
 namespace veltrane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-LevelObject plainLevel(const QString& symbol, double price)
-{
-    LevelObject level;
-    level.symbol = symbol;
-    level.kind = LevelObject::kPlainLevel;
-    level.price1 = price;
-    return level;
-}
+using testing_support::plainLevel;
 
 class ChartHandlersTest : public testing_support::SkippedStartupShellFixture {
 protected:

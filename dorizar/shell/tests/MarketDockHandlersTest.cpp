@@ -24,6 +24,7 @@
 
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
+#include "TestNumbers.h"
 
 #include <DockWidget.h>
 
@@ -47,12 +48,8 @@ using testing_support::bookWithBest;
 using testing_support::waitFor;
 
 constexpr int64_t kNowMs = 1'790'000'000'000;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
-{
-    return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
-}
+using testing_support::print;
 
 class MarketDockHandlersTest : public testing_support::StreamSourcesShellFixture {
 protected:

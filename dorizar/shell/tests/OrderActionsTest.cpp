@@ -29,7 +29,7 @@
 namespace veltrane {
 namespace {
 
-constexpr int64_t kPaperClockMs = 1'790'000'000'000;
+using testing_support::kPaperClockMs;
 
 // A FIX acceptor that answers the Logon and keeps every frame it is sent.
 class LogonAnsweringAcceptor : public QObject {

@@ -162,11 +162,6 @@ struct Input {
     static constexpr char code = Code;
     static auto* from(ShellInputs& in) { return &(in.*Member); }
 };
-using E = Input<&ShellInputs::engine, 'E'>;
-using S = Input<&ShellInputs::symbolBus, 'S'>;
-using P = Input<&ShellInputs::positions, 'P'>;
-using T = Input<&ShellInputs::paperEngine, 'T'>;
-using A = Input<&ShellInputs::alerts, 'A'>;
 
 // The codes of the inputs a window reads back as the very objects it was made with.
 template <class W>
@@ -215,6 +210,12 @@ StandIn standIn(const char* className, const char* title)
 // The window classes of the singleton panel kinds, with their titles and inputs.
 const QList<StandIn>& panelKindStandIns()
 {
+    using E = Input<&ShellInputs::engine, 'E'>;
+    using S = Input<&ShellInputs::symbolBus, 'S'>;
+    using P = Input<&ShellInputs::positions, 'P'>;
+    using T = Input<&ShellInputs::paperEngine, 'T'>;
+    using A = Input<&ShellInputs::alerts, 'A'>;
+
     static const QList<StandIn> rows{
         standIn<OverviewWindow, E, S>("OverviewWindow", "Overview"),
         standIn<NotesWindow, S>("NotesWindow", "Notes"),

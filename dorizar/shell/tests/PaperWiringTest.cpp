@@ -24,7 +24,7 @@
 namespace veltrane {
 namespace {
 
-constexpr int64_t kPaperClockMs = 1'790'000'000'000;
+using testing_support::kPaperClockMs;
 
 class PaperWiringTest : public testing_support::SkippedStartupShellFixture {
 protected:

@@ -93,10 +93,7 @@ TEST(LiveFillBookTest, JsonKeepsEveryFieldAndDropsDamagedEntries)
     EXPECT_FALSE(ok);
 }
 
-QDateTime newYork(int y, int m, int d, int h, int min)
-{
-    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone("America/New_York"));
-}
+using testing_support::newYork;
 
 TEST(TradeDayTest, TheTradeDayTurnsAt1800NewYork)
 {

@@ -10,6 +10,7 @@
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include "ShellTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -31,14 +32,10 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr auto kReleasedToast =
     "RISK — New session — trading unlocked. Every ladder starts SAFE; arm deliberately.";
 
-QDateTime newYork(int year, int month, int day, int hour, int minute)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("America/New_York"));
-}
+using testing_support::newYork;
 
 class RiskLockoutTest : public testing_support::SkippedStartupShellFixture {
 protected:

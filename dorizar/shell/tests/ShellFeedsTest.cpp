@@ -13,6 +13,7 @@
 #include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,8 +29,6 @@ namespace {
 using testing_support::deliverQueuedCalls;
 
 constexpr int64_t kPinnedNowMs = 1'790'000'000'000;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Levels in the order given; sizes are whole units.
 std::shared_ptr<const DepthBook> makeBook(const std::vector<DepthLevel>& bids, const std::vector<DepthLevel>& asks)
@@ -62,10 +61,7 @@ TickEvent tickEvent(uint8_t kind, const char* symbol, double price)
     return event;
 }
 
-TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
-{
-    return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
-}
+using testing_support::print;
 
 class ShellFeedsTest : public testing_support::StreamSourcesShellFixture {
 protected:

@@ -4,8 +4,10 @@
 // its own, and the cheapest shell: one built without its start-up.
 
 #include "dom/DomV2Window.h"
+#include "journal/LevelObject.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/MainShellWindow.h"
@@ -16,14 +18,20 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QTest>
+#include <QTimeZone>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace veltrane::testing_support {
+
+// The depth clock the paper suites pin before they trade.
+inline constexpr int64_t kPaperClockMs = 1'790'000'000'000;
 
 // Never destroyed: Qt's teardown after windows and fonts crashes at process exit.
 inline QApplication* shellTestApp()
@@ -207,6 +215,28 @@ inline double protectionPrice(const QList<PaperOrder>& protection, const char* k
             return order.price;
     }
     return 0.0;
+}
+
+// One print as the trade bus carries it.
+inline TradeTick print(const char* symbol, double price, double size = 1, bool isBuy = true)
+{
+    return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
+}
+
+// A plain level drawn at `price` on the symbol's charts.
+inline LevelObject plainLevel(const QString& symbol, double price)
+{
+    LevelObject level;
+    level.symbol = symbol;
+    level.kind = LevelObject::kPlainLevel;
+    level.price1 = price;
+    return level;
+}
+
+// A wall-clock moment in New York, where the trade day and the risk session turn.
+inline QDateTime newYork(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone("America/New_York"));
 }
 
 } // namespace veltrane::testing_support

@@ -24,6 +24,7 @@
 #include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
+#include "TestNumbers.h"
 
 #include <DockWidget.h>
 
@@ -39,9 +40,7 @@
 namespace veltrane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int64_t kPaperClockMs = 1'790'000'000'000;
+using testing_support::kPaperClockMs;
 
 OrderRow workingOrder(const char* orderId)
 {
@@ -52,10 +51,7 @@ OrderRow workingOrder(const char* orderId)
     return row;
 }
 
-TradeTick print(const char* symbol, double price, double size, bool isBuy)
-{
-    return TradeTick{QString::fromUtf8(symbol), price, size, isBuy, 0};
-}
+using testing_support::print;
 
 class TradeDocksTest : public testing_support::ShellFixture {
 protected:

@@ -1,6 +1,8 @@
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 
+#include "StudyPluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace veltrane {
@@ -9,14 +11,10 @@ namespace {
 using studies::InputKind;
 using studies::InputSpec;
 using studies::InputValue;
+using testing_support::intValue;
 
 constexpr auto kPaneType = "test.chartlist.pane";
 constexpr auto kOverlayType = "test.chartlist.overlay";
-
-InputValue intValue(int64_t i)
-{
-    return {.kind = InputKind::Int, .i = i};
-}
 
 InputValue boolValue(bool b)
 {

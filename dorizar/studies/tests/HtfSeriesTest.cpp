@@ -1,5 +1,7 @@
 #include "studies/HtfSeries.h"
 
+#include "StudyPluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,7 @@
 namespace veltrane::studies {
 namespace {
 
-constexpr int64_t kNineAm = 1'700'038'800; // a day's 09:00:00 in epoch seconds (multiple of 3600)
+using testing_support::kNineAm;
 
 int64_t at(int hour, int minute)
 {

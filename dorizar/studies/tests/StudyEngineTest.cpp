@@ -2,6 +2,9 @@
 
 #include "studies/StudyRegistry.h"
 
+#include "StudyPluginTestSupport.h"
+#include "TestNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,13 +15,8 @@
 namespace veltrane::studies {
 namespace {
 
-constexpr int64_t kNineAm = 1'700'038'800; // epoch seconds, a whole hour
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-InputValue intValue(int64_t v)
-{
-    return InputValue{.kind = InputKind::Int, .i = v};
-}
+using testing_support::intValue;
+using testing_support::kNineAm;
 
 InputValue choiceValue(int64_t v)
 {

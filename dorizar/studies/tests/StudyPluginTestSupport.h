@@ -1,9 +1,10 @@
 #pragma once
 
-// A home of its own for each plug-in test, a trust store pointed into it, and the
-// plug-in libraries built for the tests.
+// Input values and bar times the study tests share; for the plug-in tests a home of its
+// own for each test, a trust store pointed into it, and the plug-in libraries built for them.
 
 #include "studies/PluginTrustStore.h"
+#include "studies/Study.h"
 
 #include "IsolatedHomeFixture.h"
 
@@ -14,7 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace veltrane::testing_support {
+
+// A day's 09:00:00 in epoch seconds (a whole hour).
+inline constexpr int64_t kNineAm = 1'700'038'800;
+
+inline studies::InputValue intValue(int64_t i)
+{
+    return {.kind = studies::InputKind::Int, .i = i};
+}
 
 inline const char* const kGoodPlugin = VELTRANE_TEST_PLUGIN_GOOD;
 inline const char* const kFlowPlugin = VELTRANE_TEST_PLUGIN_FLOW;

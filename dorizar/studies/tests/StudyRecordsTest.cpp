@@ -1,5 +1,7 @@
 #include "studies/Study.h"
 
+#include "StudyPluginTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,11 +15,7 @@ using studies::InputKind;
 using studies::InputSpec;
 using studies::InputValue;
 using studies::PriceSource;
-
-InputValue intValue(int64_t i)
-{
-    return {.kind = InputKind::Int, .i = i};
-}
+using testing_support::intValue;
 
 InputValue realValue(double d)
 {

@@ -15,7 +15,7 @@ struct Coverage {
     double topHalf = 0, bottomHalf = 0;
 };
 
-QImage blankImage(int side)
+QImage transparentSquare(int side)
 {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -45,7 +45,7 @@ Coverage measure(const QImage& image)
 
 Coverage caretIn(int side, int direction)
 {
-    QImage image = blankImage(side);
+    QImage image = transparentSquare(side);
     QPainter painter(&image);
     drawCaretTriangle(&painter, QRect(0, 0, side, side), direction, 0xffffffff);
     painter.end();
@@ -84,7 +84,7 @@ TEST(ChromeStyleTest, CaretPointsTheWayAsked)
 
 TEST(ChromeStyleTest, EmptyRectDrawsNothing)
 {
-    QImage image = blankImage(8);
+    QImage image = transparentSquare(8);
     QPainter painter(&image);
     drawCaretTriangle(&painter, QRect(), 1, 0xffffffff);
     drawCaretTriangle(nullptr, QRect(0, 0, 8, 8), 1, 0xffffffff);
@@ -113,7 +113,7 @@ TEST(ChromeStyleTest, CaretColourFollowsTheControlState)
     ChromeStyle style;
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage image = blankImage(30);
+        QImage image = transparentSquare(30);
         QStyleOption option;
         option.rect = QRect(0, 0, 30, 30);
         option.state = c.state;

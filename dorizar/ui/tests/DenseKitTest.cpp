@@ -370,8 +370,9 @@ TEST_F(DenseKitTest, AccentBandFindsItsColumn)
         }
         EXPECT_EQ(first, c.first) << c.name;
         EXPECT_EQ(last, c.last) << c.name;
-        if (c.first >= 0)
+        if (c.first >= 0) {
             EXPECT_TRUE(near(image.pixelColor(c.first, 5), QColor(14, 0, 0), 1)) << c.name << ": alpha 14 in dark";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/PhraseTables.h"
 
+#include "StyleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -10,10 +12,7 @@
 namespace veltrane {
 namespace {
 
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using test::q;
 
 // The built table's value for an English key, or "<absent>".
 QString entry(const char* code, const char* english)

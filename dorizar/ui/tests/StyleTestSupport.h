@@ -1,4 +1,5 @@
-// The one QApplication of the style tests, with settings in a private folder.
+// The one QApplication of the style tests, with settings in a private folder, and the
+// small helpers the ui tests share.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +9,12 @@
 #include <gtest/gtest.h>
 
 namespace veltrane::test {
+
+// Test texts are written in UTF-8.
+inline QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 inline QApplication& styleTestApp()
 {

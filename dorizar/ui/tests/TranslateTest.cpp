@@ -1,5 +1,8 @@
 #include "ui/Translate.h"
 
+#include "StyleTestSupport.h"
+#include "services/tests/LogTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,36 +22,8 @@
 namespace veltrane {
 namespace {
 
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            saved_ = qgetenv(name);
-        set(value ? std::optional<QByteArray>(QByteArray::fromStdString(*value)) : std::nullopt);
-    }
-    ~ScopedEnv() { set(saved_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(name_, *value);
-        else
-            qunsetenv(name_);
-    }
-
-    const char* name_;
-    std::optional<QByteArray> saved_;
-};
+using test::q;
+using testing_support::ScopedEnv;
 
 constexpr const char* kEulaKey = "eula/acceptedVersion";
 

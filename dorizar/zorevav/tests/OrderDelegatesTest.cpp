@@ -127,14 +127,14 @@ TEST_F(CancelButtonDelegateTest, OpensNoEditor)
 
 constexpr int kValueRole = Qt::UserRole + 1;
 constexpr int kFlashRole = Qt::UserRole + 2;
-constexpr int64_t kNow = 1'772'701'622'045;
+constexpr int64_t kFlashNowMs = 1'772'701'622'045;
 
 class ColoredPnlDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         test::ordersTestEnvironment();
-        delegate.setClock([] { return kNow; });
+        delegate.setClock([] { return kFlashNowMs; });
     }
 
     QImage paintCell(const QString& text, const QVariant& value, int64_t flash, bool selected = false)
@@ -210,12 +210,12 @@ TEST_F(ColoredPnlDelegateTest, FlashFadesOverThreeHundredMilliseconds)
         QColor colour;
     };
     const Case cases[] = {
-        {"fresh uptick", kNow, 96, palette.positive},
-        {"half way", kNow - 150, 24, palette.positive},
-        {"downtick half way", -(kNow - 150), 24, palette.negative},
-        {"last moment", kNow - 299, 0, QColor()},  // (1/300)^2 * 96 rounds down to nothing
-        {"over", kNow - 300, 0, QColor()},
-        {"stamped in the future", kNow + 10, 0, QColor()},
+        {"fresh uptick", kFlashNowMs, 96, palette.positive},
+        {"half way", kFlashNowMs - 150, 24, palette.positive},
+        {"downtick half way", -(kFlashNowMs - 150), 24, palette.negative},
+        {"last moment", kFlashNowMs - 299, 0, QColor()},  // (1/300)^2 * 96 rounds down to nothing
+        {"over", kFlashNowMs - 300, 0, QColor()},
+        {"stamped in the future", kFlashNowMs + 10, 0, QColor()},
         {"no stamp", 0, 0, QColor()},
     };
     for (const Case& c : cases) {
@@ -233,7 +233,7 @@ TEST_F(ColoredPnlDelegateTest, FlashFadesOverThreeHundredMilliseconds)
 
 TEST_F(ColoredPnlDelegateTest, SelectedCellShowsNoFlash)
 {
-    const QImage flashing = paintCell(QStringLiteral("1"), QVariant(1.0), kNow, true);
+    const QImage flashing = paintCell(QStringLiteral("1"), QVariant(1.0), kFlashNowMs, true);
     const QImage still = paintCell(QStringLiteral("1"), QVariant(1.0), 0, true);
     EXPECT_EQ(flashing, still);
 }

@@ -274,8 +274,9 @@ TEST_F(OrderEntryWindowTest, PriceGuardAsksOnlyBeyondFivePercentAndHoldsWhenDecl
         EXPECT_EQ(ticket->orderSeq(), 1) << "every attempt with a symbol takes a number";
         const bool held = *c.heldLine != '\0';
         EXPECT_EQ(spy->count(), held ? 0 : 1);
-        if (held)
+        if (held) {
             EXPECT_EQ(lastLog(), QString::fromUtf8(c.heldLine));
+        }
     }
 }
 

@@ -17,10 +17,10 @@ namespace veltrane {
 namespace {
 
 using test::BrokerOrder;
+using test::kDash;
 using test::ordersBody;
 
 constexpr int kColumns = OrdersModel::ColumnCount;
-const QString kDash = QStringLiteral("\u2014");
 
 OrderRow order(const char* id, uint8_t status = OrdersModel::Working)
 {

@@ -58,6 +58,9 @@ inline bool logRingContains(const std::string& text)
     return renderLogRing().text.find(text) != std::string::npos;
 }
 
+// What an order cell shows when it has no value.
+inline const QString kDash = QStringLiteral("\u2014");
+
 struct BrokerOrder {
     const char* id;
     const char* symbol;

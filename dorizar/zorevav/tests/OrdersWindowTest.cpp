@@ -23,9 +23,8 @@ namespace {
 
 using test::BrokerOrder;
 using test::logRingContains;
+using test::kDash;
 using test::ordersBody;
-
-const QString kDash = QStringLiteral("\u2014");
 
 // One working, one filled and one rejected order.
 QByteArray threeOrders()

@@ -5,6 +5,7 @@
 #include "ui/UiPalette.h"
 
 #include "IsolatedHomeFixture.h"
+#include "TestNumbers.h"
 
 #include <QApplication>
 #include <QColor>
@@ -17,8 +18,6 @@
 
 namespace veltrane {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 QApplication& positionsTestApp()
 {

@@ -1,4 +1,7 @@
 #include "veltrane/core/tpo_v2/SessionProfile.h"
+#include "TestNumbers.h"
+
+#include "TpoTestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,8 @@
 namespace veltrane::core::tpo_v2 {
 namespace {
 
-constexpr int64_t kPeriod = 1800;
-constexpr int64_t kT0 = 1719840600;  // 2024-07-01 13:30 UTC
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kPeriod;
+using test::kT0;
 
 // Candles and their level lists side by side, as the profile reads them.
 struct Series {

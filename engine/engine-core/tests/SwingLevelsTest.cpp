@@ -1,5 +1,6 @@
 #include "veltrane/core/chart_v2/algorithms/ClimaxTiers.h"
 #include "veltrane/core/chart_v2/algorithms/SwingLevels.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@ void PrintTo(const SwingPoint& p, std::ostream* os) {
 }
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Series {
     std::vector<double> highs;

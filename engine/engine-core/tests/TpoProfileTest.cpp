@@ -1,5 +1,7 @@
 #include "veltrane/core/tpo_v2/TpoProfile.h"
 
+#include "TpoTestTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,8 @@
 namespace veltrane::core::tpo_v2 {
 namespace {
 
-constexpr int64_t kPeriod = 1800;
-constexpr int64_t kT0 = 1719840600;  // 2024-07-01 13:30 UTC
+using test::kPeriod;
+using test::kT0;
 
 Candle candle(int64_t offsetSeconds, double low, double high) {
     Candle c;

@@ -1,4 +1,5 @@
 #include "veltrane/core/tpo_v2/RowAggregation.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 
 namespace veltrane::core::tpo_v2 {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct FactorCase {
     std::string name;

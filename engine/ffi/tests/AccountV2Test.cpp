@@ -14,13 +14,13 @@ namespace {
 
 using AccountPtr = std::unique_ptr<AccountV2Result, decltype(&veltrane_account_v2_free)>;
 
-AccountPtr compute(const char* json) { return {veltrane_account_v2_compute(json), &veltrane_account_v2_free}; }
+AccountPtr computeAccount(const char* json) { return {veltrane_account_v2_compute(json), &veltrane_account_v2_free}; }
 
 using veltrane::testing::bytesOf;
 using veltrane::testing::padded;
 
 TEST(AccountV2Test, CopiesEveryFieldOfTheAccount) {
-    const auto result = compute(R"({"account":{"id":"U1234567","type":"margin","cash_balance":1500.5,
+    const auto result = computeAccount(R"({"account":{"id":"U1234567","type":"margin","cash_balance":1500.5,
         "buying_power":6002,"equity":-12.25,"day_pnl_dollars":-340.75,"day_pnl_pct":-0.021,
         "open_positions":3,"currency":"USD"}})");
     ASSERT_NE(result, nullptr) << veltrane_last_error();
@@ -38,7 +38,7 @@ TEST(AccountV2Test, CopiesEveryFieldOfTheAccount) {
 }
 
 TEST(AccountV2Test, MissingFiguresAndTextsComeOutZeroAndEmpty) {
-    const auto result = compute(R"({"account":{"id":" "}})");
+    const auto result = computeAccount(R"({"account":{"id":" "}})");
     ASSERT_NE(result, nullptr) << veltrane_last_error();
 
     EXPECT_EQ(bytesOf(result->id), padded(" ", 32));  // one blank is an id
@@ -71,7 +71,7 @@ TEST(AccountV2Test, TextsAreCutByBytesToLeaveATerminator) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string json = R"({"account":{"id":")" + c.id + R"(","currency":")" + c.currency + R"("}})";
-        const auto result = compute(json.c_str());
+        const auto result = computeAccount(json.c_str());
         ASSERT_NE(result, nullptr) << veltrane_last_error();
         EXPECT_EQ(bytesOf(result->id), padded(c.expectedId, 32));
         EXPECT_EQ(bytesOf(result->currency), padded(c.expectedCurrency, 8));
@@ -79,7 +79,7 @@ TEST(AccountV2Test, TextsAreCutByBytesToLeaveATerminator) {
 }
 
 TEST(AccountV2Test, ReadsTheArrayFormsOfRootAndBody) {
-    const auto result = compute(R"([["A1","cash",1,2,3,4,5,6,"USD"]])");
+    const auto result = computeAccount(R"([["A1","cash",1,2,3,4,5,6,"USD"]])");
     ASSERT_NE(result, nullptr) << veltrane_last_error();
 
     EXPECT_EQ(bytesOf(result->id), padded("A1", 32));
@@ -122,16 +122,16 @@ TEST(AccountV2Test, RefusalsReturnNullWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         veltrane::ffi::setLastError("before");
-        EXPECT_EQ(compute(c.json), nullptr);
+        EXPECT_EQ(computeAccount(c.json), nullptr);
         EXPECT_EQ(std::string(veltrane_last_error()), c.error);
     }
 }
 
 TEST(AccountV2Test, SuccessKeepsTheLastFailureText) {
-    ASSERT_EQ(compute("{}"), nullptr);
+    ASSERT_EQ(computeAccount("{}"), nullptr);
     const std::string failure = veltrane_last_error();
 
-    ASSERT_NE(compute(R"({"account":{"id":"A1"}})"), nullptr);
+    ASSERT_NE(computeAccount(R"({"account":{"id":"A1"}})"), nullptr);
     EXPECT_EQ(std::string(veltrane_last_error()), failure);
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 using AlertsPtr = std::unique_ptr<AlertsV2Result, decltype(&veltrane_alerts_v2_free)>;
 
-AlertsPtr compute(const char* json) { return {veltrane_alerts_v2_compute(json), &veltrane_alerts_v2_free}; }
-AlertsPtr compute(const std::string& json) { return compute(json.c_str()); }
+AlertsPtr computeAlerts(const char* json) { return {veltrane_alerts_v2_compute(json), &veltrane_alerts_v2_free}; }
+AlertsPtr computeAlerts(const std::string& json) { return computeAlerts(json.c_str()); }
 
 using veltrane::testing::bytesOf;
 using veltrane::testing::padded;
@@ -50,7 +50,7 @@ TEST(AlertsV2Test, DecidesStateByStoredWordFirstThenFlags) {
         {"Ack is not listed", R"("state":"Ack")", ALERTS_V2_ARMED},
         {"Cleared", R"("state":"Cleared")", ALERTS_V2_CLEARED},
     };
-    const auto result = compute(alertsDoc(cases));
+    const auto result = computeAlerts(alertsDoc(cases));
     ASSERT_NE(result, nullptr) << veltrane_last_error();
     ASSERT_EQ(result->row_count, cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(result->rows[i].state, cases[i].expected) << cases[i].name;
@@ -76,7 +76,7 @@ TEST(AlertsV2Test, MapsComparisonWords) {
         {"CrossesDown", R"("op":"CrossesDown")", ALERTS_V2_CROSSES_DOWN},
         {"crosses_down", R"("op":"crosses_down")", ALERTS_V2_CROSSES_DOWN},
     };
-    const auto result = compute(alertsDoc(cases));
+    const auto result = computeAlerts(alertsDoc(cases));
     ASSERT_NE(result, nullptr) << veltrane_last_error();
     ASSERT_EQ(result->row_count, cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(result->rows[i].op, cases[i].expected) << cases[i].name;
@@ -92,7 +92,7 @@ TEST(AlertsV2Test, MarksRuleAlertsByKindOrElseByConditions) {
         {"mixed conditions", R"("conditions":[7,"x",{"all":[null,[true]]}])", 1},
         {"no kind, no conditions", R"("conditions":[])", 0},
     };
-    const auto result = compute(alertsDoc(cases));
+    const auto result = computeAlerts(alertsDoc(cases));
     ASSERT_NE(result, nullptr) << veltrane_last_error();
     ASSERT_EQ(result->row_count, cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -102,7 +102,7 @@ TEST(AlertsV2Test, MarksRuleAlertsByKindOrElseByConditions) {
 
 TEST(AlertsV2Test, CopiesFieldsAndCutsTextsByBytes) {
     const std::string fortyFive = "alert-0123456789-0123456789-0123456789-012345";
-    const auto result = compute(R"({"alerts":[{"id":")" + fortyFive + R"(","symbol":"ES","op":"below",
+    const auto result = computeAlerts(R"({"alerts":[{"id":")" + fortyFive + R"(","symbol":"ES","op":"below",
         "threshold":5800.25,"current_value":5812.5,"created_ms":1700000000000,"triggered_ms":1700000060000},
         ["a2","CL",">",71.5]]})");
     ASSERT_NE(result, nullptr) << veltrane_last_error();
@@ -130,7 +130,7 @@ TEST(AlertsV2Test, CopiesFieldsAndCutsTextsByBytes) {
 TEST(AlertsV2Test, EmptyListHoldsNoRowBlock) {
     for (const char* json : {"{}", "[]", R"({"alerts":[]})", "[[]]"}) {
         SCOPED_TRACE(json);
-        const auto result = compute(json);
+        const auto result = computeAlerts(json);
         ASSERT_NE(result, nullptr) << veltrane_last_error();
         EXPECT_EQ(result->row_count, 0u);
         EXPECT_EQ(result->armed_count + result->triggered_count + result->disabled_count, 0u);
@@ -165,7 +165,7 @@ TEST(AlertsV2Test, RefusalsReturnNullWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         veltrane::ffi::setLastError("before");
-        EXPECT_EQ(compute(c.json), nullptr);
+        EXPECT_EQ(computeAlerts(c.json), nullptr);
         EXPECT_EQ(std::string(veltrane_last_error()), c.error);
     }
 }

@@ -83,7 +83,7 @@ protected:
     }
 };
 
-struct ReadCase {
+struct BarsReadCase {
     const char* name;
     Reader reader;
     std::size_t stored;
@@ -91,10 +91,10 @@ struct ReadCase {
     std::vector<int64_t> expectedTimes;
 };
 
-class BarsRegistryReadTest : public ::testing::TestWithParam<ReadCase> {};
+class BarsRegistryReadTest : public ::testing::TestWithParam<BarsReadCase> {};
 
 TEST_P(BarsRegistryReadTest, HandsOutTheSelectedBarsInStoredOrder) {
-    const ReadCase& c = GetParam();
+    const BarsReadCase& c = GetParam();
     const uint64_t seed = freshSeed();
     ingest(seed, numberedBars(c.stored));
 
@@ -114,13 +114,13 @@ std::vector<int64_t> timesFrom(int64_t first, std::size_t count) {
 INSTANTIATE_TEST_SUITE_P(
     Readers, BarsRegistryReadTest,
     ::testing::Values(
-        ReadCase{"RecentMoreThanStoredGivesAll", veltrane_get_recent_bars, 3, 5, {1000, 1001, 1002}},
-        ReadCase{"RecentZeroMeansTwo", veltrane_get_recent_bars, 10, 0, {1008, 1009}},
-        ReadCase{"RecentAtCapIsAccepted", veltrane_get_recent_bars, 4, 65536, {1000, 1001, 1002, 1003}},
-        ReadCase{"RecentFromEmptySeriesIsNothing", veltrane_get_recent_bars, 0, 2, {}},
-        ReadCase{"DecimatedAtOrBelowMaxIsUnchanged", veltrane_get_decimated_bars, 5, 5, timesFrom(1000, 5)},
-        ReadCase{"DecimatedAtCapIsAccepted", veltrane_get_decimated_bars, 7, 65536, timesFrom(1000, 7)},
-        ReadCase{"DecimatedZeroMeansAtMost120", veltrane_get_decimated_bars, 240, 0, [] {
+        BarsReadCase{"RecentMoreThanStoredGivesAll", veltrane_get_recent_bars, 3, 5, {1000, 1001, 1002}},
+        BarsReadCase{"RecentZeroMeansTwo", veltrane_get_recent_bars, 10, 0, {1008, 1009}},
+        BarsReadCase{"RecentAtCapIsAccepted", veltrane_get_recent_bars, 4, 65536, {1000, 1001, 1002, 1003}},
+        BarsReadCase{"RecentFromEmptySeriesIsNothing", veltrane_get_recent_bars, 0, 2, {}},
+        BarsReadCase{"DecimatedAtOrBelowMaxIsUnchanged", veltrane_get_decimated_bars, 5, 5, timesFrom(1000, 5)},
+        BarsReadCase{"DecimatedAtCapIsAccepted", veltrane_get_decimated_bars, 7, 65536, timesFrom(1000, 7)},
+        BarsReadCase{"DecimatedZeroMeansAtMost120", veltrane_get_decimated_bars, 240, 0, [] {
                      std::vector<int64_t> t;
                      for (int64_t i = 0; i < 120; ++i) t.push_back(1000 + 2 * i);
                      return t;
@@ -209,17 +209,17 @@ TEST_F(BarsRegistryTest, SeriesWithoutBarsReadsAsNullAndZero) {
     }
 }
 
-struct RefusalCase {
+struct BarsRefusalCase {
     const char* name;
     Reader reader;
     std::size_t requested;
     const char* message;
 };
 
-class BarsRegistryRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+class BarsRegistryRefusalTest : public ::testing::TestWithParam<BarsRefusalCase> {};
 
 TEST_P(BarsRegistryRefusalTest, ReturnsThreeWithNullOutsAndTheCapMessage) {
-    const RefusalCase& c = GetParam();
+    const BarsRefusalCase& c = GetParam();
     const uint64_t seed = freshSeed();
     ingest(seed, numberedBars(3));
 
@@ -234,9 +234,9 @@ TEST_P(BarsRegistryRefusalTest, ReturnsThreeWithNullOutsAndTheCapMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Readers, BarsRegistryRefusalTest,
     ::testing::Values(
-        RefusalCase{"RecentOverCap", veltrane_get_recent_bars, 70000,
+        BarsRefusalCase{"RecentOverCap", veltrane_get_recent_bars, 70000,
                     "veltrane_get_recent_bars: requested 70000 bars > 65536 cap"},
-        RefusalCase{"DecimatedOneOverCap", veltrane_get_decimated_bars, 65537,
+        BarsRefusalCase{"DecimatedOneOverCap", veltrane_get_decimated_bars, 65537,
                     "veltrane_get_decimated_bars: requested 65537 bars > 65536 cap"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -17,14 +17,14 @@ std::string readFailure(std::string_view document) {
     return "<no failure>";
 }
 
-struct FailureCase {
+struct ChartJsonFailureCase {
     const char* name;
     const char* document;
     const char* expected;
 };
 
 TEST(ChartJsonTest, RejectsDocumentsWithTheReadersText) {
-    const std::vector<FailureCase> cases = {
+    const std::vector<ChartJsonFailureCase> cases = {
         {"time written with a fraction",
          R"({"ohlc":[{"time":1700000000.0,"open":1,"high":1,"low":1,"close":1,"volume":1}]})",
          "invalid type: floating point `1700000000`, expected i64 at line 1 column 29"},
@@ -58,38 +58,38 @@ TEST(ChartJsonTest, RejectsDocumentsWithTheReadersText) {
     for (const auto& c : cases) EXPECT_EQ(readFailure(c.document), c.expected) << c.name;
 }
 
-ChartJsonBar bar(int64_t time, double price, std::vector<ChartJsonLevel> levels = {}) {
+ChartJsonBar chartBar(int64_t time, double price, std::vector<ChartJsonLevel> levels = {}) {
     return {time, price, price, price, price, 10.0, 0.0, 0.0, std::move(levels)};
 }
 
-struct ReadCase {
+struct ChartJsonReadCase {
     const char* name;
     const char* document;
     ChartJsonRoot expected;
 };
 
 TEST(ChartJsonTest, ReadsBothFormsWithDefaults) {
-    const std::vector<ReadCase> cases = {
+    const std::vector<ChartJsonReadCase> cases = {
         {"only an empty ohlc", R"({"ohlc":[]})", {}},
         {"symbol null is absent", R"({"symbol":null,"ohlc":[]})", {}},
         {"symbol kept as text", R"({"symbol":"ES","ohlc":[]})", {"ES", {}}},
         {"bar without optional keys",
          R"({"ohlc":[{"time":1700000000,"open":5,"high":5,"low":5,"close":5,"volume":10}]})",
-         {std::nullopt, {bar(1700000000, 5)}}},
+         {std::nullopt, {chartBar(1700000000, 5)}}},
         {"keys in reverse order, integers as doubles",
          R"({"ohlc":[{"levels":[],"sell_volume":2,"buy_volume":1,"volume":10,"close":101,"low":5,"high":5,"open":5,"time":3}],"symbol":"NQ"})",
          {"NQ", {{3, 5, 5, 5, 101.0, 10, 1, 2, {}}}}},
-        {"bar as six numbers", R"({"ohlc":[[7,5,5,5,5,10]]})", {std::nullopt, {bar(7, 5)}}},
-        {"root as an array", R"([null,[[7,5,5,5,5,10]]])", {std::nullopt, {bar(7, 5)}}},
+        {"bar as six numbers", R"({"ohlc":[[7,5,5,5,5,10]]})", {std::nullopt, {chartBar(7, 5)}}},
+        {"root as an array", R"([null,[[7,5,5,5,5,10]]])", {std::nullopt, {chartBar(7, 5)}}},
         {"level with only p, in both forms", R"({"ohlc":[[7,5,5,5,5,10,0,0,[{"p":4500.5},[4501]]]]})",
-         {std::nullopt, {bar(7, 5, {{4500.5, 0, 0, 0}, {4501, 0, 0, 0}})}}},
+         {std::nullopt, {chartBar(7, 5, {{4500.5, 0, 0, 0}, {4501, 0, 0, 0}})}}},
         {"full level", R"({"ohlc":[[7,5,5,5,5,10,0,0,[{"tc":4294967295,"sv":2.5,"bv":1,"p":4500}]]]})",
-         {std::nullopt, {bar(7, 5, {{4500, 1, 2.5, 4294967295u}})}}},
+         {std::nullopt, {chartBar(7, 5, {{4500, 1, 2.5, 4294967295u}})}}},
         {"unknown keys skipped at every level",
          R"({"source":{"a":[1,{"b":null}]},"ohlc":[{"t":1,"o":[],"time":7,"open":5,"high":5,"low":5,"close":5,"volume":10,"levels":[{"v":3,"p":1}]}]})",
-         {std::nullopt, {bar(7, 5, {{1, 0, 0, 0}})}}},
+         {std::nullopt, {chartBar(7, 5, {{1, 0, 0, 0}})}}},
         {"backward and repeated times keep their order", R"({"ohlc":[[9,1,1,1,1,10],[3,2,2,2,2,10],[3,3,3,3,3,10]]})",
-         {std::nullopt, {bar(9, 1), bar(3, 2), bar(3, 3)}}},
+         {std::nullopt, {chartBar(9, 1), chartBar(3, 2), chartBar(3, 3)}}},
     };
     for (const auto& c : cases) {
         try {

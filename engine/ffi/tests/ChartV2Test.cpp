@@ -196,7 +196,7 @@ TEST(ChartV2ComputeTest, GeneratedFootprintSeriesGivesWellFormedSwingLevels) {
     }
 }
 
-struct FailureCase {
+struct ChartFailureCase {
     const char* name;
     const char* symbol;
     const char* document;
@@ -208,7 +208,7 @@ TEST(ChartV2ComputeTest, RefusesBadInputInCheckOrder) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const char* good = R"({"ohlc":[[1,1,1,1,1,1]]})";
-    const std::vector<FailureCase> cases = {
+    const std::vector<ChartFailureCase> cases = {
         {"tick size 0", "ES", good, 0.0, "chart_v2: tick_size must be > 0"},
         {"negative tick before a null symbol", nullptr, nullptr, -0.25, "chart_v2: tick_size must be > 0"},
         {"NaN tick", "ES", good, kNaN, "chart_v2: tick_size must be > 0"},

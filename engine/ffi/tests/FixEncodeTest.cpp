@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr const char* kTime = "20250102-14:30:00.000";
+constexpr const char* kEncodeTime = "20250102-14:30:00.000";
 
 struct EncodeArgs {
     const char* sender = "SND";
     const char* target = "TGT";
     uint64_t seq = 42;
-    const char* sendingTime = kTime;
+    const char* sendingTime = kEncodeTime;
     const char* clOrdId = "ORD-1";
     const char* symbol = "NQ";
     uint8_t side = '2';
@@ -26,7 +26,7 @@ struct EncodeArgs {
     double price = 21000.125;
     double stop = 0.0;
     uint8_t tif = '1';
-    const char* transactTime = kTime;
+    const char* transactTime = kEncodeTime;
 };
 
 struct Encoded {
@@ -53,12 +53,12 @@ Encoded encode(const EncodeArgs& a) {
 }
 
 // A failure with a known text, so a refusal that stores nothing can be told apart.
-void leaveKnownLastError() {
+void leaveKnownEncodeError() {
     size_t len = 0;
-    fix_encode_new_order_single("S", "T", 1, kTime, "C", "ES", '1', 1, '1', 0, 0, '0', kTime, nullptr, &len);
+    fix_encode_new_order_single("S", "T", 1, kEncodeTime, "C", "ES", '1', 1, '1', 0, 0, '0', kEncodeTime, nullptr, &len);
 }
 
-constexpr const char* kKnownLastError = "fix_encode_new_order_single: null out-pointer";
+constexpr const char* kKnownEncodeError = "fix_encode_new_order_single: null out-pointer";
 
 struct GoldenCase {
     const char* name;
@@ -96,19 +96,19 @@ TEST(FixEncodeTest, NewOrderSingleMatchesGoldenMessages) {
     }
 }
 
-struct RefusalCase {
+struct EncodeRefusalCase {
     const char* name;
     EncodeArgs args;
     int32_t code;
-    const char* lastError;  // kKnownLastError: the refusal stores nothing
+    const char* lastError;  // kKnownEncodeError: the refusal stores nothing
 };
 
 TEST(FixEncodeTest, RefusalsReturnTheirCodeAndEmptyOutputs) {
-    const std::vector<RefusalCase> cases = {
+    const std::vector<EncodeRefusalCase> cases = {
         {"null_sender", {.sender = nullptr}, 1, "fix_encode_new_order_single: null string input"},
         {"null_transact_time", {.transactTime = nullptr}, 1, "fix_encode_new_order_single: null string input"},
-        {"symbol_not_utf8", {.symbol = "N\xffQ"}, 2, kKnownLastError},
-        {"sending_time_not_utf8", {.sendingTime = "\xc3"}, 2, kKnownLastError},
+        {"symbol_not_utf8", {.symbol = "N\xffQ"}, 2, kKnownEncodeError},
+        {"sending_time_not_utf8", {.sendingTime = "\xc3"}, 2, kKnownEncodeError},
         {"soh_in_symbol_would_inject_a_side", {.symbol = "NQ\x01" "54=1"}, 3,
          "fix_encode_new_order_single: symbol contains a control byte"},
         {"newline_in_cl_ord_id", {.clOrdId = "ORD\n1"}, 3,
@@ -132,9 +132,9 @@ TEST(FixEncodeTest, RefusalsReturnTheirCodeAndEmptyOutputs) {
         {"stop_limit_negative_stop", {.ordType = '4', .stop = -1.0}, 3,
          "fix_encode_new_order_single: stop_price must be a finite number above 0"},
     };
-    for (const RefusalCase& c : cases) {
+    for (const EncodeRefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        leaveKnownLastError();
+        leaveKnownEncodeError();
         const Encoded encoded = encode(c.args);
         EXPECT_EQ(encoded.code, c.code);
         EXPECT_STREQ(veltrane_last_error(), c.lastError);
@@ -145,10 +145,10 @@ TEST(FixEncodeTest, NullOutPointerIsRefusedWithoutTouchingTheOther) {
     uint8_t dummy = 0;
     uint8_t* out = &dummy;
     size_t len = 7;
-    EXPECT_EQ(fix_encode_new_order_single("S", "T", 1, kTime, "C", "ES", '1', 1, '1', 0, 0, '0', kTime, &out, nullptr), 1);
+    EXPECT_EQ(fix_encode_new_order_single("S", "T", 1, kEncodeTime, "C", "ES", '1', 1, '1', 0, 0, '0', kEncodeTime, &out, nullptr), 1);
     EXPECT_STREQ(veltrane_last_error(), "fix_encode_new_order_single: null out-pointer");
     EXPECT_EQ(out, &dummy);
-    EXPECT_EQ(fix_encode_new_order_single("S", "T", 1, kTime, "C", "ES", '1', 1, '1', 0, 0, '0', kTime, nullptr, &len), 1);
+    EXPECT_EQ(fix_encode_new_order_single("S", "T", 1, kEncodeTime, "C", "ES", '1', 1, '1', 0, 0, '0', kEncodeTime, nullptr, &len), 1);
     EXPECT_EQ(len, 7u);
 }
 
@@ -245,7 +245,7 @@ struct SessionRefusalCase {
     Session kind;
     SessionArgs args;
     int32_t code;
-    const char* lastError;  // kKnownLastError: the refusal stores nothing
+    const char* lastError;  // kKnownEncodeError: the refusal stores nothing
 };
 
 TEST(FixEncodeTest, SessionEncodersRefuseWithTheirCodeAndText) {
@@ -259,8 +259,8 @@ TEST(FixEncodeTest, SessionEncodersRefuseWithTheirCodeAndText) {
         {"logout_null_sender", Session::Logout, {.sender = nullptr}, 1, "fix_encode_logout: null string input"},
         {"null_checked_before_utf8", Session::TestRequest, {.sender = "\xff", .text = nullptr}, 1,
          "fix_encode_test_request: null string input"},
-        {"logon_sender_not_utf8_keeps_last_error", Session::Logon, {.sender = "SERV\xc3"}, 2, kKnownLastError},
-        {"logout_text_not_utf8", Session::Logout, {.text = "\xe2\x82"}, 2, kKnownLastError},
+        {"logon_sender_not_utf8_keeps_last_error", Session::Logon, {.sender = "SERV\xc3"}, 2, kKnownEncodeError},
+        {"logout_text_not_utf8", Session::Logout, {.text = "\xe2\x82"}, 2, kKnownEncodeError},
         {"heartbeat_sender_with_soh", Session::Heartbeat, {.sender = "SERVER\x01" "56=X"}, 3,
          "fix_encode_heartbeat: sender_comp_id contains a control byte"},
         {"logon_target_with_newline", Session::Logon, {.target = "CLIENT\n"}, 3,
@@ -279,7 +279,7 @@ TEST(FixEncodeTest, SessionEncodersRefuseWithTheirCodeAndText) {
     };
     for (const SessionRefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        leaveKnownLastError();
+        leaveKnownEncodeError();
         const Encoded encoded = encodeSession(c.kind, c.args);
         EXPECT_EQ(encoded.code, c.code);
         EXPECT_STREQ(veltrane_last_error(), c.lastError);
@@ -313,7 +313,7 @@ TEST(FixEncodeTest, SessionEncodersNameTheirNullOutPointer) {
 TEST(FixEncodeTest, ReleaseWithZeroLengthOrNullKeepsTheBuffer) {
     uint8_t* out = nullptr;
     size_t len = 0;
-    ASSERT_EQ(fix_encode_new_order_single("S", "T", 1, kTime, "C", "ES", '1', 1, '1', 0, 0, '0', kTime, &out, &len), 0);
+    ASSERT_EQ(fix_encode_new_order_single("S", "T", 1, kEncodeTime, "C", "ES", '1', 1, '1', 0, 0, '0', kEncodeTime, &out, &len), 0);
     fix_free_buffer(out, 0);
     fix_free_buffer(nullptr, len);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 9), "8=FIX.4.4");

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace veltrane::testing {
 
@@ -11,9 +12,10 @@ std::string bytesOf(const char (&field)[N]) {
     return std::string(field, N);
 }
 
-inline std::string padded(std::string text, std::size_t size) {
-    text.resize(size, '\0');
-    return text;
+inline std::string padded(std::string_view text, std::size_t size) {
+    std::string out(text);
+    out.resize(size, '\0');
+    return out;
 }
 
 }  // namespace veltrane::testing

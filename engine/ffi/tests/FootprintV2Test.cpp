@@ -172,7 +172,7 @@ TEST(FootprintV2ComputeTest, GeneratedSeriesKeepsEveryBarAndItsRows) {
     }
 }
 
-struct FailureCase {
+struct FootprintFailureCase {
     const char* name;
     const char* symbol;
     std::optional<std::string> document;
@@ -186,7 +186,7 @@ TEST(FootprintV2ComputeTest, RefusesBadInputInCheckOrder) {
     const std::string noLevels = testing::toChartJson(testing::flatBars(3, 4500.0));
     auto emptyLevels = testing::flatBars(3, 4500.0);
     for (auto& bar : emptyLevels) bar.levels.emplace();
-    const std::vector<FailureCase> cases = {
+    const std::vector<FootprintFailureCase> cases = {
         {"tick size 0", "ES", good, 0.0, "footprint_v2: tick_size must be > 0"},
         {"negative tick before a null symbol", nullptr, std::nullopt, -1.0, "footprint_v2: tick_size must be > 0"},
         {"NaN tick", "ES", good, kNaN, "footprint_v2: tick_size must be > 0"},

@@ -1,4 +1,5 @@
 #include "veltrane/greeks.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // The error function approximation is good to 1.5e-7, so N() is good to half that.
 constexpr double kErfError = 1.5e-7;
 

@@ -213,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(Windows, IbkrOptionsChainRowsTest,
                                            RowsCase{"PutsBetweenCalls", strikesFrom(402.5, 30), 34, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct FailureCase {
+struct DriverFailureCase {
     const char* name;
     std::function<void(GatewayStandin&)> script;
     const char* payload;
 };
 
-class IbkrOptionsFailureTest : public IbkrOptionsDriverTest, public ::testing::WithParamInterface<FailureCase> {};
+class IbkrOptionsFailureTest : public IbkrOptionsDriverTest, public ::testing::WithParamInterface<DriverFailureCase> {};
 
 TEST_P(IbkrOptionsFailureTest, ReportsOneOptionsErrorAndHoldsNoChain) {
     GetParam().script(standin_);
@@ -242,27 +242,27 @@ TEST_P(IbkrOptionsFailureTest, ReportsOneOptionsErrorAndHoldsNoChain) {
 INSTANTIATE_TEST_SUITE_P(
     Builds, IbkrOptionsFailureTest,
     ::testing::Values(
-        FailureCase{"NoUnderlying",
+        DriverFailureCase{"NoUnderlying",
                     [](GatewayStandin& s) { s.route("GET", kApi + "/trsrv/stocks", Reply{500, "down"}); },
                     R"j({"kind":"options","error":"could not resolve an underlying for SPY"})j"},
-        FailureCase{"StrikesRequestFailed",
+        DriverFailureCase{"StrikesRequestFailed",
                     [](GatewayStandin& s) { s.route("GET", kApi + "/iserver/secdef/strikes", Reply{500, "boom"}); },
                     R"j({"kind":"options","error":"secdef/strikes failed: api error: 500 — boom"})j"},
-        FailureCase{"NoStrikes",
+        DriverFailureCase{"NoStrikes",
                     [](GatewayStandin& s) {
                         s.route("GET", kApi + "/iserver/secdef/strikes", Reply{200, R"({"call":[],"put":[]})"});
                     },
                     R"j({"kind":"options","error":"no strikes for SPY/FEB25 (check options entitlement)"})j"},
-        FailureCase{"NoUsableStrikes",
+        DriverFailureCase{"NoUsableStrikes",
                     [](GatewayStandin& s) {
                         s.route("GET", kApi + "/iserver/marketdata/snapshot", Reply{500, "no data"});
                         s.route("GET", kApi + "/iserver/secdef/strikes", Reply{200, R"({"call":[0,-5],"put":[]})"});
                     },
                     R"j({"kind":"options","error":"no usable strikes to estimate ATM"})j"},
-        FailureCase{"NoContracts",
+        DriverFailureCase{"NoContracts",
                     [](GatewayStandin& s) { s.route("GET", kApi + "/iserver/secdef/info", Reply{200, "[]"}); },
                     R"j({"kind":"options","error":"no option contracts resolved for SPY (OPRA/CME-options entitlement required)"})j"},
-        FailureCase{"PublicationSnapshotFailed",
+        DriverFailureCase{"PublicationSnapshotFailed",
                     [](GatewayStandin& s) {
                         s.route("GET", kApi + "/iserver/marketdata/snapshot", [](const Request& r) {
                             return queryOf(r).at("fields") == "31" ? Reply{200, "[]"} : Reply{503, "busy"};

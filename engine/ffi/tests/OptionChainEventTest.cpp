@@ -5,6 +5,7 @@
 #include "EventRecorder.h"
 #include "ibkr/IbkrEvents.h"
 #include "tastytrade/QuoteCache.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,8 +21,6 @@ namespace {
 using namespace veltrane;
 using ffi::FeedEvent;
 using ffi::QuoteCache;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 ffi::ChainWindow window(std::vector<double> strikes, std::string date = "2025-01-17") {
     ffi::ChainWindow w{"SPY", "SPY", std::move(date), {}};

@@ -19,7 +19,7 @@ struct ChainFree {
 };
 using Chain = std::unique_ptr<OptionsChainV2Result, ChainFree>;
 
-Chain compute(const std::string& doc, const char* symbol = "SPX") {
+Chain computeChain(const std::string& doc, const char* symbol = "SPX") {
     return Chain(veltrane_options_chain_v2_compute(symbol, doc.c_str()));
 }
 
@@ -44,13 +44,13 @@ std::vector<double> strikesOf(const OptionsChainV2Result& r) {
 }
 
 TEST(OptionsChainV2Test, SortsStrikesAscending) {
-    const Chain r = compute(chainDoc({entry(110), entry(100), entry(105)}));
+    const Chain r = computeChain(chainDoc({entry(110), entry(100), entry(105)}));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(strikesOf(*r), (std::vector<double>{100, 105, 110}));
 }
 
 TEST(OptionsChainV2Test, EqualStrikesKeepDocumentOrder) {
-    const Chain r = compute(chainDoc({
+    const Chain r = computeChain(chainDoc({
         R"({"strike":105,"call_bid":1})", R"({"strike":100,"call_bid":2})",
         R"({"strike":105,"call_bid":3})", R"({"strike":100,"call_bid":4})"}));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
@@ -61,7 +61,7 @@ TEST(OptionsChainV2Test, EqualStrikesKeepDocumentOrder) {
 
 // Each value is distinct, so a field copied into the wrong slot shows.
 TEST(OptionsChainV2Test, RowPlacesEveryEntryField) {
-    const Chain r = compute(chainDoc({R"({
+    const Chain r = computeChain(chainDoc({R"({
         "strike":100, "call_bid":1, "call_ask":2, "call_last":3, "call_volume":4, "call_oi":5,
         "call_iv":6, "call_delta":7, "call_gamma":8, "call_theta":9, "call_vega":10,
         "put_bid":11, "put_ask":12, "put_last":13, "put_volume":14, "put_oi":15,
@@ -93,7 +93,7 @@ TEST(OptionsChainV2Test, RowPlacesEveryEntryField) {
 }
 
 TEST(OptionsChainV2Test, CarriesDocumentFigures) {
-    const Chain r = compute(chainDoc({entry(100)}, R"("underlying_price":101.5,"last_updated_ms":1737072000123)"));
+    const Chain r = computeChain(chainDoc({entry(100)}, R"("underlying_price":101.5,"last_updated_ms":1737072000123)"));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->underlying_price, 101.5);
     EXPECT_EQ(r->last_updated_ms, 1737072000123);
@@ -110,7 +110,7 @@ class OptionsChainV2AtmTest : public ::testing::TestWithParam<AtmCase> {};
 
 TEST_P(OptionsChainV2AtmTest, PicksNearestStrikeVolatility) {
     const AtmCase& c = GetParam();
-    const Chain r = compute(chainDoc(c.entries, c.extra));
+    const Chain r = computeChain(chainDoc(c.entries, c.extra));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_DOUBLE_EQ(r->atm_iv, c.atmIv);
     EXPECT_EQ(r->row_count, c.entries.size());
@@ -178,7 +178,7 @@ struct SelectedExpiryCase {
 class OptionsChainV2SelectedExpiryTest : public ::testing::TestWithParam<SelectedExpiryCase> {};
 
 TEST_P(OptionsChainV2SelectedExpiryTest, ResolvesSelectedIndex) {
-    const Chain r = compute(chainDoc({entry(100)}, GetParam().extra));
+    const Chain r = computeChain(chainDoc({entry(100)}, GetParam().extra));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->expiry_unix_s, GetParam().unixSeconds);
 }
@@ -196,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
         SelectedExpiryCase{"UnreadableText", R"("expiries":["2025-1-17"])", 0}),
     [](const auto& info) { return info.param.name; });
 
-struct LabelCase {
+struct ChainLabelCase {
     const char* name;
     std::string extra;
     const char* underlying;
 };
 
-class OptionsChainV2LabelTest : public ::testing::TestWithParam<LabelCase> {};
+class OptionsChainV2LabelTest : public ::testing::TestWithParam<ChainLabelCase> {};
 
 TEST_P(OptionsChainV2LabelTest, LabelsWithDocumentUnderlyingElseSymbol) {
-    const Chain r = compute(chainDoc({entry(100)}, GetParam().extra), "SPX");
+    const Chain r = computeChain(chainDoc({entry(100)}, GetParam().extra), "SPX");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_STREQ(r->underlying, GetParam().underlying);
 }
@@ -213,11 +213,11 @@ TEST_P(OptionsChainV2LabelTest, LabelsWithDocumentUnderlyingElseSymbol) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsChainV2LabelTest,
     ::testing::Values(
-        LabelCase{"Missing", "", "SPX"},
-        LabelCase{"Null", R"("underlying":null)", "SPX"},
-        LabelCase{"EmptyIsPresent", R"("underlying":"")", ""},
-        LabelCase{"Given", R"("underlying":"SPXW")", "SPXW"},
-        LabelCase{"EscapedText", R"("underlying":"\u00c9X")", "\xc3\x89X"}),
+        ChainLabelCase{"Missing", "", "SPX"},
+        ChainLabelCase{"Null", R"("underlying":null)", "SPX"},
+        ChainLabelCase{"EmptyIsPresent", R"("underlying":"")", ""},
+        ChainLabelCase{"Given", R"("underlying":"SPXW")", "SPXW"},
+        ChainLabelCase{"EscapedText", R"("underlying":"\u00c9X")", "\xc3\x89X"}),
     [](const auto& info) { return info.param.name; });
 
 // The broker clients' option-chain events carry these shapes.
@@ -230,7 +230,7 @@ struct ShapeCase {
 class OptionsChainV2ShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(OptionsChainV2ShapeTest, ReadsAcceptedShapes) {
-    const Chain r = compute(GetParam().doc);
+    const Chain r = computeChain(GetParam().doc);
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(strikesOf(*r), GetParam().strikes);
 }
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(OptionsChainV2Test, RootArrayFillsFieldsInOrder) {
-    const Chain r = compute(R"(["QQQ",450.25,[{"strike":450,"call_iv":30}],["2025-01-17","2025-02-21"],1,17])");
+    const Chain r = computeChain(R"(["QQQ",450.25,[{"strike":450,"call_iv":30}],["2025-01-17","2025-02-21"],1,17])");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_STREQ(r->underlying, "QQQ");
     EXPECT_EQ(r->underlying_price, 450.25);
@@ -257,57 +257,57 @@ TEST(OptionsChainV2Test, RootArrayFillsFieldsInOrder) {
 }
 
 // The checks run in a fixed order: symbol, document, parse, then emptiness.
-struct FailureCase {
+struct ChainFailureCase {
     const char* name;
     const char* symbol;
     const char* doc;
     std::string errorStart;
 };
 
-class OptionsChainV2FailureTest : public ::testing::TestWithParam<FailureCase> {};
+class OptionsChainV2FailureTest : public ::testing::TestWithParam<ChainFailureCase> {};
 
 TEST_P(OptionsChainV2FailureTest, ReturnsNullWithReason) {
-    const FailureCase& c = GetParam();
+    const ChainFailureCase& c = GetParam();
     const Chain r(veltrane_options_chain_v2_compute(c.symbol, c.doc));
     EXPECT_EQ(r, nullptr);
     EXPECT_THAT(veltrane_last_error(), StartsWith(c.errorStart));
 }
 
-const std::string kSymbolBad = "options_chain_v2: symbol pointer is null or not UTF-8";
-const std::string kJsonBad = "options_chain_v2: chain_json pointer is null or not UTF-8";
-const std::string kParse = "options_chain_v2: JSON parse failed: ";
-const std::string kEmpty = "options_chain_v2: chain has zero strike entries";
+const std::string kChainSymbolBad = "options_chain_v2: symbol pointer is null or not UTF-8";
+const std::string kChainJsonBad = "options_chain_v2: chain_json pointer is null or not UTF-8";
+const std::string kChainParse = "options_chain_v2: JSON parse failed: ";
+const std::string kChainEmpty = "options_chain_v2: chain has zero strike entries";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsChainV2FailureTest,
     ::testing::Values(
-        FailureCase{"NullSymbolBeforeNullDocument", nullptr, nullptr, kSymbolBad},
-        FailureCase{"SymbolNotUtf8", "SP\xff", "{}", kSymbolBad},
-        FailureCase{"NullDocument", "SPX", nullptr, kJsonBad},
-        FailureCase{"DocumentNotUtf8", "SPX", "{\"underlying\":\"\xc3\"}", kJsonBad},
-        FailureCase{"ParseBeforeEmptiness", "SPX", "{\"entries\":[]} {}", kParse + "trailing characters at line 1"},
-        FailureCase{"EmptyObject", "SPX", "{}", kEmpty},
-        FailureCase{"EmptyEntries", "SPX", R"({"entries":[],"underlying_price":100})", kEmpty},
-        FailureCase{"EmptyDocument", "SPX", "", kParse + "EOF while parsing a value"},
-        FailureCase{"NullPrice", "SPX", R"({"underlying_price":null,"entries":[{"strike":1}]})",
-                    kParse + "invalid type: null, expected f64"},
-        FailureCase{"NullEntries", "SPX", R"({"entries":null})", kParse + "invalid type: null, expected a sequence"},
-        FailureCase{"NullExpiry", "SPX", R"({"entries":[{"strike":1}],"expiries":[null]})",
-                    kParse + "invalid type: null, expected a string"},
-        FailureCase{"FractionalCount", "SPX", R"({"entries":[{"strike":1,"call_oi":12.0}]})",
-                    kParse + "invalid type: floating point `12`, expected u32"},
-        FailureCase{"NegativeCount", "SPX", R"({"entries":[{"strike":1,"call_volume":-1}]})",
-                    kParse + "invalid value: integer `-1`, expected u32"},
-        FailureCase{"StrikeTwice", "SPX", R"({"entries":[{"strike":1,"strike":1}]})",
-                    kParse + "duplicate field `strike`"},
-        FailureCase{"StringStrike", "SPX", R"({"entries":[{"strike":"100"}]})",
-                    kParse + "invalid type: string \"100\", expected f64"},
-        FailureCase{"EntryNotRecord", "SPX", R"({"entries":[100]})",
-                    kParse + "invalid type: integer `100`, expected struct ChainJsonEntry"},
-        FailureCase{"EntryArrayTooLong", "SPX", R"({"entries":[[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]]})",
-                    kParse + "trailing characters"},
-        FailureCase{"RootTooLong", "SPX", R"(["SPX",1,[{"strike":1}],[],0,0,0])", kParse + "trailing characters"},
-        FailureCase{"InteriorNulInUnderlying", "SPX", R"({"underlying":"A\u0000B","entries":[{"strike":1}]})",
+        ChainFailureCase{"NullSymbolBeforeNullDocument", nullptr, nullptr, kChainSymbolBad},
+        ChainFailureCase{"SymbolNotUtf8", "SP\xff", "{}", kChainSymbolBad},
+        ChainFailureCase{"NullDocument", "SPX", nullptr, kChainJsonBad},
+        ChainFailureCase{"DocumentNotUtf8", "SPX", "{\"underlying\":\"\xc3\"}", kChainJsonBad},
+        ChainFailureCase{"ParseBeforeEmptiness", "SPX", "{\"entries\":[]} {}", kChainParse + "trailing characters at line 1"},
+        ChainFailureCase{"EmptyObject", "SPX", "{}", kChainEmpty},
+        ChainFailureCase{"EmptyEntries", "SPX", R"({"entries":[],"underlying_price":100})", kChainEmpty},
+        ChainFailureCase{"EmptyDocument", "SPX", "", kChainParse + "EOF while parsing a value"},
+        ChainFailureCase{"NullPrice", "SPX", R"({"underlying_price":null,"entries":[{"strike":1}]})",
+                    kChainParse + "invalid type: null, expected f64"},
+        ChainFailureCase{"NullEntries", "SPX", R"({"entries":null})", kChainParse + "invalid type: null, expected a sequence"},
+        ChainFailureCase{"NullExpiry", "SPX", R"({"entries":[{"strike":1}],"expiries":[null]})",
+                    kChainParse + "invalid type: null, expected a string"},
+        ChainFailureCase{"FractionalCount", "SPX", R"({"entries":[{"strike":1,"call_oi":12.0}]})",
+                    kChainParse + "invalid type: floating point `12`, expected u32"},
+        ChainFailureCase{"NegativeCount", "SPX", R"({"entries":[{"strike":1,"call_volume":-1}]})",
+                    kChainParse + "invalid value: integer `-1`, expected u32"},
+        ChainFailureCase{"StrikeTwice", "SPX", R"({"entries":[{"strike":1,"strike":1}]})",
+                    kChainParse + "duplicate field `strike`"},
+        ChainFailureCase{"StringStrike", "SPX", R"({"entries":[{"strike":"100"}]})",
+                    kChainParse + "invalid type: string \"100\", expected f64"},
+        ChainFailureCase{"EntryNotRecord", "SPX", R"({"entries":[100]})",
+                    kChainParse + "invalid type: integer `100`, expected struct ChainJsonEntry"},
+        ChainFailureCase{"EntryArrayTooLong", "SPX", R"({"entries":[[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]]})",
+                    kChainParse + "trailing characters"},
+        ChainFailureCase{"RootTooLong", "SPX", R"(["SPX",1,[{"strike":1}],[],0,0,0])", kChainParse + "trailing characters"},
+        ChainFailureCase{"InteriorNulInUnderlying", "SPX", R"({"underlying":"A\u0000B","entries":[{"strike":1}]})",
                     "options_chain_v2: symbol contains an interior NUL byte"}),
     [](const auto& info) { return info.param.name; });
 

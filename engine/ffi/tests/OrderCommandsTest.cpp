@@ -1,6 +1,7 @@
 #include "FixFrameCheck.h"
 
 #include "veltrane/orders.h"
+#include "TestNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@
 
 namespace {
 
-constexpr const char* kTime = "20250102-14:30:00.000";
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr const char* kCommandTime = "20250102-14:30:00.000";
 
 struct SubmitFree {
     void operator()(SubmitResultRecord* r) const { veltrane_free_submit_result(r); }
@@ -46,8 +45,8 @@ struct SubmitArgs {
     uint64_t seq = 7;
     const char* sender = "SND";
     const char* target = "TGT";
-    const char* sendingTime = kTime;
-    const char* transactTime = kTime;
+    const char* sendingTime = kCommandTime;
+    const char* transactTime = kCommandTime;
 };
 
 SubmitResult submit(const SubmitArgs& a) {
@@ -70,8 +69,8 @@ struct CommandArgs {
     uint64_t seq = 8;
     const char* sender = "SND";
     const char* target = "TGT";
-    const char* sendingTime = kTime;
-    const char* transactTime = kTime;
+    const char* sendingTime = kCommandTime;
+    const char* transactTime = kCommandTime;
     const char* currentOrders = kWorkingOrders;
 };
 

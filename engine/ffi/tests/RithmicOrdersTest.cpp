@@ -30,12 +30,12 @@ using veltrane::ffi::rithmic::TimeInForce;
 using veltrane::ffi::rithmic::testing::RithmicTestHandle;
 
 // A request's members in order, values as raw JSON; cases change one or two.
-class Request {
+class RithmicRequest {
 public:
-    Request(std::initializer_list<std::pair<std::string, std::string>> members) : members_(members) {}
+    RithmicRequest(std::initializer_list<std::pair<std::string, std::string>> members) : members_(members) {}
 
-    Request with(const std::string& key, const std::string& rawValue) const {
-        Request changed = *this;
+    RithmicRequest with(const std::string& key, const std::string& rawValue) const {
+        RithmicRequest changed = *this;
         const auto it = std::find_if(changed.members_.begin(), changed.members_.end(),
                                      [&](const auto& member) { return member.first == key; });
         if (it != changed.members_.end()) it->second = rawValue;
@@ -43,10 +43,10 @@ public:
         return changed;
     }
 
-    Request withText(const std::string& key, const std::string& text) const { return with(key, '"' + text + '"'); }
+    RithmicRequest withText(const std::string& key, const std::string& text) const { return with(key, '"' + text + '"'); }
 
-    Request without(const std::string& key) const {
-        Request changed = *this;
+    RithmicRequest without(const std::string& key) const {
+        RithmicRequest changed = *this;
         std::erase_if(changed.members_, [&](const auto& member) { return member.first == key; });
         return changed;
     }
@@ -64,14 +64,14 @@ private:
     std::vector<std::pair<std::string, std::string>> members_;
 };
 
-Request submitRequest() {
+RithmicRequest submitRequest() {
     return {{"symbol", R"("ESZ5")"},     {"exchange", R"("CME")"},    {"account_id", R"("A1")"},
             {"fcm_id", R"("FCM")"},      {"ib_id", R"("IB")"},        {"side", R"("buy")"},
             {"quantity", "2"},           {"order_type", R"("lmt")"},  {"price", "5827.25"},
             {"time_in_force", R"("day")"}, {"user_tag", R"("tag-1")"}};
 }
 
-Request modifyRequest() {
+RithmicRequest modifyRequest() {
     return {{"basket_id", R"("B-1")"}, {"symbol", R"("ESZ5")"}, {"exchange", R"("CME")"}, {"fcm_id", R"("FCM")"},
             {"ib_id", R"("IB")"},      {"account_id", R"("A1")"}, {"quantity", "3"},       {"order_type", R"("lmt")"},
             {"price", "5830.5"}};
@@ -210,7 +210,7 @@ TEST_F(RithmicOrdersTest, ControlBytesInTextsAreRefusedAfterTheRequestChecks) {
 }
 
 TEST_F(RithmicOrdersTest, SubmitQueuesTheParsedOrder) {
-    const Request request = submitRequest()
+    const RithmicRequest request = submitRequest()
                                 .withText("side", "S")
                                 .with("quantity", "4")
                                 .withText("order_type", "StopLimit")
@@ -313,7 +313,7 @@ std::vector<Operation> operations() {
 }
 
 // A failure that leaves a known text, so code 1 can be seen to keep it.
-void leaveKnownLastError() {
+void leaveKnownOrderError() {
     RithmicHandle shutDown;
     veltrane_rithmic_cancel_order(&shutDown, kCancelRequest);
 }
@@ -327,7 +327,7 @@ RithmicTestHandle shutDownPlants() {
 TEST_F(RithmicOrdersTest, HandleAndArgumentStatesGiveTheirCodes) {
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.name);
-        leaveKnownLastError();
+        leaveKnownOrderError();
         EXPECT_EQ(op.call(nullptr, op.validRequest.c_str()), 1);
         EXPECT_EQ(op.call(&handle, nullptr), 1);
         EXPECT_STREQ(veltrane_last_error(), "Rithmic handle is shut down");
@@ -367,7 +367,7 @@ TEST(RithmicOrdersConcurrencyTest, ConcurrentSubmitsAllArriveInPerThreadOrder) {
         threads.emplace_back([&handle, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 const std::string tag = std::to_string(t) + ":" + std::to_string(i);
-                const Request request = submitRequest().withText("trade_route", tag);
+                const RithmicRequest request = submitRequest().withText("trade_route", tag);
                 EXPECT_EQ(veltrane_rithmic_submit_order(&handle, request.json().c_str()), 0);
             }
         });
@@ -414,7 +414,7 @@ TEST(RithmicPlantStatusTest, StatusQueryReportsEachStateAndMissingPlant) {
         SCOPED_TRACE(c.name);
         RithmicTestHandle plants(c.plants);
         if (c.state) plants.status(static_cast<Plant>(c.plant))->publish(*c.state);
-        leaveKnownLastError();
+        leaveKnownOrderError();
         EXPECT_EQ(veltrane_rithmic_get_plant_status(plants.get(), c.plant), c.code);
         EXPECT_STREQ(veltrane_last_error(), "Rithmic handle is shut down") << "the query stores no text";
     }

@@ -14,8 +14,8 @@ namespace {
 
 using ScannerPtr = std::unique_ptr<ScannerV2Result, decltype(&veltrane_scanner_v2_free)>;
 
-ScannerPtr compute(const char* json) { return {veltrane_scanner_v2_compute(json), &veltrane_scanner_v2_free}; }
-ScannerPtr compute(const std::string& json) { return compute(json.c_str()); }
+ScannerPtr computeScanner(const char* json) { return {veltrane_scanner_v2_compute(json), &veltrane_scanner_v2_free}; }
+ScannerPtr computeScanner(const std::string& json) { return computeScanner(json.c_str()); }
 
 using veltrane::testing::bytesOf;
 using veltrane::testing::padded;
@@ -28,7 +28,7 @@ std::string scannerDoc(const std::vector<std::string>& rowMembers) {
 }
 
 TEST(ScannerV2Test, CopiesRowsInDocumentOrder) {
-    const auto result = compute(scannerDoc({
+    const auto result = computeScanner(scannerDoc({
         R"("symbol":"NVDA","sector":"Semis","last":121.5,"change_abs":-2.25,"change_pct":-1.8,
            "volume":1.5e6,"atr_pct":3.1,"rsi":44.5,"gap_pct":0.4,"updated_ms":1700000000123)",
         R"("symbol":"AAPL","sector":"Tech","last":190)",
@@ -73,7 +73,7 @@ TEST(ScannerV2Test, CountsBreadth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = compute(scannerDoc(c.rows));
+        const auto result = computeScanner(scannerDoc(c.rows));
         ASSERT_NE(result, nullptr) << veltrane_last_error();
         EXPECT_EQ(result->row_count, c.rows.size());
         EXPECT_EQ(result->up, c.up);
@@ -85,7 +85,7 @@ TEST(ScannerV2Test, CountsBreadth) {
 
 TEST(ScannerV2Test, TextsAreCutByBytesToLeaveATerminator) {
     const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
-    const auto result = compute(scannerDoc({
+    const auto result = computeScanner(scannerDoc({
         R"("symbol":")" + twenty + R"(","sector":"Industrials")",
         R"("symbol":"BRK.B","sector":"Technologies")",
     }));
@@ -100,7 +100,7 @@ TEST(ScannerV2Test, TextsAreCutByBytesToLeaveATerminator) {
 TEST(ScannerV2Test, EmptyListsGiveAnEmptyResult) {
     for (const char* json : {"{}", "[]", R"({"scanner":[]})", R"({"other":[1,{"deep":[]}]})"}) {
         SCOPED_TRACE(json);
-        const auto result = compute(json);
+        const auto result = computeScanner(json);
         ASSERT_NE(result, nullptr) << veltrane_last_error();
         EXPECT_EQ(result->row_count, 0u);
         EXPECT_EQ(result->up + result->down + result->oversold + result->overbought, 0u);
@@ -130,7 +130,7 @@ TEST(ScannerV2Test, RefusalsReturnNullWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         veltrane::ffi::setLastError("before");
-        EXPECT_EQ(compute(c.json), nullptr);
+        EXPECT_EQ(computeScanner(c.json), nullptr);
         EXPECT_EQ(std::string(veltrane_last_error()), c.error);
     }
 }

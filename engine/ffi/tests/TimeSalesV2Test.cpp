@@ -19,7 +19,7 @@ struct TapeFree {
 };
 using Tape = std::unique_ptr<TimeSalesV2Result, TapeFree>;
 
-Tape compute(const std::string& doc, const char* symbol = "ES") {
+Tape computeTape(const std::string& doc, const char* symbol = "ES") {
     return Tape(veltrane_time_sales_v2_compute(symbol, doc.c_str()));
 }
 
@@ -37,7 +37,7 @@ std::string tapeDoc(const std::vector<std::string>& prints, const std::string& e
 }
 
 TEST(TimeSalesV2Test, SummarisesBuySellAndNeither) {
-    const Tape r = compute(tapeDoc({print(1000, 10.5, 5, "B"), print(2000, 10.25, 2, "S"), print(3000, 10.75, 4, "?")}));
+    const Tape r = computeTape(tapeDoc({print(1000, 10.5, 5, "B"), print(2000, 10.25, 2, "S"), print(3000, 10.75, 4, "?")}));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->net_delta, 3);
     EXPECT_EQ(r->total_size, 11);
@@ -46,7 +46,7 @@ TEST(TimeSalesV2Test, SummarisesBuySellAndNeither) {
 }
 
 TEST(TimeSalesV2Test, KeepsEveryPrintInDocumentOrder) {
-    const Tape r = compute(tapeDoc({print(3000, 2, 7, "S"), print(1000, 1, 9, "B"), print(1000, 1, 9, "B")}));
+    const Tape r = computeTape(tapeDoc({print(3000, 2, 7, "S"), print(1000, 1, 9, "B"), print(1000, 1, 9, "B")}));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     ASSERT_EQ(r->print_count, 3u);
     EXPECT_EQ(r->prints[0].ts, 3000);
@@ -69,7 +69,7 @@ class TimeSalesV2SideTest : public ::testing::TestWithParam<SideCase> {};
 
 TEST_P(TimeSalesV2SideTest, ClassifiesSideTextByteForByte) {
     const SideCase& c = GetParam();
-    const Tape r = compute(tapeDoc({print(1, 100, 7, c.text)}));
+    const Tape r = computeTape(tapeDoc({print(1, 100, 7, c.text)}));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->prints[0].side, c.side);
     EXPECT_EQ(r->net_delta, c.netDelta);
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(TimeSalesV2Test, MissingSideIsNeither) {
-    const Tape r = compute(R"({"prints":[{"ts":5,"p":1.5}]})");
+    const Tape r = computeTape(R"({"prints":[{"ts":5,"p":1.5}]})");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->prints[0].size, 0u);
     EXPECT_EQ(r->prints[0].side, TIME_SALES_V2_NEITHER);
@@ -111,7 +111,7 @@ TEST_P(TimeSalesV2RangeTest, RangesOverPositivePricesOnly) {
     const RangeCase& c = GetParam();
     std::vector<std::string> prints;
     for (const double p : c.prices) prints.push_back(print(1, p, 3, "B"));
-    const Tape r = compute(tapeDoc(prints));
+    const Tape r = computeTape(tapeDoc(prints));
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->price_low, c.low);
     EXPECT_EQ(r->price_high, c.high);
@@ -128,33 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"Unordered", {5, 9, 1, 7}, 1, 9}),
     [](const auto& info) { return info.param.name; });
 
-struct LabelCase {
+struct TapeLabelCase {
     const char* name;
     std::string doc;
     const char* symbol;
 };
 
-class TimeSalesV2LabelTest : public ::testing::TestWithParam<LabelCase> {};
+class TimeSalesV2LabelTest : public ::testing::TestWithParam<TapeLabelCase> {};
 
 TEST_P(TimeSalesV2LabelTest, LabelsWithDocumentSymbolElseArgument) {
-    const Tape r = compute(GetParam().doc, "ES");
+    const Tape r = computeTape(GetParam().doc, "ES");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_STREQ(r->symbol, GetParam().symbol);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeSalesV2LabelTest,
-    ::testing::Values(LabelCase{"Missing", tapeDoc({print(1, 1, 1, "B")}), "ES"},
-                      LabelCase{"Null", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":null)"), "ES"},
-                      LabelCase{"EmptyIsPresent", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":"")"), ""},
-                      LabelCase{"Given", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":"NQH6")"), "NQH6"},
-                      LabelCase{"NullWithArrayPrint", R"({"symbol":null,"prints":[[1700000000000,5001.25,2,"B"]]})",
+    ::testing::Values(TapeLabelCase{"Missing", tapeDoc({print(1, 1, 1, "B")}), "ES"},
+                      TapeLabelCase{"Null", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":null)"), "ES"},
+                      TapeLabelCase{"EmptyIsPresent", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":"")"), ""},
+                      TapeLabelCase{"Given", tapeDoc({print(1, 1, 1, "B")}, R"("symbol":"NQH6")"), "NQH6"},
+                      TapeLabelCase{"NullWithArrayPrint", R"({"symbol":null,"prints":[[1700000000000,5001.25,2,"B"]]})",
                                 "ES"},
-                      LabelCase{"RootAsArray", R"(["CL",[[1,70.5,1,"S"]]])", "CL"}),
+                      TapeLabelCase{"RootAsArray", R"(["CL",[[1,70.5,1,"S"]]])", "CL"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TimeSalesV2Test, ReadsArrayShapedPrint) {
-    const Tape r = compute(R"({"symbol":null,"prints":[[1700000000000,5001.25,2,"B"]]})");
+    const Tape r = computeTape(R"({"symbol":null,"prints":[[1700000000000,5001.25,2,"B"]]})");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->prints[0].ts, 1700000000000);
     EXPECT_EQ(r->prints[0].price, 5001.25);
@@ -163,59 +163,59 @@ TEST(TimeSalesV2Test, ReadsArrayShapedPrint) {
 }
 
 TEST(TimeSalesV2Test, SkipsUnknownNestedMembers) {
-    const Tape r = compute(R"({"meta":{"a":[[{"b":[]}],{"c":null}]},"prints":[{"ts":1,"s":4,"side":"S"}],"x":[1,[2]]})");
+    const Tape r = computeTape(R"({"meta":{"a":[[{"b":[]}],{"c":null}]},"prints":[{"ts":1,"s":4,"side":"S"}],"x":[1,[2]]})");
     ASSERT_NE(r, nullptr) << veltrane_last_error();
     EXPECT_EQ(r->net_delta, -4);
 }
 
 // Symbol, then document, then parse, then emptiness.
-struct FailureCase {
+struct TapeFailureCase {
     const char* name;
     const char* symbol;
     const char* doc;
     std::string errorStart;
 };
 
-class TimeSalesV2FailureTest : public ::testing::TestWithParam<FailureCase> {};
+class TimeSalesV2FailureTest : public ::testing::TestWithParam<TapeFailureCase> {};
 
 TEST_P(TimeSalesV2FailureTest, ReturnsNullWithReason) {
-    const FailureCase& c = GetParam();
+    const TapeFailureCase& c = GetParam();
     const Tape r(veltrane_time_sales_v2_compute(c.symbol, c.doc));
     EXPECT_EQ(r, nullptr);
     EXPECT_THAT(veltrane_last_error(), StartsWith(c.errorStart));
 }
 
-const std::string kSymbolBad = "time_sales_v2: symbol pointer is null or not UTF-8";
-const std::string kJsonBad = "time_sales_v2: tape_json pointer is null or not UTF-8";
-const std::string kParse = "time_sales_v2: JSON parse failed: ";
-const std::string kEmpty = "time_sales_v2: tape has zero prints";
+const std::string kTapeSymbolBad = "time_sales_v2: symbol pointer is null or not UTF-8";
+const std::string kTapeJsonBad = "time_sales_v2: tape_json pointer is null or not UTF-8";
+const std::string kTapeParse = "time_sales_v2: JSON parse failed: ";
+const std::string kTapeEmpty = "time_sales_v2: tape has zero prints";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeSalesV2FailureTest,
     ::testing::Values(
-        FailureCase{"NullSymbolBeforeNullDocument", nullptr, nullptr, kSymbolBad},
-        FailureCase{"SymbolNotUtf8", "E\xc0\xafS", "{}", kSymbolBad},
-        FailureCase{"NullDocument", "ES", nullptr, kJsonBad},
-        FailureCase{"DocumentNotUtf8", "ES", "{\"symbol\":\"\xed\xa0\x80\"}", kJsonBad},
-        FailureCase{"ParseBeforeEmptiness", "ES", "{\"prints\":[]", kParse + "EOF while parsing an object"},
-        FailureCase{"EmptyObject", "ES", "{}", kEmpty},
-        FailureCase{"EmptyPrints", "ES", R"({"symbol":"ES","prints":[]})", kEmpty},
-        FailureCase{"EmptyRootArray", "ES", "[]", kEmpty},
-        FailureCase{"FractionalSize", "ES", R"({"prints":[{"s":1.0}]})",
-                    kParse + "invalid type: floating point `1`, expected u32"},
-        FailureCase{"NegativeSize", "ES", R"({"prints":[{"s":-1}]})", kParse + "invalid value: integer `-1`, expected u32"},
-        FailureCase{"SizeAboveU32", "ES", R"({"prints":[{"s":4294967296}]})",
-                    kParse + "invalid value: integer `4294967296`, expected u32"},
-        FailureCase{"FractionalTime", "ES", R"({"prints":[{"ts":1700000000000.5}]})",
-                    kParse + "invalid type: floating point `1700000000000.5`, expected i64"},
-        FailureCase{"NullSide", "ES", R"({"prints":[{"side":null}]})", kParse + "invalid type: null, expected a string"},
-        FailureCase{"SideTwice", "ES", R"({"prints":[{"side":"B","side":"B"}]})", kParse + "duplicate field `side`"},
-        FailureCase{"PrintsNotList", "ES", R"({"prints":{}})", kParse + "invalid type: map, expected a sequence"},
-        FailureCase{"PrintNotRecord", "ES", R"({"prints":["B"]})",
-                    kParse + "invalid type: string \"B\", expected struct TapeJsonPrint"},
-        FailureCase{"PrintArrayTooLong", "ES", R"({"prints":[[1,2,3,"B",5]]})", kParse + "trailing characters"},
-        FailureCase{"RootArrayTooLong", "ES", R"(["ES",[[1,2,3,"B"]],1])", kParse + "trailing characters"},
-        FailureCase{"InteriorNulInSymbol", "ES", R"({"symbol":"E\u0000S","prints":[{"s":1}]})",
+        TapeFailureCase{"NullSymbolBeforeNullDocument", nullptr, nullptr, kTapeSymbolBad},
+        TapeFailureCase{"SymbolNotUtf8", "E\xc0\xafS", "{}", kTapeSymbolBad},
+        TapeFailureCase{"NullDocument", "ES", nullptr, kTapeJsonBad},
+        TapeFailureCase{"DocumentNotUtf8", "ES", "{\"symbol\":\"\xed\xa0\x80\"}", kTapeJsonBad},
+        TapeFailureCase{"ParseBeforeEmptiness", "ES", "{\"prints\":[]", kTapeParse + "EOF while parsing an object"},
+        TapeFailureCase{"EmptyObject", "ES", "{}", kTapeEmpty},
+        TapeFailureCase{"EmptyPrints", "ES", R"({"symbol":"ES","prints":[]})", kTapeEmpty},
+        TapeFailureCase{"EmptyRootArray", "ES", "[]", kTapeEmpty},
+        TapeFailureCase{"FractionalSize", "ES", R"({"prints":[{"s":1.0}]})",
+                    kTapeParse + "invalid type: floating point `1`, expected u32"},
+        TapeFailureCase{"NegativeSize", "ES", R"({"prints":[{"s":-1}]})", kTapeParse + "invalid value: integer `-1`, expected u32"},
+        TapeFailureCase{"SizeAboveU32", "ES", R"({"prints":[{"s":4294967296}]})",
+                    kTapeParse + "invalid value: integer `4294967296`, expected u32"},
+        TapeFailureCase{"FractionalTime", "ES", R"({"prints":[{"ts":1700000000000.5}]})",
+                    kTapeParse + "invalid type: floating point `1700000000000.5`, expected i64"},
+        TapeFailureCase{"NullSide", "ES", R"({"prints":[{"side":null}]})", kTapeParse + "invalid type: null, expected a string"},
+        TapeFailureCase{"SideTwice", "ES", R"({"prints":[{"side":"B","side":"B"}]})", kTapeParse + "duplicate field `side`"},
+        TapeFailureCase{"PrintsNotList", "ES", R"({"prints":{}})", kTapeParse + "invalid type: map, expected a sequence"},
+        TapeFailureCase{"PrintNotRecord", "ES", R"({"prints":["B"]})",
+                    kTapeParse + "invalid type: string \"B\", expected struct TapeJsonPrint"},
+        TapeFailureCase{"PrintArrayTooLong", "ES", R"({"prints":[[1,2,3,"B",5]]})", kTapeParse + "trailing characters"},
+        TapeFailureCase{"RootArrayTooLong", "ES", R"(["ES",[[1,2,3,"B"]],1])", kTapeParse + "trailing characters"},
+        TapeFailureCase{"InteriorNulInSymbol", "ES", R"({"symbol":"E\u0000S","prints":[{"s":1}]})",
                     "time_sales_v2: symbol contains an interior NUL byte"}),
     [](const auto& info) { return info.param.name; });
 

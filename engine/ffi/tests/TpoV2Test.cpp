@@ -43,7 +43,7 @@ struct Args {
     uint32_t sessionMode = kUtcDay;
 };
 
-TpoPtr compute(const std::string& json, const Args& a = {}, const char* symbol = "ES") {
+TpoPtr computeTpo(const std::string& json, const Args& a = {}, const char* symbol = "ES") {
     return TpoPtr(veltrane_tpo_v2_compute(symbol, json.c_str(), a.tickSize, a.numSessions, a.profileHeightPx,
                                           a.minRowHeightPx, a.sessionMode),
                   &veltrane_tpo_v2_free);
@@ -51,8 +51,8 @@ TpoPtr compute(const std::string& json, const Args& a = {}, const char* symbol =
 
 std::span<const TpoV2Session> sessionsOf(const TpoV2Result& r) { return {r.sessions, r.session_count}; }
 
-// A bar at `time` spanning [low, high] with one level per entry of `levels`.
-FixtureBar bar(int64_t time, double low, double high, std::vector<FixtureLevel> levels) {
+// A tpoBar at `time` spanning [low, high] with one level per entry of `levels`.
+FixtureBar tpoBar(int64_t time, double low, double high, std::vector<FixtureLevel> levels) {
     FixtureBar b;
     b.time = time;
     b.open = low;
@@ -90,7 +90,7 @@ TEST(TpoV2Test, KeepsTheMostRecentSessionsOldestFirst) {
         SCOPED_TRACE(c.wanted);
         Args a;
         a.numSessions = c.wanted;
-        const TpoPtr r = compute(json, a);
+        const TpoPtr r = computeTpo(json, a);
         ASSERT_TRUE(r) << veltrane_last_error();
         ASSERT_EQ(r->session_count, c.expected);
         const int64_t lastDay = utc(2024, 7, 30) / 86400;
@@ -107,7 +107,7 @@ TEST(TpoV2Test, NewestWindowWithoutLevelsIsLeftOut) {
     for (FixtureBar& b : bars) {
         if (b.time >= utc(2024, 7, 3)) b.levels.reset();
     }
-    const TpoPtr r = compute(testing::toChartJson(bars));
+    const TpoPtr r = computeTpo(testing::toChartJson(bars));
     ASSERT_TRUE(r) << veltrane_last_error();
     ASSERT_EQ(r->session_count, 2u);
     EXPECT_EQ(r->sessions[0].day, utc(2024, 7, 1) / 86400);
@@ -117,13 +117,13 @@ TEST(TpoV2Test, NewestWindowWithoutLevelsIsLeftOut) {
 TEST(TpoV2Test, BarsOutsideSessionHoursBecomeOneSession) {
     // 02:00 to 05:00 UTC: outside New York regular hours on both days.
     const std::vector<FixtureBar> bars = {
-        bar(utc(2024, 7, 1, 2), 100.0, 100.0, {{100.0, 5, 0, 1}}),
-        bar(utc(2024, 7, 1, 5), 101.0, 101.0, {{101.0, 7, 0, 1}}),
-        bar(utc(2024, 7, 2, 3), 102.0, 102.0, {{102.0, 9, 0, 1}}),
+        tpoBar(utc(2024, 7, 1, 2), 100.0, 100.0, {{100.0, 5, 0, 1}}),
+        tpoBar(utc(2024, 7, 1, 5), 101.0, 101.0, {{101.0, 7, 0, 1}}),
+        tpoBar(utc(2024, 7, 2, 3), 102.0, 102.0, {{102.0, 9, 0, 1}}),
     };
     Args a;
     a.sessionMode = kNewYork;
-    const TpoPtr r = compute(testing::toChartJson(bars), a);
+    const TpoPtr r = computeTpo(testing::toChartJson(bars), a);
     ASSERT_TRUE(r) << veltrane_last_error();
     ASSERT_EQ(r->session_count, 1u);
     const TpoV2Session& s = r->sessions[0];
@@ -136,9 +136,9 @@ TEST(TpoV2Test, BarsOutsideSessionHoursBecomeOneSession) {
 TEST(TpoV2Test, SessionModeChoosesTheHours) {
     // 07:00 UTC is inside London summer hours only; 14:00 UTC is inside both.
     const std::vector<FixtureBar> bars = {
-        bar(utc(2024, 7, 1, 7), 100.0, 100.0, {{100.0, 3, 0, 1}}),
-        bar(utc(2024, 7, 1, 14), 100.0, 100.0, {{100.0, 4, 0, 1}}),
-        bar(utc(2024, 7, 1, 22), 100.0, 100.0, {{100.0, 5, 0, 1}}),
+        tpoBar(utc(2024, 7, 1, 7), 100.0, 100.0, {{100.0, 3, 0, 1}}),
+        tpoBar(utc(2024, 7, 1, 14), 100.0, 100.0, {{100.0, 4, 0, 1}}),
+        tpoBar(utc(2024, 7, 1, 22), 100.0, 100.0, {{100.0, 5, 0, 1}}),
     };
     const std::string json = testing::toChartJson(bars);
     struct Case {
@@ -151,7 +151,7 @@ TEST(TpoV2Test, SessionModeChoosesTheHours) {
         SCOPED_TRACE(c.name);
         Args a;
         a.sessionMode = c.mode;
-        const TpoPtr r = compute(json, a);
+        const TpoPtr r = computeTpo(json, a);
         ASSERT_TRUE(r) << veltrane_last_error();
         ASSERT_EQ(r->session_count, 1u);
         EXPECT_EQ(r->sessions[0].total_volume, c.volume);
@@ -161,13 +161,13 @@ TEST(TpoV2Test, SessionModeChoosesTheHours) {
 TEST(TpoV2Test, ExportsOneSessionFieldByField) {
     const int64_t t0 = utc(2024, 7, 1, 14);
     const std::vector<FixtureBar> bars = {
-        bar(t0, 100.0, 101.0, {{100.0, 3, 1, 2}, {100.5, 8, 2, 5}, {101.0, 0.4, 0.4, 1}}),
-        bar(t0 + 1800, 100.5, 101.0, {{100.5, 1, 4, 2}, {101.0, 2, 0, 1}}),
-        bar(t0 + 3600, 100.0, 100.25, {{100.25, 1, 1, 1}}),
+        tpoBar(t0, 100.0, 101.0, {{100.0, 3, 1, 2}, {100.5, 8, 2, 5}, {101.0, 0.4, 0.4, 1}}),
+        tpoBar(t0 + 1800, 100.5, 101.0, {{100.5, 1, 4, 2}, {101.0, 2, 0, 1}}),
+        tpoBar(t0 + 3600, 100.0, 100.25, {{100.25, 1, 1, 1}}),
     };
     Args a;
     a.tickSize = 0.25;
-    const TpoPtr r = compute(testing::toChartJson(bars, "DOC"), a, "MES");
+    const TpoPtr r = computeTpo(testing::toChartJson(bars, "DOC"), a, "MES");
     ASSERT_TRUE(r) << veltrane_last_error();
     EXPECT_STREQ(r->symbol, "MES");
     EXPECT_EQ(r->aggregation, 1u);
@@ -215,7 +215,7 @@ TEST(TpoV2Test, ExportsOneSessionFieldByField) {
     EXPECT_EQ(s.max_tpo_count, 2u);
     EXPECT_DOUBLE_EQ(s.tpoc, 100.125);  // every row ties: the lowest wins
     EXPECT_EQ(s.bar_period_count, 3u);
-    EXPECT_DOUBLE_EQ(s.ib_high, 101.0);  // the third bar is an hour in
+    EXPECT_DOUBLE_EQ(s.ib_high, 101.0);  // the third tpoBar is an hour in
     EXPECT_DOUBLE_EQ(s.ib_low, 100.0);
     EXPECT_DOUBLE_EQ(r->price_low, 100.0);
     EXPECT_DOUBLE_EQ(r->price_high, 101.25);
@@ -224,7 +224,7 @@ TEST(TpoV2Test, ExportsOneSessionFieldByField) {
 TEST(TpoV2Test, WideRangeOnAShortProfileMergesRows) {
     // 100 to 200 at tick 0.25 is 400 rows; 64 px at 8 px a row needs 50 ticks a row: capped at 32.
     const std::vector<FixtureBar> bars = {
-        bar(utc(2024, 7, 1, 14), 100.0, 200.0, {{100.0, 2, 0, 1}, {100.25, 3, 0, 1}, {108.0, 4, 1, 1}}),
+        tpoBar(utc(2024, 7, 1, 14), 100.0, 200.0, {{100.0, 2, 0, 1}, {100.25, 3, 0, 1}, {108.0, 4, 1, 1}}),
     };
     struct Case {
         const char* name;
@@ -235,7 +235,7 @@ TEST(TpoV2Test, WideRangeOnAShortProfileMergesRows) {
         SCOPED_TRACE(c.name);
         Args a;
         a.profileHeightPx = c.heightPx;
-        const TpoPtr r = compute(testing::toChartJson(bars), a);
+        const TpoPtr r = computeTpo(testing::toChartJson(bars), a);
         ASSERT_TRUE(r) << veltrane_last_error();
         EXPECT_EQ(r->aggregation, c.factor);
         EXPECT_DOUBLE_EQ(r->tick_size, 0.25 * c.factor);
@@ -249,8 +249,8 @@ TEST(TpoV2Test, WideRangeOnAShortProfileMergesRows) {
 
 TEST(TpoV2Test, SessionWithoutTpoProfileHasNullRowsAndNaNPrices) {
     // One bad high spans billions of rows: the candle adds no TPOs, its levels still count.
-    const std::vector<FixtureBar> bars = {bar(utc(2024, 7, 1, 14), 100.0, 1e12, {{100.0, 5, 5, 2}})};
-    const TpoPtr r = compute(testing::toChartJson(bars));
+    const std::vector<FixtureBar> bars = {tpoBar(utc(2024, 7, 1, 14), 100.0, 1e12, {{100.0, 5, 5, 2}})};
+    const TpoPtr r = computeTpo(testing::toChartJson(bars));
     ASSERT_TRUE(r) << veltrane_last_error();
     const TpoV2Session& s = r->sessions[0];
     EXPECT_EQ(s.total_volume, 10u);
@@ -264,7 +264,7 @@ TEST(TpoV2Test, SessionWithoutTpoProfileHasNullRowsAndNaNPrices) {
     EXPECT_DOUBLE_EQ(s.ib_high, 1e12);
 }
 
-struct RefusalCase {
+struct TpoRefusalCase {
     const char* name;
     const char* symbol;
     const char* json;
@@ -277,11 +277,11 @@ struct RefusalCase {
 TEST(TpoV2Test, RefusalsReturnNullWithTheirReasonInCheckOrder) {
     const std::string noLevels = testing::toChartJson(testing::flatBars(5));
     const std::string zeroVolume =
-        testing::toChartJson(std::vector<FixtureBar>{bar(utc(2024, 7, 1, 14), 1.0, 1.0, {{1.0, 0.4, 0.2, 0}})});
+        testing::toChartJson(std::vector<FixtureBar>{tpoBar(utc(2024, 7, 1, 14), 1.0, 1.0, {{1.0, 0.4, 0.2, 0}})});
     const std::string good = testing::toChartJson(dailyBars(1));
     const char badUtf8[] = {'E', static_cast<char>(0xC3), 0};
     const std::string noSessions = "tpo_v2: no session window produced a valid SessionProfile (likely no footprint data)";
-    const std::vector<RefusalCase> cases = {
+    const std::vector<TpoRefusalCase> cases = {
         {"negative_tick_before_null_symbol", nullptr, nullptr, -0.25, 0, "tpo_v2: tick_size must be > 0"},
         {"zero_tick", "ES", good.c_str(), 0.0, 8, "tpo_v2: tick_size must be > 0"},
         {"nan_tick", "ES", good.c_str(), std::nan(""), 8, "tpo_v2: tick_size must be > 0"},
@@ -296,7 +296,7 @@ TEST(TpoV2Test, RefusalsReturnNullWithTheirReasonInCheckOrder) {
         {"bars_without_levels", "ES", noLevels.c_str(), 0.25, 8, noSessions},
         {"levels_without_volume", "ES", zeroVolume.c_str(), 0.25, 8, noSessions},
     };
-    for (const RefusalCase& c : cases) {
+    for (const TpoRefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TpoPtr r(veltrane_tpo_v2_compute(c.symbol, c.json, c.tickSize, c.numSessions, 400.0f, 8.0f, kUtcDay),
                        &veltrane_tpo_v2_free);
@@ -312,7 +312,7 @@ TEST(TpoV2Test, RefusalsReturnNullWithTheirReasonInCheckOrder) {
 
 TEST(TpoV2Test, SuccessKeepsTheLastFailureText) {
     EXPECT_FALSE(TpoPtr(veltrane_tpo_v2_compute("ES", "{}", 0.25, 0, 400.0f, 8.0f, 0), &veltrane_tpo_v2_free));
-    ASSERT_TRUE(compute(testing::toChartJson(dailyBars(1))));
+    ASSERT_TRUE(computeTpo(testing::toChartJson(dailyBars(1))));
     EXPECT_STREQ(veltrane_last_error(), "tpo_v2: num_sessions must be >= 1");
 }
 
@@ -320,7 +320,7 @@ TEST(TpoV2Test, FreeAcceptsNull) { veltrane_tpo_v2_free(nullptr); }
 
 TEST(TpoV2ConcurrencyTest, ParallelComputesAgreeAndKeepTheirOwnErrors) {
     const std::string json = testing::toChartJson(dailyBars(10, 30));
-    const TpoPtr reference = compute(json);
+    const TpoPtr reference = computeTpo(json);
     ASSERT_TRUE(reference);
     std::vector<std::thread> threads;
     std::vector<int> agreed(4, 0);
@@ -328,7 +328,7 @@ TEST(TpoV2ConcurrencyTest, ParallelComputesAgreeAndKeepTheirOwnErrors) {
     for (std::size_t t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
-                const TpoPtr r = compute(json);
+                const TpoPtr r = computeTpo(json);
                 agreed[t] += r && r->session_count == reference->session_count &&
                              r->sessions[7].total_volume == reference->sessions[7].total_volume &&
                              r->sessions[7].vpoc == reference->sessions[7].vpoc;
@@ -336,7 +336,7 @@ TEST(TpoV2ConcurrencyTest, ParallelComputesAgreeAndKeepTheirOwnErrors) {
             Args bad;
             bad.numSessions = t % 2 ? 0 : 8;
             bad.tickSize = t % 2 ? 0.25 : -1.0;
-            (void)compute(json, bad);
+            (void)computeTpo(json, bad);
             errors[t] = veltrane_last_error();
         });
     }

@@ -9,7 +9,7 @@ namespace veltrane::ibkr {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 // Writing a value back out recurses once per level; the gateway's messages
 // are a few levels deep, so anything far deeper is not one of them.
@@ -43,11 +43,11 @@ bool nestsTooDeep(std::string_view text) {
 
 // No white space, members sorted by name (the object map keeps them so), non-ASCII
 // as it came; bytes that are not UTF-8 never reach here, the parser refuses them.
-std::string compactJson(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+std::string compactJson(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-const std::string* stringMember(const json& object, const char* name) {
+const std::string* stringMember(const Json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_string()) return nullptr;
     return it->get_ptr<const std::string*>();
@@ -64,14 +64,14 @@ GatewayMessage notice(std::string text) {
     return message;
 }
 
-GatewayMessage withObject(GatewayMessage::Kind kind, json&& object) {
+GatewayMessage withObject(GatewayMessage::Kind kind, Json&& object) {
     GatewayMessage message;
     message.kind = kind;
     message.object = std::move(object);
     return message;
 }
 
-GatewayMessage marketData(int64_t conid, const json& object) {
+GatewayMessage marketData(int64_t conid, const Json& object) {
     GatewayMessage message;
     message.kind = GatewayMessage::Kind::MarketData;
     message.conid = conid;
@@ -85,7 +85,7 @@ GatewayMessage marketData(int64_t conid, const json& object) {
     return message;
 }
 
-GatewayMessage classify(std::string_view text, json&& object) {
+GatewayMessage classify(std::string_view text, Json&& object) {
     const std::string* topicText = stringMember(object, "topic");
     const std::string_view topic = topicText ? std::string_view(*topicText) : std::string_view();
 
@@ -125,7 +125,7 @@ GatewayMessage classify(std::string_view text, json&& object) {
 GatewayMessage parse_gateway_message(std::string_view text) {
     try {
         if (!nestsTooDeep(text)) {
-            json value = json::parse(text.begin(), text.end(), nullptr, false);
+            Json value = Json::parse(text.begin(), text.end(), nullptr, false);
             if (value.is_object()) return classify(text, std::move(value));
         }
     } catch (const std::exception&) {

@@ -13,7 +13,7 @@ namespace veltrane::ibkr {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 using veltrane::json::PayloadWriter;
 
 constexpr std::string_view kBlanks = " \t\r\n\f\v";
@@ -50,13 +50,13 @@ std::optional<double> readDecimal(std::string_view text) {
     return value;
 }
 
-std::optional<double> finiteNumber(const json& value) {
+std::optional<double> finiteNumber(const Json& value) {
     const double number = value.get<double>();
     if (!std::isfinite(number)) return std::nullopt;
     return number;
 }
 
-std::optional<int64_t> rowNumber(const json& element) {
+std::optional<int64_t> rowNumber(const Json& element) {
     const auto row = element.find("row");
     if (row == element.end()) return std::nullopt;
     if (row->is_string()) return detail::parseSignedDecimal(row->get_ref<const std::string&>());
@@ -94,17 +94,17 @@ void writeLevels(PayloadWriter& writer, std::string& out, std::string_view name,
 
 }  // namespace
 
-std::size_t apply_book_message(IbkrOrderBook& book, const json& message) {
+std::size_t apply_book_message(IbkrOrderBook& book, const Json& message) {
     if (!message.is_object()) return 0;
     const auto data = message.find("data");
     if (data == message.end() || !data->is_array()) return 0;
     return apply_book_rows(book, *data);
 }
 
-std::size_t apply_book_rows(IbkrOrderBook& book, const json& rows) {
+std::size_t apply_book_rows(IbkrOrderBook& book, const Json& rows) {
     if (!rows.is_array()) return 0;
     std::size_t applied = 0;
-    for (const json& element : rows) {
+    for (const Json& element : rows) {
         if (!element.is_object()) continue;
         const auto number = rowNumber(element);
         if (!number) continue;
@@ -120,7 +120,7 @@ std::size_t apply_book_rows(IbkrOrderBook& book, const json& rows) {
     return applied;
 }
 
-std::optional<double> parse_book_price(const json& value) {
+std::optional<double> parse_book_price(const Json& value) {
     if (value.is_number()) return finiteNumber(value);
     if (!value.is_string()) return std::nullopt;
     std::string_view text = value.get_ref<const std::string&>();
@@ -131,7 +131,7 @@ std::optional<double> parse_book_price(const json& value) {
     return readDecimal(*digits);
 }
 
-std::optional<double> parse_book_size(const json& value) {
+std::optional<double> parse_book_size(const Json& value) {
     if (value.is_number()) return finiteNumber(value);
     if (!value.is_string()) return std::nullopt;
     std::string_view text = trimmed(value.get_ref<const std::string&>());

@@ -12,7 +12,7 @@
 namespace veltrane::ibkr {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 using Kind = GatewayMessage::Kind;
 using Levels = std::vector<std::pair<double, double>>;
 
@@ -80,9 +80,9 @@ TEST(GatewayMessageTest, SortsEveryKindOfText) {
         switch (c.kind) {
         case Kind::BookData:
             EXPECT_EQ(message.conid, c.conid);
-            EXPECT_EQ(message.object, json::parse(c.text));
+            EXPECT_EQ(message.object, Json::parse(c.text));
             break;
-        case Kind::OrderUpdate: EXPECT_EQ(message.object, json::parse(c.text)); break;
+        case Kind::OrderUpdate: EXPECT_EQ(message.object, Json::parse(c.text)); break;
         case Kind::Notice: EXPECT_EQ(message.text, c.notice); break;
         case Kind::Other: EXPECT_EQ(message.text, c.notice ? std::string(c.notice) : c.text); break;
         case Kind::MarketData: break;
@@ -121,7 +121,7 @@ TEST(GatewayMessageTest, MarketDataKeepsFieldsAsText) {
 TEST(IbkrOrderBookTest, RowNumbers) {
     struct Case {
         const char* name;
-        json row;  // null member value stands for "no row member" when `absent`
+        Json row;  // null member value stands for "no row member" when `absent`
         std::optional<int64_t> key;
         bool absent = false;
     };
@@ -147,10 +147,10 @@ TEST(IbkrOrderBookTest, RowNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        json element = {{"price", 10.0}, {"bid", 1.0}};
+        Json element = {{"price", 10.0}, {"bid", 1.0}};
         if (!c.absent) element["row"] = c.row;
         IbkrOrderBook book;
-        EXPECT_EQ(apply_book_rows(book, json::array({element})), c.key ? 1u : 0u);
+        EXPECT_EQ(apply_book_rows(book, Json::array({element})), c.key ? 1u : 0u);
         if (c.key) {
             ASSERT_EQ(book.rows.size(), 1u);
             EXPECT_EQ(book.rows.begin()->first, *c.key);
@@ -162,7 +162,7 @@ TEST(IbkrOrderBookTest, RowNumbers) {
 
 TEST(IbkrOrderBookTest, SizeTexts) {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::pair<json, std::optional<double>> cases[] = {
+    const std::pair<Json, std::optional<double>> cases[] = {
         {"1,234", 1234.0},
         {"1.5K", 1500.0},
         {"2m", 2e6},
@@ -184,10 +184,10 @@ TEST(IbkrOrderBookTest, SizeTexts) {
         {"inf", std::nullopt},
         {"1e308K", std::nullopt},
         {"1e400", std::nullopt},
-        {json(inf), std::nullopt},
+        {Json(inf), std::nullopt},
         {true, std::nullopt},
         {nullptr, std::nullopt},
-        {json::array({1}), std::nullopt},
+        {Json::array({1}), std::nullopt},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value.dump());
@@ -196,7 +196,7 @@ TEST(IbkrOrderBookTest, SizeTexts) {
 }
 
 TEST(IbkrOrderBookTest, PriceTexts) {
-    const std::pair<json, std::optional<double>> cases[] = {
+    const std::pair<Json, std::optional<double>> cases[] = {
         {"101.25", 101.25},
         {"12@101.25", 101.25},
         {"a@b@ 1,101.5 ", 1101.5},
@@ -212,7 +212,7 @@ TEST(IbkrOrderBookTest, PriceTexts) {
         {"-infinity", std::nullopt},
         {"+-1", std::nullopt},
         {true, std::nullopt},
-        {json::object(), std::nullopt},
+        {Json::object(), std::nullopt},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value.dump());
@@ -222,7 +222,7 @@ TEST(IbkrOrderBookTest, PriceTexts) {
 
 TEST(IbkrOrderBookTest, UpdatesKeepOrClearWhatTheRowSays) {
     IbkrOrderBook book;
-    ASSERT_EQ(apply_book_rows(book, json::parse(R"([{"row":1,"price":"100","bid":"5","ask":"6"}])")), 1u);
+    ASSERT_EQ(apply_book_rows(book, Json::parse(R"([{"row":1,"price":"100","bid":"5","ask":"6"}])")), 1u);
     const struct {
         const char* name;
         const char* rows;
@@ -236,7 +236,7 @@ TEST(IbkrOrderBookTest, UpdatesKeepOrClearWhatTheRowSays) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        ASSERT_EQ(apply_book_rows(book, json::parse(step.rows)), 1u);
+        ASSERT_EQ(apply_book_rows(book, Json::parse(step.rows)), 1u);
         ASSERT_EQ(book.rows.size(), 1u);
         const IbkrBookRow& row = book.rows.at(1);
         EXPECT_EQ(row.price, step.price);
@@ -249,13 +249,13 @@ TEST(IbkrOrderBookTest, MessageWithoutDataArrayChangesNothing) {
     IbkrOrderBook book;
     for (const char* text : {R"({"topic":"sbd+1"})", R"({"data":{"row":1,"price":1,"bid":1}})", R"({"data":null})", "[]"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(apply_book_message(book, json::parse(text)), 0u);
+        EXPECT_EQ(apply_book_message(book, Json::parse(text)), 0u);
         EXPECT_TRUE(book.rows.empty());
     }
-    EXPECT_EQ(apply_book_rows(book, json::parse(R"({"row":1,"price":1,"bid":1})")), 0u);
+    EXPECT_EQ(apply_book_rows(book, Json::parse(R"({"row":1,"price":1,"bid":1})")), 0u);
     EXPECT_TRUE(book.rows.empty());
     // Unusable elements are skipped; the rest of the array still counts.
-    const json message = json::parse(R"({"data":[5,{"row":"x","price":1},{"row":2,"price":1,"ask":1},null]})");
+    const Json message = Json::parse(R"({"data":[5,{"row":"x","price":1},{"row":2,"price":1,"ask":1},null]})");
     EXPECT_EQ(apply_book_message(book, message), 1u);
     EXPECT_EQ(book.rows.size(), 1u);
 }
@@ -264,7 +264,7 @@ TEST(IbkrOrderBookTest, MessageWithoutDataArrayChangesNothing) {
 
 IbkrOrderBook bookOf(const char* rows) {
     IbkrOrderBook book{"AAPL", 265598, {}};
-    apply_book_rows(book, json::parse(rows));
+    apply_book_rows(book, Json::parse(rows));
     return book;
 }
 
@@ -302,7 +302,7 @@ TEST(IbkrOrderBookTest, SnapshotOrdersSidesAndDropsEmptyLevels) {
 
 TEST(IbkrOrderBookTest, SnapshotKeepsTheFortyBestASide) {
     IbkrOrderBook book{"AAPL", 1, {}};
-    json rows = json::array();
+    Json rows = Json::array();
     for (int i = 1; i <= 45; ++i) {
         rows.push_back({{"row", i}, {"price", i}, {"bid", 1}});
         rows.push_back({{"row", 100 + i}, {"price", 1000 + i}, {"ask", 1}});

@@ -95,8 +95,11 @@ TEST(NestedChainTest, ExpirationsSortByDaysWithExpiredOnesCountingAsDayZero) {
         }
         EXPECT_EQ(days, c.sorted);
         // Stability: among equal keys, positions ascend.
-        for (std::size_t i = 1; i < seen.size(); ++i)
-            if (std::max(days[i], 0) == std::max(days[i - 1], 0)) EXPECT_LT(seen[i - 1], seen[i]) << i;
+        for (std::size_t i = 1; i < seen.size(); ++i) {
+            if (std::max(days[i], 0) == std::max(days[i - 1], 0)) {
+                EXPECT_LT(seen[i - 1], seen[i]) << i;
+            }
+        }
     }
 }
 

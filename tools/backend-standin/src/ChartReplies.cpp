@@ -12,17 +12,11 @@
 namespace veltrane::standin {
 namespace {
 
-constexpr qint64 kDayS = 86'400;
 constexpr qint64 kDefaultBars = 1500;
 constexpr qint64 kMaxPageBars = 100'000;
 constexpr qint64 kVolumeBarS = 300;
 constexpr size_t kMaxBarModeBars = 20'000;
 constexpr size_t kMaxBarModePrints = 3'000'000;
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
 
 // An integer query item within [low, high]; `fallback` when absent.
 std::optional<qint64> integerItem(const HttpRequest& request, const QString& key, qint64 low, qint64 high,

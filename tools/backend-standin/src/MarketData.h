@@ -1,5 +1,5 @@
-// Records of the synthetic market. Prices are rows of the instrument's tick grid, so every
-// price the stand-in sends lies exactly on the grid.
+// Records of the synthetic market and the clock arithmetic around them. Prices are rows of
+// the instrument's tick grid, so every price the stand-in sends lies exactly on the grid.
 #pragma once
 
 #include <cstdint>
@@ -50,5 +50,13 @@ struct Book {
 };
 
 constexpr int kBookDepth = 10;
+
+inline constexpr int64_t kDayS = 86'400;
+
+// Rounds towards minus infinity, so a negative time still falls in the bar that opens before it.
+inline constexpr int64_t floorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace veltrane::standin

@@ -11,11 +11,6 @@ namespace {
 constexpr uint64_t kDepthSalt = 1;
 constexpr int64_t kMinuteUs = 60'000'000;
 
-int64_t floorDiv(int64_t a, int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 std::vector<BookLevel> side(int64_t best, int direction, TapeRandom& random)
 {
     std::vector<BookLevel> levels;

@@ -12,8 +12,6 @@
 namespace veltrane::standin {
 namespace {
 
-constexpr qint64 kDayS = 86'400;
-
 double rounded(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);

@@ -16,11 +16,6 @@ int64_t onGrid(double price, double tick)
     return std::max<int64_t>(1, roundHalfAway(price / tick));
 }
 
-int64_t floorDiv(int64_t a, int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 }  // namespace
 
 PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,

@@ -13,9 +13,8 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::kStartMs;
 using testing::startStandin;
-
-constexpr qint64 kStartMs = 1'719'754'207'123;  // 2024-06-30 13:30:07.123 UTC
 
 bool onQuarterGrid(double price)
 {

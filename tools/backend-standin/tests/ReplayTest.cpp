@@ -12,9 +12,9 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::kStartMs;
 using testing::startStandin;
 
-constexpr qint64 kStartMs = 1'719'754'207'123;
 constexpr qint64 kMinuteMs = 60'000;
 
 class ReplayTest : public ::testing::Test {

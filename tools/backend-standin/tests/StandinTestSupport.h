@@ -17,6 +17,9 @@ namespace veltrane::standin::testing {
 
 constexpr int kWaitMs = 5000;
 
+// Where the clock of a clock-driven test starts: 2024-06-30 13:30:07.123 UTC.
+inline constexpr qint64 kStartMs = 1'719'754'207'123;
+
 // A stand-in listening on free loopback ports; the test fails at once when it cannot start.
 std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
 

@@ -3,6 +3,8 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 
+#include "FrameworkTestSupport.h"
+
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <DockWidgetTab.h>
@@ -20,22 +22,12 @@
 namespace veltrane {
 namespace {
 
-QApplication* testApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_framework_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after windows and fonts crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
+using testing_support::frameworkTestApp;
 
 // A placed dock (so it has its tab) on a manager of its own, with a bus-backed group manager.
 class LinkGroupDockTest : public ::testing::Test {
 protected:
-    LinkGroupDockTest() { testApp(); }
+    LinkGroupDockTest() { frameworkTestApp(); }
 
     void SetUp() override
     {

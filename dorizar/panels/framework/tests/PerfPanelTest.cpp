@@ -1,6 +1,7 @@
 #include "panels/framework/PerfPanel.h"
 
 #include "ChildTestProcess.h"
+#include "FrameworkTestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,17 +19,7 @@
 namespace veltrane {
 namespace {
 
-QApplication* testApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_framework_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after windows and fonts crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
+using testing_support::frameworkTestApp;
 
 // Fills its whole rectangle with `colour` and records what each regeneration was given;
 // `frames` counts every paint event, cached or not.
@@ -78,7 +69,7 @@ class PerfPanelPaintTest : public ::testing::Test {
 protected:
     PerfPanelPaintTest() { panel.resize(64, 40); }
 
-    QApplication* app = testApp(); // before any widget
+    QApplication* app = frameworkTestApp(); // before any widget
     CountingPanel panel;
 };
 
@@ -173,7 +164,7 @@ void expectPassesInChildAtRatioTwo(const char* testName)
 
 TEST(PerfPanelScaledTest, CacheHoldsDevicePixelsAtRatioTwo)
 {
-    testApp();
+    frameworkTestApp();
     CountingPanel panel;
     if (panel.devicePixelRatioF() != 2.0) {
         expectPassesInChildAtRatioTwo("PerfPanelScaledTest.CacheHoldsDevicePixelsAtRatioTwo");
@@ -212,7 +203,7 @@ protected:
         return [&calls] { ++calls; };
     }
 
-    QApplication* app = testApp(); // before any widget
+    QApplication* app = frameworkTestApp(); // before any widget
     CountingPanel panel;
     int ticks = 0;
 };

@@ -15,14 +15,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool domainMatches(const std::string& host, const std::string& domain, bool hostIsAddress) {
     if (host == domain) return true;
     if (hostIsAddress) return false;
@@ -82,11 +74,11 @@ void CookieJar::store(const Url& from, const std::vector<std::string>& setCookie
             const std::string_view attribute = trim(rest.substr(0, semi));
             rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
             const auto attrEq = attribute.find('=');
-            const std::string key = lower(trim(attribute.substr(0, attrEq)));
+            const std::string key = detail::lower(trim(attribute.substr(0, attrEq)));
             const std::string_view value = attrEq == std::string_view::npos ? std::string_view{}
                                                                               : trim(attribute.substr(attrEq + 1));
             if (key == "domain" && !value.empty()) {
-                std::string domain = lower(value);
+                std::string domain = detail::lower(value);
                 if (domain.front() == '.') domain.erase(0, 1);
                 if (!domainMatches(from.host, domain, from.hostIsAddress())) {
                     refused = true;  // a host may not set cookies for another

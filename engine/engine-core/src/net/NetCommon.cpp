@@ -19,6 +19,14 @@ bool headerIsSafe(std::string_view name, std::string_view value) {
     return true;
 }
 
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string_view pathOf(std::string_view target) {
     return target.substr(0, target.find('?'));
 }

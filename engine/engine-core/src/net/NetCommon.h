@@ -15,6 +15,9 @@ std::string hostHeader(const Url& url);
 // an outside text add headers.
 bool headerIsSafe(std::string_view name, std::string_view value);
 
+// ASCII lower case: hosts, schemes and cookie attribute names compare without case.
+std::string lower(std::string_view text);
+
 // The target's path without the query.
 std::string_view pathOf(std::string_view target);
 

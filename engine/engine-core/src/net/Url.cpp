@@ -1,5 +1,7 @@
 #include "veltrane/core/net/Http.h"
 
+#include "NetCommon.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -8,12 +10,6 @@
 namespace veltrane::net {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return out;
-}
 
 std::string_view defaultPort(std::string_view scheme) {
     return (scheme == "https" || scheme == "wss") ? "443" : "80";
@@ -40,7 +36,7 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
         return std::nullopt;
     }
     Url url;
-    url.scheme = lower(text.substr(0, schemeEnd));
+    url.scheme = detail::lower(text.substr(0, schemeEnd));
     if (url.scheme != "http" && url.scheme != "https" && url.scheme != "ws" && url.scheme != "wss") {
         fail(error, "unsupported URL scheme \"" + url.scheme + "\"");
         return std::nullopt;
@@ -61,7 +57,7 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
             fail(error, "URL has an unclosed IPv6 address");
             return std::nullopt;
         }
-        url.host = lower(authority.substr(1, close - 1));
+        url.host = detail::lower(authority.substr(1, close - 1));
         std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') {
@@ -77,7 +73,7 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
         }
     } else {
         const auto colon = authority.find(':');
-        url.host = lower(authority.substr(0, colon));
+        url.host = detail::lower(authority.substr(0, colon));
         if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
     }
     if (url.host.empty()) {

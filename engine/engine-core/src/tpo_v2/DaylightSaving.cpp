@@ -1,21 +1,16 @@
 #include "veltrane/core/tpo_v2/DaylightSaving.h"
 
+#include "tpo_v2/DayArithmetic.h"
+
 namespace veltrane::core::tpo_v2 {
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 struct CivilDate {
     int64_t year;
     unsigned month;  // 1..12
     unsigned day;    // 1..31
 };
-
-constexpr int64_t floorDiv(int64_t a, int64_t b) noexcept {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 // Proleptic Gregorian calendar, days counted from 1970-01-01 (H. Hinnant's algorithms).
 constexpr CivilDate civilFromDays(int64_t days) noexcept {

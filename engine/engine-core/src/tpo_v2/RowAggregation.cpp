@@ -1,21 +1,12 @@
 #include "veltrane/core/tpo_v2/RowAggregation.h"
 
+#include "tpo_v2/DayArithmetic.h"
 #include "tpo_v2/Saturating.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrane::core::tpo_v2 {
-
-namespace {
-
-// Rounds toward minus infinity, so row -1 stays in merged row -1.
-int64_t floorDiv(int64_t row, int64_t factor) noexcept {
-    const int64_t q = row / factor;
-    return (row % factor != 0 && row < 0) ? q - 1 : q;
-}
-
-}  // namespace
 
 uint32_t aggregation_factor(double tick_size, double price_range, double profile_height_px,
                             double min_row_height_px) noexcept {

@@ -2,11 +2,11 @@
 
 #include "veltrane/core/tpo_v2/DaylightSaving.h"
 
+#include "tpo_v2/DayArithmetic.h"
+
 namespace veltrane::core::tpo_v2 {
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 // Session boundaries as seconds of the UTC day.
 struct NewYorkHours {

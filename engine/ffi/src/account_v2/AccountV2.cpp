@@ -10,7 +10,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "account_v2: ";
+constexpr std::string_view kAccountV2Prefix = "account_v2: ";
 
 // The workspace serves exactly one account and keys it by id.
 const AccountJsonBody& requireOneAccount(const AccountJsonRoot& root) {
@@ -39,8 +39,8 @@ AccountV2Result toResult(const AccountJsonBody& account) {
 }
 
 AccountV2Result* computeAccount(const char* accountJson) {
-    const std::string_view json = requireText(kPrefix, accountJson, "account_json");
-    const auto root = readDocument<AccountJsonRoot>(kPrefix, json);
+    const std::string_view json = requireText(kAccountV2Prefix, accountJson, "account_json");
+    const auto root = readDocument<AccountJsonRoot>(kAccountV2Prefix, json);
     return newRecord<AccountV2Result>(toResult(requireOneAccount(root)));
 }
 
@@ -54,7 +54,7 @@ extern "C" {
 
 AccountV2Result* veltrane_account_v2_compute(const char* account_json) {
     return ffi::guarded(static_cast<AccountV2Result*>(nullptr), [&] { return ffi::computeAccount(account_json); },
-                        ffi::kPrefix);
+                        ffi::kAccountV2Prefix);
 }
 
 void veltrane_account_v2_free(AccountV2Result* result) { ffi::destroyRecord(result); }

@@ -14,7 +14,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "alerts_v2: ";
+constexpr std::string_view kAlertsV2Prefix = "alerts_v2: ";
 
 constexpr WordCode kOpWords[] = {
     {"<", ALERTS_V2_BELOW},
@@ -101,8 +101,8 @@ AlertsV2Row toRow(const v2::AlertsJsonRow& alert, uint8_t state) {
 }
 
 AlertsV2Result* computeAlerts(const char* alertsJson) {
-    const std::string_view json = requireText(kPrefix, alertsJson, "alerts_json");
-    const auto root = readDocument<v2::AlertsJsonRoot>(kPrefix, json);
+    const std::string_view json = requireText(kAlertsV2Prefix, alertsJson, "alerts_json");
+    const auto root = readDocument<v2::AlertsJsonRoot>(kAlertsV2Prefix, json);
     EngineArray<AlertsV2Row> rows(root.alerts.size());
     AlertsV2Result summary{};
     for (std::size_t i = 0; i < root.alerts.size(); ++i) {
@@ -131,7 +131,7 @@ extern "C" {
 
 AlertsV2Result* veltrane_alerts_v2_compute(const char* alerts_json) {
     return ffi::guarded(static_cast<AlertsV2Result*>(nullptr), [&] { return ffi::computeAlerts(alerts_json); },
-                        ffi::kPrefix);
+                        ffi::kAlertsV2Prefix);
 }
 
 void veltrane_alerts_v2_free(void* result) { ffi::releaseRowsResult(result); }

@@ -20,7 +20,7 @@ namespace {
 
 namespace chart = core::chart_v2;
 
-constexpr std::string_view kPrefix = "chart_v2: ";
+constexpr std::string_view kChartV2Prefix = "chart_v2: ";
 
 ChartV2Bar candleOf(const ChartJsonBar& in, double haOpen, uint8_t tier) {
     const double haClose = (in.open + in.high + in.low + in.close) * 0.25;
@@ -98,10 +98,10 @@ EngineArray<ChartV2SwingLevel> buildSwingLevels(const std::vector<ChartJsonBar>&
 }
 
 ChartV2Result* compute(const char* symbolArg, const char* chartJson, double tickSize) {
-    requireTickSize(kPrefix, tickSize);
-    const std::string_view symbol = requireText(kPrefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kPrefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kPrefix, document);
+    requireTickSize(kChartV2Prefix, tickSize);
+    const std::string_view symbol = requireText(kChartV2Prefix, symbolArg, "symbol");
+    const std::string_view document = requireText(kChartV2Prefix, chartJson, "chart_json");
+    const ChartJsonRoot root = readChartResponse(kChartV2Prefix, document);
 
     EngineArray<ChartV2Bar> bars = buildCandles(root.ohlc);
     EngineArray<ChartV2SwingLevel> swings = buildSwingLevels(root.ohlc, tickSize);

@@ -15,7 +15,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "footprint_v2: ";
+constexpr std::string_view kFootprintV2Prefix = "footprint_v2: ";
 
 // A level of the document with its tick row and position, sorted by row and
 // then by position so that merging adds volumes in document order.
@@ -145,13 +145,13 @@ FootprintBuild buildFootprint(const std::vector<ChartJsonBar>& bars, double tick
 }
 
 FootprintV2Result* compute(const char* symbolArg, const char* chartJson, double tickSize) {
-    requireTickSize(kPrefix, tickSize);
-    const std::string_view symbol = requireText(kPrefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kPrefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kPrefix, document);
+    requireTickSize(kFootprintV2Prefix, tickSize);
+    const std::string_view symbol = requireText(kFootprintV2Prefix, symbolArg, "symbol");
+    const std::string_view document = requireText(kFootprintV2Prefix, chartJson, "chart_json");
+    const ChartJsonRoot root = readChartResponse(kFootprintV2Prefix, document);
     const std::size_t levelCapacity = totalLevelCount(root.ohlc);
     if (levelCapacity == 0) {
-        fail(kInvalidArgument, std::string(kPrefix) + "no bar had any per-level VAP rows — feed lacks footprint data");
+        fail(kInvalidArgument, std::string(kFootprintV2Prefix) + "no bar had any per-level VAP rows — feed lacks footprint data");
     }
 
     FootprintBuild build = buildFootprint(root.ohlc, tickSize, levelCapacity);

@@ -15,7 +15,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "options_chain_v2: ";
+constexpr std::string_view kOptionsChainV2Prefix = "options_chain_v2: ";
 
 // Rows close each side with iv after last and open interest before volume.
 OptionsChainV2Row toRow(const ChainJsonEntry& e) {
@@ -55,14 +55,14 @@ EngineArray<OptionsChainV2Row> rowsByStrike(std::vector<ChainJsonEntry>& entries
 
 OptionsChainV2Result* computeOptionsChain(const char* symbol, const char* chainJson) {
     const std::string_view symbolText =
-        requireText(kPrefix, symbol, "symbol");
+        requireText(kOptionsChainV2Prefix, symbol, "symbol");
     const std::string_view json =
-        requireText(kPrefix, chainJson, "chain_json");
-    ChainJsonRoot root = readDocument<ChainJsonRoot>(kPrefix, json);
+        requireText(kOptionsChainV2Prefix, chainJson, "chain_json");
+    ChainJsonRoot root = readDocument<ChainJsonRoot>(kOptionsChainV2Prefix, json);
     if (root.entries.empty()) fail(kInvalidArgument, "options_chain_v2: chain has zero strike entries");
 
     const std::string_view label = root.underlying ? std::string_view(*root.underlying) : symbolText;
-    refuseInteriorNul(label, kPrefix);
+    refuseInteriorNul(label, kOptionsChainV2Prefix);
 
     const std::size_t count = root.entries.size();
     auto rows = rowsByStrike(root.entries);

@@ -61,7 +61,7 @@ Request readRecord(std::string_view text) {
 
 // Null arguments leave the last error as it was; the caller knows what it passed.
 template <class Request>
-Request readRequest(RithmicHandle* handle, const char* requestJson, std::string_view operation) {
+Request readOrderRequest(RithmicHandle* handle, const char* requestJson, std::string_view operation) {
     if (!handle || !requestJson) ffi::failSilently(ffi::kNullPointer);
     std::string_view text;
     if (ffi::checkCString(requestJson, text) != ffi::TextCheck::Ok) {
@@ -74,13 +74,13 @@ Request readRequest(RithmicHandle* handle, const char* requestJson, std::string_
     }
 }
 
-[[noreturn]] void refuse(std::string_view operation, std::string_view message) {
+[[noreturn]] void refuseOrder(std::string_view operation, std::string_view message) {
     ffi::fail(ffi::kInvalidArgument, std::string(operation) + " validation: " + std::string(message));
 }
 
 template <class Value>
 Value require(std::optional<Value> parsed, std::string_view operation, std::string_view what, std::string_view word) {
-    if (!parsed) refuse(operation, std::string("invalid ") + std::string(what) + ": " + std::string(word));
+    if (!parsed) refuseOrder(operation, std::string("invalid ") + std::string(what) + ": " + std::string(word));
     return *parsed;
 }
 
@@ -93,25 +93,25 @@ void checkRequiredPrices(std::string_view operation, std::string_view prefix, Or
     case OrderType::Market:
         return;
     case OrderType::StopLimit:
-        if (!hasPrice || !hasTrigger) refuse(operation, std::string(prefix) + name + " requires both price and trigger_price");
+        if (!hasPrice || !hasTrigger) refuseOrder(operation, std::string(prefix) + name + " requires both price and trigger_price");
         return;
     case OrderType::StopMarket:
     case OrderType::MarketIfTouched:
-        if (!hasTrigger) refuse(operation, std::string(prefix) + name + " requires trigger_price");
+        if (!hasTrigger) refuseOrder(operation, std::string(prefix) + name + " requires trigger_price");
         return;
     case OrderType::Limit:
     case OrderType::LimitIfTouched:
-        if (!hasPrice) refuse(operation, std::string(prefix) + name + " requires price");
+        if (!hasPrice) refuseOrder(operation, std::string(prefix) + name + " requires price");
         return;
     }
 }
 
 void checkTrailing(std::string_view operation, std::optional<bool> trailingStop, std::optional<int32_t> trailByTicks) {
-    if (trailingStop.value_or(false) && !trailByTicks) refuse(operation, "trailing_stop=true requires trail_by_ticks");
+    if (trailingStop.value_or(false) && !trailByTicks) refuseOrder(operation, "trailing_stop=true requires trail_by_ticks");
 }
 
 void checkQuantity(std::string_view operation, int32_t quantity) {
-    if (quantity < 1) refuse(operation, "quantity must be > 0");
+    if (quantity < 1) refuseOrder(operation, "quantity must be > 0");
 }
 
 struct NamedText {
@@ -123,7 +123,7 @@ struct NamedText {
 // stream, where a control byte could split or forge a message.
 void checkNoControlBytes(std::string_view operation, std::initializer_list<NamedText> texts) {
     for (const NamedText& t : texts) {
-        if (ffi::hasControlByte(t.text)) refuse(operation, std::string(t.member) + " contains a control byte");
+        if (ffi::hasControlByte(t.text)) refuseOrder(operation, std::string(t.member) + " contains a control byte");
     }
 }
 
@@ -137,7 +137,7 @@ SubmitOrder checkedSubmit(SubmitOrderJson request) {
     const bool hasPrice = request.price.has_value();
     const bool hasTrigger = request.triggerPrice.has_value();
     if (order.orderType == OrderType::Market && (hasPrice || hasTrigger)) {
-        refuse(kOperation, "Market orders must not carry price or trigger_price");
+        refuseOrder(kOperation, "Market orders must not carry price or trigger_price");
     }
     checkRequiredPrices(kOperation, "", order.orderType, hasPrice, hasTrigger);
     checkTrailing(kOperation, request.trailingStop, request.trailByTicks);
@@ -208,7 +208,7 @@ CancelOrder checkedCancel(CancelOrderJson request) {
 
 extern "C" int32_t veltrane_rithmic_submit_order(RithmicHandle* handle, const char* request_json) {
     return ffi::guarded(ffi::kInternalError, [&] {
-        auto request = readRequest<ffi::SubmitOrderJson>(handle, request_json, "submit_order");
+        auto request = readOrderRequest<ffi::SubmitOrderJson>(handle, request_json, "submit_order");
         handle->queueOrderCommand(checkedSubmit(std::move(request)), "driver task has exited; submit dropped");
         return ffi::kOk;
     });
@@ -216,7 +216,7 @@ extern "C" int32_t veltrane_rithmic_submit_order(RithmicHandle* handle, const ch
 
 extern "C" int32_t veltrane_rithmic_modify_order(RithmicHandle* handle, const char* request_json) {
     return ffi::guarded(ffi::kInternalError, [&] {
-        auto request = readRequest<ffi::ModifyOrderJson>(handle, request_json, "modify_order");
+        auto request = readOrderRequest<ffi::ModifyOrderJson>(handle, request_json, "modify_order");
         handle->queueOrderCommand(checkedModify(std::move(request)), "driver task has exited; modify dropped");
         return ffi::kOk;
     });
@@ -224,7 +224,7 @@ extern "C" int32_t veltrane_rithmic_modify_order(RithmicHandle* handle, const ch
 
 extern "C" int32_t veltrane_rithmic_cancel_order(RithmicHandle* handle, const char* request_json) {
     return ffi::guarded(ffi::kInternalError, [&] {
-        auto request = readRequest<ffi::CancelOrderJson>(handle, request_json, "cancel_order");
+        auto request = readOrderRequest<ffi::CancelOrderJson>(handle, request_json, "cancel_order");
         handle->queueOrderCommand(checkedCancel(std::move(request)), "driver task has exited; cancel dropped");
         return ffi::kOk;
     });

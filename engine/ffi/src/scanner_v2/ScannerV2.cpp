@@ -13,7 +13,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "scanner_v2: ";
+constexpr std::string_view kScannerV2Prefix = "scanner_v2: ";
 
 // An rsi of 0 or less means the feed had none: neither oversold nor overbought.
 void countBreadth(ScannerV2Result& summary, const ScannerJsonRow& row) {
@@ -39,8 +39,8 @@ ScannerV2Row toRow(const ScannerJsonRow& in) {
 }
 
 ScannerV2Result* computeScanner(const char* scannerJson) {
-    const std::string_view json = requireText(kPrefix, scannerJson, "scanner_json");
-    const auto root = readDocument<ScannerJsonRoot>(kPrefix, json);
+    const std::string_view json = requireText(kScannerV2Prefix, scannerJson, "scanner_json");
+    const auto root = readDocument<ScannerJsonRoot>(kScannerV2Prefix, json);
     EngineArray<ScannerV2Row> rows(root.scanner.size());
     ScannerV2Result summary{};
     for (std::size_t i = 0; i < root.scanner.size(); ++i) {
@@ -71,7 +71,7 @@ extern "C" {
 
 ScannerV2Result* veltrane_scanner_v2_compute(const char* scanner_json) {
     return ffi::guarded(static_cast<ScannerV2Result*>(nullptr), [&] { return ffi::computeScanner(scanner_json); },
-                        ffi::kPrefix);
+                        ffi::kScannerV2Prefix);
 }
 
 void veltrane_scanner_v2_free(ScannerV2Result* result) { ffi::releaseScanner(result); }

@@ -16,7 +16,7 @@ namespace veltrane::ffi {
 
 namespace {
 
-constexpr std::string_view kPrefix = "time_sales_v2: ";
+constexpr std::string_view kTimeSalesV2Prefix = "time_sales_v2: ";
 
 constexpr std::array<std::string_view, 5> kBuyTexts{"B", "b", "buy", "BUY", "Buy"};
 constexpr std::array<std::string_view, 5> kSellTexts{"S", "s", "sell", "SELL", "Sell"};
@@ -50,9 +50,9 @@ struct TapeSummary {
 double finiteOrZero(double bound) { return std::isinf(bound) ? 0.0 : bound; }
 
 TimeSalesV2Result* computeTimeSales(const char* symbol, const char* tapeJson) {
-    const std::string_view symbolText = requireText(kPrefix, symbol, "symbol");
-    const std::string_view json = requireText(kPrefix, tapeJson, "tape_json");
-    const TapeJsonRoot root = readDocument<TapeJsonRoot>(kPrefix, json);
+    const std::string_view symbolText = requireText(kTimeSalesV2Prefix, symbol, "symbol");
+    const std::string_view json = requireText(kTimeSalesV2Prefix, tapeJson, "tape_json");
+    const TapeJsonRoot root = readDocument<TapeJsonRoot>(kTimeSalesV2Prefix, json);
     if (root.prints.empty()) fail(kInvalidArgument, "time_sales_v2: tape has zero prints");
 
     const std::size_t count = root.prints.size();
@@ -66,7 +66,7 @@ TimeSalesV2Result* computeTimeSales(const char* symbol, const char* tapeJson) {
 
     // Only the document's symbol can hold a NUL (as an escape); the argument cannot.
     const std::string_view label = root.symbol ? std::string_view(*root.symbol) : symbolText;
-    refuseInteriorNul(label, kPrefix);
+    refuseInteriorNul(label, kTimeSalesV2Prefix);
 
     auto* result = newTailedResult<TimeSalesV2Result>(std::move(prints), copyToEngine(label));
     result->symbol = result->engine_private.text_start;

@@ -24,7 +24,7 @@ namespace {
 
 namespace tpo = core::tpo_v2;
 
-constexpr std::string_view kPrefix = "tpo_v2: ";
+constexpr std::string_view kTpoV2Prefix = "tpo_v2: ";
 constexpr uint32_t kMaxSessions = 8;
 constexpr int64_t kTpoPeriodSeconds = 1800;
 constexpr int64_t kSecondsPerDay = 86400;
@@ -104,7 +104,7 @@ std::vector<tpo::SessionProfile> profilesOf(const Series& s, std::span<const tpo
     }
     if (profiles.empty()) {
         fail(kInvalidArgument,
-             std::string(kPrefix) + "no session window produced a valid SessionProfile (likely no footprint data)");
+             std::string(kTpoV2Prefix) + "no session window produced a valid SessionProfile (likely no footprint data)");
     }
     return profiles;
 }
@@ -204,11 +204,11 @@ TpoV2Result* buildResult(std::string_view symbol, const std::vector<tpo::Session
 
 TpoV2Result* compute(const char* symbolArg, const char* chartJson, double tickSize, uint32_t numSessions,
                      float profileHeightPx, float minRowHeightPx, uint32_t sessionMode) {
-    requireTickSize(kPrefix, tickSize);
-    if (numSessions == 0) fail(kInvalidArgument, std::string(kPrefix) + "num_sessions must be >= 1");
-    const std::string_view symbol = requireText(kPrefix, symbolArg, "symbol");
-    const std::string_view document = requireText(kPrefix, chartJson, "chart_json");
-    const ChartJsonRoot root = readChartResponse(kPrefix, document);
+    requireTickSize(kTpoV2Prefix, tickSize);
+    if (numSessions == 0) fail(kInvalidArgument, std::string(kTpoV2Prefix) + "num_sessions must be >= 1");
+    const std::string_view symbol = requireText(kTpoV2Prefix, symbolArg, "symbol");
+    const std::string_view document = requireText(kTpoV2Prefix, chartJson, "chart_json");
+    const ChartJsonRoot root = readChartResponse(kTpoV2Prefix, document);
 
     Series series = seriesOf(root.ohlc, tickSize);
     const std::vector<tpo::SessionWindow> windows = keptWindows(series, sessionMode, numSessions);
