@@ -11,11 +11,34 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# mold links the big test programs in a fraction of ld's time; lld where mold is missing.
+find_program(VELTRANE_MOLD mold)
+find_program(VELTRANE_LLD ld.lld)
+if(VELTRANE_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(VELTRANE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Each target's sources compile in batches, so the Qt, Google Test and Boost headers are
+# read once a batch instead of once a file. A source that cannot share a batch is marked
+# SKIP_UNITY_BUILD_INCLUSION where its target is defined.
+option(VELTRANE_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(CMAKE_UNITY_BUILD ${VELTRANE_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
+# moc and the compiles of an area need not wait for the areas below it to link: only
+# the final links do. No area generates a header another area's moc reads.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 if(VELTRANE_SANITIZE)
   add_compile_options(-fsanitize=${VELTRANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${VELTRANE_SANITIZE})
   add_compile_definitions(VELTRANE_SANITIZED=1)
 endif()
+
+# Every test program with a *ConcurrencyTest suite: what the ThreadSanitizer build builds.
+add_custom_target(veltrane_concurrency_tests)
 
 # veltrane_add_tests(<target> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
 # One test executable per area; each case is registered with CTest.
@@ -23,6 +46,22 @@ function(veltrane_add_tests target)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
+  # Google Test and, in the desktop's programs, Qt: read once a program, not once a batch.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  veltrane_qt_pch(${target})
+  if(NOT VELTRANE_SANITIZE)
+    # A failing check names its file and line; the libraries under test keep their line tables.
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(STRINGS ${source} concurrency REGEX "^TEST(_F)?\\([A-Za-z0-9_]+ConcurrencyTest," LIMIT_COUNT 1)
+    if(concurrency)
+      add_dependencies(veltrane_concurrency_tests ${target})
+      break()
+    endif()
+  endforeach()
   # The environment goes in through the launcher: a list inside PROPERTIES keeps
   # only its first item.
   if(ARG_ENV)
@@ -54,9 +93,13 @@ function(veltrane_qt_pch target)
   set(Gui QColor QFont QFontMetrics QImage QPainter QPen QPixmap)
   set(Widgets QApplication QWidget QMainWindow QLabel QPushButton QVBoxLayout QHBoxLayout)
   set(Network QNetworkAccessManager QNetworkReply QNetworkRequest)
+  set(Test QTest QSignalSpy)
   set(defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
-  foreach(module IN ITEMS Core Gui Widgets Network)
+  foreach(module IN ITEMS Core Gui Widgets Network Test)
     string(TOUPPER ${module} upper)
+    if(module STREQUAL "Test")
+      set(upper TESTLIB)
+    endif()
     foreach(header IN LISTS ${module})
       target_precompile_headers(${target} PRIVATE
         "$<$<IN_LIST:QT_${upper}_LIB,${defs}>:<Qt${module}/${header}$<ANGLE-R>>")

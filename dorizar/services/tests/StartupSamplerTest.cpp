@@ -154,6 +154,9 @@ TEST_F(StartupSamplerConcurrencyTest, LogsTheFirstThreeAndEveryTwentyFifthStackT
 TEST_F(StartupSamplerConcurrencyTest, TheVariableStartsOneDetachedSamplerPerProcess)
 {
     const ScopedEnv sample("VELTRANE_SAMPLE_STARTUP", "1");
+    // The first thread of a process makes ThreadSanitizer start a helper thread of its
+    // own; it must not be counted as the sampler.
+    std::thread([] {}).join();
     const int before = threadCount();
     startStartupSampler({40, 1ms});
     EXPECT_EQ(threadCount(), before + 1);
