@@ -47,12 +47,15 @@ function(veltrane_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
-  # Google Test and, in the desktop's programs, Qt: read once a program, not once a batch.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(NOT CMAKE_UNITY_BUILD)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   veltrane_qt_pch(${target})
   if(NOT VELTRANE_SANITIZE)
-    # A failing check names its file and line; the libraries under test keep their line tables.
-    target_compile_options(${target} PRIVATE -g0)
+    # The test programs' own sources compile unoptimised and without debug information,
+    # a third of their compile time; the libraries under test keep -O2 and line tables,
+    # and a failing check names its file and line anyway.
+    target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
   foreach(source IN LISTS ARG_SOURCES)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -88,6 +91,11 @@ endfunction()
 # definition reaches it, directly or through another area), so any Qt target may call it.
 # Headers are named <Module/Header>, never by path, so that ccache hits in another clone.
 function(veltrane_qt_pch target)
+  # A batch already reads each header once; a precompiled header then costs more to build
+  # than it saves (measured: 13 s a target against 0 to 2 s a batch).
+  if(CMAKE_UNITY_BUILD)
+    return()
+  endif()
   set(Core QObject QString QStringList QByteArray QList QHash QMap QSet QVariant QPointer
            QTimer QDateTime QSettings QJsonObject QJsonArray QJsonDocument QUrl QDebug)
   set(Gui QColor QFont QFontMetrics QImage QPainter QPen QPixmap)
