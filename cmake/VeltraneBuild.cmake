@@ -47,7 +47,11 @@ function(veltrane_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
-  if(NOT CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD)
+    # Google Test heads every batch, so a test file's using-directive cannot change how
+    # its headers read when they come later in the batch.
+    target_compile_options(${target} PRIVATE "SHELL:-include gtest/gtest.h" "SHELL:-include gmock/gmock.h")
+  else()
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   veltrane_qt_pch(${target})
