@@ -11,7 +11,9 @@ if(VELTRANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
 
-add_compile_options(-Wall -Wextra)
+# __FILE__ (every Google Test assertion) names files relative to the clone, so test
+# programs compiled in one clone are cache hits in the next.
+add_compile_options(-Wall -Wextra "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
 # mold links the big test programs in a fraction of ld's time; lld where mold is missing.
 find_program(VELTRANE_MOLD mold)
