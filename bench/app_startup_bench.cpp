@@ -2,6 +2,7 @@
 // of the application's event delivery with slow-event timing off.
 
 #include "BenchQtApp.h"
+#include "TestPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,7 @@ void BM_StartupToShellShown(benchmark::State& state)
         terminal.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+        terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
         bool shown = false;
         while (!shown && clock.elapsed() < 20000) {
             QFile file(log);

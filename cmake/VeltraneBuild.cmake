@@ -41,6 +41,13 @@ if(VELTRANE_SANITIZE)
   add_compile_definitions(VELTRANE_SANITIZED=1)
 endif()
 
+# veltrane_test_source_path(<var> <path>): <path> relative to the test programs' folder
+# (bin/), for testing_support::besideTestProgram; targets are named by $<TARGET_FILE_NAME>.
+function(veltrane_test_source_path var path)
+  file(RELATIVE_PATH relative ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${path})
+  set(${var} ${relative} PARENT_SCOPE)
+endfunction()
+
 # Every test program with a *ConcurrencyTest suite: what the ThreadSanitizer build builds.
 add_custom_target(veltrane_concurrency_tests)
 

@@ -14,11 +14,6 @@
 
 namespace veltrane {
 
-QString buildStamp()
-{
-    return QStringLiteral(__DATE__ " " __TIME__);
-}
-
 bool devModeEnabled()
 {
     static const bool enabled = devModeFromEnvironment();

@@ -6,6 +6,7 @@
 #include "app/ActivationChannel.h"
 
 #include "AppTestSupport.h"
+#include "TestPaths.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -127,7 +128,8 @@ protected:
     void startStandin()
     {
         standin_.setProcessChannelMode(QProcess::MergedChannels);
-        standin_.start(QStringLiteral(VELTRANE_STANDIN_EXE), {QStringLiteral("--port"), QStringLiteral("0")});
+        standin_.start(testing_support::besideTestProgram(VELTRANE_STANDIN_EXE),
+                       {QStringLiteral("--port"), QStringLiteral("0")});
         ASSERT_TRUE(standin_.waitForStarted(5000));
         static const QRegularExpression listening(
             QStringLiteral("^veltrane-backend-standin listening http=(\\S+) ws=(\\S+)"));
@@ -168,7 +170,7 @@ protected:
         env.insert(QStringLiteral("VELTRANE_WS_URL"), wsUrl_);
         env.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
         env.insert(QStringLiteral("VELTRANE_LOCALE"), QStringLiteral("en"));
-        env.insert(QStringLiteral("BROWSER"), QStringLiteral(VELTRANE_STANDIN_BROWSER));
+        env.insert(QStringLiteral("BROWSER"), testing_support::besideTestProgram(VELTRANE_STANDIN_BROWSER));
         return env;
     }
 
@@ -176,7 +178,7 @@ protected:
     {
         terminal_.setProcessEnvironment(environment());
         terminal_.setProcessChannelMode(QProcess::MergedChannels);
-        terminal_.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+        terminal_.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
         ASSERT_TRUE(terminal_.waitForStarted(5000));
     }
 

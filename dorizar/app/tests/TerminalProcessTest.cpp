@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "TestHttpServer.h"
+#include "TestPaths.h"
 
 #include <QImage>
 #include <QLocalServer>
@@ -77,7 +78,8 @@ protected:
 
     void start(const QStringList& arguments, const char* platform = "minimal")
     {
-        startProgram(QStringLiteral(VELTRANE_TERMINAL_EXE), arguments, environment(platform));
+        startProgram(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), arguments,
+                     environment(platform));
     }
 
     void startProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
@@ -244,7 +246,8 @@ TEST_F(TerminalProcessTest, GpuProbeChildRefusesTheSoftwareRenderer)
     extraEnv_.insert(QStringLiteral("VELTRANE_GPU_PROBE"), QStringLiteral("1"));
     extraEnv_.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     // Under a virtual X server with Mesa's software rasteriser.
-    startProgram(xvfb, {QStringLiteral("-a"), QStringLiteral(VELTRANE_TERMINAL_EXE)}, environment("xcb"));
+    startProgram(xvfb, {QStringLiteral("-a"), testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE)},
+                 environment("xcb"));
     EXPECT_EQ(waitForExit(60000), 2);
     EXPECT_NE(output().find("GPUPROBE_FAIL software-renderer:"), std::string::npos);
 

@@ -2,6 +2,8 @@
 // checks share.
 #pragma once
 
+#include "TestPaths.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -38,7 +40,7 @@ inline QStringList texts(const QSignalSpy& spy)
 // A sample venue message; empty, and the test failed, when the file is missing.
 inline QByteArray fixture(const char* name)
 {
-    QFile file(QStringLiteral(VELTRANE_VENUE_FIXTURES "/") + QLatin1String(name));
+    QFile file(testing_support::besideTestProgram(VELTRANE_VENUE_FIXTURES) + QLatin1Char('/') + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing fixture " << name;
         return {};

@@ -5,6 +5,7 @@
 
 #include "FixTestApp.h"
 #include "IsolatedHomeFixture.h"
+#include "TestPaths.h"
 
 #include "veltrane/fix.h"
 
@@ -52,7 +53,7 @@ protected:
     {
         IsolatedHomeFixture::SetUp();
         port = freePort();
-        peer.setProgram(QStringLiteral(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
         peer.setArguments({QString::number(port), "BROKER", "VELTRANE", temp_.filePath("quickfix"), "1"});
         peer.start();
         ASSERT_TRUE(waitLine("READY " + QByteArray::number(port))) << peerOutput.toStdString();

@@ -162,9 +162,23 @@ TEST_F(PresetDesksTest, RowsReadIntoStepsAndBadStepsAreNamed)
     }
 }
 
-TEST_F(PresetDesksTest, EveryPresetLaysOutDocksAndNamesWhatItCouldNotOpen)
+// The desks in catalog order, cut into runs that are cases of their own so that the test
+// shards share them. Each run starts from the desk before it: every desk is still laid out
+// over the one that precedes it in the catalog.
+class EveryPresetTest : public PresetDesksTest, public testing::WithParamInterface<int> {};
+
+constexpr int kPresetRuns = 16;
+
+TEST_P(EveryPresetTest, LaysOutDocksAndNamesWhatItCouldNotOpen)
 {
-    for (const WorkspacePresetInfo& info : openingPresetCatalog()) {
+    const QList<WorkspacePresetInfo>& catalog = openingPresetCatalog();
+    const qsizetype first = GetParam() * catalog.size() / kPresetRuns;
+    const qsizetype end = (GetParam() + 1) * catalog.size() / kPresetRuns;
+    ASSERT_LT(first, end) << "fewer desks than runs";
+    if (first > 0)
+        shell->applyPreset(catalog[first - 1].id);
+    for (qsizetype i = first; i < end; ++i) {
+        const WorkspacePresetInfo& info = catalog[i];
         SCOPED_TRACE(info.id.toStdString());
         shell->applyPreset(info.id);
         EXPECT_GE(openDockCount(), 1);
@@ -184,6 +198,8 @@ TEST_F(PresetDesksTest, EveryPresetLaysOutDocksAndNamesWhatItCouldNotOpen)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Desks, EveryPresetTest, testing::Range(0, kPresetRuns));
 
 TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
 {

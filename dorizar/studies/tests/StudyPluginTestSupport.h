@@ -7,6 +7,7 @@
 #include "studies/Study.h"
 
 #include "IsolatedHomeFixture.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,7 +78,7 @@ protected:
     static QString placePlugin(const char* library, const QString& folderPath, const QString& name)
     {
         const QString target = QDir(folderPath).filePath(name);
-        writeBytes(target, fileBytes(QString::fromUtf8(library)));
+        writeBytes(target, fileBytes(besideTestProgram(library)));
         return target;
     }
 

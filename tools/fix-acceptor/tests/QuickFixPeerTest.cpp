@@ -1,4 +1,5 @@
 #include "FixAcceptor.h"
+#include "TestPaths.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         port = freePort();
-        peer.setProgram(QStringLiteral(VELTRANE_QUICKFIX_PEER));
+        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
         peer.setArguments({QString::number(port), "BROKER", "VELTRANE", folder.path(), "1"});
         peer.start();
         ASSERT_TRUE(waitLine("READY " + QByteArray::number(port)));
