@@ -14,6 +14,7 @@
 #include "services/FirstRunAgreement.h"
 #include "services/Logger.h"
 #include "services/RunFiles.h"
+#include "services/SettingsLocks.h"
 #include "services/StartupSampler.h"
 #include "services/UpdateChecker.h"
 #include "services/UpdateTemp.h"
@@ -181,8 +182,10 @@ void prepareFonts()
     setApplicationFont(fonts.b612MonoAvailable);
 }
 
-// The lock is held until the process ends: the handle is never released, and a lock
-// whose owner is alive is never taken over, however old it is.
+// Held from here until the process ends, unless the agreement is declined; a lock whose
+// owner is alive is never taken over, however old it is.
+QLockFile* instanceLock = nullptr;
+
 bool takeInstanceLock()
 {
     const QString path = runFilePath(QStringLiteral("veltrane-dorizar.instance.lock"));
@@ -192,8 +195,10 @@ bool takeInstanceLock()
     }
     auto* lock = new QLockFile(path);
     lock->setStaleLockTime(kStaleLockMs);
-    if (lock->tryLock(0))
+    if (lock->tryLock(0)) {
+        instanceLock = lock;
         return true;
+    }
 
     qint64 ownerPid = 0;
     lock->getLockInfo(&ownerPid, nullptr, nullptr);
@@ -301,6 +306,14 @@ int runApplication(TimedApplication& app)
     initLogging();
     logMessage(LogLevel::Info, "Veltrane Dorizar starting up");
     installCrashLogger();
+    // Taken before the first settings read: holding it proves that no other terminal runs,
+    // so the empty settings locks a killed run left can go now instead of stalling start-up.
+    if (!isOffscreen()) {
+        if (!takeInstanceLock())
+            return 0;
+        if (instanceLock)
+            removeEmptySettingsLocks(settingsFolders());
+    }
     prepareFonts();
 
     applyApplicationStyle(&app);
@@ -314,16 +327,15 @@ int runApplication(TimedApplication& app)
     }
     if (!showFirstRunAgreement(&translate)) {
         logMessage(LogLevel::Info, "EULA declined — exiting before workspace build.");
+        if (instanceLock)
+            instanceLock->unlock(); // a declined launch leaves nothing behind
         return 0;
     }
     // Reported only once the user has accepted the agreement.
     if (isLive())
         sendLaunchPing();
-    if (!isOffscreen()) {
-        if (!takeInstanceLock())
-            return 0;
+    if (!isOffscreen())
         sweepUpdateTemp();
-    }
     const QString readyFile = splashReadyFilePath(QCoreApplication::applicationPid());
     return runWorkspace(app, readyFile, startSplash(readyFile));
 }

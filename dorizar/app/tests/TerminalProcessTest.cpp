@@ -149,6 +149,28 @@ TEST_F(TerminalProcessTest, NormalRunStartsLiveAndQuitsThroughTheActivationChann
     EXPECT_FALSE(settings.contains(QStringLiteral("boot/in_progress")));
 }
 
+TEST_F(TerminalProcessTest, AnEmptySettingsLockLeftByAKillIsClearedBeforeTheFirstSettingsRead)
+{
+    acceptAgreement();
+    // A run killed between creating the lock and writing its owner into it.
+    QFile lock(settingsFile() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    start({});
+    // Qt would call the lock stale only after 30 s, and the first settings write would wait.
+    ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared", 20000)) << log() << output();
+    const std::string text = log();
+    const std::size_t removed = text.find("settings: removed the empty lock");
+    ASSERT_NE(removed, std::string::npos) << text;
+    EXPECT_LT(removed, text.find("fonts registered"));
+    EXPECT_FALSE(QFile::exists(lock.fileName()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+    ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+    EXPECT_EQ(waitForExit(), 0) << output();
+}
+
 TEST_F(TerminalProcessTest, DeclinedAgreementExitsBeforeAnyWorkspace)
 {
     extraEnv_.insert(QStringLiteral("VELTRANE_EULASHOT"), path(QStringLiteral("eula.png")));
