@@ -24,10 +24,9 @@ namespace {
 using testing_support::ScopedEnv;
 
 // The dialog needs a QApplication of its own for the test. It must be gone before the
-// program exits: Qt's globals do not survive an application that outlives them, and
-// other suites here end child processes with exit(). When another suite already made a
-// core application (this executable run as a whole), the dialog tests are skipped;
-// ctest runs each test in a process of its own.
+// program exits: Qt's globals do not survive an application that outlives them. These
+// suites are a test program of their own, so no other suite makes a core application
+// first; should one ever join them, the dialog tests say so by skipping.
 class OwnWidgetApplication {
 protected:
     OwnWidgetApplication()
