@@ -80,10 +80,12 @@ QString storedNumberMarker(const QString& path)
 
 bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
 {
-    const QString marker = storedNumberMarker(path);
-    if (!QFileInfo::exists(marker) && !writeWhole(marker, QByteArrayLiteral("started\n"), error))
+    if (!writeWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
         return false;
-    return writeWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error);
+    // The marker follows the first store: put first, a kill between the two would read
+    // as a store lost after a run.
+    const QString marker = storedNumberMarker(path);
+    return QFileInfo::exists(marker) || writeWhole(marker, QByteArrayLiteral("started\n"), error);
 }
 
 } // namespace veltrane

@@ -3,8 +3,8 @@
 // One number the terminal must never lose or reuse, in a small file of its own: the
 // FIX session's sequence numbers and the order-number counter. The file holds the
 // number in decimal and a line feed, written whole (temp file, fsync, rename). A
-// marker beside it, written once before the first store, tells a store that was lost
-// from one that was never written.
+// marker beside it, written once right after the first store, tells a store that was
+// lost from one that was never written.
 
 #include <QByteArrayView>
 #include <QString>
@@ -35,8 +35,8 @@ StoredNumber readStoredNumber(const QString& path);
 // The marker beside a store: "broker_seq.dat" has "broker_seq.started".
 QString storedNumberMarker(const QString& path);
 
-// Writes the marker first when it is not there yet, then the number. False with the
-// reason in `error` when either did not reach the disk; the old file then stays.
+// Writes the number, then the marker when it is not there yet. False with the reason
+// in `error` when either did not reach the disk; the old number then stays.
 bool writeStoredNumber(const QString& path, uint64_t value, QString* error);
 
 } // namespace veltrane
