@@ -245,7 +245,8 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
 
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
-    const uint64_t every = 8; // the session's own spacing
+    const uint64_t every = FixSessionInboundProbe::markEvery();
+    ASSERT_EQ(every, 8u) << "the spacing the rest of this case counts with";
     for (uint64_t seq = 2; seq < 2 + every - 1; ++seq)
         FixSessionInboundProbe::handleFrame(session, inboundFrame("0", seq));
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n")) << "not yet: " << every - 1 << " messages";
