@@ -1,5 +1,6 @@
 #include "fix/FixSession.h"
 
+#include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
 
 #include <QDateTime>
@@ -40,6 +41,21 @@ constexpr char kStoreDamagedText[] =
     "I did not connect to your broker. The file that keeps my outbound message numbers (%1) is damaged, and "
     "starting again from 1 would make the broker refuse or misread the session. Put the right number in that file "
     "(or remove it only if your broker resets the session numbers too), then connect again.";
+constexpr char kStoreMissingText[] =
+    "I did not connect to your broker. The file that keeps my outbound message numbers (%1) is missing, although "
+    "this session has run before, and starting again from 1 would make the broker refuse or misread the session. "
+    "Put the right number in that file (or write 1 in it if your broker reset the session numbers too), then "
+    "connect again.";
+constexpr char kInboundDamagedText[] =
+    "I did not connect to your broker. The file that keeps my place in your broker's messages (%1) is damaged, and "
+    "guessing could lose fills the broker sent while I was away, or book them twice. Put the right number in that "
+    "file (the broker's next message number for me, or 1 if your broker reset the session numbers too), then "
+    "connect again.";
+constexpr char kInboundMissingText[] =
+    "I did not connect to your broker. The file that keeps my place in your broker's messages (%1) is missing, "
+    "although this session has run before, so I cannot tell which of its messages — fills included — I have "
+    "already handled. Put the right number in that file (the broker's next message number for me, or 1 if your "
+    "broker reset the session numbers too), then connect again.";
 constexpr char kStoreWriteText[] =
     "I could not save my outbound message number to %1. The session goes on, but if the terminal restarts now the "
     "broker may refuse the session. Check that the disk is not full and that the folder is writable.";
@@ -47,19 +63,6 @@ constexpr char kStoreWriteText[] =
 std::string stdText(const QString& value)
 {
     return value.toStdString();
-}
-
-// Digits only: a sign, blanks inside or anything else marks the store as damaged.
-std::optional<uint64_t> parseStoredSeqNum(const QByteArray& raw)
-{
-    const QByteArray trimmed = raw.trimmed();
-    if (trimmed.isEmpty() || !std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong value = trimmed.toULongLong(&ok);
-    if (!ok || value == 0)
-        return std::nullopt;
-    return value;
 }
 
 QString defaultSequenceFolder()
@@ -78,6 +81,7 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
     if (config_.sequenceFile.isEmpty())
         config_.sequenceFile = defaultSequenceFolder() + QLatin1String(kSequenceFileName);
     restoreSequence();
+    restoreInboundExpectation();
     if (!setUpSocket())
         logFormat(LogLevel::Error,
                   "fix_session: encrypted transport requested but unavailable — session will refuse to connect");
@@ -164,50 +168,81 @@ void FixSession::createTimers()
 void FixSession::restoreSequence()
 {
     const QString& path = config_.sequenceFile;
-    sequenceStoreDamaged = false;
-    if (!QFileInfo::exists(path))
+    const StoredNumber stored = readStoredNumber(path);
+    sequenceStoreDamaged = stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing;
+    sequenceStoreMissing = stored.status == StoredNumberStatus::Missing;
+    if (stored.status == StoredNumberStatus::Fresh)
         return;
-    QFile file(path);
-    const std::optional<uint64_t> stored =
-        file.open(QIODevice::ReadOnly) ? parseStoredSeqNum(file.readAll()) : std::nullopt;
-    if (!stored) {
+    if (sequenceStoreMissing) {
+        logFormat(LogLevel::Error, "fix_session: sequence store {} is missing although the session has run before "
+                                   "— refusing to log on until it is put back",
+                  stdText(path));
+        return;
+    }
+    if (sequenceStoreDamaged) {
         // Starting again at 1 would reuse numbers the broker has seen; a person must decide.
-        sequenceStoreDamaged = true;
         logFormat(LogLevel::Error, "fix_session: sequence store {} is unreadable or damaged — refusing to log on "
                                    "until it is fixed",
                   stdText(path));
         return;
     }
-    nextOutboundSeqNum = *stored;
+    nextOutboundSeqNum = stored.value;
     logFormat(LogLevel::Info, "fix_session: restored msgSeqNum={} from {}", nextOutboundSeqNum, stdText(path));
 }
 
 bool FixSession::persistSequence()
 {
-    // A damaged store is left for the user to look at, never overwritten.
+    // A damaged or lost store is left for the user to put right, never overwritten.
     if (sequenceStoreDamaged)
         return false;
     const QString& path = config_.sequenceFile;
-    const QString folder = QFileInfo(path).path();
-    if (!folder.isEmpty() && !QDir(folder).exists())
-        QDir().mkpath(folder);
-    const QByteArray content = QByteArray::number(static_cast<qulonglong>(nextOutboundSeqNum)) + '\n';
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
-    if (written) {
+    QString error;
+    if (writeStoredNumber(path, nextOutboundSeqNum, &error)) {
         sequenceStoreWriteFailing = false;
         return true;
     }
     logFormat(LogLevel::Error, "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not "
                                "saved",
-              stdText(path), stdText(file.errorString()), nextOutboundSeqNum);
+              stdText(path), stdText(error), nextOutboundSeqNum);
     // Once per run of failures: every message would otherwise repeat it.
     if (!sequenceStoreWriteFailing) {
         sequenceStoreWriteFailing = true;
         raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(path),
-                   QStringLiteral("sequence store write failed: %1").arg(file.errorString()));
+                   QStringLiteral("sequence store write failed: %1").arg(error));
     }
     return false;
+}
+
+// Neither store may be guessed at: the user may have put them right since the last try.
+bool FixSession::refuseForBrokenStore()
+{
+    if (!sequenceStoreDamaged && !inboundStoreDamaged)
+        return false;
+    restoreSequence();
+    restoreInboundExpectation();
+    if (!sequenceStoreDamaged && !inboundStoreDamaged)
+        return false;
+    reconnectTimer->stop();
+    if (sequenceStoreDamaged) {
+        const QString& path = config_.sequenceFile;
+        if (sequenceStoreMissing)
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreMissingText).arg(path),
+                       QStringLiteral("connect refused: sequence store %1 is missing").arg(path));
+        else
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreDamagedText).arg(path),
+                       QStringLiteral("connect refused: sequence store %1 is damaged").arg(path));
+    }
+    if (inboundStoreDamaged) {
+        const QString path = inboundSequenceFile();
+        if (inboundStoreMissing)
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kInboundMissingText).arg(path),
+                       QStringLiteral("connect refused: inbound sequence store %1 is missing").arg(path));
+        else
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kInboundDamagedText).arg(path),
+                       QStringLiteral("connect refused: inbound sequence store %1 is damaged").arg(path));
+    }
+    setState(OffLine);
+    return true;
 }
 
 void FixSession::connectToBroker()
@@ -223,17 +258,8 @@ void FixSession::connectToBroker()
         setState(OffLine);
         return;
     }
-    if (sequenceStoreDamaged) {
-        // The user may have repaired the file since.
-        restoreSequence();
-        if (sequenceStoreDamaged) {
-            reconnectTimer->stop();
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreDamagedText).arg(config_.sequenceFile),
-                       QStringLiteral("connect refused: sequence store %1 is damaged").arg(config_.sequenceFile));
-            setState(OffLine);
-            return;
-        }
-    }
+    if (refuseForBrokenStore())
+        return;
     if (state_ == OffLine || state_ == CircuitOpen)
         reconnectBackoffSecs = config_.reconnectInitialBackoffSecs;
     reconnectTimer->stop();

@@ -304,7 +304,9 @@ private:
     QTimer* connectTimeoutTimer = nullptr;
     // TCP reached the connected state in this attempt: a disconnected signal will follow.
     bool linkUp = false;
+    // Damaged or missing: the session refuses to log on until the file is put right.
     bool sequenceStoreDamaged = false;
+    bool sequenceStoreMissing = false;
     bool sequenceStoreWriteFailing = false;
     std::function<int64_t()> nowMsSource;
     int connectAttempts_ = 0;
@@ -314,6 +316,8 @@ private:
     // Writes nextOutboundSeqNum whole (temp file, fsync, rename); false on failure,
     // which is logged and alarmed.
     bool persistSequence();
+    // Raises the alarm and stays offline while either sequence store is damaged or lost.
+    bool refuseForBrokenStore();
     // Returns the MsgSeqNum for the next message and stores the one after it first.
     uint64_t takeOutboundSeqNum();
     // True only when every byte of the frame was handed to the socket.
@@ -379,11 +383,19 @@ private:
     void handleSequenceReset(const FixFields& message);
     void answerResendRequest(const FixFields& message);
     void dropSession(QByteArrayView reason);
-    // The inbound expectation left at the last drop, kept beside the outbound store so
-    // a restart can still ask for what the broker sent while we were away.
+    // The inbound mark, kept beside the outbound store so a restart can still ask for
+    // what the broker sent while we were away: the number of the first message not yet
+    // handled. It is written at least every kInboundMarkEvery messages, around every
+    // fill, at the first message of a connection, at a drop and at the end.
+    static constexpr int kInboundMarkEvery = 8;
     QString inboundSequenceFile() const;
+    uint64_t currentInboundMark() const;
     void persistInboundExpectation();
+    void storeInboundMark(uint64_t mark);
     void restoreInboundExpectation();
+    // Around a fill: the stored mark is not past it while it is booked, and past it after.
+    void markBeforeFill(const FixFields& message);
+    void markAfterFill();
 
     void handleExecutionReport(const FixFields& message);
     void handleSessionReject(const FixFields& message);
@@ -395,7 +407,11 @@ private:
     // is asked for once the Logon answer has been handled.
     uint64_t pendingResumeGapFrom = 0;
     uint64_t pendingResumeGapSeen = 0;
-    bool inboundMarkRestored = false;
+    uint64_t storedInboundMark = 0;
+    int inboundSinceMarkStored = 0;
+    bool inboundStoreDamaged = false;
+    bool inboundStoreMissing = false;
+    bool inboundStoreWriteFailing = false;
 
     friend struct FixSessionInboundProbe;
 

@@ -23,6 +23,12 @@ double numberOrZero(const FixFields& message, int tag)
     return fixFieldDouble(message, tag, &value) ? value : 0.0;
 }
 
+// A fill moves a position: ExecType "1" or "2", or "F" with a quantity.
+bool isFill(char execType, double lastQty)
+{
+    return execType == '1' || execType == '2' || (execType == 'F' && lastQty > 0);
+}
+
 bool isReconcileRequest(QByteArrayView refMsgType)
 {
     return refMsgType == "AF" || refMsgType == "AN";
@@ -60,9 +66,16 @@ void FixSession::handleExecutionReport(const FixFields& message)
     }
     double commission = 0.0;
     const bool hasCommission = fixFieldDouble(message, 12, &commission);
+    const double lastQty = numberOrZero(message, 32);
+    // A kill while the fill is booked asks for it again; once booked it is never asked for.
+    const bool fill = isFill(execType.front(), lastQty);
+    if (fill)
+        markBeforeFill(message);
     emit executionReport(clOrdId, origClOrdId, execType.front(), ordStatus.front(), numberOrZero(message, 14),
-                         numberOrZero(message, 6), numberOrZero(message, 31), numberOrZero(message, 32),
-                         hasCommission, hasCommission ? commission : 0.0);
+                         numberOrZero(message, 6), numberOrZero(message, 31), lastQty, hasCommission,
+                         hasCommission ? commission : 0.0);
+    if (fill)
+        markAfterFill();
 }
 
 // False when the ExecID is already in the window. The window forgets in arrival order.

@@ -155,9 +155,14 @@ void FixSession::handleInboundFrame(const QByteArray& frame)
     const QByteArrayView msgType = message.view(35);
     if (msgType.isEmpty())
         return;
+    const bool firstOfConnection = inboundExpectedSeqNum == 0;
     if (!admitInboundSequence(message))
         return;
     dispatchInbound(message, msgType);
+    // Where a connection starts, and every few messages after, the mark moves on; a
+    // fill has moved it already.
+    if (firstOfConnection || ++inboundSinceMarkStored >= kInboundMarkEvery)
+        persistInboundExpectation();
 
     // A new connection that resumed above where the last one left off: ask for the
     // missing range now that the Logon answer has been handled.

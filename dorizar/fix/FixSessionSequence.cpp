@@ -5,13 +5,11 @@
 
 #include "fix/FixSession.h"
 
+#include "fix/StoredNumberFile.h"
 #include "services/Logger.h"
 
 #include <QAbstractSocket>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,12 +63,8 @@ bool FixSession::admitInboundSequence(const FixFields& message)
 
     const uint64_t e = inboundExpectedSeqNum;
     if (e == 0) {
-        restoreInboundExpectation();
         const uint64_t r = resumeMark;
         resumeMark = 0;
-        // The mark is used up: a crash from here on must not leave it to be asked for again.
-        if (r != 0 && !config_.sequenceFile.isEmpty())
-            QFile::remove(inboundSequenceFile());
         inboundExpectedSeqNum = s + 1;
         if (r == 0)
             return true;
@@ -303,49 +297,93 @@ QString FixSession::inboundSequenceFile() const
     return outbound.path() + QLatin1Char('/') + outbound.completeBaseName() + QStringLiteral("_inbound") + suffix;
 }
 
-// What the next connection should resume from: the first missing message while a gap
-// is open, else the next expected one, else the mark left by the last drop. Written
-// when the link drops and when the session ends; a mark is taken back out of the
-// file when it is used, so a crash never leaves a stale one that would ask for (and
-// deliver again) messages already handled.
-void FixSession::persistInboundExpectation()
+// The first message not yet handled: while a gap is open the first missing one, else
+// the next expected one, else the mark left by the last drop. 0 when there is none.
+uint64_t FixSession::currentInboundMark() const
 {
-    if (config_.sequenceFile.isEmpty())
-        return;
-    restoreInboundExpectation(); // a mark from an earlier run still stands
-    const uint64_t mark = gapOpen ? resendFrom : (inboundExpectedSeqNum != 0 ? inboundExpectedSeqNum : resumeMark);
-    const QString path = inboundSequenceFile();
-    if (mark == 0) {
-        QFile::remove(path);
-        return;
-    }
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(decimal(mark) + '\n') < 0 || !file.commit())
-        logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}",
-                  path.toStdString(), file.errorString().toStdString());
+    if (gapOpen)
+        return resendFrom;
+    return inboundExpectedSeqNum != 0 ? inboundExpectedSeqNum : resumeMark;
 }
 
-// Read once per object; from then on the mark lives in memory until the next drop.
+// The file always holds a mark no further than what was handled; without a mark (a
+// gap was open at the drop) the last one written stands, which only asks for more.
+void FixSession::persistInboundExpectation()
+{
+    storeInboundMark(currentInboundMark());
+}
+
+void FixSession::storeInboundMark(uint64_t mark)
+{
+    inboundSinceMarkStored = 0;
+    // A damaged or lost file is left for the user to put right, never overwritten.
+    if (mark == 0 || mark == storedInboundMark || config_.sequenceFile.isEmpty() || inboundStoreDamaged)
+        return;
+    const QString path = inboundSequenceFile();
+    QString error;
+    if (writeStoredNumber(path, mark, &error)) {
+        storedInboundMark = mark;
+        inboundStoreWriteFailing = false;
+        return;
+    }
+    logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}", path.toStdString(),
+              error.toStdString());
+    // Once per run of failures: every message would otherwise repeat it.
+    if (!inboundStoreWriteFailing) {
+        inboundStoreWriteFailing = true;
+        raiseAlarm(SequenceStoreFailure,
+                   QStringLiteral("I could not save my place in your broker's messages to %1. The session goes on, "
+                                  "but if the terminal restarts now I may miss fills the broker sends meanwhile, or "
+                                  "book one twice. Check that the disk is not full and that the folder is writable.")
+                       .arg(path),
+                   QStringLiteral("inbound sequence store write failed: %1").arg(error));
+    }
+}
+
 void FixSession::restoreInboundExpectation()
 {
-    if (inboundMarkRestored)
-        return;
-    inboundMarkRestored = true;
+    inboundStoreDamaged = false;
+    inboundStoreMissing = false;
     if (config_.sequenceFile.isEmpty())
         return;
-    QFile file(inboundSequenceFile());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = inboundSequenceFile();
+    const StoredNumber stored = readStoredNumber(path);
+    switch (stored.status) {
+    case StoredNumberStatus::Fresh:
         return;
-    bool ok = false;
-    const qulonglong mark = file.readAll().trimmed().toULongLong(&ok);
-    file.close();
-    file.remove();
-    if (ok && mark != 0 && resumeMark == 0) {
-        resumeMark = mark;
-        logFormat(LogLevel::Info, "fix_session: restored inbound expectation {} from {}", mark,
-                  file.fileName().toStdString());
+    case StoredNumberStatus::Missing:
+        inboundStoreDamaged = true;
+        inboundStoreMissing = true;
+        logFormat(LogLevel::Error, "fix_session: inbound sequence store {} is missing although the session has run "
+                                   "before — refusing to log on until it is put back",
+                  path.toStdString());
+        return;
+    case StoredNumberStatus::Damaged:
+        inboundStoreDamaged = true;
+        logFormat(LogLevel::Error, "fix_session: inbound sequence store {} is unreadable or damaged — refusing to log "
+                                   "on until it is fixed",
+                  path.toStdString());
+        return;
+    case StoredNumberStatus::Read:
+        break;
     }
+    storedInboundMark = stored.value;
+    resumeMark = stored.value;
+    logFormat(LogLevel::Info, "fix_session: restored inbound expectation {} from {}", stored.value, path.toStdString());
+}
+
+void FixSession::markBeforeFill(const FixFields& message)
+{
+    const uint64_t seq = fixFieldUInt64(message, 34);
+    // The gate has just moved the expectation past this message: the fill's own number
+    // is the mark until it is booked.
+    if (seq != 0 && inboundExpectedSeqNum == seq + 1)
+        storeInboundMark(seq);
+}
+
+void FixSession::markAfterFill()
+{
+    persistInboundExpectation();
 }
 
 } // namespace veltrane

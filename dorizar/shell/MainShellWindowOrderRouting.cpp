@@ -11,6 +11,7 @@
 #include "engine/EngineError.h"
 #include "engine/SubmitOrderResult.h"
 #include "fix/FixSession.h"
+#include "fix/StoredNumberFile.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "ui/ToastManager.h"
@@ -20,16 +21,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <veltrane/orders.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace veltrane {
@@ -63,6 +62,11 @@ constexpr char kCounterUnwritable[] =
 constexpr char kCounterDamaged[] =
     "Order NOT sent — the order-number counter %1 cannot be read, and starting again from 1 could repeat an order id "
     "at your broker; nothing was routed";
+
+constexpr char kCounterMissing[] =
+    "Order NOT sent — the order-number counter %1 is missing although orders were numbered before, and starting "
+    "again from 1 could repeat an order id at your broker. Put a number above every order id you have used in that "
+    "file (or write 1 in it if your broker reset its order ids too); nothing was routed";
 
 constexpr char kClOrdNumberFileName[] = "clordid_seq.dat";
 // Numbers are stored ahead in blocks, so only one order in this many waits for the disk;
@@ -124,38 +128,15 @@ void refuseOnStatusLine(MainShellWindow& shell, const QString& text, int ms)
     showStatus(shell, text, ms);
 }
 
-// The counter's stored value: the first number no run has used. Absent file: nullopt and
-// `missing`; unreadable or damaged content: nullopt.
-std::optional<qint64> readStoredClOrdNumber(const QString& path, bool* missing)
+// The counter's stored value: the first number no run has used. A number past what an
+// order id can carry counts as damage.
+StoredNumber readStoredClOrdNumber(const QString& path)
 {
-    *missing = !QFileInfo::exists(path);
-    if (*missing)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = file.read(64).trimmed().toLongLong(&ok);
-    if (!ok || value < 1)
-        return std::nullopt;
-    return value;
-}
-
-bool writeStoredClOrdNumber(const QString& path, qint64 value, QString* error)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    file.write(QByteArray::number(value) + '\n');
-    // QSaveFile flushes and renames; the data is synced before the rename replaces the old file.
-    if (!file.flush() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    StoredNumber stored = readStoredNumber(path);
+    if (stored.status == StoredNumberStatus::Read
+        && stored.value > static_cast<uint64_t>(std::numeric_limits<qint64>::max()))
+        stored.status = StoredNumberStatus::Damaged;
+    return stored;
 }
 
 void refuseForCounter(MainShellWindow& shell, const QString& text)
@@ -285,23 +266,29 @@ qint64 MainShellWindow::takeClOrdNumber()
                           + utf8(kClOrdNumberFileName);
     const QString& path = clOrdNumberFile;
     if (!clOrdNumberLoaded) {
-        bool missing = false;
-        const std::optional<qint64> stored = readStoredClOrdNumber(path, &missing);
-        if (!stored && !missing) {
+        const StoredNumber stored = readStoredClOrdNumber(path);
+        if (stored.status == StoredNumberStatus::Damaged) {
             logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
                       path.toStdString());
             refuseForCounter(*this, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
             return 0;
         }
-        if (stored)
-            nextClOrdNumber = std::max(nextClOrdNumber, *stored);
+        if (stored.status == StoredNumberStatus::Missing) {
+            logFormat(LogLevel::Error, "ClOrdID counter {} is missing although orders were numbered before — "
+                                       "refusing to number orders",
+                      path.toStdString());
+            refuseForCounter(*this, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
+            return 0;
+        }
+        if (stored.status == StoredNumberStatus::Read)
+            nextClOrdNumber = std::max(nextClOrdNumber, static_cast<qint64>(stored.value));
         clOrdNumberStoredUpTo = 0;
         clOrdNumberLoaded = true;
     }
     if (nextClOrdNumber >= clOrdNumberStoredUpTo) {
         const qint64 upTo = nextClOrdNumber + kClOrdNumberBlock;
         QString error;
-        if (!writeStoredClOrdNumber(path, upTo, &error)) {
+        if (!writeStoredNumber(path, static_cast<uint64_t>(upTo), &error)) {
             logFormat(LogLevel::Error, "ClOrdID counter: cannot write {}: {}", path.toStdString(),
                       error.toStdString());
             refuseForCounter(*this, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));

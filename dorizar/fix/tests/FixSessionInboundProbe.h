@@ -24,6 +24,7 @@ struct FixSessionInboundProbe {
     static void resendDeadline(FixSession& s) { s.onResendDeadline(); }
     static void persistInbound(FixSession& s) { s.persistInboundExpectation(); }
     static QString inboundFile(const FixSession& s) { return s.inboundSequenceFile(); }
+    static constexpr uint64_t markEvery() { return FixSession::kInboundMarkEvery; }
 
     static void setState(FixSession& s, FixSession::State state) { s.state_ = state; }
     static uint64_t expected(const FixSession& s) { return s.inboundExpectedSeqNum; }

@@ -292,8 +292,10 @@ TEST_F(FixSessionSequenceTest, InboundExpectationSurvivesARestart)
     EXPECT_TRUE(Probe::gapOpen(second));
     EXPECT_EQ(Probe::resendFrom(second), 50u);
     EXPECT_EQ(Probe::highWater(second), 60u);
-    // Used up: a crash from here on must not leave 50 behind to be asked for again.
-    EXPECT_FALSE(QFile::exists(storePath));
+    // Nothing from 50 on is handled yet: a crash now must ask for it again.
+    QFile stored(storePath);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("50\n"));
 }
 
 // Against the scripted acceptor over a real socket.
@@ -416,7 +418,10 @@ TEST_F(FixSessionGapTest, NumbersSentWhileTheLinkWasDownAreAskedForAfterTheNextL
     QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
     ASSERT_TRUE(acceptor->waitFor("2"));
     EXPECT_EQ(acceptor->last("2")->value(7), "202");
-    EXPECT_FALSE(QFile::exists(storePath));
+    // Until the replay arrives the stored mark still asks for it.
+    QFile stored(storePath);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("202\n"));
 }
 
 } // namespace

@@ -174,6 +174,46 @@ TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
     }
 }
 
+// Only a whole number ended by its line feed is the counter: a file cut short, or one
+// gone after orders were numbered, refuses orders instead of guessing.
+TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
+{
+    struct Case {
+        const char* name;
+        const char* content; // null: the file is gone after a run
+        qint64 next;         // 0: refused
+        const char* text;
+    };
+    const Case cases[] = {
+        {"cut short", "12", 0, "cannot be read"},
+        {"cut inside its line end", "1234\r", 0, "cannot be read"},
+        {"lost after a run", nullptr, 0, "is missing although orders were numbered before"},
+        {"written on Windows", "1234\r\n", 1234, ""},
+        {"blanks around", " 1234 \n", 1234, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        shell = makeShell();
+        EXPECT_GT(shell->takeClOrdNumber(), 0) << "a run numbers orders and marks the counter as started";
+        shell = makeShell();
+        if (c.content) {
+            QFile file(shell->clOrdNumberFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.content);
+        } else {
+            ASSERT_TRUE(QFile::remove(shell->clOrdNumberFile));
+        }
+        EXPECT_EQ(shell->takeClOrdNumber(), c.next);
+        if (c.next == 0) {
+            EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
+            EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
+            EXPECT_EQ(QFile::exists(shell->clOrdNumberFile), c.content != nullptr) << "nothing written over it";
+        }
+    }
+}
+
 TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncoded)
 {
     reportOnline();

@@ -1,0 +1,91 @@
+#include "fix/StoredNumberFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace veltrane {
+
+namespace {
+
+// Far more than any well-formed store; a bigger file is damaged anyway.
+constexpr qint64 kMaxStoreBytes = 64;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool writeWhole(const QString& path, const QByteArray& content, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    QSaveFile file(path);
+    // QSaveFile syncs the temporary file to disk before the rename replaces the old one.
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace
+
+std::optional<uint64_t> parseStoredNumber(QByteArrayView content)
+{
+    if (!content.endsWith('\n'))
+        return std::nullopt;
+    content.chop(1);
+    if (content.endsWith('\r'))
+        content.chop(1);
+    qsizetype begin = 0;
+    qsizetype end = content.size();
+    while (begin < end && isBlank(content[begin]))
+        ++begin;
+    while (end > begin && isBlank(content[end - 1]))
+        --end;
+    const QByteArrayView digits = content.sliced(begin, end - begin);
+    if (digits.isEmpty() || digits.size() > 20)
+        return std::nullopt;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok);
+    if (!ok || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+StoredNumber readStoredNumber(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {QFileInfo::exists(storedNumberMarker(path)) ? StoredNumberStatus::Missing : StoredNumberStatus::Fresh};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {StoredNumberStatus::Damaged};
+    const std::optional<uint64_t> value = parseStoredNumber(file.read(kMaxStoreBytes + 1));
+    if (!value || file.size() > kMaxStoreBytes)
+        return {StoredNumberStatus::Damaged};
+    return {StoredNumberStatus::Read, *value};
+}
+
+QString storedNumberMarker(const QString& path)
+{
+    const QFileInfo store(path);
+    return store.path() + QLatin1Char('/') + store.completeBaseName() + QStringLiteral(".started");
+}
+
+bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
+{
+    if (!writeWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
+        return false;
+    // The marker follows the first store: put first, a kill between the two would read
+    // as a store lost after a run.
+    const QString marker = storedNumberMarker(path);
+    return QFileInfo::exists(marker) || writeWhole(marker, QByteArrayLiteral("started\n"), error);
+}
+
+} // namespace veltrane

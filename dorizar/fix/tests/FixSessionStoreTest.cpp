@@ -1,0 +1,459 @@
+// The sequence stores: what counts as a number, what a lost store means, how often the
+// inbound mark moves and where it stands around a fill, and what a kill leaves behind.
+
+#include "fix/FixSession.h"
+#include "fix/FixWire.h"
+#include "fix/StoredNumberFile.h"
+
+#include "FixAcceptor.h"
+#include "FixSessionInboundProbe.h"
+#include "FixTestApp.h"
+#include "IsolatedHomeFixture.h"
+#include "driver/KillDriverStream.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing::FixAcceptor;
+using testing::FixAcceptorOptions;
+
+QByteArray storeFileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void putStoreFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// Spins the event loop until `done` or the time runs out.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+TEST(StoredNumberParseTest, OnlyOneWholeNumberEndedByALineFeedIsANumber)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        std::optional<uint64_t> value;
+    };
+    const std::vector<Case> cases = {
+        {"as written", "1234\n", 1234},
+        {"written on Windows", "1234\r\n", 1234},
+        {"blanks around the digits", " \t41 \n", 41},
+        {"largest number", "18446744073709551615\n", 18446744073709551615ull},
+        {"truncated before the line feed", "12", std::nullopt},
+        {"truncated after the carriage return", "1234\r", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"only a line feed", "\n", std::nullopt},
+        {"zero", "0\n", std::nullopt},
+        {"sign", "+5\n", std::nullopt},
+        {"negative", "-5\n", std::nullopt},
+        {"blank inside", "4 5\n", std::nullopt},
+        {"letters", "12a\n", std::nullopt},
+        {"second line", "41\n42\n", std::nullopt},
+        {"empty line first", "\n41\n", std::nullopt},
+        {"too large", "18446744073709551616\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseStoredNumber(c.content), c.value);
+    }
+}
+
+TEST(StoredNumberFileTest, AStoreLostAfterItWasWrittenIsMissingNotFresh)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/broker_seq.dat"));
+    EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Fresh);
+
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(path, 1234, &error)) << error.toStdString();
+    EXPECT_EQ(storedNumberMarker(path), dir.filePath(QStringLiteral("sub/broker_seq.started")));
+    EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(path)));
+    EXPECT_EQ(storeFileText(path), QByteArray("1234\n"));
+    const StoredNumber read = readStoredNumber(path);
+    EXPECT_EQ(read.status, StoredNumberStatus::Read);
+    EXPECT_EQ(read.value, 1234u);
+
+    putStoreFile(path, "12");
+    EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Damaged);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(readStoredNumber(path).status, StoredNumberStatus::Missing);
+}
+
+class FixSessionStoreTest : public testing_support::IsolatedHomeFixture {
+protected:
+    FixSessionStoreTest() { ensureFixTestApp(); }
+
+    QString outboundPath() const { return temp_.filePath(QStringLiteral("fix/broker_seq.dat")); }
+    QString inboundPath() const { return temp_.filePath(QStringLiteral("fix/broker_seq_inbound.dat")); }
+
+    FixSessionConfig config(quint16 port = 9) const
+    {
+        FixSessionConfig c;
+        c.port = port;
+        c.heartBtIntSecs = 30;
+        c.reconnectInitialBackoffSecs = 30;
+        c.sequenceFile = outboundPath();
+        return c;
+    }
+
+    static QByteArray inboundFrame(QByteArrayView type, uint64_t seq, FixFieldList more = {})
+    {
+        FixFieldList fields = {{49, "BROKER"},
+                               {56, "VELTRANE"},
+                               {34, QByteArray::number(static_cast<qulonglong>(seq))},
+                               {52, "20261218-12:00:00.000"}};
+        fields += more;
+        return buildFixFrame(type, fields);
+    }
+
+    static QByteArray fillFrame(uint64_t seq, const QByteArray& execId)
+    {
+        return inboundFrame("8", seq, {{11, "ORD-1"}, {17, execId}, {150, "F"}, {39, "1"}, {14, "1"}, {6, "100"},
+                                       {31, "100"}, {32, "1"}});
+    }
+};
+
+// A store that cannot be trusted keeps the session offline with the alarm; put right,
+// the session connects.
+TEST_F(FixSessionStoreTest, TruncatedGarbledOrLostStoreRefusesToConnect)
+{
+    struct Case {
+        const char* name;
+        bool inbound;
+        std::optional<QByteArray> content; // none: the file is gone after a run
+        const char* alarmStart;
+    };
+    const std::vector<Case> cases = {
+        {"outbound truncated", false, QByteArray("12"), "I did not connect to your broker. The file that keeps my "
+                                                        "outbound message numbers"},
+        {"outbound garbage", false, QByteArray("\x7f" "ELF\n"), "I did not connect to your broker. The file that "
+                                                                "keeps my outbound message numbers"},
+        {"outbound lost", false, std::nullopt, "I did not connect to your broker. The file that keeps my outbound "
+                                               "message numbers"},
+        {"inbound truncated", true, QByteArray("12"), "I did not connect to your broker. The file that keeps my "
+                                                      "place in your broker's messages"},
+        {"inbound garbage", true, QByteArray("12 34\n"), "I did not connect to your broker. The file that keeps my "
+                                                         "place in your broker's messages"},
+        {"inbound lost", true, std::nullopt, "I did not connect to your broker. The file that keeps my place in your "
+                                             "broker's messages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(temp_.filePath(QStringLiteral("fix"))).removeRecursively();
+        QString error;
+        ASSERT_TRUE(writeStoredNumber(outboundPath(), 1234, &error));
+        ASSERT_TRUE(writeStoredNumber(inboundPath(), 567, &error));
+        const QString broken = c.inbound ? inboundPath() : outboundPath();
+        if (c.content)
+            putStoreFile(broken, *c.content);
+        else
+            ASSERT_TRUE(QFile::remove(broken));
+
+        FixAcceptor acceptor;
+        ASSERT_TRUE(acceptor.listen());
+        auto session = std::make_unique<FixSession>(config(acceptor.port()));
+        QSignalSpy alarms(session.get(), &FixSession::sessionAlarm);
+        session->connectToBroker();
+        EXPECT_EQ(session->state(), FixSession::OffLine);
+        ASSERT_EQ(alarms.count(), 1);
+        EXPECT_EQ(alarms.front().at(0).value<FixSession::Alarm>(), FixSession::SequenceStoreFailure);
+        const QString text = alarms.front().at(1).toString();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.alarmStart))) << text.toStdString();
+        EXPECT_TRUE(text.contains(broken)) << text.toStdString();
+        if (!c.content) {
+            EXPECT_TRUE(text.contains(QStringLiteral("is missing, although this session has run before")));
+            EXPECT_TRUE(text.contains(QStringLiteral("write 1 in it")) || text.contains(QStringLiteral("or 1 if")));
+        }
+        session.reset(); // nor does the end of the session overwrite what the user must look at
+        EXPECT_EQ(storeFileText(broken), c.content.value_or("<none>"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(acceptor.connectionCount(), 0);
+
+        // Put right by hand, the next attempt goes ahead.
+        putStoreFile(broken, c.inbound ? "567\n" : "1234\r\n");
+        FixSession repaired(config(acceptor.port()));
+        repaired.connectToBroker();
+        ASSERT_TRUE(acceptor.waitFor("A"));
+        EXPECT_EQ(acceptor.last("A")->seqNum, 1234u);
+    }
+}
+
+TEST_F(FixSessionStoreTest, FreshInstallStartsAtOneAndMarksBothStoresAsStarted)
+{
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    FixSession session(config(acceptor.port()));
+    QSignalSpy alarms(&session, &FixSession::sessionAlarm);
+    session.connectToBroker();
+    ASSERT_TRUE(spinUntil([&] { return session.state() == FixSession::Online; }, 5000));
+    EXPECT_EQ(acceptor.last("A")->seqNum, 1u);
+    EXPECT_EQ(alarms.count(), 0);
+    EXPECT_EQ(storeFileText(outboundPath()), QByteArray("2\n"));
+    // The Logon answer (their 1) is the first message of the connection: the mark moves at once.
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
+    EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(outboundPath())));
+    EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+}
+
+// The mark follows every few messages, and a fill is never past it while booked nor
+// behind it once booked.
+TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
+{
+    FixSession session(config());
+    std::vector<QByteArray> storedWhileBooking;
+    QObject::connect(&session, &FixSession::executionReport,
+                     [&] { storedWhileBooking.push_back(storeFileText(inboundPath())); });
+
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
+    const uint64_t every = FixSessionInboundProbe::markEvery();
+    ASSERT_EQ(every, 8u) << "the spacing the rest of this case counts with";
+    for (uint64_t seq = 2; seq < 2 + every - 1; ++seq)
+        FixSessionInboundProbe::handleFrame(session, inboundFrame("0", seq));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n")) << "not yet: " << every - 1 << " messages";
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 2 + every - 1));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("10\n"));
+
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 10));
+    FixSessionInboundProbe::handleFrame(session, fillFrame(11, "X-11"));
+    FixSessionInboundProbe::handleFrame(session, fillFrame(12, "X-12"));
+    EXPECT_EQ(storedWhileBooking, (std::vector<QByteArray>{"11\n", "12\n"}));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
+
+    // The same ExecID again is not booked and moves nothing by itself.
+    FixSessionInboundProbe::handleFrame(session, fillFrame(13, "X-12"));
+    EXPECT_EQ(storedWhileBooking.size(), 2u);
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
+}
+
+// A mark left higher by an earlier numbering is brought down before a fill is booked.
+TEST_F(FixSessionStoreTest, StaleHigherMarkIsNotLeftPastAFill)
+{
+    QString error;
+    ASSERT_TRUE(writeStoredNumber(inboundPath(), 400, &error));
+    FixSession session(config());
+    QByteArray storedWhileBooking;
+    QObject::connect(&session, &FixSession::executionReport,
+                     [&] { storedWhileBooking = storeFileText(inboundPath()); });
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 2));
+    FixSessionInboundProbe::handleFrame(session, fillFrame(3, "X-3"));
+    EXPECT_EQ(storedWhileBooking, QByteArray("3\n"));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("4\n"));
+}
+
+// ---- kills ----
+
+QString killDriverPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/dorizar_fix_kill_driver");
+}
+
+// How often each ClOrdID was booked, from the driver's journal.
+std::map<QByteArray, int> bookedCounts(const QString& journal)
+{
+    std::map<QByteArray, int> counts;
+    for (const QByteArray& line : storeFileText(journal).split('\n'))
+        if (!line.isEmpty() && line != "<none>")
+            ++counts[line];
+    return counts;
+}
+
+class FixSessionKillTest : public FixSessionStoreTest {
+protected:
+    void TearDown() override
+    {
+        if (driver.state() != QProcess::NotRunning) {
+            driver.kill();
+            driver.waitForFinished(3000);
+        }
+        FixSessionStoreTest::TearDown();
+    }
+
+    // The number of the last message the feeding driver had started on.
+    uint64_t lastFed() const
+    {
+        const QList<QByteArray> lines = storeFileText(journal() + QStringLiteral(".fed")).trimmed().split('\n');
+        return lines.isEmpty() ? 0 : lines.back().toULongLong();
+    }
+
+    QString folder() const { return temp_.filePath(QStringLiteral("fix")); }
+    QString journal() const { return temp_.filePath(QStringLiteral("journal.txt")); }
+
+    bool startDriver(const QStringList& args, const QByteArray& waitFor)
+    {
+        QDir().mkpath(folder());
+        driver.setProgram(killDriverPath());
+        driver.setArguments(args);
+        driver.start();
+        if (!driver.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        return spinUntil(
+            [&] {
+                driver.waitForReadyRead(5);
+                out += driver.readAllStandardOutput();
+                return out.contains(waitFor) || driver.state() == QProcess::NotRunning;
+            },
+            5000)
+               && out.contains(waitFor);
+    }
+
+    void killDriver()
+    {
+        ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
+        ASSERT_TRUE(driver.waitForFinished(5000));
+    }
+
+    QProcess driver;
+};
+
+// Killed at random moments while it takes in the broker's stream: every store stays a
+// well-formed number, the mark never passes a fill that was not booked and never
+// trails the last one that was (bar the one being booked at the kill), and across all
+// restarts every fill is booked, twice only where a kill fell inside its booking.
+TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMostTheOneInHand)
+{
+    ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
+    constexpr uint64_t kSeed = 20261218;
+    constexpr int kTrials = 24;
+    QRandomGenerator pause(kSeed);
+    uint64_t lastMark = 0;
+    uint64_t lastOutbound = 0;
+    int killsInsideABooking = 0;
+    const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
+    const QString outbound = folder() + QStringLiteral("/broker_seq.dat");
+
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ASSERT_TRUE(startDriver({QStringLiteral("feed"), folder(), journal(), QString::number(kSeed)}, "ready"));
+        QThread::msleep(pause.bounded(1, 40));
+        ASSERT_NO_FATAL_FAILURE(killDriver());
+        ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit) << "the kill landed before the run ended";
+
+        const StoredNumber mark = readStoredNumber(inbound);
+        const StoredNumber sent = readStoredNumber(outbound);
+        // Fresh only when the kill came before the first message was taken in.
+        ASSERT_TRUE(mark.status == StoredNumberStatus::Read
+                    || (mark.status == StoredNumberStatus::Fresh && lastMark == 0))
+            << "status " << static_cast<int>(mark.status) << ": " << storeFileText(inbound).toStdString();
+        ASSERT_NE(sent.status, StoredNumberStatus::Damaged) << storeFileText(outbound).toStdString();
+        ASSERT_NE(sent.status, StoredNumberStatus::Missing);
+        EXPECT_GE(mark.value, lastMark) << "the mark went backwards";
+        EXPECT_GE(sent.value, lastOutbound) << "the outbound number went backwards";
+        lastMark = mark.value;
+        lastOutbound = sent.value;
+
+        const std::map<QByteArray, int> booked = bookedCounts(journal());
+        uint64_t lastBooked = 0;
+        for (uint64_t seq = 1; seq < mark.value; ++seq) {
+            if (kill_stream::kindOf(kSeed, seq) != kill_stream::Kind::Fill)
+                continue;
+            ASSERT_TRUE(booked.count(kill_stream::fillClOrdId(seq))) << "fill " << seq << " is behind the mark "
+                                                                     << mark.value << " but was never booked";
+        }
+        for (const auto& [clOrdId, count] : booked)
+            lastBooked = std::max<uint64_t>(lastBooked, clOrdId.mid(1).toULongLong());
+        ASSERT_GE(mark.value, lastBooked) << "the mark trails the last booked fill";
+        if (mark.value == lastBooked) {
+            // Booked, not yet marked: only while that fill was still in hand at the kill.
+            ASSERT_EQ(lastFed(), lastBooked) << "the session moved on without marking fill " << lastBooked;
+            ++killsInsideABooking; // the next run books it again
+        }
+    }
+
+    int extraBookings = 0;
+    for (const auto& [clOrdId, count] : bookedCounts(journal()))
+        extraBookings += count - 1;
+    EXPECT_LE(extraBookings, killsInsideABooking);
+    EXPECT_GT(lastMark, 100u) << "the runs got through too little of the stream to prove anything";
+}
+
+// Killed while online, with fills sent while it was down: the next logon asks for them
+// from the stored mark and books each of them once.
+TEST_F(FixSessionKillTest, FillsSentWhileKilledAreAskedForAtTheNextLogonAndBookedOnce)
+{
+    ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
+    FixAcceptorOptions options;
+    options.answerResendRequests = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+    const QStringList args = {QStringLiteral("connect"), folder(), journal(), QString::number(acceptor.port())};
+
+    ASSERT_TRUE(startDriver(args, "online"));
+    const auto fill = [&](const QByteArray& clOrdId, testing::SendOptions send = {}) {
+        acceptor.sendExecutionReport(clOrdId, 'F', '1', 1, 100, 1, 100, {}, send);
+    };
+    fill("BEFORE-1");
+    acceptor.sendHeartbeat();
+    fill("BEFORE-2");
+    // At rest: both booked and the mark past them (a kill inside a booking is the other test's).
+    const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return bookedCounts(journal()).size() == 2 && readStoredNumber(inbound).value == acceptor.nextSeqNum();
+        },
+        5000));
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    const StoredNumber mark = readStoredNumber(inbound);
+    ASSERT_EQ(mark.status, StoredNumberStatus::Read);
+    fill("WHILE-DOWN-1", testing::SendOptions::lost());
+    acceptor.sendHeartbeat();
+    fill("WHILE-DOWN-2", testing::SendOptions::lost());
+    acceptor.clearReceived();
+
+    ASSERT_TRUE(startDriver(args, "online"));
+    ASSERT_TRUE(acceptor.waitFor("2"));
+    EXPECT_EQ(acceptor.last("2")->value(7), QByteArray::number(static_cast<qulonglong>(mark.value)));
+    ASSERT_TRUE(spinUntil([&] { return bookedCounts(journal()).size() == 4; }, 5000));
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+    const std::map<QByteArray, int> booked = bookedCounts(journal());
+    EXPECT_EQ(booked, (std::map<QByteArray, int>{
+                          {"BEFORE-1", 1}, {"BEFORE-2", 1}, {"WHILE-DOWN-1", 1}, {"WHILE-DOWN-2", 1}}));
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace veltrane
