@@ -463,7 +463,8 @@ void JournalDb::seedDefaultTags(QSqlDatabase& db)
         QSqlQuery meta(db);
         // Outside the numbered schema: the version counter is shared with another subsystem.
         if (!meta.exec(QLatin1String(kCreateMetaSql))) {
-            logFormat(LogLevel::Warn, "Journal DB: default tags not checked — {}", errorText(meta.lastError()).toStdString());
+            logFormat(LogLevel::Warn, "Journal DB: default tags not checked — {}",
+                      errorText(meta.lastError()).toStdString());
             return;
         }
         meta.prepare(QStringLiteral("SELECT value FROM journal_meta WHERE key = ?"));
@@ -477,7 +478,8 @@ void JournalDb::seedDefaultTags(QSqlDatabase& db)
     defaultTagTaxonomy(groups, tags);
     const QList<JournalTagGroup> storedGroups = loadTagGroups();
     QList<JournalTag> storedTags = loadTags();
-    std::sort(storedTags.begin(), storedTags.end(), [](const JournalTag& a, const JournalTag& b) { return a.id < b.id; });
+    std::sort(storedTags.begin(), storedTags.end(),
+              [](const JournalTag& a, const JournalTag& b) { return a.id < b.id; });
 
     // Tags to insert from this index of the default list on; none when the user's own
     // taxonomy is there (the mark alone is written).
@@ -493,17 +495,20 @@ void JournalDb::seedDefaultTags(QSqlDatabase& db)
 
     // All or nothing: a kill halfway leaves the table as it was, and the next open seeds.
     if (!db.transaction()) {
-        logFormat(LogLevel::Warn, "Journal DB: default tags not seeded — {}", errorText(db.lastError()).toStdString());
+        logFormat(LogLevel::Warn, "Journal DB: default tags not seeded — {}",
+                  errorText(db.lastError()).toStdString());
         return;
     }
     bool ok = true;
     if (from == 0) {
         for (const JournalTagGroup& group : groups) {
-            const auto match = std::find_if(storedGroups.cbegin(), storedGroups.cend(), [&](const JournalTagGroup& stored) {
-                return stored.name.compare(group.name, Qt::CaseInsensitive) == 0;
-            });
-            const int32_t id = match != storedGroups.cend() && match->id > 0 ? match->id
-                                                                             : insertTagGroup(group.name, group.exclusive);
+            const auto match =
+                std::find_if(storedGroups.cbegin(), storedGroups.cend(), [&](const JournalTagGroup& stored) {
+                    return stored.name.compare(group.name, Qt::CaseInsensitive) == 0;
+                });
+            const int32_t id = match != storedGroups.cend() && match->id > 0
+                ? match->id
+                : insertTagGroup(group.name, group.exclusive);
             ok = ok && id > 0;
             groupIds.insert(group.id, id);
         }

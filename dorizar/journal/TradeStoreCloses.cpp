@@ -221,7 +221,9 @@ HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades,
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kHeldClosesFormat)
         || root.value(QStringLiteral("version")).toInt() != kHeldClosesWholeVersion
         || !root.value(QStringLiteral("trades")).isArray()) {
-        why = QStringLiteral("not a held-closes file of version %1 or %2").arg(kHeldClosesWholeVersion).arg(kHeldClosesVersion);
+        why = QStringLiteral("not a held-closes file of version %1 or %2")
+                  .arg(kHeldClosesWholeVersion)
+                  .arg(kHeldClosesVersion);
         return HeldFile::Damaged;
     }
     for (const QJsonValue& item : root.value(QStringLiteral("trades")).toArray()) {
