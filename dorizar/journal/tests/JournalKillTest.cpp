@@ -70,8 +70,9 @@ protected:
             run.killed = true;
         }
         // A finished process answers false: wait only for one still running.
-        if (driver.state() != QProcess::NotRunning)
+        if (driver.state() != QProcess::NotRunning) {
             EXPECT_TRUE(driver.waitForFinished(30'000));
+        }
         run.afterReadyMs = sinceReady.elapsed();
         out += driver.readAllStandardOutput();
         run.lines = out.split('\n');

@@ -804,8 +804,9 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
     };
     for (const QString& symbol : c.storedBefore)
         ASSERT_GT(db.insertTrade(closeOf(symbol, false)), 0);
-    if (c.firstCloseClashes)
+    if (c.firstCloseClashes) {
         ASSERT_GT(db.insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 500, clashKey)), 0);
+    }
 
     QByteArray bytes;
     QJsonArray document;
