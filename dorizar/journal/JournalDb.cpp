@@ -178,6 +178,34 @@ bool isDuplicateColumn(const QSqlError& error)
     return error.text().contains(QLatin1String("duplicate column name"), Qt::CaseInsensitive);
 }
 
+constexpr const char* kCreateMetaSql =
+    "CREATE TABLE IF NOT EXISTS journal_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')";
+// Set once the default taxonomy is complete, so a default tag the user deletes stays deleted.
+constexpr const char* kDefaultTagsSeededKey = "default_tags_seeded";
+
+// How many default tags a seed that stopped partway stored: the stored groups are the
+// four defaults and the stored tags a leading part of the defaults, in seeding order and
+// nothing else. -1 for any other taxonomy, which is the user's and is left alone.
+qsizetype tornSeedLength(const QList<JournalTagGroup>& storedGroups, const QList<JournalTag>& storedTags,
+                         const QList<JournalTagGroup>& groups, const QList<JournalTag>& tags)
+{
+    if (storedGroups.size() != groups.size() || storedTags.size() > tags.size())
+        return -1;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (storedGroups.at(i).name != groups.at(i).name || storedGroups.at(i).exclusive != groups.at(i).exclusive)
+            return -1;
+    }
+    for (qsizetype i = 0; i < storedTags.size(); ++i) {
+        const JournalTag& stored = storedTags.at(i);
+        const JournalTag& seed = tags.at(i);
+        if (stored.name != seed.name || stored.groupId != storedGroups.at(seed.groupId - 1).id
+            || stored.colorIndex != seed.colorIndex || stored.score != seed.score || stored.kind != seed.kind
+            || stored.level != seed.level)
+            return -1;
+    }
+    return storedTags.size();
+}
+
 std::string openFailedLine(const QString& path, const QString& reason)
 {
     return fmt::format("Journal DB: open failed at {} — {}", path.toStdString(), reason.toStdString());
@@ -432,32 +460,83 @@ bool JournalDb::migrate(QSqlDatabase& db)
 void JournalDb::seedDefaultTags(QSqlDatabase& db)
 {
     {
-        QSqlQuery count(db);
-        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM tags")) || !count.next())
+        QSqlQuery meta(db);
+        // Outside the numbered schema: the version counter is shared with another subsystem.
+        if (!meta.exec(QLatin1String(kCreateMetaSql))) {
+            logFormat(LogLevel::Warn, "Journal DB: default tags not checked — {}",
+                      errorText(meta.lastError()).toStdString());
             return;
-        if (count.value(0).toLongLong() > 0)
+        }
+        meta.prepare(QStringLiteral("SELECT value FROM journal_meta WHERE key = ?"));
+        meta.addBindValue(QLatin1String(kDefaultTagsSeededKey));
+        if (!meta.exec() || meta.next())
             return;
     }
 
     QList<JournalTagGroup> groups;
     QList<JournalTag> tags;
     defaultTagTaxonomy(groups, tags);
-    const QList<JournalTagGroup> existing = loadTagGroups();
+    const QList<JournalTagGroup> storedGroups = loadTagGroups();
+    QList<JournalTag> storedTags = loadTags();
+    std::sort(storedTags.begin(), storedTags.end(),
+              [](const JournalTag& a, const JournalTag& b) { return a.id < b.id; });
 
+    // Tags to insert from this index of the default list on; none when the user's own
+    // taxonomy is there (the mark alone is written).
+    qsizetype from = tags.size();
     QHash<int32_t, int32_t> groupIds; // list id -> database id
-    for (const JournalTagGroup& group : groups) {
-        const auto match = std::find_if(existing.cbegin(), existing.cend(), [&](const JournalTagGroup& stored) {
-            return stored.name.compare(group.name, Qt::CaseInsensitive) == 0;
-        });
-        const int32_t id = match != existing.cend() && match->id > 0 ? match->id
-                                                                     : insertTagGroup(group.name, group.exclusive);
-        groupIds.insert(group.id, id);
+    if (storedTags.isEmpty()) {
+        from = 0;
+    } else if (const qsizetype done = tornSeedLength(storedGroups, storedTags, groups, tags); done >= 0) {
+        from = done;
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            groupIds.insert(groups.at(i).id, storedGroups.at(i).id);
     }
-    for (JournalTag tag : tags) {
+
+    // All or nothing: a kill halfway leaves the table as it was, and the next open seeds.
+    if (!db.transaction()) {
+        logFormat(LogLevel::Warn, "Journal DB: default tags not seeded — {}",
+                  errorText(db.lastError()).toStdString());
+        return;
+    }
+    bool ok = true;
+    if (from == 0) {
+        for (const JournalTagGroup& group : groups) {
+            const auto match =
+                std::find_if(storedGroups.cbegin(), storedGroups.cend(), [&](const JournalTagGroup& stored) {
+                    return stored.name.compare(group.name, Qt::CaseInsensitive) == 0;
+                });
+            const int32_t id = match != storedGroups.cend() && match->id > 0
+                ? match->id
+                : insertTagGroup(group.name, group.exclusive);
+            ok = ok && id > 0;
+            groupIds.insert(group.id, id);
+        }
+    }
+    for (qsizetype i = from; ok && i < tags.size(); ++i) {
+        JournalTag tag = tags.at(i);
         tag.groupId = groupIds.value(tag.groupId, 0);
-        insertTag(tag);
+        ok = insertTag(tag) > 0;
     }
-    logFormat(LogLevel::Info, "Journal DB: seeded default tag taxonomy ({} tags)", tags.size());
+    if (ok) {
+        QSqlQuery mark(db);
+        mark.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, '1')"));
+        mark.addBindValue(QLatin1String(kDefaultTagsSeededKey));
+        ok = mark.exec();
+    }
+    if (!ok || !db.commit()) {
+        const QString why = errorText(db.lastError());
+        db.rollback();
+        logFormat(LogLevel::Warn, "Journal DB: default tags not seeded — {}; the next start tries again",
+                  why.toStdString());
+        return;
+    }
+    if (from == 0) {
+        logFormat(LogLevel::Info, "Journal DB: seeded default tag taxonomy ({} tags)", tags.size());
+    } else if (from < tags.size()) {
+        logFormat(LogLevel::Info, "Journal DB: completed the default tag taxonomy ({} of {} tags were missing)",
+                  tags.size() - from, tags.size());
+    }
 }
 
 bool JournalDb::beginTransaction()

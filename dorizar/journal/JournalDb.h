@@ -58,8 +58,9 @@ public:
 
     // -- trades --
     // The new row id, -1 on failure. The trade, its fills and tags land together or not
-    // at all; only a repeated import key of a fill is logged and skipped.
-    int64_t insertTrade(const JournalTrade& trade);
+    // at all. A fill whose (source, import key) is already stored refuses the whole trade
+    // and sets `importKeyClash`: those fills are in the journal already.
+    int64_t insertTrade(const JournalTrade& trade, bool* importKeyClash = nullptr);
     void updateRatingNote(int64_t tradeId, int32_t rating, const QString& note);
     void updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson);
     void updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts);
@@ -102,6 +103,8 @@ private:
     // Opens the connection at the path and probes it; false with the error text.
     bool openConnection(const QString& path, QString* error);
     bool migrate(QSqlDatabase& db);
+    // Seeds the default taxonomy once, or completes one an older build left half done;
+    // a mark in journal_meta, written in the same transaction, keeps it from coming back.
     void seedDefaultTags(QSqlDatabase& db);
     // Runs after every successful open: migrate, seed, log, arm the backups.
     bool finishOpen(const QString& path);

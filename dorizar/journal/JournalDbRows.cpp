@@ -195,8 +195,10 @@ const char* findExact(const char* const (&allowed)[N], const QString& text)
 
 // -- trades --
 
-int64_t JournalDb::insertTrade(const JournalTrade& trade)
+int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
 {
+    if (importKeyClash)
+        *importKeyClash = false;
     if (!open())
         return -1;
 
@@ -235,10 +237,11 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade)
             const QSqlError fillError = fillQuery.lastError();
             logFormat(LogLevel::Warn, "Journal DB fill insert failed (trade {}) — {}", tradeId,
                       errorLogText(fillError));
-            // A fill already stored by an earlier import is skipped; any other refusal
-            // would leave the trade without one of its fills.
-            if (!isImportKeyConflict(fillError))
-                return rollBack();
+            // A trade missing one of its fills would misstate its P&L, so any refusal drops
+            // the whole trade. A clash means that fill is in the journal already.
+            if (importKeyClash)
+                *importKeyClash = isImportKeyConflict(fillError);
+            return rollBack();
         }
     }
 

@@ -53,6 +53,9 @@ TradeStore::TradeStore()
     if (dbOpen) {
         loadFromDatabase();
         restoreOpenTrips();
+    } else {
+        // Read before this run appends its own held closes to the same file.
+        earlierHeldCloses();
     }
     // Held closes must reach the recovery file at quit even when the database never opened.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -240,7 +243,8 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
     }
 
     const int64_t provisionalId = trade.id;
-    const int64_t rowId = writeClose(trade);
+    bool importKeyClash = false;
+    const int64_t rowId = writeClose(trade, &importKeyClash);
     if (rowId > 0) {
         trade.id = rowId;
         // Keys of a held trade stay in this session's set until its write succeeds.
@@ -258,7 +262,12 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
             emit tradeIdChanged(provisionalId, trade.id);
         emit tradeClosed(trade.id);
     }
-    if (rowId <= 0)
+    if (rowId > 0)
+        return;
+    // No retry could store it: the journal holds those fills already.
+    if (importKeyClash)
+        logUnstorableClose(trade);
+    else
         holdFailedClose(trade);
 }
 

@@ -136,17 +136,24 @@ private:
     void reduce(const QString& key, OpenTrip& trip, const JournalFill& fill);
     void closeRoundTrip(OpenTrip trip, int64_t closeMs);
     // Writes a closed trade with its checkpoint delete in one transaction; the row id, or
-    // -1 when nothing was written.
-    int64_t writeClose(const JournalTrade& trade);
+    // -1 when nothing was written (`importKeyClash` set when its fills are stored already).
+    int64_t writeClose(const JournalTrade& trade, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
+    // Holds the close for the retry, on disk before this returns.
     void holdFailedClose(const JournalTrade& trade);
-    // The recovery file of held closes: written at quit, replayed at the next start.
+    // A close the journal refuses for good: its fills are stored already.
+    static void logUnstorableClose(const JournalTrade& trade);
+    // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
+    void announceHeld(const JournalTrade& trade);
+    // The recovery file of held closes: every held close is appended as it is held, the
+    // file is rewritten whole once closes are written, and replayed at the next start.
+    void appendHeldClose(const JournalTrade& trade);
     void saveHeldCloses();
     void replayHeldCloses();
     // A trade and the delete of its trip's checkpoint in one store transaction.
-    int64_t writeWithCheckpointDelete(const JournalTrade& trade);
+    int64_t writeWithCheckpointDelete(const JournalTrade& trade, bool* importKeyClash = nullptr);
     // The database opened after start: its book joins this session's before held closes
     // are written.
     void adoptLateOpen();

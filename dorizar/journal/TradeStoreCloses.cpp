@@ -10,21 +10,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace veltrane {
 namespace {
 
 constexpr auto kHeldClosesFileName = "journal-held-closes.json";
 constexpr auto kHeldClosesFormat = "veltrane.journal.heldCloses";
-constexpr int kHeldClosesVersion = 1;
+// JSON Lines: a header line, then one close a line, appended as each close is held.
+constexpr int kHeldClosesVersion = 2;
+// One JSON document with a "trades" array, as earlier builds wrote it; still read.
+constexpr int kHeldClosesWholeVersion = 1;
 
 // JSON has no NaN: a missing price travels as null.
 QJsonValue numberOrNull(double value)
@@ -175,26 +187,43 @@ bool tradeFromJson(const QJsonObject& object, JournalTrade& trade)
 
 enum class HeldFile { Missing, Read, Damaged };
 
-HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString& why)
+QByteArray heldHeaderLine()
 {
-    QFile file(path);
-    if (!file.exists())
-        return HeldFile::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
-        return HeldFile::Damaged;
-    }
+    const QJsonObject header{
+        {QStringLiteral("format"), QLatin1String(kHeldClosesFormat)},
+        {QStringLiteral("version"), kHeldClosesVersion},
+    };
+    return QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray heldCloseLine(const JournalTrade& trade)
+{
+    // Compact JSON escapes line feeds inside texts, so a close is exactly one line.
+    return QJsonDocument(tradeToJson(trade)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+bool isHeldHeader(const QByteArray& line, int version)
+{
+    const QJsonObject header = QJsonDocument::fromJson(line).object();
+    return header.value(QStringLiteral("format")).toString() == QLatin1String(kHeldClosesFormat)
+        && header.value(QStringLiteral("version")).toInt() == version;
+}
+
+HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades, QString& why)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         why = error.errorString();
         return HeldFile::Damaged;
     }
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kHeldClosesFormat)
-        || root.value(QStringLiteral("version")).toInt() != kHeldClosesVersion
+        || root.value(QStringLiteral("version")).toInt() != kHeldClosesWholeVersion
         || !root.value(QStringLiteral("trades")).isArray()) {
-        why = QStringLiteral("not a held-closes file of version %1").arg(kHeldClosesVersion);
+        why = QStringLiteral("not a held-closes file of version %1 or %2")
+                  .arg(kHeldClosesWholeVersion)
+                  .arg(kHeldClosesVersion);
         return HeldFile::Damaged;
     }
     for (const QJsonValue& item : root.value(QStringLiteral("trades")).toArray()) {
@@ -209,20 +238,78 @@ HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString&
     return HeldFile::Read;
 }
 
-// A damaged recovery file may still hold a trader's closes: it is moved aside, never
-// deleted, under a name no earlier damaged file has taken.
+void warnTornLine(const QString& path)
+{
+    logFormat(LogLevel::Warn, "Journal held closes file {}: skipped a torn last line (a close cut short by a crash)",
+              QDir::toNativeSeparators(path).toStdString());
+}
+
+HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString& why)
+{
+    QFile file(path);
+    if (!file.exists())
+        return HeldFile::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return HeldFile::Damaged;
+    }
+    const QByteArray bytes = file.readAll();
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    if (headerEnd < 0 && heldHeaderLine().startsWith(bytes)) {
+        // Killed while the header was written: nothing was held yet.
+        if (!bytes.isEmpty())
+            warnTornLine(path);
+        return HeldFile::Read;
+    }
+    if (headerEnd < 0 || !isHeldHeader(bytes.left(headerEnd), kHeldClosesVersion))
+        return readWholeHeldFile(bytes, trades, why);
+
+    int lineNumber = 1;
+    for (qsizetype at = headerEnd + 1; at < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        const QByteArray line = end < 0 ? bytes.mid(at) : bytes.mid(at, end - at);
+        at = end < 0 ? bytes.size() : end + 1;
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        JournalTrade trade;
+        if (document.isObject() && tradeFromJson(document.object(), trade)) {
+            trades.append(trade);
+            continue;
+        }
+        // Only the last line can be cut short by a crash; appends never leave one inside.
+        if (end < 0) {
+            warnTornLine(path);
+            break;
+        }
+        why = QStringLiteral("an unreadable close on line %1").arg(lineNumber);
+        trades.clear();
+        return HeldFile::Damaged;
+    }
+    return HeldFile::Read;
+}
+
+// A recovery file this build cannot read may still hold a trader's closes: it is moved
+// aside, never deleted nor replayed, under a name no earlier damaged file has taken.
 void setAsideDamaged(const QString& path, const QString& why)
 {
     QString target = path + QStringLiteral(".bad");
     for (int n = 1; QFile::exists(target); ++n)
         target = path + QStringLiteral(".bad.%1").arg(n);
     if (QFile::rename(path, target)) {
-        logFormat(LogLevel::Warn, "Journal held closes file unreadable ({}) — kept as {}", why.toStdString(),
+        logFormat(LogLevel::Error, "Journal held closes file unreadable ({}) — kept as {}", why.toStdString(),
                   QDir::toNativeSeparators(target).toStdString());
     } else {
-        logFormat(LogLevel::Warn, "Journal held closes file unreadable ({}) — left at {}", why.toStdString(),
+        logFormat(LogLevel::Error, "Journal held closes file unreadable ({}) — left at {}", why.toStdString(),
                   QDir::toNativeSeparators(path).toStdString());
     }
+}
+
+void logUnsaved(const QString& path, const QString& why, qsizetype pending)
+{
+    logFormat(LogLevel::Error, "Journal held closes could not be saved to {} — {} ({} pending)",
+              QDir::toNativeSeparators(path).toStdString(), why.toStdString(), pending);
 }
 
 // Whole-file replace, so a reader finds the old or the new list, never a torn one.
@@ -234,20 +321,81 @@ void writeHeldFile(const QString& path, const QList<JournalTrade>& trades)
                       QDir::toNativeSeparators(path).toStdString());
         return;
     }
-    QJsonArray array;
+    QByteArray bytes = heldHeaderLine();
     for (const JournalTrade& trade : trades)
-        array.append(tradeToJson(trade));
-    const QJsonObject root{
-        {QStringLiteral("format"), QLatin1String(kHeldClosesFormat)},
-        {QStringLiteral("version"), kHeldClosesVersion},
-        {QStringLiteral("trades"), array},
-    };
+        bytes += heldCloseLine(trade);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(root).toJson()) >= 0 && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return;
-    logFormat(LogLevel::Error, "Journal held closes could not be saved to {} — {} ({} pending)",
-              QDir::toNativeSeparators(path).toStdString(), file.errorString().toStdString(), trades.size());
+    logUnsaved(path, file.errorString(), trades.size());
+}
+
+// A file this build wrote whole lines to: its header, and a line feed at its end.
+bool isAppendableHeldFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const QByteArray header = file.readLine();
+    if (!header.endsWith('\n') || !isHeldHeader(header.chopped(1), kHeldClosesVersion))
+        return false;
+    char last = 0;
+    return file.seek(file.size() - 1) && file.getChar(&last) && last == '\n';
+}
+
+bool syncToDisk(int descriptor)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(descriptor) == 0;
+#else
+    return ::fsync(descriptor) == 0;
+#endif
+}
+
+// One line at the end, flushed to the disk before the caller goes on.
+bool appendHeldLine(const QString& path, const QByteArray& line, QString& why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        why = file.errorString();
+        return false;
+    }
+    if (file.write(line) != line.size() || !file.flush()) {
+        why = file.errorString();
+        return false;
+    }
+    if (!syncToDisk(file.handle())) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// A close is known by what it is, never by its id: provisional ids restart at -1 every
+// run. Account, symbol, side, open and close times and every fill (time, price, quantity,
+// order id, source, import key) together name one round trip.
+QString closeIdentity(const JournalTrade& trade)
+{
+    QStringList parts{trade.account, trade.symbol, QString::number(trade.direction), QString::number(trade.openMs),
+                      QString::number(trade.closeMs)};
+    for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+        QStringList described;
+        for (const JournalFill& fill : *fills) {
+            described << QStringList{QString::number(fill.unixMs), QString::number(fill.price, 'g', 17),
+                                     QString::number(fill.qty), fill.orderId, fill.source, fill.importKey}
+                             .join(QChar(0x1e));
+        }
+        // The database returns fills of one time in no fixed order.
+        described.sort();
+        parts << described.join(QChar(0x1d));
+    }
+    return parts.join(QChar(0x1f));
+}
+
+QString closeTimeText(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 void logPersisted(const JournalTrade& trade, int64_t oldId, int64_t newId)
@@ -280,25 +428,27 @@ void TradeStore::loadFromDatabase()
     replayHeldCloses();
 }
 
-int64_t TradeStore::writeClose(const JournalTrade& trade)
+int64_t TradeStore::writeClose(const JournalTrade& trade, bool* importKeyClash)
 {
     if (failCloseWrites_)
         return -1;
     // An import keeps its checkpoints and transactions to itself; the insert alone is atomic.
     if (importing_)
-        return JournalDb::instance().insertTrade(trade);
-    return writeWithCheckpointDelete(trade);
+        return JournalDb::instance().insertTrade(trade, importKeyClash);
+    return writeWithCheckpointDelete(trade, importKeyClash);
 }
 
-int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade)
+int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade, bool* importKeyClash)
 {
+    if (importKeyClash)
+        *importKeyClash = false;
     if (failCloseWrites_)
         return -1;
     JournalDb& db = JournalDb::instance();
     if (!db.open())
         return -1;
     const bool began = db.beginTransaction();
-    int64_t id = db.insertTrade(trade);
+    int64_t id = db.insertTrade(trade, importKeyClash);
     if (id > 0)
         db.deleteOpenTrip(tripKey(trade.account, trade.symbol, QString()));
     // A commit that fails has written nothing: the close is held like any other failure.
@@ -334,6 +484,13 @@ void TradeStore::rememberImportKeys(const JournalTrade& trade)
 void TradeStore::holdFailedClose(const JournalTrade& trade)
 {
     heldCloses_.append(trade);
+    // On disk before anyone hears of it: a crash from here on loses nothing.
+    appendHeldClose(trade);
+    announceHeld(trade);
+}
+
+void TradeStore::announceHeld(const JournalTrade& trade)
+{
     if (!retryTimer_.isActive())
         retryTimer_.start();
     logFormat(LogLevel::Warn,
@@ -354,6 +511,34 @@ JournalTrade TradeStore::currentCopyOfHeld(const JournalTrade& held) const
     return held;
 }
 
+void TradeStore::logUnstorableClose(const JournalTrade& trade)
+{
+    logFormat(LogLevel::Error,
+              "Journal close NOT written — {} {} {} net ${:.2f} (id {}, opened {}, closed {}): a fill's import key "
+              "is already in the journal, so the trade would count those fills twice; it stays in this session's "
+              "book only and is not retried",
+              trade.account.toStdString(), trade.symbol.toStdString(), directionText(trade), trade.netPnl, trade.id,
+              closeTimeText(trade.openMs).toStdString(), closeTimeText(trade.closeMs).toStdString());
+}
+
+void TradeStore::appendHeldClose(const JournalTrade& trade)
+{
+    const QString path = heldClosesPath();
+    if (isAppendableHeldFile(path)) {
+        QString why;
+        if (!appendHeldLine(path, heldCloseLine(trade), why))
+            logUnsaved(path, why, heldCloses_.size());
+        return;
+    }
+    // No file yet, an earlier build's, or one ending in a torn line: written whole from
+    // what this run holds, which includes what it read of an earlier run's file.
+    QList<JournalTrade> unused;
+    QString why;
+    if (readHeldFile(path, unused, why) == HeldFile::Damaged)
+        setAsideDamaged(path, why);
+    saveHeldCloses();
+}
+
 void TradeStore::retryPendingCloses()
 {
     if (heldCloses_.isEmpty()) {
@@ -368,15 +553,23 @@ void TradeStore::retryPendingCloses()
         adoptLateOpen();
     }
 
-    int written = 0;
+    int changed = 0;
     for (qsizetype i = heldCloses_.size() - 1; i >= 0; --i) {
         const int64_t oldId = heldCloses_.at(i).id;
         const JournalTrade trade = currentCopyOfHeld(heldCloses_.at(i));
-        const int64_t newId = writeWithCheckpointDelete(trade);
+        bool importKeyClash = false;
+        const int64_t newId = writeWithCheckpointDelete(trade, &importKeyClash);
+        if (newId <= 0 && importKeyClash) {
+            // Retrying forever would never store it.
+            heldCloses_.removeAt(i);
+            ++changed;
+            logUnstorableClose(trade);
+            continue;
+        }
         if (newId <= 0)
             continue;
         heldCloses_.removeAt(i);
-        ++written;
+        ++changed;
         const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
                                          [oldId](const JournalTrade& other) { return other.id == oldId; });
         if (inBook != closedList_.end()) {
@@ -396,9 +589,9 @@ void TradeStore::retryPendingCloses()
         // A receiver may have changed the held list.
         i = std::min(i, heldCloses_.size());
     }
-    if (written > 0) {
+    if (changed > 0) {
         emit journalPersistBacklogChanged(int(heldCloses_.size()));
-        // The recovery file must not bring back closes that are written now.
+        // The recovery file shrinks to what is still held.
         if (QFile::exists(heldClosesPath()))
             saveHeldCloses();
     }
@@ -469,9 +662,24 @@ void TradeStore::replayHeldCloses()
     }
     earlierHeldRead_ = true;
 
+    // A crash between a close's commit and the file's rewrite leaves it in both; such a
+    // close is skipped, once per stored copy, so two identical closes still land twice.
+    QHash<QString, int> stored;
+    for (const JournalTrade& trade : std::as_const(closedList_)) {
+        if (trade.id > 0)
+            ++stored[closeIdentity(trade)];
+    }
+
     for (JournalTrade trade : std::as_const(trades)) {
         const int64_t oldId = trade.id;
-        const int64_t newId = writeWithCheckpointDelete(trade);
+        if (int& count = stored[closeIdentity(trade)]; count > 0) {
+            --count;
+            logFormat(LogLevel::Info, "Journal held close already stored — {} {} closed {} (skipped)",
+                      trade.symbol.toStdString(), directionText(trade), closeTimeText(trade.closeMs).toStdString());
+            continue;
+        }
+        bool importKeyClash = false;
+        const int64_t newId = writeWithCheckpointDelete(trade, &importKeyClash);
         if (newId > 0) {
             trade.id = newId;
             insertClosed(trade);
@@ -479,7 +687,15 @@ void TradeStore::replayHeldCloses()
             logPersisted(trade, oldId, newId);
             continue;
         }
-        // Still refused: held again under an id of this run.
+        if (importKeyClash) {
+            logFormat(LogLevel::Warn,
+                      "Journal held close skipped — {} {} {} closed {}: its fills are already in the journal "
+                      "(import key stored)",
+                      trade.account.toStdString(), trade.symbol.toStdString(), directionText(trade),
+                      closeTimeText(trade.closeMs).toStdString());
+            continue;
+        }
+        // Still refused: held again under an id of this run; the file keeps it below.
         trade.id = nextProvisionalId_--;
         insertClosed(trade);
         for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
@@ -488,8 +704,10 @@ void TradeStore::replayHeldCloses()
                     sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
             }
         }
-        holdFailedClose(trade);
+        heldCloses_.append(trade);
+        announceHeld(trade);
     }
+    // Shrinks to what is still held; until this lands the old file replays harmlessly.
     saveHeldCloses();
 }
 

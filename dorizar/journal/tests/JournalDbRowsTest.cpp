@@ -256,30 +256,33 @@ TEST_F(JournalDbRowsTest, StoredCaptureTextsSplitOnLineFeedsWithoutEmptyEntries)
     }
 }
 
-TEST_F(JournalDbRowsTest, ARepeatedImportKeySkipsOnlyThatFillWithOneWarning)
+// The repeated fill is in the journal already; storing the rest would count a trip
+// without one of its fills.
+TEST_F(JournalDbRowsTest, ARepeatedImportKeyRefusesTheWholeTradeAndSaysSo)
 {
     const QString key = fresh("DUP");
     JournalTrade first = closedTrade(fresh("IMP"));
     first.exitFills[0].source = QStringLiteral("DUPFMT");
     first.exitFills[0].importKey = key;
-    ASSERT_GT(db->insertTrade(first), 0);
+    bool clash = true;
+    ASSERT_GT(db->insertTrade(first, &clash), 0);
+    EXPECT_FALSE(clash);
 
-    JournalTrade second = closedTrade(fresh("IMP"), 3'000);
+    const QString symbol = fresh("IMP");
+    JournalTrade second = closedTrade(symbol, 3'000);
     JournalFill repeated = fill(3'000, 104.0, -1, QStringLiteral("X2"));
     repeated.source = QStringLiteral("DUPFMT");
     repeated.importKey = key;
     second.exitFills = {fill(2'500, 103.0, -1, QStringLiteral("X1")), repeated};
     second.tagIds = {5};
 
-    const int64_t id = db->insertTrade(second);
-    ASSERT_GT(id, 0);
-    const auto loaded = loadTrade(id);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->entryFills.size(), 1);
-    ASSERT_EQ(loaded->exitFills.size(), 1);
-    EXPECT_EQ(loaded->exitFills[0].orderId, QStringLiteral("X1"));
-    EXPECT_EQ(loaded->tagIds, QList<int32_t>{5});
-    EXPECT_EQ(occurrences(logText(), "Journal DB fill insert failed (trade " + std::to_string(id) + ") — "), 1u);
+    const Counts before;
+    EXPECT_EQ(db->insertTrade(second, &clash), -1);
+    EXPECT_TRUE(clash);
+    EXPECT_EQ(Counts(), before);
+    for (const JournalTrade& stored : db->loadTrades())
+        EXPECT_NE(stored.symbol, symbol);
+    EXPECT_EQ(occurrences(logText(), "Journal DB fill insert failed (trade "), 1u);
 
     const auto keys = db->loadImportKeys();
     EXPECT_EQ(std::count(keys.cbegin(), keys.cend(), QPair<QString, QString>(QStringLiteral("DUPFMT"), key)), 1);
@@ -304,7 +307,9 @@ TEST_F(JournalDbRowsTest, AFillThatCannotBeStoredWritesNothingOfTheTrade)
         t.tagIds = {1, 2};
         c.spoil(t);
         const Counts before;
-        EXPECT_EQ(db->insertTrade(t), -1) << c.name;
+        bool clash = true;
+        EXPECT_EQ(db->insertTrade(t, &clash), -1) << c.name;
+        EXPECT_FALSE(clash) << c.name << ": not an import-key clash";
         EXPECT_EQ(Counts(), before) << c.name;
         EXPECT_TRUE(logged("Journal DB fill insert failed (trade ")) << c.name;
     }

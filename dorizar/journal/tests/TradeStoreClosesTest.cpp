@@ -24,8 +24,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -75,6 +78,78 @@ int storedRowsOf(const QString& symbol)
     for (const JournalTrade& trade : JournalDb::instance().loadTrades())
         rows += trade.symbol == symbol ? 1 : 0;
     return rows;
+}
+
+// The closes of a recovery file as this build writes it: a header line naming the format
+// and version 2, then one close a line. Empty when the file is anything else.
+QList<QJsonObject> heldFileCloses(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QJsonObject header = QJsonDocument::fromJson(lines.value(0)).object();
+    if (header.value(QStringLiteral("format")).toString() != QLatin1String("veltrane.journal.heldCloses")
+        || header.value(QStringLiteral("version")).toInt() != 2 || !lines.last().isEmpty())
+        return {};
+    QList<QJsonObject> closes;
+    for (const QByteArray& line : lines.mid(1, lines.size() - 2))
+        closes << QJsonDocument::fromJson(line).object();
+    return closes;
+}
+
+QStringList heldFileSymbols(const QString& path)
+{
+    QStringList symbols;
+    for (const QJsonObject& close : heldFileCloses(path))
+        symbols << close.value(QStringLiteral("symbol")).toString();
+    return symbols;
+}
+
+// A line of the log at that level ("WARN", "ERROR") that contains the text.
+bool loggedAtLevel(const std::string& log, const char* level, const std::string& text)
+{
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        const std::size_t lineStart = log.rfind('\n', at);
+        const std::string head = log.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                            at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+        if (head.find(level) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A closed round trip of PAPER, long 1 at 100 out at 101, its exit fill carrying an
+// import key when one is given.
+JournalTrade closedRoundTrip(const QString& symbol, int64_t closeMs, const QString& importKey = QString())
+{
+    JournalTrade trade;
+    trade.id = -1;
+    trade.account = QStringLiteral("PAPER");
+    trade.symbol = symbol;
+    trade.direction = 1;
+    trade.openMs = closeMs - 1000;
+    trade.closeMs = closeMs;
+    trade.qtyMax = 1;
+    JournalFill entry;
+    entry.unixMs = trade.openMs;
+    entry.price = 100.0;
+    entry.qty = 1;
+    entry.orderId = QStringLiteral("in");
+    JournalFill exit = entry;
+    exit.unixMs = closeMs;
+    exit.price = 101.25;
+    exit.qty = -1;
+    exit.orderId = QStringLiteral("out");
+    if (!importKey.isEmpty()) {
+        exit.source = QStringLiteral("closes-test");
+        exit.importKey = importKey;
+    }
+    trade.entryFills = {entry};
+    trade.exitFills = {exit};
+    trade.grossPnl = 1.25;
+    trade.netPnl = 1.25;
+    return trade;
 }
 
 void retry(TradeStore& store)
@@ -276,12 +351,9 @@ TEST_F(TradeStoreClosesTest, QuitSavesHeldClosesAndRemovesTheFileOnceNoneIsHeld)
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(JournalDb::instance().path()).absolutePath());
 
     ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonArray trades = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("trades")).toArray();
-    file.close();
+    const QList<QJsonObject> trades = heldFileCloses(path);
     ASSERT_EQ(trades.size(), 1);
-    const QJsonObject saved = trades.at(0).toObject();
+    const QJsonObject saved = trades.at(0);
     EXPECT_EQ(saved.value(QStringLiteral("symbol")).toString(), QStringLiteral("QUIT"));
     EXPECT_EQ(saved.value(QStringLiteral("note")).toString(), QStringLiteral("noted before quit"));
     EXPECT_EQ(saved.value(QStringLiteral("entryFills")).toArray().size(), 1);
@@ -312,6 +384,83 @@ TEST_F(TradeStoreClosesTest, ClosedTradesStayInCloseTimeOrder)
         ids << trade.id;
     // Equal close times keep the order they arrived in.
     EXPECT_EQ(ids, QList<int64_t>({-905, -902, -903, -904, -901}));
+}
+
+TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
+{
+    const QString path = TradeStore::heldClosesPath();
+    QList<QStringList> seenAtSignal;
+    const QMetaObject::Connection backlog = QObject::connect(
+        store, &TradeStore::journalPersistBacklogChanged, store, [&] { seenAtSignal << heldFileSymbols(path); });
+    store->setFailCloseWrites(true);
+    closeLong(*store, QStringLiteral("DISKA"));
+    closeLong(*store, QStringLiteral("DISKB"));
+    QObject::disconnect(backlog);
+
+    // Appended one line a close, with no quit in between.
+    ASSERT_EQ(seenAtSignal.size(), 2);
+    EXPECT_EQ(seenAtSignal.at(0), QStringList({QStringLiteral("DISKA")}));
+    EXPECT_EQ(seenAtSignal.at(1), QStringList({QStringLiteral("DISKA"), QStringLiteral("DISKB")}));
+    const QList<QJsonObject> closes = heldFileCloses(path);
+    ASSERT_EQ(closes.size(), 2);
+    EXPECT_EQ(closes.at(1).value(QStringLiteral("exitFills")).toArray().size(), 1);
+    EXPECT_EQ(closes.at(1).value(QStringLiteral("id")).toInteger(), store->closedTrades().last().id);
+
+    // Written closes leave the file; the last one takes it away.
+    store->setFailCloseWrites(false);
+    retry(*store);
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The journal holds the fill under its import key already: a retry could never succeed.
+TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsNotHeld)
+{
+    const QString key = QStringLiteral("live-clash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_GT(JournalDb::instance().insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 5000, key)), 0);
+    const int rowsBefore = storedRowsOf(QStringLiteral("CLASH"));
+
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("CLASH"), "BUY", 1, 100.0, QStringLiteral("in")));
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("CLASH"), "SELL", 1, 101.0, QStringLiteral("out"),
+                           QStringLiteral("closes-test"), key, 2000));
+
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_FALSE(store->retryingHeldCloses());
+    EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
+    EXPECT_EQ(storedRowsOf(QStringLiteral("CLASH")), rowsBefore);
+    ASSERT_EQ(store->closedTrades().size(), 1);
+    const JournalTrade refused = store->closedTrades().first();
+    EXPECT_LT(refused.id, 0);
+    EXPECT_TRUE(loggedAtLevel(logText(), "ERROR",
+                              fmt::format("Journal close NOT written — PAPER CLASH LONG net ${:.2f} (id {}, opened "
+                                          "1970-01-01T00:00:01.000Z, closed 1970-01-01T00:00:02.000Z)",
+                                          refused.netPnl, refused.id)))
+        << logText();
+    EXPECT_FALSE(logged("Journal close write FAILED"));
+}
+
+TEST_F(TradeStoreClosesTest, AHeldCloseWhoseImportKeyGetsStoredLeavesTheRetry)
+{
+    const QString key = QStringLiteral("held-clash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    store->setFailCloseWrites(true);
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("LATE"), "BUY", 1, 100.0, QStringLiteral("in")));
+    ASSERT_TRUE(recordFill(*store, QStringLiteral("LATE"), "SELL", 1, 101.0, QStringLiteral("out"),
+                           QStringLiteral("closes-test"), key, 2000));
+    store->setFailCloseWrites(false);
+    ASSERT_EQ(store->pendingCloseCount(), 1);
+    ASSERT_TRUE(QFile::exists(TradeStore::heldClosesPath()));
+    // Another writer stores the same fill meanwhile.
+    ASSERT_GT(JournalDb::instance().insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 6000, key)), 0);
+
+    QSignalSpy backlog(store, &TradeStore::journalPersistBacklogChanged);
+    retry(*store);
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_FALSE(store->retryingHeldCloses());
+    ASSERT_EQ(backlog.size(), 1);
+    EXPECT_EQ(backlog.at(0).at(0).toInt(), 0);
+    EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
+    EXPECT_EQ(storedRowsOf(QStringLiteral("LATE")), 0);
+    EXPECT_TRUE(loggedAtLevel(logText(), "ERROR", "Journal close NOT written — PAPER LATE LONG")) << logText();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -366,17 +515,25 @@ TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClo
         runChild("TradeStoreClosesChild.ALockedRunSavesItsHeldClose", symbol);
     const QStringList files = filesNamed(QStringLiteral("journal-held-closes.json"));
     ASSERT_EQ(files.size(), 1);
-    QFile file(files.first());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList symbols;
-    for (const QJsonValue& trade :
-         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("trades")).toArray())
-        symbols << trade.toObject().value(QStringLiteral("symbol")).toString();
-    EXPECT_EQ(symbols, QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
+    EXPECT_EQ(heldFileSymbols(files.first()), QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
 
     runChild("TradeStoreClosesChild.StartWritesEverySavedClose");
     EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
 }
+
+const char* const kReplayCases[] = {"V1FileReplays",        "TornLastLineIsSkipped",
+                                    "StoredCloseIsSkipped",  "TwinClosesLandOncePerStoredCopy",
+                                    "ImportKeyClashIsSkipped", "ForeignFileIsSetAside"};
+
+class TradeStoreReplayTest : public TradeStoreClosesRestartTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TradeStoreReplayTest, ReplaysTheRecoveryFileWithoutDuplicates)
+{
+    runChild("TradeStoreClosesChild.ReplaysAPreparedFile", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TradeStoreReplayTest, ::testing::ValuesIn(kReplayCases),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The child's side: skipped unless a parent above started it.
 class TradeStoreClosesChild : public ::testing::Test {
@@ -564,6 +721,139 @@ TEST_F(TradeStoreClosesChild, StartWritesEverySavedClose)
     symbols.sort();
     EXPECT_EQ(symbols, QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
     EXPECT_EQ(store.closedTrades().size(), 2);
+}
+
+// A close as the recovery file spells it, written here by hand so that files of earlier
+// builds stay readable whatever the writer does now.
+QJsonObject recoveryJson(const JournalTrade& trade)
+{
+    const auto fills = [](const QList<JournalFill>& list) {
+        QJsonArray array;
+        for (const JournalFill& fill : list) {
+            array.append(QJsonObject{{QStringLiteral("unixMs"), qint64(fill.unixMs)},
+                                     {QStringLiteral("price"), fill.price},
+                                     {QStringLiteral("qty"), fill.qty},
+                                     {QStringLiteral("fee"), fill.fee},
+                                     {QStringLiteral("orderId"), fill.orderId},
+                                     {QStringLiteral("intentPrice"), fill.intentPrice},
+                                     {QStringLiteral("source"), fill.source},
+                                     {QStringLiteral("importKey"), fill.importKey},
+                                     {QStringLiteral("feeSource"), fill.feeSource}});
+        }
+        return array;
+    };
+    return QJsonObject{{QStringLiteral("id"), qint64(trade.id)},
+                       {QStringLiteral("account"), trade.account},
+                       {QStringLiteral("symbol"), trade.symbol},
+                       {QStringLiteral("direction"), trade.direction},
+                       {QStringLiteral("entryFills"), fills(trade.entryFills)},
+                       {QStringLiteral("exitFills"), fills(trade.exitFills)},
+                       {QStringLiteral("qtyMax"), trade.qtyMax},
+                       {QStringLiteral("multiplier"), trade.multiplier},
+                       {QStringLiteral("grossPnl"), trade.grossPnl},
+                       {QStringLiteral("fees"), trade.fees},
+                       {QStringLiteral("netPnl"), trade.netPnl},
+                       {QStringLiteral("openMs"), qint64(trade.openMs)},
+                       {QStringLiteral("closeMs"), qint64(trade.closeMs)},
+                       {QStringLiteral("mfe"), trade.mfe},
+                       {QStringLiteral("mae"), trade.mae}};
+}
+
+enum class RecoveryForm { Document, Lines, LinesTornAtTheEnd, Foreign };
+
+struct ReplayChildCase {
+    const char* name;
+    RecoveryForm form;
+    QStringList inFile;
+    QStringList storedBefore;   // the same closes, already in journal.db
+    bool firstCloseClashes;     // another stored trade holds its exit fill's import key
+    QList<std::pair<QString, int>> rowsAfter;
+    const char* level;
+    const char* line;
+};
+
+const ReplayChildCase kReplayChildCases[] = {
+    {"V1FileReplays", RecoveryForm::Document, {"RA", "RB"}, {}, false, {{"RA", 1}, {"RB", 1}}, "INFO",
+     "Journal deferred close persisted — RB (id -1 -> "},
+    {"TornLastLineIsSkipped", RecoveryForm::LinesTornAtTheEnd, {"RA", "RB", "RC"}, {}, false,
+     {{"RA", 1}, {"RB", 1}, {"RC", 0}}, "WARN", "skipped a torn last line"},
+    {"StoredCloseIsSkipped", RecoveryForm::Lines, {"RA", "RB"}, {"RA"}, false, {{"RA", 1}, {"RB", 1}}, "INFO",
+     "Journal held close already stored — RA LONG closed "},
+    {"TwinClosesLandOncePerStoredCopy", RecoveryForm::Lines, {"RA", "RA"}, {"RA"}, false, {{"RA", 2}}, "INFO",
+     "Journal held close already stored — RA"},
+    {"ImportKeyClashIsSkipped", RecoveryForm::Lines, {"RA", "RB"}, {}, true, {{"RA", 0}, {"RB", 1}}, "WARN",
+     "Journal held close skipped — PAPER RA LONG closed 1970-01-01T00:00:10.065Z: its fills are already in the "
+     "journal"},
+    {"ForeignFileIsSetAside", RecoveryForm::Foreign, {"RA"}, {}, false, {{"RA", 0}}, "ERROR",
+     "Journal held closes file unreadable"},
+};
+
+TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
+{
+    const QString name = qEnvironmentVariable(kChildVar);
+    const auto found = std::find_if(std::begin(kReplayChildCases), std::end(kReplayChildCases),
+                                    [&](const ReplayChildCase& c) { return name == QLatin1String(c.name); });
+    ASSERT_NE(found, std::end(kReplayChildCases)) << name.toStdString();
+    const ReplayChildCase& c = *found;
+
+    JournalDb& db = JournalDb::instance();
+    ASSERT_TRUE(db.open());
+    const QString clashKey = QStringLiteral("replay-clash");
+    const auto closeOf = [&](const QString& symbol, bool clashing) {
+        return closedRoundTrip(symbol, 10'000 + symbol.at(1).unicode(), clashing ? clashKey : QString());
+    };
+    for (const QString& symbol : c.storedBefore)
+        ASSERT_GT(db.insertTrade(closeOf(symbol, false)), 0);
+    if (c.firstCloseClashes) {
+        ASSERT_GT(db.insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 500, clashKey)), 0);
+    }
+
+    QByteArray bytes;
+    QJsonArray document;
+    for (qsizetype i = 0; i < c.inFile.size(); ++i) {
+        const QJsonObject close = recoveryJson(closeOf(c.inFile.at(i), i == 0 && c.firstCloseClashes));
+        document.append(close);
+        bytes += QJsonDocument(close).toJson(QJsonDocument::Compact) + '\n';
+    }
+    switch (c.form) {
+    case RecoveryForm::Document:
+        bytes = QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("veltrane.journal.heldCloses")},
+                                          {QStringLiteral("version"), 1},
+                                          {QStringLiteral("trades"), document}})
+                    .toJson();
+        break;
+    case RecoveryForm::LinesTornAtTheEnd:
+        bytes.chop(40);
+        [[fallthrough]];
+    case RecoveryForm::Lines:
+        bytes.prepend("{\"format\":\"veltrane.journal.heldCloses\",\"version\":2}\n");
+        break;
+    case RecoveryForm::Foreign:
+        bytes.prepend("{\"format\":\"someone.else\",\"version\":2}\n");
+        break;
+    }
+    const QString path = TradeStore::heldClosesPath();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    TradeStore& store = TradeStore::instance();
+    for (const auto& [symbol, rows] : c.rowsAfter)
+        EXPECT_EQ(storedRowsOf(symbol), rows) << symbol.toStdString();
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    QFile log(logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string logged = log.readAll().toStdString();
+    EXPECT_TRUE(loggedAtLevel(logged, c.level, c.line)) << logged;
+
+    if (c.form == RecoveryForm::Foreign) {
+        QFile aside(path + QStringLiteral(".bad"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+    }
 }
 
 } // namespace

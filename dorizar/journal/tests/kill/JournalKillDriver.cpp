@@ -1,0 +1,102 @@
+// A journal run for the crash tests: it holds closes, replays the recovery file or seeds
+// the tags while its parent kills it at a random moment, then reports what the store holds.
+// The parent points HOME at a folder of its own; the data land under its test-mode paths.
+//
+//   hold <n>   closes <n> trips with every write refused; "held <i>" once close i is held
+//   replay     starts the store, which replays the recovery file
+//   seed       opens journal.db, which seeds the default tags
+//   check      starts the store, then "trade <symbol> <close ms>" per stored trade,
+//              "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
+// "ready" marks where the part under test begins, so the parent's kills land inside it.
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using veltrane::JournalDb;
+using veltrane::TradeStore;
+
+void say(const std::string& line)
+{
+    std::fputs((line + '\n').c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void hold(int count)
+{
+    TradeStore& store = TradeStore::instance();
+    store.setFailCloseWrites(true);
+    say("ready");
+    for (int i = 0; i < count; ++i) {
+        const int64_t openMs = 1'000'000 + int64_t(i) * 10;
+        const QString n = QString::number(i);
+        store.recordFill(QStringLiteral("KILL"), QStringLiteral("BUY"), 1, 100.0, 0.5, QStringLiteral("in-") + n, 0.0,
+                         QStringLiteral("PAPER"), openMs, QString(), QString(), 1, QString());
+        store.recordFill(QStringLiteral("KILL"), QStringLiteral("SELL"), 1, 101.0 + i, 0.5, QStringLiteral("out-") + n,
+                         0.0, QStringLiteral("PAPER"), openMs + 5, QString(), QString(), 1, QString());
+        say("held " + std::to_string(i));
+    }
+}
+
+void replay()
+{
+    JournalDb::instance().open();
+    say("ready");
+    TradeStore::instance();
+}
+
+void check()
+{
+    say("ready");
+    TradeStore& store = TradeStore::instance();
+    JournalDb& db = JournalDb::instance();
+    for (const veltrane::JournalTrade& trade : db.loadTrades())
+        say("trade " + trade.symbol.toStdString() + ' ' + std::to_string(trade.closeMs));
+    say("tags " + std::to_string(db.loadTags().size()));
+    say("groups " + std::to_string(db.loadTagGroups().size()));
+    QSqlQuery mark(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
+    const bool marked = mark.exec(QStringLiteral("SELECT value FROM journal_meta WHERE key = 'default_tags_seeded'"))
+        && mark.next() && mark.value(0).toString() == QLatin1String("1");
+    say(std::string("mark ") + (marked ? "1" : "0"));
+    say("pending " + std::to_string(store.pendingCloseCount()));
+    say(std::string("file ") + (QFile::exists(TradeStore::heldClosesPath()) ? "1" : "0"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    QStandardPaths::setTestModeEnabled(true);
+    veltrane::initLogging();
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+
+    if (mode == QLatin1String("hold")) {
+        hold(args.value(2).toInt());
+    } else if (mode == QLatin1String("replay")) {
+        replay();
+    } else if (mode == QLatin1String("seed")) {
+        say("ready");
+        JournalDb::instance().open();
+    } else if (mode == QLatin1String("check")) {
+        check();
+    } else {
+        return 2;
+    }
+    say("done");
+    veltrane::shutdownLogging();
+    return 0;
+}
