@@ -455,6 +455,9 @@ public:
     bool isSurfaceInSync() const;
     bool surfacePainted() const { return surfacePainted_; }
     bool resizeRebuildPending() const;
+    // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
+    // machine widens it so that its two quick resizes still read as one drag.
+    void setResizeBurstMs(int ms) { resizeBurstMs_ = ms; }
     void rebuildSurface();
     void layoutOrderBar();
     int64_t lastPaintTickMs() const { return lastPaintTickMs_; }
@@ -924,6 +927,7 @@ private:
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     QElapsedTimer resizeClock_;
+    int resizeBurstMs_ = 200;
     QTimer* resizeTimer_ = nullptr;
     double deltaAnchorPrice_ = 0;
 

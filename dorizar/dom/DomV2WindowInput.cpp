@@ -17,7 +17,6 @@
 namespace veltrane {
 namespace {
 
-constexpr int kResizeBurstMs = 200;
 constexpr int kDeferredRebuildMs = 90;
 
 constexpr int kBarButtonHeight = 18;
@@ -82,7 +81,7 @@ void DomV2Window::resizeEvent(QResizeEvent* e)
             resizeTimer_->stop();
         return;
     }
-    const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < kResizeBurstMs;
+    const bool burst = resizeClock_.isValid() && resizeClock_.elapsed() < resizeBurstMs_;
     resizeClock_.restart();
     if (!burst || rasterSurface_.isNull() || !surfacePainted_ || (gpuOn_ && glCanvas_)) {
         rebuildSurface();

@@ -360,6 +360,7 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
 {
     auto window = makeWindow();
+    window->setResizeBurstMs(60000);
     window->resize(700, 600);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
