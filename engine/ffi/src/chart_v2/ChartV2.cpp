@@ -131,7 +131,8 @@ using namespace veltrane;
 extern "C" {
 
 ChartV2Result* veltrane_chart_v2_compute(const char* symbol, const char* chart_json, double tick_size) {
-    return ffi::guarded<ChartV2Result*>(nullptr, [&] { return ffi::compute(symbol, chart_json, tick_size); });
+    return ffi::guarded<ChartV2Result*>(
+        nullptr, [&] { return ffi::compute(symbol, chart_json, tick_size); }, ffi::kChartV2Prefix);
 }
 
 void veltrane_chart_v2_free(ChartV2Result* result) {

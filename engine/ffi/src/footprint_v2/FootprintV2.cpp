@@ -184,7 +184,8 @@ using namespace veltrane;
 extern "C" {
 
 FootprintV2Result* veltrane_footprint_v2_compute(const char* symbol, const char* chart_json, double tick_size) {
-    return ffi::guarded<FootprintV2Result*>(nullptr, [&] { return ffi::compute(symbol, chart_json, tick_size); });
+    return ffi::guarded<FootprintV2Result*>(
+        nullptr, [&] { return ffi::compute(symbol, chart_json, tick_size); }, ffi::kFootprintV2Prefix);
 }
 
 void veltrane_footprint_v2_free(FootprintV2Result* result) {

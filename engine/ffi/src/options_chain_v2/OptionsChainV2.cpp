@@ -87,7 +87,8 @@ using namespace veltrane;
 extern "C" {
 
 OptionsChainV2Result* veltrane_options_chain_v2_compute(const char* symbol, const char* chain_json) {
-    return ffi::guarded<OptionsChainV2Result*>(nullptr, [&] { return ffi::computeOptionsChain(symbol, chain_json); });
+    return ffi::guarded<OptionsChainV2Result*>(
+        nullptr, [&] { return ffi::computeOptionsChain(symbol, chain_json); }, ffi::kOptionsChainV2Prefix);
 }
 
 // Also receives time-and-sales results: both kinds end with the same tail.

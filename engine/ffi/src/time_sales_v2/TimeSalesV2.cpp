@@ -88,7 +88,8 @@ using namespace veltrane;
 extern "C" {
 
 TimeSalesV2Result* veltrane_time_sales_v2_compute(const char* symbol, const char* tape_json) {
-    return ffi::guarded<TimeSalesV2Result*>(nullptr, [&] { return ffi::computeTimeSales(symbol, tape_json); });
+    return ffi::guarded<TimeSalesV2Result*>(
+        nullptr, [&] { return ffi::computeTimeSales(symbol, tape_json); }, ffi::kTimeSalesV2Prefix);
 }
 
 }  // extern "C"
