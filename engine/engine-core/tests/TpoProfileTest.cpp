@@ -120,6 +120,39 @@ TEST(TpoProfileTest, CandleSpanningTooManyRowsIsSkipped) {
     EXPECT_FALSE(build_tpo_profile(oneTooMany, 0.25, kPeriod));
 }
 
+// Rows are counted once however many candles touch them; the limit is on the
+// profile's distinct rows.
+struct ProfileRowLimitCase {
+    const char* name;
+    std::vector<Candle> candles;
+    bool refused;
+};
+
+TEST(TpoProfileTest, ProfileOverTheRowLimitIsRefused) {
+    const double top = (kMaxTpoRowsPerProfile - 1) * 1.0;  // rows 0 .. limit - 1
+    const ProfileRowLimitCase cases[] = {
+        {"two disjoint wide candles", {candle(0, 0.0, 59999.0), candle(60, 60000.0, 119999.0)}, true},
+        {"the same wide range three times", {candle(0, 0.0, 99998.0), candle(60, 0.0, 99998.0),
+                                             candle(1800, 0.0, 99998.0)}, false},
+        {"exactly the limit in two halves", {candle(0, 0.0, 49999.0), candle(60, 50000.0, top)}, false},
+        {"one row past the limit", {candle(0, 0.0, 49999.0), candle(60, 50000.0, top + 1.0)}, true},
+    };
+    for (const ProfileRowLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            EXPECT_THROW(build_tpo_profile(c.candles, 1.0, kPeriod), TpoRowLimitError);
+        } else {
+            const auto p = build_tpo_profile(c.candles, 1.0, kPeriod);
+            ASSERT_TRUE(p);
+            EXPECT_LE(p->rows.size(), kMaxTpoRowsPerProfile);
+        }
+    }
+}
+
+TEST(TpoProfileTest, RowLimitErrorNamesTheLimit) {
+    EXPECT_STREQ(TpoRowLimitError().what(), "session TPO profile exceeds 100000 rows");
+}
+
 TEST(TpoProfileTest, ExtremePricesSaturateAndAreSkipped) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -310,6 +310,27 @@ TEST(TpoV2Test, RefusalsReturnNullWithTheirReasonInCheckOrder) {
     }
 }
 
+// Wide bars at different prices pile their rows up in one profile; a small
+// document must not build millions of them.
+TEST(TpoV2Test, SessionOverTheRowLimitIsRefusedWithTheLimitNamed) {
+    const Args oneTickRows{.tickSize = 1.0, .minRowHeightPx = 0.0f};
+    std::vector<FixtureBar> disjoint;
+    std::vector<FixtureBar> overlapping;
+    for (int i = 0; i < 3; ++i) {
+        const double low = i * 60000.0;
+        const int64_t time = utc(2024, 7, 1, 14, i);
+        disjoint.push_back(tpoBar(time, low, low + 59999.0, {{low, 2.0, 1.0, 3}}));
+        overlapping.push_back(tpoBar(time, 0.0, 99998.0, {{low, 2.0, 1.0, 3}}));
+    }
+
+    EXPECT_EQ(computeTpo(testing::toChartJson(disjoint), oneTickRows), nullptr);
+    EXPECT_STREQ(veltrane_last_error(), "tpo_v2: session TPO profile exceeds 100000 rows");
+
+    const TpoPtr r = computeTpo(testing::toChartJson(overlapping), oneTickRows);
+    ASSERT_TRUE(r) << veltrane_last_error();
+    EXPECT_EQ(sessionsOf(*r)[0].tpo_row_count, 99999u);
+}
+
 TEST(TpoV2Test, SuccessKeepsTheLastFailureText) {
     EXPECT_FALSE(TpoPtr(veltrane_tpo_v2_compute("ES", "{}", 0.25, 0, 400.0f, 8.0f, 0), &veltrane_tpo_v2_free));
     ASSERT_TRUE(computeTpo(testing::toChartJson(dailyBars(1))));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace veltrane::core::tpo_v2 {
 
@@ -17,7 +18,9 @@ using RowMap = std::map<int64_t, TpoRow>;
 void markRows(RowMap& rows, int64_t from, int64_t to, int64_t period) {
     const uint64_t bit = uint64_t{1} << period;
     for (int64_t r = from;; ++r) {
-        TpoRow& row = rows.try_emplace(r, TpoRow{r}).first->second;
+        const auto [it, added] = rows.try_emplace(r, TpoRow{r});
+        if (added && rows.size() > kMaxTpoRowsPerProfile) throw TpoRowLimitError();
+        TpoRow& row = it->second;
         if (!(row.periods & bit)) {
             row.periods |= bit;
             row.count = addSaturating(row.count, 1u);
@@ -33,6 +36,9 @@ void markSinglePrints(std::vector<TpoRow>& rows) {
 }
 
 }  // namespace
+
+TpoRowLimitError::TpoRowLimitError()
+    : std::length_error("session TPO profile exceeds " + std::to_string(kMaxTpoRowsPerProfile) + " rows") {}
 
 std::optional<TpoProfile> build_tpo_profile(std::span<const Candle> candles, double tick_size, int64_t period_s) {
     if (!(tick_size > 0) || candles.empty() || period_s < 1) return std::nullopt;

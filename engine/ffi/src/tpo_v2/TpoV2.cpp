@@ -98,9 +98,13 @@ std::vector<tpo::SessionProfile> profilesOf(const Series& s, std::span<const tpo
     std::vector<tpo::SessionProfile> profiles;
     profiles.reserve(windows.size());
     for (const tpo::SessionWindow& w : windows) {
-        if (auto p = tpo::build_session_profile(s.candles, s.levels, w, rowHeight, kTpoPeriodSeconds)) {
-            profiles.push_back(std::move(*p));
+        std::optional<tpo::SessionProfile> p;
+        try {
+            p = tpo::build_session_profile(s.candles, s.levels, w, rowHeight, kTpoPeriodSeconds);
+        } catch (const tpo::TpoRowLimitError& e) {
+            fail(kInvalidArgument, std::string(kTpoV2Prefix) + e.what());
         }
+        if (p) profiles.push_back(std::move(*p));
     }
     if (profiles.empty()) {
         fail(kInvalidArgument,
@@ -238,7 +242,7 @@ TpoV2Result* veltrane_tpo_v2_compute(const char* symbol, const char* chart_json,
     return ffi::guarded<TpoV2Result*>(nullptr, [&] {
         return ffi::compute(symbol, chart_json, tick_size, num_sessions, profile_height_px, min_row_height_px,
                             session_mode);
-    });
+    }, ffi::kTpoV2Prefix);
 }
 
 void veltrane_tpo_v2_free(TpoV2Result* result) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace veltrane::core::tpo_v2 {
@@ -16,6 +17,16 @@ inline constexpr int64_t kMaxTpoPeriod = 51;
 // A candle spanning more rows than this is skipped: one bad high would otherwise
 // create billions of rows.
 inline constexpr uint64_t kMaxTpoRowsPerCandle = 100000;
+// A whole profile holding more rows than this is refused: wide candles at
+// different prices would otherwise pile up millions of rows between them.
+inline constexpr std::size_t kMaxTpoRowsPerProfile = 100000;
+
+// Thrown by build_tpo_profile when the candles together span more than
+// kMaxTpoRowsPerProfile rows.
+class TpoRowLimitError : public std::length_error {
+public:
+    TpoRowLimitError();
+};
 
 struct TpoRow {
     int64_t row = 0;
@@ -35,6 +46,7 @@ struct TpoProfile {
 };
 
 // None without a positive tick size, candles, a period of at least 1 s, or any row.
+// Throws TpoRowLimitError past kMaxTpoRowsPerProfile rows.
 std::optional<TpoProfile> build_tpo_profile(std::span<const Candle> candles, double tick_size, int64_t period_s);
 
 }  // namespace veltrane::core::tpo_v2
