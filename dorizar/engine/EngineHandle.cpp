@@ -160,6 +160,9 @@ QByteArray EngineHandle::fixEncodeNewOrderSingle(const QString& senderCompId, co
                                                  double price, double stopPrice, int timeInForce,
                                                  const QString& transactTime) const
 {
+    // The engine takes the quantity unsigned: -1 would go out as 18446744073709551615.
+    if (orderQty < 1)
+        engine_call::refuse("fixEncodeNewOrderSingle", QStringLiteral("quantity must be >= 1"));
     const QByteArray sender = senderCompId.toUtf8();
     const QByteArray target = targetCompId.toUtf8();
     const QByteArray sending = sendingTime.toUtf8();
@@ -169,7 +172,7 @@ QByteArray EngineHandle::fixEncodeNewOrderSingle(const QString& senderCompId, co
     EngineBlock<uint8_t> message;
     throwIfEngineError(fix_encode_new_order_single(
                            sender.constData(), target.constData(), msgSeqNum, sending.constData(), orderId.constData(),
-                           instrument.constData(), uint8_t(side), orderQty, uint8_t(orderType), price, stopPrice,
+                           instrument.constData(), uint8_t(side), uint64_t(orderQty), uint8_t(orderType), price, stopPrice,
                            uint8_t(timeInForce), transact.constData(), &message.data, &message.count),
                        "fixEncodeNewOrderSingle");
     if (message.empty())

@@ -42,7 +42,8 @@ public:
     double liveTagPrice(const QString& symbol, double price) const;
     QString getDemoSource(const QString& name) const;
 
-    // Side, order type and time in force are FIX character codes.
+    // Side, order type and time in force are FIX character codes. A quantity
+    // below 1 is refused before the engine sees it.
     QByteArray fixEncodeNewOrderSingle(const QString& senderCompId, const QString& targetCompId, uint64_t msgSeqNum,
                                        const QString& sendingTime, const QString& clOrdId, const QString& symbol,
                                        int side, int64_t orderQty, int orderType, double price, double stopPrice,

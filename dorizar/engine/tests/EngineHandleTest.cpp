@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace veltrane {
@@ -189,6 +190,30 @@ TEST_F(EngineHandleTest, EncodesANewOrderSingleWithValidFraming)
     EXPECT_EQ(test::fixField(message, "38"), "2");
     EXPECT_EQ(test::fixField(message, "44"), "5827.25");
     EXPECT_TRUE(test::fixField(message, "99").isNull());
+}
+
+TEST_F(EngineHandleTest, FixNewOrderSingleRefusesAQuantityBelowOne)
+{
+    const struct {
+        const char* name;
+        int64_t quantity;
+    } cases[] = {{"zero", 0}, {"minus one", -1}, {"most negative", std::numeric_limits<int64_t>::min()}};
+    for (const auto& c : cases) {
+        const EngineError error = catchEngineError([&] {
+            engine.fixEncodeNewOrderSingle(QStringLiteral("SND"), QStringLiteral("TGT"), 7,
+                                           QStringLiteral("20240102-03:04:05.000"), QStringLiteral("veltrane-000008"),
+                                           QStringLiteral("ES"), '1', c.quantity, '2', 5827.25, 0.0, '0',
+                                           QStringLiteral("20240102-03:04:05.000"));
+        });
+        EXPECT_EQ(error.code, 100) << c.name;
+        EXPECT_EQ(error.message, QStringLiteral("fixEncodeNewOrderSingle: quantity must be >= 1")) << c.name;
+    }
+
+    const QByteArray one = engine.fixEncodeNewOrderSingle(
+        QStringLiteral("SND"), QStringLiteral("TGT"), 8, QStringLiteral("20240102-03:04:05.000"),
+        QStringLiteral("veltrane-000009"), QStringLiteral("ES"), '1', 1, '2', 5827.25, 0.0, '0',
+        QStringLiteral("20240102-03:04:05.000"));
+    EXPECT_EQ(test::fixField(one, "38"), "1");
 }
 
 } // namespace
