@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,72 @@ TEST(SessionProfileTest, LevelSidesAreRoundedAndTradesWithoutVolumeCountOne) {
         ASSERT_TRUE(p->tpo);
         EXPECT_DOUBLE_EQ(*p->tpoc, 7.5);
     }
+}
+
+// The volume rows written the plain way: one map entry per row, each level
+// added with saturation as it comes.
+std::vector<VolumeRow> referenceVolumeRows(const std::vector<std::vector<CandleLevel>>& levels) {
+    const auto sat = [](uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+    const auto toU64 = [](double v) -> uint64_t {
+        if (!(v > 0.0)) return 0;
+        const double r = std::round(v);
+        return r >= 18446744073709551616.0 ? UINT64_MAX : static_cast<uint64_t>(r);
+    };
+    std::map<int64_t, VolumeRow> rows;
+    for (const auto& list : levels) {
+        for (const CandleLevel& l : list) {
+            const uint64_t buy = toU64(l.buy);
+            const uint64_t sell = toU64(l.sell);
+            const uint64_t tradedOnly = buy == 0 && sell == 0 && l.trades > 0 ? 1 : 0;
+            if (buy == 0 && sell == 0 && tradedOnly == 0) continue;
+            VolumeRow& r = rows.try_emplace(l.row, VolumeRow{l.row}).first->second;
+            r.volume = sat(sat(sat(r.volume, buy), sell), tradedOnly);
+            r.buy = sat(r.buy, buy);
+            r.sell = sat(r.sell, sell);
+            r.levels += 1;
+        }
+    }
+    std::vector<VolumeRow> out;
+    for (const auto& [row, r] : rows) out.push_back(r);
+    return out;
+}
+
+TEST(SessionProfileTest, ManyDistinctPricesMatchThePlainBuild) {
+    std::mt19937_64 rng(2024);
+    std::uniform_int_distribution<int64_t> rowOf(-40000, 40000);
+    std::uniform_int_distribution<int> kindOf(0, 9);
+    std::uniform_real_distribution<double> sideOf(0.0, 50.0);
+    Series s;
+    for (int bar = 0; bar < 400; ++bar) {
+        std::vector<CandleLevel> list;
+        for (int i = 0; i < 100; ++i) {
+            CandleLevel l{rowOf(rng), sideOf(rng), sideOf(rng), 3};
+            switch (kindOf(rng)) {
+            case 0: l.buy = l.sell = 0.2; break;                         // trades only
+            case 1: l.buy = l.sell = 0.0; l.trades = 0; break;           // adds nothing
+            case 2: l.buy = 1e19; break;                                 // saturates
+            case 3: l.sell = std::numeric_limits<double>::quiet_NaN(); break;
+            case 4: l.row = 7; break;                                    // one crowded row
+            default: break;
+            }
+            list.push_back(l);
+        }
+        s.bar(bar * 60, 100.0, 101.0, std::move(list));
+    }
+    const auto p = s.profile(0.25);
+    ASSERT_TRUE(p);
+    const std::vector<VolumeRow> expected = referenceVolumeRows(s.levels);
+    ASSERT_GT(expected.size(), 20000u);  // many distinct prices, some shared
+    ASSERT_EQ(p->volume_rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const VolumeRow& got = p->volume_rows[i];
+        ASSERT_EQ(got.row, expected[i].row) << i;
+        ASSERT_EQ(got.volume, expected[i].volume) << i;
+        ASSERT_EQ(got.buy, expected[i].buy) << i;
+        ASSERT_EQ(got.sell, expected[i].sell) << i;
+        ASSERT_EQ(got.levels, expected[i].levels) << i;
+    }
+    EXPECT_EQ(p->total_volume, UINT64_MAX);
 }
 
 TEST(SessionProfileTest, InitialBalanceCoversTheFirstHourSkippingNaN) {

@@ -14,31 +14,49 @@ namespace {
 constexpr int64_t kInitialBalanceSeconds = 3600;
 constexpr int64_t kBarPeriodSeconds = 1800;
 
-VolumeRow& rowAt(std::vector<VolumeRow>& rows, int64_t row) {
-    const auto it = std::lower_bound(rows.begin(), rows.end(), row,
-                                     [](const VolumeRow& r, int64_t key) { return r.row < key; });
-    if (it != rows.end() && it->row == row) return *it;
-    return *rows.insert(it, VolumeRow{row});
-}
-
-void countLevel(std::vector<VolumeRow>& rows, const CandleLevel& level) {
+// One level's contribution as a row of its own; none when it adds nothing.
+std::optional<VolumeRow> levelRow(const CandleLevel& level) {
     const uint64_t buy = roundToU64(level.buy);
     const uint64_t sell = roundToU64(level.sell);
     // A level that traded without a whole unit of volume still shows on the profile.
     const uint64_t tradedOnly = buy == 0 && sell == 0 && level.trades > 0 ? 1 : 0;
-    if (buy == 0 && sell == 0 && tradedOnly == 0) return;
-    VolumeRow& r = rowAt(rows, level.row);
-    r.volume = addSaturating(addSaturating(addSaturating(r.volume, buy), sell), tradedOnly);
-    r.buy = addSaturating(r.buy, buy);
-    r.sell = addSaturating(r.sell, sell);
-    r.levels = addSaturating(r.levels, 1u);
+    if (buy == 0 && sell == 0 && tradedOnly == 0) return std::nullopt;
+    const uint64_t volume = addSaturating(addSaturating(buy, sell), tradedOnly);
+    return VolumeRow{level.row, volume, sell, buy, 1};
 }
 
+void foldInto(VolumeRow& into, const VolumeRow& from) {
+    into.volume = addSaturating(into.volume, from.volume);
+    into.buy = addSaturating(into.buy, from.buy);
+    into.sell = addSaturating(into.sell, from.sell);
+    into.levels = addSaturating(into.levels, from.levels);
+}
+
+// All contributions sorted once and folded by row: inserting rows one by one
+// into the sorted array is quadratic in the number of distinct prices.
+// Saturating sums of unsigned values do not depend on their order.
 std::vector<VolumeRow> volumeRows(std::span<const std::vector<CandleLevel>> levels) {
+    std::size_t levelCount = 0;
+    for (const auto& list : levels) levelCount += list.size();
     std::vector<VolumeRow> rows;
+    rows.reserve(levelCount);
     for (const auto& list : levels) {
-        for (const CandleLevel& level : list) countLevel(rows, level);
+        for (const CandleLevel& level : list) {
+            if (const auto r = levelRow(level)) rows.push_back(*r);
+        }
     }
+    std::sort(rows.begin(), rows.end(), [](const VolumeRow& a, const VolumeRow& b) { return a.row < b.row; });
+    std::size_t kept = 0;
+    for (const VolumeRow& r : rows) {
+        if (kept > 0 && rows[kept - 1].row == r.row) {
+            foldInto(rows[kept - 1], r);
+        } else {
+            rows[kept++] = r;
+        }
+    }
+    rows.resize(kept);
+    // The profile outlives this call; keep it the size of its rows, not its levels.
+    rows.shrink_to_fit();
     return rows;
 }
 
