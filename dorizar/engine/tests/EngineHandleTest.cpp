@@ -206,7 +206,7 @@ TEST_F(EngineHandleTest, FixNewOrderSingleRefusesAQuantityBelowOne)
                                            QStringLiteral("20240102-03:04:05.000"));
         });
         EXPECT_EQ(error.code, 100) << c.name;
-        EXPECT_EQ(error.message, QStringLiteral("fixEncodeNewOrderSingle: quantity must be >= 1")) << c.name;
+        EXPECT_EQ(error.message.toStdString(), "fixEncodeNewOrderSingle: quantity must be >= 1") << c.name;
     }
 
     const QByteArray one = engine.fixEncodeNewOrderSingle(

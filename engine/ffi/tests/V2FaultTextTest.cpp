@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,8 @@ struct V2FaultCase {
     const char* name;
     const void* (*call)();
 };
+
+void PrintTo(const V2FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const V2FaultCase kV2FaultCases[] = {
     {"chart_v2", []() -> const void* { return veltrane_chart_v2_compute("ES", "{}", 0.25); }},
