@@ -118,15 +118,14 @@ void postSignal(EventDispatcher* target, void (EventDispatcher::*signal)(Params.
 EventDispatcher::EventDispatcher(QObject* parent)
     : QObject(parent)
 {
-    bool replacedLiving = false;
+    // Made and destroyed on the GUI thread only, so the check and the switch need no common lock.
+    if (hasLiveInstance())
+        qWarning("%s", kSecondInstanceWarning);
     {
         LiveInstance& live = liveInstance();
         const std::lock_guard lock(live.mutex);
-        replacedLiving = !live.dispatcher.isNull();
         live.dispatcher = this;
     }
-    if (replacedLiving)
-        qWarning("%s", kSecondInstanceWarning);
     veltrane_set_event_callback(&EventDispatcher::engineCallback, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <veltrane/boundary.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QVariant>
 #include <QtEndian>
@@ -91,6 +92,7 @@ public:
     }
 
     QStringList warnings;
+    std::function<void()> onWarning; // runs inside the message handler, after recording
 
 private:
     static WarningCapture*& current()
@@ -100,8 +102,11 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
     {
-        if (type == QtWarningMsg && current() != nullptr)
-            current()->warnings.append(text);
+        if (type != QtWarningMsg || current() == nullptr)
+            return;
+        current()->warnings.append(text);
+        if (current()->onWarning)
+            current()->onWarning();
     }
 
     QtMessageHandler previous_;
@@ -182,6 +187,7 @@ TEST_F(EventDispatcherTest, EachAnnouncingSetterRaisesDataRefreshedWithItsKey)
         const SignalLog log(dispatcher);
 
         (engine.*c.setter)(QByteArrayLiteral("{}"));
+        EXPECT_TRUE(log.entries().empty()) << "a signal ran inside the setter";
         deliverPosted();
 
         ASSERT_EQ(log.entries().size(), 1u);
@@ -211,6 +217,7 @@ QDateTime localMs(qint64 ms)
 std::vector<DecodeCase> decodeCases()
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const QByteArray status = R"({"status":"connected"})";
     const QByteArray twentyThree = "ABCDEFGHIJKLMNOPQRSTUVW";
     return {
@@ -221,6 +228,9 @@ std::vector<DecodeCase> decodeCases()
         {"heartbeat of 7 bytes", "heartbeat", littleEndianDouble(1.0).left(7), std::nullopt},
         {"heartbeat of 9 bytes", "heartbeat", littleEndianDouble(1.0) + '\0', std::nullopt},
         {"heartbeat of NaN", "heartbeat", littleEndianDouble(nan), std::nullopt},
+        {"heartbeat of infinity", "heartbeat", littleEndianDouble(inf), std::nullopt},
+        {"heartbeat of minus infinity", "heartbeat", littleEndianDouble(-inf), std::nullopt},
+        {"heartbeat with an empty payload", "heartbeat", QByteArray(), std::nullopt},
         {"capitalised heartbeat is another kind", "HEARTBEAT", littleEndianDouble(5.0),
          expect("unknownEvent", {QStringLiteral("HEARTBEAT"), littleEndianDouble(5.0)})},
         {"data_refreshed key", "data_refreshed", "vol_surface", expect("dataRefreshed", {QStringLiteral("vol_surface")})},
@@ -240,6 +250,14 @@ std::vector<DecodeCase> decodeCases()
         {"symbol tick of 31 bytes", "symbol_tick", symbolTick(3, "ABC", 1.0).left(31), std::nullopt},
         {"symbol tick of 33 bytes", "symbol_tick", symbolTick(3, "ABC", 1.0) + '\0', std::nullopt},
         {"symbol tick with a NaN price", "symbol_tick", symbolTick(3, "ABC", nan), std::nullopt},
+        {"symbol tick with an infinite price", "symbol_tick", symbolTick(3, "ABC", -inf), std::nullopt},
+        {"symbol tick with an empty payload", "symbol_tick", QByteArray(), std::nullopt},
+        {"symbol tick with bad UTF-8 is replaced, not dropped", "symbol_tick", symbolTick(3, "A\xff" "B", 7.0),
+         expect("symbolTickReceived", {QStringLiteral("A\uFFFDB"), 7.0})},
+        {"kind that differs only by a suffix", "heartbeat2", littleEndianDouble(5.0),
+         expect("unknownEvent", {QStringLiteral("heartbeat2"), littleEndianDouble(5.0)})},
+        {"unknown kind with binary payload", "venue.blob", QByteArray("\x00\xff\x01", 3),
+         expect("unknownEvent", {QStringLiteral("venue.blob"), QByteArray("\x00\xff\x01", 3)})},
         {"broker status", "ibkr.status", status, expect("unknownEvent", {QStringLiteral("ibkr.status"), status})},
         {"unknown kind with an empty payload", "rithmic.fill", QByteArray(),
          expect("unknownEvent", {QStringLiteral("rithmic.fill"), QByteArray()})},
@@ -295,6 +313,26 @@ TEST_F(EventDispatcherTest, SecondDispatcherWarnsOnceAndTakesOverEveryEvent)
     ASSERT_EQ(secondLog.entries().size(), 2u);
     EXPECT_EQ(secondLog.entries()[1].signal, "heartbeatReceived");
     EXPECT_EQ(capture.warnings.size(), 1);
+}
+
+TEST_F(EventDispatcherTest, SecondDispatcherWarnsWhileTheFirstStillReceives)
+{
+    EventDispatcher first;
+    const SignalLog firstLog(first);
+    WarningCapture capture;
+    // An event raised from inside the warning shows who was receiving at that moment.
+    capture.onWarning = [] { raise("probe.during_warning", "w"); };
+
+    EventDispatcher second;
+    const SignalLog secondLog(second);
+    raise("probe.after", "a");
+    deliverPosted();
+
+    ASSERT_EQ(capture.warnings.size(), 1);
+    ASSERT_EQ(firstLog.entries().size(), 1u);
+    EXPECT_EQ(firstLog.entries()[0].args[0].toString(), "probe.during_warning");
+    ASSERT_EQ(secondLog.entries().size(), 1u);
+    EXPECT_EQ(secondLog.entries()[0].args[0].toString(), "probe.after");
 }
 
 TEST_F(EventDispatcherTest, DestroyedDispatcherLeavesNoReceiverAndDropsItsPendingPosts)
@@ -389,6 +427,28 @@ TEST_F(EventDispatcherConcurrencyTest, EventsRaisedOnWorkerThreadsArriveOnTheDis
     EXPECT_EQ(refreshed, kWorkers * kRounds);
     EXPECT_EQ(heartbeats, kWorkers * kRounds);
     EXPECT_EQ(unknown, kWorkers * kRounds);
+}
+
+TEST_F(EventDispatcherConcurrencyTest, WorkerEventsAfterTheDispatcherIsGoneAreDroppedWithoutHarm)
+{
+    auto gone = std::make_unique<EventDispatcher>();
+    QPointer<EventDispatcher> watch(gone.get());
+    gone.reset();
+    ASSERT_TRUE(watch.isNull());
+
+    // The engine raises with no registration, and a late callback straight from a worker finds no receiver.
+    onWorkers(4, [this](int) {
+        engine.heartbeat();
+        engine.setVolSurfaceJson("{}");
+        raise("ibkr.market_depth", R"({"symbol":"ES"})");
+        raise("symbol_tick", symbolTick(2, "ES", 1.0));
+    });
+    deliverPosted();
+
+    EventDispatcher next;
+    const SignalLog log(next);
+    deliverPosted();
+    EXPECT_TRUE(log.entries().empty());
 }
 
 TEST_F(EventDispatcherConcurrencyTest, DispatchersComingAndGoingWhileWorkersEmitLeaveTheLastOneReceiving)

@@ -48,6 +48,16 @@ struct Defaults {
     static constexpr auto jsonFields() { return std::tuple{field("a", &Defaults::a), field("b", &Defaults::b)}; }
 };
 
+// A nullable field ahead of a required one: optional as a key, positional in an array.
+struct Framed {
+    std::optional<std::string> label;
+    std::vector<Level> items;
+    static constexpr std::string_view kJsonName = "TestFramed";
+    static constexpr auto jsonFields() {
+        return std::tuple{nullable("label", &Framed::label), required("items", &Framed::items)};
+    }
+};
+
 struct Node {
     std::vector<Node> children;
     static constexpr std::string_view kJsonName = "Node";
@@ -125,8 +135,56 @@ INSTANTIATE_TEST_SUITE_P(
                     "number out of range at line 1 column 35"},
         FailureCase{"UnquotedKey", R"({rows:[]})", "key must be a string at line 1 column 2"},
         FailureCase{"SecondLine", "{\n  \"rows\": [{\"time\": true}]}",
-                    "invalid type: boolean `true`, expected i64 at line 2 column 24"}),
+                    "invalid type: boolean `true`, expected i64 at line 2 column 24"},
+        FailureCase{"EmptyArrayRoot", "[]", "invalid length 0, expected struct TestRoot with 2 elements at line 1 column 2"},
+        FailureCase{"EmptyArrayRootSpaced", " [ \n ] ",
+                    "invalid length 0, expected struct TestRoot with 2 elements at line 2 column 2"},
+        FailureCase{"EmptyArrayRow", R"({"rows":[[]]})",
+                    "invalid length 0, expected struct TestRow with 9 elements at line 1 column 11"},
+        FailureCase{"LineFeedInString", "{\"rows\":[{\"name\":\"ab\ncd\"}]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 20"},
+        FailureCase{"LineFeedInEscapedString", "{\"rows\":[{\"name\":\"a\\tb\ncd\"}]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
+        FailureCase{"LineFeedInKey", "{\n\"ro\nws\":[]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3"},
+        FailureCase{"LineFeedInSkippedValue", "{\"x\":\"a\nb\",\"rows\":[]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+        FailureCase{"TabInString", "{\"rows\":[{\"name\":\"ab\tcd\"}]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 21"},
+        FailureCase{"LineFeedFirstInString", "{\"rows\":[{\"name\":\"\n\"}]}",
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 18"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(JsonReaderTest, ShortArrayFailsAtTheFirstPositionItNeeds) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty root", "[]", "invalid length 0, expected struct TestFramed with 2 elements at line 1 column 2"},
+        {"empty root over lines", "[\n\n]",
+         "invalid length 0, expected struct TestFramed with 2 elements at line 3 column 1"},
+        {"nullable given as null", "[null]",
+         "invalid length 1, expected struct TestFramed with 2 elements at line 1 column 6"},
+        {"nullable given as text", R"(["a"])",
+         "invalid length 1, expected struct TestFramed with 2 elements at line 1 column 5"},
+        {"nullable of the wrong kind", "[1,[]]", "invalid type: integer `1`, expected a string at line 1 column 2"},
+        {"one element too many", R"([null,[],3])", "trailing characters at line 1 column 10"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readError([&] { read<Framed>(c.document); }), c.expected) << c.name;
+}
+
+TEST(JsonReaderTest, NullableFieldIsAbsentWhenMissingOrNull) {
+    EXPECT_FALSE(read<Framed>(R"({"items":[]})").label.has_value());
+    EXPECT_FALSE(read<Framed>(R"([null,[]])").label.has_value());
+    const auto full = read<Framed>(R"(["a",[[2.5]]])");
+    EXPECT_EQ(full.label.value_or(""), "a");
+    ASSERT_EQ(full.items.size(), 1u);
+    EXPECT_EQ(full.items[0].price, 2.5);
+    // The object form still reports the missing key, not a length.
+    EXPECT_EQ(readError([] { read<Framed>(R"({"label":"a"})"); }), "missing field `items` at line 1 column 13");
+}
 
 TEST(JsonReaderTest, ObjectKeysInAnyOrderReadTheSame) {
     const auto forward = read<Root>(R"({"rows":[{"time":5,"open":1.25,"name":"x","last":9}]})");

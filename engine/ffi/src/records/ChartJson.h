@@ -65,7 +65,7 @@ struct ChartJsonRoot {
 
     static constexpr std::string_view kJsonName = "ChartJsonRoot";
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("symbol", &ChartJsonRoot::symbol),
+        return std::tuple{json::nullable("symbol", &ChartJsonRoot::symbol),
                           json::required("ohlc", &ChartJsonRoot::ohlc)};
     }
 };

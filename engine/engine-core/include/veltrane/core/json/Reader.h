@@ -13,7 +13,9 @@
 //   };
 //
 // A `field` that is missing keeps the struct's default member value; a
-// `required` one that is missing fails. Member types choose the value kind:
+// `required` one that is missing fails. A `nullable` field may be missing or
+// null in the object form, but the array form must still hold its place
+// (null for absent), so a short array fails on it as on a required one. Member types choose the value kind:
 // double (f64), int64_t (i64), uint32_t (u32), int32_t (i32), std::string,
 // bool, std::optional<T>, std::vector<T>, RawValue (any JSON value),
 // std::map<std::string, std::vector<T>>, and nested records.
@@ -49,17 +51,24 @@ template <class Owner, class Member>
 struct FieldSpec {
     std::string_view key;
     Member Owner::*member;
-    bool isRequired;
+    bool isRequired;     // the object form fails without it
+    bool needsPosition;  // the array form fails when it ends before it
 };
 
 template <class Owner, class Member>
 constexpr FieldSpec<Owner, Member> required(std::string_view key, Member Owner::*member) {
-    return {key, member, true};
+    return {key, member, true, true};
 }
 
 template <class Owner, class Member>
 constexpr FieldSpec<Owner, Member> field(std::string_view key, Member Owner::*member) {
-    return {key, member, false};
+    return {key, member, false, false};
+}
+
+template <class Owner, class Member>
+constexpr FieldSpec<Owner, std::optional<Member>> nullable(std::string_view key,
+                                                           std::optional<Member> Owner::*member) {
+    return {key, member, false, true};
 }
 
 template <class T>
@@ -199,7 +208,7 @@ void readRecordArray(Reader& r, T& out) {
             readInto(r, out.*(spec.member));
         } else {
             ended = true;
-            if (spec.isRequired) {
+            if (spec.needsPosition) {
                 r.eat();  // the closing bracket counts as read
                 failInvalidLength(r, index, T::kJsonName, n);
             }
