@@ -258,3 +258,73 @@ TEST(RestClientConcurrencyTest, ThreadsShareOneClientAndCookieStore) {
 
 }  // namespace
 }  // namespace veltrane::ibkr
+
+namespace veltrane::ibkr {
+namespace {
+
+// A lookup whose reply reads succeeds; one that does not is a failed reply
+// carrying the reader's text.
+TEST_F(RestClientTest, LookupRepliesAreReadAsTheirRecordsOrFail) {
+    using testing::GatewayStandin;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string body;
+        std::string failure;  // empty when the reply reads
+    };
+    const Case cases[] = {
+        {"secdef entries", "/v1/api/iserver/secdef/info",
+         R"([{"conid":653400472,"symbol":"SPY","right":"C","strike":512.5,"desc2":{"a":[[]]}}])", ""},
+        {"secdef conid as text", "/v1/api/iserver/secdef/info", R"([{"conid":"653400472"}])",
+         "invalid type: string \"653400472\", expected i64 at line 1 column 21"},
+        {"strikes", "/v1/api/iserver/secdef/strikes", R"({"call":[500,512.5],"put":[500],"note":"x"})", ""},
+        {"strike as text", "/v1/api/iserver/secdef/strikes", R"({"call":["512.5"]})",
+         "invalid type: string \"512.5\", expected f64 at line 1 column 16"},
+        {"strike beyond a double", "/v1/api/iserver/secdef/strikes", R"({"put":[1e999]})",
+         "number out of range at line 1 column 13"},
+        {"strike NaN", "/v1/api/iserver/secdef/strikes", R"({"put":[NaN]})", "expected value at line 1 column 9"},
+        {"stocks", "/v1/api/trsrv/stocks",
+         R"({"AAPL":[{"name":"APPLE INC","assetClass":"STK","contracts":[{"conid":265598,"exchange":"NASDAQ","isUS":true}]}]})",
+         ""},
+        {"stock without name", "/v1/api/trsrv/stocks", R"({"AAPL":[{"contracts":[]}]})",
+         "missing field `name` at line 1 column 25"},
+        {"futures", "/v1/api/trsrv/futures", R"({"ES":[{"symbol":"ES","conid":495512557,"ltd":20250320}]})", ""},
+        {"futures expiration as text", "/v1/api/trsrv/futures",
+         R"({"ES":[{"symbol":"ES","conid":1,"expirationDate":"20250321"}]})",
+         "invalid type: string \"20250321\", expected i64 at line 1 column 59"},
+    };
+    const std::string prefix = "transport: error decoding response body: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin->route("GET", c.path, GatewayStandin::Reply{200, c.body});
+        RestClient rest = client();
+        std::optional<IbkrError> error;
+        const std::string_view path = c.path;
+        if (path.ends_with("info")) {
+            auto r = rest.secdef_info(loop, 756733, "OPT", "MAR25", 512.5, 'C', std::nullopt);
+            if (!r) error = r.error();
+            else EXPECT_EQ(r->front().strike, 512.5);
+        } else if (path.ends_with("strikes")) {
+            auto r = rest.secdef_strikes(loop, 756733, "OPT", "MAR25", std::nullopt);
+            if (!r) error = r.error();
+            else EXPECT_EQ(r->call.back(), 512.5);
+        } else if (path.ends_with("stocks")) {
+            auto r = rest.stocks(loop, {"AAPL"});
+            if (!r) error = r.error();
+            else EXPECT_EQ(r->at("AAPL").front().contracts.front().conid, 265598);
+        } else {
+            auto r = rest.futures(loop, {"ES"});
+            if (!r) error = r.error();
+            else EXPECT_EQ(r->at("ES").front().ltd, 20250320);
+        }
+        if (c.failure.empty()) {
+            EXPECT_FALSE(error) << error->display();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->display(), prefix + c.failure);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::ibkr

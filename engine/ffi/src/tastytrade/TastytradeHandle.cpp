@@ -4,36 +4,16 @@
 #include "Guard.h"
 #include "Text.h"
 #include "tastytrade/QuoteCache.h"
+#include "tastytrade/TtConfig.h"
 #include "veltrane/core/json/Reader.h"
 #include "veltrane/core/net/Http.h"
 #include "veltrane/tastytrade/TastytradeClient.h"
 
 #include <atomic>
-#include <optional>
-#include <tuple>
 #include <utility>
 
 namespace veltrane::ffi {
 namespace {
-
-struct TtConfigJson {
-    std::optional<std::string> base_url;
-    std::string login;
-    std::string password;
-
-    TtConfigJson() = default;
-    TtConfigJson(const TtConfigJson&) = default;
-    TtConfigJson& operator=(const TtConfigJson&) = default;
-    ~TtConfigJson() { tastytrade::wipe_secret(password); }
-
-    // Declaration order is also the order of the array form.
-    static constexpr std::string_view kJsonName = "TtConfigJson";
-    static constexpr auto jsonFields() {
-        return std::tuple{json::field("base_url", &TtConfigJson::base_url),
-                          json::required("login", &TtConfigJson::login),
-                          json::required("password", &TtConfigJson::password)};
-    }
-};
 
 std::atomic<std::chrono::milliseconds::rep> signInBoundMs{tastytrade::kRequestBound.count()};
 

@@ -46,7 +46,7 @@ struct TickleResponse {
     bool collission = false;  // the gateway's own spelling
     int64_t userId = 0;
     std::optional<IserverWrapper> iserver;
-    json::RawValue hmds;  // stored unchanged; empty text when absent
+    std::optional<json::RawValue> hmds;  // kept unread; null counts as absent
 
     static constexpr std::string_view kJsonName = "TickleResponse";
     static constexpr auto jsonFields() {
