@@ -135,6 +135,31 @@ TEST(GreeksTest, RefusesANonFiniteInputAndLeavesTheRecordAlone) {
     }
 }
 
+TEST(GreeksTest, RefusesFiniteInputsThatOverflowTheModel) {
+    struct Case {
+        const char* name;
+        Inputs in;
+    };
+    const Case cases[] = {
+        {"call with a rate of -800: the discount factor overflows", {100, 100, 1, 0.2, -800, true}},
+        {"put with a rate of -1e300", {100, 100, 1, 0.2, -1e300, false}},
+        {"volatility times root-time underflows to 0 at the strike", {100, 100, 1e-250, 1e-200, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OptionGreeks before{7, 7, 7, 7, 7, 7};
+        OptionGreeks g = before;
+        EXPECT_EQ(veltrane_compute_greeks(c.in.spot, c.in.strike, c.in.years, c.in.sigma, c.in.rate, c.in.call, &g),
+                  3);
+        EXPECT_STREQ(veltrane_last_error(), "veltrane_compute_greeks: non-finite result");
+        EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0);
+    }
+    // Extreme but representable values still price.
+    OptionGreeks g{};
+    EXPECT_EQ(veltrane_compute_greeks(1e308, 1e-308, 1, 0.2, 0.05, 1, &g), 0);
+    EXPECT_EQ(veltrane_compute_greeks(100, 100, 1, 1e300, 0.05, 0, &g), 0);
+}
+
 TEST(GreeksTest, RefusesANullRecord) {
     EXPECT_EQ(veltrane_compute_greeks(100, 100, 1, 0.2, 0.05, 1, nullptr), 1);
     EXPECT_STREQ(veltrane_last_error(), "veltrane_compute_greeks: null out_greeks");
