@@ -20,7 +20,8 @@ typedef struct OptionGreeks {
 } OptionGreeks;
 
 /* Times in years, volatility and rate as fractions per year; is_call non-zero
- * prices a call. 1 for a null out_greeks, 3 for a non-finite input. Spot or
+ * prices a call. 1 for a null out_greeks, 3 for a non-finite input or for
+ * inputs so extreme that the model overflows (a non-finite result). Spot or
  * strike not above 0 gives all zeros; time or volatility not above 0 gives the
  * intrinsic delta and value only. */
 VELTRANE_API int32_t veltrane_compute_greeks(double spot, double strike, double time_years, double sigma,

@@ -150,7 +150,13 @@ int32_t computeGreeks(double s, double k, double t, double sigma, double r, uint
     const bool finite = std::isfinite(s) && std::isfinite(k) && std::isfinite(t) && std::isfinite(sigma) &&
                         std::isfinite(r);
     if (!finite) fail(kInvalidArgument, "veltrane_compute_greeks: non-finite input");
-    *out = price_greeks(s, k, t, sigma, r, isCall != 0);
+    const OptionGreeks g = price_greeks(s, k, t, sigma, r, isCall != 0);
+    // Finite but absurd inputs (a rate of -800, a volatility times root-time that
+    // underflows) overflow the model; the caller must never see a NaN greek.
+    const bool finiteResult = std::isfinite(g.delta) && std::isfinite(g.gamma) && std::isfinite(g.theta) &&
+                              std::isfinite(g.vega) && std::isfinite(g.rho) && std::isfinite(g.npv);
+    if (!finiteResult) fail(kInvalidArgument, "veltrane_compute_greeks: non-finite result");
+    *out = g;
     return kOk;
 }
 
