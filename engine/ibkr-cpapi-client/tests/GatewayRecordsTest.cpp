@@ -73,7 +73,9 @@ TEST(GatewayRecordsTest, SparseTickleRepliesTakeTheirDefaults) {
         const auto tickle = json::read<TickleResponse>(c.body);
         EXPECT_EQ(tickle.iserver.has_value(), c.hasIserver);
         EXPECT_EQ(tickle.hmds.has_value(), c.hmds != nullptr);
-        if (c.hmds && tickle.hmds) EXPECT_EQ(tickle.hmds->text, c.hmds);
+        if (c.hmds && tickle.hmds) {
+            EXPECT_EQ(tickle.hmds->text, c.hmds);
+        }
         EXPECT_EQ(tickle.ssoExpires, 0);
         EXPECT_EQ(tickle.userId, 0);
         EXPECT_FALSE(tickle.collission);
