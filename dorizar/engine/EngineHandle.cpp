@@ -6,6 +6,7 @@
 #include <veltrane/boundary.h>
 #include <veltrane/events.h>
 #include <veltrane/fix.h>
+#include <veltrane/overlay.h>
 #include <veltrane/state.h>
 
 #include <memory>
@@ -130,6 +131,15 @@ int32_t EngineHandle::setDepthSnapshot(const QByteArray& json) const
 int32_t EngineHandle::setOptionsChain(const QByteArray& json) const
 {
     return callSetter(&veltrane_set_options_chain, json, "setOptionsChain");
+}
+
+uint64_t EngineHandle::restoreChromeState(const QByteArray& json) const
+{
+    uint64_t count = 0;
+    const int32_t code = json.isEmpty() ? veltrane_restore_chrome_state(nullptr, 0, &count)
+                                        : veltrane_restore_chrome_state(bytesOf(json), size_t(json.size()), &count);
+    throwIfEngineError(code, "restoreChromeState");
+    return count;
 }
 
 double EngineHandle::liveTagPrice(const QString& symbol, double price) const
