@@ -154,12 +154,14 @@ QString EngineHandle::getDemoSource(const QString& name) const
 {
     // An empty name still passes a valid pointer: it is the empty name, not a missing one.
     const QByteArray utf8 = name.toUtf8();
+    // The last error outlives successes, so only a text this call stored marks a fault.
+    const QString before = engine_call::lastError();
     const EngineString text(veltrane_get_demo_source(bytesOf(utf8), size_t(utf8.size())));
     if (text)
         return QString::fromUtf8(text.get());
     // The engine reports an unknown name without a text; only a fault stores one.
     const QString error = engine_call::lastError();
-    if (!error.isEmpty())
+    if (error != before)
         throw EngineError(engine_call::kWrapperFailure, QStringLiteral("getDemoSource: %1").arg(error));
     return {};
 }

@@ -239,6 +239,14 @@ TEST_F(KitchenSinkWindowTest, EngineHeartbeatReachesTheLabelAndTheLog)
     EXPECT_TRUE(waitFor([&] { return labelStartingWith(QStringLiteral("Heartbeat: 2   last engine ts ")); }));
 }
 
+TEST_F(KitchenSinkWindowTest, DemoSourceStaysEmptyAfterAnEarlierFailureOnThisThread)
+{
+    button("Solve IV: ES 5800C @ $50")->click();  // leaves a last error behind
+    ASSERT_FALSE(QString::fromUtf8(veltrane_last_error()).isEmpty());
+    EXPECT_EQ(clickAndRead("getDemoSource(\"unknown\")", "Misc"),
+              "getDemoSource(\"unknown\") → (empty — not in catalog)");
+}
+
 TEST_F(KitchenSinkWindowTest, SetterButtonCountsTheDataRefreshedEvent)
 {
     button("setFundamentals")->click();
