@@ -6,6 +6,7 @@
 #include <veltrane/boundary.h>
 #include <veltrane/events.h>
 #include <veltrane/fix.h>
+#include <veltrane/overlay.h>
 #include <veltrane/state.h>
 
 #include <memory>
@@ -132,6 +133,15 @@ int32_t EngineHandle::setOptionsChain(const QByteArray& json) const
     return callSetter(&veltrane_set_options_chain, json, "setOptionsChain");
 }
 
+uint64_t EngineHandle::restoreChromeState(const QByteArray& json) const
+{
+    uint64_t count = 0;
+    const int32_t code = json.isEmpty() ? veltrane_restore_chrome_state(nullptr, 0, &count)
+                                        : veltrane_restore_chrome_state(bytesOf(json), size_t(json.size()), &count);
+    throwIfEngineError(code, "restoreChromeState");
+    return count;
+}
+
 double EngineHandle::liveTagPrice(const QString& symbol, double price) const
 {
     const QByteArray utf8 = symbol.toUtf8();
@@ -144,12 +154,14 @@ QString EngineHandle::getDemoSource(const QString& name) const
 {
     // An empty name still passes a valid pointer: it is the empty name, not a missing one.
     const QByteArray utf8 = name.toUtf8();
+    // The last error outlives successes, so only a text this call stored marks a fault.
+    const QString before = engine_call::lastError();
     const EngineString text(veltrane_get_demo_source(bytesOf(utf8), size_t(utf8.size())));
     if (text)
         return QString::fromUtf8(text.get());
     // The engine reports an unknown name without a text; only a fault stores one.
     const QString error = engine_call::lastError();
-    if (!error.isEmpty())
+    if (error != before)
         throw EngineError(engine_call::kWrapperFailure, QStringLiteral("getDemoSource: %1").arg(error));
     return {};
 }

@@ -38,6 +38,11 @@ public:
     int32_t setDepthSnapshot(const QByteArray& json) const;
     int32_t setOptionsChain(const QByteArray& json) const;
 
+    // Replaces the engine's whole overlay map with the elements of `json` and
+    // returns how many there are; a refused document keeps the map and throws
+    // EngineError(<code>, "restoreChromeState: <last error>").
+    uint64_t restoreChromeState(const QByteArray& json) const;
+
     // Never fails; the engine's last error is not read.
     double liveTagPrice(const QString& symbol, double price) const;
     QString getDemoSource(const QString& name) const;

@@ -1,9 +1,16 @@
 #pragma once
 
-// The engine diagnostics panel as the shell reaches it: made with the engine handle and
-// the event dispatcher it will exercise. Its call buttons and event log come later.
+// The engine diagnostics panel: one button per engine call, a stamped log of every
+// outcome and of the events the panel sees, and two event counters. While it exists it
+// asks for a heartbeat every second and pushes "{}" into one of four setters every two.
 
+#include <QString>
 #include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QPlainTextEdit;
 
 namespace veltrane {
 
@@ -15,15 +22,36 @@ class KitchenSinkWindow : public QWidget {
 public:
     static constexpr int kMinimumWidth = 900;
     static constexpr int kMinimumHeight = 600;
+    static constexpr int kHeartbeatIntervalMs = 1000;
+    static constexpr int kSetterCycleIntervalMs = 2000;
+    static constexpr int kMaxLogLines = 500;
 
     KitchenSinkWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent = nullptr);
 
-    EngineHandle* engine() const { return engine_; }
-    EventDispatcher* dispatcher() const { return dispatcher_; }
+    EngineHandle* engineHandle() const { return engine; }
+    EventDispatcher* eventDispatcher() const { return dispatcher; }
+
+    // Writes one line "HH:mm:ss.zzz  [Category  ]  message" and scrolls to it.
+    void appendLog(const QString& category, const QString& message);
+
+    // The log line of a getter's result: its UTF-8 byte count and a one-line preview.
+    static QString getterLogLine(const QString& label, const QString& text);
+    static QString logLine(const QString& time, const QString& category, const QString& message);
 
 private:
-    EngineHandle* engine_ = nullptr;
-    EventDispatcher* dispatcher_ = nullptr;
+    void buildUi();
+    void onHeartbeat(const QDateTime& engineTimestamp);
+    void onDataRefreshed(const QString& key);
+    void onUnknownEvent(const QString& eventType, const QByteArray& payload);
+    void onSetterCycle();
+
+    EngineHandle* engine = nullptr;
+    EventDispatcher* dispatcher = nullptr;
+    QLabel* heartbeatLabel = nullptr;
+    QLabel* dataRefreshedLabel = nullptr;
+    QPlainTextEdit* log = nullptr;
+    int32_t heartbeatCount = 0;
+    int32_t dataRefreshedCount = 0;
 };
 
 } // namespace veltrane

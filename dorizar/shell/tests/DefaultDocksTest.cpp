@@ -213,8 +213,8 @@ TEST_F(DefaultDocksTest, BuildersGiveTheirWindowsTheShellsEngineAndDispatcher)
 
     ASSERT_TRUE(shell->kitchenSinkWindow);
     EXPECT_EQ(dock("kitchenSink")->widget(), shell->kitchenSinkWindow.data());
-    EXPECT_EQ(shell->kitchenSinkWindow->engine(), &engine);
-    EXPECT_EQ(shell->kitchenSinkWindow->dispatcher(), &dispatcher);
+    EXPECT_EQ(shell->kitchenSinkWindow->engineHandle(), &engine);
+    EXPECT_EQ(shell->kitchenSinkWindow->eventDispatcher(), &dispatcher);
     EXPECT_EQ(shell->marketClockWindow->engine(), &engine);
     EXPECT_EQ(shell->watchlistWindow->engine(), &engine);
     EXPECT_EQ(shell->orderEntryWindow->engine(), &engine);

@@ -6,6 +6,7 @@
 #include "veltrane/events.h"
 #include "veltrane/bars.h"
 #include "veltrane/state.h"
+#include "veltrane/overlay.h"
 #include "veltrane/chart_v2.h"
 #include "veltrane/footprint_v2.h"
 #include "veltrane/tpo_v2.h"
