@@ -89,6 +89,16 @@ TextCheck checkBytes(const uint8_t* p, std::size_t len, std::string_view& out) n
     return isValidUtf8(out) ? TextCheck::Ok : TextCheck::NotUtf8;
 }
 
+std::string_view requireBytes(const uint8_t* p, std::size_t len) {
+    std::string_view text;
+    switch (checkBytes(p, len, text)) {
+    case TextCheck::Null: failSilently(kNullPointer);
+    case TextCheck::NotUtf8: failSilently(kInvalidUtf8);
+    case TextCheck::Ok: break;
+    }
+    return text;
+}
+
 TextCheck checkCString(const char* p, std::string_view& out) noexcept {
     if (!p) return TextCheck::Null;
     out = std::string_view(p);

@@ -18,6 +18,10 @@ TextCheck checkBytes(const uint8_t* p, std::size_t len, std::string_view& out) n
 // A NUL-terminated text.
 TextCheck checkCString(const char* p, std::string_view& out) noexcept;
 
+// The text of a (pointer, length) argument; refuses null with 1 and bad UTF-8
+// with 2, leaving the last error as it was.
+std::string_view requireBytes(const uint8_t* p, std::size_t len);
+
 // Nothing but Unicode white space (the text is valid UTF-8).
 bool isBlank(std::string_view text) noexcept;
 

@@ -24,6 +24,15 @@ struct Inputs {
     bool call;
 };
 
+// A refused input returns 3 with `error` and leaves the caller's record as it was.
+void expectRefused(const Inputs& in, const char* error) {
+    const OptionGreeks before{7, 7, 7, 7, 7, 7};
+    OptionGreeks g = before;
+    EXPECT_EQ(veltrane_compute_greeks(in.spot, in.strike, in.years, in.sigma, in.rate, in.call, &g), 3);
+    EXPECT_STREQ(veltrane_last_error(), error);
+    EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0);
+}
+
 OptionGreeks greeksOf(const Inputs& in) {
     OptionGreeks g{};
     EXPECT_EQ(veltrane_compute_greeks(in.spot, in.strike, in.years, in.sigma, in.rate, in.call, &g), 0)
@@ -126,12 +135,7 @@ TEST(GreeksTest, RefusesANonFiniteInputAndLeavesTheRecordAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const OptionGreeks before{7, 7, 7, 7, 7, 7};
-        OptionGreeks g = before;
-        EXPECT_EQ(veltrane_compute_greeks(c.in.spot, c.in.strike, c.in.years, c.in.sigma, c.in.rate, c.in.call, &g),
-                  3);
-        EXPECT_STREQ(veltrane_last_error(), "veltrane_compute_greeks: non-finite input");
-        EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0);
+        expectRefused(c.in, "veltrane_compute_greeks: non-finite input");
     }
 }
 
@@ -147,12 +151,7 @@ TEST(GreeksTest, RefusesFiniteInputsThatOverflowTheModel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const OptionGreeks before{7, 7, 7, 7, 7, 7};
-        OptionGreeks g = before;
-        EXPECT_EQ(veltrane_compute_greeks(c.in.spot, c.in.strike, c.in.years, c.in.sigma, c.in.rate, c.in.call, &g),
-                  3);
-        EXPECT_STREQ(veltrane_last_error(), "veltrane_compute_greeks: non-finite result");
-        EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0);
+        expectRefused(c.in, "veltrane_compute_greeks: non-finite result");
     }
     // Extreme but representable values still price.
     OptionGreeks g{};

@@ -30,12 +30,7 @@ char* veltrane_get_chrome_state_json(void) {
 // as restoring "{}".
 int32_t veltrane_restore_chrome_state(const uint8_t* json, size_t len, uint64_t* count) {
     return ffi::guarded(ffi::kInternalError, [&] {
-        std::string_view text;
-        switch (ffi::checkBytes(json, len, text)) {
-        case ffi::TextCheck::Null: ffi::failSilently(ffi::kNullPointer);
-        case ffi::TextCheck::NotUtf8: ffi::failSilently(ffi::kInvalidUtf8);
-        case ffi::TextCheck::Ok: break;
-        }
+        const std::string_view text = ffi::requireBytes(json, len);
         if (count) *count = 0;
         if (len > overlay::kMaxDocumentBytes) {
             ffi::fail(ffi::kInvalidArgument, std::string(kRestorePrefix) + "document of " + std::to_string(len) +

@@ -19,12 +19,7 @@ namespace {
 // caller believing a stale document was replaced).
 int32_t setDocument(std::string_view function, StoredDocument which, const uint8_t* json, size_t len) {
     return ffi::guarded(ffi::kInternalError, [&] {
-        std::string_view text;
-        switch (ffi::checkBytes(json, len, text)) {
-        case ffi::TextCheck::Null: ffi::failSilently(ffi::kNullPointer);
-        case ffi::TextCheck::NotUtf8: ffi::failSilently(ffi::kInvalidUtf8);
-        case ffi::TextCheck::Ok: break;
-        }
+        const std::string_view text = ffi::requireBytes(json, len);
         if (core::stateStore().setDocument(which, text) == core::StateStore::SetResult::OverLimit) {
             ffi::fail(ffi::kInvalidArgument, std::string(function) + ": document of " + std::to_string(len) +
                                                  " bytes exceeds " +
