@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -55,7 +56,8 @@ struct FlagEntry {
 QPushButton* addButton(QGridLayout* grid, const QString& label, int row, int column)
 {
     auto* button = new QPushButton(label);
-    button->setMinimumWidth(140);
+    // At least 140, and never narrower than its own label.
+    button->setMinimumWidth(std::max(140, button->minimumSizeHint().width()));
     grid->addWidget(button, row, column);
     return button;
 }
@@ -81,6 +83,9 @@ KitchenSinkWindow::KitchenSinkWindow(EngineHandle* engine, EventDispatcher* disp
     setWindowTitle(QStringLiteral("Engine Diagnostics"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     buildUi();
+    // A fixed minimum would override the layout's own and squeeze the button rows
+    // into unreadable strips inside a small dock; the dock scrolls instead.
+    setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
     if (dispatcher) {
         connect(dispatcher, &EventDispatcher::heartbeatReceived, this, &KitchenSinkWindow::onHeartbeat);
         connect(dispatcher, &EventDispatcher::dataRefreshed, this, &KitchenSinkWindow::onDataRefreshed);

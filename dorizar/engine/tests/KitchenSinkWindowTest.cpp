@@ -113,6 +113,19 @@ protected:
     std::unique_ptr<KitchenSinkWindow> panel;
 };
 
+TEST_F(KitchenSinkWindowTest, AtItsMinimumSizeNoButtonIsSqueezed)
+{
+    panel->resize(panel->minimumSize());
+    panel->show();
+    QCoreApplication::processEvents();
+    for (QPushButton* b : panel->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(b->height(), b->minimumSizeHint().height());
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
+    }
+    EXPECT_GE(logView()->height(), 180);
+}
+
 TEST_F(KitchenSinkWindowTest, HasEveryCallButtonInItsGroup)
 {
     const QStringList expected = {
@@ -137,7 +150,8 @@ TEST_F(KitchenSinkWindowTest, HasEveryCallButtonInItsGroup)
                                    "Bools — read engine flags", "Actions — fire-and-forget side effects",
                                    "Misc — hand-ported (not macro-shaped)"}));
     EXPECT_EQ(panel->windowTitle(), "Engine Diagnostics");
-    EXPECT_EQ(panel->minimumSize(), QSize(900, 600));
+    EXPECT_GE(panel->minimumWidth(), 900);
+    EXPECT_GE(panel->minimumHeight(), 600);
     EXPECT_EQ(logView()->maximumBlockCount(), 500);
     EXPECT_EQ(logView()->placeholderText(),
               "Click any button above. Each call's result + every engine event lands here, newest at the bottom.");
