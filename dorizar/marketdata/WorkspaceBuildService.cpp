@@ -1,6 +1,5 @@
 #include "marketdata/WorkspaceBuildService.h"
 
-#include "engine/EngineError.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 
 namespace veltrane {
 
@@ -30,18 +28,14 @@ qulonglong takeToken()
     return token;
 }
 
-std::shared_ptr<void> runJob(const WorkspaceBuildService::Job& job, qulonglong token)
+// The requester learns of a failed build from the empty result alone; it decides what to say.
+std::shared_ptr<void> runJob(const WorkspaceBuildService::Job& job)
 {
     try {
         return job();
-    } catch (const EngineError& error) {
-        logFormat(LogLevel::Warn, "workspace build {} failed: {}", token, error.toString().toStdString());
-    } catch (const std::exception& error) {
-        logFormat(LogLevel::Warn, "workspace build {} failed: {}", token, error.what());
     } catch (...) {
-        logFormat(LogLevel::Warn, "workspace build {} failed: unknown exception", token);
+        return nullptr;
     }
-    return nullptr;
 }
 
 // Jobs still running when the application goes away finish before its objects do.
@@ -54,7 +48,14 @@ void waitForInstanceJobs()
 
 bool buildsRunInline(const QString& platformName, bool forceSingleThread)
 {
-    return forceSingleThread || platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+    return forceSingleThread || platformName.compare(QLatin1String("offscreen"), Qt::CaseInsensitive) == 0
+        || platformName.compare(QLatin1String("minimal"), Qt::CaseInsensitive) == 0;
+}
+
+bool singleThreadForced()
+{
+    // Set with any value, an empty one too.
+    return qEnvironmentVariableIsSet(kForceSingleThreadEnv);
 }
 
 int buildPoolThreads(int idealThreadCount)
@@ -65,7 +66,7 @@ int buildPoolThreads(int idealThreadCount)
 WorkspaceBuildService& WorkspaceBuildService::instance()
 {
     static WorkspaceBuildService service(
-        buildsRunInline(QGuiApplication::platformName(), qEnvironmentVariableIsSet(kForceSingleThreadEnv)));
+        buildsRunInline(QGuiApplication::platformName(), singleThreadForced()));
     static const bool drainRegistered = [] {
         qAddPostRoutine(waitForInstanceJobs);
         return true;
@@ -78,8 +79,11 @@ WorkspaceBuildService::WorkspaceBuildService(bool runInline, QObject* parent)
     : QObject(parent), runInline_(runInline)
 {
     qRegisterMetaType<std::shared_ptr<void>>("std::shared_ptr<void>");
+    const int ideal = QThread::idealThreadCount();
+    pool_.setMaxThreadCount(buildPoolThreads(ideal));
     pool_.setObjectName(QLatin1String(kPoolName));
-    pool_.setMaxThreadCount(buildPoolThreads(QThread::idealThreadCount()));
+    logFormat(LogLevel::Info, "WorkspaceBuildService: {} (pool={} threads, ideal={})",
+              runInline_ ? "INLINE (offscreen/forced)" : "off-thread", pool_.maxThreadCount(), ideal);
 }
 
 WorkspaceBuildService::~WorkspaceBuildService()
@@ -91,10 +95,10 @@ qulonglong WorkspaceBuildService::submit(Job job)
 {
     const qulonglong token = takeToken();
     if (runInline_) {
-        deliver(token, runJob(job, token));
+        deliver(token, runJob(job));
         return token;
     }
-    pool_.start([this, token, job = std::move(job)] { deliver(token, runJob(job, token)); });
+    pool_.start([this, token, job = std::move(job)] { deliver(token, runJob(job)); });
     return token;
 }
 

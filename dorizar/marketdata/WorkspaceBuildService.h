@@ -44,8 +44,12 @@ private:
     QThreadPool pool_;
 };
 
-// The inline rule, apart so that it can be checked without changing the platform.
+// The inline rule, apart so that it can be checked without changing the platform: the
+// platform "offscreen" or "minimal" in any letter case, or a forced single thread.
 bool buildsRunInline(const QString& platformName, bool forceSingleThread);
+
+// VELTRANE_FORCE_SINGLETHREAD is set, whatever its value.
+bool singleThreadForced();
 
 // Ideal thread count less 3, kept within 1..6.
 int buildPoolThreads(int idealThreadCount);

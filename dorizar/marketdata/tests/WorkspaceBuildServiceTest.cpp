@@ -2,15 +2,21 @@
 
 #include "engine/EngineError.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
+#include "services/tests/LogTestSupport.h"
 
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -42,10 +48,31 @@ TEST(WorkspaceBuildServiceRules, RunsInlineOnlyForHeadlessPlatformsOrWhenForced)
         {"no platform (core application)", "", false, false},
         {"forced on a desktop platform", "wayland", true, true},
         {"a name that only contains offscreen", "offscreen-gl", false, false},
+        {"offscreen in another letter case", "OffScreen", false, true},
+        {"minimal in capitals", "MINIMAL", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(buildsRunInline(QString::fromLatin1(c.platform), c.forced), c.expected);
+    }
+}
+
+TEST(WorkspaceBuildServiceRules, AnySingleThreadSettingForcesInlineEvenAnEmptyOne)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> value;
+        bool expected;
+    } cases[] = {
+        {"unset", std::nullopt, false},
+        {"empty", std::string(), true},
+        {"zero still counts as set", std::string("0"), true},
+        {"one", std::string("1"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::ScopedEnv env("VELTRANE_FORCE_SINGLETHREAD", c.value);
+        EXPECT_EQ(singleThreadForced(), c.expected);
     }
 }
 
@@ -54,7 +81,7 @@ TEST(WorkspaceBuildServiceRules, PoolKeepsThreeCoresFreeWithinOneToSix)
     const struct {
         int ideal;
         int expected;
-    } cases[] = {{0, 1}, {1, 1}, {4, 1}, {5, 2}, {8, 5}, {9, 6}, {64, 6}};
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {8, 5}, {9, 6}, {64, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ideal);
         EXPECT_EQ(buildPoolThreads(c.ideal), c.expected);
@@ -173,6 +200,31 @@ TEST(WorkspaceBuildServicePool, JobsRunOnTheNamedPoolAndInlineJobsOnTheCaller)
             EXPECT_EQ(threadName, QStringLiteral("workspace-build"));
         }
     }
+}
+
+// Each service says at start how it runs builds, so a slow chart on a user's machine can be
+// told apart from one built inline.
+TEST(WorkspaceBuildServiceLog, ConstructionLogsTheModeAndThePoolSize)
+{
+    test::coreApp();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const testing_support::ScopedEnv homeEnv("HOME", home.path().toStdString());
+    const testing_support::ScopedEnv levelEnv("VELTRANE_LOG_LEVEL", std::string("info"));
+    QStandardPaths::setTestModeEnabled(true);
+    testing_support::clearLogRing();
+    initLogging();
+    const int ideal = QThread::idealThreadCount();
+    const QString pool = QString::number(buildPoolThreads(ideal));
+    {
+        const WorkspaceBuildService inlineService(true);
+        const WorkspaceBuildService pooled(false);
+    }
+    const QString log = QString::fromStdString(renderLogRing().text);
+    shutdownLogging();
+    const QString tail = QStringLiteral(" (pool=%1 threads, ideal=%2)").arg(pool).arg(ideal);
+    EXPECT_TRUE(log.contains(QStringLiteral("WorkspaceBuildService: INLINE (offscreen/forced)") + tail)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("WorkspaceBuildService: off-thread") + tail)) << log.toStdString();
 }
 
 // A build still running when its service goes away is waited for; its result is dropped quietly.
