@@ -16,6 +16,12 @@ int64_t steadyNowNs()
         .count();
 }
 
+// A negative count becomes a size the engine refuses, which serves as a failure.
+std::vector<EngineBar> readDecimatedFromEngine(const EngineHandle& engine, int32_t count, uint64_t seriesId)
+{
+    return engine.getDecimatedBars(static_cast<size_t>(count), seriesId);
+}
+
 } // namespace
 
 BarCache& BarCache::instance()
@@ -24,11 +30,16 @@ BarCache& BarCache::instance()
     return cache;
 }
 
-BarCache::BarCache() : nowNs_(steadyNowNs) {}
+BarCache::BarCache() : nowNs_(steadyNowNs), read_(readDecimatedFromEngine) {}
 
 void BarCache::setClock(std::function<int64_t()> nowNs)
 {
     nowNs_ = nowNs ? std::move(nowNs) : std::function<int64_t()>(steadyNowNs);
+}
+
+void BarCache::setEngineRead(EngineRead read)
+{
+    read_ = read ? std::move(read) : EngineRead(readDecimatedFromEngine);
 }
 
 uint64_t BarCache::hits() const
@@ -60,8 +71,7 @@ std::vector<EngineBar> BarCache::decimatedBars(const EngineHandle* engine, int32
     // The engine runs unlocked: two callers missing the same key both fetch, the later store wins.
     std::vector<EngineBar> bars;
     try {
-        // A negative count becomes a size the engine refuses, which serves as a failure.
-        bars = engine->getDecimatedBars(static_cast<size_t>(count), seriesId);
+        bars = read_(*engine, count, seriesId);
     } catch (...) {
         const QMutexLocker lock(&mutex_);
         ++misses_;

@@ -38,6 +38,11 @@ public:
     // Tests set it while no other thread reads.
     void setClock(std::function<int64_t()> nowNs);
 
+    // How a miss asks the engine; EngineHandle::getDecimatedBars by default and when
+    // `read` is empty. Tests set it, as the clock, to make the engine fail on demand.
+    using EngineRead = std::function<std::vector<EngineBar>(const EngineHandle&, int32_t count, uint64_t seriesId)>;
+    void setEngineRead(EngineRead read);
+
 private:
     BarCache();
 
@@ -52,6 +57,7 @@ private:
     uint64_t hits_ = 0;
     uint64_t misses_ = 0;
     std::function<int64_t()> nowNs_;
+    EngineRead read_;
 };
 
 } // namespace veltrane

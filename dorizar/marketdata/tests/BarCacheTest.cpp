@@ -1,3 +1,4 @@
+#include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "ui/Fnv1a64.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,7 +33,11 @@ double firstClose(const std::vector<EngineBar>& bars)
 class BarCacheTest : public ::testing::Test {
 protected:
     BarCacheTest() { cache.setClock([this] { return nowNs.load(); }); }
-    ~BarCacheTest() override { cache.setClock({}); }
+    ~BarCacheTest() override
+    {
+        cache.setClock({});
+        cache.setEngineRead({});
+    }
 
     // Each test's own series, so that entries of other tests never answer.
     uint64_t series(const char* name) const
@@ -91,6 +98,40 @@ TEST_F(BarCacheTest, EngineFailuresAndMissingEngineYieldEmptyWithoutThrowing)
         EXPECT_EQ(cache.misses() - missesBefore, c.engine ? 1u : 0u) << c.name;
     }
     EXPECT_EQ(cache.decimatedBars(&engine, 250, id).size(), 3u) << "no engine left the key unfetched";
+}
+
+TEST_F(BarCacheTest, AFailingEngineServesTheLastGoodBarsOfTheKeyHoweverOldAndStoresNothing)
+{
+    const uint64_t id = series("a");
+    engine.ingestBars(id, flatSeries(3, 1.0));
+    ASSERT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0);
+
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+    } failures[] = {
+        {"engine error", [] { throw EngineError(100, "getDecimatedBars: registry unavailable"); }},
+        {"standard exception", [] { throw std::bad_alloc(); }},
+        {"anything else", [] { throw 7; }},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        int engineCalls = 0;
+        cache.setEngineRead([&](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> {
+            ++engineCalls;
+            f.fail();
+            return {};
+        });
+        nowNs += 10 * 60 * kSecondNs;
+        EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0) << "ten minutes old, still served";
+        EXPECT_TRUE(cache.decimatedBars(&engine, 200, id).empty()) << "a count never fetched has nothing to serve";
+        EXPECT_EQ(engineCalls, 2);
+    }
+
+    // The failures refreshed nothing: the next read asks the engine again at once.
+    cache.setEngineRead({});
+    engine.ingestBars(id, flatSeries(3, 2.0));
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 2.0);
 }
 
 TEST_F(BarCacheTest, ASeriesNeverIngestedIsCachedEmpty)
