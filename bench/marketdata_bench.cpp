@@ -1,6 +1,9 @@
 // Hot paths of the market data core: depth parsing (budget 2x50 levels < 30 us),
-// RFC 3339 print stamps (>= 20 M/s), and the two print rings (publish and push
-// >= 20 M/s each; the drains allocate one list per batch, nothing per print).
+// RFC 3339 print stamps (>= 20 M/s), the two print rings (publish and push
+// >= 20 M/s each; the drains allocate one list per batch, nothing per print), and the
+// bar cache (a hit is one copy under the lock, far below one engine decimation).
+#include "engine/EngineHandle.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Rfc3339.h"
 #include "marketdata/Symbols.h"
@@ -13,6 +16,8 @@
 #include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -148,5 +153,48 @@ void BM_TickCoalescerPushOverflowing(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickCoalescerPushOverflowing);
+
+// A day of minute bars in the registry, as the bar feed leaves a watched symbol.
+uint64_t seedBarCacheBenchSeries(const veltrane::EngineHandle& engine, uint64_t seriesId)
+{
+    std::vector<EngineBar> bars;
+    bars.reserve(1440);
+    for (int i = 0; i < 1440; ++i) {
+        const double price = 5000.0 + (i % 40) * 0.25;
+        bars.push_back({1790726400 + i * 60, price, price + 1.0, price - 1.0, price + 0.25, 100.0, 60.0, 40.0});
+    }
+    engine.ingestBars(seriesId, bars);
+    return seriesId;
+}
+
+// A panel's refresh tick inside the freshness window: one copy of 250 bars.
+void BM_BarCacheHit250(benchmark::State& state)
+{
+    const veltrane::EngineHandle engine;
+    const uint64_t series = seedBarCacheBenchSeries(engine, 0xBA2CAC4E0001ull);
+    veltrane::BarCache& cache = veltrane::BarCache::instance();
+    cache.setClock([] { return int64_t(1'000'000'000); });
+    cache.decimatedBars(&engine, 250, series);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.decimatedBars(&engine, 250, series));
+    cache.setClock({});
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BarCacheHit250);
+
+// Every read past the window: the engine decimates 1440 bars to 250 each time.
+void BM_BarCacheMiss250(benchmark::State& state)
+{
+    const veltrane::EngineHandle engine;
+    const uint64_t series = seedBarCacheBenchSeries(engine, 0xBA2CAC4E0002ull);
+    veltrane::BarCache& cache = veltrane::BarCache::instance();
+    int64_t nowNs = 0;
+    cache.setClock([&nowNs] { return nowNs += veltrane::BarCache::kFreshForNs; });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.decimatedBars(&engine, 250, series));
+    cache.setClock({});
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BarCacheMiss250);
 
 }  // namespace

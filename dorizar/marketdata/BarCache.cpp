@@ -10,7 +10,7 @@ namespace veltrane {
 
 namespace {
 
-int64_t steadyNowNs()
+int64_t barCacheSteadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -30,11 +30,11 @@ BarCache& BarCache::instance()
     return cache;
 }
 
-BarCache::BarCache() : nowNs_(steadyNowNs), read_(readDecimatedFromEngine) {}
+BarCache::BarCache() : nowNs_(barCacheSteadyNowNs), read_(readDecimatedFromEngine) {}
 
 void BarCache::setClock(std::function<int64_t()> nowNs)
 {
-    nowNs_ = nowNs ? std::move(nowNs) : std::function<int64_t()>(steadyNowNs);
+    nowNs_ = nowNs ? std::move(nowNs) : std::function<int64_t()>(barCacheSteadyNowNs);
 }
 
 void BarCache::setEngineRead(EngineRead read)

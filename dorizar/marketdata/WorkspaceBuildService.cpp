@@ -14,22 +14,22 @@ namespace veltrane {
 
 namespace {
 
-constexpr auto kPoolName = "workspace-build";
+constexpr auto kBuildPoolName = "workspace-build";
 constexpr auto kForceSingleThreadEnv = "VELTRANE_FORCE_SINGLETHREAD";
 
 // One counter for every service in the process, so tokens of different charts never meet.
-std::atomic<qulonglong> nextToken{1};
+std::atomic<qulonglong> nextBuildToken{1};
 
-qulonglong takeToken()
+qulonglong takeBuildToken()
 {
     qulonglong token = 0;
     while (token == 0)
-        token = nextToken.fetch_add(1, std::memory_order_relaxed);
+        token = nextBuildToken.fetch_add(1, std::memory_order_relaxed);
     return token;
 }
 
 // The requester learns of a failed build from the empty result alone; it decides what to say.
-std::shared_ptr<void> runJob(const WorkspaceBuildService::Job& job)
+std::shared_ptr<void> runBuildJob(const WorkspaceBuildService::Job& job)
 {
     try {
         return job();
@@ -39,7 +39,7 @@ std::shared_ptr<void> runJob(const WorkspaceBuildService::Job& job)
 }
 
 // Jobs still running when the application goes away finish before its objects do.
-void waitForInstanceJobs()
+void waitForServiceBuilds()
 {
     WorkspaceBuildService::instance().waitForJobs();
 }
@@ -68,7 +68,7 @@ WorkspaceBuildService& WorkspaceBuildService::instance()
     static WorkspaceBuildService service(
         buildsRunInline(QGuiApplication::platformName(), singleThreadForced()));
     static const bool drainRegistered = [] {
-        qAddPostRoutine(waitForInstanceJobs);
+        qAddPostRoutine(waitForServiceBuilds);
         return true;
     }();
     (void)drainRegistered;
@@ -81,7 +81,7 @@ WorkspaceBuildService::WorkspaceBuildService(bool runInline, QObject* parent)
     qRegisterMetaType<std::shared_ptr<void>>("std::shared_ptr<void>");
     const int ideal = QThread::idealThreadCount();
     pool_.setMaxThreadCount(buildPoolThreads(ideal));
-    pool_.setObjectName(QLatin1String(kPoolName));
+    pool_.setObjectName(QLatin1String(kBuildPoolName));
     logFormat(LogLevel::Info, "WorkspaceBuildService: {} (pool={} threads, ideal={})",
               runInline_ ? "INLINE (offscreen/forced)" : "off-thread", pool_.maxThreadCount(), ideal);
 }
@@ -93,12 +93,12 @@ WorkspaceBuildService::~WorkspaceBuildService()
 
 qulonglong WorkspaceBuildService::submit(Job job)
 {
-    const qulonglong token = takeToken();
+    const qulonglong token = takeBuildToken();
     if (runInline_) {
-        deliver(token, runJob(job));
+        deliver(token, runBuildJob(job));
         return token;
     }
-    pool_.start([this, token, job = std::move(job)] { deliver(token, runJob(job)); });
+    pool_.start([this, token, job = std::move(job)] { deliver(token, runBuildJob(job)); });
     return token;
 }
 
