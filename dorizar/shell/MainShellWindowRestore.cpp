@@ -47,8 +47,6 @@ constexpr char kHandoverDoneKey[] = "shell/opening_handover_done";
 constexpr char kOpenPanelsKey[] = "workspace/open_panels";
 constexpr char kVisiblePanelsKey[] = "workspace/open_panels_visible";
 constexpr char kExtraPanelsKey[] = "workspace/extra_panels";
-constexpr char kLinkGroupsKey[] = "workspace/linkGroups";
-constexpr char kLinkGroupSyncTfKey[] = "workspace/linkGroupSyncTf";
 constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
 constexpr char kFallbackPreset[] = "one-screen";
 

@@ -92,9 +92,9 @@ bool MainShellWindow::saveWorkspace(bool force)
             if (linkGroupManager->syncTf(name))
                 syncTf.append(name);
         }
-        keys.insert(QStringLiteral("workspace/linkGroups"), compactJson(QJsonDocument(groups)));
+        keys.insert(QLatin1String(kLinkGroupsKey), compactJson(QJsonDocument(groups)));
         // Written even when empty, so switching the last flag off sticks.
-        keys.insert(QStringLiteral("workspace/linkGroupSyncTf"), compactJson(QJsonDocument(syncTf)));
+        keys.insert(QLatin1String(kLinkGroupSyncTfKey), compactJson(QJsonDocument(syncTf)));
     }
 
     QStringList open;

@@ -17,6 +17,9 @@ inline constexpr char kWsCommitGenKey[] = "shell/wsCommitGen";
 inline constexpr char kWsCommittedSnapshotKey[] = "shell/wsCommittedSnapshot";
 inline constexpr char kDockStateKey[] = "shell/dockState";
 inline constexpr char kWorkspaceVersionKey[] = "shell/workspaceVersion";
+// Dock name to link group (docks of group 1 left out), and the docks that follow their group's interval.
+inline constexpr char kLinkGroupsKey[] = "workspace/linkGroups";
+inline constexpr char kLinkGroupSyncTfKey[] = "workspace/linkGroupSyncTf";
 
 enum class TornWriteOutcome { Clean = 0, Healed = 1, ResetToDefault = 2 };
 
