@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -537,6 +538,27 @@ void crashTerminateHandler()
     abortWithoutReport();
 }
 
+void crashPurecallHandler()
+{
+    // Before installation the C++ runtime's own behaviour: a message and std::terminate.
+    if (!gInstalled.load()) {
+        writeAllBytes(STDERR_FILENO, "pure virtual method called\n");
+        std::terminate();
+    }
+    if (!claimFatalReport())
+        abortWithoutReport();
+    armCrashWatchdog(SIGABRT);
+    constexpr std::string_view kReason = "pure virtual function call";
+    {
+        const CrashReportFile report = openCrashLog(crashLogFolder());
+        writeCrashHeader(report, kReason);
+        writeStackTrace(report);
+        writeLogRingSection(report);
+    }
+    logFormat(LogLevel::Crit, "crash: pure virtual call");
+    abortWithoutReport();
+}
+
 void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const std::string text = qtRouteText(context, message).toStdString();
@@ -558,3 +580,12 @@ void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 } // namespace veltrane
+
+// The C++ runtime calls this from the vtable slot of a pure virtual function; a definition
+// in the program takes the place of the runtime's, which would only print and terminate.
+namespace __cxxabiv1 {
+extern "C" void __cxa_pure_virtual() noexcept
+{
+    veltrane::crashPurecallHandler();
+}
+} // namespace __cxxabiv1
