@@ -63,6 +63,9 @@ constinit std::atomic<pid_t> gReportingThread{0};
 constinit std::atomic<int> gWatchdogSignal{SIGABRT};
 alignas(16) constinit std::array<std::byte, kAltStackBytes> gAltStack{};
 
+// Only the thread that claimed the fatal report fills it.
+constinit LogRingSnapshot gCrashRingSnapshot{};
+
 thread_local bool tInQtRoute = false;
 
 // ---- process end -------------------------------------------------------------------
@@ -481,20 +484,21 @@ void writeLogRingSection(const CrashReportFile& report, CrashCause cause) noexce
         report.writeLine("log ring: skipped (stack overflow - rendering it needs stack we do not have)");
         return;
     }
-    try {
-        const LogRingRendering rendering = renderLogRing();
-        if (rendering.records == 0 && rendering.torn == 0) {
-            report.writeLine("log ring: empty - nothing was traced before the crash");
-            return;
-        }
-        CrashLine title;
-        title.text("log ring (").signedDecimal(rendering.records).text(" records, ").signedDecimal(rendering.torn);
-        title.text(" lost to torn writes):");
-        report.writeLine(title.view());
-        report.writeRaw(rendering.text);
-    } catch (...) {
-        // The allocator failed; the sections above are on disk already.
+    // Linux cannot tell a heap-corruption abort from any other, so the ring is copied and
+    // formatted without allocating instead of being skipped.
+    LogRingSnapshot& snapshot = gCrashRingSnapshot;
+    snapshot.take();
+    if (snapshot.records() == 0 && snapshot.torn() == 0) {
+        report.writeLine("log ring: empty - nothing was traced before the crash");
+        return;
     }
+    CrashLine title;
+    title.text("log ring (").signedDecimal(snapshot.records()).text(" records, ").signedDecimal(snapshot.torn());
+    title.text(" lost to torn writes):");
+    report.writeLine(title.view());
+    std::array<char, 256> line;
+    for (int i = 0; i < snapshot.records(); ++i)
+        report.writeRaw(snapshot.formatLine(i, line));
 }
 
 void crashSignalHandler(int signal, siginfo_t* info, void* context)

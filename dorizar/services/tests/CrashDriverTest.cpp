@@ -69,15 +69,18 @@ TEST_F(CrashDriverTest, EachWayOfFailingLeavesOneReportWithItsReasonStackAndLogR
         int signal;
         std::string reason; // a regular expression
         bool otherThread;
-        bool accessViolationAndDump;
+        bool accessViolation;
+        bool dump; // fatal signals write one; handlers that abort do not
         std::string critLine; // what the log's last line ends with
     };
     const Case cases[] = {
-        {"pure-virtual", SIGABRT, "pure virtual function call", false, false, "CRIT  crash: pure virtual call"},
-        {"worker-segv", SIGSEGV, R"(fatal signal SIGSEGV \(11\) at veltrane_crash_driver\+0x[0-9a-f]+)", true, true,
+        {"pure-virtual", SIGABRT, "pure virtual function call", false, false, false, "CRIT  crash: pure virtual call"},
+        {"worker-segv", SIGSEGV, R"(fatal signal SIGSEGV \(11\) at veltrane_crash_driver\+0x[0-9a-f]+)", true, true, true,
          "CRIT  crash: fatal signal SIGSEGV (11) at veltrane_crash_driver+0x"},
-        {"qfatal-in-loop", SIGABRT, R"(qFatal: \[Qt\]\[.+:[0-9]+\] feed ESZ6 gone)", false, false, "] feed ESZ6 gone"},
-        {"uncaught", SIGABRT, "uncaught std::exception: journal locked", false, false,
+        {"qfatal-in-loop", SIGABRT, R"(qFatal: \[Qt\]\[.+:[0-9]+\] feed ESZ6 gone)", false, false, false, "] feed ESZ6 gone"},
+        {"double-free", SIGABRT, R"(fatal signal SIGABRT \(6\) at libc\.so\.6\+0x[0-9a-f]+)", false, false, true,
+         "CRIT  crash: fatal signal SIGABRT (6) at libc.so.6+0x"},
+        {"uncaught", SIGABRT, "uncaught std::exception: journal locked", false, false, false,
          "CRIT  crash: uncaught std::exception: journal locked"},
     };
     for (const Case& c : cases) {
@@ -102,10 +105,10 @@ TEST_F(CrashDriverTest, EachWayOfFailingLeavesOneReportWithItsReasonStackAndLogR
         EXPECT_TRUE(std::regex_match(report[4], std::regex("reason: " + c.reason))) << report[4];
         EXPECT_EQ(report[5], "harness: offscreen/qa (not uploaded)");
         EXPECT_EQ(report[6], std::string(40, '-'));
-        EXPECT_EQ(report[7] == "access violation: READ of 0x0", c.accessViolationAndDump) << report[7];
+        EXPECT_EQ(report[7] == "access violation: READ of 0x0", c.accessViolation) << report[7];
         EXPECT_TRUE(driverLinesHave(report, "stack trace (up to 32 frames):"));
         EXPECT_TRUE(driverLinesHave(report, "  #00 "));
-        EXPECT_EQ(driverLinesHave(report, "minidump: crashdumps/crash-"), c.accessViolationAndDump);
+        EXPECT_EQ(driverLinesHave(report, "minidump: crashdumps/crash-"), c.dump);
         EXPECT_TRUE(driverLinesHave(report, "log ring ("));
         const std::string lastTraced = std::string("driver: about to ") + c.kind;
         EXPECT_TRUE(std::any_of(report.begin() + 7, report.end(),
@@ -113,7 +116,7 @@ TEST_F(CrashDriverTest, EachWayOfFailingLeavesOneReportWithItsReasonStackAndLogR
         EXPECT_EQ(QDir(dataFolder() + QStringLiteral("/crashdumps"))
                       .entryList({QStringLiteral("crash-*.dmp")}, QDir::Files)
                       .size(),
-                  c.accessViolationAndDump ? 1 : 0);
+                  c.dump ? 1 : 0);
 
         const std::vector<std::string> log = driverFileLines(dataFolder() + QStringLiteral("/logs/dorizar.log"));
         ASSERT_FALSE(log.empty());

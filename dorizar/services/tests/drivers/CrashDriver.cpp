@@ -3,13 +3,15 @@
 //   pure-virtual: a pure virtual call from a base constructor;
 //   worker-segv: a read of address 0 on a second thread while the main thread waits;
 //   qfatal-in-loop: qFatal from a timer inside the event loop;
-//   uncaught: a standard exception leaves main.
+//   uncaught: a standard exception leaves main;
+//   double-free: the C library finds its heap corrupted and aborts.
 #include "services/CrashLogger.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -46,6 +48,7 @@ struct DriverDerived : DriverBase {
 namespace {
 
 volatile int* volatile gDriverNull = nullptr;
+char* volatile gDriverBlock = nullptr;
 
 [[gnu::noinline]] void readAddressZeroOnThisThread()
 {
@@ -80,6 +83,12 @@ int main(int argc, char* argv[])
     if (std::strcmp(kind, "qfatal-in-loop") == 0) {
         QTimer::singleShot(0, [] { qFatal("feed %s gone", "ESZ6"); });
         return QCoreApplication::exec();
+    }
+    if (std::strcmp(kind, "double-free") == 0) {
+        gDriverBlock = static_cast<char*>(std::malloc(48));
+        std::free(gDriverBlock);
+        std::free(gDriverBlock);
+        return 0;
     }
     if (std::strcmp(kind, "uncaught") == 0)
         throw std::runtime_error("journal locked");
