@@ -32,9 +32,9 @@ constexpr std::string_view kSelfTestReportFirstLine = "Veltrane Dorizar crash re
 // bytes (mapped read-only, never in a dump either) do not hold it whole.
 constinit std::array<char, 64> gSelfTestCanary{};
 
-class SelfTestTable {
+class CrashStoreSelfTestTable {
 public:
-    explicit SelfTestTable(std::FILE* out) : out_(out) {}
+    explicit CrashStoreSelfTestTable(std::FILE* out) : out_(out) {}
 
     bool check(const char* name, bool passed)
     {
@@ -61,29 +61,29 @@ private:
     int failures_ = 0;
 };
 
-bool holds(std::string_view text, std::string_view part)
+bool selfTestHolds(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
 }
 
-std::string nativePath(const QString& path)
+std::string selfTestNativePath(const QString& path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
 }
 
-void runRedactionCases(SelfTestTable& table)
+void runSelfTestRedactionCases(CrashStoreSelfTestTable& table)
 {
     const std::string jwt = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.abc.def";
     table.check("redact: a JWT never survives",
-                !holds(redactToString("auth header: Bearer " + jwt), jwt.substr(0, 8)));
+                !selfTestHolds(redactToString("auth header: Bearer " + jwt), jwt.substr(0, 8)));
     table.check("redact: keyword=value is elided",
-                !holds(redactToString("connect password=plover7quagmires"), "plover7quagmires"));
+                !selfTestHolds(redactToString("connect password=plover7quagmires"), "plover7quagmires"));
     const std::string blob = "Qx7Lm2Vb9Tr4Kw8Zp3Hn6Jd1Fs5Gc0Ya";
-    table.check("redact: an unlabelled high-entropy blob is elided", !holds(redactToString("key " + blob), blob));
+    table.check("redact: an unlabelled high-entropy blob is elided", !selfTestHolds(redactToString("key " + blob), blob));
     const std::string ordinary = redactToString("computeChromeMembersForPanel took 4ms on ESZ6");
     table.check("redact: ordinary symbols and tickers survive",
-                holds(ordinary, "computeChromeMembersForPanel") && holds(ordinary, "ESZ6"));
-    table.check("redact: a record cannot forge a second line", !holds(redactToString("one\ntwo"), "\n"));
+                selfTestHolds(ordinary, "computeChromeMembersForPanel") && selfTestHolds(ordinary, "ESZ6"));
+    table.check("redact: a record cannot forge a second line", !selfTestHolds(redactToString("one\ntwo"), "\n"));
 
     const char* const userCase = "redact: the local account name becomes <user>";
     // The name redaction itself uses, read once per process.
@@ -94,10 +94,10 @@ void runRedactionCases(SelfTestTable& table)
     }
     const std::string name(user.view());
     const std::string redacted = redactToString("opened /home/" + name + "/.local/share/Veltrane");
-    table.check(userCase, !holds(redacted, name) && holds(redacted, "<user>"));
+    table.check(userCase, !selfTestHolds(redacted, name) && selfTestHolds(redacted, "<user>"));
 }
 
-void emptyLogRing()
+void emptyLogRingForSelfTest()
 {
     LogRing& ring = logRing();
     for (LogRingSlot& slot : ring.ringSlots) {
@@ -107,7 +107,7 @@ void emptyLogRing()
     ring.counter.store(0, std::memory_order_release);
 }
 
-bool masqueradesAsReportLine(std::string_view rendering)
+bool masqueradesAsCrashReportLine(std::string_view rendering)
 {
     constexpr std::array<std::string_view, 4> kReportPrefixes{"  #", "reason: ", "timestamp: ", "harness: "};
     std::size_t start = 0;
@@ -125,17 +125,17 @@ bool masqueradesAsReportLine(std::string_view rendering)
     return false;
 }
 
-void runRingCases(SelfTestTable& table)
+void runSelfTestRingCases(CrashStoreSelfTestTable& table)
 {
     constexpr int kFilled = 296;
-    emptyLogRing();
+    emptyLogRingForSelfTest();
     for (int i = 0; i < kFilled; ++i)
         logRingTrace("ring-fill-{}", i);
     const LogRingRendering first = renderLogRing();
     table.check("ring: holds exactly its capacity after wrapping", first.records == static_cast<int>(kLogRingSlots));
     table.check("ring: no torn records on a quiet writer", first.torn == 0);
-    table.check("ring: the newest record is present", holds(first.text, "ring-fill-295"));
-    table.check("ring: the oldest records aged out (fixed size, by construction)", !holds(first.text, "ring-fill-3\n"));
+    table.check("ring: the newest record is present", selfTestHolds(first.text, "ring-fill-295"));
+    table.check("ring: the oldest records aged out (fixed size, by construction)", !selfTestHolds(first.text, "ring-fill-3\n"));
 
     LogRingSlot* planted = nullptr;
     for (LogRingSlot& slot : logRing().ringSlots) {
@@ -152,10 +152,10 @@ void runRingCases(SelfTestTable& table)
         table.check("ring: a half-written record is COUNTED as torn", second.torn == 1);
         table.check("ring: and it is skipped, not rendered as half a line", second.records == first.records - 1);
     }
-    table.check("ring: no record can masquerade as a header or a stack frame", !masqueradesAsReportLine(second.text));
+    table.check("ring: no record can masquerade as a header or a stack frame", !masqueradesAsCrashReportLine(second.text));
 }
 
-bool writeFilledFile(const std::string& path, std::size_t bytes, char fill)
+bool writeSelfTestFile(const std::string& path, std::size_t bytes, char fill)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -163,24 +163,24 @@ bool writeFilledFile(const std::string& path, std::size_t bytes, char fill)
     return file.write(QByteArray(static_cast<qsizetype>(bytes), fill)) == static_cast<qint64>(bytes);
 }
 
-void ageFile(const std::string& path, int64_t seconds)
+void ageSelfTestFile(const std::string& path, int64_t seconds)
 {
     const timespec when{std::time(nullptr) - seconds, 0};
     const std::array<timespec, 2> times{when, when};
     ::utimensat(AT_FDCWD, path.c_str(), times.data(), 0);
 }
 
-void runRetentionCases(SelfTestTable& table, const QString& scratch)
+void runSelfTestRetentionCases(CrashStoreSelfTestTable& table, const QString& scratch)
 {
     const QString pruneFolder = scratch + QStringLiteral("/prune");
     QDir().mkpath(pruneFolder);
-    const std::string folder = nativePath(pruneFolder);
+    const std::string folder = selfTestNativePath(pruneFolder);
 
     const std::string old = folder + "/crash-old.dmp";
-    writeFilledFile(old, 100, 'x');
-    ageFile(old, 45 * kSelfTestDaySeconds);
+    writeSelfTestFile(old, 100, 'x');
+    ageSelfTestFile(old, 45 * kSelfTestDaySeconds);
     for (int i = 0; i < 6; ++i)
-        writeFilledFile(folder + "/crash-fresh-" + std::to_string(i) + ".dmp", 400, 'x');
+        writeSelfTestFile(folder + "/crash-fresh-" + std::to_string(i) + ".dmp", 400, 'x');
 
     const int deletions = pruneDumpStore(folder, {1200, 30, 4});
     const std::vector<DumpFileEntry> kept = listDumps(folder);
@@ -198,7 +198,7 @@ void runRetentionCases(SelfTestTable& table, const QString& scratch)
                 dumpsInLastHour(folder) == static_cast<int>(kept.size()));
 }
 
-void buildCanary(char* heapBlock)
+void buildSelfTestCanary(char* heapBlock)
 {
     constexpr std::array<std::string_view, 5> kPieces{"VELTRANE", "-CANARY-", "5e0c2a", "f7b913", "-DONOTSHIP"};
     std::size_t length = 0;
@@ -211,7 +211,7 @@ void buildCanary(char* heapBlock)
 }
 
 // No stray stack copy of the canary may outlive its building.
-[[gnu::noinline]] void clearStackBelow()
+[[gnu::noinline]] void clearSelfTestStack()
 {
     std::array<char, kSelfTestStackClearBytes> bytes;
     explicit_bzero(bytes.data(), bytes.size());
@@ -219,7 +219,7 @@ void buildCanary(char* heapBlock)
 
 // A dump of the store holds the crash report's text, so the dump is made the way a
 // crash makes it: a report with a header and this thread's stack, then the store's writer.
-void runDumpCases(SelfTestTable& table, const QString& scratch)
+void runSelfTestDumpCases(CrashStoreSelfTestTable& table, const QString& scratch)
 {
     const QString dumpFolder = scratch + QStringLiteral("/dump");
     const QString storeFolder = dumpFolder + QStringLiteral("/crashdumps");
@@ -233,12 +233,12 @@ void runDumpCases(SelfTestTable& table, const QString& scratch)
     const std::unique_ptr<char, decltype(&std::free)> heapBlock(
         static_cast<char*>(std::calloc(1, kSelfTestCanaryHeapBytes)), &std::free);
     if (heapBlock)
-        buildCanary(heapBlock.get());
-    clearStackBelow();
+        buildSelfTestCanary(heapBlock.get());
+    clearSelfTestStack();
 
-    const std::string store = nativePath(storeFolder);
+    const std::string store = selfTestNativePath(storeFolder);
     {
-        const CrashReportFile report = openCrashLog(nativePath(dumpFolder));
+        const CrashReportFile report = openCrashLog(selfTestNativePath(dumpFolder));
         if (!report.isOpen()) {
             table.check("dump: the store's dump writer succeeded", false);
             return;
@@ -271,7 +271,7 @@ QString crashStoreSelfTestFolder()
 
 int crashStoreSelfTest(const QString& scratchFolder, std::FILE* out)
 {
-    SelfTestTable table(out);
+    CrashStoreSelfTestTable table(out);
     if (crashLoggerInstalled()) {
         table.check("self-test must run BEFORE installCrashLogger()", false);
         std::fflush(out);
@@ -282,11 +282,11 @@ int crashStoreSelfTest(const QString& scratchFolder, std::FILE* out)
     if (!scratchReady)
         table.check("scratch: a private folder for the cases can be made", false);
 
-    runRedactionCases(table);
-    runRingCases(table);
+    runSelfTestRedactionCases(table);
+    runSelfTestRingCases(table);
     if (scratchReady) {
-        runRetentionCases(table, scratchFolder);
-        runDumpCases(table, scratchFolder);
+        runSelfTestRetentionCases(table, scratchFolder);
+        runSelfTestDumpCases(table, scratchFolder);
     }
     return table.finish();
 }

@@ -53,7 +53,7 @@ QJsonObject ipsBody(const QJsonArray& frames, const QJsonObject& exception, cons
                                                       QJsonObject{{QStringLiteral("name"), QStringLiteral("libskia.dylib")}}}}};
 }
 
-QJsonObject segvException(const QString& subtype = QStringLiteral("KERN_PROTECTION_FAILURE at 0x000000016f2b7ff0"))
+QJsonObject ipsSegvException(const QString& subtype = QStringLiteral("KERN_PROTECTION_FAILURE at 0x000000016f2b7ff0"))
 {
     return {{QStringLiteral("type"), QStringLiteral("EXC_BAD_ACCESS")},
             {QStringLiteral("signal"), QStringLiteral("SIGSEGV")},
@@ -98,7 +98,7 @@ TEST_F(IpsCrashReportTest, ASegmentationFaultBecomesAReportNamedByTheCrashTime)
 {
     const QJsonArray frames{ipsFrame(0, 4242, QStringLiteral("veltrane::monoTypeface()"), 20), ipsFrame(1, 8192)};
     const QString input = writeIps(QStringLiteral("veltrane-desktop-2026-09-10-065926.ips"), ipsMeta(),
-                                   ipsBody(frames, segvException()));
+                                   ipsBody(frames, ipsSegvException()));
 
     const QString written = convertIpsCrashReport(input, logs());
 
@@ -139,26 +139,26 @@ TEST_F(IpsCrashReportTest, ReasonAndStackFollowTheReportsFields)
         {"no exception: the termination's namespace and indicator", ipsBody({}, {}, signal), "SIGNAL: Abort trap: 6",
          {}},
         {"line breaks and runs of blanks collapse",
-         ipsBody({}, segvException(QStringLiteral("  KERN_INVALID_ADDRESS\n\n at   0x0 "))),
+         ipsBody({}, ipsSegvException(QStringLiteral("  KERN_INVALID_ADDRESS\n\n at   0x0 "))),
          "EXC_BAD_ACCESS (SIGSEGV) KERN_INVALID_ADDRESS at 0x0", {}},
-        {"a long reason is cut at 400", ipsBody({}, segvException(QString::fromStdString(longSubtype))),
+        {"a long reason is cut at 400", ipsBody({}, ipsSegvException(QString::fromStdString(longSubtype))),
          ("EXC_BAD_ACCESS (SIGSEGV) " + longSubtype).substr(0, 400), {}},
         {"offsets in hexadecimal, symbols with their location",
-         ipsBody({ipsFrame(0, 4242), ipsFrame(1, 0, QStringLiteral("S"), 20)}, segvException()), "",
+         ipsBody({ipsFrame(0, 4242), ipsFrame(1, 0, QStringLiteral("S"), 20)}, ipsSegvException()), "",
          {"  #00 veltrane-desktop +0x1092", "  #01 libskia.dylib S + 20"}},
         {"an image index outside the list is ?",
-         ipsBody({ipsFrame(-1, 16), ipsFrame(2, 32), QJsonObject{}}, segvException()), "",
+         ipsBody({ipsFrame(-1, 16), ipsFrame(2, 32), QJsonObject{}}, ipsSegvException()), "",
          {"  #00 ? +0x10", "  #01 ? +0x20", "  #02 ? +0x0"}},
-        {"at most 14 frames", ipsBody(twenty, segvException()), "",
+        {"at most 14 frames", ipsBody(twenty, ipsSegvException()), "",
          {"  #00 veltrane-desktop +0x0", "  #01 veltrane-desktop +0x1", "  #02 veltrane-desktop +0x2",
           "  #03 veltrane-desktop +0x3", "  #04 veltrane-desktop +0x4", "  #05 veltrane-desktop +0x5",
           "  #06 veltrane-desktop +0x6", "  #07 veltrane-desktop +0x7", "  #08 veltrane-desktop +0x8",
           "  #09 veltrane-desktop +0x9", "  #10 veltrane-desktop +0xa", "  #11 veltrane-desktop +0xb",
           "  #12 veltrane-desktop +0xc", "  #13 veltrane-desktop +0xd"}},
-        {"a faulting thread past the list gives no stack", ipsBody(twenty, segvException(), {}, 1), "", {}},
-        {"a negative faulting thread gives no stack", ipsBody(twenty, segvException(), {}, -1), "", {}},
+        {"a faulting thread past the list gives no stack", ipsBody(twenty, ipsSegvException(), {}, 1), "", {}},
+        {"a negative faulting thread gives no stack", ipsBody(twenty, ipsSegvException(), {}, -1), "", {}},
         {"a symbol cannot forge a line",
-         ipsBody({ipsFrame(0, 0, QStringLiteral("f\nreason: forged"), 1)}, segvException()), "",
+         ipsBody({ipsFrame(0, 0, QStringLiteral("f\nreason: forged"), 1)}, ipsSegvException()), "",
          {"  #00 veltrane-desktop f reason: forged + 1"}},
     };
     for (const Case& c : cases) {
@@ -177,7 +177,7 @@ TEST_F(IpsCrashReportTest, ReasonAndStackFollowTheReportsFields)
 
 TEST_F(IpsCrashReportTest, WritesNothingForReportsItCannotOrMustNotConvert)
 {
-    const QByteArray body = ipsJson(ipsBody({}, segvException()));
+    const QByteArray body = ipsJson(ipsBody({}, ipsSegvException()));
     QJsonObject byName = ipsMeta();
     byName.insert(QStringLiteral("app_name"), 7);
     byName.insert(QStringLiteral("name"), QStringLiteral("SomethingElse"));
@@ -206,7 +206,7 @@ TEST_F(IpsCrashReportTest, WritesNothingForReportsItCannotOrMustNotConvert)
     EXPECT_TRUE(convertIpsCrashReport(temp_.path() + QStringLiteral("/missing.ips"), logs()).isEmpty());
 
     // An output folder that cannot be made.
-    const QString good = writeIps(QStringLiteral("good.ips"), ipsMeta(), ipsBody({}, segvException()));
+    const QString good = writeIps(QStringLiteral("good.ips"), ipsMeta(), ipsBody({}, ipsSegvException()));
     QFile blocker(temp_.path() + QStringLiteral("/blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EXPECT_TRUE(convertIpsCrashReport(good, blocker.fileName() + QStringLiteral("/logs")).isEmpty());
@@ -216,7 +216,7 @@ TEST_F(IpsCrashReportTest, ConvertingTheSameReportTwiceWritesItOnce)
 {
     const QString input = writeIps(QStringLiteral("veltrane-desktop-2026-09-07-101500.ips"),
                                    ipsMeta(QStringLiteral("veltrane-desktop"), QStringLiteral("2026-09-07 10:15:00.00 -0500")),
-                                   ipsBody({ipsFrame(0, 1)}, segvException()));
+                                   ipsBody({ipsFrame(0, 1)}, ipsSegvException()));
     const QString first = convertIpsCrashReport(input, logs());
     ASSERT_EQ(first, logs() + QStringLiteral("/crash-2026-09-07T10-15-00.log"));
     const std::vector<std::string> before = ipsReportLines(first);
