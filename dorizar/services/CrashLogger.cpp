@@ -3,6 +3,7 @@
 #include "services/CrashDumpStore.h"
 #include "services/LocalUserName.h"
 #include "services/LogRing.h"
+#include "services/Redaction.h"
 #include "services/Logger.h"
 #include "services/SignalContext.h"
 
@@ -432,8 +433,12 @@ void writeCrashHeader(const CrashReportFile& report, std::string_view reason) no
     line.text("app version: ").text(version.empty() ? std::string_view("(unknown)") : version);
     report.writeLine(line.view());
 
+    // Exception and Qt texts may carry a token or the account's home folder; the report
+    // keeps them redacted like the log ring below it. Redaction allocates nothing.
+    std::array<char, 2 * 512> redacted;
+    const std::size_t redactedBytes = redactInto(redacted.data(), redacted.size(), reason);
     CrashReason cleanReason;
-    cleanReason.sanitized(reason);
+    cleanReason.sanitized(std::string_view(redacted.data(), redactedBytes));
     line.clear();
     line.text("reason: ").text(cleanReason.empty() ? std::string_view("(the handler recorded no reason)")
                                                     : cleanReason.view());
