@@ -11,6 +11,7 @@
 #include "panels/framework/TerminalPolish.h"
 #include "services/BackendAddress.h"
 #include "services/CrashLogger.h"
+#include "services/CrashStoreSelfTest.h"
 #include "services/FirstRunAgreement.h"
 #include "services/Logger.h"
 #include "services/RunFiles.h"
@@ -302,6 +303,10 @@ int runApplication(TimedApplication& app)
     }
     if (const auto splash = splashChildArguments(QCoreApplication::arguments().mid(1)))
         return runSplashChildRole(*splash);
+
+    // Before the logger and the crash handlers: it empties the ring and writes a dump itself.
+    if (qEnvironmentVariableIsSet(kCrashStoreSelfTestVariable))
+        return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
 
     initLogging();
     logMessage(LogLevel::Info, "Veltrane Dorizar starting up");

@@ -3,6 +3,7 @@
 #include "services/CrashDumpStore.h"
 #include "services/LocalUserName.h"
 #include "services/LogRing.h"
+#include "services/Redaction.h"
 #include "services/Logger.h"
 #include "services/SignalContext.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -61,6 +63,9 @@ constinit std::atomic<bool> gHarnessRun{false};
 constinit std::atomic<pid_t> gReportingThread{0};
 constinit std::atomic<int> gWatchdogSignal{SIGABRT};
 alignas(16) constinit std::array<std::byte, kAltStackBytes> gAltStack{};
+
+// Only the thread that claimed the fatal report fills it.
+constinit LogRingSnapshot gCrashRingSnapshot{};
 
 thread_local bool tInQtRoute = false;
 
@@ -428,8 +433,12 @@ void writeCrashHeader(const CrashReportFile& report, std::string_view reason) no
     line.text("app version: ").text(version.empty() ? std::string_view("(unknown)") : version);
     report.writeLine(line.view());
 
+    // Exception and Qt texts may carry a token or the account's home folder; the report
+    // keeps them redacted like the log ring below it. Redaction allocates nothing.
+    std::array<char, 2 * 512> redacted;
+    const std::size_t redactedBytes = redactInto(redacted.data(), redacted.size(), reason);
     CrashReason cleanReason;
-    cleanReason.sanitized(reason);
+    cleanReason.sanitized(std::string_view(redacted.data(), redactedBytes));
     line.clear();
     line.text("reason: ").text(cleanReason.empty() ? std::string_view("(the handler recorded no reason)")
                                                     : cleanReason.view());
@@ -480,20 +489,21 @@ void writeLogRingSection(const CrashReportFile& report, CrashCause cause) noexce
         report.writeLine("log ring: skipped (stack overflow - rendering it needs stack we do not have)");
         return;
     }
-    try {
-        const LogRingRendering rendering = renderLogRing();
-        if (rendering.records == 0 && rendering.torn == 0) {
-            report.writeLine("log ring: empty - nothing was traced before the crash");
-            return;
-        }
-        CrashLine title;
-        title.text("log ring (").signedDecimal(rendering.records).text(" records, ").signedDecimal(rendering.torn);
-        title.text(" lost to torn writes):");
-        report.writeLine(title.view());
-        report.writeRaw(rendering.text);
-    } catch (...) {
-        // The allocator failed; the sections above are on disk already.
+    // Linux cannot tell a heap-corruption abort from any other, so the ring is copied and
+    // formatted without allocating instead of being skipped.
+    LogRingSnapshot& snapshot = gCrashRingSnapshot;
+    snapshot.take();
+    if (snapshot.records() == 0 && snapshot.torn() == 0) {
+        report.writeLine("log ring: empty - nothing was traced before the crash");
+        return;
     }
+    CrashLine title;
+    title.text("log ring (").signedDecimal(snapshot.records()).text(" records, ").signedDecimal(snapshot.torn());
+    title.text(" lost to torn writes):");
+    report.writeLine(title.view());
+    std::array<char, 256> line;
+    for (int i = 0; i < snapshot.records(); ++i)
+        report.writeRaw(snapshot.formatLine(i, line));
 }
 
 void crashSignalHandler(int signal, siginfo_t* info, void* context)
@@ -537,6 +547,27 @@ void crashTerminateHandler()
     abortWithoutReport();
 }
 
+void crashPurecallHandler()
+{
+    // Before installation the C++ runtime's own behaviour: a message and std::terminate.
+    if (!gInstalled.load()) {
+        writeAllBytes(STDERR_FILENO, "pure virtual method called\n");
+        std::terminate();
+    }
+    if (!claimFatalReport())
+        abortWithoutReport();
+    armCrashWatchdog(SIGABRT);
+    constexpr std::string_view kReason = "pure virtual function call";
+    {
+        const CrashReportFile report = openCrashLog(crashLogFolder());
+        writeCrashHeader(report, kReason);
+        writeStackTrace(report);
+        writeLogRingSection(report);
+    }
+    logFormat(LogLevel::Crit, "crash: pure virtual call");
+    abortWithoutReport();
+}
+
 void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const std::string text = qtRouteText(context, message).toStdString();
@@ -558,3 +589,12 @@ void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 } // namespace veltrane
+
+// The C++ runtime calls this from the vtable slot of a pure virtual function; a definition
+// in the program takes the place of the runtime's, which would only print and terminate.
+namespace __cxxabiv1 {
+extern "C" void __cxa_pure_virtual() noexcept
+{
+    veltrane::crashPurecallHandler();
+}
+} // namespace __cxxabiv1

@@ -42,6 +42,8 @@ using CrashReason = FixedText<511>;
 // The handlers installCrashLogger puts in place.
 void crashSignalHandler(int signal, siginfo_t* info, void* context);
 void crashTerminateHandler();
+// Called for a pure virtual call (the runtime's __cxa_pure_virtual is replaced).
+[[noreturn]] void crashPurecallHandler();
 void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 // Report writers the handlers share. Each section is on disk once its call returns.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -43,13 +44,7 @@ void loadText(const LogRingSlot& slot, TextBytes& bytes, std::size_t length)
     }
 }
 
-struct RecordCopy {
-    uint64_t order = 0; // publish number
-    int64_t timeMs = 0;
-    uint32_t threadId = 0;
-    uint32_t length = 0;
-    TextBytes text{};
-};
+using RecordCopy = LogRingRecordCopy;
 
 enum class SlotRead { Empty, Torn, Kept };
 
@@ -72,21 +67,28 @@ SlotRead copySlot(const LogRingSlot& slot, RecordCopy& copy)
     return SlotRead::Kept;
 }
 
-void appendRecordLine(std::string& out, const RecordCopy& record)
+// "HH:MM:SS.mmm tNNNNNN text\n", cut to `out`; allocates nothing.
+std::string_view formatRecordLine(const RecordCopy& record, std::array<char, 256>& out) noexcept
 {
     const int64_t seconds = record.timeMs >= 0 ? record.timeMs / 1000 : (record.timeMs - 999) / 1000;
     const int millis = static_cast<int>(record.timeMs - seconds * 1000);
     const std::time_t wall = static_cast<std::time_t>(seconds);
     std::tm local{};
     localtime_r(&wall, &local);
-    auto it = fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}.{:03} ", local.tm_hour, local.tm_min,
-                             local.tm_sec, millis);
+    const std::size_t room = out.size() - 1; // the line feed always fits
+    auto result = fmt::format_to_n(out.data(), room, "{:02}:{:02}:{:02}.{:03} ", local.tm_hour, local.tm_min,
+                                   local.tm_sec, millis);
+    std::size_t used = std::min(result.size, room);
     if (record.threadId == 0)
-        it = fmt::format_to(it, "t{:<6} ", "-");
+        result = fmt::format_to_n(out.data() + used, room - used, "t{:<6} ", "-");
     else
-        it = fmt::format_to(it, "t{:<6} ", record.threadId);
-    out.append(record.text.data(), record.length);
-    out.push_back('\n');
+        result = fmt::format_to_n(out.data() + used, room - used, "t{:<6} ", record.threadId);
+    used += std::min(result.size, room - used);
+    const std::size_t textBytes = std::min<std::size_t>(record.length, room - used);
+    std::memcpy(out.data() + used, record.text.data(), textBytes);
+    used += textBytes;
+    out[used++] = '\n';
+    return {out.data(), used};
 }
 
 } // namespace
@@ -116,23 +118,44 @@ void logRingPush(std::string_view text) noexcept
     slot.seq.store(2 * c + 2, std::memory_order_release);
 }
 
+void LogRingSnapshot::take() noexcept
+{
+    records_ = 0;
+    torn_ = 0;
+    for (const LogRingSlot& slot : gRing.ringSlots) {
+        const SlotRead read = copySlot(slot, copies_[static_cast<std::size_t>(records_)]);
+        if (read == SlotRead::Torn)
+            ++torn_;
+        if (read == SlotRead::Kept)
+            ++records_;
+    }
+    // Insertion sort: at most 256 records, and std::sort may allocate a buffer.
+    for (int i = 1; i < records_; ++i) {
+        const RecordCopy moving = copies_[static_cast<std::size_t>(i)];
+        int j = i;
+        for (; j > 0 && copies_[static_cast<std::size_t>(j - 1)].order > moving.order; --j)
+            copies_[static_cast<std::size_t>(j)] = copies_[static_cast<std::size_t>(j - 1)];
+        copies_[static_cast<std::size_t>(j)] = moving;
+    }
+}
+
+std::string_view LogRingSnapshot::formatLine(int index, std::array<char, 256>& out) const noexcept
+{
+    if (index < 0 || index >= records_)
+        return {};
+    return formatRecordLine(copies_[static_cast<std::size_t>(index)], out);
+}
+
 LogRingRendering renderLogRing()
 {
-    std::vector<RecordCopy> kept;
-    kept.reserve(kLogRingSlots);
+    const auto snapshot = std::make_unique<LogRingSnapshot>();
+    snapshot->take();
     LogRingRendering rendering;
-    for (const LogRingSlot& slot : gRing.ringSlots) {
-        RecordCopy copy;
-        const SlotRead read = copySlot(slot, copy);
-        if (read == SlotRead::Torn)
-            ++rendering.torn;
-        if (read == SlotRead::Kept)
-            kept.push_back(copy);
-    }
-    std::sort(kept.begin(), kept.end(), [](const RecordCopy& a, const RecordCopy& b) { return a.order < b.order; });
-    for (const RecordCopy& record : kept)
-        appendRecordLine(rendering.text, record);
-    rendering.records = static_cast<int>(kept.size());
+    rendering.records = snapshot->records();
+    rendering.torn = snapshot->torn();
+    std::array<char, 256> line;
+    for (int i = 0; i < snapshot->records(); ++i)
+        rendering.text.append(snapshot->formatLine(i, line));
     return rendering;
 }
 

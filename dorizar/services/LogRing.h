@@ -48,6 +48,33 @@ struct LogRingRendering {
 // Takes no lock, so a crashing thread may call it while others keep pushing.
 LogRingRendering renderLogRing();
 
+// One copy of a slot, as a snapshot holds it.
+struct LogRingRecordCopy {
+    uint64_t order = 0; // publish number
+    int64_t timeMs = 0;
+    uint32_t threadId = 0;
+    uint32_t length = 0;
+    std::array<char, kLogRingTextBytes> text{};
+};
+
+// The ring copied into fixed storage, for a crash handler whose allocator may be what
+// failed: taking it and formatting its lines allocate nothing. renderLogRing gives the
+// same lines.
+class LogRingSnapshot {
+public:
+    // Copies every slot; whole records are kept oldest first, torn ones counted.
+    void take() noexcept;
+    int records() const noexcept { return records_; }
+    int torn() const noexcept { return torn_; }
+    // Record `index` (0 oldest) as one line ending in a line feed, cut to `out`.
+    std::string_view formatLine(int index, std::array<char, 256>& out) const noexcept;
+
+private:
+    std::array<LogRingRecordCopy, kLogRingSlots> copies_{};
+    int records_ = 0;
+    int torn_ = 0;
+};
+
 namespace log_detail {
 void logRingTraceArgs(fmt::string_view format, fmt::format_args args) noexcept;
 } // namespace log_detail

@@ -188,9 +188,28 @@ private:
         if (looksLikeSecret(run))
             emitPlaceholder("redacted", run.size());
         else
-            put(run);
+            putReplacingUserNameSegments(run);
         p_ = end;
         return true;
+    }
+
+    // A Linux path is one run of blob bytes ("/home/NAME/.config"): the account name
+    // would hide inside it, so each '/'-separated segment is checked on its own.
+    void putReplacingUserNameSegments(std::string_view run)
+    {
+        while (!run.empty()) {
+            const std::size_t slash = run.find('/');
+            const std::string_view segment = run.substr(0, slash);
+            if (!user_.empty() && segment.size() == user_.size()
+                && equalsIgnoringCase(static_cast<std::size_t>(segment.data() - text_.data()), user_))
+                put("<user>");
+            else
+                put(segment);
+            if (slash == std::string_view::npos)
+                return;
+            emitByte('/');
+            run.remove_prefix(slash + 1);
+        }
     }
 
     static bool looksLikeSecret(std::string_view run)

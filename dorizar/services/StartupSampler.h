@@ -3,6 +3,8 @@
 // A poor man's profiler for slow start-ups: a background thread interrupts the GUI
 // thread at a fixed interval, takes its instruction pointer and a raw copy of its stack,
 // and logs (at WARN) some sampled stacks and the most frequent leaf frames.
+// Linux cannot suspend another thread, so the interruption is a SIGPROF that the GUI
+// thread handles itself: the handler only copies, and the sampler thread does the rest.
 
 #include <pthread.h>
 

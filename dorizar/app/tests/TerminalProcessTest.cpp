@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <csignal>
+#include <algorithm>
 #include <utime.h>
 
 namespace veltrane {
@@ -248,6 +250,51 @@ TEST_F(TerminalProcessTest, SplashChildEndsWhenTheReadyFileExistsOrItsParentIsGo
         start({QStringLiteral("--splash"), ready, QString::number(c.parentPid)});
         EXPECT_EQ(waitForExit(10000), 0) << output();
     }
+}
+
+TEST_F(TerminalProcessTest, CrashStoreSelfTestRunsInsteadOfTheTerminalBeforeTheLogOpens)
+{
+    extraEnv_.insert(QStringLiteral("VELTRANE_CRASHSTORE_SELFTEST"), QStringLiteral("1"));
+    extraEnv_.insert(QStringLiteral("USERNAME"), QStringLiteral("plovertrader"));
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0);
+    const std::string text = output();
+    EXPECT_NE(text.find("crashreport: ALL PASS (0 failure(s))"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" FAIL"), std::string::npos) << text;
+    EXPECT_TRUE(QDir(runFile("veltrane-crashreport-selftest")).exists());
+    EXPECT_FALSE(QFile::exists(logFile()));
+}
+
+TEST_F(TerminalProcessTest, AFatalSignalLeavesACrashReportWithStackDumpNoteAndLogRing)
+{
+    acceptAgreement();
+    start({});
+    ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared")) << log() << output();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid_), SIGSEGV), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(process_.exitStatus(), QProcess::CrashExit);
+
+    const QString logs = QFileInfo(logFile()).absolutePath();
+    const QStringList reports = QDir(logs).entryList({QStringLiteral("crash-*.log")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << log();
+    QFile reportFile(logs + QLatin1Char('/') + reports.front());
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = reportFile.readAll().split('\n');
+    ASSERT_GT(lines.size(), 8);
+    EXPECT_EQ(lines[0], "Veltrane Dorizar crash report");
+    EXPECT_TRUE(lines[4].startsWith("reason: fatal signal SIGSEGV (11) at ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines.contains("stack trace (up to 32 frames):"));
+    const auto has = [&](const char* prefix) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(prefix); });
+    };
+    EXPECT_TRUE(has("  #00 "));
+    EXPECT_TRUE(has("minidump: crashdumps/crash-"));
+    EXPECT_TRUE(has("log ring ("));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const QByteArray& line) { return line.endsWith("Veltrane Dorizar starting up"); }));
+    const QString dumps = QFileInfo(logs).absolutePath() + QStringLiteral("/crashdumps");
+    EXPECT_EQ(QDir(dumps).entryList({QStringLiteral("crash-*.dmp")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(logged("CRIT  crash: fatal signal SIGSEGV (11) at "));
 }
 
 TEST_F(TerminalProcessTest, SplashShotWritesTheSplashImageAndExits)

@@ -544,6 +544,7 @@ TEST_F(CrashLoggerTest, HeaderKeepsTheReasonOnOneLineAndCutsItAt511Bytes)
         {"control bytes become blanks", "first\nsecond\tthird\x7f", "first second third "},
         {"long reasons are cut", std::string(600, 'r'), std::string(511, 'r')},
         {"no reason", "", "(the handler recorded no reason)"},
+        {"secrets are redacted", "open failed: password=plover7quagmires", "open failed: password=<redacted:16>"},
     };
     const QString folder = QString::fromStdString(home_) + QStringLiteral("/reports");
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -114,6 +114,29 @@ TEST_F(LogRingTest, SlotCaughtMidWriteIsCountedAsTornAndLeftOut)
     EXPECT_NE(rendering.text.find("third"), std::string::npos);
 }
 
+TEST_F(LogRingTest, SnapshotGivesTheRenderedLinesWithoutAllocating)
+{
+    logRingPush(std::string(400, 'w'));
+    newestSlot().threadId.store(4194304); // the largest thread id Linux hands out
+    logRingPush("after");
+    LogRingSlot& torn = logRing().ringSlots[2];
+    logRingPush("torn");
+    torn.seq.store(torn.seq.load() - 1);
+
+    LogRingSnapshot snapshot;
+    snapshot.take();
+    EXPECT_EQ(snapshot.records(), 2);
+    EXPECT_EQ(snapshot.torn(), 1);
+    std::array<char, 256> line;
+    std::string joined;
+    for (int i = 0; i < snapshot.records(); ++i)
+        joined += snapshot.formatLine(i, line);
+    EXPECT_EQ(joined, renderLogRing().text);
+    EXPECT_EQ(lines(joined).front(), "09:07:02.045 t4194304 " + std::string(173, 'w') + "...");
+    EXPECT_TRUE(snapshot.formatLine(-1, line).empty());
+    EXPECT_TRUE(snapshot.formatLine(2, line).empty());
+}
+
 TEST_F(LogRingTest, TraceFormatsIntoOneSlotAndReportsFormatFailures)
 {
     logRingTrace("self-test {} {:.2f} {:#010x}", "step", 1.5, 255u);
