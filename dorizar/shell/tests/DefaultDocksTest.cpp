@@ -6,6 +6,7 @@
 #include "engine/KitchenSinkWindow.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
 #include "charts/ChartCanvasV3.h"
 #include "journal/LevelObject.h"
@@ -518,6 +519,27 @@ TEST_F(DefaultDocksTest, DeferredStartupStartsTheBarFeedsMinuteCycleIntoTheEngin
     EXPECT_TRUE(timers.first()->isActive());
     EXPECT_EQ(timers.first()->interval(), BarFeed::kRefreshIntervalMs);
     qunsetenv("VELTRANE_BACKEND_URL");
+}
+
+TEST_F(DefaultDocksTest, ShellWithAnEngineKeepsTheVixSeriesFromItsFirstTurn)
+{
+    test::TestHttpServer quotes;
+    ASSERT_TRUE(quotes.listen());
+    quotes.script("/v8/finance/chart/%5EVIX",
+                  {test::replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":18.25,"previousClose":17.5}}]}})")});
+    QSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), quotes.baseUrl());
+    freshShell(false, false);
+    ASSERT_NE(shell->vixFetcher, nullptr);
+    EXPECT_TRUE(shell->vixFetcher->refreshTimer()->isActive());
+    EXPECT_EQ(shell->vixFetcher->refreshTimer()->interval(), VixFetcher::kRefreshIntervalMs);
+
+    const auto vixBars = [this] { return engine.getRecentBars(10, fnv1a64(QStringLiteral("VIX"))); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vixBars().size() == 2; }, 5000));
+    EXPECT_EQ(vixBars()[0].close, 17.5);
+    EXPECT_EQ(vixBars()[1].close, 18.25);
+
+    const auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(bare->vixFetcher, nullptr) << "no engine, no VIX fetcher";
 }
 
 // -- the diagnostics dock from a saved dock state --
