@@ -51,13 +51,13 @@ bool isByodTagChar(QChar c)
            || u == u'-';
 }
 
-bool hasControlByte(const QByteArray& bytes)
+bool byodHasControlByte(const QByteArray& bytes)
 {
     return std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 // Only web addresses: a "file:" or "qrc:" address would read this machine's files.
-bool isWebAddress(const QUrl& url)
+bool isByodWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
@@ -100,12 +100,12 @@ void ByodFetcher::fetch(const QString& tag, const QUrl& url, const HeaderList& h
         answerFromFixture(folder, tag);
         return;
     }
-    if (!isWebAddress(url) || hasControlChar(url.toString())) {
+    if (!isByodWebAddress(url) || hasControlChar(url.toString())) {
         refuseLater(tag, QStringLiteral("not a web address"));
         return;
     }
     for (const auto& [name, value] : headers) {
-        if (name.isEmpty() || hasControlByte(name) || hasControlByte(value)) {
+        if (name.isEmpty() || byodHasControlByte(name) || byodHasControlByte(value)) {
             refuseLater(tag, QStringLiteral("header with a control character"));
             return;
         }

@@ -34,17 +34,17 @@ const QString kVixSeriesName = QStringLiteral("VIX");
 constexpr int64_t kVixDaySeconds = 86'400;
 constexpr qsizetype kVixQuoteCloseField = 6;
 
-bool usablePrice(double value)
+bool usableVixPrice(double value)
 {
     return std::isfinite(value) && value > 0.0;
 }
 
-QJsonObject firstObject(const QJsonValue& array)
+QJsonObject firstVixObject(const QJsonValue& array)
 {
     return array.toArray().at(0).toObject();
 }
 
-int64_t dayNumber(double epochSeconds)
+int64_t vixDayNumber(double epochSeconds)
 {
     if (!std::isfinite(epochSeconds))
         return 0;
@@ -53,13 +53,13 @@ int64_t dayNumber(double epochSeconds)
 
 // The close of the newest day before the market time's day; without a market time, the
 // newest close. Closes that are not above 0 (nulls included) are skipped.
-double closeBeforeMarketDay(const QJsonArray& closes, const QJsonArray& timestamps, int64_t marketDay)
+double vixCloseBeforeMarketDay(const QJsonArray& closes, const QJsonArray& timestamps, int64_t marketDay)
 {
     for (qsizetype i = std::min(closes.size(), timestamps.size()) - 1; i >= 0; --i) {
         const double close = closes.at(i).toDouble();
-        if (!usablePrice(close))
+        if (!usableVixPrice(close))
             continue;
-        if (marketDay < 1 || dayNumber(timestamps.at(i).toDouble()) < marketDay)
+        if (marketDay < 1 || vixDayNumber(timestamps.at(i).toDouble()) < marketDay)
             return close;
     }
     return 0.0;
@@ -129,27 +129,27 @@ void VixFetcher::onYahooFinished()
     }
     // Qt's reader refuses non-finite numbers, so every number read below is finite.
     const QJsonObject result =
-        firstObject(QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("chart")).toObject().value(
+        firstVixObject(QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("chart")).toObject().value(
             QLatin1String("result")));
     const QJsonObject meta = result.value(QLatin1String("meta")).toObject();
     const QJsonArray timestamps = result.value(QLatin1String("timestamp")).toArray();
     const QJsonArray closes =
-        firstObject(result.value(QLatin1String("indicators")).toObject().value(QLatin1String("quote")))
+        firstVixObject(result.value(QLatin1String("indicators")).toObject().value(QLatin1String("quote")))
             .value(QLatin1String("close"))
             .toArray();
 
     const double last = meta.value(QLatin1String("regularMarketPrice")).toDouble();
-    if (!usablePrice(last)) {
+    if (!usableVixPrice(last)) {
         fetchFallback();
         return;
     }
-    const int64_t marketDay = dayNumber(meta.value(QLatin1String("regularMarketTime")).toDouble());
-    double previous = closeBeforeMarketDay(closes, timestamps, marketDay);
-    if (!usablePrice(previous))
+    const int64_t marketDay = vixDayNumber(meta.value(QLatin1String("regularMarketTime")).toDouble());
+    double previous = vixCloseBeforeMarketDay(closes, timestamps, marketDay);
+    if (!usableVixPrice(previous))
         previous = meta.value(QLatin1String("previousClose")).toDouble();
-    if (!usablePrice(previous))
+    if (!usableVixPrice(previous))
         previous = meta.value(QLatin1String("chartPreviousClose")).toDouble();
-    if (!usablePrice(previous))
+    if (!usableVixPrice(previous))
         previous = prevClose_ > 0.0 ? prevClose_ : last;
     prevClose_ = previous;
     publish(last, previous);
@@ -173,7 +173,7 @@ void VixFetcher::onStooqFinished()
     bool readable = false;
     const double close = fields.at(kVixQuoteCloseField).trimmed().toDouble(&readable);
     // "inf" and "nan" read as numbers; neither is a quote.
-    if (!readable || !usablePrice(close))
+    if (!readable || !usableVixPrice(close))
         return;
     publish(close, prevClose_ > 0.0 ? prevClose_ : close);
 }

@@ -24,18 +24,18 @@ using test::HttpReply;
 using test::replyWithBody;
 
 constexpr int64_t kVixNow = 1'800'000'000;
-constexpr qint64 kMarketDay = 20'000;
-constexpr int64_t kDay = 86'400;
-constexpr char kChartTarget[] = "/v8/finance/chart/%5EVIX?range=5d&interval=1d";
-constexpr char kQuoteTarget[] = "/q/l/?s=%5Evix&f=sd2t2ohlcv&h&e=csv";
+constexpr qint64 kVixMarketDay = 20'000;
+constexpr int64_t kVixDay = 86'400;
+constexpr char kVixChartTarget[] = "/v8/finance/chart/%5EVIX?range=5d&interval=1d";
+constexpr char kVixQuoteTarget[] = "/q/l/?s=%5Evix&f=sd2t2ohlcv&h&e=csv";
 
 // A daily bar's stamp on a day, at the US open.
-qint64 stampOn(int64_t day)
+qint64 vixStampOn(int64_t day)
 {
-    return day * kDay + 14 * 3600 + 1800;
+    return day * kVixDay + 14 * 3600 + 1800;
 }
 
-QByteArray chartBody(const QJsonObject& meta, const QJsonArray& timestamps, const QJsonArray& closes)
+QByteArray vixChartBody(const QJsonObject& meta, const QJsonArray& timestamps, const QJsonArray& closes)
 {
     const QJsonObject quote{{"close", closes}};
     const QJsonObject result{{"meta", meta},
@@ -44,12 +44,12 @@ QByteArray chartBody(const QJsonObject& meta, const QJsonArray& timestamps, cons
     return QJsonDocument(QJsonObject{{"chart", QJsonObject{{"result", QJsonArray{result}}}}}).toJson();
 }
 
-QJsonArray threeDays()
+QJsonArray vixThreeDays()
 {
-    return {stampOn(kMarketDay - 2), stampOn(kMarketDay - 1), stampOn(kMarketDay)};
+    return {vixStampOn(kVixMarketDay - 2), vixStampOn(kVixMarketDay - 1), vixStampOn(kVixMarketDay)};
 }
 
-QByteArray quoteBody(const QByteArray& close)
+QByteArray vixQuoteBody(const QByteArray& close)
 {
     return "Symbol,Date,Time,Open,High,Low,Close,Volume\r\n^VIX,2026-12-18,22:00:00,17.1,18.4,16.9," + close + ",0\r\n";
 }
@@ -101,7 +101,7 @@ protected:
 TEST_F(VixFetcherTest, ChartAnswerGivesLastAndTheCloseOfTheDayBeforeTheMarketDay)
 {
     const QJsonObject meta{{"regularMarketPrice", 19.5},
-                           {"regularMarketTime", stampOn(kMarketDay) + 3600},
+                           {"regularMarketTime", vixStampOn(kVixMarketDay) + 3600},
                            {"previousClose", 15},
                            {"chartPreviousClose", 14}};
     const struct {
@@ -109,25 +109,25 @@ TEST_F(VixFetcherTest, ChartAnswerGivesLastAndTheCloseOfTheDayBeforeTheMarketDay
         QByteArray body;
         double previous;
     } cases[] = {
-        {"last close on the market day", chartBody(meta, threeDays(), {17, 18, 19}), 18},
-        {"null close the day before", chartBody(meta, threeDays(), {17, QJsonValue(), 19}), 17},
-        {"zero close the day before", chartBody(meta, threeDays(), {17, 0, 19}), 17},
-        {"arrays of unequal length", chartBody(meta, threeDays(), {17, 18, 19, 21}), 18},
+        {"last close on the market day", vixChartBody(meta, vixThreeDays(), {17, 18, 19}), 18},
+        {"null close the day before", vixChartBody(meta, vixThreeDays(), {17, QJsonValue(), 19}), 17},
+        {"zero close the day before", vixChartBody(meta, vixThreeDays(), {17, 0, 19}), 17},
+        {"arrays of unequal length", vixChartBody(meta, vixThreeDays(), {17, 18, 19, 21}), 18},
         {"no market time: newest close",
-         chartBody(QJsonObject{{"regularMarketPrice", 19.5}}, threeDays(), {17, 18, 19}), 19},
-        {"no close before the market day: previous close", chartBody(meta, {stampOn(kMarketDay)}, {19}), 15},
+         vixChartBody(QJsonObject{{"regularMarketPrice", 19.5}}, vixThreeDays(), {17, 18, 19}), 19},
+        {"no close before the market day: previous close", vixChartBody(meta, {vixStampOn(kVixMarketDay)}, {19}), 15},
         {"no closes: chart previous close",
-         chartBody(QJsonObject{{"regularMarketPrice", 19.5}, {"chartPreviousClose", 14}}, {}, {}), 14},
-        {"nothing at all: the last", chartBody(QJsonObject{{"regularMarketPrice", 19.5}}, {}, {}), 19.5},
+         vixChartBody(QJsonObject{{"regularMarketPrice", 19.5}, {"chartPreviousClose", 14}}, {}, {}), 14},
+        {"nothing at all: the last", vixChartBody(QJsonObject{{"regularMarketPrice", 19.5}}, {}, {}), 19.5},
     };
     for (const auto& c : cases) {
-        server.script(kChartTarget, {replyWithBody(c.body)});
+        server.script(kVixChartTarget, {replyWithBody(c.body)});
         const auto fetcher = makeFetcher(&engine);
         EXPECT_EQ(fetchOnce(*fetcher), (QList<QVariant>{19.5, c.previous})) << c.name;
         EXPECT_EQ(fetcher->prevClose(), c.previous) << c.name;
         const std::vector<EngineBar> bars = vixBars();
         ASSERT_EQ(bars.size(), 2u) << c.name;
-        EXPECT_EQ(bars[0].time, kVixNow - kDay);
+        EXPECT_EQ(bars[0].time, kVixNow - kVixDay);
         EXPECT_EQ(bars[1].time, kVixNow);
         for (const double price : {bars[0].open, bars[0].high, bars[0].low, bars[0].close})
             EXPECT_EQ(price, c.previous) << c.name;
@@ -137,7 +137,7 @@ TEST_F(VixFetcherTest, ChartAnswerGivesLastAndTheCloseOfTheDayBeforeTheMarketDay
     }
     EXPECT_TRUE(server.requestsTo("/q/l/").isEmpty()) << "a good chart answer needs no fallback";
     const test::HttpRequestRecord& request = server.requests().first();
-    EXPECT_EQ(request.target, QByteArray(kChartTarget));
+    EXPECT_EQ(request.target, QByteArray(kVixChartTarget));
     EXPECT_EQ(request.header("User-Agent"),
               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
               "Chrome/130.0.0.0 Safari/537.36");
@@ -147,12 +147,12 @@ TEST_F(VixFetcherTest, ChartAnswerGivesLastAndTheCloseOfTheDayBeforeTheMarketDay
 
 TEST_F(VixFetcherTest, FailedChartFallsBackToTheQuoteUsingTheKnownPreviousClose)
 {
-    const QByteArray good = chartBody(QJsonObject{{"regularMarketPrice", 19.5}, {"regularMarketTime", stampOn(kMarketDay)}},
-                                      threeDays(), {17, 18, 19});
-    server.script(kChartTarget, {replyWithBody("busy", 503), replyWithBody(good), replyWithBody("busy", 503),
+    const QByteArray good = vixChartBody(QJsonObject{{"regularMarketPrice", 19.5}, {"regularMarketTime", vixStampOn(kVixMarketDay)}},
+                                      vixThreeDays(), {17, 18, 19});
+    server.script(kVixChartTarget, {replyWithBody("busy", 503), replyWithBody(good), replyWithBody("busy", 503),
                                  replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":0}}]}})")});
-    server.script(kQuoteTarget, {replyWithBody(quoteBody("21.25")), replyWithBody(quoteBody("22")),
-                                 replyWithBody(quoteBody("23"))});
+    server.script(kVixQuoteTarget, {replyWithBody(vixQuoteBody("21.25")), replyWithBody(vixQuoteBody("22")),
+                                 replyWithBody(vixQuoteBody("23"))});
     const auto fetcher = makeFetcher(&engine);
 
     // Failing from the start: the quote's close stands for both values.
@@ -170,7 +170,7 @@ TEST_F(VixFetcherTest, FailedChartFallsBackToTheQuoteUsingTheKnownPreviousClose)
 
     const QList<test::HttpRequestRecord> quotes = server.requestsTo("/q/l/");
     ASSERT_EQ(quotes.size(), 3);
-    EXPECT_EQ(quotes.first().target, QByteArray(kQuoteTarget));
+    EXPECT_EQ(quotes.first().target, QByteArray(kVixQuoteTarget));
     EXPECT_EQ(quotes.first().header("User-Agent"), "veltrane-dorizar/1.0");
     EXPECT_NE(quotes.first().header("Accept"), "application/json");
 }
@@ -185,19 +185,19 @@ TEST_F(VixFetcherTest, UnusableAnswersChangeNothingAndEmitNothing)
         {"both services fail", replyWithBody("", 500), replyWithBody("", 404)},
         {"chart not json, quote one line", replyWithBody("<html>"), replyWithBody("Symbol,Date,Time,Open\r\n")},
         {"no usable last, close not a number", replyWithBody(R"({"chart":{"result":[]}})"),
-         replyWithBody(quoteBody("N/D"))},
+         replyWithBody(vixQuoteBody("N/D"))},
         {"non-finite numbers", replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":1e999}}]}})"),
-         replyWithBody(quoteBody("inf"))},
+         replyWithBody(vixQuoteBody("inf"))},
         {"not a number", replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":-4}}]}})"),
-         replyWithBody(quoteBody("nan"))},
-        {"negative close", replyWithBody("", 500), replyWithBody(quoteBody("-5"))},
+         replyWithBody(vixQuoteBody("nan"))},
+        {"negative close", replyWithBody("", 500), replyWithBody(vixQuoteBody("-5"))},
         {"too few fields", replyWithBody("", 500), replyWithBody("h\n^VIX,2026-12-18,22:00:00,17,18,16\n")},
         {"empty body", replyWithBody("", 500), replyWithBody("")},
     };
     engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {{1, 2, 2, 2, 2, 0, 0, 0}});
     for (const auto& c : cases) {
-        server.script(kChartTarget, {c.chart});
-        server.script(kQuoteTarget, {c.quote});
+        server.script(kVixChartTarget, {c.chart});
+        server.script(kVixQuoteTarget, {c.quote});
         const auto fetcher = makeFetcher(&engine);
         const qsizetype quotesBefore = server.requestsTo("/q/l/").size();
         EXPECT_TRUE(fetchOnce(*fetcher).isEmpty()) << c.name;
@@ -211,7 +211,7 @@ TEST_F(VixFetcherTest, UnusableAnswersChangeNothingAndEmitNothing)
 
 TEST_F(VixFetcherTest, WithoutAnEngineTheValuesAreStillAnnounced)
 {
-    server.script(kChartTarget, {replyWithBody(chartBody(QJsonObject{{"regularMarketPrice", 16}}, threeDays(), {15, 0, 0}))});
+    server.script(kVixChartTarget, {replyWithBody(vixChartBody(QJsonObject{{"regularMarketPrice", 16}}, vixThreeDays(), {15, 0, 0}))});
     const auto fetcher = makeFetcher(nullptr);
     EXPECT_EQ(fetchOnce(*fetcher), (QList<QVariant>{16, 15}));
 }
@@ -219,7 +219,7 @@ TEST_F(VixFetcherTest, WithoutAnEngineTheValuesAreStillAnnounced)
 TEST_F(VixFetcherTest, UnusableHostSettingFailsLikeANetworkError)
 {
     QSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("not a host\n"));
-    server.script(kQuoteTarget, {replyWithBody(quoteBody("20"))});
+    server.script(kVixQuoteTarget, {replyWithBody(vixQuoteBody("20"))});
     const auto fetcher = makeFetcher(&engine);
     EXPECT_EQ(fetchOnce(*fetcher), (QList<QVariant>{20, 20}));
     EXPECT_TRUE(server.requestsTo("/v8/finance/chart/%5EVIX").isEmpty());
@@ -234,7 +234,7 @@ TEST_F(VixFetcherTest, RefreshTimerRepeatsEveryThirtySecondsOnceTheCreatorStarts
     EXPECT_EQ(timer->interval(), 30'000);
     emit timer->timeout({});
     EXPECT_TRUE(server.waitForRequests(1)) << "a tick fetches";
-    EXPECT_EQ(server.requests().first().target, QByteArray(kChartTarget));
+    EXPECT_EQ(server.requests().first().target, QByteArray(kVixChartTarget));
 }
 
 } // namespace
