@@ -47,6 +47,7 @@ class AliveLayerWidget;
 class AlertsWindow;
 class AuthManager;
 class BarFeed;
+class VixFetcher;
 class ConnectionStatusBar;
 class CrosshairBus;
 class DomV2Window;
@@ -106,6 +107,8 @@ public:
     CrosshairBus* crosshairBus = nullptr;
     TickCoalescer* tickCoalescer = nullptr;
     BarFeed* barFeed = nullptr;
+    // Null without an engine.
+    VixFetcher* vixFetcher = nullptr;
     TradeBus* tradeBus = nullptr;
     AuthManager* authManager = nullptr;
     QThread* streamThread = nullptr;

@@ -5,6 +5,7 @@
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
+#include "marketdata/BarFeed.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/Logger.h"
@@ -216,6 +217,9 @@ void MainShellWindow::connectWallBoardsToAlerts()
 void MainShellWindow::deferStartupKicks()
 {
     startupKicksDone = true;
+    // The minute cycle that keeps the engine's daily bars of the watched symbols current.
+    if (barFeed)
+        barFeed->start();
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
     if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
         return;

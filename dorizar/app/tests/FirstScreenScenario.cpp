@@ -90,6 +90,9 @@ protected:
         startStandin();
         QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("eula/acceptedVersion"), 5);
+        // The VIX's public services stay off the network: refused on loopback.
+        settings.setValue(QStringLiteral("marketdata/vix_chart_host"), QStringLiteral("http://127.0.0.1:9"));
+        settings.setValue(QStringLiteral("marketdata/vix_quote_host"), QStringLiteral("http://127.0.0.1:9"));
     }
 
     void TearDown() override

@@ -39,11 +39,23 @@ TEST(EngineStatusNameTest, NamesEveryCodeTheEngineReturnsAndMarksTheRest)
 
 TEST(EngineErrorTest, ToStringNamesTheCodeAndKeepsPercentSignsInTheMessage)
 {
-    EXPECT_EQ(EngineError(3, QStringLiteral("ingestBars: x")).toString(),
-              QStringLiteral("EngineError(InvalidArgument): ingestBars: x"));
-    EXPECT_EQ(EngineError(100, QStringLiteral("op: %1 and %2")).toString(),
-              QStringLiteral("EngineError(InternalError): op: %1 and %2"));
-    EXPECT_EQ(EngineError(42, QString()).toString(), QStringLiteral("EngineError(Unknown(42)): "));
+    struct Case {
+        const char* name;
+        int32_t code;
+        QString message;
+        QString text;
+    };
+    const Case cases[] = {
+        {"not found", 6, QStringLiteral("getDecimatedBars: no series"),
+         QStringLiteral("EngineError(NotFound): getDecimatedBars: no series")},
+        {"invalid argument", 3, QStringLiteral("ingestBars: x"), QStringLiteral("EngineError(InvalidArgument): ingestBars: x")},
+        {"markers in the message", 100, QStringLiteral("op: %1 and %2"),
+         QStringLiteral("EngineError(InternalError): op: %1 and %2")},
+        {"unknown code, empty message", 42, QString(), QStringLiteral("EngineError(Unknown(42)): ")},
+        {"percent sign alone", 7, QStringLiteral("disk 100% full"), QStringLiteral("EngineError(IoError): disk 100% full")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EngineError(c.code, c.message).toString(), c.text) << c.name;
 }
 
 TEST(ThrowIfEngineErrorTest, CodeZeroDoesNotThrowEvenWithAStoredFailure)

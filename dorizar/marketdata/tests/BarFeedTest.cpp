@@ -5,6 +5,8 @@
 #include "marketdata/BarFeed.h"
 #include "ui/Fnv1a64.h"
 
+#include "BackendStandin.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -456,6 +458,53 @@ TEST_F(BarFeedTest, FeedWithoutEngineRequestsNothing)
     feed->watchSymbol("CL");
     QTest::qWait(100);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The whole minute cycle against the backend stand-in: real daily history for a traded
+// symbol and a perpetual, and quote bars for a symbol that never gets history.
+TEST(BarFeedStandinTest, OneCycleFillsDailyHistoryAndSeedsQuoteOnlySymbols)
+{
+    test::chartTestEnvironment();
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    EngineHandle engine;
+    BarFeed feed(&engine);
+    feed.setBaseUrlProvider([&] { return backend.httpUrl().toString(); });
+    feed.setTokenProvider([] { return QString(); });
+    feed.addSymbols({"ES", "BTC-PERP", "DXY"});
+    QSignalSpy ingested(&feed, &BarFeed::barsIngested);
+    const auto historyLanded = [&](const QString& symbol) {
+        for (const QList<QVariant>& signal : ingested) {
+            if (signal.at(0).toString() == symbol && signal.at(1).toInt() > 2)
+                return true;
+        }
+        return false;
+    };
+    feed.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return historyLanded("ES") && historyLanded("BTC-PERP"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.getRecentBars(10, fnv1a64(QStringLiteral("DXY"))).size() == 2; },
+                                5000));
+
+    for (const QString& symbol : {QStringLiteral("ES"), QStringLiteral("BTC-PERP")}) {
+        const std::vector<EngineBar> bars = engine.getRecentBars(2000, fnv1a64(symbol));
+        ASSERT_GE(bars.size(), 400u) << symbol.toStdString() << ": 800 days of daily bars";
+        for (size_t i = 1; i < bars.size(); ++i) {
+            ASSERT_GT(bars[i].time, bars[i - 1].time) << symbol.toStdString();
+            ASSERT_EQ((bars[i].time - bars[i - 1].time) % 86'400, 0) << symbol.toStdString();
+        }
+        const EngineBar& newest = bars.back();
+        EXPECT_GT(newest.close, 0.0) << symbol.toStdString();
+        EXPECT_LE(newest.low, newest.close) << symbol.toStdString();
+        EXPECT_GE(newest.high, newest.close) << symbol.toStdString();
+        EXPECT_EQ(newest.aux1, 0.0);
+        EXPECT_EQ(newest.aux2, 0.0);
+    }
+    // The quote-only symbol: yesterday's close, then today's last a day later.
+    const std::vector<EngineBar> dxy = engine.getRecentBars(10, fnv1a64(QStringLiteral("DXY")));
+    EXPECT_EQ(dxy[1].time - dxy[0].time, 86'400);
+    EXPECT_EQ(dxy[0].open, dxy[0].close);
+    EXPECT_GT(dxy[1].close, 0.0);
+    EXPECT_FALSE(historyLanded("DXY"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/KitchenSinkWindow.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
 #include "charts/ChartCanvasV3.h"
 #include "journal/LevelObject.h"
@@ -14,6 +15,7 @@
 #include "replay/SessionRecorder.h"
 #include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
+#include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -30,9 +32,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -476,6 +482,64 @@ TEST_F(DefaultDocksTest, WatchlistSymbolAddedAfterStartReachesStreamAndBarFeed)
     };
     EXPECT_TRUE(QTest::qWaitFor(historyAsked, 5000));
     client.stop();
+}
+
+TEST_F(DefaultDocksTest, DeferredStartupStartsTheBarFeedsMinuteCycleIntoTheEngine)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    const QJsonArray ohlc{QJsonObject{{"time", 1'700'000'000}, {"open", 1}, {"high", 3}, {"low", 1}, {"close", 2}},
+                          QJsonObject{{"time", 1'700'086'400}, {"open", 2}, {"high", 4}, {"low", 2}, {"close", 3}},
+                          QJsonObject{{"time", 1'700'172'800}, {"open", 3}, {"high", 5}, {"low", 3}, {"close", 4}}};
+    backend.script("/api/chart?symbol=ES&resolution=1D&days=800",
+                   {test::replyWithBody(QJsonDocument(QJsonObject{{"ohlc", ohlc}}).toJson(QJsonDocument::Compact))});
+    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    ASSERT_NE(shell->barFeed, nullptr);
+    QSignalSpy ingested(shell->barFeed, &BarFeed::barsIngested);
+
+    shell->deferStartupKicks();
+
+    const auto esIngested = [&ingested] {
+        for (const QList<QVariant>& signal : ingested) {
+            if (signal.value(0).toString() == QLatin1String("ES"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(esIngested, 5000));
+    EXPECT_EQ(engine.getRecentBars(10, fnv1a64(QStringLiteral("ES"))).size(), 3u);
+    const QList<test::HttpRequestRecord> quotes = backend.requestsTo("/api/panels/batch-quote");
+    ASSERT_EQ(quotes.size(), 1);
+    const QStringList quoted = QUrlQuery(QString::fromLatin1(quotes.first().query))
+                                   .queryItemValue(QStringLiteral("symbols"), QUrl::FullyDecoded)
+                                   .split(QLatin1Char(','));
+    EXPECT_EQ(quoted, BarFeed::defaultSymbols());
+    const QList<QTimer*> timers = shell->barFeed->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(timers.isEmpty());
+    EXPECT_TRUE(timers.first()->isActive());
+    EXPECT_EQ(timers.first()->interval(), BarFeed::kRefreshIntervalMs);
+    qunsetenv("VELTRANE_BACKEND_URL");
+}
+
+TEST_F(DefaultDocksTest, ShellWithAnEngineKeepsTheVixSeriesFromItsFirstTurn)
+{
+    test::TestHttpServer quotes;
+    ASSERT_TRUE(quotes.listen());
+    quotes.script("/v8/finance/chart/%5EVIX",
+                  {test::replyWithBody(R"({"chart":{"result":[{"meta":{"regularMarketPrice":18.25,"previousClose":17.5}}]}})")});
+    QSettings().setValue(QLatin1String(VixFetcher::kChartHostKey), quotes.baseUrl());
+    freshShell(false, false);
+    ASSERT_NE(shell->vixFetcher, nullptr);
+    EXPECT_TRUE(shell->vixFetcher->refreshTimer()->isActive());
+    EXPECT_EQ(shell->vixFetcher->refreshTimer()->interval(), VixFetcher::kRefreshIntervalMs);
+
+    const auto vixBars = [this] { return engine.getRecentBars(10, fnv1a64(QStringLiteral("VIX"))); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vixBars().size() == 2; }, 5000));
+    EXPECT_EQ(vixBars()[0].close, 17.5);
+    EXPECT_EQ(vixBars()[1].close, 18.25);
+
+    const auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(bare->vixFetcher, nullptr) << "no engine, no VIX fetcher";
 }
 
 // -- the diagnostics dock from a saved dock state --

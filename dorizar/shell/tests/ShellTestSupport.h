@@ -8,6 +8,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
+#include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/MainShellWindow.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QSettings>
 #include <QTest>
 #include <QTimeZone>
 
@@ -61,6 +63,10 @@ protected:
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
+        // The VIX's public services are refused on loopback too.
+        QSettings settings;
+        settings.setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("http://127.0.0.1:9"));
+        settings.setValue(QLatin1String(VixFetcher::kQuoteHostKey), QStringLiteral("http://127.0.0.1:9"));
         // The journal opens once per process, in a folder that outlives this test's home.
         journalTestDb();
     }
