@@ -1,11 +1,13 @@
 // Hot paths of the market data core: depth parsing (budget 2x50 levels < 30 us),
 // RFC 3339 print stamps (>= 20 M/s), the two print rings (publish and push
-// >= 20 M/s each; the drains allocate one list per batch, nothing per print), and the
-// bar cache (a hit is one copy under the lock, far below one engine decimation).
+// >= 20 M/s each; the drains allocate one list per batch, nothing per print), the
+// bar cache (a hit is one copy under the lock, far below one engine decimation) and the
+// symbol search run on every keystroke (one result list per query).
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Rfc3339.h"
+#include "marketdata/SymbolCatalog.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
@@ -196,5 +198,19 @@ void BM_BarCacheMiss250(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BarCacheMiss250);
+// Typing "nasdaq" one key at a time: short queries match many rows, longer ones few.
+void BM_SearchSymbolCatalogPerKeystroke(benchmark::State& state)
+{
+    const QStringList typed = {QStringLiteral("n"), QStringLiteral("na"), QStringLiteral("nas"),
+                               QStringLiteral("nasd"), QStringLiteral("nasda"), QStringLiteral("nasdaq")};
+    veltrane::symbolCatalog();
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(veltrane::searchSymbolCatalog(typed.at(i)));
+        i = (i + 1) % typed.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SearchSymbolCatalogPerKeystroke);
 
 }  // namespace

@@ -3,6 +3,8 @@
 // A missing price or ratio is a quiet NaN, never 0; times are epoch milliseconds.
 #pragma once
 
+#include "marketdata/TradeRatios.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -190,6 +192,25 @@ struct TradeFilter {
     bool includeOpen = true;   // false keeps closed trades only
 
     bool matches(const JournalTrade& trade) const;
+};
+
+// The journal's totals of a set of round trips.
+struct TradeSummary {
+    int32_t trades = 0;  // every trade counted, open trips included when asked for
+    int32_t winners = 0; // closed, net above 0
+    int32_t losers = 0;  // closed, net below 0
+    double netPnl = 0.0;
+    double winSum = 0.0;
+    double lossSum = 0.0; // the losers' total, negated: 0 or more
+    double rSum = 0.0;    // closed trades with a known R multiple
+    int32_t rCount = 0;
+    int64_t holdMsSum = 0;
+    int32_t holdCount = 0;
+
+    double winRate() const { return winRatePercent(winners, losers); }
+    double avgR() const { return averageRMultiple(rSum, rCount); }
+    // (factor, loss sum); the factor is NaN without losing trades.
+    std::pair<double, double> profitFactor() const { return profitFactorOf(winSum, lossSum); }
 };
 
 // The gamma regime at a trade's entry.

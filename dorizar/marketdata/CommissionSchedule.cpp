@@ -1,5 +1,7 @@
 #include "marketdata/CommissionSchedule.h"
 
+#include "marketdata/Symbols.h"
+
 #include <QStringView>
 
 #include <cmath>
@@ -51,6 +53,19 @@ CommissionSchedule parseCommissionSchedule(const QString& text)
             schedule.insert(std::move(entry->root), entry->rate);
     }
     return schedule;
+}
+
+FillCommission commissionForFill(const QString& symbol, int quantity, bool reported, double reportedFee,
+                                 const CommissionSchedule& schedule)
+{
+    if (quantity <= 0)
+        return {};
+    if (reported && std::isfinite(reportedFee))
+        return {std::abs(reportedFee), CommissionSource::Reported};
+    const auto rate = schedule.constFind(stripFuturesMonthCode(symbol));
+    if (rate == schedule.cend())
+        return {};
+    return {quantity * rate.value(), CommissionSource::Estimated};
 }
 
 } // namespace veltrane

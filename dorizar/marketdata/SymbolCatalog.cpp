@@ -1,6 +1,8 @@
 #include "marketdata/SymbolCatalog.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringView>
 
 #include <algorithm>
 #include <array>
@@ -87,7 +89,43 @@ constexpr std::array<CatalogRow, 69> kCatalog{{
     {"RIOT", "Riot Platforms"},
 }};
 
-bool isInOrderSubsequence(const QString& query, const QString& text)
+// A catalogue row with the texts the search compares, made once.
+struct PreparedCatalogRow {
+    QString symbol;
+    QString upperName;
+};
+
+const QList<PreparedCatalogRow>& preparedCatalog()
+{
+    static const QList<PreparedCatalogRow> rows = [] {
+        QList<PreparedCatalogRow> prepared;
+        prepared.reserve(qsizetype(kCatalog.size()));
+        for (const CatalogRow& row : kCatalog)
+            prepared.append({QString::fromLatin1(row.symbol), QString::fromUtf8(row.name).toUpper()});
+        return prepared;
+    }();
+    return rows;
+}
+
+// Names of symbols outside the catalogue, as the backend's search gave them.
+QHash<QString, QString>& registeredSymbolNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+struct RemoteSymbolSearch {
+    QString query;
+    QStringList symbols;
+};
+
+RemoteSymbolSearch& lastRemoteSymbolSearch()
+{
+    static RemoteSymbolSearch search;
+    return search;
+}
+
+bool isInOrderSubsequence(QStringView query, QStringView text)
 {
     qsizetype next = 0;
     for (qsizetype i = 0; i < text.size() && next < query.size(); ++i) {
@@ -95,6 +133,20 @@ bool isInOrderSubsequence(const QString& query, const QString& text)
             ++next;
     }
     return next == query.size();
+}
+
+// Whether a blank-separated word of `name` begins with `query`; walks the text in place
+// because the search runs on every keystroke.
+bool nameWordStartsWith(QStringView name, QStringView query)
+{
+    const QChar blank = QLatin1Char(' ');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) == blank || (i > 0 && name.at(i - 1) != blank))
+            continue;
+        if (name.mid(i).startsWith(query))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -117,8 +169,7 @@ int symbolMatchTier(const QString& query, const QString& symbol, const QString& 
         return 0;
     if (symbol.startsWith(query))
         return 1;
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (std::any_of(words.cbegin(), words.cend(), [&query](const QString& word) { return word.startsWith(query); }))
+    if (nameWordStartsWith(name, query))
         return 2;
     if (symbol.contains(query))
         return 3;
@@ -134,19 +185,64 @@ QStringList searchSymbolCatalog(const QString& query)
     const QString needle = query.trimmed().toUpper();
     if (needle.isEmpty())
         return symbolCatalog();
-    QList<std::pair<int, QString>> kept;
-    for (const CatalogRow& row : kCatalog) {
-        const QString symbol = QString::fromLatin1(row.symbol);
-        const int tier = symbolMatchTier(needle, symbol, QString::fromUtf8(row.name).toUpper());
+    std::array<std::pair<int, const QString*>, kCatalog.size()> kept;
+    std::size_t keptCount = 0;
+    for (const PreparedCatalogRow& row : preparedCatalog()) {
+        const int tier = symbolMatchTier(needle, row.symbol, row.upperName);
         if (tier >= 0)
-            kept.append({tier, symbol});
+            kept[keptCount++] = {tier, &row.symbol};
     }
-    std::stable_sort(kept.begin(), kept.end());
+    std::stable_sort(kept.begin(), kept.begin() + std::ptrdiff_t(keptCount), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+    });
+    const RemoteSymbolSearch& remote = lastRemoteSymbolSearch();
+    const bool withRemote = !remote.symbols.isEmpty() && remote.query == needle;
     QStringList symbols;
-    symbols.reserve(kept.size());
-    for (const auto& [tier, symbol] : kept)
-        symbols.append(symbol);
+    symbols.reserve(qsizetype(keptCount) + (withRemote ? remote.symbols.size() : 0));
+    for (std::size_t i = 0; i < keptCount; ++i)
+        symbols.append(*kept[i].second);
+    if (withRemote) {
+        for (const QString& symbol : remote.symbols) {
+            if (!symbols.contains(symbol))
+                symbols.append(symbol);
+        }
+    }
     return symbols;
+}
+
+QString symbolDisplayName(const QString& symbol)
+{
+    for (const CatalogRow& row : kCatalog) {
+        if (symbol.compare(QLatin1String(row.symbol), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(row.name);
+    }
+    return registeredSymbolNames().value(symbol.trimmed().toUpper());
+}
+
+void registerSymbolNames(const QList<std::pair<QString, QString>>& names)
+{
+    QHash<QString, QString>& registered = registeredSymbolNames();
+    for (const auto& [symbol, name] : names) {
+        const QString key = symbol.trimmed().toUpper();
+        if (!key.isEmpty())
+            registered.insert(key, name);
+    }
+}
+
+bool hasRegisteredSymbolNames()
+{
+    return !registeredSymbolNames().isEmpty();
+}
+
+void setRemoteSearchResults(const QString& query, const QStringList& symbols)
+{
+    lastRemoteSymbolSearch() = {query, symbols};
+}
+
+void forgetRemoteSymbolSearchForTests()
+{
+    registeredSymbolNames().clear();
+    lastRemoteSymbolSearch() = {};
 }
 
 }  // namespace veltrane

@@ -1,13 +1,19 @@
 #include "marketdata/SymbolSearchDialog.h"
 
+#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
 #include "ui/Translate.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +26,11 @@ namespace {
 constexpr const char* kTitle = "Symbol Search";
 constexpr const char* kPlaceholder = "Type a symbol (ES, AAPL, SPY...) — Enter to pick, ESC to close";
 constexpr const char* kMatchCount = "%1 of %2 match";
+constexpr const char* kRemoteMatchCount = "%1 match · futures, FX, crypto + listed companies";
+constexpr const char* kSearchPath = "/api/panels/symbol-search?q=%1&limit=25";
+constexpr int kSearchDebounceMs = 140;
+constexpr int kSearchTimeoutMs = 8000;
+constexpr qsizetype kSymbolColumnWidth = 6;
 constexpr const char* kFont = "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;";
 
 SymbolSearchDialog::ExecHook& execHook()
@@ -33,6 +44,16 @@ QString rowSymbol(const QListWidgetItem& item)
 {
     const QVariant data = item.data(Qt::UserRole);
     return data.isValid() ? data.toString() : item.text();
+}
+
+// "  ES      E-mini S&P 500": the symbol padded to a column, then its name when known.
+QString rowText(const QString& symbol)
+{
+    const QString prefix = QStringLiteral("  ");
+    const QString name = symbolDisplayName(symbol);
+    if (name.isEmpty())
+        return prefix + symbol;
+    return prefix + symbol.leftJustified(kSymbolColumnWidth) + QStringLiteral("  ") + name;
 }
 
 } // namespace
@@ -68,7 +89,8 @@ SymbolSearchDialog::SymbolSearchDialog(SymbolBus* symbolBus, QWidget* parent) : 
     connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { onPickCurrent(); });
 
     edit->setFocus(Qt::OtherFocusReason);
-    onFilterTextChanged(QString());
+    // No backend search at opening: the whole catalogue is the answer to nothing typed.
+    refreshMatches(QString());
 }
 
 SymbolSearchDialog::~SymbolSearchDialog() = default;
@@ -87,15 +109,72 @@ int SymbolSearchDialog::exec()
 
 void SymbolSearchDialog::onFilterTextChanged(const QString& text)
 {
+    if (!fetcher) {
+        fetcher = new PanelDataFetcher(this);
+        connect(fetcher, &PanelDataFetcher::fetched, this, &SymbolSearchDialog::onSearchReply);
+        debounceTimer = new QTimer(this);
+        debounceTimer->setSingleShot(true);
+        debounceTimer->setInterval(kSearchDebounceMs);
+        connect(debounceTimer, &QTimer::timeout, this, &SymbolSearchDialog::onDebounceElapsed);
+    }
+    pendingQuery = text;
+    debounceTimer->start();
+    refreshMatches(text);
+}
+
+void SymbolSearchDialog::refreshMatches(const QString& text)
+{
     const QStringList matches = searchSymbolCatalog(text);
+    populate(matches);
+    // The catalogue count says nothing once the backend has brought listed companies.
+    if (hasRegisteredSymbolNames())
+        footer->setText(translate(QString::fromUtf8(kRemoteMatchCount)).arg(matches.size()));
+    else
+        footer->setText(translate(QString::fromUtf8(kMatchCount)).arg(matches.size()).arg(symbolCatalog().size()));
+}
+
+void SymbolSearchDialog::populate(const QStringList& symbols)
+{
     list->clear();
-    for (const QString& symbol : matches) {
-        auto* row = new QListWidgetItem(QStringLiteral("  ") + symbol, list);
+    for (const QString& symbol : symbols) {
+        auto* row = new QListWidgetItem(rowText(symbol), list);
         row->setData(Qt::UserRole, symbol);
     }
     if (list->count() > 0)
         list->setCurrentRow(0);
-    footer->setText(translate(QString::fromUtf8(kMatchCount)).arg(matches.size()).arg(symbolCatalog().size()));
+}
+
+void SymbolSearchDialog::onDebounceElapsed()
+{
+    const QString query = pendingQuery.trimmed();
+    if (query.isEmpty())
+        return;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
+    fetcher->fetch(QString::fromLatin1(kSearchPath).arg(encoded), kSearchTimeoutMs);
+}
+
+void SymbolSearchDialog::onSearchReply(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return;
+    const QJsonObject answer = document.object();
+    const QString query = answer.value(QStringLiteral("query")).toString().trimmed();
+    if (query.compare(edit->text().trimmed(), Qt::CaseInsensitive) != 0)
+        return;
+    QList<std::pair<QString, QString>> names;
+    QStringList tickers;
+    for (const QJsonValue& value : answer.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject row = value.toObject();
+        const QString ticker = row.value(QStringLiteral("ticker")).toString();
+        if (ticker.isEmpty())
+            continue;
+        names.append({ticker, row.value(QStringLiteral("name")).toString()});
+        tickers.append(ticker.toUpper());
+    }
+    registerSymbolNames(names);
+    setRemoteSearchResults(query.toUpper(), tickers);
+    refreshMatches(edit->text());
 }
 
 void SymbolSearchDialog::onPickCurrent()

@@ -1,5 +1,6 @@
 // The small modal picker in which the user chooses a symbol by typing: a search field, the
-// matching symbols of the built-in catalogue and a count line. A pick is kept in
+// matching symbols of the built-in catalogue with their names, followed a moment later by
+// those of the backend's symbol search, and a count line. A pick is kept in
 // `pickedSymbol`, emitted as `picked` and, unless `pickOnly` is set, published on the
 // SymbolBus so every linked view follows. GUI thread only.
 #pragma once
@@ -13,9 +14,11 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTimer;
 
 namespace veltrane {
 
+class PanelDataFetcher;
 class SymbolBus;
 
 class SymbolSearchDialog : public QDialog {
@@ -35,6 +38,9 @@ public:
     int exec() override;
 
     SymbolBus* bus = nullptr;
+    PanelDataFetcher* fetcher = nullptr; // made by the first onFilterTextChanged
+    QTimer* debounceTimer = nullptr;     // single-shot; starts the backend search
+    QString pendingQuery;
     bool pickOnly = false;     // set right after construction: a pick is not published on `bus`
     QString pickedSymbol;      // trimmed, upper-cased; read after exec() returns Accepted
     QLineEdit* edit = nullptr;
@@ -48,6 +54,14 @@ public slots:
     void onFilterTextChanged(const QString& text);
     // Picks the current row; with no current row the dialog stays open.
     void onPickCurrent();
+    // Sends the backend search for `pendingQuery`; a blank query sends nothing.
+    void onDebounceElapsed();
+    // Takes the backend's answer when it is still for the text in the field.
+    void onSearchReply(const QByteArray& body);
+
+private:
+    void populate(const QStringList& symbols);
+    void refreshMatches(const QString& text);
 
 protected:
     // Up and Down move the current row, also while the search field has the focus.

@@ -63,13 +63,10 @@ QString fillBody(const QString& side, int qty, const QString& symbol, double pri
     return QString::fromLatin1(kFillBody).arg(side).arg(qty).arg(symbol, priceText(price));
 }
 
-// Commission of the schedule for the symbol's root; 0 without an entry.
-double scheduledCommission(const QString& symbol, int qty, bool* found)
+// The schedule is read afresh so an edit in the preferences applies to the next fill.
+FillCommission fillCommissionFromSettings(const QString& symbol, int qty, bool reported, double reportedFee)
 {
-    const CommissionSchedule schedule = loadCommissionSchedule();
-    const auto rate = schedule.constFind(stripFuturesMonthCode(symbol));
-    *found = rate != schedule.cend();
-    return *found ? qty * rate.value() : 0.0;
+    return commissionForFill(symbol, qty, reported, reportedFee, loadCommissionSchedule());
 }
 
 void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& side, int qty, const QString& symbol,
@@ -110,19 +107,10 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
                                            QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(priceText(price)),
                                            lastQuote(symbol));
 
-    double fee = 0.0;
-    int feeSource = 0;
-    if (overrideOn && std::isfinite(commissionOverride)) {
-        fee = commissionOverride;
-        feeSource = 1;
-    } else {
-        bool scheduled = false;
-        fee = scheduledCommission(symbol, qty, &scheduled);
-        feeSource = scheduled ? 2 : 0;
-    }
+    const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin.
-    TradeStore::instance().recordFill(symbol, side, qty, price, fee, orderId, intentPrice, bookName, feeSource,
-                                      QString());
+    TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
+                                      int(fee.source), QString());
 
     const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {
@@ -207,11 +195,10 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     if (positionsWindow)
         positionsWindow->model()->applyFill(symbol, side, qty, price, pointValueFor(symbol));
 
-    bool scheduled = false;
-    const double fee = qty > 0 ? scheduledCommission(symbol, qty, &scheduled) : 0.0;
-    TradeStore::instance().recordFill(symbol, side, qty, price, fee, QString(), price, QStringLiteral("PAPER"),
+    const FillCommission fee = fillCommissionFromSettings(symbol, qty, false, 0.0);
+    TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, QString(), price, QStringLiteral("PAPER"),
                                       QDateTime::currentMSecsSinceEpoch(), QString::fromLatin1(kTheoFillSource),
-                                      QString(), scheduled ? 2 : 0, QString());
+                                      QString(), int(fee.source), QString());
 
     showFillStatus(*this, kOptionFillStatus, side, qty, symbol, price);
     SoundEngine::instance().play(SoundEvent::order_fill);

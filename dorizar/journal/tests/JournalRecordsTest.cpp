@@ -1,5 +1,7 @@
 #include "journal/JournalDb.h"
 #include "journal/JournalRecords.h"
+#include "marketdata/LevelExpectancy.h"
+#include "marketdata/RetradeWindow.h"
 
 #include <QJsonDocument>
 #include <QDateTime>
@@ -277,6 +279,56 @@ TEST(DefaultTagTaxonomyTest, FourGroupsAndTwentyOneTagsJoinedByListIds)
     EXPECT_EQ(tags[12], (JournalTag{13, QStringLiteral("Confident"), 3, 0, 1, 2, 0}));
     EXPECT_EQ(tags[15], (JournalTag{16, QStringLiteral("FOMO"), 3, 7, -1, 2, 0}));
     EXPECT_EQ(tags[20], (JournalTag{21, QStringLiteral("News Day"), 4, 10, 0, 3, 0}));
+}
+
+TEST(TradeSummaryTest, RatiosOfTheJournalTotals)
+{
+    TradeSummary summary;
+    EXPECT_DOUBLE_EQ(summary.winRate(), 0.0);
+    EXPECT_TRUE(std::isnan(summary.avgR()));
+    EXPECT_TRUE(std::isnan(summary.profitFactor().first)) << "no losing trade is no number";
+
+    summary.winners = 3;
+    summary.losers = 1;
+    summary.winSum = 450.0;
+    summary.lossSum = 150.0;
+    summary.rSum = 2.5;
+    summary.rCount = 2;
+    EXPECT_DOUBLE_EQ(summary.winRate(), 75.0);
+    EXPECT_DOUBLE_EQ(summary.avgR(), 1.25);
+    EXPECT_EQ(summary.profitFactor(), std::make_pair(3.0, 150.0));
+}
+
+// The journal's own round trips go through the shared level and re-trade rules.
+TEST(TradeSummaryTest, JournalRoundTripsScoreAtLevelsAndGiveARetradeWindow)
+{
+    const auto trip = [](const char* symbol, double entry, double net, double r, int64_t closeMs) {
+        JournalTrade trade;
+        trade.symbol = QString::fromLatin1(symbol);
+        JournalFill fill;
+        fill.price = entry;
+        fill.qty = 2;
+        trade.entryFills = {fill};
+        trade.netPnl = net;
+        trade.rMultiple = r;
+        trade.openMs = kOpenMs;
+        trade.closeMs = closeMs;
+        return trade;
+    };
+    const QList<JournalTrade> trades = {
+        trip("ESM6", 5000.25, 100, 2, kOpenMs + 1800000), trip("ES", 5000, -50, -1, kOpenMs + 60000),
+        trip("ES", 5050, 999, 5, kOpenMs + 60000), trip("ES", 5000, 500, 3, 0)};
+
+    const LevelExpectancy atLevels = levelExpectancy(trades, {{QStringLiteral("ES"), {5000.0}}}, 3);
+    EXPECT_EQ(atLevels.count, 2);
+    EXPECT_DOUBLE_EQ(atLevels.expectancy(), 25.0);
+    EXPECT_DOUBLE_EQ(atLevels.avgR(), 0.5);
+
+    const RetradeWindow window = retradeWindow(trades.first());
+    EXPECT_TRUE(window.valid);
+    EXPECT_EQ(window.fromMs, kOpenMs - 120000);
+    EXPECT_EQ(window.toMs, kOpenMs + 1800000 + 600000);
+    EXPECT_FALSE(retradeWindow(trades.last()).valid);
 }
 
 } // namespace

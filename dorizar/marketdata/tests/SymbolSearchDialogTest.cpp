@@ -4,6 +4,7 @@
 #include "marketdata/SymbolCatalog.h"
 
 #include "CoreApp.h"
+#include "services/tests/TestHttpServer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,55 @@
 namespace veltrane {
 namespace {
 
+// Points the backend at a local stand-in for one test and restores the old address after.
+class SymbolSearchBackendAddress {
+public:
+    explicit SymbolSearchBackendAddress(const QString& base)
+        : had_(qEnvironmentVariableIsSet(kName)), old_(qgetenv(kName))
+    {
+        qputenv(kName, base.toUtf8());
+    }
+    ~SymbolSearchBackendAddress()
+    {
+        if (had_)
+            qputenv(kName, old_);
+        else
+            qunsetenv(kName);
+    }
+    SymbolSearchBackendAddress(const SymbolSearchBackendAddress&) = delete;
+    SymbolSearchBackendAddress& operator=(const SymbolSearchBackendAddress&) = delete;
+
+private:
+    static constexpr const char* kName = "VELTRANE_BACKEND_URL";
+    bool had_;
+    QByteArray old_;
+};
+
+QStringList rowSymbols(const QListWidget& list)
+{
+    QStringList symbols;
+    for (int i = 0; i < list.count(); ++i)
+        symbols.append(list.item(i)->data(Qt::UserRole).toString());
+    return symbols;
+}
+
+QString rowTextOf(const QListWidget& list, const QString& symbol)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.item(i)->data(Qt::UserRole).toString() == symbol)
+            return list.item(i)->text();
+    }
+    return {};
+}
+
 class SymbolSearchDialogTest : public test::QtFixture {
 protected:
-    ~SymbolSearchDialogTest() override { SymbolSearchDialog::setExecHookForTests({}); }
+    SymbolSearchDialogTest() { forgetRemoteSymbolSearchForTests(); }
+    ~SymbolSearchDialogTest() override
+    {
+        SymbolSearchDialog::setExecHookForTests({});
+        forgetRemoteSymbolSearchForTests();
+    }
 
     // Answers the next exec() by typing into the field and pressing Enter.
     static void answerByTyping(const QString& typed)
@@ -40,7 +87,7 @@ TEST_F(SymbolSearchDialogTest, OpensOnTheWholeCatalogueWithTheFirstRowCurrent)
     ASSERT_EQ(dialog.list->count(), catalogue.size());
     EXPECT_EQ(dialog.list->currentRow(), 0);
     const QListWidgetItem* first = dialog.list->item(0);
-    EXPECT_EQ(first->text(), QStringLiteral("  ") + catalogue.first());
+    EXPECT_EQ(first->text(), QStringLiteral("  6B      British Pound"));
     EXPECT_EQ(first->data(Qt::UserRole).toString(), catalogue.first());
     EXPECT_EQ(dialog.footer->text(), QStringLiteral("69 of 69 match"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Symbol Search"));
@@ -210,6 +257,101 @@ TEST_F(SymbolSearchDialogTest, UpAndDownInTheFieldMoveTheCurrentRowWithinTheList
         QTest::keyClick(dialog.edit, c.key);
 
         EXPECT_EQ(dialog.list->currentRow(), c.expectedRow < 0 ? last : c.expectedRow) << c.name;
+    }
+}
+
+TEST_F(SymbolSearchDialogTest, RowsShowTheSymbolInAColumnThenItsName)
+{
+    SymbolSearchDialog dialog(nullptr);
+    registerSymbolNames({{QStringLiteral("GOOGLEX"), QStringLiteral("Long Ticker Co")}});
+    setRemoteSearchResults(QStringLiteral("G"), {QStringLiteral("GOOGLEX"), QStringLiteral("GZZ")});
+    dialog.edit->setText(QStringLiteral("g"));
+
+    const struct {
+        const char* symbol;
+        const char* text;
+    } cases[] = {
+        {"GC", "  GC      Gold"},
+        {"GOOGL", "  GOOGL   Alphabet (Google)"},
+        {"GOOGLEX", "  GOOGLEX  Long Ticker Co"}, // a longer symbol is not cut
+        {"GZZ", "  GZZ"},                         // no name known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowTextOf(*dialog.list, QString::fromLatin1(c.symbol)), QString::fromUtf8(c.text)) << c.symbol;
+}
+
+TEST_F(SymbolSearchDialogTest, BackendAnswerAddsListedCompaniesAfterTheCatalogue)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const SymbolSearchBackendAddress backend(server.baseUrl());
+    server.script("/api/panels/symbol-search",
+                  {test::replyWithBody(R"({"query":"pl","rows":[{"ticker":"pltr","name":"Palantir"},)"
+                                       R"({"ticker":"","name":"skipped"},{"ticker":"PLD","name":"Prologis"},)"
+                                       R"({"ticker":"PLTK"}]})")});
+
+    SymbolSearchDialog dialog(nullptr);
+    const QStringList local = searchSymbolCatalog(QStringLiteral("pl"));
+    dialog.edit->setText(QStringLiteral("pl"));
+    EXPECT_EQ(rowSymbols(*dialog.list), local);
+    EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 69 match").arg(local.size()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.list->count() > local.size(); }, 5000));
+    ASSERT_EQ(server.requestsTo("/api/panels/symbol-search").size(), 1);
+    EXPECT_EQ(server.requests().first().query, QByteArray("q=pl&limit=25"));
+    const QStringList expected = local + QStringList{QStringLiteral("PLTR"), QStringLiteral("PLD"), QStringLiteral("PLTK")};
+    EXPECT_EQ(rowSymbols(*dialog.list), expected);
+    EXPECT_EQ(rowTextOf(*dialog.list, QStringLiteral("PLTR")), QStringLiteral("  PLTR    Palantir"));
+    EXPECT_EQ(rowTextOf(*dialog.list, QStringLiteral("PLTK")), QStringLiteral("  PLTK"));
+    EXPECT_EQ(dialog.footer->text(),
+              QStringLiteral("%1 match · futures, FX, crypto + listed companies").arg(expected.size()));
+    EXPECT_EQ(symbolDisplayName(QStringLiteral("pld")), QStringLiteral("Prologis"));
+}
+
+TEST_F(SymbolSearchDialogTest, QueryIsPercentEncodedAndABlankFieldSendsNothing)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const SymbolSearchBackendAddress backend(server.baseUrl());
+    server.script("/api/panels/symbol-search", {test::replyWithBody(R"({"query":"x","rows":[]})")});
+
+    SymbolSearchDialog dialog(nullptr);
+    dialog.edit->setText(QStringLiteral("   "));
+    dialog.debounceTimer->stop();
+    dialog.onDebounceElapsed();
+    // The debounce sends this one; a request for the blank field would have come first.
+    dialog.edit->setText(QStringLiteral(" s&p 5/é "));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().isEmpty(); }, 5000));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().query, QByteArray("q=s%26p%205%2F%C3%A9&limit=25"));
+}
+
+TEST_F(SymbolSearchDialogTest, AnswersForAnotherQueryOrNotAnObjectAreIgnored)
+{
+    const struct {
+        const char* name;
+        const char* field;
+        const char* body;
+        bool taken;
+    } cases[] = {
+        {"the user typed on", "pltr", R"({"query":"pl","rows":[{"ticker":"ZZZQ","name":"Z"}]})", false},
+        {"an array", "pl", R"([{"ticker":"ZZZQ"}])", false},
+        {"not JSON", "pl", "<html>", false},
+        {"same query in another case and blanks", "  Pl ", R"({"query":"pL ","rows":[{"ticker":"ZZZQ","name":"Z"}]})",
+         true},
+    };
+    for (const auto& c : cases) {
+        forgetRemoteSymbolSearchForTests();
+        SymbolSearchDialog dialog(nullptr);
+        dialog.edit->setText(QString::fromUtf8(c.field));
+        const int before = dialog.list->count();
+
+        dialog.onSearchReply(QByteArray(c.body));
+
+        EXPECT_EQ(rowSymbols(*dialog.list).contains(QStringLiteral("ZZZQ")), c.taken) << c.name;
+        EXPECT_EQ(dialog.list->count(), before + (c.taken ? 1 : 0)) << c.name;
+        EXPECT_EQ(hasRegisteredSymbolNames(), c.taken) << c.name;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimeZone>
 
+#include <cmath>
 #include <memory>
 
 namespace veltrane {
@@ -263,15 +264,23 @@ TEST_F(PositionBookShellTest, CommissionComesFromTheOverrideOrTheSchedule)
     QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("ES = 2.25"));
     shell->showFillToast(QStringLiteral("ESZ5"), true, 2, 5000.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     shell->showFillToast(QStringLiteral("ESZ5"), true, 1, 5000.0, 1.1, QString(), 0, QStringLiteral("LIVE"), true);
+    // A broker's rebate sign is not a credit; an unreadable reported fee falls back to the schedule.
+    shell->showFillToast(QStringLiteral("ESZ5"), true, 1, 5000.0, -0.85, QString(), 0, QStringLiteral("LIVE"), true);
+    shell->showFillToast(QStringLiteral("ESZ5"), true, 1, 5000.0, std::nan(""), QString(), 0, QStringLiteral("LIVE"),
+                         true);
     shell->showFillToast(QStringLiteral("CL"), true, 1, 70.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     TradeFilter es;
     es.symbol = QStringLiteral("ESZ5");
     const QList<JournalFill> fills = TradeStore::instance().trades(es).first().entryFills;
-    ASSERT_EQ(fills.size(), 2);
+    ASSERT_EQ(fills.size(), 4);
     EXPECT_DOUBLE_EQ(fills[0].fee, 4.5);
     EXPECT_EQ(fills[0].feeSource, 2);
     EXPECT_DOUBLE_EQ(fills[1].fee, 1.1);
     EXPECT_EQ(fills[1].feeSource, 1);
+    EXPECT_DOUBLE_EQ(fills[2].fee, 0.85);
+    EXPECT_EQ(fills[2].feeSource, 1);
+    EXPECT_DOUBLE_EQ(fills[3].fee, 2.25);
+    EXPECT_EQ(fills[3].feeSource, 2);
     TradeFilter cl;
     cl.symbol = QStringLiteral("CL");
     EXPECT_EQ(TradeStore::instance().trades(cl).first().entryFills.first().feeSource, 0);
