@@ -198,6 +198,7 @@ void BM_BarCacheMiss250(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BarCacheMiss250);
+
 // Typing "nasdaq" one key at a time: short queries match many rows, longer ones few.
 void BM_SearchSymbolCatalogPerKeystroke(benchmark::State& state)
 {
