@@ -50,7 +50,7 @@ public:
     bool isInBackground() const;
     // The same for a given window (the shell asks about itself).
     bool isInBackground(const QWidget* window) const;
-    // Replaces the window check (unset: the real one).
+    // Replaces the whole check, main window included (unset: the real one).
     void setBackgroundProbe(std::function<bool()> probe) { backgroundProbe_ = std::move(probe); }
 
     // Shows a toast when the terminal is in the background. True when nothing more is needed
