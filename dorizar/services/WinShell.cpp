@@ -77,6 +77,11 @@ void WinShell::initialize(quintptr nativeWindow)
         return;
     mainWindow_ = nativeWindow;
     setAppUserModelId();
+    // The shell's tray icon, a child of the main window, stands in for the taskbar button.
+    if (!tray_) {
+        if (const QWidget* window = QWidget::find(WId(nativeWindow)))
+            tray_ = window->findChild<QSystemTrayIcon*>();
+    }
     // Linux has no taskbar button to drive; the tray icon's tooltip stands in where there is one.
     const bool trayUp = tray_ && QSystemTrayIcon::isSystemTrayAvailable();
     logFormat(LogLevel::Info, "win-shell: initialized (taskbar={})", trayUp ? "up" : "unavailable");
