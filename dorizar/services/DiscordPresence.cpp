@@ -418,7 +418,7 @@ void DiscordPresence::requestUpdate()
     ++activityUpdateRequests_;
     if (!ready_ || stopped_)
         return;
-    const qint64 sinceLast = nowMs() - lastSentMs_;
+    const qint64 sinceLast = QDateTime::currentMSecsSinceEpoch() - lastSentMs_;
     if (lastSentMs_ > 0 && sinceLast < timing_.minIntervalMs) {
         if (!throttleTimer_->isActive())
             throttleTimer_->start(int(timing_.minIntervalMs - sinceLast));
@@ -441,7 +441,7 @@ void DiscordPresence::sendActivity()
     if (bytes == lastActivity_)
         return;
     lastActivity_ = bytes;
-    lastSentMs_ = nowMs();
+    lastSentMs_ = QDateTime::currentMSecsSinceEpoch();
     sendSetActivity(activity);
 }
 
@@ -464,11 +464,6 @@ void DiscordPresence::sendFrame(quint32 opcode, const QByteArray& payload)
     qToLittleEndian<quint32>(quint32(payload.size()), header.data() + 4);
     socket_->write(header);
     socket_->write(payload);
-}
-
-qint64 DiscordPresence::nowMs() const
-{
-    return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace veltrane

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QLocalSocket;
 class QTimer;
@@ -38,7 +37,6 @@ public:
         int minIntervalMs = 15000;
         std::array<int, 6> backoffMs{15000, 30000, 60000, 120000, 300000, 900000};
     };
-    using Clock = std::function<qint64()>; // milliseconds since the Unix epoch
 
     // The one object of the process, created on first use.
     static DiscordPresence& instance();
@@ -78,7 +76,6 @@ public:
     qint64 startSecs() const { return startSecs_; }
 
     void setTiming(const Timing& timing) { timing_ = timing; }
-    void setClock(Clock clock) { clock_ = std::move(clock); }
     void setSocketFolders(QStringList folders) { socketFolders_ = std::move(folders); }
 
 public slots:
@@ -104,7 +101,6 @@ private:
     void sendSetActivity(const QJsonValue& activity);
     void sendFrame(quint32 opcode, const QByteArray& payload);
     QString socketPath(int index) const;
-    qint64 nowMs() const;
 
     QPointer<QLocalSocket> socket_;
     QTimer* reconnectTimer_ = nullptr;
@@ -124,7 +120,6 @@ private:
     QByteArray lastActivity_;
     int activityUpdateRequests_ = 0;
     Timing timing_;
-    Clock clock_;
     QStringList socketFolders_;
 };
 

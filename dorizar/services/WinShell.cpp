@@ -54,7 +54,7 @@ bool sendDesktopNotification(const QString&, const QString&, int)
 }
 #endif
 
-bool applicationInBackground()
+bool winShellAppInBackground()
 {
     return QGuiApplication::applicationState() != Qt::ApplicationActive;
 }
@@ -96,7 +96,7 @@ bool WinShell::isInBackground() const
         return false;
     if (const QWidget* window = QWidget::find(WId(mainWindow_)))
         return isInBackground(window);
-    return applicationInBackground();
+    return winShellAppInBackground();
 }
 
 bool WinShell::isInBackground(const QWidget* window) const
@@ -108,7 +108,7 @@ bool WinShell::isInBackground(const QWidget* window) const
     if (window->isMinimized())
         return true;
     // Any window of this process in front counts as the foreground.
-    return applicationInBackground();
+    return winShellAppInBackground();
 }
 
 bool WinShell::notify(const QString& title, const QString& body, int urgency)
