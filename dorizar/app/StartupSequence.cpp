@@ -274,6 +274,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         voicepacks::Manager::instance().ensurePack(currentLanguage());
     }
     armSessionTimers(app, window);
+    WinShell::instance().setTranslator(&translate);
     WinShell::instance().initialize(static_cast<quintptr>(window.winId()));
     requestPanelFromArguments(window);
     if (!isOffscreen())

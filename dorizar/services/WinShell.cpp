@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
-#include <QVariantMap>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #ifdef VELTRANE_HAVE_DBUS
@@ -15,10 +15,13 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
 namespace {
+
+constexpr char kWinShellToastApp[] = "Veltrane Dorizar";
 
 #ifdef VELTRANE_HAVE_DBUS
 // Sent without waiting, so a hung notification daemon never freezes the window; an error
@@ -31,9 +34,10 @@ bool sendDesktopNotification(const QString& title, const QString& body, int urge
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(std::clamp(urgency, 0, 2)))}};
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title << body << QStringList() << hints
-         << int(-1);
+    // An urgent toast stays until dismissed; the others expire as the desktop decides.
+    const int expireMs = urgency == 2 ? 0 : -1;
+    call << QString::fromUtf8(kWinShellToastApp) << uint(0) << QString() << title << body << QStringList()
+         << WinShell::toastHints(urgency) << expireMs;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* done) {
         if (done->isError())
@@ -49,6 +53,11 @@ bool sendDesktopNotification(const QString&, const QString&, int)
     return false;
 }
 #endif
+
+bool winShellAppInBackground()
+{
+    return QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
 
 } // namespace
 
@@ -68,14 +77,50 @@ void WinShell::initialize(quintptr nativeWindow)
         return;
     mainWindow_ = nativeWindow;
     setAppUserModelId();
-    logFormat(LogLevel::Info, "win-shell: initialized (taskbar={})", "unavailable");
+    // The shell's tray icon, a child of the main window, stands in for the taskbar button.
+    if (!tray_) {
+        if (const QWidget* window = QWidget::find(WId(nativeWindow)))
+            tray_ = window->findChild<QSystemTrayIcon*>();
+    }
+    // Linux has no taskbar button to drive; the tray icon's tooltip stands in where there is one.
+    const bool trayUp = tray_ && QSystemTrayIcon::isSystemTrayAvailable();
+    logFormat(LogLevel::Info, "win-shell: initialized (taskbar={})", trayUp ? "up" : "unavailable");
+    refreshTray();
 }
 
-bool WinShell::isInBackground(const QWidget* mainWindow) const
+bool WinShell::isInBackground() const
 {
-    if (mainWindow && mainWindow->isMinimized())
+    if (backgroundProbe_)
+        return backgroundProbe_();
+    if (mainWindow_ == 0)
+        return false;
+    if (const QWidget* window = QWidget::find(WId(mainWindow_)))
+        return isInBackground(window);
+    return winShellAppInBackground();
+}
+
+bool WinShell::isInBackground(const QWidget* window) const
+{
+    if (backgroundProbe_)
+        return backgroundProbe_();
+    if (!window)
+        return false;
+    if (window->isMinimized())
         return true;
-    return QGuiApplication::applicationState() != Qt::ApplicationActive;
+    // Any window of this process in front counts as the foreground.
+    return winShellAppInBackground();
+}
+
+bool WinShell::notify(const QString& title, const QString& body, int urgency)
+{
+    if (!isInBackground())
+        return true;
+    if (toastFailed_)
+        return false;
+    if (showToast(title, body, urgency))
+        return true;
+    noteToastFailed();
+    return false;
 }
 
 bool WinShell::showToast(const QString& title, const QString& body, int urgency)
@@ -83,14 +128,13 @@ bool WinShell::showToast(const QString& title, const QString& body, int urgency)
     return toastSender_ ? toastSender_(title, body, urgency) : sendDesktopNotification(title, body, urgency);
 }
 
-bool WinShell::notify(const QString& title, const QString& body, int urgency)
+QVariantMap WinShell::toastHints(int urgency)
 {
-    if (toastFailed_)
-        return false;
-    if (showToast(title, body, urgency))
-        return true;
-    noteToastFailed();
-    return false;
+    // The freedesktop scale: 1 normal, 2 critical.
+    const uchar level = urgency == 2 ? 2 : 1;
+    return {{QStringLiteral("urgency"), QVariant::fromValue(level)},
+            {QStringLiteral("suppress-sound"), true},
+            {QStringLiteral("desktop-entry"), QString::fromLatin1(kAppUserModelId)}};
 }
 
 void WinShell::noteToastFailed()
@@ -105,6 +149,72 @@ void WinShell::setToastSender(ToastSender sender)
 {
     toastSender_ = std::move(sender);
     toastFailed_ = false;
+}
+
+void WinShell::setProgress(double fraction)
+{
+    if (mainWindow_ == 0)
+        return;
+    if (std::isnan(fraction) || fraction < 0.0)
+        progressValue_ = -1;
+    else
+        progressValue_ = int(std::lround(std::min(fraction, 1.0) * kProgressTotal));
+    refreshTray();
+}
+
+void WinShell::setUnseenAlerts(int count)
+{
+    unseenAlerts_ = std::max(count, 0);
+    if (mainWindow_ == 0)
+        return;
+    if (count <= 0) {
+        const bool shown = badgeCount_ > 0;
+        badgeCount_ = 0;
+        if (shown)
+            refreshTray();
+        return;
+    }
+    // A count that arrives while the trader is looking needs no badge.
+    if (count == badgeCount_ || !isInBackground())
+        return;
+    badgeCount_ = count;
+    ++badgeDraws_;
+    refreshTray();
+}
+
+QString WinShell::badgeText(int count)
+{
+    return count >= 10 ? QStringLiteral("9+") : QString::number(count);
+}
+
+QString WinShell::badgeDescription(int count) const
+{
+    const QString phrase = QString::fromLatin1(kUnseenAlertsText);
+    return (translator_ ? translator_(phrase) : phrase).arg(count);
+}
+
+void WinShell::setTrayIcon(QSystemTrayIcon* tray)
+{
+    tray_ = tray;
+    refreshTray();
+}
+
+QString WinShell::tooltipText() const
+{
+    QStringList lines{QString::fromLatin1(kTooltipTitle)};
+    if (badgeCount_ > 0)
+        lines << badgeDescription(badgeCount_);
+    if (progressValue_ >= 0) {
+        const QString phrase = QString::fromLatin1(kProgressText);
+        lines << (translator_ ? translator_(phrase) : phrase).arg(progressValue_ / 10);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void WinShell::refreshTray()
+{
+    if (tray_)
+        tray_->setToolTip(tooltipText());
 }
 
 } // namespace veltrane

@@ -1,11 +1,14 @@
 #include "settings/SettingsDialog.h"
 
+#include "services/DiscordPresence.h"
 #include "ui/UiPalette.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +18,10 @@ namespace {
 
 constexpr const char* kTabNames[] = {"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"};
 constexpr char kAppearanceTab[] = "Appearance";
+constexpr char kGeneralTab[] = "General";
+constexpr char kPresenceEnabledText[] = "Show my activity in Discord";
+constexpr char kPresenceContextText[] = "Share the panel in front and the symbol";
+constexpr char kPresenceNoAppIdText[] = "Needs a Discord application id in VELTRANE_DISCORD_APP_ID";
 
 } // namespace
 
@@ -32,6 +39,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
             theme_->setCurrentIndex(isLightTheme() ? 1 : 0);
             form->addRow(tr("Theme"), theme_);
         }
+        if (qstrcmp(name, kGeneralTab) == 0)
+            addPresenceOptions(page);
         tabs_->addTab(page, QString::fromLatin1(name));
     }
     layout->addWidget(tabs_);
@@ -39,8 +48,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::applyAndAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
-            &SettingsDialog::preferencesApplied);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &SettingsDialog::onApplyClicked);
     layout->addWidget(buttons);
 }
 
@@ -56,9 +64,42 @@ void SettingsDialog::setThemeName(const QString& name)
         theme_->setCurrentIndex(index);
 }
 
+void SettingsDialog::addPresenceOptions(QWidget* page)
+{
+    auto* form = new QFormLayout(page);
+    presenceEnabled_ = new QCheckBox(tr(kPresenceEnabledText), page);
+    presenceContext_ = new QCheckBox(tr(kPresenceContextText), page);
+    presenceEnabled_->setChecked(DiscordPresence::isEnabled());
+    presenceContext_->setChecked(DiscordPresence::shareContext());
+    form->addRow(tr("Discord"), presenceEnabled_);
+    form->addRow(QString(), presenceContext_);
+    // Without an application id presence can never connect: say why instead of offering it.
+    if (!DiscordPresence::hasValidAppId()) {
+        presenceEnabled_->setEnabled(false);
+        presenceContext_->setEnabled(false);
+        presenceEnabled_->setToolTip(tr(kPresenceNoAppIdText));
+        presenceContext_->setToolTip(tr(kPresenceNoAppIdText));
+    }
+}
+
+void SettingsDialog::savePresence() const
+{
+    if (!presenceEnabled_->isEnabled())
+        return;
+    QSettings settings;
+    settings.setValue(QLatin1String(DiscordPresence::kEnabledKey), presenceEnabled_->isChecked());
+    settings.setValue(QLatin1String(DiscordPresence::kContextKey), presenceContext_->isChecked());
+}
+
+void SettingsDialog::onApplyClicked()
+{
+    savePresence();
+    emit preferencesApplied();
+}
+
 void SettingsDialog::applyAndAccept()
 {
-    emit preferencesApplied();
+    onApplyClicked();
     accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QTabWidget;
 
@@ -24,15 +25,26 @@ public:
     // Apply, then close.
     void applyAndAccept();
 
+    QCheckBox* presenceEnabledBox() const { return presenceEnabled_; }
+    QCheckBox* presenceContextBox() const { return presenceContext_; }
+
 signals:
     // After Apply or OK, and after a tab's defaults are restored.
     void preferencesApplied();
     // The chart theme chosen, by name until chart themes are their own type.
     void chartThemeChanged(const QString& themeName);
 
+private slots:
+    void onApplyClicked();
+
 private:
+    void addPresenceOptions(QWidget* page);
+    void savePresence() const;
+
     QTabWidget* tabs_ = nullptr;
     QComboBox* theme_ = nullptr;
+    QCheckBox* presenceEnabled_ = nullptr;
+    QCheckBox* presenceContext_ = nullptr;
 };
 
 } // namespace veltrane

@@ -230,7 +230,7 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
     saveWorkspace(false);
-    DiscordPresence::instance().shutdown();
+    DiscordPresence::instance().stop();
     QMainWindow::closeEvent(event);
 }
 

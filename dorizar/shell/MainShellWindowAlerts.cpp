@@ -268,13 +268,8 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     if (!noteUnseenAlertInBackground(*this))
         return;
     // After one failed desktop toast the rest of the run goes straight to the balloon.
-    WinShell& winShell = WinShell::instance();
-    if (!winShell.toastFailedThisRun()) {
-        if (winShell.showToast(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency))
-            return;
-        winShell.noteToastFailed();
-    }
-    showTrayBalloon(*this, translate(QString::fromLatin1(kBalloonTitle)), line, QSystemTrayIcon::Information);
+    if (!WinShell::instance().notify(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency))
+        showTrayBalloon(*this, translate(QString::fromLatin1(kBalloonTitle)), line, QSystemTrayIcon::Information);
 }
 
 void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)

@@ -89,6 +89,8 @@ protected:
             desktopToasts.push_back({title, body, urgency});
             return desktopToastsWork;
         });
+        // The process-wide shell has no main window here: ask about this test's shell.
+        WinShell::instance().setBackgroundProbe([this] { return WinShell().isInBackground(shell.get()); });
         shell->trayBalloon = [this](const QString& title, const QString& body, int icon, int ms) {
             balloons.push_back({title, body, icon, ms});
         };
@@ -109,6 +111,7 @@ protected:
     {
         ToastManager::instance().setRecorder({});
         WinShell::instance().setToastSender({});
+        WinShell::instance().setBackgroundProbe({});
         SkippedStartupShellFixture::TearDown();
         resetServices();
     }

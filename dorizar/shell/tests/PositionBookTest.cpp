@@ -129,6 +129,7 @@ protected:
         SkippedStartupShellFixture::SetUp();
         TradeStore::instance().clearTradesForTests();
         shell->inBackgroundProbe = [this] { return background; };
+        WinShell::instance().setBackgroundProbe([this] { return background; });
         WinShell::instance().setToastSender([this](const QString& title, const QString& body, int) {
             notifications.append(title + QStringLiteral(" | ") + body);
             return notificationsWork;
@@ -141,6 +142,7 @@ protected:
     void TearDown() override
     {
         WinShell::instance().setToastSender({});
+        WinShell::instance().setBackgroundProbe({});
         setTradeDayClock({});
         setDepthClockMs(0);
         TradeStore::instance().clearTradesForTests();

@@ -41,7 +41,7 @@ TEST_F(ShellServiceHooksTest, PresenceFollowsTheBusAndClearsOnClose)
     QCloseEvent close;
     QCoreApplication::sendEvent(&shell, &close);
     EXPECT_TRUE(close.isAccepted()) << "the shell never refuses to close";
-    EXPECT_TRUE(DiscordPresence::instance().isShuttingDown());
+    EXPECT_TRUE(DiscordPresence::instance().isStopped());
 }
 
 } // namespace

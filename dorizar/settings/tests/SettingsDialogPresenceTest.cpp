@@ -1,0 +1,70 @@
+#include "settings/SettingsDialog.h"
+
+#include "services/DiscordPresence.h"
+
+#include "IsolatedHomeFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+QApplication& settingsTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_settings_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class SettingsDialogPresenceTest : public testing_support::IsolatedHomeFixture {
+protected:
+    SettingsDialogPresenceTest() { settingsTestApp(); }
+};
+
+TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndApplyStoresThemFirst)
+{
+    const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::string("123456789012345678"));
+    QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
+    SettingsDialog dialog;
+    ASSERT_NE(dialog.presenceEnabledBox(), nullptr);
+    EXPECT_FALSE(dialog.presenceEnabledBox()->isChecked());
+    EXPECT_TRUE(dialog.presenceContextBox()->isChecked());
+    EXPECT_TRUE(dialog.presenceEnabledBox()->isEnabled());
+
+    // The owner applies the settings on this signal, so they must be stored by then.
+    bool enabledWhenApplied = false;
+    QObject::connect(&dialog, &SettingsDialog::preferencesApplied,
+                     [&] { enabledWhenApplied = DiscordPresence::isEnabled(); });
+    dialog.presenceEnabledBox()->setChecked(true);
+    dialog.presenceContextBox()->setChecked(false);
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    EXPECT_TRUE(enabledWhenApplied);
+    EXPECT_FALSE(DiscordPresence::shareContext());
+}
+
+TEST_F(SettingsDialogPresenceTest, WithoutAnApplicationIdTheOptionsAreOffAndNothingIsStored)
+{
+    const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::nullopt);
+    SettingsDialog dialog;
+    EXPECT_FALSE(dialog.presenceEnabledBox()->isEnabled());
+    EXPECT_FALSE(dialog.presenceEnabledBox()->toolTip().isEmpty());
+    dialog.applyAndAccept();
+    EXPECT_FALSE(QSettings().contains(QLatin1String(DiscordPresence::kEnabledKey)));
+}
+
+} // namespace
+} // namespace veltrane
