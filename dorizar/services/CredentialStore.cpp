@@ -1,6 +1,7 @@
 #include "services/CredentialStore.h"
 
 #include "services/Logger.h"
+#include "services/WineDetect.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -57,16 +57,6 @@ bool ensurePrivateFile(const QString& path)
     if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
         return false;
     return file.setPermissions(kOwnerOnly);
-}
-
-bool detectWine()
-{
-    // Windows-only probes (ntdll exports, winemac.drv, HKCU\Software\Wine) never hold elsewhere.
-    for (const char* name : {"WINEPREFIX", "CX_ROOT", "CX_BOTTLE"}) {
-        if (std::getenv(name) != nullptr)
-            return true;
-    }
-    return false;
 }
 
 bool syncAndCheck(QSettings& settings)
@@ -178,13 +168,22 @@ void fallbackRemove(const QString& name)
     defaults.sync();
 }
 
+// The Wine probes (ntdll exports, winemac.drv, the Wine registry key, the WINEPREFIX, CX_ROOT and
+// CX_BOTTLE variables) speak of a Windows build under Wine. A native build is never there, and a
+// Linux user with WINEPREFIX exported for other programs must not get every secret copied
+// into the fallback file.
+bool detectWineHost()
+{
+    return isRunningUnderWine();
+}
+
 bool isWineHost()
 {
     if (wineOverride)
         return *wineOverride;
     static std::once_flag once;
     static bool wine = false;
-    std::call_once(once, [] { wine = detectWine(); });
+    std::call_once(once, [] { wine = detectWineHost(); });
     return wine;
 }
 
@@ -204,11 +203,18 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
     if (!keychainFailed && !isWineHost())
         return true;
 
+    if (keychainFailed && errorText)
+        *errorText = job.errorText;
     const bool kept = fallbackWrite(name, value);
-    if (keychainFailed) {
+    // The line says "persisted" only of a value the file really took.
+    if (!kept && keychainFailed) {
+        logFormat(LogLevel::Warn, "keychain: unavailable for '{}' and the fallback store could not be written — not persisted",
+                  name.toStdString());
+    } else if (!kept) {
+        logFormat(LogLevel::Warn, "keychain: '{}' is in the keychain only — the Wine fallback store could not be written",
+                  name.toStdString());
+    } else if (keychainFailed) {
         logFormat(LogLevel::Warn, "keychain: '{}' persisted via {} fallback", name.toStdString(), "keychain-failure");
-        if (errorText)
-            *errorText = job.errorText;
     } else {
         logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), "Wine");
     }
