@@ -5,6 +5,7 @@
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
+#include "marketdata/DemoDataLoader.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/Logger.h"
@@ -208,6 +209,14 @@ void MainShellWindow::onAddAlertsPanel()
     surfaceSingletonDock(dock, key);
 }
 
+// Saved snapshot files give the profile windows something to show before the first reply.
+void MainShellWindow::loadDemoSnapshots()
+{
+    DemoDataLoader loader;
+    const int loaded = loader.loadSnapshotFiles(demoSnapshotFolder());
+    logFormat(LogLevel::Info, "DemoDataLoader: {} cached snapshot file(s) loaded", loaded);
+}
+
 void MainShellWindow::connectWallBoardsToAlerts()
 {
     // Wall boards come with wall mode; until then there is none to connect.
@@ -215,7 +224,10 @@ void MainShellWindow::connectWallBoardsToAlerts()
 
 void MainShellWindow::deferStartupKicks()
 {
+    if (startupKicksDone)
+        return;
     startupKicksDone = true;
+    loadDemoSnapshots();
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
     if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
         return;
