@@ -93,6 +93,14 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // Backend requests and the refresh go to `backend`, the market stream to `stream`.
+    void pointTerminalAt(const test::TestHttpServer& backend, const test::StreamServer& stream)
+    {
+        addresses.set("VELTRANE_BACKEND_URL", backend.baseUrl());
+        addresses.set("VELTRANE_API_URL", backend.baseUrl());
+        addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    }
+
     SessionWiringKeychain keychain;
     SessionWiringAddresses addresses;
     ScopedEnv noRefresh{"VELTRANE_NO_LIVE_REFRESH", std::nullopt};
@@ -175,9 +183,7 @@ TEST_F(StreamSessionWiringTest, DelayedHistoryIsRefusedOnlyWhileAUserIsSignedIn)
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
     test::StreamServer stream;
-    addresses.set("VELTRANE_BACKEND_URL", backend.baseUrl());
-    addresses.set("VELTRANE_API_URL", backend.baseUrl());
-    addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    pointTerminalAt(backend, stream);
     const int64_t nowSecs = QDateTime::currentSecsSinceEpoch();
     const QString restored = sessionAccessToken(nowSecs + 3600);
     keychain.entries.insert(QString::fromLatin1(kDataTokenEntry), restored);
@@ -237,9 +243,7 @@ TEST_F(StreamSessionWiringTest, DelayedHistoryWhileSignedInAsksTheSignInServiceF
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
     test::StreamServer stream;
-    addresses.set("VELTRANE_BACKEND_URL", backend.baseUrl());
-    addresses.set("VELTRANE_API_URL", backend.baseUrl());
-    addresses.set("VELTRANE_WS_URL", stream.baseUrl());
+    pointTerminalAt(backend, stream);
     const int64_t nowSecs = QDateTime::currentSecsSinceEpoch();
     const QString renewed = sessionAccessToken(nowSecs + 7200);
     backend.script("/api/auth/refresh", {test::replyWithBody(QJsonDocument(QJsonObject{{"access_token", renewed}})
