@@ -203,21 +203,20 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
     if (!keychainFailed && !isWineHost())
         return true;
 
-    if (keychainFailed && errorText)
-        *errorText = job.errorText;
-    const bool kept = fallbackWrite(name, value);
-    // The line says "persisted" only of a value the file really took.
-    if (!kept && keychainFailed) {
-        logFormat(LogLevel::Warn, "keychain: unavailable for '{}' and the fallback store could not be written — not persisted",
-                  name.toStdString());
-    } else if (!kept) {
-        logFormat(LogLevel::Warn, "keychain: '{}' is in the keychain only — the Wine fallback store could not be written",
-                  name.toStdString());
-    } else if (keychainFailed) {
-        logFormat(LogLevel::Warn, "keychain: '{}' persisted via {} fallback", name.toStdString(), "keychain-failure");
-    } else {
-        logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), "Wine");
+    if (keychainFailed) {
+        // Says what failed: the keychain. Whether the file took the value is the next line's.
+        logFormat(LogLevel::Warn, "keychain: unavailable for '{}' ({}) — writing the fallback store", name.toStdString(),
+                  job.errorText.toStdString());
+        if (errorText)
+            *errorText = job.errorText;
     }
+    const char* reason = keychainFailed ? "keychain-failure" : "Wine";
+    const bool kept = fallbackWrite(name, value);
+    if (kept)
+        logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), reason);
+    else
+        logFormat(LogLevel::Warn, "keychain: '{}' not persisted via {} fallback — the fallback store could not be written",
+                  name.toStdString(), reason);
     // Under Wine the keychain copy is not trusted, so a lost fallback is a lost value too.
     return kept;
 }

@@ -58,7 +58,7 @@ TEST_F(CredentialStoreTest, FallbackFileTakesTheValueWhenTheKeychainFailsOrIsUnd
         bool keychainHolds;
     };
     const Case cases[] = {
-        {"failing keychain", Mode::Fails, false, "WARN  keychain: 'entry' persisted via keychain-failure fallback",
+        {"failing keychain", Mode::Fails, false, "INFO  keychain: 'entry' persisted via keychain-failure fallback",
          "No keyring daemon", false},
         {"Wine with a working keychain", Mode::Works, true, "INFO  keychain: 'entry' persisted via Wine fallback", "",
          true},
@@ -78,6 +78,11 @@ TEST_F(CredentialStoreTest, FallbackFileTakesTheValueWhenTheKeychainFailsOrIsUnd
         EXPECT_FALSE(rawFallbackBytes("entry").isEmpty());
         EXPECT_EQ(fallbackRead("entry"), QString("s3cret-value"));
         EXPECT_TRUE(logged(c.line, logStart)) << logText();
+        EXPECT_EQ(logged("WARN  keychain: unavailable for 'entry' (No keyring daemon) — writing the fallback store",
+                         logStart),
+                  c.mode == Mode::Fails)
+            << logText();
+        EXPECT_FALSE(logged("not persisted", logStart)) << logText();
         // Reads still ask the keychain first; a working one answers without the fallback.
         EXPECT_EQ(keychainRead("entry"), QString("s3cret-value"));
         EXPECT_EQ(logged("keychain: 'entry' loaded from fallback store", logStart), !c.keychainHolds) << logText();
@@ -241,9 +246,9 @@ TEST_F(CredentialStoreTest, AFallbackFileThatCannotBeWrittenIsNeverLoggedAsPersi
     };
     const Case cases[] = {
         {"failing keychain", Mode::Fails, false,
-         "WARN  keychain: unavailable for 'entry' and the fallback store could not be written — not persisted"},
+         "WARN  keychain: 'entry' not persisted via keychain-failure fallback — the fallback store could not be written"},
         {"Wine with a working keychain", Mode::Works, true,
-         "WARN  keychain: 'entry' is in the keychain only — the Wine fallback store could not be written"},
+         "WARN  keychain: 'entry' not persisted via Wine fallback — the fallback store could not be written"},
     };
     ASSERT_TRUE(QDir().mkpath(fallbackStorePath())); // a folder where the file should be
     for (const Case& c : cases) {
@@ -255,7 +260,7 @@ TEST_F(CredentialStoreTest, AFallbackFileThatCannotBeWrittenIsNeverLoggedAsPersi
         EXPECT_FALSE(keychainWrite("entry", "value"));
         EXPECT_TRUE(logged(c.line, logStart)) << logText();
         EXPECT_TRUE(logged("ERROR keychain: fallback store for 'entry' could not be", logStart)) << logText();
-        EXPECT_FALSE(logged("persisted via", logStart)) << logText();
+        EXPECT_FALSE(logged("' persisted via", logStart)) << logText();
     }
 }
 
