@@ -46,7 +46,6 @@ void MainShellWindow::wireStartup()
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
     wireStreamAuth(*client, *authManager);
-    connect(client, &WsStreamClient::roleChanged, authManager, &AuthManager::refreshNow, Qt::QueuedConnection);
     wireNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);

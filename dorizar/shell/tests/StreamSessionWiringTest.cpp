@@ -114,7 +114,7 @@ std::unique_ptr<MainShellWindow> startedSessionShell()
 
 // -- a refused stream token --
 
-TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamReconnectsWithTheNewOne)
+TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamReconnectsWithTheNewOneAsIsARoleChange)
 {
     qint64 standinMs = QDateTime::currentMSecsSinceEpoch();
     standin::StandinOptions options;
@@ -158,6 +158,21 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
     EXPECT_TRUE(QTest::qWaitFor([&] { return streamTokens().constLast() == fresh; }, kSessionWaitMs))
         << streamTokens().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/auth/refresh")).size(), 1);
+
+    // A role change pushed on the user's own channel asks for a fresh token as well.
+    const QString userChannel = QStringLiteral("user:") + subject;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const quint64 session : backend.stream().sessionIds())
+                if (backend.stream().channelsOf(session).contains(userChannel))
+                    return true;
+            return false;
+        },
+        kSessionWaitMs));
+    authMs += 150000;
+    backend.pushRoleChanged(subject, QStringLiteral("pro"), QStringLiteral("elite"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return backend.recorder().requests(QStringLiteral("/api/auth/refresh")).size() == 2; }, kSessionWaitMs));
 }
 
 // -- delayed history while signed in --
