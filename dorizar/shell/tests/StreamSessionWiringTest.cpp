@@ -13,6 +13,7 @@
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/StreamSymbolFollowers.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -347,6 +348,39 @@ TEST_F(StreamSessionWiringTest, AWatchlistEntryKeepsTheSymbolTheBusLeaves)
         << stream.frames.join('\n').toStdString();
     EXPECT_FALSE(stream.frames.contains(sessionStreamFrame("unsubscribe", QStringLiteral("trades:ZZA"))));
     EXPECT_EQ(stream.frames.count(sessionStreamFrame("subscribe", QStringLiteral("trades:ZZA"))), 1);
+}
+
+TEST(StreamSymbolFollowersTest, ASymbolIsJoinedByItsFirstFollowerAndLeftByItsLast)
+{
+    struct Step {
+        const char* follower;
+        const char* symbol;
+        QStringList events;  // "+S" joined, "-S" left, in order
+    };
+    const Step steps[] = {
+        {"bus", "ES", {"+ES"}},
+        {"watchlist:ES", "ES", {}},
+        {"bus", "ES", {}},           // unchanged
+        {"bus", "NQ", {"+NQ"}},      // ES still has the watchlist
+        {"watchlist:ES", "", {"-ES"}},
+        {"bus", "ES", {"+ES", "-NQ"}},  // joined before left
+        {"nobody", "", {}},
+        {"bus", "", {"-ES"}},
+    };
+    StreamSymbolFollowers followers;
+    QStringList events;
+    QObject::connect(&followers, &StreamSymbolFollowers::firstFollowerJoined,
+                     [&events](const QString& symbol) { events << QStringLiteral("+") + symbol; });
+    QObject::connect(&followers, &StreamSymbolFollowers::lastFollowerLeft,
+                     [&events](const QString& symbol) { events << QStringLiteral("-") + symbol; });
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.follower) + " -> " + step.symbol);
+        events.clear();
+        followers.follow(QString::fromLatin1(step.follower), QString::fromLatin1(step.symbol));
+        EXPECT_EQ(events, step.events);
+    }
+    EXPECT_TRUE(followers.symbols().isEmpty());
+    EXPECT_EQ(followers.followers(QStringLiteral("ES")), 0);
 }
 
 // -- saved snapshots at start-up --
