@@ -8,6 +8,7 @@ namespace veltrane {
 void wireStreamAuth(WsStreamClient& client, AuthManager& auth)
 {
     QObject::connect(&client, &WsStreamClient::authRejected, &auth, &AuthManager::refreshNow);
+    QObject::connect(&client, &WsStreamClient::roleChanged, &auth, &AuthManager::refreshNow);
     QObject::connect(&auth, &AuthManager::tokenChanged, &client, &WsStreamClient::setAuthToken);
 }
 

@@ -6,10 +6,10 @@ namespace veltrane {
 class AuthManager;
 class WsStreamClient;
 
-// A stream refused for an expired token asks the sign-in service for a refresh, and every
-// token the service takes on goes to the stream, which reconnects with it. The two may
-// live on different threads: both connections queue across them. Wire before the service
-// loads its stored sign-in, so the stream also receives that first token.
+// A stream refused for an expired token, or told the user's role changed, asks the sign-in
+// service for a refresh, and every token the service takes on goes to the stream, which
+// reconnects with it. The two may live on different threads: the connections queue across
+// them. A sign-in the service already holds is the caller's to hand over first.
 void wireStreamAuth(WsStreamClient& client, AuthManager& auth);
 
 } // namespace veltrane

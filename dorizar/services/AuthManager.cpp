@@ -208,6 +208,9 @@ QString AuthManager::signInWithCode(const QString& code)
         if (access.isEmpty())
             return kNoCodeInAddressText;
     }
+    // Either token ends up in a request header, where a line break would split it.
+    if (hasControlChar(access) || hasControlChar(refresh))
+        return kUnreadableText;
     if (tokenParts(access).size() != 3)
         return kBadShapeText;
     const int64_t exp = tokenExpiry(access);
@@ -295,6 +298,10 @@ void AuthManager::refreshNow()
     if (!mayCarryToken(url)) {
         logFormat(LogLevel::Warn,
                   "AuthManager: refresh not sent — the refresh address must be https or loopback http");
+        return;
+    }
+    if (hasControlChar(refreshToken_)) {
+        logFormat(LogLevel::Warn, "AuthManager: refresh not sent — the refresh token holds control characters");
         return;
     }
     if (!network_) {

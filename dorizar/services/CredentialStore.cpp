@@ -1,6 +1,7 @@
 #include "services/CredentialStore.h"
 
 #include "services/Logger.h"
+#include "services/WineDetect.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -57,16 +57,6 @@ bool ensurePrivateFile(const QString& path)
     if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
         return false;
     return file.setPermissions(kOwnerOnly);
-}
-
-bool detectWine()
-{
-    // Windows-only probes (ntdll exports, winemac.drv, HKCU\Software\Wine) never hold elsewhere.
-    for (const char* name : {"WINEPREFIX", "CX_ROOT", "CX_BOTTLE"}) {
-        if (std::getenv(name) != nullptr)
-            return true;
-    }
-    return false;
 }
 
 bool syncAndCheck(QSettings& settings)
@@ -178,13 +168,22 @@ void fallbackRemove(const QString& name)
     defaults.sync();
 }
 
+// The Wine probes (ntdll exports, winemac.drv, the Wine registry key, the WINEPREFIX, CX_ROOT and
+// CX_BOTTLE variables) speak of a Windows build under Wine. A native build is never there, and a
+// Linux user with WINEPREFIX exported for other programs must not get every secret copied
+// into the fallback file.
+bool detectWineHost()
+{
+    return isRunningUnderWine();
+}
+
 bool isWineHost()
 {
     if (wineOverride)
         return *wineOverride;
     static std::once_flag once;
     static bool wine = false;
-    std::call_once(once, [] { wine = detectWine(); });
+    std::call_once(once, [] { wine = detectWineHost(); });
     return wine;
 }
 
@@ -204,14 +203,20 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
     if (!keychainFailed && !isWineHost())
         return true;
 
-    const bool kept = fallbackWrite(name, value);
     if (keychainFailed) {
-        logFormat(LogLevel::Warn, "keychain: '{}' persisted via {} fallback", name.toStdString(), "keychain-failure");
+        // Says what failed: the keychain. Whether the file took the value is the next line's.
+        logFormat(LogLevel::Warn, "keychain: unavailable for '{}' ({}) — writing the fallback store", name.toStdString(),
+                  job.errorText.toStdString());
         if (errorText)
             *errorText = job.errorText;
-    } else {
-        logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), "Wine");
     }
+    const char* reason = keychainFailed ? "keychain-failure" : "Wine";
+    const bool kept = fallbackWrite(name, value);
+    if (kept)
+        logFormat(LogLevel::Info, "keychain: '{}' persisted via {} fallback", name.toStdString(), reason);
+    else
+        logFormat(LogLevel::Warn, "keychain: '{}' not persisted via {} fallback — the fallback store could not be written",
+                  name.toStdString(), reason);
     // Under Wine the keychain copy is not trusted, so a lost fallback is a lost value too.
     return kept;
 }

@@ -42,6 +42,8 @@ QString fallbackStorePath();
 bool fallbackWrite(const QString& name, const QString& value);
 std::optional<QString> fallbackRead(const QString& name);
 void fallbackRemove(const QString& name);
+// Detection itself, uncached; isWineHost keeps its first answer for the run.
+bool detectWineHost();
 bool isWineHost();
 // Tests only: overrides the Wine flag; nullopt goes back to detection.
 void setWineHostForTest(std::optional<bool> wine);

@@ -50,6 +50,7 @@ constexpr char kTimeoutFailure[] = "Sign-in timed out. Try again.";
 constexpr char kStateFailure[] = "state nonce mismatch";
 constexpr char kMissingTokensFailure[] = "missing tokens in callback";
 constexpr char kExpiredFailure[] = "expired or unreadable access token in callback";
+constexpr char kControlBytesFailure[] = "control characters in callback tokens";
 
 BrowserOpener& browserOpener()
 {
@@ -203,6 +204,12 @@ void DorizarSignIn::handleCallback(QTcpSocket* socket, const QString& requestLin
     if (access.isEmpty() || refresh.isEmpty()) {
         httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kIncompleteMessage));
         fail(utf8(kMissingTokensFailure));
+        return;
+    }
+    // A line break in a token would split the Authorization or Cookie header it goes into.
+    if (hasControlChar(access) || hasControlChar(refresh)) {
+        httpHtmlResponse(socket, utf8(kFailedHeading), utf8(kIncompleteMessage));
+        fail(utf8(kControlBytesFailure));
         return;
     }
     if (!accessTokenUsable(access)) {

@@ -113,6 +113,10 @@ public:
     AuthManager* authManager = nullptr;
     QThread* streamThread = nullptr;
     QPointer<WsStreamClient> streamClient;
+    // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
+    // entry, the pinned crypto pair) and released after the last follower moved on.
+    class StreamSymbolFollowers* streamFollowers = nullptr;
+    void followStreamSymbol(const QString& follower, const QString& symbol);
     void buildShell();
     void wireStartup();
     // The local feed "fills": this trade day's fills.
@@ -980,9 +984,12 @@ public:
     std::function<void()> systemBeep;
     // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
     QPointer<class MorningPacketWindow> morningPacketWindow;
-    // The deferred start-up step, one turn of the event loop after the restore: saved
-    // alerts start their evaluator with the alerts panel built but hidden.
+    // The deferred start-up step, one turn of the event loop after the restore, once per
+    // run: the saved snapshot files are loaded, and saved alerts start their evaluator with
+    // the alerts panel built but hidden.
     Q_INVOKABLE void deferStartupKicks();
+    // The snapshot folder's volume histories into the snapshot store, logged with their count.
+    void loadDemoSnapshots();
     // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
     void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)

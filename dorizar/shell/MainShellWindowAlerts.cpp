@@ -6,6 +6,7 @@
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/DemoDataLoader.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/Logger.h"
@@ -209,6 +210,14 @@ void MainShellWindow::onAddAlertsPanel()
     surfaceSingletonDock(dock, key);
 }
 
+// Saved snapshot files give the profile windows something to show before the first reply.
+void MainShellWindow::loadDemoSnapshots()
+{
+    DemoDataLoader loader;
+    const int loaded = loader.loadSnapshotFiles(demoSnapshotFolder());
+    logFormat(LogLevel::Info, "DemoDataLoader: {} cached snapshot file(s) loaded", loaded);
+}
+
 void MainShellWindow::connectWallBoardsToAlerts()
 {
     // Wall boards come with wall mode; until then there is none to connect.
@@ -216,10 +225,13 @@ void MainShellWindow::connectWallBoardsToAlerts()
 
 void MainShellWindow::deferStartupKicks()
 {
+    if (startupKicksDone)
+        return;
     startupKicksDone = true;
     // The minute cycle that keeps the engine's daily bars of the watched symbols current.
     if (barFeed)
         barFeed->start();
+    loadDemoSnapshots();
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
     if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
         return;

@@ -145,8 +145,12 @@ void MainShellWindow::wireSignIn()
     });
     // Every way in or out (browser, pasted code, restore, refresh, sign-out) changes the token.
     connect(authManager, &AuthManager::tokenChanged, this, &MainShellWindow::syncLoginGate);
-    if (chartFetcher)
+    if (chartFetcher) {
         connect(chartFetcher, &LiveChartFetcher::authStale, authManager, &AuthManager::refreshNow);
+        // A signed-in user is owed real-time history: a delayed reply means the session degraded.
+        connect(authManager, &AuthManager::tokenChanged, chartFetcher,
+                [fetcher = chartFetcher](const QString& token) { fetcher->expectLive = !token.isEmpty(); });
+    }
     connect(authManager, &AuthManager::signedInChanged, this, [this](bool signedIn, const QString& /*role*/) {
         if (!signedIn) {
             refetchOwed = true;

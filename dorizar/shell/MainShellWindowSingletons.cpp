@@ -307,8 +307,7 @@ void MainShellWindow::onAddOrdersPanel()
 
 void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
 {
-    if (streamClient)
-        QMetaObject::invokeMethod(streamClient, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbol));
+    followStreamSymbol(QStringLiteral("watchlist:") + symbol, symbol);
     if (barFeed)
         barFeed->watchSymbol(symbol);
 }

@@ -1,10 +1,12 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/StreamAuthWiring.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/StreamSymbolFollowers.h"
 #include "services/AuthManager.h"
 
 #include <QThread>
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kTradeDrainHz = 60;
 constexpr uint64_t kTradeRingSlots = 131072;
+constexpr char kBusFollower[] = "bus";
+constexpr char kPinnedFollowerPrefix[] = "pinned:";
 
 } // namespace
 
@@ -40,8 +44,8 @@ void MainShellWindow::wireStartup()
     client->moveToThread(streamThread);
     streamClient = client;
 
-    connect(authManager, &AuthManager::tokenChanged, client, &WsStreamClient::setAuthToken);
-    connect(client, &WsStreamClient::roleChanged, authManager, &AuthManager::refreshNow, Qt::QueuedConnection);
+    // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
+    wireStreamAuth(*client, *authManager);
     wireNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
@@ -56,12 +60,19 @@ void MainShellWindow::wireStartup()
         Qt::QueuedConnection);
     connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 
-    // The depth book and the prints follow the active symbol.
+    // Symbols followed before the client existed (a watchlist restored with the sign-in).
+    if (streamFollowers) {
+        for (const QString& symbol : streamFollowers->symbols())
+            invokeStreamSymbol("subscribeSymbol", symbol);
+    }
+    // The depth book and the prints follow the active symbol; the prints of the one it
+    // leaves go when nothing else follows them.
     connect(symbolBus, &SymbolBus::symbolChanged, client, &WsStreamClient::setDepthSymbol);
-    connect(symbolBus, &SymbolBus::symbolChanged, client, &WsStreamClient::subscribeSymbol);
+    connect(symbolBus, &SymbolBus::symbolChanged, this,
+            [this](const QString& symbol) { followStreamSymbol(QLatin1String(kBusFollower), symbol); });
     if (!symbolBus->symbol().isEmpty()) {
         QMetaObject::invokeMethod(client, "setDepthSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
-        QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
+        followStreamSymbol(QLatin1String(kBusFollower), symbolBus->symbol());
     }
     wireContextKicks();
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
@@ -70,9 +81,20 @@ void MainShellWindow::wireStartup()
     wireJournalFollowUps();
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
-        QMetaObject::invokeMethod(client, "subscribeSymbol", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromLatin1(symbol)));
+        followStreamSymbol(QLatin1String(kPinnedFollowerPrefix) + QLatin1String(symbol), QString::fromLatin1(symbol));
     streamThread->start();
+}
+
+void MainShellWindow::followStreamSymbol(const QString& follower, const QString& symbol)
+{
+    if (!streamFollowers) {
+        streamFollowers = new StreamSymbolFollowers(this);
+        connect(streamFollowers, &StreamSymbolFollowers::firstFollowerJoined, this,
+                [this](const QString& joined) { invokeStreamSymbol("subscribeSymbol", joined); });
+        connect(streamFollowers, &StreamSymbolFollowers::lastFollowerLeft, this,
+                [this](const QString& left) { invokeStreamSymbol("unsubscribeSymbol", left); });
+    }
+    streamFollowers->follow(follower, symbol);
 }
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -160,26 +161,67 @@ TEST_F(TradeBusTest, BatchCrossesThreadsByQueuedConnection) {
     EXPECT_TRUE(sameTrade(received.front(), numberedTrade(0)));
 }
 
-// A producer thread fills a ring of the shell's size while the 60 Hz timer drains it.
-TEST(TradeBusConcurrencyTest, FullShellRingPassesTheSixtyHertzDrainWithoutADrop) {
+// The ring as the shell builds it takes exactly its capacity, refuses the next print and
+// gives the accepted ones back in order.
+TEST(TradeBusConcurrencyTest, ShellSizedRingHoldsExactlyItsCapacityAndRefusesTheNextPrint) {
     test::coreApp();
-    constexpr int kPrints = 131072;
-    TradeBus bus(60, kPrints);
+    constexpr int kCapacity = 131072;
+    TradeBus bus(60, kCapacity);
     BatchLog log(bus);
-    std::thread producer([&] {
-        for (int i = 0; i < kPrints; ++i)
-            publishNumbered(bus, i);
-    });
-    QSignalSpy batches(&bus, &TradeBus::tradesReceived);
-    for (int waits = 0; waits < 200 && log.trades.size() < kPrints; ++waits)
-        batches.wait(100);
-    producer.join();
+    for (int i = 0; i < kCapacity; ++i)
+        ASSERT_TRUE(publishNumbered(bus, i)) << "print " << i;
+    EXPECT_FALSE(publishNumbered(bus, kCapacity));
+    EXPECT_EQ(bus.dropped(), 1u);
+    EXPECT_EQ(bus.pushed(), static_cast<uint64_t>(kCapacity));
 
-    EXPECT_EQ(bus.dropped(), 0u);
-    EXPECT_EQ(bus.delivered(), static_cast<uint64_t>(kPrints));
+    while (log.trades.size() < kCapacity) {
+        const qsizetype before = log.trades.size();
+        bus.drain();
+        ASSERT_GT(log.trades.size(), before) << "a drain with prints queued delivers some";
+    }
     for (const qsizetype size : log.batchSizes)
         EXPECT_LE(size, TradeBus::kMaxTradesPerDrain);
-    expectNumberedTrades(log.trades, kPrints);
+    expectNumberedTrades(log.trades, kCapacity);
+}
+
+// A producer pushes four times the shell's ring while the 60 Hz timer drains it: whatever the
+// timing, every accepted print arrives once and in order, and every refused one is counted.
+TEST(TradeBusConcurrencyTest, ShellSizedRingUnderLoadBeyondItsSizeDeliversEveryAcceptedPrintInOrder) {
+    test::coreApp();
+    constexpr int kCapacity = 131072;
+    constexpr int kPrints = 4 * kCapacity;
+    TradeBus bus(60, kCapacity);
+    BatchLog log(bus);
+    std::vector<char> accepted(kPrints, 0);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < kPrints; ++i)
+            accepted[i] = publishNumbered(bus, i) ? 1 : 0;
+        done.store(true);
+    });
+    QSignalSpy batches(&bus, &TradeBus::tradesReceived);
+    for (int waits = 0; waits < 400 && !done.load(); ++waits)
+        batches.wait(50);
+    producer.join();
+    ASSERT_TRUE(done.load());
+    for (int waits = 0; waits < 400 && bus.delivered() < bus.pushed(); ++waits)
+        batches.wait(50);
+
+    const auto acceptedCount = static_cast<uint64_t>(std::count(accepted.begin(), accepted.end(), 1));
+    EXPECT_EQ(bus.pushed(), acceptedCount);
+    EXPECT_EQ(bus.dropped(), static_cast<uint64_t>(kPrints) - acceptedCount);
+    EXPECT_EQ(bus.delivered(), bus.pushed());
+    EXPECT_GE(acceptedCount, static_cast<uint64_t>(kCapacity)) << "at least one ring's worth is taken";
+    for (const qsizetype size : log.batchSizes)
+        EXPECT_LE(size, TradeBus::kMaxTradesPerDrain);
+    ASSERT_EQ(static_cast<uint64_t>(log.trades.size()), acceptedCount);
+    qsizetype next = 0;
+    for (int i = 0; i < kPrints; ++i) {
+        if (!accepted[i])
+            continue;
+        ASSERT_TRUE(sameTrade(log.trades[next], numberedTrade(i))) << "accepted print " << i;
+        ++next;
+    }
 }
 
 // A small ring wraps thousands of times while producer and consumer run flat out.

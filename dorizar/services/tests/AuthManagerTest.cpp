@@ -215,6 +215,46 @@ TEST_F(AuthManagerTest, CallbackAddressWithRefreshTokenSignsInWithTokens)
     EXPECT_TRUE(logged("AuthManager: manual code accepted (callback-URL form, role=pro)"));
 }
 
+TEST_F(AuthManagerTest, CallbackAddressWhoseTokensHoldControlCharactersIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString access;
+        QString refresh;
+    };
+    const QString access = tokenExpiringIn(600);
+    const Case cases[] = {
+        {"line break in the refresh token", access, "r1\r\nX-Injected: yes"},
+        {"tab in the refresh token", access, "r1\tr2"},
+        {"DEL in the refresh token", access, QStringLiteral("r1") + QChar(0x7f)},
+        {"line break in the access token", access + "\n", "r1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QUrl url(QStringLiteral("http://127.0.0.1:5123/callback"));
+        QUrlQuery query;
+        query.addQueryItem("access", QString::fromLatin1(QUrl::toPercentEncoding(c.access)));
+        query.addQueryItem("refresh", QString::fromLatin1(QUrl::toPercentEncoding(c.refresh)));
+        url.setQuery(query);
+
+        EXPECT_EQ(auth_.signInWithCode(url.toString(QUrl::FullyEncoded)),
+                  "I can't read that code — it looks incomplete or altered. Paste it exactly as issued.");
+        EXPECT_TRUE(auth_.token().isEmpty());
+        EXPECT_EQ(keychain_.entries.count(kRefreshTokenEntry), 0u);
+    }
+    EXPECT_EQ(refreshRequests(), 0u);
+}
+
+TEST_F(AuthManagerTest, ARefreshTokenHoldingControlCharactersIsNeverPutInTheCookieHeader)
+{
+    signInFromKeychain("refresh-1\r\nX-Injected: yes");
+
+    EXPECT_FALSE(auth_.refreshInFlight());
+    EXPECT_TRUE(logged("WARN  AuthManager: refresh not sent — the refresh token holds control characters"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshRequests(), 0u);
+}
+
 TEST_F(AuthManagerTest, LoadFromKeychainRestoresWhatWasStoredAndRefreshesAtOnce)
 {
     const QString access = tokenExpiringIn(3600);

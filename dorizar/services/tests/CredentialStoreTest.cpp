@@ -58,7 +58,7 @@ TEST_F(CredentialStoreTest, FallbackFileTakesTheValueWhenTheKeychainFailsOrIsUnd
         bool keychainHolds;
     };
     const Case cases[] = {
-        {"failing keychain", Mode::Fails, false, "WARN  keychain: 'entry' persisted via keychain-failure fallback",
+        {"failing keychain", Mode::Fails, false, "INFO  keychain: 'entry' persisted via keychain-failure fallback",
          "No keyring daemon", false},
         {"Wine with a working keychain", Mode::Works, true, "INFO  keychain: 'entry' persisted via Wine fallback", "",
          true},
@@ -78,6 +78,11 @@ TEST_F(CredentialStoreTest, FallbackFileTakesTheValueWhenTheKeychainFailsOrIsUnd
         EXPECT_FALSE(rawFallbackBytes("entry").isEmpty());
         EXPECT_EQ(fallbackRead("entry"), QString("s3cret-value"));
         EXPECT_TRUE(logged(c.line, logStart)) << logText();
+        EXPECT_EQ(logged("WARN  keychain: unavailable for 'entry' (No keyring daemon) — writing the fallback store",
+                         logStart),
+                  c.mode == Mode::Fails)
+            << logText();
+        EXPECT_FALSE(logged("not persisted", logStart)) << logText();
         // Reads still ask the keychain first; a working one answers without the fallback.
         EXPECT_EQ(keychainRead("entry"), QString("s3cret-value"));
         EXPECT_EQ(logged("keychain: 'entry' loaded from fallback store", logStart), !c.keychainHolds) << logText();
@@ -208,13 +213,55 @@ TEST_F(CredentialStoreTest, SelfTestPassesAndLeavesNoProbeBehind)
     EXPECT_FALSE(QSettings().contains("authfallback/__authfallback_selftest"));
 }
 
-TEST_F(CredentialStoreTest, WineDetectionOnLinuxFollowsOnlyTheEnvironment)
+TEST_F(CredentialStoreTest, WineVariablesOnLinuxNeitherMakeAWineHostNorCopySecretsToTheFile)
 {
-    // The detected flag is computed once per process; the environment rule is what Linux has.
-    const testing_support::ScopedEnv prefix("WINEPREFIX", std::nullopt);
-    const testing_support::ScopedEnv root("CX_ROOT", std::nullopt);
-    const testing_support::ScopedEnv bottle("CX_BOTTLE", std::nullopt);
-    EXPECT_FALSE(isWineHost());
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {{"unset", std::nullopt}, {"empty", ""}, {"a prefix", "/home/u/.wine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::ScopedEnv prefix("WINEPREFIX", c.value);
+        const testing_support::ScopedEnv root("CX_ROOT", c.value);
+        const testing_support::ScopedEnv bottle("CX_BOTTLE", c.value);
+        EXPECT_FALSE(detectWineHost());
+        EXPECT_FALSE(isWineHost());
+
+        keychain_.mode = Mode::Works;
+        ASSERT_TRUE(keychainWrite("veltrane-refresh-token", "refresh-secret"));
+        EXPECT_EQ(keychain_.entries.at("veltrane-refresh-token"), "refresh-secret");
+        EXPECT_TRUE(rawFallbackBytes("veltrane-refresh-token").isEmpty()) << "no copy in the fallback file";
+        EXPECT_FALSE(logged("persisted via Wine fallback"));
+    }
+}
+
+TEST_F(CredentialStoreTest, AFallbackFileThatCannotBeWrittenIsNeverLoggedAsPersisted)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool wine;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"failing keychain", Mode::Fails, false,
+         "WARN  keychain: 'entry' not persisted via keychain-failure fallback — the fallback store could not be written"},
+        {"Wine with a working keychain", Mode::Works, true,
+         "WARN  keychain: 'entry' not persisted via Wine fallback — the fallback store could not be written"},
+    };
+    ASSERT_TRUE(QDir().mkpath(fallbackStorePath())); // a folder where the file should be
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logStart = logText().size();
+        keychain_.mode = c.mode;
+        setWineHostForTest(c.wine);
+
+        EXPECT_FALSE(keychainWrite("entry", "value"));
+        EXPECT_TRUE(logged(c.line, logStart)) << logText();
+        EXPECT_TRUE(logged("ERROR keychain: fallback store for 'entry' could not be", logStart)) << logText();
+        EXPECT_FALSE(logged("' persisted via", logStart)) << logText();
+    }
 }
 
 } // namespace

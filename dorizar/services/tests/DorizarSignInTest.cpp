@@ -156,6 +156,14 @@ TEST_F(DorizarSignInTest, CallbacksThatMustNotSignInAreAnsweredAndJudged)
         {"empty access",
          [&](const DorizarSignIn& a, const QString&) { return withState(a.stateNonce(), "", "r"); },
          "SIGN-IN FAILED", incomplete, "missing tokens in callback"},
+        {"line break in the refresh token",
+         [&](const DorizarSignIn& a, const QString& good) {
+             return withState(a.stateNonce(), good, "r\r\nX-Injected: yes");
+         },
+         "SIGN-IN FAILED", incomplete, "control characters in callback tokens"},
+        {"control byte in the access token",
+         [&](const DorizarSignIn& a, const QString& good) { return withState(a.stateNonce(), good + "\x01", "r"); },
+         "SIGN-IN FAILED", incomplete, "control characters in callback tokens"},
         {"expired access",
          [&](const DorizarSignIn& a, const QString&) { return withState(a.stateNonce(), accessToken(-60), "r"); },
          "SIGN-IN FAILED", expired, "expired or unreadable access token in callback"},
