@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -133,6 +134,31 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     EXPECT_FALSE(settings.contains(QLatin1String(kUpdatePendingNotesKey)));
     EXPECT_FALSE(settings.contains(QLatin1String(kUpdatePendingNotesVersionKey)));
     EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version);
+}
+
+TEST_F(UpdateMenuTest, AcceptedOfferShowsProgressUntilTheDownloadFails)
+{
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    const testing_support::ScopedEnv tmp("TMPDIR", downloads.path().toStdString());
+    server.script("/pkg", {test::replyWithBody("gone", 404)});
+    shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    UpdateInfo info;
+    info.version = QStringLiteral("999.0.0");
+    info.url = server.baseUrl() + QStringLiteral("/pkg");
+    info.sha256 = QStringLiteral("00");
+
+    shell->offerUpdate(info);
+    auto* progress = shell->findChild<QProgressDialog*>(QStringLiteral("updateProgressDialog"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Downloading update…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 5000));
+
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Update failed: Download failed: "))) << prompts[0].toStdString();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
