@@ -362,13 +362,13 @@ void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& 
             return;
         }
         emit checker->updateStatus(updateText(kRestartingText));
-        checker->startProgram(exe);
+        checker->startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
         checker->quitApplication();
         return;
     }
     emit checker->updateStatus(updateText(kLaunchingInstallerText));
     QFile::setPermissions(downloadedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!checker->startProgram(downloadedPath)) {
+    if (!checker->startProgram(downloadedPath, {})) {
         emit checker->applyFailed(updateText(kInstallerFailedText));
         return;
     }
@@ -391,16 +391,16 @@ bool UpdateChecker::rollbackToPrevious(QString& errorOut)
     QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
     QFile::remove(updatePrevPath(exe));
     logFormat(LogLevel::Info, "update: rolled back from {}", currentVersion_.toStdString());
-    startProgram(exe);
+    startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
     quitApplication();
     return true;
 }
 
-bool UpdateChecker::startProgram(const QString& program)
+bool UpdateChecker::startProgram(const QString& program, const QStringList& arguments)
 {
     if (startProcess_)
-        return startProcess_(program);
-    return QProcess::startDetached(program, {});
+        return startProcess_(program, arguments);
+    return QProcess::startDetached(program, arguments);
 }
 
 void UpdateChecker::quitApplication()

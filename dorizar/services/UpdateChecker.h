@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -33,6 +34,10 @@ inline constexpr char kUpdateManifestPath[] = "/dorizar/updates/latest.json";
 // The member of the manifest's "platforms" object that applies to this build.
 inline constexpr char kUpdatePlatformKey[] = "linux64";
 inline constexpr char kPortableKind[] = "portable";
+// Given to the build started after a swap or a rollback: it waits for this process to
+// release the single-instance lock instead of exiting at once as a second instance.
+inline constexpr char kRelaunchArgument[] = "--after-update";
+inline constexpr int kRelaunchLockWaitMs = 30000;
 
 struct UpdateInfo {
     QString version;
@@ -83,7 +88,8 @@ public:
     void setManifestUrl(const QUrl& url) { manifestUrl_ = url; }
     void setTrustedPublicKey(const QByteArray& pem) { publicKey_ = pem; }
     void setExecutablePath(const QString& path) { executablePath_ = path; }
-    void setProcessStarter(std::function<bool(const QString& program)> starter) { startProcess_ = std::move(starter); }
+    using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    void setProcessStarter(ProcessStarter starter) { startProcess_ = std::move(starter); }
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
     QString currentVersion() const { return currentVersion_; }
@@ -125,7 +131,7 @@ private:
     void onManifestFinished(QNetworkReply* reply, bool silent);
     void onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path);
     void failDownload(const QString& path, const QString& reason);
-    bool startProgram(const QString& program);
+    bool startProgram(const QString& program, const QStringList& arguments);
     void quitApplication();
     QString executablePath() const;
 
@@ -134,7 +140,7 @@ private:
     QUrl manifestUrl_;
     QByteArray publicKey_;
     QString executablePath_;
-    std::function<bool(const QString&)> startProcess_;
+    ProcessStarter startProcess_;
     std::function<void()> quit_;
     std::unique_ptr<QSaveFile> download_;
     bool checking_ = false;

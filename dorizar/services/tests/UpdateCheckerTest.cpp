@@ -338,8 +338,8 @@ protected:
         checker_.setManifestUrl(QUrl(server_.baseUrl() + QLatin1String(kUpdateManifestPath)));
         checker_.setTrustedPublicKey(signer_.publicPem());
         checker_.setExecutablePath(exe_);
-        checker_.setProcessStarter([this](const QString& program) {
-            started_ << program;
+        checker_.setProcessStarter([this](const QString& program, const QStringList& arguments) {
+            started_ << (QStringList{program} + arguments).join(QLatin1Char(' '));
             return starterWorks_;
         });
         checker_.setQuitHandler([this] { ++quits_; });
@@ -476,7 +476,7 @@ TEST_F(UpdateFlowTest, SignedPortableBuildReplacesTheExecutableAndRestarts)
     EXPECT_EQ(contentOf(old_), "build 1");
     EXPECT_TRUE(QFileInfo(exe_).isExecutable()) << "the new build must start";
     EXPECT_FALSE(QFileInfo::exists(installerPath()));
-    EXPECT_EQ(started_, QStringList{exe_});
+    EXPECT_EQ(started_, QStringList{exe_ + QStringLiteral(" --after-update")});
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(events_, (QStringList{QStringLiteral("Downloading update…"), QStringLiteral("Verifying…"),
                                     QStringLiteral("about to apply"), QStringLiteral("Restarting…")}));
@@ -641,7 +641,7 @@ TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildAndCanItselfBeRolledBack)
     EXPECT_EQ(contentOf(old_), "build 1");
     EXPECT_FALSE(QFileInfo::exists(prev_));
     EXPECT_EQ(events_, QStringList{QStringLiteral("about to apply")});
-    EXPECT_EQ(started_, QStringList{exe_});
+    EXPECT_EQ(started_, QStringList{exe_ + QStringLiteral(" --after-update")});
     EXPECT_EQ(quits_, 1);
 
     UpdateChecker::cleanupAfterUpdateFor(exe_);
