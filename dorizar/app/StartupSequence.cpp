@@ -196,7 +196,9 @@ bool takeInstanceLock()
     }
     auto* lock = new QLockFile(path);
     lock->setStaleLockTime(kStaleLockMs);
-    if (lock->tryLock(0)) {
+    // A build started by an update or a rollback waits for the one that started it to exit.
+    const bool relaunched = QCoreApplication::arguments().contains(QLatin1String(kRelaunchArgument));
+    if (lock->tryLock(relaunched ? kRelaunchLockWaitMs : 0)) {
         instanceLock = lock;
         return true;
     }

@@ -1,25 +1,199 @@
 #include "services/UpdateChecker.h"
 
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+#include "services/UpdateSignature.h"
+#include "services/UpdateTemp.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace veltrane {
 
 namespace {
 
-QString oldPath(const QString& executablePath)
+constexpr int kManifestTimeoutMs = 15000;
+// Stall guard only: Qt restarts this timer whenever bytes arrive.
+constexpr int kDownloadStallTimeoutMs = 30000;
+
+constexpr char kUserAgentTemplate[] = "VeltraneDorizar/%1";
+constexpr char kMalformedManifestText[] = "Malformed update manifest.";
+constexpr char kMissingVersionText[] = "Update manifest missing version.";
+constexpr char kNoUrlText[] = "No download URL.";
+constexpr char kNoChecksumText[] =
+    "This update has no integrity checksum — refusing to install it.\nPlease download it manually from the website.";
+constexpr char kNoDownloadFileText[] = "Couldn't create the download file.";
+constexpr char kDownloadingText[] = "Downloading update…";
+constexpr char kDownloadFailedText[] = "Download failed: %1";
+constexpr char kCommitFailedText[] = "couldn't save the file";
+constexpr char kVerifyingText[] = "Verifying…";
+constexpr char kChecksumMismatchText[] = "Update verification failed (checksum mismatch). Nothing was installed.";
+constexpr char kSignatureFailedText[] = "Update signature could not be verified. Nothing was installed.";
+constexpr char kStageFailedText[] = "Couldn't stage the app for replacement.";
+constexpr char kWriteNewFailedText[] = "Couldn't write the new app binary; kept the current one.";
+constexpr char kRestartingText[] = "Restarting…";
+constexpr char kLaunchingInstallerText[] = "Launching the installer…";
+constexpr char kInstallerFailedText[] = "Couldn't launch the installer.";
+constexpr char kNoPreviousBuildText[] = "No previous build is kept on this machine.";
+constexpr char kWritePreviousFailedText[] = "Couldn't write the previous build; kept the current one.";
+
+QString updateOldPath(const QString& executablePath)
 {
     return executablePath + QStringLiteral(".old");
 }
 
-QString prevPath(const QString& executablePath)
+QString updatePrevPath(const QString& executablePath)
 {
     return executablePath + QStringLiteral(".prev");
 }
 
+QString updateText(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+int32_t versionPiece(const QStringList& pieces, qsizetype index)
+{
+    if (index >= pieces.size())
+        return 0;
+    bool ok = false;
+    const int value = pieces[index].toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString manifestString(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+QNetworkRequest updateRequest(const QUrl& url, const QString& currentVersion)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, updateText(kUserAgentTemplate).arg(currentVersion));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    return request;
+}
+
+// Lower-case hex of the file's SHA-256, empty when the file cannot be read.
+QString fileSha256(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A copy of an executable must stay executable; QSaveFile and QFile::copy on a download
+// give it the download's plain permissions.
+bool copyExecutable(const QString& from, const QString& to, QFileDevice::Permissions permissions)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    if (QFile::setPermissions(to, permissions))
+        return true;
+    QFile::remove(to);
+    return false;
+}
+
+QFileDevice::Permissions executablePermissions(const QString& path)
+{
+    const QFileDevice::Permissions existing = QFile::permissions(path);
+    return existing | QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+}
+
+// Stages `exe` aside as exe.old and copies `replacement` in; on a failed copy the staged
+// build goes back. Returns the error text, empty on success.
+QString swapExecutable(const QString& exe, const QString& replacement, const char* writeFailedText)
+{
+    const QFileDevice::Permissions permissions = executablePermissions(exe);
+    const QString old = updateOldPath(exe);
+    QFile::remove(old);
+    if (!QFile::rename(exe, old))
+        return updateText(kStageFailedText);
+    if (!copyExecutable(replacement, exe, permissions)) {
+        QFile::remove(exe);
+        QFile::rename(old, exe);
+        return updateText(writeFailedText);
+    }
+    return {};
+}
+
 } // namespace
+
+ParsedVersion parseVersion(const QString& input)
+{
+    QString rest = input.trimmed();
+    if (rest.startsWith(QLatin1Char('v')) || rest.startsWith(QLatin1Char('V')))
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return {};
+    rest = rest.section(QLatin1Char('+'), 0, 0);
+    ParsedVersion parsed;
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    if (dash >= 0) {
+        parsed.preRelease = rest.mid(dash + 1);
+        rest.truncate(dash);
+    }
+    const QStringList pieces = rest.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    parsed.major = versionPiece(pieces, 0);
+    parsed.minor = versionPiece(pieces, 1);
+    parsed.patch = versionPiece(pieces, 2);
+    return parsed;
+}
+
+int compareVersions(const ParsedVersion& a, const ParsedVersion& b)
+{
+    for (const auto& [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}}) {
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.preRelease.isEmpty() || b.preRelease.isEmpty())
+        return int(a.preRelease.isEmpty()) - int(b.preRelease.isEmpty());
+    return QString::compare(a.preRelease, b.preRelease, Qt::CaseSensitive);
+}
+
+UpdateInfo updateInfoFromManifest(const QJsonObject& manifest)
+{
+    QJsonObject source = manifest;
+    const QJsonValue platform =
+        manifest.value(QLatin1String("platforms")).toObject().value(QLatin1String(kUpdatePlatformKey));
+    if (platform.isObject() && !platform.toObject().isEmpty())
+        source = platform.toObject();
+    UpdateInfo info;
+    info.version = manifestString(source, "version");
+    info.url = manifestString(source, "url");
+    info.sha256 = manifestString(source, "sha256");
+    info.signature = manifestString(source, "signature");
+    info.notes = manifestString(manifest, "notes");
+    info.mandatory = manifest.value(QLatin1String("mandatory")).toBool(false);
+    const QJsonValue kind = manifest.value(QLatin1String("kind"));
+    if (kind.isString())
+        info.kind = kind.toString();
+    return info;
+}
+
+QUrl updateManifestUrl()
+{
+    QString site = qEnvironmentVariable(kUpdateSiteEnvVar).trimmed();
+    if (site.isEmpty())
+        site = QString::fromLatin1(kBuiltInSiteAddress);
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return QUrl(site + QLatin1String(kUpdateManifestPath));
+}
 
 bool selfUpdateDisabled()
 {
@@ -29,8 +203,217 @@ bool selfUpdateDisabled()
 }
 
 UpdateChecker::UpdateChecker(const QString& currentVersion, QObject* parent)
-    : QObject(parent), currentVersion_(currentVersion)
+    : QObject(parent),
+      currentVersion_(currentVersion),
+      network_(new QNetworkAccessManager(this)),
+      manifestUrl_(updateManifestUrl()),
+      publicKey_(builtInUpdatePublicKey())
 {
+    qRegisterMetaType<UpdateInfo>();
+}
+
+UpdateChecker::~UpdateChecker() = default;
+
+void UpdateChecker::checkForUpdates(bool silent)
+{
+    if (checking_)
+        return;
+    checking_ = true;
+    QNetworkRequest request = updateRequest(manifestUrl_, currentVersion_);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(kManifestTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, silent] { onManifestFinished(reply, silent); });
+}
+
+void UpdateChecker::onManifestFinished(QNetworkReply* reply, bool silent)
+{
+    reply->deleteLater();
+    checking_ = false;
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString error = reply->errorString();
+        logFormat(LogLevel::Warn, "update check failed: {}", error.toStdString());
+        if (!silent)
+            emit checkFailed(error);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                            : QStringLiteral("not a JSON object");
+        logFormat(LogLevel::Warn, "update manifest parse error: {}", reason.toStdString());
+        if (!silent)
+            emit checkFailed(updateText(kMalformedManifestText));
+        return;
+    }
+    const UpdateInfo info = updateInfoFromManifest(document.object());
+    if (info.version.isEmpty()) {
+        if (!silent)
+            emit checkFailed(updateText(kMissingVersionText));
+        return;
+    }
+    if (compareVersions(parseVersion(info.version), parseVersion(currentVersion_)) > 0) {
+        logFormat(LogLevel::Info, "update available: {} (current {})", info.version.toStdString(),
+                  currentVersion_.toStdString());
+        emit updateAvailable(info);
+        return;
+    }
+    logFormat(LogLevel::Info, "up to date: {} (latest {})", currentVersion_.toStdString(), info.version.toStdString());
+    if (!silent)
+        emit upToDate(currentVersion_);
+}
+
+void UpdateChecker::downloadAndApply(const UpdateInfo& info)
+{
+    if (downloading_)
+        return;
+    if (info.url.isEmpty()) {
+        emit applyFailed(updateText(kNoUrlText));
+        return;
+    }
+    if (info.sha256.trimmed().isEmpty()) {
+        emit applyFailed(updateText(kNoChecksumText));
+        return;
+    }
+    // Empty when the version could steer the path out of the temporary folder.
+    const QString path = updateInstallerPath(info.version);
+    if (path.isEmpty()) {
+        emit applyFailed(updateText(kNoDownloadFileText));
+        return;
+    }
+    downloading_ = true;
+    emit updateStatus(updateText(kDownloadingText));
+    sweepUpdateTemp();
+    QFile::remove(path);
+    download_ = std::make_unique<QSaveFile>(path);
+    if (!download_->open(QIODevice::WriteOnly)) {
+        download_.reset();
+        downloading_ = false;
+        emit applyFailed(updateText(kNoDownloadFileText));
+        return;
+    }
+    QNetworkRequest request = updateRequest(QUrl(info.url), currentVersion_);
+    request.setTransferTimeout(kDownloadStallTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, this, &UpdateChecker::downloadProgress);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (download_)
+            download_->write(reply->readAll());
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, info, path] { onDownloadFinished(reply, info, path); });
+}
+
+void UpdateChecker::failDownload(const QString& path, const QString& reason)
+{
+    if (download_)
+        download_->cancelWriting();
+    download_.reset();
+    QFile::remove(path);
+    emit applyFailed(updateText(kDownloadFailedText).arg(reason));
+}
+
+void UpdateChecker::onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path)
+{
+    reply->deleteLater();
+    downloading_ = false;
+    if (reply->error() != QNetworkReply::NoError) {
+        failDownload(path, reply->errorString());
+        return;
+    }
+    download_->write(reply->readAll());
+    const bool committed = download_->commit();
+    download_.reset();
+    if (!committed) {
+        failDownload(path, updateText(kCommitFailedText));
+        return;
+    }
+    emit updateStatus(updateText(kVerifyingText));
+    const QString digest = fileSha256(path);
+    if (digest.isEmpty() || digest.compare(info.sha256.trimmed(), Qt::CaseInsensitive) != 0) {
+        logFormat(LogLevel::Warn, "update {}: checksum mismatch", info.version.toStdString());
+        QFile::remove(path);
+        emit applyFailed(updateText(kChecksumMismatchText));
+        return;
+    }
+    if (!verifyUpdateSignature(updateSignedMessage(info.version, info.kind, digest), info.signature, publicKey_)) {
+        logFormat(LogLevel::Warn, "update {}: signature not verified", info.version.toStdString());
+        QFile::remove(path);
+        emit applyFailed(updateText(kSignatureFailedText));
+        return;
+    }
+    applyUpdate(this, info, path);
+}
+
+void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath)
+{
+    emit checker->aboutToApplyUpdate();
+    QSettings settings;
+    settings.setValue(QLatin1String(kUpdatePendingNotesKey), info.notes);
+    settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), info.version);
+    if (info.kind == QLatin1String(kPortableKind)) {
+        const QString exe = checker->executablePath();
+        settings.setValue(QLatin1String(kUpdatePrevVersionKey), checker->currentVersion_);
+        const QString error = swapExecutable(exe, downloadedPath, kWriteNewFailedText);
+        QFile::remove(downloadedPath);
+        if (!error.isEmpty()) {
+            emit checker->applyFailed(error);
+            return;
+        }
+        emit checker->updateStatus(updateText(kRestartingText));
+        checker->startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
+        checker->quitApplication();
+        return;
+    }
+    emit checker->updateStatus(updateText(kLaunchingInstallerText));
+    QFile::setPermissions(downloadedPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!checker->startProgram(downloadedPath, {})) {
+        emit checker->applyFailed(updateText(kInstallerFailedText));
+        return;
+    }
+    checker->quitApplication();
+}
+
+bool UpdateChecker::rollbackToPrevious(QString& errorOut)
+{
+    const QString exe = executablePath();
+    if (!rollbackAvailableFor(exe)) {
+        errorOut = updateText(kNoPreviousBuildText);
+        return false;
+    }
+    emit aboutToApplyUpdate();
+    const QString error = swapExecutable(exe, updatePrevPath(exe), kWritePreviousFailedText);
+    if (!error.isEmpty()) {
+        errorOut = error;
+        return false;
+    }
+    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), currentVersion_);
+    QFile::remove(updatePrevPath(exe));
+    logFormat(LogLevel::Info, "update: rolled back from {}", currentVersion_.toStdString());
+    startProgram(exe, {QString::fromLatin1(kRelaunchArgument)});
+    quitApplication();
+    return true;
+}
+
+bool UpdateChecker::startProgram(const QString& program, const QStringList& arguments)
+{
+    if (startProcess_)
+        return startProcess_(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+void UpdateChecker::quitApplication()
+{
+    if (quit_)
+        quit_();
+    else
+        QCoreApplication::quit();
+}
+
+QString UpdateChecker::executablePath() const
+{
+    return executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
 }
 
 void UpdateChecker::cleanupAfterUpdate()
@@ -50,10 +433,10 @@ QString UpdateChecker::rollbackVersion()
 
 void UpdateChecker::cleanupAfterUpdateFor(const QString& executablePath)
 {
-    const QString old = oldPath(executablePath);
+    const QString old = updateOldPath(executablePath);
     if (!QFileInfo::exists(old))
         return;
-    const QString prev = prevPath(executablePath);
+    const QString prev = updatePrevPath(executablePath);
     QFile::remove(prev);
     if (QFile::rename(old, prev))
         return;
@@ -64,7 +447,7 @@ void UpdateChecker::cleanupAfterUpdateFor(const QString& executablePath)
 
 bool UpdateChecker::rollbackAvailableFor(const QString& executablePath)
 {
-    const QFileInfo prev(prevPath(executablePath));
+    const QFileInfo prev(updatePrevPath(executablePath));
     return prev.isFile() && prev.size() > 0;
 }
 

@@ -4,29 +4,109 @@
 // exists: promoting the build a portable update moved aside, and telling whether a
 // rollback is possible.
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSaveFile;
 
 namespace veltrane {
 
 inline constexpr char kUpdatePrevVersionKey[] = "update/prevVersion";
+inline constexpr char kUpdatePendingNotesKey[] = "update/pendingNotes";
+inline constexpr char kUpdatePendingNotesVersionKey[] = "update/pendingNotesVersion";
 inline constexpr char kNoSelfUpdateEnvVar[] = "VELTRANE_NO_SELF_UPDATE";
+// Site address that serves the update manifest instead of the built-in one (the local
+// stand-in); what it offers still has to carry the publisher's signature.
+inline constexpr char kUpdateSiteEnvVar[] = "VELTRANE_UPDATE_URL";
+inline constexpr char kUpdateManifestPath[] = "/dorizar/updates/latest.json";
+// The member of the manifest's "platforms" object that applies to this build.
+inline constexpr char kUpdatePlatformKey[] = "linux64";
+inline constexpr char kPortableKind[] = "portable";
+// Given to the build started after a swap or a rollback: it waits for this process to
+// release the single-instance lock instead of exiting at once as a second instance.
+inline constexpr char kRelaunchArgument[] = "--after-update";
+inline constexpr int kRelaunchLockWaitMs = 30000;
+
+struct UpdateInfo {
+    QString version;
+    QString url;
+    QString sha256;
+    QString notes;
+    bool mandatory = false;
+    QString kind = QStringLiteral("installer");
+    QString signature; // base64 Ed25519 signature of updateSignedMessage
+};
+
+struct ParsedVersion {
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t patch = 0;
+    QString preRelease;
+};
+
+ParsedVersion parseVersion(const QString& text);
+// Negative, zero or positive as `a` is older than, equal to or newer than `b`.
+int compareVersions(const ParsedVersion& a, const ParsedVersion& b);
+
+// The offer a manifest object describes; the platform member overrides version, url,
+// sha256 and signature when it is a non-empty object.
+UpdateInfo updateInfoFromManifest(const QJsonObject& manifest);
+
+// VELTRANE_UPDATE_URL (when set and not empty) or the built-in site address, followed by
+// the manifest path.
+QUrl updateManifestUrl();
 
 // True when VELTRANE_NO_SELF_UPDATE is set and its value, trimmed, is not "0". Callers
 // then skip the automatic check; a check the user asks for stays available.
 bool selfUpdateDisabled();
+
+class UpdateChecker;
+// Installs a downloaded and verified file: the portable swap or the installer.
+void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath);
 
 class UpdateChecker : public QObject {
     Q_OBJECT
 
 public:
     explicit UpdateChecker(const QString& currentVersion, QObject* parent = nullptr);
+    ~UpdateChecker() override;
+
+    // Seams for tests and the stand-in: where the manifest lives, whose signature counts,
+    // which executable is swapped, and how a program is started and the application ended.
+    void setManifestUrl(const QUrl& url) { manifestUrl_ = url; }
+    void setTrustedPublicKey(const QByteArray& pem) { publicKey_ = pem; }
+    void setExecutablePath(const QString& path) { executablePath_ = path; }
+    using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    void setProcessStarter(ProcessStarter starter) { startProcess_ = std::move(starter); }
+    void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
+
+    QString currentVersion() const { return currentVersion_; }
+    bool isChecking() const { return checking_; }
+    bool isDownloading() const { return downloading_; }
+
+public slots:
+    void checkForUpdates(bool silent);
+    void downloadAndApply(const veltrane::UpdateInfo& info);
+    bool rollbackToPrevious(QString& errorOut);
 
     // Run once at start-up, before any window exists, on the running executable.
     static void cleanupAfterUpdate();
     static bool rollbackAvailable();
     static QString rollbackVersion();
 
+public:
     // The same for a given executable path.
     // When "<exe>.old" exists it replaces "<exe>.prev" (only one generation is kept); when
     // that fails, "<exe>.old" is deleted and "update/prevVersion" removed.
@@ -36,8 +116,37 @@ public:
     // "update/prevVersion" when a rollback is available, else empty.
     static QString rollbackVersionFor(const QString& executablePath);
 
+signals:
+    void updateAvailable(const veltrane::UpdateInfo& info);
+    void upToDate(const QString& currentVersion);
+    void checkFailed(const QString& message);
+    void downloadProgress(qint64 received, qint64 total);
+    void updateStatus(const QString& message);
+    void applyFailed(const QString& message);
+    void aboutToApplyUpdate();
+
 private:
+    friend void applyUpdate(UpdateChecker* checker, const UpdateInfo& info, const QString& downloadedPath);
+
+    void onManifestFinished(QNetworkReply* reply, bool silent);
+    void onDownloadFinished(QNetworkReply* reply, const UpdateInfo& info, const QString& path);
+    void failDownload(const QString& path, const QString& reason);
+    bool startProgram(const QString& program, const QStringList& arguments);
+    void quitApplication();
+    QString executablePath() const;
+
     const QString currentVersion_;
+    QNetworkAccessManager* network_ = nullptr;
+    QUrl manifestUrl_;
+    QByteArray publicKey_;
+    QString executablePath_;
+    ProcessStarter startProcess_;
+    std::function<void()> quit_;
+    std::unique_ptr<QSaveFile> download_;
+    bool checking_ = false;
+    bool downloading_ = false;
 };
 
 } // namespace veltrane
+
+Q_DECLARE_METATYPE(veltrane::UpdateInfo)

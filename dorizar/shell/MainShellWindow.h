@@ -68,6 +68,8 @@ struct TickEvent;
 struct TradeTick;
 class TradeBus;
 class TurretStrip;
+class UpdateChecker;
+struct UpdateInfo;
 class WatchlistWindow;
 class WsStreamClient;
 
@@ -152,6 +154,20 @@ public:
     std::function<void(const QString& title, const QString& text)> infoPrompt;
     // The whole menu bar; called once by the build step.
     void buildMenuBar();
+
+    // -- self-update --
+    QPointer<UpdateChecker> updateChecker;
+    // A non-mandatory version is offered once per run.
+    QString lastOfferedUpdateVersion;
+    // Stand-in for the update offer box: true when "Download" was pressed; unset, the box runs.
+    std::function<bool(const UpdateInfo& info)> updateOfferPrompt;
+    // The "Updated to" notice, the checker and its Help entries, and the automatic check.
+    void buildUpdateEntries(QMenu* helpMenu);
+    void showUpdatedNotice();
+    void offerUpdate(const UpdateInfo& info);
+    void startUpdateDownload(const UpdateInfo& info);
+    void confirmRollback(const QString& previousVersion);
+    void showInfoPrompt(const QString& title, const QString& text);
     // Toasts stack on this window and land in the session message log.
     void installToastHost();
     // Commands, the deck, the palette and the command frecency: the first steps of the wiring.

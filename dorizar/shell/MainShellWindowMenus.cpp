@@ -291,7 +291,7 @@ void MainShellWindow::buildMenuBar()
     connect(backfill, &QAction::triggered, this, [this] {
         showStatus(*this, translate(QString::fromUtf8(kNoBrokerSession)), kNoBrokerSessionMessageMs);
     });
-    bar->addMenu(QStringLiteral("&Help"));
+    buildUpdateEntries(bar->addMenu(QStringLiteral("&Help")));
 
     retranslateMenus();
     retranslateTopLevels();

@@ -215,6 +215,25 @@ TEST_F(TerminalProcessTest, SecondLaunchAsksTheRunningInstanceEvenBehindAnOldLoc
     EXPECT_FALSE(logged("engine attached"));
 }
 
+TEST_F(TerminalProcessTest, BuildStartedByAnUpdateWaitsForItsPredecessorToExit)
+{
+    acceptAgreement();
+    extraEnv_.insert(QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1"));
+    QLockFile predecessor(runFile("veltrane-dorizar.instance.lock"));
+    ASSERT_TRUE(predecessor.tryLock(0));
+
+    start({QStringLiteral("--after-update")});
+    QTest::qWait(1500);
+    ASSERT_EQ(process_.state(), QProcess::Running) << "it must not give up as a second instance" << output();
+    predecessor.unlock();
+
+    ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared")) << log() << output();
+    EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+    ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+    EXPECT_EQ(waitForExit(), 0) << output();
+}
+
 TEST_F(TerminalProcessTest, OffscreenRunTakesNoLockAndCountsNoBoot)
 {
     acceptAgreement();

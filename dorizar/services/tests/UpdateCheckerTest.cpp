@@ -1,7 +1,12 @@
 #include "AuthTestSupport.h"
 #include "services/UpdateChecker.h"
+#include "services/UpdateSignature.h"
+#include "services/UpdateTemp.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QSignalSpy>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -9,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -163,6 +173,497 @@ TEST(SelfUpdateDisabledTest, OnlyAnAbsentVariableOrZeroKeepsTheAutomaticCheck)
         const ScopedEnv env(kNoSelfUpdateEnvVar, c.value);
         EXPECT_EQ(selfUpdateDisabled(), c.disabled);
     }
+}
+
+TEST(ParseVersionTest, ReadsTheCoreAndPreReleaseLikeTheManifestWritesThem)
+{
+    struct Case {
+        const char* text;
+        int32_t major, minor, patch;
+        const char* preRelease;
+    };
+    const Case cases[] = {
+        {"1.10.241", 1, 10, 241, ""},   {"v1.10.241", 1, 10, 241, ""},  {"V1.10.241", 1, 10, 241, ""},
+        {"  1.10.241 ", 1, 10, 241, ""}, {"1.10.241+build7", 1, 10, 241, ""}, {"1.10", 1, 10, 0, ""},
+        {"1.10.241.9", 1, 10, 241, ""},  {"1.x.3", 1, 0, 3, ""},       {"", 0, 0, 0, ""},
+        {"v", 0, 0, 0, ""},              {"1.10.241-rc1+7", 1, 10, 241, "rc1"}, {"2..4", 2, 0, 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedVersion v = parseVersion(QString::fromUtf8(c.text));
+        EXPECT_EQ(v.major, c.major);
+        EXPECT_EQ(v.minor, c.minor);
+        EXPECT_EQ(v.patch, c.patch);
+        EXPECT_EQ(v.preRelease, QString::fromUtf8(c.preRelease));
+    }
+}
+
+TEST(ParseVersionTest, OrdersNumericallyThenByPreRelease)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order; // sign of compare(a, b)
+    };
+    const Case cases[] = {
+        {"1.10.241", "v1.10.241+build7", 0}, {"1.10", "1.10.0", 0},         {"1.10.241-beta", "1.10.241", -1},
+        {"1.10.241", "1.10.241-beta", 1},     {"1.10.241-rc10", "1.10.241-rc9", -1}, {"1.9.0", "1.10.0", -1},
+        {"2.0.0", "1.99.99", 1},              {"1.0.0-RC1", "1.0.0-rc1", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        const int order = compareVersions(parseVersion(QString::fromUtf8(c.a)), parseVersion(QString::fromUtf8(c.b)));
+        EXPECT_EQ((order > 0) - (order < 0), c.order);
+    }
+}
+
+TEST(UpdateManifestTest, PlatformMemberOverridesOnlyTheFileFieldsWhenNotEmpty)
+{
+    const QJsonObject top{{"version", "1.0.0"}, {"url", "https://a/top"}, {"sha256", "aa"}, {"signature", "top"},
+                          {"notes", "Fixes"}, {"mandatory", true}, {"kind", "portable"}};
+    QJsonObject withPlatform = top;
+    withPlatform["platforms"] = QJsonObject{
+        {kUpdatePlatformKey, QJsonObject{{"version", "2.0.0"}, {"url", "https://a/p"}, {"sha256", "bb"},
+                                         {"signature", "plat"}, {"notes", "ignored"}}},
+        {"win64", QJsonObject{{"version", "9.0.0"}}}};
+    const UpdateInfo chosen = updateInfoFromManifest(withPlatform);
+    EXPECT_EQ(chosen.version, QStringLiteral("2.0.0"));
+    EXPECT_EQ(chosen.url, QStringLiteral("https://a/p"));
+    EXPECT_EQ(chosen.sha256, QStringLiteral("bb"));
+    EXPECT_EQ(chosen.signature, QStringLiteral("plat"));
+    EXPECT_EQ(chosen.notes, QStringLiteral("Fixes"));
+    EXPECT_TRUE(chosen.mandatory);
+    EXPECT_EQ(chosen.kind, QStringLiteral("portable"));
+
+    QJsonObject emptyPlatform = top;
+    emptyPlatform["platforms"] = QJsonObject{{kUpdatePlatformKey, QJsonObject{}}};
+    EXPECT_EQ(updateInfoFromManifest(emptyPlatform).version, QStringLiteral("1.0.0"));
+
+    const QJsonObject wrongTypes{{"version", 2}, {"url", QJsonArray{}}, {"mandatory", "yes"}, {"kind", 1}};
+    const UpdateInfo defaults = updateInfoFromManifest(wrongTypes);
+    EXPECT_TRUE(defaults.version.isEmpty());
+    EXPECT_TRUE(defaults.url.isEmpty());
+    EXPECT_FALSE(defaults.mandatory);
+    EXPECT_EQ(defaults.kind, QStringLiteral("installer"));
+}
+
+TEST(UpdateManifestTest, SiteAddressComesFromTheOverrideOrTheBuiltInSite)
+{
+    {
+        const ScopedEnv site(kUpdateSiteEnvVar, std::nullopt);
+        EXPECT_EQ(updateManifestUrl().toString(), QStringLiteral("https://veltrane.invalid/dorizar/updates/latest.json"));
+    }
+    const ScopedEnv site(kUpdateSiteEnvVar, "http://127.0.0.1:9/");
+    EXPECT_EQ(updateManifestUrl().toString(), QStringLiteral("http://127.0.0.1:9/dorizar/updates/latest.json"));
+}
+
+// A throw-away Ed25519 key pair made for one test; only its public half reaches the checker.
+class ThrowAwaySigner {
+public:
+    ThrowAwaySigner() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+    ~ThrowAwaySigner() { EVP_PKEY_free(key_); }
+    ThrowAwaySigner(const ThrowAwaySigner&) = delete;
+    ThrowAwaySigner& operator=(const ThrowAwaySigner&) = delete;
+
+    bool valid() const { return key_ != nullptr; }
+
+    QByteArray publicPem() const
+    {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, key_);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        QByteArray pem(data, static_cast<qsizetype>(size));
+        BIO_free(bio);
+        return pem;
+    }
+
+    QString sign(const QByteArray& message) const
+    {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        QByteArray signature(64, '\0');
+        size_t length = 64;
+        const bool done = EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_) == 1
+            && EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                              reinterpret_cast<const unsigned char*>(message.constData()),
+                              static_cast<size_t>(message.size()))
+                == 1;
+        EVP_MD_CTX_free(context);
+        return done ? QString::fromLatin1(signature.left(static_cast<qsizetype>(length)).toBase64()) : QString();
+    }
+
+private:
+    EVP_PKEY* key_;
+};
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+TEST(UpdateSignatureTest, OnlyTheRightKeyOverTheSameFieldsVerifies)
+{
+    ThrowAwaySigner signer;
+    ThrowAwaySigner other;
+    ASSERT_TRUE(signer.valid() && other.valid());
+    const QByteArray message = updateSignedMessage(QStringLiteral("2.0.0"), QStringLiteral("portable"), "AB");
+    const QString signature = signer.sign(message);
+
+    EXPECT_TRUE(verifyUpdateSignature(message, signature, signer.publicPem()));
+    EXPECT_FALSE(verifyUpdateSignature(message, signature, other.publicPem())) << "another publisher";
+    EXPECT_FALSE(verifyUpdateSignature(updateSignedMessage(QStringLiteral("2.0.1"), QStringLiteral("portable"), "ab"),
+                                       signature, signer.publicPem()))
+        << "another version";
+    EXPECT_FALSE(verifyUpdateSignature(updateSignedMessage(QStringLiteral("2.0.0"), QStringLiteral("installer"), "ab"),
+                                       signature, signer.publicPem()))
+        << "another kind";
+    EXPECT_FALSE(verifyUpdateSignature(message, QStringLiteral("not base64!"), signer.publicPem()));
+    EXPECT_FALSE(verifyUpdateSignature(message, QString(), signer.publicPem()));
+    EXPECT_FALSE(verifyUpdateSignature(message, signature, "-----BEGIN PUBLIC KEY-----\nxx\n-----END PUBLIC KEY-----\n"));
+    EXPECT_FALSE(verifyUpdateSignature(message, signature, builtInUpdatePublicKey()));
+}
+
+// The checker against a scripted manifest and package server on 127.0.0.1, with a running
+// "executable" in a temporary folder and the downloads in a temporary folder of their own.
+class UpdateFlowTest : public UpdateCheckerTest {
+protected:
+    void SetUp() override
+    {
+        UpdateCheckerTest::SetUp();
+        ASSERT_TRUE(server_.listening());
+        ASSERT_TRUE(downloads_.isValid());
+        ASSERT_TRUE(signer_.valid());
+        writeFile(exe_, "build 1");
+        ASSERT_TRUE(QFile::setPermissions(exe_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        checker_.setManifestUrl(QUrl(server_.baseUrl() + QLatin1String(kUpdateManifestPath)));
+        checker_.setTrustedPublicKey(signer_.publicPem());
+        checker_.setExecutablePath(exe_);
+        checker_.setProcessStarter([this](const QString& program, const QStringList& arguments) {
+            started_ << (QStringList{program} + arguments).join(QLatin1Char(' '));
+            return starterWorks_;
+        });
+        checker_.setQuitHandler([this] { ++quits_; });
+        QObject::connect(&checker_, &UpdateChecker::aboutToApplyUpdate, [this] { events_ << "about to apply"; });
+        QObject::connect(&checker_, &UpdateChecker::applyFailed, [this](const QString& m) { failures_ << m; });
+    }
+
+    // A signed offer of `package` served at "/pkg".
+    UpdateInfo offer(const QByteArray& package, const QString& kind = QStringLiteral("portable"))
+    {
+        UpdateInfo info;
+        info.version = QStringLiteral("2.0.0");
+        info.url = server_.baseUrl() + QStringLiteral("/pkg");
+        info.sha256 = sha256Hex(package);
+        info.notes = QStringLiteral("Faster charts");
+        info.kind = kind;
+        info.signature = signer_.sign(updateSignedMessage(info.version, info.kind, info.sha256));
+        server_.script("/pkg", {auth_test::httpReply(200, package)});
+        return info;
+    }
+
+    bool runDownload(const UpdateInfo& info)
+    {
+        checker_.downloadAndApply(info);
+        return auth_test::waitUntil([&] { return !checker_.isDownloading(); });
+    }
+
+    QString installerPath() const { return updateInstallerPath(QStringLiteral("2.0.0")); }
+
+    // Nothing was installed: the running build and its neighbours are as before.
+    void expectNothingInstalled()
+    {
+        EXPECT_EQ(contentOf(exe_), "build 1");
+        EXPECT_FALSE(QFileInfo::exists(old_));
+        EXPECT_FALSE(QFileInfo::exists(installerPath()));
+        EXPECT_TRUE(started_.isEmpty());
+        EXPECT_EQ(quits_, 0);
+    }
+
+    auth_test::HttpStandIn server_;
+    QTemporaryDir downloads_{QDir::tempPath() + QStringLiteral("/downloads-XXXXXX")};
+    ScopedEnv tmp_{"TMPDIR", downloads_.path().toStdString()};
+    ThrowAwaySigner signer_;
+    UpdateChecker checker_{QStringLiteral("1.10.241")};
+    QStringList started_;
+    QStringList failures_;
+    QStringList events_;
+    int quits_ = 0;
+    bool starterWorks_ = true;
+};
+
+TEST_F(UpdateFlowTest, CheckAnswersFollowTheManifestAndSilence)
+{
+    struct Case {
+        const char* name;
+        test::HttpReply reply;
+        bool silent;
+        const char* available; // version offered, or null
+        bool upToDate;
+        const char* failure; // checkFailed text, or null
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"newer", auth_test::httpReply(200, R"({"version":"1.10.242","url":"u","sha256":"x"})"), false, "1.10.242",
+         false, nullptr, "update available: 1.10.242 (current 1.10.241)"},
+        {"newer, silent", auth_test::httpReply(200, R"({"version":"v2.0"})"), true, "v2.0", false, nullptr,
+         "update available: v2.0 (current 1.10.241)"},
+        {"same", auth_test::httpReply(200, R"({"version":"1.10.241+b3"})"), false, nullptr, true, nullptr,
+         "up to date: 1.10.241 (latest 1.10.241+b3)"},
+        {"same, silent", auth_test::httpReply(200, R"({"version":"1.10.241"})"), true, nullptr, false, nullptr,
+         "up to date: 1.10.241 (latest 1.10.241)"},
+        {"pre-release of the running version", auth_test::httpReply(200, R"({"version":"1.10.241-rc1"})"), false,
+         nullptr, true, nullptr, "up to date"},
+        {"not JSON", auth_test::httpReply(200, "<html>"), false, nullptr, false, "Malformed update manifest.",
+         "update manifest parse error: "},
+        {"not an object", auth_test::httpReply(200, "[1,2]"), false, nullptr, false, "Malformed update manifest.",
+         "update manifest parse error: not a JSON object"},
+        {"not JSON, silent", auth_test::httpReply(200, "{"), true, nullptr, false, nullptr,
+         "update manifest parse error: "},
+        {"no version", auth_test::httpReply(200, R"({"url":"u"})"), false, nullptr, false,
+         "Update manifest missing version.", ""},
+        {"server error", auth_test::httpReply(500, "down"), false, nullptr, false, "", "update check failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.script(kUpdateManifestPath, {c.reply});
+        QSignalSpy available(&checker_, &UpdateChecker::updateAvailable);
+        QSignalSpy upToDate(&checker_, &UpdateChecker::upToDate);
+        QSignalSpy failed(&checker_, &UpdateChecker::checkFailed);
+
+        checker_.checkForUpdates(c.silent);
+        ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isChecking(); }));
+
+        ASSERT_EQ(available.size(), c.available ? 1 : 0);
+        if (c.available) {
+            EXPECT_EQ(available[0][0].value<UpdateInfo>().version, QString::fromUtf8(c.available));
+        }
+        EXPECT_EQ(upToDate.size(), c.upToDate ? 1 : 0);
+        ASSERT_EQ(failed.size(), c.failure ? 1 : 0);
+        if (c.failure && *c.failure) {
+            EXPECT_EQ(failed[0][0].toString(), QString::fromUtf8(c.failure));
+        } else if (c.failure) {
+            EXPECT_FALSE(failed[0][0].toString().isEmpty()) << "the network error text";
+        }
+        EXPECT_TRUE(logged(c.logLine));
+    }
+    const test::HttpRequestRecord request = server_.requestsTo(kUpdateManifestPath).constLast();
+    EXPECT_EQ(request.header("User-Agent"), "VeltraneDorizar/1.10.241");
+}
+
+TEST_F(UpdateFlowTest, SecondCheckWhileOneIsInFlightIsDropped)
+{
+    server_.script(kUpdateManifestPath, {test::replyWithBody(R"({"version":"1.10.241"})", 200, 300)});
+    QSignalSpy upToDate(&checker_, &UpdateChecker::upToDate);
+
+    checker_.checkForUpdates(false);
+    checker_.checkForUpdates(false);
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isChecking(); }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(server_.requestsTo(kUpdateManifestPath).size(), 1);
+    EXPECT_EQ(upToDate.size(), 1);
+}
+
+TEST_F(UpdateFlowTest, SignedPortableBuildReplacesTheExecutableAndRestarts)
+{
+    const UpdateInfo info = offer("build 2");
+    QObject::connect(&checker_, &UpdateChecker::updateStatus, [this](const QString& m) { events_ << m; });
+
+    ASSERT_TRUE(runDownload(info));
+
+    EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
+    EXPECT_EQ(contentOf(exe_), "build 2");
+    EXPECT_EQ(contentOf(old_), "build 1");
+    EXPECT_TRUE(QFileInfo(exe_).isExecutable()) << "the new build must start";
+    EXPECT_FALSE(QFileInfo::exists(installerPath()));
+    EXPECT_EQ(started_, QStringList{exe_ + QStringLiteral(" --after-update")});
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(events_, (QStringList{QStringLiteral("Downloading update…"), QStringLiteral("Verifying…"),
+                                    QStringLiteral("about to apply"), QStringLiteral("Restarting…")}));
+    QSettings settings;
+    EXPECT_EQ(settings.value(QLatin1String(kUpdatePendingNotesKey)).toString(), QStringLiteral("Faster charts"));
+    EXPECT_EQ(settings.value(QLatin1String(kUpdatePendingNotesVersionKey)).toString(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(prevVersionSetting().toString(), QStringLiteral("1.10.241"));
+    EXPECT_EQ(server_.requestsTo("/pkg").constFirst().header("User-Agent"), "VeltraneDorizar/1.10.241");
+
+    UpdateChecker::cleanupAfterUpdateFor(exe_);
+    EXPECT_EQ(contentOf(prev_), "build 1");
+    EXPECT_EQ(UpdateChecker::rollbackVersionFor(exe_), QStringLiteral("1.10.241"));
+}
+
+TEST_F(UpdateFlowTest, PackagesThatFailVerificationAreDeletedAndNothingIsInstalled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UpdateInfo&)> tamper;
+        const char* failure;
+    };
+    const QString checksumText = QStringLiteral("Update verification failed (checksum mismatch). Nothing was installed.");
+    const QString signatureText = QStringLiteral("Update signature could not be verified. Nothing was installed.");
+    const Case cases[] = {
+        {"package swapped on the server",
+         [this](UpdateInfo&) { server_.script("/pkg", {auth_test::httpReply(200, "evil build")}); }, "checksum"},
+        {"package and its hash swapped in the manifest",
+         [this](UpdateInfo& info) {
+             server_.script("/pkg", {auth_test::httpReply(200, "evil build")});
+             info.sha256 = sha256Hex("evil build");
+         },
+         "signature"},
+        {"signed by another key",
+         [](UpdateInfo& info) {
+             const ThrowAwaySigner stranger;
+             info.signature = stranger.sign(updateSignedMessage(info.version, info.kind, info.sha256));
+         },
+         "signature"},
+        {"unsigned", [](UpdateInfo& info) { info.signature.clear(); }, "signature"},
+        {"installer relabelled as portable",
+         [this](UpdateInfo& info) {
+             const UpdateInfo installer = offer("build 2", QStringLiteral("installer"));
+             info.signature = installer.signature;
+         },
+         "signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures_.clear();
+        UpdateInfo info = offer("build 2");
+        c.tamper(info);
+
+        ASSERT_TRUE(runDownload(info));
+
+        EXPECT_EQ(failures_, QStringList{std::string(c.failure) == "checksum" ? checksumText : signatureText});
+        expectNothingInstalled();
+        EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePendingNotesKey)));
+        EXPECT_TRUE(events_.isEmpty()) << "aboutToApplyUpdate comes only before an install";
+    }
+}
+
+TEST_F(UpdateFlowTest, UpperCaseDigestWithBlanksStillMatches)
+{
+    UpdateInfo info = offer("build 2");
+    info.sha256 = info.sha256.toUpper() + QStringLiteral("  ");
+
+    ASSERT_TRUE(runDownload(info));
+
+    EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
+    EXPECT_EQ(contentOf(exe_), "build 2");
+}
+
+TEST_F(UpdateFlowTest, OffersThatCannotBeDownloadedSafelyAreRefusedWithoutARequest)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UpdateInfo&)> change;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"no address", [](UpdateInfo& i) { i.url.clear(); }, "No download URL."},
+        {"no checksum", [](UpdateInfo& i) { i.sha256 = QStringLiteral("  "); },
+         "This update has no integrity checksum — refusing to install it.\nPlease download it manually from the "
+         "website."},
+        {"version that leaves the folder", [](UpdateInfo& i) { i.version = QStringLiteral("../../bin/x"); },
+         "Couldn't create the download file."},
+        {"empty version", [](UpdateInfo& i) { i.version.clear(); }, "Couldn't create the download file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures_.clear();
+        UpdateInfo info = offer("build 2");
+        c.change(info);
+
+        checker_.downloadAndApply(info);
+
+        EXPECT_EQ(failures_, QStringList{QString::fromUtf8(c.failure)});
+        EXPECT_FALSE(checker_.isDownloading());
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(server_.requestsTo("/pkg").isEmpty());
+    expectNothingInstalled();
+}
+
+TEST_F(UpdateFlowTest, FailedDownloadLeavesNoFileBehind)
+{
+    UpdateInfo info = offer("build 2");
+    server_.script("/pkg", {auth_test::httpReply(404, "gone")});
+
+    ASSERT_TRUE(runDownload(info));
+
+    ASSERT_EQ(failures_.size(), 1);
+    EXPECT_TRUE(failures_[0].startsWith(QStringLiteral("Download failed: "))) << failures_[0].toStdString();
+    EXPECT_TRUE(QDir(downloads_.path()).entryList(QDir::Files).isEmpty());
+    expectNothingInstalled();
+}
+
+TEST_F(UpdateFlowTest, SecondDownloadDuringOneIsIgnored)
+{
+    const UpdateInfo info = offer("build 2");
+    server_.script("/pkg", {test::replyWithBody("build 2", 200, 300)});
+
+    checker_.downloadAndApply(info);
+    checker_.downloadAndApply(info);
+    ASSERT_TRUE(auth_test::waitUntil([&] { return !checker_.isDownloading(); }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(server_.requestsTo("/pkg").size(), 1);
+    EXPECT_EQ(started_.size(), 1);
+}
+
+TEST_F(UpdateFlowTest, InstallerIsStartedAndStaysUntilTheNextSweep)
+{
+    const UpdateInfo info = offer("installer bytes", QStringLiteral("installer"));
+
+    ASSERT_TRUE(runDownload(info));
+
+    EXPECT_EQ(started_, QStringList{installerPath()});
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(contentOf(installerPath()), "installer bytes");
+    EXPECT_TRUE(QFileInfo(installerPath()).isExecutable());
+    EXPECT_EQ(contentOf(exe_), "build 1");
+    EXPECT_FALSE(QSettings().contains(QLatin1String(kUpdatePrevVersionKey)));
+
+    starterWorks_ = false;
+    quits_ = 0;
+    ASSERT_TRUE(runDownload(offer("installer bytes", QStringLiteral("installer"))));
+    EXPECT_EQ(failures_, QStringList{QStringLiteral("Couldn't launch the installer.")});
+    EXPECT_EQ(quits_, 0) << "the application keeps running";
+}
+
+TEST_F(UpdateFlowTest, RollbackRestoresThePreviousBuildAndCanItselfBeRolledBack)
+{
+    writeFile(prev_, "build 0");
+    QSettings().setValue(QLatin1String(kUpdatePrevVersionKey), QStringLiteral("1.10.200"));
+    QString error;
+
+    ASSERT_TRUE(checker_.rollbackToPrevious(error)) << error.toStdString();
+
+    EXPECT_EQ(contentOf(exe_), "build 0");
+    EXPECT_TRUE(QFileInfo(exe_).isExecutable());
+    EXPECT_EQ(contentOf(old_), "build 1");
+    EXPECT_FALSE(QFileInfo::exists(prev_));
+    EXPECT_EQ(events_, QStringList{QStringLiteral("about to apply")});
+    EXPECT_EQ(started_, QStringList{exe_ + QStringLiteral(" --after-update")});
+    EXPECT_EQ(quits_, 1);
+
+    UpdateChecker::cleanupAfterUpdateFor(exe_);
+    EXPECT_EQ(contentOf(prev_), "build 1");
+    EXPECT_EQ(UpdateChecker::rollbackVersionFor(exe_), QStringLiteral("1.10.241")) << "the build just left";
+}
+
+TEST_F(UpdateFlowTest, RollbackFailuresKeepTheRunningBuild)
+{
+    QString error;
+    EXPECT_FALSE(checker_.rollbackToPrevious(error));
+    EXPECT_EQ(error, QStringLiteral("No previous build is kept on this machine."));
+
+    writeFile(prev_, "build 0");
+    // A non-empty folder in the way can be neither deleted nor replaced by a rename.
+    ASSERT_TRUE(QDir().mkpath(old_ + QStringLiteral("/keep")));
+    EXPECT_FALSE(checker_.rollbackToPrevious(error));
+    EXPECT_EQ(error, QStringLiteral("Couldn't stage the app for replacement."));
+    EXPECT_EQ(contentOf(exe_), "build 1");
+    EXPECT_EQ(contentOf(prev_), "build 0");
+    EXPECT_TRUE(started_.isEmpty());
+    EXPECT_EQ(quits_, 0);
 }
 
 } // namespace

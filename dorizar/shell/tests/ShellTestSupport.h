@@ -58,6 +58,8 @@ protected:
         // instead of waiting on a name lookup that may still run when the process exits.
         if (qEnvironmentVariableIsEmpty("VELTRANE_BACKEND_URL"))
             qputenv("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+        if (qEnvironmentVariableIsEmpty("VELTRANE_UPDATE_URL"))
+            qputenv("VELTRANE_UPDATE_URL", "http://127.0.0.1:9");
     }
 
     void SetUp() override

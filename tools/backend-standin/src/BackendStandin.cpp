@@ -109,6 +109,7 @@ QList<QPair<QString, QString>> BackendStandin::terminalEnvironment() const
             {QStringLiteral("VELTRANE_API_URL"), http},
             {QStringLiteral("VELTRANE_WEB_URL"), http},
             {QStringLiteral("VELTRANE_WS_URL"), wsUrl().toString()},
+            {QStringLiteral("VELTRANE_UPDATE_URL"), http},
             {QStringLiteral("VELTRANE_NO_SELF_UPDATE"), QStringLiteral("1")}};
 }
 
@@ -215,6 +216,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this, ok](const HttpRequest& r) { return submit(QStringLiteral("bug-report"), r, HttpReply::json(200, ok)); }},
         {QStringLiteral("/api/auth/refresh"), "POST", [this](const HttpRequest& r) { return refreshReply(issuer, r); }},
         {QStringLiteral("/dorizar-auth"), "GET", [this](const HttpRequest& r) { return signInPageReply(issuer, r); }},
+        {QStringLiteral("/dorizar/updates/latest.json"), "GET",
+         [this](const HttpRequest&) { return HttpReply::json(200, updateManifest); }},
         {QStringLiteral("/ws"), "GET",
          [](const HttpRequest&) { return HttpReply::error(400, QStringLiteral("\"/ws\" expects a WebSocket upgrade")); }},
     };
@@ -244,6 +247,12 @@ HttpReply BackendStandin::submit(const QString& kind, const HttpRequest& request
     if (intake.size() > kMaxSubmissions)
         intake.removeFirst();
     return accepted;
+}
+
+QJsonObject BackendStandin::noUpdateManifest()
+{
+    return {{QStringLiteral("version"), QStringLiteral("0.0.0")},
+            {QStringLiteral("notes"), QStringLiteral("This stand-in publishes no update.")}};
 }
 
 void BackendStandin::queueReply(const QString& path, const HttpReply& reply)

@@ -57,14 +57,19 @@ public:
     quint16 wsPort() const;
     QUrl httpUrl() const;
     QUrl wsUrl() const;
-    // VELTRANE_BACKEND_URL, VELTRANE_API_URL, VELTRANE_WEB_URL, VELTRANE_WS_URL and
-    // VELTRANE_NO_SELF_UPDATE for a terminal pointed at this stand-in.
+    // VELTRANE_BACKEND_URL, VELTRANE_API_URL, VELTRANE_WEB_URL, VELTRANE_WS_URL,
+    // VELTRANE_UPDATE_URL and VELTRANE_NO_SELF_UPDATE for a terminal pointed at this stand-in.
     QList<QPair<QString, QString>> terminalEnvironment() const;
 
     // Scripted HTTP replies, per path (without the query), first in first out; a path
     // with nothing queued is answered as usual.
     void queueReply(const QString& path, const HttpReply& reply);
     void clearQueuedReplies();
+
+    // The update manifest served at "/dorizar/updates/latest.json". By default it offers
+    // version "0.0.0", older than any build, so a terminal never tries to install.
+    void setUpdateManifest(const QJsonObject& manifest) { updateManifest = manifest; }
+    static QJsonObject noUpdateManifest();
 
     // Stream scripting.
     void pushFrame(const QByteArray& frame);                          // to every session
@@ -112,6 +117,7 @@ private:
     quint16 boundWsPort = 0;
     QTimer pump;
     QHash<QString, QQueue<HttpReply>> script;
+    QJsonObject updateManifest = noUpdateManifest();
     QList<Submission> intake;
     quint64 nextConnectionId = 1;
     int openConnections = 0;

@@ -1,0 +1,211 @@
+#include "shell/MainShellWindow.h"
+
+#include "services/AppVersion.h"
+#include "services/Logger.h"
+#include "services/UpdateChecker.h"
+#include "ui/ApplicationStyle.h"
+#include "ui/Prompt.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kLastSeenVersionKey[] = "app/lastSeenVersion";
+constexpr int kAutomaticUpdateCheckDelayMs = 8000;
+constexpr int kUpdateProgressMinimumWidth = 430;
+
+constexpr char kCheckForUpdatesText[] = "Check for &Updates...";
+constexpr char kRollBackToText[] = "Roll Back to %1";
+constexpr char kRollBackToPreviousText[] = "Roll Back to Previous Build";
+constexpr char kUpdatedToTitle[] = "Updated to %1";
+constexpr char kSeeChangelogText[] = "See the changelog for what changed.";
+constexpr char kUpToDateTitle[] = "Up to date";
+constexpr char kUpToDateText[] = "You're on the latest version (%1).";
+constexpr char kCheckFailedTitle[] = "Update check failed";
+constexpr char kCheckFailedText[] = "Couldn't check for updates.\n\n%1";
+constexpr char kUpdateAvailableTitle[] = "Update available";
+constexpr char kUpdateAvailableText[] = "Veltrane Dorizar %1 is available.";
+constexpr char kRequiredUpdatePrefix[] = "This is a required update.\n\n";
+constexpr char kDownloadButton[] = "Download";
+constexpr char kQuitButton[] = "Quit";
+constexpr char kLaterButton[] = "Later";
+constexpr char kDownloadingLabel[] = "Downloading %1 — SHA-256 verified before install.";
+constexpr char kUpdatingTitle[] = "Updating Veltrane Dorizar";
+constexpr char kUpdateFailedTitle[] = "Update failed";
+constexpr char kRollBackTitle[] = "Roll back";
+constexpr char kRollBackConfirmText[] =
+    "Go back to %1 and restart now?\n\nYour layout and journal are untouched. You can update again whenever you want.";
+constexpr char kPreviousBuildLabel[] = "the previous build";
+constexpr char kRollBackFailedTitle[] = "Roll back failed";
+constexpr char kCouldNotRollBackText[] = "Couldn't roll back.";
+constexpr char kUpdateProgressStyle[] =
+    "QProgressBar{background:#0a0a0c;border:1px solid #2a2a32;border-radius:0;min-height:14px;text-align:center;"
+    "color:#f0f0f0;font-size:10px;}QProgressBar::chunk{background:#ff6b35;}QLabel{color:#a0a5aa;font-size:11px;"
+    "padding:4px 2px;}";
+
+QString updateUtf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// True when "Download" was pressed.
+bool runUpdateOfferBox(QWidget* parent, const UpdateInfo& info)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(updateUtf8(kUpdateAvailableTitle));
+    box.setIcon(QMessageBox::Information);
+    box.setText(translate(updateUtf8(kUpdateAvailableText)).arg(info.version));
+    const QString notes = info.notes.trimmed();
+    const QString details = info.mandatory ? updateUtf8(kRequiredUpdatePrefix) + notes : notes;
+    if (!details.isEmpty())
+        box.setInformativeText(details);
+    QPushButton* download = box.addButton(updateUtf8(kDownloadButton), QMessageBox::AcceptRole);
+    box.addButton(updateUtf8(info.mandatory ? kQuitButton : kLaterButton), QMessageBox::RejectRole);
+    box.setDefaultButton(download);
+    box.exec();
+    return box.clickedButton() == download;
+}
+
+} // namespace
+
+void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
+{
+    if (infoPrompt)
+        infoPrompt(title, text);
+    else
+        prompt::info(this, title, text);
+}
+
+void MainShellWindow::showUpdatedNotice()
+{
+    const QString version = QString::fromLatin1(kAppVersion);
+    QSettings settings;
+    const QString lastSeen = settings.value(QLatin1String(kLastSeenVersionKey)).toString();
+    if (!lastSeen.isEmpty() && lastSeen != version) {
+        const QString notes = settings.value(QLatin1String(kUpdatePendingNotesKey)).toString().trimmed();
+        const bool notesAreOurs =
+            settings.value(QLatin1String(kUpdatePendingNotesVersionKey)).toString() == version;
+        const QString body = !notes.isEmpty() && notesAreOurs ? notes : translate(updateUtf8(kSeeChangelogText));
+        ToastManager::instance().showToast(ToastManager::Info, translate(updateUtf8(kUpdatedToTitle)).arg(version), body);
+        settings.remove(QLatin1String(kUpdatePendingNotesKey));
+        settings.remove(QLatin1String(kUpdatePendingNotesVersionKey));
+    }
+    if (lastSeen != version)
+        settings.setValue(QLatin1String(kLastSeenVersionKey), version);
+}
+
+void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
+{
+    showUpdatedNotice();
+    if (!updateChecker) {
+        updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), this);
+        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [this] {
+            logFormat(LogLevel::Info, "update: flushing workspace before relaunch");
+            saveWorkspace(true);
+        });
+        connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainShellWindow::offerUpdate);
+        connect(updateChecker, &UpdateChecker::upToDate, this, [this](const QString& version) {
+            showInfoPrompt(translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
+        });
+        connect(updateChecker, &UpdateChecker::checkFailed, this, [this](const QString& reason) {
+            showInfoPrompt(translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
+        });
+    }
+    QAction* check = helpMenu->addAction(updateUtf8(kCheckForUpdatesText));
+    check->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    connect(check, &QAction::triggered, this, [this] {
+        if (updateChecker)
+            updateChecker->checkForUpdates(false);
+    });
+    if (UpdateChecker::rollbackAvailable()) {
+        const QString previous = UpdateChecker::rollbackVersion();
+        const QString label = previous.isEmpty() ? translate(updateUtf8(kRollBackToPreviousText))
+                                                 : translate(updateUtf8(kRollBackToText)).arg(previous);
+        QAction* rollBack = helpMenu->addAction(label);
+        rollBack->setProperty("i18nDynamic", true);
+        connect(rollBack, &QAction::triggered, this, [this, previous] { confirmRollback(previous); });
+    }
+    if (!selfUpdateDisabled()) {
+        QTimer::singleShot(kAutomaticUpdateCheckDelayMs, this, [this] {
+            if (updateChecker)
+                updateChecker->checkForUpdates(true);
+        });
+    }
+}
+
+void MainShellWindow::offerUpdate(const UpdateInfo& info)
+{
+    if (!info.mandatory && info.version == lastOfferedUpdateVersion) {
+        logFormat(LogLevel::Info, "update {} already offered this session — not re-prompting", info.version.toStdString());
+        return;
+    }
+    lastOfferedUpdateVersion = info.version;
+    const bool download = updateOfferPrompt ? updateOfferPrompt(info) : runUpdateOfferBox(this, info);
+    if (download && !info.url.isEmpty()) {
+        // Nothing is installed in place without a checksum: the browser fetches it instead.
+        if (info.sha256.trimmed().isEmpty()) {
+            QDesktopServices::openUrl(QUrl(info.url));
+            return;
+        }
+        startUpdateDownload(info);
+        return;
+    }
+    if (info.mandatory)
+        close();
+}
+
+void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
+{
+    auto* progress = new QProgressDialog(updateUtf8(kDownloadingLabel).arg(info.version), QString(), 0, 100, this);
+    progress->setObjectName(QStringLiteral("updateProgressDialog"));
+    progress->setWindowTitle(translate(updateUtf8(kUpdatingTitle)));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumWidth(kUpdateProgressMinimumWidth);
+    progress->setStyleSheet(dialogStyleSheet() + QLatin1String(kUpdateProgressStyle));
+    progress->setValue(0);
+    progress->show();
+    connect(updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
+        if (total > 0)
+            progress->setValue(static_cast<int>(received * 100 / total));
+    });
+    connect(updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
+    connect(updateChecker, &UpdateChecker::applyFailed, progress, [this, progress](const QString& message) {
+        progress->close();
+        progress->deleteLater();
+        showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
+    });
+    updateChecker->downloadAndApply(info);
+}
+
+void MainShellWindow::confirmRollback(const QString& previousVersion)
+{
+    if (!updateChecker)
+        return;
+    const QString label = previousVersion.isEmpty() ? updateUtf8(kPreviousBuildLabel) : previousVersion;
+    const QString title = translate(updateUtf8(kRollBackTitle));
+    const QString text = translate(updateUtf8(kRollBackConfirmText)).arg(label);
+    const bool confirmed = confirmPrompt ? confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
+    if (!confirmed)
+        return;
+    QString error;
+    if (updateChecker->rollbackToPrevious(error))
+        return;
+    showInfoPrompt(translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+}
+
+} // namespace veltrane

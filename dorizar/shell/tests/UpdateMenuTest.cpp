@@ -1,0 +1,165 @@
+#include "ShellTestSupport.h"
+#include "TestHttpServer.h"
+
+#include "services/AppVersion.h"
+#include "services/UpdateChecker.h"
+#include "ui/ToastManager.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::SkippedStartupShellFixture;
+
+// The Help menu's update entries and the shell's answers, against a manifest served on 127.0.0.1.
+class UpdateMenuTest : public SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        ASSERT_TRUE(server.listen());
+        ASSERT_TRUE(shell->updateChecker);
+        shell->updateChecker->setManifestUrl(QUrl(server.baseUrl() + QLatin1String(kUpdateManifestPath)));
+        shell->infoPrompt = [this](const QString& title, const QString& text) { prompts << title + ": " + text; };
+        shell->updateOfferPrompt = [this](const UpdateInfo& info) {
+            offered << info.version;
+            return false;
+        };
+    }
+
+    QAction* helpEntry(const QString& text) const
+    {
+        for (QAction* top : shell->menuBar()->actions()) {
+            if (!top->menu() || top->text() != QStringLiteral("&Help"))
+                continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == text)
+                    return action;
+        }
+        return nullptr;
+    }
+
+    void serveManifest(const QByteArray& json) { server.script(kUpdateManifestPath, {test::replyWithBody(json)}); }
+
+    bool checkFromMenu()
+    {
+        QAction* check = helpEntry(QStringLiteral("Check for &Updates..."));
+        if (!check)
+            return false;
+        check->trigger();
+        return QTest::qWaitFor([&] { return !shell->updateChecker->isChecking(); }, 5000);
+    }
+
+    test::TestHttpServer server;
+    QStringList prompts;
+    QStringList offered;
+};
+
+TEST_F(UpdateMenuTest, CheckFromTheHelpMenuAnswersUpToDateOrFailed)
+{
+    const QString version = QString::fromLatin1(kAppVersion);
+    serveManifest("{\"version\":\"" + version.toLatin1() + "\"}");
+    ASSERT_TRUE(checkFromMenu());
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Up to date: You're on the latest version (%1).").arg(version)});
+
+    prompts.clear();
+    serveManifest("not json");
+    ASSERT_TRUE(checkFromMenu());
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Update check failed: Couldn't check for updates.\n\n"
+                                                  "Malformed update manifest.")});
+    EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST_F(UpdateMenuTest, NewerVersionIsOfferedOncePerRunUnlessMandatory)
+{
+    serveManifest(R"({"version":"999.0.0","notes":"Big one"})");
+    ASSERT_TRUE(checkFromMenu());
+    ASSERT_TRUE(checkFromMenu());
+    EXPECT_EQ(offered, QStringList{QStringLiteral("999.0.0")});
+    EXPECT_TRUE(logged("update 999.0.0 already offered this session"));
+
+    serveManifest(R"({"version":"999.0.0","mandatory":true})");
+    ASSERT_TRUE(checkFromMenu());
+    EXPECT_EQ(offered.size(), 2) << "a required update is offered every time";
+}
+
+TEST_F(UpdateMenuTest, RollbackAsksFirstAndReportsWhyItCouldNot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    shell->updateChecker->setExecutablePath(folder.filePath(QStringLiteral("veltrane-dorizar")));
+    QStringList asked;
+    bool answer = false;
+    shell->confirmPrompt = [&](const QString& title, const QString& text, const QString&) {
+        asked << title + ": " + text;
+        return answer;
+    };
+
+    shell->confirmRollback(QString());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Roll back: Go back to the previous build and restart now?\n\nYour layout and "
+                                       "journal are untouched. You can update again whenever you want."));
+    EXPECT_TRUE(prompts.isEmpty()) << "declined: nothing happens";
+
+    answer = true;
+    shell->confirmRollback(QStringLiteral("1.10.200"));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("Go back to 1.10.200")));
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Roll back failed: No previous build is kept on this machine.")});
+}
+
+TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
+{
+    const QString version = QString::fromLatin1(kAppVersion);
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
+    QSettings settings;
+    settings.setValue(QStringLiteral("app/lastSeenVersion"), QStringLiteral("0.9.0"));
+    settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  Faster charts \n"));
+    settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), version);
+
+    shell->showUpdatedNotice();
+    shell->showUpdatedNotice();
+    ToastManager::instance().setRecorder({});
+
+    EXPECT_EQ(toasts, QStringList{ToastManager::recordText(QStringLiteral("Updated to %1").arg(version),
+                                                           QStringLiteral("Faster charts"))});
+    EXPECT_FALSE(settings.contains(QLatin1String(kUpdatePendingNotesKey)));
+    EXPECT_FALSE(settings.contains(QLatin1String(kUpdatePendingNotesVersionKey)));
+    EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version);
+}
+
+TEST_F(UpdateMenuTest, AcceptedOfferShowsProgressUntilTheDownloadFails)
+{
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    const testing_support::ScopedEnv tmp("TMPDIR", downloads.path().toStdString());
+    server.script("/pkg", {test::replyWithBody("gone", 404)});
+    shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    UpdateInfo info;
+    info.version = QStringLiteral("999.0.0");
+    info.url = server.baseUrl() + QStringLiteral("/pkg");
+    info.sha256 = QStringLiteral("00");
+
+    shell->offerUpdate(info);
+    auto* progress = shell->findChild<QProgressDialog*>(QStringLiteral("updateProgressDialog"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Downloading update…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 5000));
+
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Update failed: Download failed: "))) << prompts[0].toStdString();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
+} // namespace veltrane
