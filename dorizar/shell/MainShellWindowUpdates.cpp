@@ -3,6 +3,7 @@
 #include "services/AppVersion.h"
 #include "services/Logger.h"
 #include "services/UpdateChecker.h"
+#include "services/WinShell.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -180,11 +181,16 @@ void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
     progress->setValue(0);
     progress->show();
     connect(updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
-        if (total > 0)
-            progress->setValue(static_cast<int>(received * 100 / total));
+        if (total <= 0)
+            return;
+        progress->setValue(static_cast<int>(received * 100 / total));
+        WinShell::instance().setProgress(double(received) / double(total));
     });
+    // The taskbar's bar goes with the dialog: cleared when the install starts or fails.
+    connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, progress, [] { WinShell::instance().setProgress(-1); });
     connect(updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
     connect(updateChecker, &UpdateChecker::applyFailed, progress, [this, progress](const QString& message) {
+        WinShell::instance().setProgress(-1);
         progress->close();
         progress->deleteLater();
         showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
