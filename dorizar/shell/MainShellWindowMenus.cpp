@@ -291,7 +291,10 @@ void MainShellWindow::buildMenuBar()
     connect(backfill, &QAction::triggered, this, [this] {
         showStatus(*this, translate(QString::fromUtf8(kNoBrokerSession)), kNoBrokerSessionMessageMs);
     });
-    bar->addMenu(QStringLiteral("&Help"));
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
+            &MainShellWindow::openBugReport);
+    QTimer::singleShot(kCrashUploadDelayMs, this, &MainShellWindow::startCrashUpload);
 
     retranslateMenus();
     retranslateTopLevels();
