@@ -226,7 +226,7 @@ void BugReportDialog::onSendReport()
         {QStringLiteral("userEmail"), email_->text().trimmed()},
         {QStringLiteral("userName"), QString()},
     };
-    QNetworkRequest request(QUrl(backendBaseUrl() + QLatin1String(kBugReportPath)));
+    QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kBugReportPath)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-Veltrane-Dorizar", "1");
     request.setTransferTimeout(kBugReportTimeoutMs);

@@ -368,7 +368,7 @@ void CrashUploader::upload(const PendingCrashReport& report)
         {QStringLiteral("appVersion"), appVersion_},
         {QStringLiteral("os"), QSysInfo::prettyProductName()},
     };
-    QNetworkRequest request(QUrl(backendBaseUrl() + QLatin1String(kCrashUploadPath)));
+    QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kCrashUploadPath)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("VeltraneDorizar/%1").arg(appVersion_));
     request.setRawHeader("Origin", QByteArray(kBuiltInSiteAddress));

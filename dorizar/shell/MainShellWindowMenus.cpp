@@ -294,7 +294,11 @@ void MainShellWindow::buildMenuBar()
     QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
             &MainShellWindow::openBugReport);
-    QTimer::singleShot(kCrashUploadDelayMs, this, &MainShellWindow::startCrashUpload);
+    auto* crashUploadTimer = new QTimer(this);
+    crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
+    crashUploadTimer->setSingleShot(true);
+    connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
+    crashUploadTimer->start(kCrashUploadDelayMs);
 
     retranslateMenus();
     retranslateTopLevels();

@@ -3,6 +3,8 @@
 #include "marketdata/SymbolBus.h"
 #include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/BugReportDialog.h"
+#include "services/CrashUploader.h"
 #include "shell/TranslationDump.h"
 #include "ui/PendingPanel.h"
 #include "ui/Translate.h"
@@ -13,6 +15,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <vector>
 
@@ -450,6 +454,55 @@ TEST_F(MenuBarTest, AMenuShownLaterTranslatesOnlyItsLateEntries)
     setLanguage(QStringLiteral("en"));
     shell->retranslateMenus();
     EXPECT_EQ(built->text(), QStringLiteral("Flatten")) << "the English kept brings it back";
+}
+
+TEST_F(MenuBarTest, ReportABugOpensTheModalBugReportDialog)
+{
+    QMenu* help = top(QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    QAction* report = entry(help, QStringLiteral("&Report a Bug..."));
+    ASSERT_NE(report, nullptr);
+
+    QString title;
+    QSize size;
+    bool modal = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<BugReportDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        size = dialog->size();
+        modal = dialog->isModal();
+        EXPECT_EQ(dialog->parentWidget(), shell.get());
+        dialog->reject();
+    });
+    poll.start();
+    report->trigger();
+
+    EXPECT_EQ(title, QStringLiteral("Report a Bug"));
+    EXPECT_EQ(size, QSize(700, 560));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shell->findChild<BugReportDialog*>(), nullptr) << "destroyed when it closes";
+}
+
+TEST_F(MenuBarTest, TheCrashUploadStartsOnceNineSecondsAfterTheMenus)
+{
+    auto* timer = shell->findChild<QTimer*>(QStringLiteral("crashUploadTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 9000);
+    EXPECT_EQ(shell->findChild<CrashUploader*>(), nullptr);
+
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+
+    const QList<CrashUploader*> uploaders = shell->findChildren<CrashUploader*>();
+    ASSERT_EQ(uploaders.size(), 1);
+    EXPECT_FALSE(uploaders.first()->appVersion().isEmpty());
 }
 
 class TranslationDumpTest : public MenuBarTest {
