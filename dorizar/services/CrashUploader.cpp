@@ -29,7 +29,7 @@ namespace {
 constexpr int kCrashTypeMaxChars = 80;
 constexpr int kCrashMessageMaxChars = 4500;
 constexpr int kCrashStackFrameLimit = 14;
-constexpr int kMinUserNameChars = 2;
+constexpr int kMinRedactedUserNameChars = 2;
 const QString kCrashLogPattern = QStringLiteral("crash-*.log");
 const QString kUserPlaceholder = QStringLiteral("<user>");
 const QString kQtCriticalCrashType = QStringLiteral("qCritical");
@@ -77,14 +77,14 @@ const QRegularExpression& linuxProfilePattern()
     return pattern;
 }
 
-QString accountNameFromEnvironment()
+QString redactedAccountName()
 {
     const QString windowsName = qEnvironmentVariable("USERNAME");
     return windowsName.isEmpty() ? qEnvironmentVariable("USER") : windowsName;
 }
 
 // Newest modification time first.
-QFileInfoList crashLogFiles()
+QFileInfoList uploaderCrashLogFiles()
 {
     const QString folder = crashLogDir();
     if (folder.isEmpty() || !QDir(folder).exists())
@@ -92,7 +92,7 @@ QFileInfoList crashLogFiles()
     return QDir(folder).entryInfoList({kCrashLogPattern}, QDir::Files, QDir::Time);
 }
 
-QStringList fileNamesOf(const QList<PendingCrashReport>& reports)
+QStringList pendingReportFileNames(const QList<PendingCrashReport>& reports)
 {
     QStringList names;
     for (const PendingCrashReport& report : reports)
@@ -100,7 +100,7 @@ QStringList fileNamesOf(const QList<PendingCrashReport>& reports)
     return names;
 }
 
-QSet<QString> rememberedNames(const char* key)
+QSet<QString> rememberedReportNameSet(const char* key)
 {
     const QStringList names = QSettings().value(QLatin1String(key)).toStringList();
     return {names.cbegin(), names.cend()};
@@ -143,8 +143,8 @@ bool isHarnessRun()
 QString redactUserName(const QString& text)
 {
     QString redacted = text;
-    const QString account = accountNameFromEnvironment();
-    if (account.size() >= kMinUserNameChars)
+    const QString account = redactedAccountName();
+    if (account.size() >= kMinRedactedUserNameChars)
         redacted.replace(account, kUserPlaceholder, Qt::CaseInsensitive);
     redacted.replace(windowsProfilePattern(), QStringLiteral("\\1") + kUserPlaceholder);
     redacted.replace(linuxProfilePattern(), QStringLiteral("\\1") + kUserPlaceholder);
@@ -192,7 +192,7 @@ bool parseCrashLog(const QString& path, ParsedCrashLog& parsed)
 
 void pruneCrashLogs()
 {
-    const QFileInfoList files = crashLogFiles();
+    const QFileInfoList files = uploaderCrashLogFiles();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString path = files[i].absoluteFilePath();
         if (i >= kMaxPendingCrashReports) {
@@ -209,9 +209,9 @@ QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
 {
     if (isHarnessRun())
         return {};
-    const QSet<QString> dismissed = rememberedNames(kCrashPromptDismissedKey);
+    const QSet<QString> dismissed = rememberedReportNameSet(kCrashPromptDismissedKey);
     QList<PendingCrashReport> reports;
-    for (const QFileInfo& info : crashLogFiles()) {
+    for (const QFileInfo& info : uploaderCrashLogFiles()) {
         if (reports.size() >= kMaxPendingCrashReports)
             break;
         ParsedCrashLog parsed;
@@ -335,7 +335,7 @@ void CrashUploader::maybeUpload()
         return;
     }
 
-    const QSet<QString> consented = rememberedNames(kCrashPromptConsentedKey);
+    const QSet<QString> consented = rememberedReportNameSet(kCrashPromptConsentedKey);
     QList<PendingCrashReport> toAsk;
     for (const PendingCrashReport& report : reports) {
         if (consented.contains(report.fileName))
@@ -347,7 +347,7 @@ void CrashUploader::maybeUpload()
         return;
 
     const int answer = askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_);
-    const QStringList names = fileNamesOf(toAsk);
+    const QStringList names = pendingReportFileNames(toAsk);
     if (answer == kCrashConsentDontSend) {
         rememberCrashReportNames(kCrashPromptDismissedKey, names);
         return;
