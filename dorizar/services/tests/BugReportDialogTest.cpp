@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -253,9 +255,8 @@ TEST_F(BugReportDialogTest, BlankDescriptionIsRefusedBeforeAnythingIsCopiedOrSen
         EXPECT_EQ(bugInfoMessages().first().text, QStringLiteral("Please describe what happened first."));
         EXPECT_TRUE(dialog.sendButton()->isEnabled());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        EXPECT_EQ(dialog.findChild<QNetworkAccessManager*>(), nullptr) << "nothing was sent";
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(standin_.recorder().requests(QLatin1String(kBugReportPath)).isEmpty());
 }
 
 TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
@@ -350,18 +351,21 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
 
 TEST_F(BugReportDialogTest, ClosingWhileSendingAbandonsTheRequestSilently)
 {
-    standin::HttpReply slow = standin::HttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
-    slow.delayMs = 300;
-    standin_.queueReply(QLatin1String(kBugReportPath), slow);
-    {
-        BugReportDialog dialog(kit(), nullptr);
-        dialog.descriptionBox()->setPlainText(QStringLiteral("x"));
-        dialog.show();
-        QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
-        dialog.reject();
-        EXPECT_TRUE(dialog.sendButton()->isEnabled());
-    }
-    QTest::qWait(500);
+    BugReportDialog dialog(kit(), nullptr);
+    dialog.descriptionBox()->setPlainText(QStringLiteral("x"));
+    dialog.show();
+    QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog.findChildren<QNetworkReply*>().size(), 1);
+
+    dialog.reject();
+
+    EXPECT_TRUE(dialog.sendButton()->isEnabled());
+    // Once the reply is gone nothing can answer any more. Outside any event loop a
+    // deferred deletion needs asking for.
+    ASSERT_TRUE(auth_test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.findChildren<QNetworkReply*>().isEmpty();
+    }));
     EXPECT_TRUE(bugInfoMessages().isEmpty());
 }
 

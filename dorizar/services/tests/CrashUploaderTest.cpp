@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -316,6 +317,12 @@ protected:
         };
     }
 
+    // Replies live as children of the uploader's network access manager until deleted.
+    static qsizetype requestsInFlight(const CrashUploader& uploader)
+    {
+        return uploader.findChildren<QNetworkReply*>().size();
+    }
+
     bool waitForCrashes(int count) { return auth_test::waitUntil([&] { return crashes().size() >= count; }); }
 
     standin::BackendStandin standin_;
@@ -380,16 +387,14 @@ TEST_F(CrashUploadPassTest, NineCrashesAskAboutEightAndDontSendRemembersThem)
     EXPECT_EQ(headline, QStringLiteral("Veltrane Dorizar has closed unexpectedly 8 times that I haven't asked you "
                                        "about. The newest was on 2026-03-01T09:00:00. I'd like to see why."));
     EXPECT_EQ(storedList(kCrashPromptDismissedKey).size(), 8);
-    QTest::qWait(50);
-    EXPECT_TRUE(crashes().isEmpty());
+    EXPECT_EQ(requestsInFlight(uploader), 0);
     EXPECT_TRUE(exists(logName(1)));
 
     // Declined reports are never asked about or sent again, also with always-send on.
     setCrashUploadEnabled(true);
     const ModalDriver again = runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(again.dialogShown);
-    QTest::qWait(50);
-    EXPECT_TRUE(crashes().isEmpty());
+    EXPECT_EQ(requestsInFlight(uploader), 0);
 }
 
 TEST_F(CrashUploadPassTest, ClosingTheConsentDialogAnyOtherWayDeclines)
@@ -410,9 +415,8 @@ TEST_F(CrashUploadPassTest, ClosingTheConsentDialogAnyOtherWayDeclines)
         EXPECT_FALSE(driver.leftOpen);
         EXPECT_EQ(storedList(kCrashPromptDismissedKey), QStringList{logName(1)});
         EXPECT_TRUE(storedList(kCrashPromptConsentedKey).isEmpty());
+        EXPECT_EQ(requestsInFlight(uploader), 0);
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(crashes().isEmpty());
 }
 
 TEST_F(CrashUploadPassTest, AlwaysSendTurnsTheSettingOnAndSendsAll)
@@ -442,7 +446,7 @@ TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
     });
     EXPECT_TRUE(first.dialogShown);
     ASSERT_TRUE(auth_test::waitUntil([&] { return standin_.recorder().requests(QLatin1String(kCrashUploadPath)).size() == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(auth_test::waitUntil([&] { return requestsInFlight(uploader) == 0; }));
     EXPECT_TRUE(exists(logName(1)));
 
     for (const int expectedRequests : {2, 3}) {
@@ -472,9 +476,8 @@ TEST_F(CrashUploadPassTest, HarnessRunLeavesTheCrashFolderAlone)
         EXPECT_FALSE(driver.dialogShown);
         EXPECT_TRUE(exists(logName(9)));
         EXPECT_TRUE(exists(QStringLiteral("crash-empty.log")));
+        EXPECT_EQ(requestsInFlight(uploader), 0);
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(crashes().isEmpty());
 }
 
 TEST_F(CrashUploaderTest, ConsentDialogTranslatesItsTitleAndHeadline)
