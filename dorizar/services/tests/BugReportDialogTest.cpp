@@ -5,7 +5,7 @@
 #include "services/CrashLogger.h"
 #include "services/Logger.h"
 
-#include "BackendStandin.h"
+#include "StandinBackend.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -76,14 +76,7 @@ protected:
             return;
         bugInfoMessages().clear();
         QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
-        ASSERT_TRUE(standin_.start()) << standin_.errorString().toStdString();
-        backend_.emplace("VELTRANE_BACKEND_URL", standin_.httpUrl().toString().toStdString());
-        setSessionTokenSource([] { return QStringLiteral("session-token-abc"); });
-    }
-    void TearDown() override
-    {
-        setSessionTokenSource({});
-        IsolatedWidgetTest::TearDown();
+        ASSERT_TRUE(backend_.start()) << backend_.standin.errorString().toStdString();
     }
 
     static BugReportKit kit(std::function<QString()> engineVersion = {})
@@ -114,14 +107,7 @@ protected:
         file.write(text);
     }
 
-    QList<standin::Submission> bugReports() const
-    {
-        QList<standin::Submission> found;
-        for (const standin::Submission& submission : standin_.submissions())
-            if (submission.kind == QLatin1String("bug-report"))
-                found.append(submission);
-        return found;
-    }
+    QList<standin::Submission> bugReports() const { return backend_.received(QStringLiteral("bug-report")); }
 
     bool waitForMessages(int count)
     {
@@ -130,8 +116,7 @@ protected:
 
     ScopedEnv platform_{"QT_QPA_PLATFORM", std::string("xcb")};
     ScopedEnv noRefresh_{"VELTRANE_NO_LIVE_REFRESH", std::nullopt};
-    standin::BackendStandin standin_;
-    std::optional<ScopedEnv> backend_;
+    testing_support::StandinBackend backend_;
 };
 
 TEST_F(BugReportDialogTest, WithoutPendingCrashesThereIsNothingToAttachAndTheDialogRenders)
@@ -318,7 +303,7 @@ TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
 TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPending)
 {
     writeCrash(QStringLiteral("crash-a.log"), QStringLiteral("SIGSEGV: a"), QStringLiteral("2026-03-03T10:00:00"), 0);
-    standin_.queueReply(QLatin1String(kBugReportPath), standin::HttpReply::error(500, QStringLiteral("down")));
+    backend_.standin.queueReply(QLatin1String(kBugReportPath), standin::HttpReply::error(500, QStringLiteral("down")));
     BugReportDialog dialog(kit(), nullptr);
     ASSERT_NE(dialog.attachButton(), nullptr);
     EXPECT_EQ(dialog.attachButton()->text(), QStringLiteral("Attach Crash Report"));

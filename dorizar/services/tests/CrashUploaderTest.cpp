@@ -3,7 +3,7 @@
 #include "services/CrashLogger.h"
 #include "services/CrashUploader.h"
 
-#include "BackendStandin.h"
+#include "StandinBackend.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -277,24 +277,10 @@ protected:
         CrashUploaderTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(standin_.start()) << standin_.errorString().toStdString();
-        backend_.emplace("VELTRANE_BACKEND_URL", standin_.httpUrl().toString().toStdString());
-        setSessionTokenSource([] { return QStringLiteral("session-token-abc"); });
-    }
-    void TearDown() override
-    {
-        setSessionTokenSource({});
-        CrashUploaderTest::TearDown();
+        ASSERT_TRUE(backend_.start()) << backend_.standin.errorString().toStdString();
     }
 
-    QList<standin::Submission> crashes() const
-    {
-        QList<standin::Submission> found;
-        for (const standin::Submission& submission : standin_.submissions())
-            if (submission.kind == QLatin1String("crash"))
-                found.append(submission);
-        return found;
-    }
+    QList<standin::Submission> crashes() const { return backend_.received(QStringLiteral("crash")); }
 
     // Runs the pass, answering the consent dialog (if it comes) with `answer`.
     ModalDriver runPass(CrashUploader& uploader, const std::function<void(QDialog&)>& answer)
@@ -325,8 +311,7 @@ protected:
 
     bool waitForCrashes(int count) { return auth_test::waitUntil([&] { return crashes().size() >= count; }); }
 
-    standin::BackendStandin standin_;
-    std::optional<ScopedEnv> backend_;
+    testing_support::StandinBackend backend_;
 };
 
 TEST_F(CrashUploadPassTest, AlwaysSendPostsEveryReportAndDeletesWhatTheBackendAccepted)
@@ -436,8 +421,8 @@ TEST_F(CrashUploadPassTest, AlwaysSendTurnsTheSettingOnAndSendsAll)
 TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
 {
     writeValidLogs(1);
-    standin_.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::noContent()); // 204
-    standin_.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::error(500, QStringLiteral("down")));
+    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::noContent()); // 204
+    backend_.standin.queueReply(QLatin1String(kCrashUploadPath), standin::HttpReply::error(500, QStringLiteral("down")));
     CrashUploader uploader(QStringLiteral("1.0"), nullptr);
 
     const ModalDriver first = runPass(uploader, [](QDialog& dialog) {
@@ -445,7 +430,7 @@ TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
         clickButton("Send This Report")(dialog);
     });
     EXPECT_TRUE(first.dialogShown);
-    ASSERT_TRUE(auth_test::waitUntil([&] { return standin_.recorder().requests(QLatin1String(kCrashUploadPath)).size() == 1; }));
+    ASSERT_TRUE(auth_test::waitUntil([&] { return backend_.requestCount(kCrashUploadPath) == 1; }));
     ASSERT_TRUE(auth_test::waitUntil([&] { return requestsInFlight(uploader) == 0; }));
     EXPECT_TRUE(exists(logName(1)));
 
@@ -454,7 +439,7 @@ TEST_F(CrashUploadPassTest, ConsentedReportNotAcceptedIsSentAgainWithoutAsking)
         const ModalDriver next = runPass(uploader, [](QDialog& dialog) { dialog.reject(); });
         EXPECT_FALSE(next.dialogShown);
         ASSERT_TRUE(auth_test::waitUntil(
-            [&] { return standin_.recorder().requests(QLatin1String(kCrashUploadPath)).size() == expectedRequests; }));
+            [&] { return backend_.requestCount(kCrashUploadPath) == expectedRequests; }));
     }
     // 204, then 500, then the stand-in's own 200.
     EXPECT_TRUE(auth_test::waitUntil([&] { return !exists(logName(1)); }));

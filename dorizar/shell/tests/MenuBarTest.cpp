@@ -10,12 +10,12 @@
 #include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -466,21 +466,15 @@ TEST_F(MenuBarTest, ReportABugOpensTheModalBugReportDialog)
     QString title;
     QSize size;
     bool modal = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<BugReportDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        title = dialog->windowTitle();
-        size = dialog->size();
-        modal = dialog->isModal();
-        EXPECT_EQ(dialog->parentWidget(), shell.get());
-        dialog->reject();
+    testing_support::ModalDriver driver;
+    driver.drive([report] { report->trigger(); }, [&](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<BugReportDialog*>(&dialog), nullptr);
+        title = dialog.windowTitle();
+        size = dialog.size();
+        modal = dialog.isModal();
+        EXPECT_EQ(dialog.parentWidget(), shell.get());
+        dialog.reject();
     });
-    poll.start();
-    report->trigger();
 
     EXPECT_EQ(title, QStringLiteral("Report a Bug"));
     EXPECT_EQ(size, QSize(700, 560));
