@@ -301,5 +301,16 @@ TEST(LegalTextHtmlTest, CompiledInAgreementIsRendered)
     EXPECT_TRUE(html.contains(QStringLiteral("<p style='color:#6b7280;font-size:11px;margin:0 0 13px 0;'>Copyright")));
 }
 
+TEST(LegalTextHtmlTest, TickedBoxesHaveTheirCheckMarkImage)
+{
+    renderLegalTextHtml(); // loads the agreement's resources
+    const QImage check(QStringLiteral(":/ui/check.png"));
+
+    ASSERT_FALSE(check.isNull());
+    EXPECT_TRUE(check.hasAlphaChannel());
+    EXPECT_EQ(check.pixelColor(6, 11).alpha(), 255) << "the stroke is opaque at its corner";
+    EXPECT_EQ(check.pixelColor(0, 0).alpha(), 0) << "around it is clear";
+}
+
 } // namespace
 } // namespace veltrane
