@@ -308,12 +308,11 @@ void renderAgreementShot(QDialog& dialog, const AgreementBoxes& boxes, const QSt
     dialog.grab().save(path);
 }
 
-void recordAcceptance(bool crashUploadEnabled)
+void recordAcceptance(bool crashUploadOptIn)
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(kAcceptedAgreementKey), kAgreementVersion);
-    settings.setValue(QLatin1String(kCrashUploadEnabledKey), crashUploadEnabled);
-    settings.sync();
+    QSettings().setValue(QLatin1String(kAcceptedAgreementKey), kAgreementVersion);
+    // Syncs the store, the agreement's version with it.
+    setCrashUploadEnabled(crashUploadOptIn);
 }
 
 } // namespace

@@ -3,19 +3,20 @@
 // The first-run agreement: a modal dialog with the licence text and risk notice that must
 // be accepted once per agreement version, carrying the first choice of crash uploads.
 
+#include "services/CrashUploader.h"
+
 #include <QString>
 
 namespace veltrane {
 
 inline constexpr int kAgreementVersion = 5;
 inline constexpr char kAcceptedAgreementKey[] = "eula/acceptedVersion";
-inline constexpr char kCrashUploadEnabledKey[] = "telemetry/crashUploadEnabled";
 inline constexpr char kAgreementShotEnvVar[] = "VELTRANE_EULASHOT";
 inline constexpr char kAgreementShotCheckedEnvVar[] = "VELTRANE_EULASHOT_CHECKED";
 
 // Translation belongs to the interface kit, which sits above the services; start-up
 // passes its `translate` in. Without one the texts are shown in English.
-using AgreementTranslator = QString (*)(const QString&);
+using AgreementTranslator = CrashTextTranslator;
 
 // True when the agreement is accepted, now or earlier. Accepting stores the version and
 // the crash opt-in; declining (also by closing the window) stores nothing and gives false.

@@ -129,6 +129,11 @@ public:
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
     void onAbout();
+    // Help ▸ Report a Bug: the modal bug report dialog, destroyed when it closes.
+    void openBugReport();
+    // The crash report pass, once per run, some seconds after the menus exist.
+    void startCrashUpload();
+    static constexpr int kCrashUploadDelayMs = 9000;
 
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.

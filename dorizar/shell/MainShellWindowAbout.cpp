@@ -1,7 +1,12 @@
 #include "shell/MainShellWindow.h"
 
+#include "engine/EngineHandle.h"
 #include "services/AppVersion.h"
+#include "services/BugReportDialog.h"
+#include "services/CrashUploader.h"
 #include "shell/ShellHelpers.h"
+#include "ui/ApplicationStyle.h"
+#include "ui/Prompt.h"
 #include "ui/Translate.h"
 
 #include <QMessageBox>
@@ -48,6 +53,27 @@ void MainShellWindow::onAbout()
     box.setStyleSheet(QLatin1String(kAboutStyleSheet));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+void MainShellWindow::openBugReport()
+{
+    BugReportKit kit;
+    kit.translate = &translate;
+    kit.capsLabel = &makeCapsLabel;
+    kit.info = &prompt::info;
+    if (EngineHandle* engine = engine_)
+        kit.engineVersion = [engine] { return engine->engineVersion(); };
+    BugReportDialog dialog(std::move(kit), this);
+    dialog.setWindowTitle(translate(QStringLiteral("Report a Bug")));
+    dialog.setModal(true);
+    dialog.resize(700, 560);
+    dialog.exec();
+}
+
+void MainShellWindow::startCrashUpload()
+{
+    auto* uploader = new CrashUploader(QString::fromLatin1(kAppVersion), this, &translate);
+    uploader->maybeUpload();
 }
 
 } // namespace veltrane

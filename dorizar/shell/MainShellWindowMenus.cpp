@@ -291,7 +291,15 @@ void MainShellWindow::buildMenuBar()
     connect(backfill, &QAction::triggered, this, [this] {
         showStatus(*this, translate(QString::fromUtf8(kNoBrokerSession)), kNoBrokerSessionMessageMs);
     });
-    buildUpdateEntries(bar->addMenu(QStringLiteral("&Help")));
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
+            &MainShellWindow::openBugReport);
+    buildUpdateEntries(helpMenu);
+    auto* crashUploadTimer = new QTimer(this);
+    crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
+    crashUploadTimer->setSingleShot(true);
+    connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
+    crashUploadTimer->start(kCrashUploadDelayMs);
 
     retranslateMenus();
     retranslateTopLevels();

@@ -1,4 +1,4 @@
-#include "AuthTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "services/FirstRunAgreement.h"
 
 #include <QApplication>
@@ -23,30 +23,6 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-// The dialog needs a QApplication of its own for the test. It must be gone before the
-// program exits: Qt's globals do not survive an application that outlives them. These
-// suites are a test program of their own, so no other suite makes a core application
-// first; should one ever join them, the dialog tests say so by skipping.
-class OwnWidgetApplication {
-protected:
-    OwnWidgetApplication()
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-
-    static bool haveWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
-
-private:
-    int argc_ = 1;
-    char name_[23] = "dorizar_services_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
 QString bracketed(const QString& text)
 {
     return QStringLiteral("«") + text + QStringLiteral("»");
@@ -58,47 +34,17 @@ struct AgreementRun {
     bool leftOpen = false; // the step under test did not end the dialog
 };
 
-// The application comes first so that the isolated set-up finds it, and goes last.
-class FirstRunAgreementTest : private OwnWidgetApplication, public auth_test::IsolatedServicesTest {
+class FirstRunAgreementTest : public testing_support::IsolatedWidgetTest {
 protected:
-    void SetUp() override
-    {
-        if (!haveWidgetApplication())
-            GTEST_SKIP() << "another suite made a core application; run this test in a process of its own";
-        IsolatedServicesTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (haveWidgetApplication())
-            IsolatedServicesTest::TearDown();
-    }
-
     // Runs the agreement and, once its dialog is up, hands the dialog to `step`.
     static AgreementRun runAgreement(const std::function<void(QDialog&)>& step,
                                      AgreementTranslator translator = nullptr)
     {
         AgreementRun run;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
-            run.dialogShown = true;
-            step(*dialog);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                run.leftOpen = true;
-                dialog->reject();
-            }
-        });
-        poll.start();
-        watchdog.start(5000);
-        run.accepted = showFirstRunAgreement(translator);
+        testing_support::ModalDriver driver;
+        driver.drive([&] { run.accepted = showFirstRunAgreement(translator); }, step);
+        run.dialogShown = driver.dialogShown;
+        run.leftOpen = driver.leftOpen;
         return run;
     }
 
@@ -353,6 +299,17 @@ TEST(LegalTextHtmlTest, CompiledInAgreementIsRendered)
     EXPECT_TRUE(html.contains(
         QStringLiteral("<span style='color:#ff8a4d;font-weight:700;'>7. DATA AND RECORDS.</span>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<p style='color:#6b7280;font-size:11px;margin:0 0 13px 0;'>Copyright")));
+}
+
+TEST(LegalTextHtmlTest, TickedBoxesHaveTheirCheckMarkImage)
+{
+    renderLegalTextHtml(); // loads the agreement's resources
+    const QImage check(QStringLiteral(":/ui/check.png"));
+
+    ASSERT_FALSE(check.isNull());
+    EXPECT_TRUE(check.hasAlphaChannel());
+    EXPECT_EQ(check.pixelColor(6, 11).alpha(), 255) << "the stroke is opaque at its corner";
+    EXPECT_EQ(check.pixelColor(0, 0).alpha(), 0) << "around it is clear";
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "marketdata/SymbolBus.h"
 #include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/BugReportDialog.h"
+#include "services/CrashUploader.h"
 #include "shell/TranslationDump.h"
 #include "ui/PendingPanel.h"
 #include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -22,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <vector>
 
@@ -450,6 +454,49 @@ TEST_F(MenuBarTest, AMenuShownLaterTranslatesOnlyItsLateEntries)
     setLanguage(QStringLiteral("en"));
     shell->retranslateMenus();
     EXPECT_EQ(built->text(), QStringLiteral("Flatten")) << "the English kept brings it back";
+}
+
+TEST_F(MenuBarTest, ReportABugOpensTheModalBugReportDialog)
+{
+    QMenu* help = top(QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    QAction* report = entry(help, QStringLiteral("&Report a Bug..."));
+    ASSERT_NE(report, nullptr);
+
+    QString title;
+    QSize size;
+    bool modal = false;
+    testing_support::ModalDriver driver;
+    driver.drive([report] { report->trigger(); }, [&](QDialog& dialog) {
+        EXPECT_NE(qobject_cast<BugReportDialog*>(&dialog), nullptr);
+        title = dialog.windowTitle();
+        size = dialog.size();
+        modal = dialog.isModal();
+        EXPECT_EQ(dialog.parentWidget(), shell.get());
+        dialog.reject();
+    });
+
+    EXPECT_EQ(title, QStringLiteral("Report a Bug"));
+    EXPECT_EQ(size, QSize(700, 560));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(shell->findChild<BugReportDialog*>(), nullptr) << "destroyed when it closes";
+}
+
+TEST_F(MenuBarTest, TheCrashUploadStartsOnceNineSecondsAfterTheMenus)
+{
+    auto* timer = shell->findChild<QTimer*>(QStringLiteral("crashUploadTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 9000);
+    EXPECT_EQ(shell->findChild<CrashUploader*>(), nullptr);
+
+    timer->stop();
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+
+    const QList<CrashUploader*> uploaders = shell->findChildren<CrashUploader*>();
+    ASSERT_EQ(uploaders.size(), 1);
+    EXPECT_FALSE(uploaders.first()->appVersion().isEmpty());
 }
 
 class TranslationDumpTest : public MenuBarTest {

@@ -1,0 +1,388 @@
+#include "services/CrashUploader.h"
+
+#include "services/BackendAddress.h"
+#include "services/CrashLogger.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kCrashTypeMaxChars = 80;
+constexpr int kCrashMessageMaxChars = 4500;
+constexpr int kCrashStackFrameLimit = 14;
+constexpr int kMinRedactedUserNameChars = 2;
+const QString kCrashLogPattern = QStringLiteral("crash-*.log");
+const QString kUserPlaceholder = QStringLiteral("<user>");
+const QString kQtCriticalCrashType = QStringLiteral("qCritical");
+
+const char* const kConsentTitle = "Veltrane Dorizar crashed";
+const char* const kConsentOneCrash = "Veltrane Dorizar closed unexpectedly on %1. I'd like to see why.";
+const char* const kConsentManyCrashes =
+    "Veltrane Dorizar has closed unexpectedly %1 times that I haven't asked you about. The newest was on %2. "
+    "I'd like to see why.";
+const char* const kConsentExplanation =
+    "Nothing has been sent, and nothing will be unless you press a send button below. If you send it, I get "
+    "exactly the text in the box and nothing else: the error line, up to 14 stack frames, your app version and "
+    "your operating system version. Not your log file, not your layout, not your positions, not your account, and "
+    "not the memory dump — that stays on this machine.\n\n"
+    "I won't call it anonymous, because I can't promise that. The error line is written by whatever code failed, "
+    "so it can carry a file path or the instrument that was on screen. That is why I show you the whole thing "
+    "instead of describing it. Your Windows user name is replaced with <user> before anything leaves.";
+const char* const kConsentBoxTitle = "Exactly what gets sent:";
+const char* const kConsentAfterword =
+    "Either answer keeps the report on this machine — you can attach it to a bug report later from Help → Report "
+    "a Bug. \"Always send\" turns the crash-report setting on so I stop asking; Settings → General turns it back "
+    "off.";
+const char* const kDontSendText = "Don't Send";
+const char* const kSendOneText = "Send This Report";
+const char* const kSendManyText = "Send These Reports";
+const char* const kAlwaysSendText = "Always Send Crash Reports";
+
+QString crashText(CrashTextTranslator translator, const char* english)
+{
+    const QString text = QString::fromUtf8(english);
+    return translator ? translator(text) : text;
+}
+
+// Windows keeps profiles under <drive>:\Users\<name>; Linux under /home/<name>.
+const QRegularExpression& windowsProfilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(([A-Za-z]:[\\/]+Users[\\/]+)[^\\/]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& linuxProfilePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"((/home/+)[^/\s]+)"));
+    return pattern;
+}
+
+QString redactedAccountName()
+{
+    const QString windowsName = qEnvironmentVariable("USERNAME");
+    return windowsName.isEmpty() ? qEnvironmentVariable("USER") : windowsName;
+}
+
+// Newest modification time first.
+QFileInfoList uploaderCrashLogFiles()
+{
+    const QString folder = crashLogDir();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return {};
+    return QDir(folder).entryInfoList({kCrashLogPattern}, QDir::Files, QDir::Time);
+}
+
+QStringList pendingReportFileNames(const QList<PendingCrashReport>& reports)
+{
+    QStringList names;
+    for (const PendingCrashReport& report : reports)
+        names.append(report.fileName);
+    return names;
+}
+
+QSet<QString> rememberedReportNameSet(const char* key)
+{
+    const QStringList names = QSettings().value(QLatin1String(key)).toStringList();
+    return {names.cbegin(), names.cend()};
+}
+
+QLabel* wrappedCrashLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString consentHeadline(const QList<PendingCrashReport>& reports, CrashTextTranslator translator)
+{
+    if (reports.size() == 1)
+        return crashText(translator, kConsentOneCrash).arg(reports.first().timestamp);
+    return crashText(translator, kConsentManyCrashes).arg(reports.size()).arg(reports.first().timestamp);
+}
+
+} // namespace
+
+bool crashUploadEnabled()
+{
+    return QSettings().value(QLatin1String(kCrashUploadEnabledKey), false).toBool();
+}
+
+void setCrashUploadEnabled(bool enabled)
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(kCrashUploadEnabledKey), enabled);
+    settings.sync();
+}
+
+bool isHarnessRun()
+{
+    return qEnvironmentVariable("QT_QPA_PLATFORM").contains(QLatin1String("offscreen"), Qt::CaseInsensitive)
+        || qEnvironmentVariableIsSet("VELTRANE_NO_LIVE_REFRESH");
+}
+
+QString redactUserName(const QString& text)
+{
+    QString redacted = text;
+    const QString account = redactedAccountName();
+    if (account.size() >= kMinRedactedUserNameChars)
+        redacted.replace(account, kUserPlaceholder, Qt::CaseInsensitive);
+    redacted.replace(windowsProfilePattern(), QStringLiteral("\\1") + kUserPlaceholder);
+    redacted.replace(linuxProfilePattern(), QStringLiteral("\\1") + kUserPlaceholder);
+    return redacted;
+}
+
+bool parseCrashLog(const QString& path, ParsedCrashLog& parsed)
+{
+    parsed = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+
+    QString reason;
+    QString timestamp;
+    QStringList frames;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("reason: ")))
+            reason = line.mid(8).trimmed();
+        else if (line.startsWith(QLatin1String("timestamp: ")))
+            timestamp = line.mid(11).trimmed();
+        else if (line.startsWith(QLatin1String("harness: ")))
+            parsed.harness = true;
+        else if (line.startsWith(QLatin1String("  #")) && frames.size() < kCrashStackFrameLimit)
+            frames.append(line.trimmed());
+    }
+    if (reason.isEmpty() && frames.isEmpty())
+        return false;
+
+    QString crashType = reason.section(QLatin1Char(':'), 0, 0).trimmed();
+    if (crashType.isEmpty())
+        crashType = QStringLiteral("crash");
+    parsed.crashType = redactUserName(crashType).left(kCrashTypeMaxChars);
+
+    QString message = QStringLiteral("reason: %1").arg(reason);
+    if (!timestamp.isEmpty())
+        message += QStringLiteral("\ncrash-time: ") + timestamp;
+    if (!frames.isEmpty())
+        message += QStringLiteral("\nstack:\n") + frames.join(QLatin1Char('\n'));
+    parsed.message = redactUserName(message).left(kCrashMessageMaxChars);
+    parsed.timestamp = timestamp;
+    return true;
+}
+
+void pruneCrashLogs()
+{
+    const QFileInfoList files = uploaderCrashLogFiles();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i].absoluteFilePath();
+        if (i >= kMaxPendingCrashReports) {
+            QFile::remove(path);
+            continue;
+        }
+        ParsedCrashLog parsed;
+        if (!parseCrashLog(path, parsed) || parsed.harness)
+            QFile::remove(path);
+    }
+}
+
+QList<PendingCrashReport> pendingCrashReports(bool includeDismissed)
+{
+    if (isHarnessRun())
+        return {};
+    const QSet<QString> dismissed = rememberedReportNameSet(kCrashPromptDismissedKey);
+    QList<PendingCrashReport> reports;
+    for (const QFileInfo& info : uploaderCrashLogFiles()) {
+        if (reports.size() >= kMaxPendingCrashReports)
+            break;
+        ParsedCrashLog parsed;
+        if (!parseCrashLog(info.absoluteFilePath(), parsed) || parsed.harness)
+            continue;
+        if (parsed.crashType == kQtCriticalCrashType)
+            continue;
+        if (!includeDismissed && dismissed.contains(info.fileName()))
+            continue;
+        const QString timestamp = parsed.timestamp.isEmpty() ? info.fileName() : parsed.timestamp;
+        reports.append({info.absoluteFilePath(), info.fileName(), timestamp, parsed.crashType, parsed.message});
+    }
+    return reports;
+}
+
+void rememberCrashReportNames(const char* key, const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    QSettings settings;
+    QStringList list = settings.value(QLatin1String(key)).toStringList();
+    for (const QString& name : names) {
+        if (!name.isEmpty() && !list.contains(name))
+            list.append(name);
+    }
+    while (list.size() > kMaxRememberedCrashReportNames)
+        list.removeFirst();
+    settings.setValue(QLatin1String(key), list);
+    settings.sync();
+}
+
+QString renderCrashReports(const QList<PendingCrashReport>& reports, const QString& appVersion)
+{
+    QString text;
+    const qsizetype count = reports.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const PendingCrashReport& report = reports[i];
+        if (i > 0)
+            text += QLatin1Char('\n');
+        if (count > 1)
+            text += QStringLiteral("--- report %1 of %2 ---\n").arg(i + 1).arg(count);
+        text += QStringLiteral("crashType:  ") + report.crashType + QLatin1Char('\n');
+        text += QStringLiteral("appVersion: ") + appVersion + QLatin1Char('\n');
+        text += QStringLiteral("os:         ") + QSysInfo::prettyProductName() + QLatin1Char('\n');
+        text += QStringLiteral("message:\n") + report.message + QLatin1Char('\n');
+    }
+    return text;
+}
+
+int askCrashUploadConsent(const QList<PendingCrashReport>& reports, const QString& appVersion, QWidget* parent,
+                          CrashTextTranslator translator)
+{
+    if (reports.isEmpty())
+        return kCrashConsentDontSend;
+
+    QDialog dialog(parent);
+    dialog.setWindowTitle(crashText(translator, kConsentTitle));
+    dialog.setModal(true);
+    dialog.setMinimumWidth(640);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->setSpacing(8);
+    layout->addWidget(wrappedCrashLabel(consentHeadline(reports, translator), &dialog));
+    layout->addWidget(wrappedCrashLabel(QString::fromUtf8(kConsentExplanation), &dialog));
+    layout->addWidget(new QLabel(QString::fromUtf8(kConsentBoxTitle), &dialog));
+
+    auto* box = new QPlainTextEdit(&dialog);
+    box->setObjectName(QStringLiteral("crashReportText"));
+    box->setReadOnly(true);
+    box->setPlainText(renderCrashReports(reports, appVersion));
+    box->setMinimumHeight(180);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(box, 1);
+    layout->addWidget(wrappedCrashLabel(QString::fromUtf8(kConsentAfterword), &dialog));
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* dontSend = buttons->addButton(QString::fromUtf8(kDontSendText), QDialogButtonBox::RejectRole);
+    QPushButton* send = buttons->addButton(
+        QString::fromUtf8(reports.size() == 1 ? kSendOneText : kSendManyText), QDialogButtonBox::AcceptRole);
+    QPushButton* always = buttons->addButton(QString::fromUtf8(kAlwaysSendText), QDialogButtonBox::ActionRole);
+    send->setAutoDefault(false);
+    always->setAutoDefault(false);
+    dontSend->setAutoDefault(true);
+    dontSend->setDefault(true);
+    layout->addWidget(buttons);
+
+    int answer = kCrashConsentDontSend;
+    QObject::connect(dontSend, &QPushButton::clicked, &dialog, [&] {
+        answer = kCrashConsentDontSend;
+        dialog.reject();
+    });
+    QObject::connect(send, &QPushButton::clicked, &dialog, [&] {
+        answer = kCrashConsentSend;
+        dialog.accept();
+    });
+    QObject::connect(always, &QPushButton::clicked, &dialog, [&] {
+        answer = kCrashConsentAlwaysSend;
+        dialog.accept();
+    });
+    dontSend->setFocus();
+    dialog.exec();
+    return answer;
+}
+
+CrashUploader::CrashUploader(const QString& appVersion, QObject* parent, CrashTextTranslator translator)
+    : QObject(parent), appVersion_(appVersion), translator_(translator), network_(new QNetworkAccessManager(this))
+{
+}
+
+void CrashUploader::maybeUpload()
+{
+    if (isHarnessRun())
+        return;
+    pruneCrashLogs();
+    const QList<PendingCrashReport> reports = pendingCrashReports(false);
+    if (reports.isEmpty())
+        return;
+    if (crashUploadEnabled()) {
+        for (const PendingCrashReport& report : reports)
+            upload(report);
+        return;
+    }
+
+    const QSet<QString> consented = rememberedReportNameSet(kCrashPromptConsentedKey);
+    QList<PendingCrashReport> toAsk;
+    for (const PendingCrashReport& report : reports) {
+        if (consented.contains(report.fileName))
+            upload(report);
+        else
+            toAsk.append(report);
+    }
+    if (toAsk.isEmpty())
+        return;
+
+    const int answer = askCrashUploadConsent(toAsk, appVersion_, qobject_cast<QWidget*>(parent()), translator_);
+    const QStringList names = pendingReportFileNames(toAsk);
+    if (answer == kCrashConsentDontSend) {
+        rememberCrashReportNames(kCrashPromptDismissedKey, names);
+        return;
+    }
+    if (answer == kCrashConsentAlwaysSend)
+        setCrashUploadEnabled(true);
+    rememberCrashReportNames(kCrashPromptConsentedKey, names);
+    for (const PendingCrashReport& report : toAsk)
+        upload(report);
+}
+
+void CrashUploader::upload(const PendingCrashReport& report)
+{
+    const QJsonObject body{
+        {QStringLiteral("kind"), QStringLiteral("dorizar-crash")},
+        {QStringLiteral("crashType"), report.crashType},
+        {QStringLiteral("message"), report.message},
+        {QStringLiteral("appVersion"), appVersion_},
+        {QStringLiteral("os"), QSysInfo::prettyProductName()},
+    };
+    QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kCrashUploadPath)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("VeltraneDorizar/%1").arg(appVersion_));
+    request.setRawHeader("Origin", QByteArray(kBuiltInSiteAddress));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kCrashUploadTimeoutMs);
+
+    QNetworkReply* reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QString path = report.path;
+    connect(reply, &QNetworkReply::finished, this, [reply, path] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status == 200)
+            QFile::remove(path);
+    });
+}
+
+} // namespace veltrane
