@@ -1,5 +1,6 @@
 // Real failing processes: the driver starts like the terminal, installs the crash capture
 // and fails; the test reads the report it left beside its log.
+#include "LogTestSupport.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -17,19 +18,6 @@
 
 namespace veltrane {
 namespace {
-
-std::vector<std::string> driverFileLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    std::vector<std::string> lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        lines.push_back(line.toStdString());
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    return lines;
-}
 
 bool driverLinesHave(const std::vector<std::string>& lines, const std::string& prefix)
 {
@@ -94,7 +82,7 @@ TEST_F(CrashDriverTest, EachWayOfFailingLeavesOneReportWithItsReasonStackAndLogR
         EXPECT_TRUE(std::regex_match(reports.front().toStdString(),
                                      std::regex(R"(crash-\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}\.log)")));
         const std::vector<std::string> report =
-            driverFileLines(dataFolder() + QStringLiteral("/logs/") + reports.front());
+            testing_support::readFileLines(dataFolder() + QStringLiteral("/logs/") + reports.front());
         ASSERT_GE(report.size(), 9u);
         EXPECT_EQ(report[0], "Veltrane Dorizar crash report");
         EXPECT_EQ(std::count(report.begin(), report.end(), report[0]), 1) << "one report, not one per signal";
@@ -118,7 +106,7 @@ TEST_F(CrashDriverTest, EachWayOfFailingLeavesOneReportWithItsReasonStackAndLogR
                       .size(),
                   c.dump ? 1 : 0);
 
-        const std::vector<std::string> log = driverFileLines(dataFolder() + QStringLiteral("/logs/dorizar.log"));
+        const std::vector<std::string> log = testing_support::readFileLines(dataFolder() + QStringLiteral("/logs/dorizar.log"));
         ASSERT_FALSE(log.empty());
         EXPECT_NE(log.back().find(c.critLine), std::string::npos) << log.back();
     }

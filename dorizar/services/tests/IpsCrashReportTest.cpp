@@ -1,5 +1,7 @@
 #include "services/IpsCrashReport.h"
 
+#include "LogTestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,19 +62,6 @@ QJsonObject ipsSegvException(const QString& subtype = QStringLiteral("KERN_PROTE
             {QStringLiteral("subtype"), subtype}};
 }
 
-std::vector<std::string> ipsReportLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    std::vector<std::string> lines;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        lines.push_back(line.toStdString());
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    return lines;
-}
-
 class IpsCrashReportTest : public ::testing::Test {
 protected:
     QString writeIps(const QString& name, const QByteArray& bytes)
@@ -103,7 +92,7 @@ TEST_F(IpsCrashReportTest, ASegmentationFaultBecomesAReportNamedByTheCrashTime)
     const QString written = convertIpsCrashReport(input, logs());
 
     EXPECT_EQ(written, logs() + QStringLiteral("/crash-2026-09-10T06-59-26.log"));
-    EXPECT_EQ(ipsReportLines(written),
+    EXPECT_EQ(testing_support::readFileLines(written),
               (std::vector<std::string>{"Veltrane Dorizar crash report", "timestamp: 2026-09-10T06:59:26",
                                         "reason: EXC_BAD_ACCESS (SIGSEGV) KERN_PROTECTION_FAILURE at 0x000000016f2b7ff0",
                                         "version: 1.10.234", "os: macOS 26.4 (25E253) ARM-64",
@@ -165,7 +154,7 @@ TEST_F(IpsCrashReportTest, ReasonAndStackFollowTheReportsFields)
         SCOPED_TRACE(c.name);
         const QString folder = logs() + QString::number(&c - cases);
         const QString written = convertIpsCrashReport(writeIps(QStringLiteral("r.ips"), ipsMeta(), c.body), folder);
-        const std::vector<std::string> lines = ipsReportLines(written);
+        const std::vector<std::string> lines = testing_support::readFileLines(written);
         ASSERT_GE(lines.size(), 7u);
         if (!c.reason.empty()) {
             EXPECT_EQ(lines[2], "reason: " + c.reason);
@@ -219,10 +208,10 @@ TEST_F(IpsCrashReportTest, ConvertingTheSameReportTwiceWritesItOnce)
                                    ipsBody({ipsFrame(0, 1)}, ipsSegvException()));
     const QString first = convertIpsCrashReport(input, logs());
     ASSERT_EQ(first, logs() + QStringLiteral("/crash-2026-09-07T10-15-00.log"));
-    const std::vector<std::string> before = ipsReportLines(first);
+    const std::vector<std::string> before = testing_support::readFileLines(first);
 
     EXPECT_TRUE(convertIpsCrashReport(input, logs()).isEmpty());
-    EXPECT_EQ(ipsReportLines(first), before);
+    EXPECT_EQ(testing_support::readFileLines(first), before);
     EXPECT_EQ(QDir(logs()).entryList(QDir::Files).size(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "services/LogRing.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 
 #include <atomic>
@@ -85,6 +86,13 @@ inline std::vector<std::string> splitLines(const QByteArray& bytes)
     if (!lines.empty() && lines.back().empty())
         lines.pop_back();
     return lines;
+}
+
+// The lines of a file, empty when it cannot be read.
+inline std::vector<std::string> readFileLines(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? splitLines(file.readAll()) : std::vector<std::string>{};
 }
 
 } // namespace veltrane::testing_support

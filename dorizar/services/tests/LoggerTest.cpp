@@ -65,11 +65,6 @@ QByteArray readFrom(const QString& path, qint64 offset = 0, qint64 maxBytes = -1
     return maxBytes < 0 ? file.readAll() : file.read(maxBytes);
 }
 
-std::vector<std::string> fileLines(const QString& path)
-{
-    return splitLines(readFrom(path));
-}
-
 // Grows (sparsely) or creates the file, keeping what is in it.
 void resizeFile(const QString& path, qint64 size)
 {
@@ -160,7 +155,7 @@ TEST_F(LoggerTest, WritesOneStampedLinePerMessageWithItsLevelTag)
         stamped("?????", "level 6"),
         stamped("INFO ", "logging shutting down"),
     };
-    EXPECT_EQ(fileLines(logFilePath()), expected);
+    EXPECT_EQ(readFileLines(logFilePath()), expected);
 }
 
 TEST_F(LoggerTest, FormatFieldsFollowTheStandardSyntax)
@@ -169,7 +164,7 @@ TEST_F(LoggerTest, FormatFieldsFollowTheStandardSyntax)
     logFormat(LogLevel::Info,
               "f0={:.0f} f1={:.1f} f2={:.2f} hex={:#010x} braces={{}} b={} c={} s={} v={} i={} u={} d={}", 2.6,
               0.26, 3.14159, 255u, true, 'x', "abc", std::string_view("sv"), INT64_MIN, UINT64_MAX, 7500.125);
-    EXPECT_EQ(fileLines(logFilePath()).at(1),
+    EXPECT_EQ(readFileLines(logFilePath()).at(1),
               stamped("INFO ", "f0=3 f1=0.3 f2=3.14 hex=0x000000ff braces={} b=true c=x s=abc v=sv "
                                "i=-9223372036854775808 u=18446744073709551615 d=7500.125"));
 }
@@ -193,7 +188,7 @@ TEST_F(LoggerTest, OnlyAcceptedMessagesAreFormattedWrittenAndRinged)
         stamped("ERROR", "counted accepted"),
         stamped("INFO ", "logging shutting down"),
     };
-    EXPECT_EQ(fileLines(logFilePath()), expected);
+    EXPECT_EQ(readFileLines(logFilePath()), expected);
     // The opening and closing lines bypass the ring.
     const LogRingRendering ring = renderLogRing();
     EXPECT_EQ(ring.records, 1);
@@ -206,7 +201,7 @@ TEST_F(LoggerTest, FileAndRingBothGetTheRedactedSingleLineText)
     logMessage(LogLevel::Info, "connect password=plover7quagmires");
     logMessage(LogLevel::Warn, "one\ntwo");
 
-    const std::vector<std::string> lines = fileLines(logFilePath());
+    const std::vector<std::string> lines = readFileLines(logFilePath());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], stamped("INFO ", "connect password=<redacted:16>"));
     EXPECT_EQ(lines[2], stamped("WARN ", "one two"));
@@ -237,7 +232,7 @@ TEST_F(LoggerTest, RotatesOnlyWhenTheLineWouldPassTenMebibytes)
 
         if (c.rotates) {
             EXPECT_EQ(QFileInfo(rotated(1)).size(), 10'485'700) << c.name;
-            EXPECT_EQ(fileLines(path), std::vector<std::string>{stamped("INFO ", text)}) << c.name;
+            EXPECT_EQ(readFileLines(path), std::vector<std::string>{stamped("INFO ", text)}) << c.name;
         } else {
             EXPECT_FALSE(QFileInfo::exists(rotated(1))) << c.name;
             EXPECT_EQ(QFileInfo(path).size(), kLogRotationBytes) << c.name;
@@ -259,7 +254,7 @@ TEST_F(LoggerTest, OversizedLineIsWrittenWholeAsTheOnlyLineOfAFreshFile)
 
     logMessage(LogLevel::Info, "after the big line");
     EXPECT_EQ(QFileInfo(rotated(1)).size(), kLineOverhead + static_cast<int64_t>(big.size()));
-    EXPECT_EQ(fileLines(logFilePath()), std::vector<std::string>{stamped("INFO ", "after the big line")});
+    EXPECT_EQ(readFileLines(logFilePath()), std::vector<std::string>{stamped("INFO ", "after the big line")});
 }
 
 TEST_F(LoggerTest, SixRotationsKeepTheFiveNewestPredecessors)
@@ -297,7 +292,7 @@ TEST_F(LoggerTest, RestartAppendsToTheExistingFile)
         stamped("INFO ", openingText()), stamped("INFO ", "first run"),  stamped("INFO ", "logging shutting down"),
         stamped("INFO ", openingText()), stamped("INFO ", "second run"), stamped("INFO ", "logging shutting down"),
     };
-    EXPECT_EQ(fileLines(logFilePath()), expected);
+    EXPECT_EQ(readFileLines(logFilePath()), expected);
 }
 
 TEST_F(LoggerTest, FileThatCannotBeMovedAsideKeepsReceivingLines)
@@ -343,7 +338,7 @@ TEST_F(LoggerTest, FolderThatCannotBeCreatedLeavesTheLoggerClosedUntilALaterInit
     }
     initLogging();
     logMessage(LogLevel::Error, "written");
-    EXPECT_EQ(fileLines(logFilePath()).back(), stamped("ERROR", "written"));
+    EXPECT_EQ(readFileLines(logFilePath()).back(), stamped("ERROR", "written"));
 }
 
 TEST_F(LoggerTest, FileLivesUnderTheLocalDataFolderEvenWithANonAsciiHome)
@@ -361,7 +356,7 @@ TEST_F(LoggerTest, FileLivesUnderTheLocalDataFolderEvenWithANonAsciiHome)
     initLogging();
     logMessage(LogLevel::Info, "hallo");
     shutdownLogging();
-    EXPECT_EQ(fileLines(path).at(1), stamped("INFO ", "hallo"));
+    EXPECT_EQ(readFileLines(path).at(1), stamped("INFO ", "hallo"));
 }
 
 class LoggerConcurrencyTest : public LoggerTest {};
@@ -382,7 +377,7 @@ TEST_F(LoggerConcurrencyTest, LinesFromManyThreadsNeverInterleave)
         thread.join();
     shutdownLogging();
 
-    const std::vector<std::string> lines = fileLines(logFilePath());
+    const std::vector<std::string> lines = readFileLines(logFilePath());
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLinesEach + 2));
     const std::regex workerLine(R"(2026-03-05T09:07:02\.045 INFO  worker (\d) line (\d+))");
     std::set<std::pair<int, int>> seen;
