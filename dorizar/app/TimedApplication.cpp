@@ -14,6 +14,16 @@ constexpr qint64 kSlowEventMs = 300;
 
 std::atomic<bool> slowEventFlag{false};
 
+qint64 timedDeliverySteadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+std::atomic<TimedApplication::Clock> timedDeliveryClock{&timedDeliverySteadyMs};
+
 const char* receiverClassName(const QObject* receiver)
 {
     const QMetaObject* meta = receiver ? receiver->metaObject() : nullptr;
@@ -28,11 +38,13 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event)
 {
     if (!slowEventFlag.load(std::memory_order_relaxed))
         return QApplication::notify(receiver, event);
-    QElapsedTimer timer;
-    timer.start();
+    const Clock clock = timedDeliveryClock.load(std::memory_order_relaxed);
+    // Both read now: the delivery may delete the receiver and the event.
+    const char* receiverClass = receiverClassName(receiver);
     const QEvent::Type type = event ? event->type() : QEvent::None;
+    const qint64 startMs = clock();
     const bool result = QApplication::notify(receiver, event);
-    reportDelivery(timer.elapsed(), receiver, type);
+    reportDeliveryOfClass(clock() - startMs, receiverClass, type);
     return result;
 }
 
@@ -46,13 +58,23 @@ bool TimedApplication::slowEventTiming()
     return slowEventFlag.load(std::memory_order_relaxed);
 }
 
-bool TimedApplication::reportDelivery(qint64 elapsedMs, const QObject* receiver, QEvent::Type type)
+bool TimedApplication::reportDeliveryOfClass(qint64 elapsedMs, const char* receiverClass, QEvent::Type type)
 {
     if (elapsedMs <= kSlowEventMs)
         return false;
-    logFormat(LogLevel::Warn, "SLOW EVENT {}ms: receiver={} eventType={}", elapsedMs, receiverClassName(receiver),
+    logFormat(LogLevel::Warn, "SLOW EVENT {}ms: receiver={} eventType={}", elapsedMs, receiverClass ? receiverClass : "null",
               static_cast<int>(type));
     return true;
+}
+
+bool TimedApplication::reportDelivery(qint64 elapsedMs, const QObject* receiver, QEvent::Type type)
+{
+    return reportDeliveryOfClass(elapsedMs, receiverClassName(receiver), type);
+}
+
+void TimedApplication::setClockForTest(Clock clock)
+{
+    timedDeliveryClock.store(clock ? clock : &timedDeliverySteadyMs, std::memory_order_relaxed);
 }
 
 } // namespace veltrane

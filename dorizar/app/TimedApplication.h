@@ -20,7 +20,13 @@ public:
     static bool slowEventTiming();
 
     // Logs the delivery at WARN when it took more than 300 ms; true when it did.
+    // `receiverClass` is taken before delivery: a deferred delete frees the receiver.
+    static bool reportDeliveryOfClass(qint64 elapsedMs, const char* receiverClass, QEvent::Type type);
     static bool reportDelivery(qint64 elapsedMs, const QObject* receiver, QEvent::Type type);
+
+    // The monotonic milliseconds the deliveries are timed with; nullptr restores the real clock.
+    using Clock = qint64 (*)();
+    static void setClockForTest(Clock clock);
 };
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 
+#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWidget>
@@ -38,6 +39,35 @@ TEST_F(TimedApplicationTest, DeliveryResultPassesThroughWithTimingOnOrOff)
     }
     TimedApplication::setSlowEventTiming(false);
     EXPECT_FALSE(logged("SLOW EVENT"));
+}
+
+qint64 timedTestClockMs = 0;
+
+qint64 timedTestClock()
+{
+    return timedTestClockMs;
+}
+
+// A receiver whose deletion is the slow part of its delivery.
+class SlowToDeleteTimer : public QTimer {
+public:
+    ~SlowToDeleteTimer() override { timedTestClockMs += 400; }
+};
+
+TEST_F(TimedApplicationTest, SlowDeferredDeleteIsReportedWithTheClassNameTakenBeforeDelivery)
+{
+    TimedApplication::setClockForTest(&timedTestClock);
+    TimedApplication::setSlowEventTiming(true);
+    auto* timer = new SlowToDeleteTimer;
+    QPointer<QObject> watch(timer);
+    timer->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TimedApplication::setSlowEventTiming(false);
+    TimedApplication::setClockForTest(nullptr);
+
+    EXPECT_TRUE(watch.isNull());
+    // Read after the delete, the freed object would name its base class, or crash.
+    EXPECT_TRUE(logged("SLOW EVENT 400ms: receiver=QTimer eventType=52")) << logText();
 }
 
 TEST_F(TimedApplicationTest, TitleBarFilterConsumesNothing)
