@@ -7,24 +7,21 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+
+#include <memory>
 
 namespace veltrane {
 
 namespace {
 
-constexpr int kReadWaitMs = 50;
+// Messages are a few bytes; anything longer is not a launch talking.
+constexpr qsizetype kMaxActivationLine = 4096;
+// A connection that says nothing for this long is dropped.
+constexpr int kActivationIdleMs = 5000;
 constexpr char kPanelPrefix[] = "panel:";
 constexpr char kPanelArgument[] = "--panel=";
-
-QByteArray readMessage(QLocalSocket* socket)
-{
-    if (socket->bytesAvailable() == 0)
-        socket->waitForReadyRead(kReadWaitMs);
-    const QByteArray message = socket->readAll().trimmed();
-    socket->disconnectFromServer();
-    socket->deleteLater();
-    return message;
-}
+constexpr char kQuitRequestedProperty[] = "veltraneQuitRequested";
 
 void bringForward(MainShellWindow* window)
 {
@@ -32,6 +29,73 @@ void bringForward(MainShellWindow* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// One line of the channel. False once the instance is quitting: nothing after that counts.
+bool actOnActivationLine(QLocalServer* server, const QByteArray& line, MainShellWindow* window)
+{
+    if (server->property(kQuitRequestedProperty).toBool())
+        return false;
+    const QByteArray message = line.trimmed();
+    if (message.isEmpty())
+        return true;
+    if (message == "quit") {
+        server->setProperty(kQuitRequestedProperty, true);
+        logMessage(LogLevel::Info, "activation channel: graceful quit requested (deploy/update) — flushing "
+                                   "state + closing");
+        window->close();
+        QCoreApplication::quit();
+        return false;
+    }
+    if (message.startsWith(kPanelPrefix)) {
+        const QString panel = QString::fromUtf8(message.mid(int(sizeof kPanelPrefix) - 1));
+        QMetaObject::invokeMethod(window, panelRequestSlot(panel), Qt::QueuedConnection);
+    } else if (message != "activate") {
+        return true; // only the three forms a launch sends are honoured
+    }
+    bringForward(window);
+    return true;
+}
+
+// Reads the connection as it arrives, never waiting on the GUI thread: one message per
+// line, and an unterminated last line when the sender hangs up.
+void readActivationLines(QLocalServer* server, QLocalSocket* socket, MainShellWindow* window)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->start(kActivationIdleMs);
+    const auto finish = [socket, idle] {
+        idle->stop();
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+    };
+    const auto drain = [server, socket, window, buffer, idle, finish](bool atEnd) {
+        buffer->append(socket->readAll());
+        qsizetype newline;
+        while ((newline = buffer->indexOf('\n')) >= 0) {
+            const QByteArray line = buffer->left(newline);
+            buffer->remove(0, newline + 1);
+            if (!actOnActivationLine(server, line, window))
+                return finish();
+        }
+        if (buffer->size() > kMaxActivationLine)
+            return finish();
+        if (atEnd) {
+            actOnActivationLine(server, *buffer, window);
+            return finish();
+        }
+        idle->start(kActivationIdleMs);
+    };
+    QObject::connect(socket, &QLocalSocket::readyRead, window, [drain] { drain(false); });
+    QObject::connect(socket, &QLocalSocket::disconnected, window, [drain] { drain(true); });
+    QObject::connect(idle, &QTimer::timeout, window, finish);
+    // Bytes or a hang-up that came before the connection was taken are not signalled again.
+    if (socket->state() != QLocalSocket::ConnectedState)
+        drain(true);
+    else if (socket->bytesAvailable() > 0)
+        drain(false);
 }
 
 } // namespace
@@ -93,25 +157,8 @@ void handleActivationConnection(QLocalServer* server, MainShellWindow* window)
 {
     if (!server || !window)
         return;
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        const QByteArray message = readMessage(socket);
-        if (message.isEmpty())
-            continue;
-        if (message == "quit") {
-            logMessage(LogLevel::Info, "activation channel: graceful quit requested (deploy/update) — flushing "
-                                       "state + closing");
-            window->close();
-            QCoreApplication::quit();
-            return;
-        }
-        if (message.startsWith(kPanelPrefix)) {
-            const QString panel = QString::fromUtf8(message.mid(int(sizeof kPanelPrefix) - 1));
-            QMetaObject::invokeMethod(window, panelRequestSlot(panel), Qt::QueuedConnection);
-        } else if (message != "activate") {
-            continue; // only the three forms a launch sends are honoured
-        }
-        bringForward(window);
-    }
+    while (QLocalSocket* socket = server->nextPendingConnection())
+        readActivationLines(server, socket, window);
 }
 
 } // namespace veltrane

@@ -29,7 +29,8 @@ bool signalRunningInstance(const QString& serverName, const QByteArray& message,
 // connects new connections to handleActivationConnection. Null when listening fails.
 QLocalServer* startActivationServer(const QString& serverName, MainShellWindow* window);
 
-// Reads every pending connection and acts on it.
+// Takes every pending connection and acts on each line it sends as it arrives (an
+// unterminated last line counts when the sender hangs up); never waits for data.
 void handleActivationConnection(QLocalServer* server, MainShellWindow* window);
 
 } // namespace veltrane

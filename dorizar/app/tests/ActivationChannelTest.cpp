@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
@@ -25,19 +26,33 @@ protected:
         window_.showMinimized();
     }
 
-    // One client connection per message, all pending on the server before the handler runs.
+    // One client connection per message, all pending on the server before the handler runs;
+    // each hangs up after writing, as a launch does.
     void connectClients(std::initializer_list<QByteArray> messages)
     {
         for (const QByteArray& message : messages) {
-            auto* client = new QLocalSocket(&window_);
-            client->connectToServer(name_);
-            ASSERT_TRUE(client->waitForConnected(1000));
+            QLocalSocket* client = connectClient();
             if (!message.isEmpty()) {
                 client->write(message);
                 ASSERT_TRUE(client->waitForBytesWritten(1000));
             }
-            ASSERT_TRUE(server_.waitForNewConnection(1000));
+            client->disconnectFromServer();
         }
+    }
+
+    QLocalSocket* connectClient()
+    {
+        auto* client = new QLocalSocket(&window_);
+        client->connectToServer(name_);
+        EXPECT_TRUE(client->waitForConnected(1000));
+        EXPECT_TRUE(server_.waitForNewConnection(1000));
+        return client;
+    }
+
+    // Until the handler has read and let go of every connection it took.
+    bool connectionsHandled()
+    {
+        return QTest::qWaitFor([&] { return server_.findChildren<QLocalSocket*>().isEmpty(); }, 2000);
     }
 
     // The panels the shell shows, by dock key, sorted.
@@ -55,6 +70,7 @@ protected:
     void handleAndSettle()
     {
         handleActivationConnection(&server_, &window_);
+        EXPECT_TRUE(connectionsHandled());
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -112,15 +128,67 @@ TEST_F(ActivationChannelTest, TwoPendingConnectionsAreHandledInOrder)
     EXPECT_FALSE(server_.hasPendingConnections());
 }
 
-TEST_F(ActivationChannelTest, QuitClosesTheWindowAndLeavesLaterConnectionsUnread)
+TEST_F(ActivationChannelTest, QuitClosesTheWindowAndNothingAfterItCounts)
 {
     window_.show();
     connectClients({"  quit\n", "panel:dom\n"});
-    handleActivationConnection(&server_, &window_);
+    handleAndSettle();
     EXPECT_FALSE(window_.isVisible());
-    EXPECT_TRUE(server_.hasPendingConnections());
     EXPECT_TRUE(logged("activation channel: graceful quit requested (deploy/update) — flushing state + closing"));
+    EXPECT_TRUE(openPanels().isEmpty());
+}
+
+TEST_F(ActivationChannelTest, EachLineOfAConnectionIsOneMessage)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList panels;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"two panels", "panel:journal\npanel:dom\n", {QStringLiteral("domV2"), QStringLiteral("journal")}, false},
+        {"blank lines between", "\n\npanel:journal\n\n", {QStringLiteral("journal")}, false},
+        // Last: once quitting, the channel ignores everything.
+        {"panel then quit", "panel:dom\nquit", {QStringLiteral("domV2")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_.closeAllDocks();
+        window_.show();
+        connectClients({c.text});
+        handleAndSettle();
+        EXPECT_EQ(openPanels(), c.panels);
+        EXPECT_EQ(logged("activation channel: graceful quit requested"), c.quits);
+    }
+}
+
+TEST_F(ActivationChannelTest, AMessageSplitAcrossWritesIsAssembledWithoutWaiting)
+{
+    QLocalSocket* client = connectClient();
+    client->write("pan");
+    ASSERT_TRUE(client->waitForBytesWritten(1000));
+    handleActivationConnection(&server_, &window_);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(openPanels().isEmpty());
+
+    client->write("el:dom\n");
+    ASSERT_TRUE(client->waitForBytesWritten(1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openPanels() == QStringList{QStringLiteral("domV2")}; }, 2000));
+    client->disconnectFromServer();
+    EXPECT_TRUE(connectionsHandled());
+}
+
+TEST_F(ActivationChannelTest, SilentConnectionsDoNotHoldTheGuiThread)
+{
+    for (int i = 0; i < 5; ++i)
+        connectClient();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    handleActivationConnection(&server_, &window_);
+    // Waiting for data would cost 50 ms a connection.
+    EXPECT_LT(elapsed.elapsed(), 100);
+    EXPECT_FALSE(server_.hasPendingConnections());
     EXPECT_TRUE(openPanels().isEmpty());
 }
 
