@@ -3,6 +3,7 @@
 #include "app/ActivationChannel.h"
 #include "app/BootSentinel.h"
 #include "app/DarkTitleBarFilter.h"
+#include "app/HarnessModes.h"
 #include "app/StartupArguments.h"
 #include "app/TimedApplication.h"
 #include "audio/squawk/VoicePacks.h"
@@ -11,7 +12,6 @@
 #include "panels/framework/TerminalPolish.h"
 #include "services/BackendAddress.h"
 #include "services/CrashLogger.h"
-#include "services/CrashStoreSelfTest.h"
 #include "services/FirstRunAgreement.h"
 #include "services/Logger.h"
 #include "services/RunFiles.h"
@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace veltrane {
@@ -51,6 +52,7 @@ namespace {
 
 constexpr int kStaleLockMs = 30000;
 constexpr int kSessionEventMs = 600000;
+constexpr int kInstanceLockFailedExitCode = 1;
 
 const QString kVersion = QString::fromLatin1(kAppVersion);
 
@@ -187,31 +189,48 @@ void prepareFonts()
 // owner is alive is never taken over, however old it is.
 QLockFile* instanceLock = nullptr;
 
-bool takeInstanceLock()
+enum class InstanceLock { Taken, HeldElsewhere, Failed };
+
+const char* lockFailureText(QLockFile::LockError error)
+{
+    return error == QLockFile::PermissionError ? "no permission to create it in its folder"
+                                                : "the lock file could not be created or read";
+}
+
+InstanceLock takeInstanceLock()
 {
     const QString path = runFilePath(QStringLiteral("veltrane-dorizar.instance.lock"));
     if (path.isEmpty()) {
         logMessage(LogLevel::Warn, "single-instance: no private run folder — running without the instance lock");
-        return true;
+        return InstanceLock::Taken;
     }
-    auto* lock = new QLockFile(path);
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(kStaleLockMs);
     // A build started by an update or a rollback waits for the one that started it to exit.
     const bool relaunched = QCoreApplication::arguments().contains(QLatin1String(kRelaunchArgument));
     if (lock->tryLock(relaunched ? kRelaunchLockWaitMs : 0)) {
-        instanceLock = lock;
-        return true;
+        instanceLock = lock.release();
+        return InstanceLock::Taken;
+    }
+    // Only a lock that another process holds means another terminal runs.
+    if (lock->error() != QLockFile::LockFailedError) {
+        const std::string line = fmt::format("single-instance: cannot take the instance lock {}: {} — this launch "
+                                             "exits without opening a window",
+                                             path.toStdString(), lockFailureText(lock->error()));
+        logMessage(LogLevel::Error, line);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return InstanceLock::Failed;
     }
 
     qint64 ownerPid = 0;
     lock->getLockInfo(&ownerPid, nullptr, nullptr);
-    delete lock;
+    lock.reset();
     signalRunningInstance(activationServerName(), activationMessage(QCoreApplication::arguments().mid(1)));
     logFormat(LogLevel::Info,
               "another Veltrane Dorizar instance is already running (pid={}) — this launch exits after asking it "
               "to raise (single-instance: no second 808, no workspace clobber)",
               ownerPid);
-    return false;
+    return InstanceLock::HeldElsewhere;
 }
 
 std::unique_ptr<ISplash> startSplash(const QString& readyFile)
@@ -307,26 +326,37 @@ int runApplication(TimedApplication& app)
     if (const auto splash = splashChildArguments(QCoreApplication::arguments().mid(1)))
         return runSplashChildRole(*splash);
 
-    // Before the logger and the crash handlers: it empties the ring and writes a dump itself.
-    if (qEnvironmentVariableIsSet(kCrashStoreSelfTestVariable))
-        return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
+    if (const auto rc = dispatchHarnessMode(ModeGroup::Early, app))
+        return *rc;
 
     initLogging();
     logMessage(LogLevel::Info, "Veltrane Dorizar starting up");
     installCrashLogger();
     // Taken before the first settings read: holding it proves that no other terminal runs,
     // so the empty settings locks a killed run left can go now instead of stalling start-up.
-    if (!isOffscreen()) {
-        if (!takeInstanceLock())
+    // Harness runs never block each other, nor a running terminal.
+    const bool harnessRun = selectedHarnessMode(ModeGroup::Main) || selectedHarnessMode(ModeGroup::Late);
+    if (!isOffscreen() && !harnessRun) {
+        switch (takeInstanceLock()) {
+        case InstanceLock::HeldElsewhere:
             return 0;
+        case InstanceLock::Failed:
+            return kInstanceLockFailedExitCode;
+        case InstanceLock::Taken:
+            break;
+        }
         if (instanceLock)
             removeEmptySettingsLocks(settingsFolders());
     }
     prepareFonts();
+    if (const auto rc = dispatchHarnessMode(ModeGroup::Main, app))
+        return *rc;
 
     applyApplicationStyle(&app);
     installTerminalPolish(&app);
     UpdateChecker::cleanupAfterUpdate();
+    if (const auto rc = dispatchHarnessMode(ModeGroup::Late, app))
+        return *rc;
 
     if (isLive()) {
         const QString seeded = seedLanguageFromSystem();

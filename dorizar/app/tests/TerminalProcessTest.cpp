@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <csignal>
 #include <algorithm>
+#include <unistd.h>
 #include <utime.h>
 
 namespace veltrane {
@@ -282,6 +283,91 @@ TEST_F(TerminalProcessTest, CrashStoreSelfTestRunsInsteadOfTheTerminalBeforeTheL
     EXPECT_EQ(text.find(" FAIL"), std::string::npos) << text;
     EXPECT_TRUE(QDir(runFile("veltrane-crashreport-selftest")).exists());
     EXPECT_FALSE(QFile::exists(logFile()));
+}
+
+TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
+{
+    struct Case {
+        const char* name;
+        QHash<QString, QString> selectors;
+        const char* reported;
+        bool logOpened; // main and late modes run after the log opens, early ones before
+    };
+    const Case cases[] = {
+        {"early mode", {{"VELTRANE_SIGNER_SELFTEST", "1"}}, "VELTRANE_SIGNER_SELFTEST", false},
+        {"presence selects", {{"VELTRANE_PANELSHOT", ""}}, "VELTRANE_PANELSHOT", true},
+        {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
+        {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},
+        {"the earlier selector wins", {{"VELTRANE_CHARTPOLLTEST", "1"}, {"VELTRANE_SFXBUNDLE", "1"}},
+         "VELTRANE_SFXBUNDLE", false},
+        {"an early mode before any main one", {{"VELTRANE_PANELSHOT", "x.png"}, {"VELTRANE_IPSIMPORTTEST", "1"}},
+         "VELTRANE_IPSIMPORTTEST", false},
+    };
+    acceptAgreement();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logFile());
+        extraEnv_ = c.selectors;
+        start({});
+        EXPECT_EQ(waitForExit(), 3);
+        const std::string text = output();
+        EXPECT_NE(text.find(std::string(c.reported) + ": not built"), std::string::npos) << text;
+        EXPECT_EQ(text.find(": not built"), text.rfind(": not built")) << "one mode runs: " << text;
+        EXPECT_EQ(QFile::exists(logFile()), c.logOpened);
+        EXPECT_FALSE(logged("engine attached"));
+        EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
+    }
+}
+
+TEST_F(TerminalProcessTest, AModeRunsBesideARunningTerminal)
+{
+    acceptAgreement();
+    QLockFile held(runFile("veltrane-dorizar.instance.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    extraEnv_.insert(QStringLiteral("VELTRANE_JOURNALTEST"), QStringLiteral("1"));
+    start({});
+    EXPECT_EQ(waitForExit(), 3) << output();
+    EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
+}
+
+// A private run folder whose path leaves no room for the lock file's name.
+QString runFolderTooDeepForTheLock(const QString& base)
+{
+    QString folder = base;
+    const int target = 4080; // the lock's path then passes the system's limit of 4096
+    while (folder.size() < target)
+        folder += QLatin1Char('/') + QString(std::min<int>(200, target - int(folder.size()) - 1), QLatin1Char('d'));
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+TEST_F(TerminalProcessTest, AnUnusableRunFolderIsReportedNotTakenForAnotherInstance)
+{
+    struct Case {
+        const char* name;
+        bool readOnly; // else too deep
+    };
+    const Case cases[] = {{"read-only folder", true}, {"lock path too long", false}};
+    acceptAgreement();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnly && geteuid() == 0)
+            continue; // root writes into a read-only folder
+        QFile::remove(logFile());
+        const QString folder = c.readOnly ? runFolder() : runFolderTooDeepForTheLock(path(QStringLiteral("deep")));
+        ASSERT_FALSE(folder.isEmpty());
+        const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        ASSERT_TRUE(QFile::setPermissions(folder, c.readOnly ? QFile::ReadOwner | QFile::ExeOwner : privateMode));
+        extraEnv_.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        start({});
+        const int rc = waitForExit();
+        ASSERT_TRUE(QFile::setPermissions(folder, privateMode));
+        EXPECT_EQ(rc, 1);
+        const std::string text = output();
+        EXPECT_NE(text.find("single-instance: cannot take the instance lock"), std::string::npos) << text;
+        EXPECT_TRUE(logged("ERROR single-instance: cannot take the instance lock"));
+        EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
+        EXPECT_FALSE(logged("engine attached"));
+    }
 }
 
 TEST_F(TerminalProcessTest, AFatalSignalLeavesACrashReportWithStackDumpNoteAndLogRing)

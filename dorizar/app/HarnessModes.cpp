@@ -1,0 +1,225 @@
+#include "app/HarnessModes.h"
+
+#include "app/TimedApplication.h"
+#include "services/CrashStoreSelfTest.h"
+
+#include <cstdio>
+
+namespace veltrane {
+
+namespace {
+
+// Before the logger and the crash handlers: it empties the ring and writes a dump itself.
+int runCrashStoreSelfTestMode(const ModeRun&)
+{
+    return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
+}
+
+constexpr HarnessMode kHarnessModes[] = {
+    {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRYPTOAGG_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRYPTODEPTH_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
+    {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PANELSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOCKRENAMETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHATSTREAM", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PRESETWS", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
+    {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MINIMALTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PRESENCETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_KEYGLASSTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MAG7FP", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PANELRESOLVE", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RETRADETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_HEDGETAPETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_EVALGYMTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ARABICSHAPETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_POPUPI18NTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, nullptr},
+};
+
+bool selectorSet(const char* name)
+{
+    return name && qEnvironmentVariableIsSet(name);
+}
+
+} // namespace
+
+std::span<const HarnessMode> harnessModes()
+{
+    return kHarnessModes;
+}
+
+std::optional<SelectedMode> selectedHarnessMode(ModeGroup group)
+{
+    for (const HarnessMode& mode : kHarnessModes) {
+        if (mode.group != group)
+            continue;
+        for (const char* name : {mode.selector, mode.alternateSelector}) {
+            if (selectorSet(name))
+                return SelectedMode{&mode, QString::fromLatin1(name)};
+        }
+    }
+    return std::nullopt;
+}
+
+int runHarnessMode(const SelectedMode& selected, TimedApplication& app)
+{
+    if (!selected.mode || !selected.mode->run) {
+        std::fprintf(stderr, "%s: not built — this terminal has no such mode, nothing was checked\n",
+                     selected.selector.toLatin1().constData());
+        std::fflush(stderr);
+        return kModeNotBuiltExitCode;
+    }
+    const ModeRun run{app, selected.selector, qEnvironmentVariable(selected.selector.toLatin1().constData())};
+    return selected.mode->run(run);
+}
+
+std::optional<int> dispatchHarnessMode(ModeGroup group, TimedApplication& app)
+{
+    const std::optional<SelectedMode> selected = selectedHarnessMode(group);
+    if (!selected)
+        return std::nullopt;
+    return runHarnessMode(*selected, app);
+}
+
+} // namespace veltrane

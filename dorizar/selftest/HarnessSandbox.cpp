@@ -1,0 +1,65 @@
+#include "selftest/HarnessSandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace veltrane {
+
+namespace {
+
+QString harnessDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
+
+QString enterHarnessSandbox(QCoreApplication* app, const QString& mode)
+{
+    Q_UNUSED(app); // the name is process-wide; the argument keeps the call site explicit
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar/harness/%1").arg(mode));
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = harnessDataFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+bool isInsideHarnessSandbox(const QString& path)
+{
+    if (!QStandardPaths::isTestModeEnabled()
+        || !QCoreApplication::applicationName().startsWith(QLatin1String("Veltrane Dorizar/harness/")))
+        return false;
+    const QString folder = QDir::cleanPath(QFileInfo(harnessDataFolder()).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return !folder.isEmpty() && target.startsWith(folder + QLatin1Char('/'));
+}
+
+void hardExit(int status)
+{
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+TemporarySettingsSandbox::TemporarySettingsSandbox()
+{
+    if (!folder_.isValid())
+        return;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
+}
+
+TemporarySettingsSandbox::~TemporarySettingsSandbox()
+{
+    if (folder_.isValid())
+        QSettings::setDefaultFormat(QSettings::NativeFormat);
+}
+
+} // namespace veltrane

@@ -1,0 +1,45 @@
+#pragma once
+
+// Where a mode may keep state apart from the user's own: the harness sandbox (its own
+// application name and test-mode standard locations), a throw-away settings store, and
+// the way out that skips teardown.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QCoreApplication;
+
+namespace veltrane {
+
+// Renames the application to "Veltrane Dorizar/harness/<mode>", switches the standard
+// locations to their test mode and creates the sandbox's data folder. Returns that
+// folder; empty when it could not be created.
+QString enterHarnessSandbox(QCoreApplication* app, const QString& mode);
+
+// True when `path` lies inside the sandbox's data folder (checked before a mode deletes
+// a store it is about to seed).
+bool isInsideHarnessSandbox(const QString& path);
+
+// Flushes every C stream and ends the process at once with `status`: no destructors, no
+// event-loop teardown.
+[[noreturn]] void hardExit(int status);
+
+// While alive, every default-constructed QSettings reads and writes an INI file in a
+// temporary folder that is removed afterwards. Inactive when the folder could not be made.
+class TemporarySettingsSandbox {
+public:
+    TemporarySettingsSandbox();
+    ~TemporarySettingsSandbox();
+    TemporarySettingsSandbox(const TemporarySettingsSandbox&) = delete;
+    TemporarySettingsSandbox& operator=(const TemporarySettingsSandbox&) = delete;
+
+    bool isActive() const { return folder_.isValid(); }
+    QString path() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+} // namespace veltrane
