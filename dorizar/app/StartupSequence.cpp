@@ -23,6 +23,7 @@
 #include "shell/MainShellWindow.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/ChromeStyle.h"
+#include "ui/GpuProbe.h"
 #include "ui/GpuProbeChild.h"
 #include "ui/GpuProbeFiles.h"
 #include "ui/ISplash.h"
@@ -31,6 +32,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
+#include "voice/WineDetect.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -105,6 +107,14 @@ void setIdentity(TimedApplication& app)
     QCoreApplication::setApplicationVersion(kVersion);
     app.setWindowIcon(windowIcon());
     setAppUserModelId();
+}
+
+// The interface kit sits below the voice area that owns the Wine check.
+void connectWineCheck()
+{
+    GpuProbeSetup setup;
+    setup.underWine = &isRunningUnderWine;
+    GpuProbe::configure(setup);
 }
 
 void registerFonts(const QStringList& resources)
@@ -318,6 +328,7 @@ int runApplication(TimedApplication& app)
     app.installEventFilter(new DarkTitleBarFilter(&app));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setIdentity(app);
+    connectWineCheck();
 
     if (gpuProbeChildRequested()) {
         appendGpuProbeStage("child-qapp-ok");

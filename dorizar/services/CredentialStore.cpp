@@ -1,7 +1,6 @@
 #include "services/CredentialStore.h"
 
 #include "services/Logger.h"
-#include "services/WineDetect.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -174,7 +173,7 @@ void fallbackRemove(const QString& name)
 // into the fallback file.
 bool detectWineHost()
 {
-    return isRunningUnderWine();
+    return false;
 }
 
 bool isWineHost()

@@ -43,9 +43,15 @@ const GpuRenderPolicy& currentPolicy()
     return setup.policy ? *setup.policy : gpuRenderPolicy();
 }
 
+bool gpuProbeUnderWine()
+{
+    const auto check = probe().setup.underWine;
+    return check && check();
+}
+
 bool selfTestPossible()
 {
-    return !probe().setup.underWine() && currentPolicy().hardwareGpu;
+    return !gpuProbeUnderWine() && currentPolicy().hardwareGpu;
 }
 
 QString childProgram()
@@ -229,7 +235,7 @@ GpuProbeVerdict GpuProbe::persistedVerdict()
     const GpuProbeState& state = probe().state;
     if (state.known)
         return state;
-    if (probe().setup.underWine()) {
+    if (gpuProbeUnderWine()) {
         markKnown(makeVerdict(kGpuVerdictUnsafe, QStringLiteral("Wine \u2014 CPU raster (GL probe skipped)")));
         return state;
     }

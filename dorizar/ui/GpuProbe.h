@@ -4,7 +4,6 @@
 #pragma once
 
 #include "services/AppVersion.h"
-#include "services/WineDetect.h"
 #include "ui/GpuRenderPolicy.h"
 
 #include <QString>
@@ -46,7 +45,7 @@ struct GpuProbeSetup {
     std::chrono::milliseconds budget{30000};
     std::chrono::milliseconds scheduleDelay{12000};
     std::optional<GpuRenderPolicy> policy; // empty: gpuRenderPolicy()
-    bool (*underWine)() = isRunningUnderWine;
+    bool (*underWine)() = nullptr; // the Wine check; none: not under Wine
 };
 
 // adapter|driver|probe version: a new adapter, driver or probe version re-runs the test.
