@@ -1,0 +1,108 @@
+#include "selftest/ShotImageCheck.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kWhiteMin = 231;
+constexpr int kInkDistance = 9;
+
+bool isShotInk(QRgb pixel, QRgb background)
+{
+    return std::abs(qRed(pixel) - qRed(background)) >= kInkDistance
+        || std::abs(qGreen(pixel) - qGreen(background)) >= kInkDistance
+        || std::abs(qBlue(pixel) - qBlue(background)) >= kInkDistance;
+}
+
+} // namespace
+
+ShotCensus shotCensus(const QImage& source, QRgb background)
+{
+    if (source.isNull() || source.width() == 0 || source.height() == 0)
+        return {};
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    qint64 white = 0;
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qRed(pixel) >= kWhiteMin && qGreen(pixel) >= kWhiteMin && qBlue(pixel) >= kWhiteMin)
+                ++white;
+            if (isShotInk(pixel, background))
+                ++ink;
+        }
+    }
+    const double total = double(image.width()) * image.height();
+    return {white / total, ink / total};
+}
+
+bool oneColourCovers(const QImage& source, double share)
+{
+    if (source.isNull() || source.width() == 0 || source.height() == 0)
+        return true;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    QHash<QRgb, qint64> counts;
+    qint64 most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, ++counts[line[x]]);
+    }
+    return double(most) / (double(image.width()) * image.height()) > share;
+}
+
+ShotVerdict judgeShot(bool saved, const ShotCensus& census, double minInk, double maxWhite)
+{
+    return {saved, census.inkFraction < minInk, census.whiteFraction > maxWhite};
+}
+
+QSize shotSizeParameter(const char* selector, QSize fallback)
+{
+    const QStringList parts = qEnvironmentVariable((QByteArray(selector) + "_SIZE").constData()).split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return fallback;
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = parts[0].toInt(&widthOk);
+    const int height = parts[1].toInt(&heightOk);
+    return widthOk && heightOk ? QSize(width, height) : fallback;
+}
+
+bool shotWantsLightTheme()
+{
+    return qEnvironmentVariable("VELTRANE_THEME") == QLatin1String("light");
+}
+
+QImage grabShot(QWidget* widget)
+{
+    if (!widget)
+        return {};
+    QPixmap pixmap(widget->size());
+    widget->render(&pixmap);
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& census, QSize size, const QString& path,
+               std::FILE* out)
+{
+    if (!verdict.saved)
+        std::fprintf(out, "%s: PNG save FAILED\n", tag);
+    if (verdict.blank)
+        std::fprintf(out, "%s: image is BLANK (nonbg<2%%)\n", tag);
+    if (verdict.white)
+        std::fprintf(out, "%s: image is WHITE (>85%%)\n", tag);
+    const QByteArray where = verdict.saved ? path.toUtf8() : QByteArrayLiteral("SAVE-FAILED");
+    std::fprintf(out, "%s: %s whitefrac=%.4f nonbgfrac=%.4f (%dx%d) -> %s\n", tag, verdict.passed() ? "PASS" : "FAIL",
+                 census.whiteFraction, census.inkFraction, size.width(), size.height(), where.constData());
+    std::fflush(out);
+    return verdict.passed() ? 0 : 1;
+}
+
+} // namespace veltrane

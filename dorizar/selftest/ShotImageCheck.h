@@ -1,0 +1,52 @@
+#pragma once
+
+// The building blocks screenshot modes share: the size parameter, the grab, the pixel
+// census and its verdict line ("<tag>: PASS whitefrac=… nonbgfrac=… (WxH) -> path").
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+#include <cstdio>
+
+class QWidget;
+
+namespace veltrane {
+
+inline constexpr QRgb kShotBackground = qRgb(10, 10, 13);
+
+struct ShotCensus {
+    double whiteFraction = 1.0; // pixels with red, green and blue all 231 or more
+    double inkFraction = 0.0;   // pixels with a channel 9 or more away from the background
+};
+
+// Over every pixel; an empty image gives white 1.0 and ink 0.
+ShotCensus shotCensus(const QImage& image, QRgb background = kShotBackground);
+
+// True when one colour covers more than `share` of the pixels (or the image is empty).
+bool oneColourCovers(const QImage& image, double share = 0.92);
+
+struct ShotVerdict {
+    bool saved = false;
+    bool blank = false; // ink below the threshold
+    bool white = false; // white above the threshold
+    bool passed() const { return saved && !blank && !white; }
+};
+
+ShotVerdict judgeShot(bool saved, const ShotCensus& census, double minInk = 0.02, double maxWhite = 0.85);
+
+// "<selector>_SIZE" as "<width>x<height>"; anything else keeps `fallback`.
+QSize shotSizeParameter(const char* selector, QSize fallback);
+
+// VELTRANE_THEME equal to "light", exactly.
+bool shotWantsLightTheme();
+
+// The widget rendered at its full size, as 32-bit ARGB.
+QImage grabShot(QWidget* widget);
+
+// Prints the verdict's lines for `tag` and returns the shot's exit code (0 passed, else 1).
+int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& census, QSize size,
+               const QString& path, std::FILE* out = stderr);
+
+} // namespace veltrane

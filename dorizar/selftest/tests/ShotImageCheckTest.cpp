@@ -1,0 +1,113 @@
+#include "selftest/ShotImageCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <cstdio>
+
+namespace veltrane {
+namespace {
+
+QImage filledShot(QSize size, QColor colour, int inkRows = 0, QColor ink = QColor(120, 140, 160))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    for (int y = 0; y < inkRows && y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, ink);
+    }
+    return image;
+}
+
+QByteArray streamText(std::FILE* file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char chunk[512];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, static_cast<qsizetype>(n));
+    return bytes;
+}
+
+TEST(ShotImageCheckTest, CensusVerdictAndLines)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        bool saved;
+        int exitCode;
+        QByteArray lines;
+    };
+    const QColor background(10, 10, 13);
+    const Case cases[] = {
+        {"drawn panel", filledShot({10, 10}, background, 3), true, 0,
+         "dialogshot: PASS whitefrac=0.0000 nonbgfrac=0.3000 (10x10) -> out.png\n"},
+        {"only the background", filledShot({10, 10}, background), true, 1,
+         "dialogshot: image is BLANK (nonbg<2%)\n"
+         "dialogshot: FAIL whitefrac=0.0000 nonbgfrac=0.0000 (10x10) -> out.png\n"},
+        {"a near-background shade is no ink", filledShot({10, 10}, QColor(18, 18, 21)), true, 1,
+         "dialogshot: image is BLANK (nonbg<2%)\n"
+         "dialogshot: FAIL whitefrac=0.0000 nonbgfrac=0.0000 (10x10) -> out.png\n"},
+        {"white sheet", filledShot({10, 10}, QColor(231, 240, 255)), true, 1,
+         "dialogshot: image is WHITE (>85%)\n"
+         "dialogshot: FAIL whitefrac=1.0000 nonbgfrac=1.0000 (10x10) -> out.png\n"},
+        {"empty image is blank and white", QImage(), true, 1,
+         "dialogshot: image is BLANK (nonbg<2%)\ndialogshot: image is WHITE (>85%)\n"
+         "dialogshot: FAIL whitefrac=1.0000 nonbgfrac=0.0000 (0x0) -> out.png\n"},
+        {"save failed", filledShot({4, 5}, background, 5), false, 1,
+         "dialogshot: PNG save FAILED\n"
+         "dialogshot: FAIL whitefrac=0.0000 nonbgfrac=1.0000 (4x5) -> SAVE-FAILED\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* out = std::tmpfile();
+        const ShotCensus census = shotCensus(c.image);
+        const int rc = reportShot("dialogshot", judgeShot(c.saved, census), census, c.image.size(),
+                                  QStringLiteral("out.png"), out);
+        EXPECT_EQ(rc, c.exitCode);
+        EXPECT_EQ(streamText(out), c.lines);
+        std::fclose(out);
+    }
+}
+
+TEST(ShotImageCheckTest, OneColourCoverage)
+{
+    EXPECT_TRUE(oneColourCovers(filledShot({10, 10}, Qt::black)));
+    EXPECT_TRUE(oneColourCovers(filledShot({10, 10}, Qt::black, 0)));
+    EXPECT_FALSE(oneColourCovers(filledShot({10, 10}, Qt::black, 1))); // 90 %
+    EXPECT_TRUE(oneColourCovers(QImage()));
+}
+
+TEST(ShotImageCheckTest, SizeParameterNeedsExactlyTwoNumbers)
+{
+    struct Case {
+        const char* value; // nullptr: unset
+        QSize size;
+    };
+    const QSize fallback(1280, 800);
+    const Case cases[] = {{nullptr, fallback},      {"800x600", {800, 600}}, {"800", fallback},
+                          {"800x600x2", fallback},  {"axb", fallback},       {"800X600", fallback},
+                          {"640x", fallback}};
+    for (const Case& c : cases) {
+        if (c.value)
+            qputenv("VELTRANE_PANELSHOT_SIZE", c.value);
+        else
+            qunsetenv("VELTRANE_PANELSHOT_SIZE");
+        EXPECT_EQ(shotSizeParameter("VELTRANE_PANELSHOT", fallback), c.size) << (c.value ? c.value : "unset");
+    }
+    qunsetenv("VELTRANE_PANELSHOT_SIZE");
+}
+
+TEST(ShotImageCheckTest, OnlyTheExactWordLightAsksForTheLightTheme)
+{
+    for (const auto& [value, light] : {std::pair{"light", true}, {"Light", false}, {"dark", false}, {"", false}}) {
+        qputenv("VELTRANE_THEME", value);
+        EXPECT_EQ(shotWantsLightTheme(), light) << value;
+    }
+    qunsetenv("VELTRANE_THEME");
+}
+
+} // namespace
+} // namespace veltrane
