@@ -20,6 +20,7 @@
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
+#include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -27,7 +28,6 @@
 #include "zorevav/OrdersWindow.h"
 
 #include <QDateTime>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -198,8 +198,8 @@ std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, dou
         return askModifyPrice(orderId, current);
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
     bool ok = false;
-    const double chosen = QInputDialog::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,
-                                                  1'000'000'000.0, 2, &ok, Qt::WindowFlags(), 1.0);
+    const double chosen = prompt::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,
+                                            1'000'000'000.0, 2, &ok, Qt::WindowFlags(), 1.0);
     return ok ? std::optional<double>(chosen) : std::nullopt;
 }
 

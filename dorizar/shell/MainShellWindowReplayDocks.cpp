@@ -19,7 +19,6 @@
 #include <FloatingDockContainer.h>
 
 #include <QDateTime>
-#include <QInputDialog>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -225,8 +224,8 @@ void MainShellWindow::openWindTunnel()
     }
     bool ok = false;
     const QString choice =
-        QInputDialog::getItem(this, translate(QString::fromLatin1(kWindTunnelPromptTitle)),
-                              translate(QString::fromLatin1(kStudyChoiceLabel)), studies, 0, false, &ok);
+        prompt::getItem(this, translate(QString::fromLatin1(kWindTunnelPromptTitle)),
+                        translate(QString::fromLatin1(kStudyChoiceLabel)), studies, 0, false, &ok);
     // The first study of that label, as the list shows them in order.
     if (ok && !choice.isEmpty() && studies.contains(choice))
         openWindTunnelDock(chart, choice);

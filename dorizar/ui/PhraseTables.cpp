@@ -127,6 +127,14 @@ constexpr std::array kSharedRows{
     PhraseRow{"Flatten", "pt", "Zerar"},
     PhraseRow{"Flatten", "it", "Chiudi posizione"},
     PhraseRow{"Flatten", "ar", "تصفية"},
+    PhraseRow{"High", "es", "Máximo"},
+    PhraseRow{"High", "de", "Hoch"},
+    PhraseRow{"High importance", "es", "Alta"},
+    PhraseRow{"High importance", "de", "Hohe Relevanz"},
+    PhraseRow{"Save", "es", "Guardar"},
+    PhraseRow{"Save", "de", "Speichern"},
+    PhraseRow{"Backup & Export", "es", "Copia & exportación"},
+    PhraseRow{"Backup & Export", "de", "Sichern & Exportieren"},
 };
 
 // Menu entries with their accelerator marks; "&&" is one literal ampersand.

@@ -1,18 +1,32 @@
 #include "ui/Prompt.h"
 
+#include "ui/ApplicationStyle.h"
+
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace veltrane::prompt {
 
 namespace {
-constexpr int kMinimumWidth = 340;
+
+constexpr int kPromptMinimumWidth = 340;
+constexpr int kPromptMarginLeft = 16;
+constexpr int kPromptMarginTop = 14;
+constexpr int kPromptMarginRight = 16;
+constexpr int kPromptMarginBottom = 12;
+constexpr int kPromptSpacing = 8;
+constexpr int kPromptDecimals = 2;
 
 ConfirmHook& confirmHook()
 {
@@ -20,71 +34,120 @@ ConfirmHook& confirmHook()
     return hook;
 }
 
-bool runMessage(QWidget* parent, const QString& title, const QString& text, QDialogButtonBox::StandardButtons buttons)
+// The frame every prompt shares: styled, modal, the word-wrapped text on top.
+QVBoxLayout* setUpPromptDialog(QDialog& dialog, const QString& title, const QString& text, QLabel** textLabel = nullptr)
 {
-    QDialog dialog(parent);
     dialog.setWindowTitle(title);
-    dialog.setMinimumWidth(kMinimumWidth);
+    dialog.setModal(true);
+    dialog.setStyleSheet(dialogStyleSheet());
+    dialog.setMinimumWidth(kPromptMinimumWidth);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(kPromptMarginLeft, kPromptMarginTop, kPromptMarginRight, kPromptMarginBottom);
+    layout->setSpacing(kPromptSpacing);
     auto* label = new QLabel(text, &dialog);
     label->setWordWrap(true);
     layout->addWidget(label);
+    if (textLabel)
+        *textLabel = label;
+    return layout;
+}
+
+QDialogButtonBox* addPromptButtons(QDialog& dialog, QVBoxLayout* layout, QDialogButtonBox::StandardButtons buttons)
+{
     auto* box = new QDialogButtonBox(buttons, &dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(box);
-    return dialog.exec() == QDialog::Accepted;
+    return box;
 }
-// Caption, the input widget and OK/Cancel in `dialog`; true when accepted.
-bool runInputDialog(QDialog& dialog, const QString& title, const QString& label, QWidget* input)
-{
-    dialog.setWindowTitle(title);
-    dialog.setMinimumWidth(kMinimumWidth);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* caption = new QLabel(label, &dialog);
-    caption->setWordWrap(true);
-    layout->addWidget(caption);
-    layout->addWidget(input);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    input->setFocus();
-    return dialog.exec() == QDialog::Accepted;
-}
-} // namespace
 
-QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
-                const QString& text, bool* ok, Qt::WindowFlags flags)
+void reportAccepted(bool* ok, bool accepted)
 {
-    QDialog dialog(parent, flags);
-    auto* edit = new QLineEdit(text, &dialog);
-    edit->setEchoMode(echo);
-    edit->selectAll();
-    const bool accepted = runInputDialog(dialog, title, label, edit);
     if (ok)
         *ok = accepted;
-    return accepted ? edit->text() : QString();
+}
+
+// A NaN or infinite bound would leave the spin box without a usable range.
+double finiteBound(double bound, double fallback)
+{
+    return std::isfinite(bound) ? bound : fallback;
+}
+
+} // namespace
+
+bool buildDialog(QWidget* parent, const QString& title, const QString& label, QWidget* input,
+                 Qt::WindowFlags flags, const std::function<void()>& onAccept)
+{
+    QDialog dialog(parent, flags);
+    QVBoxLayout* layout = setUpPromptDialog(dialog, title, label);
+    if (input) {
+        input->setParent(&dialog);
+        layout->addWidget(input);
+    }
+    addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    if (input)
+        input->setFocus();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Read while the dialog, and the input with it, still lives.
+    if (accepted && onAccept)
+        onAccept();
+    return accepted;
+}
+
+QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode /*echo*/,
+                const QString& text, bool* ok, Qt::WindowFlags flags)
+{
+    auto* edit = new QLineEdit(text);
+    edit->selectAll();
+    QString result;
+    const bool accepted = buildDialog(parent, title, label, edit, flags, [&] { result = edit->text(); });
+    reportAccepted(ok, accepted);
+    return result;
+}
+
+double getDouble(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+                 double maximum, int /*decimals*/, bool* ok, Qt::WindowFlags flags, double step)
+{
+    minimum = finiteBound(minimum, std::numeric_limits<double>::lowest());
+    maximum = finiteBound(maximum, std::numeric_limits<double>::max());
+    // A non-finite start would be clamped to a bound and accepted unseen as a real answer.
+    double result = std::isfinite(value) ? value : std::clamp(0.0, std::min(minimum, maximum), maximum);
+    auto* box = new QDoubleSpinBox;
+    box->setDecimals(kPromptDecimals);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(std::isfinite(step) ? step : 1.0);
+    box->setValue(result);
+    box->selectAll();
+    const bool accepted = buildDialog(parent, title, label, box, flags, [&] { result = box->value(); });
+    reportAccepted(ok, accepted);
+    return result;
 }
 
 int getInt(QWidget* parent, const QString& title, const QString& label, int value, int minimum, int maximum, int step,
            bool* ok, Qt::WindowFlags flags)
 {
-    QDialog dialog(parent, flags);
-    auto* box = new QSpinBox(&dialog);
+    auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
     box->setSingleStep(step);
     box->setValue(value);
     box->selectAll();
-    const bool accepted = runInputDialog(dialog, title, label, box);
-    if (ok)
-        *ok = accepted;
-    return accepted ? box->value() : value;
+    int result = value;
+    const bool accepted = buildDialog(parent, title, label, box, flags, [&] { result = box->value(); });
+    reportAccepted(ok, accepted);
+    return result;
 }
 
-void info(QWidget* parent, const QString& title, const QString& text)
+QString getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                int /*current*/, bool /*editable*/, bool* ok, Qt::WindowFlags flags)
 {
-    runMessage(parent, title, text, QDialogButtonBox::Ok);
+    auto* combo = new QComboBox;
+    combo->setEditable(false);
+    combo->addItems(items);
+    combo->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    QString result = items.value(0);
+    const bool accepted = buildDialog(parent, title, label, combo, flags, [&] { result = combo->currentText(); });
+    reportAccepted(ok, accepted);
+    return result;
 }
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText,
@@ -93,30 +156,35 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
     if (confirmHook())
         return confirmHook()(title, text);
     QDialog dialog(parent, flags);
-    dialog.setWindowTitle(title);
-    dialog.setMinimumWidth(kMinimumWidth);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(16, 14, 16, 12);
-    layout->setSpacing(8);
-    auto* label = new QLabel(text, &dialog);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text);
+    QDialogButtonBox* box = addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QPushButton* ok = box->button(QDialogButtonBox::Ok);
     QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
     if (!okText.isEmpty())
         ok->setText(okText);
     if (!cancelText.isEmpty())
         cancel->setText(cancelText);
-    // A stray Enter must not send what the dialog warns about.
-    ok->setDefault(false);
+    // A stray Enter must not do what the dialog warns about.
     ok->setAutoDefault(false);
+    ok->setDefault(false);
     cancel->setDefault(true);
     cancel->setFocus();
-    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(box);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void info(QWidget* parent, const QString& title, const QString& text)
+{
+    info(parent, title, text, Qt::WindowFlags());
+}
+
+void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags)
+{
+    QDialog dialog(parent, flags);
+    QLabel* label = nullptr;
+    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &label);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addPromptButtons(dialog, layout, QDialogButtonBox::Ok);
+    dialog.exec();
 }
 
 void setConfirmHookForTests(ConfirmHook hook)

@@ -1,9 +1,13 @@
 #pragma once
 
-// The styled modal prompts. The title and label are shown as given: callers translate.
+// Small modal dialogs in the terminal's dark chrome. The input functions take QInputDialog's
+// arguments in the same order. Title and label are shown as given: callers translate.
+// Each runs a nested event loop on the GUI thread; `ok`, when given, receives whether the
+// dialog was accepted.
 
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,22 +15,40 @@ class QWidget;
 
 namespace veltrane::prompt {
 
-// A line of text; *ok (when given) is true only when OK was pressed.
+// The text as edited; empty when cancelled, whatever it started with. The echo mode is
+// accepted and not applied: the text always shows.
 QString getText(QWidget* parent, const QString& title, const QString& label,
                 QLineEdit::EchoMode echo = QLineEdit::Normal, const QString& text = QString(), bool* ok = nullptr,
                 Qt::WindowFlags flags = Qt::WindowFlags());
 
-// An integer in minimum..maximum; the initial value when cancelled.
-int getInt(QWidget* parent, const QString& title, const QString& label, int value, int minimum, int maximum,
-           int step = 1, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+// A number in minimum..maximum shown with two decimals (the decimals argument is not applied);
+// the starting value when cancelled. Non-finite arguments never come back as the answer.
+double getDouble(QWidget* parent, const QString& title, const QString& label, double value = 0,
+                 double minimum = -2147483647, double maximum = 2147483647, int decimals = 1, bool* ok = nullptr,
+                 Qt::WindowFlags flags = Qt::WindowFlags(), double step = 1);
 
-// A message with one OK button.
-void info(QWidget* parent, const QString& title, const QString& text);
+// An integer in minimum..maximum; the starting value when cancelled.
+int getInt(QWidget* parent, const QString& title, const QString& label, int value = 0, int minimum = -2147483647,
+           int maximum = 2147483647, int step = 1, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-// A question with OK and Cancel, Cancel the default; true only when OK was pressed. An
-// empty button text keeps the standard one.
+// A choice from a fixed list, the first item selected (current and editable are accepted and
+// not applied). Cancelled: the first item, or empty for an empty list.
+QString getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                int current = 0, bool editable = true, bool* ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+// OK and Cancel, Cancel the default with the focus so that Enter cancels; true only when OK
+// was pressed. An empty button text keeps the standard one.
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText = QString(),
              const QString& cancelText = QString(), Qt::WindowFlags flags = Qt::WindowFlags());
+
+// A message with one OK button; its text can be selected with the mouse.
+void info(QWidget* parent, const QString& title, const QString& text);
+void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags);
+
+// The shared body of the input functions: the label, `input` re-parented below it, OK and
+// Cancel; `onAccept` runs only when the dialog was accepted. True when accepted.
+bool buildDialog(QWidget* parent, const QString& title, const QString& label, QWidget* input,
+                 Qt::WindowFlags flags, const std::function<void()>& onAccept);
 
 // Tests answer confirm() through this hook instead of a modal dialog; an empty hook restores the dialog.
 using ConfirmHook = std::function<bool(const QString& title, const QString& text)>;

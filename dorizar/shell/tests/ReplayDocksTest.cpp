@@ -14,11 +14,16 @@
 #include <DockWidget.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTimeZone>
+
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -184,6 +189,43 @@ TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
     EXPECT_EQ(shell->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
     EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("vwap"));
     EXPECT_EQ(shell->windTunnelWindow->bindings, 2);
+}
+
+
+TEST_F(ReplayDocksTest, WindTunnelAsksWhichOfSeveralStudiesToTest)
+{
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    shell->chartCanvas = chart;
+    chart->addStudy(QStringLiteral("vwap"));
+    chart->addStudy(QStringLiteral("rsi"));
+    struct Case {
+        const char* name;
+        QDialogButtonBox::StandardButton button;
+        bool bound;
+    };
+    const std::vector<Case> cases = {{"cancelled", QDialogButtonBox::Cancel, false}, {"chosen", QDialogButtonBox::Ok, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title;
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            auto* combo = dialog->findChild<QComboBox*>();
+            ASSERT_NE(combo, nullptr);
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+            combo->setCurrentIndex(1);
+            dialog->findChild<QDialogButtonBox*>()->button(c.button)->click();
+        });
+        shell->openWindTunnel();
+        EXPECT_EQ(title, QStringLiteral("Wind Tunnel"));
+        EXPECT_EQ(offered, chart->studyTypes());
+        EXPECT_EQ(bool(shell->windTunnelWindow), c.bound);
+    }
+    ASSERT_TRUE(shell->windTunnelWindow);
+    EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("rsi"));
 }
 
 } // namespace
