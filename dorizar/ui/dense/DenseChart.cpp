@@ -62,10 +62,8 @@ ChartSeries chartFiniteSeries(const std::vector<double>& values, const ProChartO
         if (datesInStep)
             series.dates.push_back(opts.dates[i]);
     }
-    if (!labelsInStep) {
+    if (!labelsInStep)
         series.xLabels = opts.xLabels;
-        series.hoverIndex = opts.hoverIndex;
-    }
     if (!datesInStep)
         series.dates = opts.dates;  // a length that does not match disables the shading
     return series;
@@ -509,6 +507,8 @@ QString chartTwoDecimals(double value)
 
 void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& rawValues, const ProChartOpts& opts)
 {
+    // Cleared first, so a panel shrunk to a sparkline never keeps an old shading note.
+    proChartShadedRecession = false;
     const ChartSeries series = chartFiniteSeries(rawValues, opts);
     const std::vector<double>& values = series.values;
     const std::size_t n = values.size();
@@ -524,7 +524,6 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect, palette.insetBackground);
-    proChartShadedRecession = false;
     const std::function<QString(double)> format = opts.formatter ? opts.formatter : chartTwoDecimals;
     const bool noOverlays = opts.overlays.empty();
 

@@ -237,6 +237,30 @@ TEST_F(DenseChartTest, RecessionShadingNeedsOneDatePerPointOverlappingAPeriod)
         chartPaint(400, 200, [&](QPainter& p) { dense::proChart(p, QRect(0, 0, 400, 200), values, opts); });
         EXPECT_EQ(dense::proChartShadedRecession, c.shaded) << c.name;
     }
+    // A later paint too small for the chart forgets the shading.
+    dense::ProChartOpts shaded = chartPlainOpts();
+    shaded.dates = monthly(2006, 72);
+    chartPaint(400, 200, [&](QPainter& p) { dense::proChart(p, QRect(0, 0, 400, 200), values, shaded); });
+    ASSERT_TRUE(dense::proChartShadedRecession);
+    chartPaint(50, 30, [&](QPainter& p) { dense::proChart(p, QRect(0, 0, 50, 30), values, shaded); });
+    EXPECT_FALSE(dense::proChartShadedRecession);
+}
+
+TEST_F(DenseChartTest, HoverOnAPointAfterANonFiniteValueFollowsThatPoint)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QRect rect(0, 0, 400, 200);
+    dense::ProChartOpts holedOpts = chartPlainOpts();
+    holedOpts.hoverIndex = 4;  // the value 5, after the gap
+    dense::ProChartOpts cleanOpts = chartPlainOpts();
+    cleanOpts.hoverIndex = 3;
+    const QImage holed = chartPaint(400, 200, [&](QPainter& p) {
+        dense::proChart(p, rect, {1, 3, nan, 2, 5, 4, 6}, holedOpts);
+    });
+    const QImage clean = chartPaint(400, 200, [&](QPainter& p) {
+        dense::proChart(p, rect, {1, 3, 2, 5, 4, 6}, cleanOpts);
+    });
+    EXPECT_EQ(holed, clean);
 }
 
 TEST_F(DenseChartTest, ForecastConeIsDrawnOnlyWhenItsSpreadIsModest)
