@@ -65,3 +65,8 @@ void startReveal(RevealState& state, double progress, double totalMs);
 double revealEase(const RevealState& state, double delayMs, double durationMs);
 
 } // namespace veltrane::dense
+
+namespace veltrane {
+// Panels call the status word by its short name too.
+using dense::panelStatusPill;
+} // namespace veltrane
