@@ -1,5 +1,7 @@
 #include "marketdata/DepthBook.h"
 
+#include "ui/dense/DenseFormats.h"
+
 #include <QDateTime>
 #include <QLatin1String>
 #include <QString>
@@ -171,6 +173,8 @@ int64_t depthClockMs() {
 
 void setDepthClockMs(int64_t epochMs) {
     pinnedClockMs.store(epochMs, std::memory_order_relaxed);
+    // The dense panels' observation dates follow the same pinned instant.
+    dense::setClockSource(&depthClockMs);
 }
 
 bool depthClockPinned() {

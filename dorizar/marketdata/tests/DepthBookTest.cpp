@@ -1,4 +1,5 @@
 #include "marketdata/DepthBook.h"
+#include "ui/dense/DenseFormats.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -239,6 +240,19 @@ TEST_F(DepthClockTest, PinnedInstantHoldsUntilCleared) {
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
+}
+
+TEST_F(DepthClockTest, PinnedInstantDatesTheDensePanelsObservations) {
+    setDepthClockMs(1719705600000);  // 2024-06-30
+    EXPECT_EQ(dense::nowMs(), 1719705600000);
+    EXPECT_TRUE(dense::observationLabel(QStringLiteral("2024-06-20"), QStringLiteral("Daily"))
+                    .text.endsWith(QString::fromUtf8(dense::kOverdueSuffix)));
+    EXPECT_FALSE(dense::observationLabel(QStringLiteral("2024-06-25"), QStringLiteral("Daily"))
+                     .text.endsWith(QString::fromUtf8(dense::kOverdueSuffix)));
+
+    setDepthClockMs(0);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_GE(dense::nowMs(), before);
 }
 
 }  // namespace

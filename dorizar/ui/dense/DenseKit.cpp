@@ -29,25 +29,6 @@ int mixChannel(int a, int b, double t)
 
 } // namespace
 
-QString formatCount(double value)
-{
-    const char* sign = value < 0 ? "-" : "";
-    const double magnitude = std::abs(value);
-    const struct {
-        double scale;
-        const char* suffix;
-    } steps[] = {{1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
-    for (const auto& step : steps) {
-        if (magnitude < step.scale)
-            continue;
-        QString digits = QString::asprintf("%.1f", magnitude / step.scale);
-        if (digits.endsWith(QLatin1String(".0")))
-            digits.chop(2);
-        return QLatin1String(sign) + digits + QLatin1String(step.suffix);
-    }
-    return QLatin1String(sign) + QString::asprintf("%.0f", magnitude);
-}
-
 bool captureMode()
 {
     static const bool capture = qEnvironmentVariableIsSet("VELTRANE_CAPTURE");

@@ -4,6 +4,8 @@
 // next repaint. Labels are translated unless a raw flag says otherwise. GUI thread only.
 #pragma once
 
+#include "ui/dense/DenseFormats.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QPointF>
@@ -37,10 +39,6 @@ bool captureMode();
 
 // The short code of a command (id trimmed, exact match, first row wins); empty for none.
 QString mnemonicForCommand(const QString& commandId);
-
-// Compact count text: "-" for a negative value, then the magnitude as "%.1fB", "%.1fM" or
-// "%.1fK" (a trailing ".0" dropped, so 1000 gives "1K"), else "%.0f".
-QString formatCount(double value);
 
 inline constexpr int kPanelHeaderHeight = 22;
 

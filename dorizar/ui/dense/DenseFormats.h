@@ -1,0 +1,72 @@
+// What the dense panels decide beyond drawing: short money and count texts, axis steps,
+// the header's status word, the label of an economic observation and the reveal motion.
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane::dense {
+
+// A word to show and the colour to show it in.
+struct ColoredText {
+    QString text;
+    QColor color;
+};
+
+enum Periodicity : int { NoPeriod = 0, Daily = 1, Weekly = 2, Monthly = 3, Quarterly = 4, Annual = 5 };
+
+struct RevealState {
+    double elapsedMs = 0.0;
+    double totalMs = 0.0;
+    bool finished = false;
+};
+
+inline constexpr const char* kStatusOffline = "OFFLINE";
+inline constexpr const char* kStatusStale = "STALE";
+inline constexpr const char* kStatusLive = "LIVE";
+inline constexpr const char* kStatusLiveAge = "LIVE · %1s";
+inline constexpr const char* kStatusWaiting = "…";
+inline constexpr const char* kWeekEndingPrefix = "W/E ";
+inline constexpr const char* kOverdueSuffix = " · OVERDUE";
+
+// A step of 1, 2 or 5 times a power of ten; `rounded` picks the nearest, else the next one up.
+// Zero, negative and non-finite steps give 1.
+double niceStep(double rawStep, bool rounded);
+// Drops the last ".0" unless a digit follows it: "1.0B" -> "1B", "2.05M" stays.
+QString stripTrailingZero(const QString& text);
+// "$2.5M", "-$1.00T", "$750K"; empty for NaN or infinity.
+QString formatMoney(double value);
+// "1K", "2.5M", "999"; empty for NaN or infinity.
+QString formatCount(double value);
+
+// The word at the right of a panel's header. lastGoodMs 0 means never updated.
+ColoredText panelStatusPill(std::int64_t lastGoodMs, bool hasData, const QString& errorText, std::int64_t nowMs);
+
+Periodicity periodicityOf(const QString& word);
+// "yyyy-MM-dd" is an exact day; "yyyy-MM..." names the last day of that month.
+QDate parseObservationDate(const QString& text, bool* exactDay = nullptr);
+// Days after which a release of that periodicity is overdue; -1 never.
+int staleAfterDays(const QString& periodicityWord);
+// "W/E 5 JUL", "12 MAR" or "MAR 2024", with " · OVERDUE" once late.
+ColoredText observationLabel(const QString& dateText, const QString& periodicityWord);
+
+// The market-data clock reaches the kit through this seam (the kit sits below market data);
+// null restores the system clock.
+using ClockSource = std::int64_t (*)();
+void setClockSource(ClockSource source);
+std::int64_t nowMs();
+
+// Capture mode starts every reveal finished, so screenshots repeat.
+void startReveal(RevealState& state, double progress, double totalMs);
+// Cubic ease-out progress of one element that starts after delayMs and lasts durationMs.
+double revealEase(const RevealState& state, double delayMs, double durationMs);
+
+} // namespace veltrane::dense
+
+namespace veltrane {
+// Panels call the status word by its short name too.
+using dense::panelStatusPill;
+} // namespace veltrane
