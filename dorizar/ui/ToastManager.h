@@ -4,6 +4,8 @@
 // at most five, the newest lowest. Every toast is also handed to the recorder the shell
 // installs, because the session message log lives in an area above this one.
 
+#include "ui/ToastWidget.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,8 +16,6 @@
 #include <functional>
 
 namespace veltrane {
-
-class ToastWidget;
 
 class ToastManager : public QObject {
     Q_OBJECT

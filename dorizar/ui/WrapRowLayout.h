@@ -10,10 +10,12 @@ namespace veltrane {
 
 class WrapRowLayout : public QLayout {
 public:
-    WrapRowLayout(int horizontalSpacing, int verticalSpacing, QWidget* parent = nullptr);
+    WrapRowLayout(int horizontalSpacing = 14, int verticalSpacing = 3, QWidget* parent = nullptr);
     ~WrapRowLayout() override;
 
     void setRightAlignLast(bool on);
+    // The journal's name for the same switch.
+    void setLastItemRight(bool on) { setRightAlignLast(on); }
     bool rightAlignLast() const { return rightAlignLast_; }
     int horizontalSpacing() const { return horizontalSpacing_; }
     int verticalSpacing() const { return verticalSpacing_; }
