@@ -16,9 +16,9 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kToneUp = 1;
-constexpr int kToneConnecting = 2;
-constexpr int kToneDown = 3;
+constexpr int kPillToneUp = 1;
+constexpr int kPillToneConnecting = 2;
+constexpr int kPillToneDown = 3;
 
 constexpr auto kPillDotStyle = "QFrame{background:%1;border:none;}";
 
@@ -58,9 +58,9 @@ bool insidePillCueGrace()
 QString pillToneColour(int tone)
 {
     switch (tone) {
-    case kToneUp:
+    case kPillToneUp:
         return QStringLiteral("#22c55e");
-    case kToneConnecting:
+    case kPillToneConnecting:
         return QStringLiteral("#f59e0b");
     default:
         return QStringLiteral("#ef4444");
@@ -79,12 +79,12 @@ int connectionTone(const QString& state)
 {
     const QString lower = state.toLower();
     if (containsAnyWord(lower, {"offline", "disconnect", "error"}))
-        return kToneDown;
+        return kPillToneDown;
     if (containsAnyWord(lower, {"live", "connected"}))
-        return kToneUp;
+        return kPillToneUp;
     if (containsAnyWord(lower, {"connect", "listen"}))
-        return kToneConnecting;
-    return kToneDown;
+        return kPillToneConnecting;
+    return kPillToneDown;
 }
 
 ConnectionStatusBar::ConnectionStatusBar(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this))
@@ -137,15 +137,15 @@ void ConnectionStatusBar::setStatus(const QString& key, const QString& label, co
     const int previous = pill.tone;
     const bool changed = previous != 0 && tone != previous;
     const bool inGrace = insidePillCueGrace();
-    if (changed && (tone == kToneUp || (tone == kToneDown && previous == kToneUp))) {
-        const char* what = tone == kToneUp ? (pill.wasDown ? "reconnected" : "connected") : "DISCONNECTED";
+    if (changed && (tone == kPillToneUp || (tone == kPillToneDown && previous == kPillToneUp))) {
+        const char* what = tone == kPillToneUp ? (pill.wasDown ? "reconnected" : "connected") : "DISCONNECTED";
         logFormat(LogLevel::Info, "feed-cue: {} {} (grace={})", key.toStdString(), what,
                   inGrace ? "muted" : "off, cue rings");
     }
     if (changed && !inGrace) {
-        if (tone == kToneUp) {
+        if (tone == kPillToneUp) {
             playInterfaceCue(QLatin1String(pill.wasDown ? kCueReconnect : kCueConnect));
-        } else if (tone == kToneDown && previous == kToneUp) {
+        } else if (tone == kPillToneDown && previous == kPillToneUp) {
             playInterfaceCue(QLatin1String(kCueDisconnect));
             pill.wasDown = true;
         }

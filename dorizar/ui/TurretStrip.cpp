@@ -47,7 +47,7 @@ QString turretText(const char* text)
     return QString::fromUtf8(text);
 }
 
-QColor withAlpha(QColor colour, double alpha)
+QColor turretWithAlpha(QColor colour, double alpha)
 {
     colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return colour;
@@ -293,9 +293,9 @@ void TurretStrip::paintEvent(QPaintEvent*)
         const QRect lamp(box.left() + 7, box.center().y() - 2, 5, 5);
         if (state.wired && g > 0.0) {
             drawPhosphorHalo(&painter, lamp, palette.accent, g);
-            painter.fillRect(lamp, withAlpha(palette.accent, 0.35 + 0.65 * g));
+            painter.fillRect(lamp, turretWithAlpha(palette.accent, 0.35 + 0.65 * g));
         } else if (state.wired) {
-            painter.fillRect(lamp, withAlpha(palette.textDim, 0.55));
+            painter.fillRect(lamp, turretWithAlpha(palette.textDim, 0.55));
         } else {
             painter.setPen(palette.textDisabled);
             painter.setBrush(Qt::NoBrush);

@@ -169,6 +169,31 @@ TEST_F(StatusStripTest, KitCuesReachTheSoundEngineOnceTheStartUpHasSettled)
     sound.clearPlayed();
 }
 
+TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)
+{
+    const auto shell = makeShell();
+    shell->resize(1900, 900);
+    shell->show();
+    shell->connectionPills->setStatus(QStringLiteral("ibkr"), QStringLiteral("IBKR"), QStringLiteral("Live"));
+    shell->turretStrip->setClock([] { return int64_t(0); }); // held at the moment it lit
+    shell->turretStrip->setChannel(TurretStrip::Ship, QStringLiteral("answer"), 1.0);
+    QStatusBar* bar = shell->statusBar();
+    QCoreApplication::processEvents();
+    const QImage image = bar->grab().toImage();
+
+    QFrame* dot = nullptr;
+    for (QFrame* frame : shell->connectionPills->findChildren<QFrame*>())
+        if (!qobject_cast<QLabel*>(frame))
+            dot = frame;
+    ASSERT_NE(dot, nullptr);
+    ASSERT_TRUE(dot->isVisible()) << "the pills fit in the strip";
+    const QPoint dotCentre = dot->mapTo(bar, dot->rect().center());
+    EXPECT_EQ(image.pixelColor(dotCentre).name(), QStringLiteral("#22c55e"));
+    ASSERT_TRUE(shell->turretStrip->isVisible());
+    const QPoint lamp = shell->turretStrip->mapTo(bar, QPoint(9, shell->turretStrip->height() / 2));
+    EXPECT_EQ(image.pixelColor(lamp).name(), uiPalette().accent.name());
+}
+
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
 {
     const auto shell = makeShell();
