@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -228,6 +229,7 @@ void MainShellWindow::deferStartupKicks()
     if (startupKicksDone)
         return;
     startupKicksDone = true;
+    ConnectionStatusBar::markStartupSettled();
     // The minute cycle that keeps the engine's daily bars of the watched symbols current.
     if (barFeed)
         barFeed->start();

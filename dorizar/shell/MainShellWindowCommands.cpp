@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/JournalWindow.h"
@@ -20,6 +21,7 @@
 #include "shell/MidiDeck.h"
 #include "shell/MnemonicTable.h"
 #include "shell/ShellInvoke.h"
+#include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
 
 #include <DockManager.h>
@@ -28,6 +30,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QStatusBar>
 
@@ -53,6 +56,19 @@ int messageLevelOfToast(int toastLevel)
     default:
         return MessageInfo;
     }
+}
+
+// The cues the interface kit raises by key, as the sound engine's events.
+bool playKitCue(const QString& eventKey)
+{
+    static const QHash<QString, SoundEvent> kitCueEvents{
+        {QLatin1String(kCueConnect), SoundEvent::connect},
+        {QLatin1String(kCueDisconnect), SoundEvent::disconnect},
+        {QLatin1String(kCueReconnect), SoundEvent::reconnect},
+        {QLatin1String(kCueError), SoundEvent::error},
+    };
+    const auto found = kitCueEvents.constFind(eventKey);
+    return found != kitCueEvents.constEnd() && SoundEngine::instance().play(*found);
 }
 
 // A ladder inside a replay film shows the past; arming it must never send a live order.
@@ -86,6 +102,7 @@ void MainShellWindow::installToastHost()
     toasts.setRecorder([](int level, const QString& text) {
         MessageMonitorLog::instance().add(messageLevelOfToast(level), text);
     });
+    setInterfaceCuePlayer(&playKitCue);
 }
 
 void MainShellWindow::wireCommandsAndDeck()

@@ -14,6 +14,7 @@
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPrefs.h"
+#include "voice/SquawkEngine.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -115,6 +116,9 @@ void wireTurretChannels(MainShellWindow* shell, TurretStrip* strip)
     strip->wireChannel(TurretStrip::Brief, QStringLiteral("the day arc reaching a session mark"));
     strip->markChannelAwaitingPanel(TurretStrip::Alerts, QStringLiteral("a price alert firing"));
     strip->markChannelAwaitingPanel(TurretStrip::Econ, QStringLiteral("the economic calendar refreshing"));
+    // The day arc's session marks light the Brief lamp at full strength.
+    QObject::connect(&SquawkEngine::instance(), &SquawkEngine::sessionMarkReached, strip,
+                     [strip](const QString& mark) { strip->setChannel(TurretStrip::Brief, mark, 1.0); });
 }
 
 ChipReading readOptionsPoll(const QString& statusText, bool liveSeen)

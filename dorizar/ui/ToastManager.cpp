@@ -1,13 +1,10 @@
 #include "ui/ToastManager.h"
 
-#include "ui/UiPalette.h"
+#include "ui/InterfaceCue.h"
+#include "ui/ToastWidget.h"
 
 #include <QCoreApplication>
-#include <QFrame>
-#include <QLabel>
 #include <QThread>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -15,56 +12,11 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kToastWidth = 320;
-constexpr int kEdgeMargin = 16;
-constexpr int kStackGap = 8;
-
-QColor levelColour(int level)
-{
-    const UiPalette& palette = uiPalette();
-    switch (level) {
-    case ToastManager::Fill:
-        return palette.statusOk;
-    case ToastManager::Warning:
-        return palette.statusWarn;
-    case ToastManager::Error:
-        return palette.statusError;
-    default:
-        return palette.messageInfo;
-    }
-}
-
-QFrame* makeToastFrame(QWidget* host, int level, const QString& title, const QString& body)
-{
-    const UiPalette& palette = uiPalette();
-    auto* frame = new QFrame(host);
-    frame->setObjectName(QStringLiteral("toast"));
-    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    frame->setFixedWidth(kToastWidth);
-    frame->setStyleSheet(QStringLiteral("QFrame#toast { background-color: %1; border: 1px solid %2; "
-                                        "border-left: 3px solid %3; }"
-                                        "QLabel { color: %4; background: transparent; border: none; }")
-                             .arg(palette.raisedBackground.name(), palette.border.name(),
-                                  levelColour(level).name(), palette.textPrimary.name()));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(2);
-    auto* titleLabel = new QLabel(title, frame);
-    titleLabel->setObjectName(QStringLiteral("toastTitle"));
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    titleLabel->setWordWrap(true);
-    layout->addWidget(titleLabel);
-    if (!body.isEmpty()) {
-        auto* bodyLabel = new QLabel(body, frame);
-        bodyLabel->setObjectName(QStringLiteral("toastBody"));
-        bodyLabel->setWordWrap(true);
-        layout->addWidget(bodyLabel);
-    }
-    frame->adjustSize();
-    return frame;
-}
+// The stack's place: its right edge 16 px in from the host's, the newest toast's top 80 px
+// above the host's bottom, each older one a toast and an 8 px gap higher.
+constexpr int kToastRightInset = 336;
+constexpr int kToastBottomInset = 80;
+constexpr int kToastStep = 72;
 
 } // namespace
 
@@ -96,53 +48,62 @@ void ToastManager::showToast(int level, const QString& title, const QString& bod
             Qt::QueuedConnection);
         return;
     }
+    if (level == Error)
+        playInterfaceCue(QLatin1String(kCueError));
     if (recorder_)
         recorder_(level, recordText(title, body));
     if (host_)
         showOnHost(level, title, body);
 }
 
-QList<QFrame*> ToastManager::liveToasts() const
+QList<ToastWidget*> ToastManager::liveToasts() const
 {
-    QList<QFrame*> live;
-    for (const QPointer<QFrame>& toast : toasts_) {
-        if (toast)
+    QList<ToastWidget*> live;
+    for (const QPointer<ToastWidget>& toast : toasts_) {
+        if (toast && !toast->isHidden())
             live.append(toast.data());
     }
     return live;
 }
 
-void ToastManager::showOnHost(int level, const QString& title, const QString& body)
+void ToastManager::dropOldestBeyondLimit()
 {
-    QFrame* frame = makeToastFrame(host_, level, title, body);
-    toasts_.append(frame);
-    // The stack closes up behind a toast that leaves; its pointer is not cleared yet here.
-    QObject::connect(frame, &QObject::destroyed, [this, frame] {
-        toasts_.removeIf([frame](const QPointer<QFrame>& toast) { return !toast || toast.data() == frame; });
-        restack();
-    });
-    QTimer::singleShot(lifetimeMs_, frame, &QObject::deleteLater);
-    restack();
-    frame->show();
-    frame->raise();
+    while (toasts_.size() > kMaxToasts - 1) {
+        const QPointer<ToastWidget> oldest = toasts_.front();
+        toasts_.pop_front();
+        if (oldest) {
+            oldest->hide();
+            oldest->deleteLater();
+        }
+    }
 }
 
-// Newest at the bottom right of the host, older ones above it.
-void ToastManager::restack()
+void ToastManager::showOnHost(int level, const QString& title, const QString& body)
 {
-    const QList<QFrame*> live = liveToasts();
-    int bottom = 0;
-    for (auto it = live.crbegin(); it != live.crend(); ++it) {
-        QFrame* toast = *it;
+    toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(),
+                                 [](const QPointer<ToastWidget>& toast) { return !toast || toast->isHidden(); }),
+                  toasts_.end());
+    dropOldestBeyondLimit();
+    auto* toast = new ToastWidget(level, title, body, host_, lifetimeScale_);
+    connect(toast, &ToastWidget::dismissed, this, &ToastManager::onRestackRequested);
+    toasts_.push_back(toast);
+    toast->show();
+    onRestackRequested();
+}
+
+void ToastManager::onRestackRequested()
+{
+    toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(), [](const QPointer<ToastWidget>& toast) { return !toast; }),
+                  toasts_.end());
+    int step = 0;
+    for (auto it = toasts_.rbegin(); it != toasts_.rend(); ++it) {
+        ToastWidget* toast = *it;
         QWidget* host = toast->parentWidget();
-        if (!host)
+        if (toast->isHidden() || !host)
             continue;
-        if (bottom == 0)
-            bottom = host->height() - kEdgeMargin;
-        const int x = std::max(0, host->width() - toast->width() - kEdgeMargin);
-        const int y = bottom - toast->height();
-        toast->move(x, std::max(0, y));
-        bottom = y - kStackGap;
+        toast->move(host->width() - kToastRightInset, host->height() - kToastBottomInset - step * kToastStep);
+        toast->raise();
+        ++step;
     }
 }
 

@@ -1,24 +1,27 @@
 #pragma once
 
-// Transient notifications that stack on one host widget (the main window). Every toast
-// is also handed to the recorder the shell installs, because the session message log
-// lives in an area above this one.
+// Short notifications in the bottom-right corner of one host widget (the main window):
+// at most five, the newest lowest. Every toast is also handed to the recorder the shell
+// installs, because the session message log lives in an area above this one.
+
+#include "ui/ToastWidget.h"
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
-
-class QFrame;
 
 namespace veltrane {
 
-class ToastManager {
+class ToastManager : public QObject {
+    Q_OBJECT
 public:
     enum Level : int { Info = 0, Fill = 1, Warning = 2, Error = 3 };
-    static constexpr int kDefaultLifetimeMs = 4000;
+    static constexpr int kMaxToasts = 5;
 
     // Receives the toast level as given and the recorded text.
     using Recorder = std::function<void(int level, const QString& text)>;
@@ -32,26 +35,31 @@ public:
     void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
     // Level 0 information, 1 fill, 2 warning, 3 error; any other level shows as information.
+    // An error also raises the "error" cue, with or without a host.
     void showToast(int level, const QString& title, const QString& body);
 
-    // How long a toast stays; tests shorten it.
-    void setLifetimeMs(int ms) { lifetimeMs_ = ms; }
+    // Every toast's lifetime is its level's times this scale; tests shorten it.
+    void setLifetimeScale(double scale) { lifetimeScale_ = scale; }
 
     // The toasts on the host now, oldest first.
-    QList<QFrame*> liveToasts() const;
+    QList<ToastWidget*> liveToasts() const;
 
     // The title when the body is empty, else "title — body".
     static QString recordText(const QString& title, const QString& body);
 
+public slots:
+    // Newest at the bottom right of the host, older ones above it.
+    void onRestackRequested();
+
 private:
     ToastManager() = default;
     void showOnHost(int level, const QString& title, const QString& body);
-    void restack();
+    void dropOldestBeyondLimit();
 
     QPointer<QWidget> host_;
     Recorder recorder_;
-    int lifetimeMs_ = kDefaultLifetimeMs;
-    QList<QPointer<QFrame>> toasts_;
+    double lifetimeScale_ = 1.0;
+    std::deque<QPointer<ToastWidget>> toasts_;
 };
 
 } // namespace veltrane

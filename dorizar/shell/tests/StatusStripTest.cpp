@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "engine/EngineHandle.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/AuthManager.h"
@@ -8,8 +9,10 @@
 #include "shell/MessageMonitorWindow.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
+#include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
+#include "voice/SquawkEngine.h"
 
 #include "ShellTestSupport.h"
 
@@ -130,6 +133,65 @@ TEST_F(StatusStripTest, TurretChannelsAreWiredOrAwaitTheirPanels)
     const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
     ASSERT_NE(calendar, nullptr);
     EXPECT_FALSE(calendar->isClosed());
+}
+
+TEST_F(StatusStripTest, ASessionMarkLightsTheBriefLampAtFullStrength)
+{
+    const auto shell = makeShell();
+    TurretStrip* turret = shell->turretStrip;
+    ASSERT_NE(turret, nullptr);
+    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("Opening bell"));
+    EXPECT_EQ(turret->detail(TurretStrip::Brief), QStringLiteral("Opening bell"));
+    EXPECT_GT(turret->glow(TurretStrip::Brief), 0.9);
+    EXPECT_TRUE(turret->isAnimating());
+}
+
+TEST_F(StatusStripTest, KitCuesReachTheSoundEngineOnceTheStartUpHasSettled)
+{
+    const auto shell = makeShell();
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setMuted(false);
+    sound.clearPlayed();
+    ToastManager::instance().showToast(ToastManager::Error, QStringLiteral("Order rejected"), QStringLiteral("no route"));
+    EXPECT_EQ(sound.playedEvents(), QList<SoundEvent>{SoundEvent::error});
+
+    // A pill's first status never rings; a change after the grace does.
+    qint64 nowMs = 0;
+    ConnectionStatusBar::setClock([&nowMs] { return nowMs; });
+    sound.clearPlayed();
+    shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Connecting…"));
+    shell->deferStartupKicks();
+    nowMs += ConnectionStatusBar::kSettledGraceMs;
+    shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Connected"));
+    shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Offline"));
+    ConnectionStatusBar::setClock({});
+    EXPECT_EQ(sound.playedEvents(), (QList<SoundEvent>{SoundEvent::connect, SoundEvent::disconnect}));
+    sound.clearPlayed();
+}
+
+TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)
+{
+    const auto shell = makeShell();
+    shell->resize(1900, 900);
+    shell->show();
+    shell->connectionPills->setStatus(QStringLiteral("ibkr"), QStringLiteral("IBKR"), QStringLiteral("Live"));
+    shell->turretStrip->setClock([] { return int64_t(0); }); // held at the moment it lit
+    shell->turretStrip->setChannel(TurretStrip::Ship, QStringLiteral("answer"), 1.0);
+    QStatusBar* bar = shell->statusBar();
+    QCoreApplication::processEvents();
+    const QImage image = bar->grab().toImage();
+
+    QFrame* dot = nullptr;
+    for (QFrame* frame : shell->connectionPills->findChildren<QFrame*>())
+        if (!qobject_cast<QLabel*>(frame))
+            dot = frame;
+    ASSERT_NE(dot, nullptr);
+    ASSERT_TRUE(dot->isVisible()) << "the pills fit in the strip";
+    const QPoint dotCentre = dot->mapTo(bar, dot->rect().center());
+    EXPECT_EQ(image.pixelColor(dotCentre).name(), QStringLiteral("#22c55e"));
+    ASSERT_TRUE(shell->turretStrip->isVisible());
+    const QPoint lamp = shell->turretStrip->mapTo(bar, QPoint(9, shell->turretStrip->height() / 2));
+    EXPECT_EQ(image.pixelColor(lamp).name(), uiPalette().accent.name());
 }
 
 TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)

@@ -1,8 +1,10 @@
 #include "ui/ToastManager.h"
 
 #include "StyleTestSupport.h"
+#include "ui/InterfaceCue.h"
+#include "ui/ToastWidget.h"
 
-#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QThread>
@@ -30,20 +32,26 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(800, 600);
         manager().setHostWidget(host.get());
-        manager().setLifetimeMs(ToastManager::kDefaultLifetimeMs);
+        manager().setLifetimeScale(1.0);
         manager().setRecorder([this](int level, const QString& text) { recorded.push_back({level, text}); });
+        setInterfaceCuePlayer([this](const QString& key) {
+            cues.append(key);
+            return true;
+        });
     }
 
     void TearDown() override
     {
         manager().setRecorder({});
+        setInterfaceCuePlayer({});
+        manager().setLifetimeScale(1.0);
         manager().setHostWidget(nullptr);
         host.reset();
     }
 
     static ToastManager& manager() { return ToastManager::instance(); }
 
-    static QString labelText(QFrame* toast, const char* name)
+    static QString labelText(QWidget* toast, const char* name)
     {
         auto* label = toast->findChild<QLabel*>(QLatin1String(name));
         return label ? label->text() : QString();
@@ -51,6 +59,7 @@ protected:
 
     std::unique_ptr<QWidget> host;
     std::vector<Recorded> recorded;
+    QStringList cues;
 };
 
 TEST_F(ToastManagerTest, RecordsTheLevelAsGivenAndTheTitleJoinedToTheBody)
@@ -83,23 +92,123 @@ TEST_F(ToastManagerTest, RecordsTheLevelAsGivenAndTheTitleJoinedToTheBody)
 
 TEST_F(ToastManagerTest, ToastsStackOnTheHostNewestLowestAndLeaveAfterTheirLifetime)
 {
-    manager().setLifetimeMs(150);
+    manager().setLifetimeScale(0.03);
     manager().showToast(2, QStringLiteral("Deck"), QStringLiteral("✗ trade.buy — no gate"));
     manager().showToast(0, QStringLiteral("Second"), QString());
 
-    const QList<QFrame*> toasts = manager().liveToasts();
+    const QList<ToastWidget*> toasts = manager().liveToasts();
     ASSERT_EQ(toasts.size(), 2);
     EXPECT_EQ(toasts[0]->parentWidget(), host.get());
     EXPECT_TRUE(toasts[0]->isVisibleTo(host.get()));
-    EXPECT_EQ(labelText(toasts[0], "toastTitle"), QStringLiteral("Deck"));
-    EXPECT_EQ(labelText(toasts[0], "toastBody"), QStringLiteral("✗ trade.buy — no gate"));
-    EXPECT_EQ(toasts[1]->findChild<QLabel*>(QStringLiteral("toastBody")), nullptr) << "an empty body shows no line";
+    EXPECT_EQ(labelText(toasts[0], "title"), QStringLiteral("Deck"));
+    EXPECT_EQ(labelText(toasts[0], "msg"), QStringLiteral("✗ trade.buy — no gate"));
+    EXPECT_EQ(labelText(toasts[1], "msg"), QString()) << "an empty body shows an empty line";
     EXPECT_LT(toasts[0]->geometry().bottom(), toasts[1]->geometry().top()) << "the older toast sits above";
     EXPECT_LE(toasts[1]->geometry().bottom(), host->height());
     EXPECT_LE(toasts[1]->geometry().right(), host->width());
 
     EXPECT_TRUE(QTest::qWaitFor([] { return manager().liveToasts().isEmpty(); }, 2000));
-    EXPECT_TRUE(host->findChildren<QFrame*>(QStringLiteral("toast")).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return host->findChildren<ToastWidget*>().isEmpty(); }, 2000));
+}
+
+TEST_F(ToastManagerTest, EachLevelHasItsKeyColourGlyphAndLifetime)
+{
+    struct Case {
+        const char* name;
+        int level;
+        const char* colour;
+        const char* glyph;
+        int lifetimeMs;
+    };
+    const std::vector<Case> cases{
+        {"information", 0, "#a0a5aa", "i", 4000}, {"fill", 1, "#3b82f6", "F", 4000},
+        {"warning", 2, "#ff6b35", "!", 7000},     {"error", 3, "#ef4444", "X", 7000},
+        {"unknown level", 7, "#a0a5aa", "i", 4000},
+    };
+    for (const Case& c : cases) {
+        manager().showToast(c.level, QStringLiteral("T"), QStringLiteral("B"));
+        ToastWidget* toast = manager().liveToasts().last();
+        EXPECT_EQ(toast->lifetimeMs(), c.lifetimeMs) << c.name;
+        EXPECT_EQ(labelText(toast, "key"), QLatin1String(c.glyph)) << c.name;
+        EXPECT_TRUE(toast->styleSheet().contains(QStringLiteral("QLabel#key { background:%1;").arg(c.colour)))
+            << c.name;
+        EXPECT_EQ(toast->size(), QSize(320, 64)) << c.name;
+        toast->onExpired();
+    }
+}
+
+TEST_F(ToastManagerTest, StackStartsEightyAboveTheBottomAndClimbsBySeventyTwo)
+{
+    for (int i = 0; i < 3; ++i)
+        manager().showToast(0, QStringLiteral("T%1").arg(i), QString());
+    const QList<ToastWidget*> toasts = manager().liveToasts();
+    ASSERT_EQ(toasts.size(), 3);
+    EXPECT_EQ(toasts[2]->pos(), QPoint(800 - 336, 600 - 80)) << "newest at the bottom";
+    EXPECT_EQ(toasts[1]->pos(), QPoint(800 - 336, 600 - 80 - 72));
+    EXPECT_EQ(toasts[0]->pos(), QPoint(800 - 336, 600 - 80 - 144));
+}
+
+TEST_F(ToastManagerTest, ASixthToastRemovesTheOldestAndKeepsTheFiveNewest)
+{
+    for (int i = 0; i < 6; ++i)
+        manager().showToast(0, QStringLiteral("T%1").arg(i), QString());
+    const QList<ToastWidget*> toasts = manager().liveToasts();
+    ASSERT_EQ(toasts.size(), 5);
+    EXPECT_EQ(labelText(toasts.first(), "title"), QStringLiteral("T1"));
+    EXPECT_EQ(labelText(toasts.last(), "title"), QStringLiteral("T5"));
+    EXPECT_EQ(toasts.last()->pos().y(), 600 - 80);
+    EXPECT_EQ(toasts.first()->pos().y(), 600 - 80 - 4 * 72);
+    EXPECT_EQ(recorded.size(), 6u) << "every toast is logged, shown or not";
+}
+
+TEST_F(ToastManagerTest, ClickingTheMiddleToastClosesItAndMovesTheOlderOneDown)
+{
+    for (int i = 0; i < 3; ++i)
+        manager().showToast(0, QStringLiteral("T%1").arg(i), QString());
+    QList<ToastWidget*> toasts = manager().liveToasts();
+    ASSERT_EQ(toasts.size(), 3);
+    const int olderY = toasts[0]->pos().y();
+    QTest::mouseClick(toasts[1], Qt::RightButton);
+    EXPECT_EQ(manager().liveToasts().size(), 3) << "only a left click dismisses";
+    QTest::mouseClick(toasts[1], Qt::LeftButton);
+    toasts = manager().liveToasts();
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(labelText(toasts[0], "title"), QStringLiteral("T0"));
+    EXPECT_EQ(toasts[0]->pos().y(), olderY + 72);
+}
+
+TEST_F(ToastManagerTest, ResizingTheHostMovesNothingUntilTheNextShowOrDismissal)
+{
+    manager().showToast(0, QStringLiteral("First"), QString());
+    ToastWidget* first = manager().liveToasts().first();
+    const QPoint before = first->pos();
+    host->resize(1000, 700);
+    EXPECT_EQ(first->pos(), before);
+    manager().showToast(0, QStringLiteral("Second"), QString());
+    EXPECT_EQ(first->pos(), QPoint(1000 - 336, 700 - 80 - 72));
+}
+
+TEST_F(ToastManagerTest, AnErrorRaisesTheErrorCueEvenWithoutAHost)
+{
+    manager().setHostWidget(nullptr);
+    manager().showToast(2, QStringLiteral("Warn"), QString());
+    manager().showToast(3, QStringLiteral("Broke"), QString());
+    EXPECT_EQ(cues, QStringList{QStringLiteral("error")});
+}
+
+TEST_F(ToastManagerTest, AnErrorToastRendersItsRedKeySquareOnTheDarkPanel)
+{
+    host->show();
+    manager().showToast(3, QStringLiteral("Order rejected"), QStringLiteral("no route"));
+    ToastWidget* toast = manager().liveToasts().first();
+    QImage image(host->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    host->render(&image);
+    const QPoint origin = toast->pos();
+    EXPECT_EQ(image.pixelColor(origin + QPoint(3, 32)).name(), QStringLiteral("#ef4444")) << "key square";
+    EXPECT_EQ(image.pixelColor(origin + QPoint(40, 32)).name(), QStringLiteral("#0a0a0c")) << "beside the key";
+    EXPECT_EQ(image.pixelColor(origin + QPoint(300, 58)).name(), QStringLiteral("#0a0a0c")) << "panel";
+    EXPECT_EQ(image.pixelColor(origin + QPoint(319, 0)).name(), QStringLiteral("#1a1a1e")) << "border";
 }
 
 TEST_F(ToastManagerTest, WithoutAHostNothingIsShownButTheToastIsStillRecorded)
