@@ -1,11 +1,16 @@
 #include "ui/SkiaGlCanvas.h"
 
+#include "GpuTestSupport.h"
 #include "StyleTestSupport.h"
+#include "XvfbCase.h"
+#include "ui/GpuGl.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -40,8 +45,9 @@ public:
 };
 
 // Whatever this machine offers (a GPU, a software rasteriser, no GL at all), forcing GL
-// start either presents a frame or hands the chart back to raster, never both.
-TEST(SkiaGlCanvasTest, GrabEitherPresentsOrReportsThePathLost)
+// start either renders a frame or hands the chart back to raster, never both; a grab
+// never counts as a presented frame.
+TEST(SkiaGlCanvasTest, GrabEitherRendersOrReportsThePathLost)
 {
     test::styleTestApp();
     for (const bool shown : {false, true}) {
@@ -58,7 +64,8 @@ TEST(SkiaGlCanvasTest, GrabEitherPresentsOrReportsThePathLost)
         const QImage frame = owner.canvas->grabFramebuffer();
         ASSERT_TRUE(watch);
         const bool lost = owner.losses > 0;
-        EXPECT_NE(lost, watch->hasPresented());
+        EXPECT_NE(lost, watch->isActive());
+        EXPECT_FALSE(watch->hasPresented());
         EXPECT_LE(owner.losses, 1);
 
         if (!lost) {
@@ -78,6 +85,169 @@ TEST(SkiaGlCanvasTest, GrabEitherPresentsOrReportsThePathLost)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(watch);
     }
+}
+
+} // namespace
+} // namespace veltrane
+
+// -- on a real X server --
+
+namespace veltrane {
+namespace {
+
+using testing_support::runThisCaseUnderXvfb;
+using testing_support::underXvfb;
+
+const QColor kTopColour(200, 40, 40);
+const QColor kBottomColour(40, 40, 200);
+
+// Top half one colour, bottom half another, in logical pixels: shows orientation and scale.
+class SplitSceneOwner : public SkiaGlCanvasOwner {
+public:
+    int scenes = 0;
+    int losses = 0;
+    QSize logicalSize;
+
+    void renderScene(QPainter& painter) override
+    {
+        ++scenes;
+        const int w = logicalSize.width();
+        const int h = logicalSize.height();
+        painter.fillRect(QRect(0, 0, w, h / 2), kTopColour);
+        painter.fillRect(QRect(0, h / 2, w, h - h / 2), kBottomColour);
+    }
+    void onGpuPathLost() override { ++losses; }
+};
+
+// Xvfb's only GL is Mesa's software rasteriser: these canvases accept it.
+SkiaGlCanvas* makeAcceptingCanvas(SplitSceneOwner& owner, QWidget& parent)
+{
+    auto* canvas = new SkiaGlCanvas(&owner, &parent);
+    canvas->setSoftwareRendererCheck([](const QString&) { return false; });
+    owner.logicalSize = parent.size();
+    canvas->resize(parent.size());
+    return canvas;
+}
+
+TEST(SkiaGlCanvasXvfbTest, GrabRendersTheSceneButNeverCountsAsPresented)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::styleTestApp();
+    QWidget parent;
+    parent.resize(120, 80);
+    SplitSceneOwner owner;
+    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, parent);
+    QSignalSpy swaps(canvas, &QOpenGLWidget::frameSwapped);
+
+    const QImage frame = canvas->grabFramebuffer();
+    if (owner.losses > 0)
+        GTEST_SKIP() << "no GL context on this display";
+    ASSERT_TRUE(canvas->isActive());
+    EXPECT_GE(owner.scenes, 1);
+    EXPECT_EQ(frame.pixelColor(60, 10), kTopColour);
+    EXPECT_EQ(frame.pixelColor(60, 70), kBottomColour);
+    QTest::qWait(200);
+    EXPECT_EQ(swaps.count(), 0);
+    EXPECT_FALSE(canvas->hasPresented()) << "a grab reaches no window";
+}
+
+TEST(SkiaGlCanvasXvfbTest, ShownExposedCanvasPresentsAfterItsFirstSwap)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::styleTestApp();
+    QWidget window;
+    window.resize(160, 100);
+    SplitSceneOwner owner;
+    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, window);
+    QSignalSpy swaps(canvas, &QOpenGLWidget::frameSwapped);
+    EXPECT_FALSE(canvas->hasPresented());
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (owner.losses > 0)
+        GTEST_SKIP() << "no GL context on this display";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasPresented(); }, 5000));
+    EXPECT_GE(swaps.count(), 1);
+    EXPECT_GE(owner.scenes, 1);
+    EXPECT_EQ(owner.losses, 0);
+    const QImage frame = canvas->grabFramebuffer();
+    EXPECT_EQ(frame.pixelColor(80, 5), kTopColour);
+    EXPECT_EQ(frame.pixelColor(80, 95), kBottomColour);
+}
+
+TEST(SkiaGlCanvasXvfbTest, CanvasOnAWindowThatIsNeverExposedPresentsNothing)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::styleTestApp();
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(160, 100);
+    SplitSceneOwner owner;
+    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, window);
+    window.show();
+    canvas->grabFramebuffer();
+    if (owner.losses > 0)
+        GTEST_SKIP() << "no GL context on this display";
+    canvas->update();
+    QTest::qWait(300);
+    EXPECT_TRUE(canvas->isVisible());
+    EXPECT_FALSE(canvas->hasPresented());
+}
+
+TEST(SkiaGlCanvasXvfbTest, SoftwareRendererReportsTheLostPathAtTheFirstStart)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::ScopedTestLog log;
+    QWidget parent;
+    parent.resize(40, 40);
+    SplitSceneOwner owner;
+    auto* canvas = new SkiaGlCanvas(&owner, &parent);
+    canvas->resize(parent.size());
+    canvas->grabFramebuffer();
+    if (!canvas->isValid())
+        GTEST_SKIP() << "no GL context on this display";
+    if (!isSoftwareRenderer(canvas->renderer()))
+        GTEST_SKIP() << "this display's GL is hardware: " << canvas->renderer().toStdString();
+    EXPECT_EQ(owner.losses, 1);
+    EXPECT_FALSE(canvas->isActive());
+    EXPECT_EQ(owner.scenes, 0);
+    EXPECT_TRUE(log.has("skia gl canvas: software renderer '" + canvas->renderer().toStdString() +
+                        "' -> raster fallback"));
+    canvas->grabFramebuffer();
+    EXPECT_EQ(owner.losses, 1) << "reported once";
+}
+
+TEST(SkiaGlCanvasXvfbTest, MovingToAnotherWindowRebuildsTheGpuContextWithoutLosingThePath)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::ScopedTestLog log;
+    QWidget first;
+    first.resize(100, 60);
+    SplitSceneOwner owner;
+    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, first);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    if (owner.losses > 0)
+        GTEST_SKIP() << "no GL context on this display";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hasPresented(); }, 5000));
+
+    const int scenes = owner.scenes;
+    QWidget floating;
+    floating.resize(100, 60);
+    canvas->setParent(&floating);
+    canvas->show();
+    floating.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&floating));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isActive() && owner.scenes > scenes; }, 5000));
+    EXPECT_TRUE(log.has("skia gl canvas: GL context teardown (reparent/close) -> GrDirectContext abandoned"));
+    EXPECT_EQ(owner.losses, 0);
+    const QImage frame = canvas->grabFramebuffer();
+    EXPECT_EQ(frame.pixelColor(50, 50), kBottomColour);
 }
 
 } // namespace

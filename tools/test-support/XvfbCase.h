@@ -1,0 +1,71 @@
+// Runs one case of the current test program again on a private X server (Xvfb), for the
+// few checks that need real windows, exposure and buffer swaps; the rest stay offscreen.
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace veltrane::testing_support {
+
+// Set in the child run: the case body runs instead of handing itself to Xvfb.
+inline constexpr char kUnderXvfbEnv[] = "VELTRANE_TEST_UNDER_XVFB";
+
+inline bool underXvfb()
+{
+    return qEnvironmentVariableIsSet(kUnderXvfbEnv);
+}
+
+// Runs `testCase` ("Suite.Name") of this program on a fresh Xvfb display with the xcb
+// platform and checks that it passed. Skips when Xvfb is missing or the child skipped.
+inline void runCaseUnderXvfb(const QString& testCase)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QProcess xvfb;
+    // -displayfd picks a free display and writes its number to standard output.
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    for (int waited = 0; !xvfb.canReadLine() && waited < 100; ++waited)
+        xvfb.waitForReadyRead(100);
+    ASSERT_TRUE(xvfb.canReadLine()) << "Xvfb gave no display";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QLatin1String(kUnderXvfbEnv), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    child.start(QString::fromStdString(self.string()), {QStringLiteral("--gtest_filter=") + testCase});
+    const bool finished = child.waitForStarted(5000) && child.waitForFinished(60000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        child.kill();
+    xvfb.kill();
+    xvfb.waitForFinished(5000);
+    ASSERT_TRUE(finished) << "the case did not finish on Xvfb:\n" << output.toStdString();
+    if (output.contains(QLatin1String("[  SKIPPED ]")))
+        GTEST_SKIP() << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// The running case, again on Xvfb: `if (!underXvfb()) return runThisCaseUnderXvfb();`
+inline void runThisCaseUnderXvfb()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    runCaseUnderXvfb(QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QLatin1String(info->name()));
+}
+
+} // namespace veltrane::testing_support
