@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 namespace veltrane::testing_support {
 
@@ -21,9 +23,12 @@ inline bool underXvfb()
     return qEnvironmentVariableIsSet(kUnderXvfbEnv);
 }
 
+using XvfbEnv = std::initializer_list<std::pair<const char*, const char*>>;
+
 // Runs `testCase` ("Suite.Name") of this program on a fresh Xvfb display with the xcb
-// platform and checks that it passed. Skips when Xvfb is missing or the child skipped.
-inline void runCaseUnderXvfb(const QString& testCase)
+// platform and `extraEnv`, and checks that it passed. Skips when Xvfb is missing or the
+// child skipped.
+inline void runCaseUnderXvfb(const QString& testCase, XvfbEnv extraEnv = {})
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
@@ -42,6 +47,11 @@ inline void runCaseUnderXvfb(const QString& testCase)
     env.insert(QStringLiteral("DISPLAY"), display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QLatin1String(kUnderXvfbEnv), QStringLiteral("1"));
+    // The child runs exactly the one case, whatever shard this run is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    for (const auto& [name, value] : extraEnv)
+        env.insert(QLatin1String(name), QLatin1String(value));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -62,10 +72,11 @@ inline void runCaseUnderXvfb(const QString& testCase)
 }
 
 // The running case, again on Xvfb: `if (!underXvfb()) return runThisCaseUnderXvfb();`
-inline void runThisCaseUnderXvfb()
+inline void runThisCaseUnderXvfb(XvfbEnv extraEnv = {})
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    runCaseUnderXvfb(QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QLatin1String(info->name()));
+    runCaseUnderXvfb(QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QLatin1String(info->name()),
+                     extraEnv);
 }
 
 } // namespace veltrane::testing_support

@@ -250,5 +250,64 @@ TEST(SkiaGlCanvasXvfbTest, MovingToAnotherWindowRebuildsTheGpuContextWithoutLosi
     EXPECT_EQ(frame.pixelColor(50, 50), kBottomColour);
 }
 
+// Records the surface each frame is drawn on and the scale it is drawn with.
+class SurfaceRecordingOwner : public SkiaGlCanvasOwner {
+public:
+    int scenes = 0;
+    int losses = 0;
+    QSize surfacePixels;
+    qreal scale = 0;
+
+    void renderScene(QPainter& painter) override
+    {
+        ++scenes;
+        surfacePixels = QSize(painter.device()->width(), painter.device()->height());
+        scale = painter.worldTransform().m11();
+    }
+    void onGpuPathLost() override { ++losses; }
+};
+
+TEST(SkiaGlCanvasXvfbTest, ScaledDisplayRendersIntoRoundedDevicePixelsScaledByTheRatio)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb({{"QT_SCALE_FACTOR", "1.5"}});
+    test::styleTestApp();
+    QWidget parent;
+    parent.resize(101, 51);
+    SurfaceRecordingOwner owner;
+    auto* canvas = new SkiaGlCanvas(&owner, &parent);
+    canvas->setSoftwareRendererCheck([](const QString&) { return false; });
+    canvas->resize(101, 51);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    canvas->grabFramebuffer();
+    if (owner.losses > 0)
+        GTEST_SKIP() << "no GL context on this display";
+    ASSERT_DOUBLE_EQ(canvas->devicePixelRatioF(), 1.5);
+    ASSERT_GE(owner.scenes, 1);
+    EXPECT_EQ(owner.surfacePixels, QSize(152, 77));
+    EXPECT_DOUBLE_EQ(owner.scale, 1.5);
+}
+
+TEST(SkiaGlCanvasXvfbTest, EmptyCanvasPresentsNothingAndDoesNotFail)
+{
+    if (!underXvfb())
+        return runThisCaseUnderXvfb();
+    test::styleTestApp();
+    QWidget window;
+    window.resize(80, 60);
+    SurfaceRecordingOwner owner;
+    auto* canvas = new SkiaGlCanvas(&owner, &window);
+    canvas->setSoftwareRendererCheck([](const QString&) { return false; });
+    canvas->resize(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    canvas->update();
+    QTest::qWait(200);
+    EXPECT_EQ(owner.losses, 0);
+    EXPECT_EQ(owner.scenes, 0);
+    EXPECT_FALSE(canvas->hasPresented());
+}
+
 } // namespace
 } // namespace veltrane
