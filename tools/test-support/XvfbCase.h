@@ -40,7 +40,7 @@ inline void runCaseUnderXvfb(const QString& testCase, XvfbEnv extraEnv = {})
     ASSERT_TRUE(xvfb.waitForStarted(5000));
     for (int waited = 0; !xvfb.canReadLine() && waited < 100; ++waited)
         xvfb.waitForReadyRead(100);
-    ASSERT_TRUE(xvfb.canReadLine()) << "Xvfb gave no display";
+    ASSERT_TRUE(xvfb.canReadLine()) << "Xvfb gave no display: " << xvfb.readAllStandardError().toStdString();
     const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,13 +61,16 @@ inline void runCaseUnderXvfb(const QString& testCase, XvfbEnv extraEnv = {})
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (!finished)
         child.kill();
+    const bool xvfbAlive = xvfb.state() == QProcess::Running;
     xvfb.kill();
     xvfb.waitForFinished(5000);
-    ASSERT_TRUE(finished) << "the case did not finish on Xvfb:\n" << output.toStdString();
+    const std::string xvfbLog = "\nXvfb " + display.toStdString() + (xvfbAlive ? "" : " (died)") + ":\n" +
+                                xvfb.readAllStandardError().toStdString();
+    ASSERT_TRUE(finished) << "the case did not finish on Xvfb:\n" << output.toStdString() << xvfbLog;
     if (output.contains(QLatin1String("[  SKIPPED ]")))
         GTEST_SKIP() << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString() << xvfbLog;
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << xvfbLog;
     EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
