@@ -62,8 +62,10 @@ inline void runCaseUnderXvfb(const QString& testCase, XvfbEnv extraEnv = {})
     if (!finished)
         child.kill();
     const bool xvfbAlive = xvfb.state() == QProcess::Running;
-    xvfb.kill();
-    xvfb.waitForFinished(5000);
+    // A terminated server removes its lock file and socket; a killed one leaves them.
+    xvfb.terminate();
+    if (!xvfb.waitForFinished(5000))
+        xvfb.kill();
     const std::string xvfbLog = "\nXvfb " + display.toStdString() + (xvfbAlive ? "" : " (died)") + ":\n" +
                                 xvfb.readAllStandardError().toStdString();
     ASSERT_TRUE(finished) << "the case did not finish on Xvfb:\n" << output.toStdString() << xvfbLog;
