@@ -18,7 +18,7 @@
 namespace veltrane {
 namespace {
 
-const QColor kSceneColour(0, 200, 80);
+const QColor kGlCanvasSceneColour(0, 200, 80);
 
 // Paints one flat colour and, like the chart, drops its canvas when the GPU path is lost.
 class RecordingOwner : public SkiaGlCanvasOwner {
@@ -30,7 +30,7 @@ public:
     void renderScene(QPainter& painter) override
     {
         ++scenes;
-        painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), kSceneColour);
+        painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), kGlCanvasSceneColour);
     }
 
     void onGpuPathLost() override
@@ -70,7 +70,7 @@ TEST(SkiaGlCanvasTest, GrabEitherRendersOrReportsThePathLost)
 
         if (!lost) {
             EXPECT_GE(owner.scenes, 1);
-            EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), kSceneColour);
+            EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), kGlCanvasSceneColour);
             continue;
         }
         EXPECT_EQ(owner.scenes, 0);
@@ -98,8 +98,8 @@ namespace {
 using testing_support::runThisCaseUnderXvfb;
 using testing_support::underXvfb;
 
-const QColor kTopColour(200, 40, 40);
-const QColor kBottomColour(40, 40, 200);
+const QColor kGlCanvasTopColour(200, 40, 40);
+const QColor kGlCanvasBottomColour(40, 40, 200);
 
 // Top half one colour, bottom half another, in logical pixels: shows orientation and scale.
 class SplitSceneOwner : public SkiaGlCanvasOwner {
@@ -113,14 +113,14 @@ public:
         ++scenes;
         const int w = logicalSize.width();
         const int h = logicalSize.height();
-        painter.fillRect(QRect(0, 0, w, h / 2), kTopColour);
-        painter.fillRect(QRect(0, h / 2, w, h - h / 2), kBottomColour);
+        painter.fillRect(QRect(0, 0, w, h / 2), kGlCanvasTopColour);
+        painter.fillRect(QRect(0, h / 2, w, h - h / 2), kGlCanvasBottomColour);
     }
     void onGpuPathLost() override { ++losses; }
 };
 
 // Xvfb's only GL is Mesa's software rasteriser: these canvases accept it.
-SkiaGlCanvas* makeAcceptingCanvas(SplitSceneOwner& owner, QWidget& parent)
+SkiaGlCanvas* makeSoftwareAcceptingGlCanvas(SplitSceneOwner& owner, QWidget& parent)
 {
     auto* canvas = new SkiaGlCanvas(&owner, &parent);
     canvas->setSoftwareRendererCheck([](const QString&) { return false; });
@@ -137,7 +137,7 @@ TEST(SkiaGlCanvasXvfbTest, GrabRendersTheSceneButNeverCountsAsPresented)
     QWidget parent;
     parent.resize(120, 80);
     SplitSceneOwner owner;
-    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, parent);
+    SkiaGlCanvas* canvas = makeSoftwareAcceptingGlCanvas(owner, parent);
     QSignalSpy swaps(canvas, &QOpenGLWidget::frameSwapped);
 
     const QImage frame = canvas->grabFramebuffer();
@@ -145,8 +145,8 @@ TEST(SkiaGlCanvasXvfbTest, GrabRendersTheSceneButNeverCountsAsPresented)
         GTEST_SKIP() << "no GL context on this display";
     ASSERT_TRUE(canvas->isActive());
     EXPECT_GE(owner.scenes, 1);
-    EXPECT_EQ(frame.pixelColor(60, 10), kTopColour);
-    EXPECT_EQ(frame.pixelColor(60, 70), kBottomColour);
+    EXPECT_EQ(frame.pixelColor(60, 10), kGlCanvasTopColour);
+    EXPECT_EQ(frame.pixelColor(60, 70), kGlCanvasBottomColour);
     QTest::qWait(200);
     EXPECT_EQ(swaps.count(), 0);
     EXPECT_FALSE(canvas->hasPresented()) << "a grab reaches no window";
@@ -160,7 +160,7 @@ TEST(SkiaGlCanvasXvfbTest, ShownExposedCanvasPresentsAfterItsFirstSwap)
     QWidget window;
     window.resize(160, 100);
     SplitSceneOwner owner;
-    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, window);
+    SkiaGlCanvas* canvas = makeSoftwareAcceptingGlCanvas(owner, window);
     QSignalSpy swaps(canvas, &QOpenGLWidget::frameSwapped);
     EXPECT_FALSE(canvas->hasPresented());
 
@@ -173,8 +173,8 @@ TEST(SkiaGlCanvasXvfbTest, ShownExposedCanvasPresentsAfterItsFirstSwap)
     EXPECT_GE(owner.scenes, 1);
     EXPECT_EQ(owner.losses, 0);
     const QImage frame = canvas->grabFramebuffer();
-    EXPECT_EQ(frame.pixelColor(80, 5), kTopColour);
-    EXPECT_EQ(frame.pixelColor(80, 95), kBottomColour);
+    EXPECT_EQ(frame.pixelColor(80, 5), kGlCanvasTopColour);
+    EXPECT_EQ(frame.pixelColor(80, 95), kGlCanvasBottomColour);
 }
 
 TEST(SkiaGlCanvasXvfbTest, CanvasOnAWindowThatIsNeverExposedPresentsNothing)
@@ -186,7 +186,7 @@ TEST(SkiaGlCanvasXvfbTest, CanvasOnAWindowThatIsNeverExposedPresentsNothing)
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(160, 100);
     SplitSceneOwner owner;
-    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, window);
+    SkiaGlCanvas* canvas = makeSoftwareAcceptingGlCanvas(owner, window);
     window.show();
     canvas->grabFramebuffer();
     if (owner.losses > 0)
@@ -229,7 +229,7 @@ TEST(SkiaGlCanvasXvfbTest, MovingToAnotherWindowRebuildsTheGpuContextWithoutLosi
     QWidget first;
     first.resize(100, 60);
     SplitSceneOwner owner;
-    SkiaGlCanvas* canvas = makeAcceptingCanvas(owner, first);
+    SkiaGlCanvas* canvas = makeSoftwareAcceptingGlCanvas(owner, first);
     first.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     if (owner.losses > 0)
@@ -247,7 +247,7 @@ TEST(SkiaGlCanvasXvfbTest, MovingToAnotherWindowRebuildsTheGpuContextWithoutLosi
     EXPECT_TRUE(log.has("skia gl canvas: GL context teardown (reparent/close) -> GrDirectContext abandoned"));
     EXPECT_EQ(owner.losses, 0);
     const QImage frame = canvas->grabFramebuffer();
-    EXPECT_EQ(frame.pixelColor(50, 50), kBottomColour);
+    EXPECT_EQ(frame.pixelColor(50, 50), kGlCanvasBottomColour);
 }
 
 // Records the surface each frame is drawn on and the scale it is drawn with.
