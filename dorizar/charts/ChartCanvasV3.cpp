@@ -32,7 +32,6 @@ constexpr int64_t kPerfLogMs = 2000;
 constexpr int64_t kLastIntradayBarMs = 86'399'999;
 constexpr int kChainIntervalMs = 30000;
 constexpr int kHistoryPollMs = 1000;
-constexpr int kWatchdogMs = 1500;
 
 // Environment switches read once per process.
 bool envIsOne(const char* name)
@@ -203,7 +202,7 @@ void ChartCanvasV3::switchGpuOn(const QString& reason)
     glActive_ = true;
     glCanvas_->show();
     logFormat(LogLevel::Info, "chartv3 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
-    QTimer::singleShot(kWatchdogMs, this, &ChartCanvasV3::firstFrameWatchdog);
+    QTimer::singleShot(gpu_.firstFrameBudgetMs, this, &ChartCanvasV3::firstFrameWatchdog);
 }
 
 int ChartCanvasV3::frameIntervalForRate(double hz)

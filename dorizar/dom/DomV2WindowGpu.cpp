@@ -13,7 +13,6 @@ namespace veltrane {
 namespace {
 
 constexpr auto kForceGpuReason = "VELTRANE_GPU=1 force";
-constexpr int kWatchdogMs = 1500;
 
 constexpr int64_t kActivePrintMs = 30000;
 constexpr int64_t kFreshPrintMs = 2000;
@@ -91,7 +90,7 @@ void DomV2Window::retryGpuAdoption()
     resizeGlCanvas();
     canvas->show();
     logFormat(LogLevel::Info, "dom v2 [{}]: GPU render ON ({})", symbol_.toStdString(), reason.toStdString());
-    QTimer::singleShot(kWatchdogMs, this, [this, watched = QPointer<QWidget>(canvas)] {
+    QTimer::singleShot(gpuHooks_.firstFrameBudgetMs, this, [this, watched = QPointer<QWidget>(canvas)] {
         gpuFirstFrameWatchdog(watched);
     });
 }

@@ -1,6 +1,8 @@
 #include "ui/GpuGl.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QtOpenGL/QOpenGLFramebufferObject>
 
 #include <array>
 
@@ -27,9 +29,27 @@ QString glRendererName(QOpenGLContext& context)
     return name ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
 }
 
+void GrDirectContext::releaseResourcesAndAbandonContext()
+{
+    // Qt's paint engine owns its programs and textures per context and frees them with
+    // it; what is left is to finish the queued work while the context still exists.
+    if (gl_ && gl_ == QOpenGLContext::currentContext())
+        gl_->functions()->glFinish();
+    abandonContext();
+}
+
+void GrDirectContext::flushAndSubmit()
+{
+    if (gl_ && gl_ == QOpenGLContext::currentContext())
+        gl_->functions()->glFlush();
+}
+
 std::shared_ptr<GrDirectContext> makeGlDirectContext()
 {
-    return nullptr;
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (!current || !current->functions() || !QOpenGLFramebufferObject::hasOpenGLFramebufferObjects())
+        return nullptr;
+    return std::make_shared<GrDirectContext>(current);
 }
 
 } // namespace veltrane

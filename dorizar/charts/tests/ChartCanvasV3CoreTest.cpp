@@ -1,4 +1,5 @@
 #include "ChartOwnerFixture.h"
+#include "XvfbCase.h"
 
 #include "charts/ChartCanvasV3.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -502,6 +504,84 @@ TEST_F(ChartBackendTest, SafeVerdictLaterRunsTheDecisionAgain)
     EXPECT_TRUE(c.isGpuActive());
     emit GpuProbeNotifier::instance()->verdictReady(true);
     EXPECT_EQ(gpu.canvasesMade, 1) << "never a second canvas";
+}
+
+// -- the real GL canvas on a real X server --
+
+// The real canvas and its real start, present and probe calls, on a verdict that allows
+// GL; Xvfb's software rasteriser is accepted so the GPU path can run there.
+class ChartGlXvfbTest : public ChartOwnerFixture {
+protected:
+    static constexpr int kShortBudgetMs = 120;
+
+    ChartCanvasV3& makeGlChart(int firstFrameBudgetMs)
+    {
+        QSettings().clear();
+        ChartCanvasV3& c = makeChart();
+        ChartGpuHooks hooks = ChartGpuHooks::real();
+        hooks.policy = [] {
+            GpuRenderPolicy policy;
+            policy.glCandidate = true;
+            return policy;
+        };
+        hooks.persistedVerdict = [] {
+            GpuProbeVerdict verdict;
+            verdict.verdict = kGpuVerdictSafe;
+            verdict.detail = QStringLiteral("test verdict");
+            return verdict;
+        };
+        hooks.scheduleSelfTest = [] {};
+        hooks.createCanvas = [](SkiaGlCanvasOwner* owner, QWidget* parent) -> QWidget* {
+            auto* canvas = new SkiaGlCanvas(owner, parent);
+            canvas->setSoftwareRendererCheck([](const QString&) { return false; });
+            return canvas;
+        };
+        hooks.firstFrameBudgetMs = firstFrameBudgetMs;
+        c.setGpuHooksForTest(hooks);
+        c.resize(400, 300);
+        return c;
+    }
+    static bool crashFlag() { return QSettings().value(QLatin1String(kRenderGpuInitCrashedKey), false).toBool(); }
+};
+
+TEST_F(ChartGlXvfbTest, WatchdogFallsBackToRasterWhenNoFrameReachesTheScreen)
+{
+    if (!testing_support::underXvfb())
+        return testing_support::runThisCaseUnderXvfb();
+    ChartCanvasV3& c = makeGlChart(kShortBudgetMs);
+    // Shown but never mapped: the canvas renders (the GL start grabs a frame) yet nothing
+    // is ever swapped onto a window.
+    c.setAttribute(Qt::WA_DontShowOnScreen);
+    c.show();
+    if (!c.isGpuActive())
+        GTEST_SKIP() << "no GL context on this display";
+    const QPointer<QWidget> canvas = c.glCanvas();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.isGpuActive(); }, 5000)) << "the watchdog never fired";
+    EXPECT_TRUE(logged("chartv3 [ES]: GPU first-frame watchdog fired (no present in 1.5s) -> reverting to CPU raster"));
+    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_TRUE(crashFlag()) << "no frame was presented";
+    settle();
+    EXPECT_TRUE(canvas.isNull());
+}
+
+TEST_F(ChartGlXvfbTest, ExposedChartKeepsTheGpuPathPastTheWatchdog)
+{
+    if (!testing_support::underXvfb())
+        return testing_support::runThisCaseUnderXvfb();
+    const int budgetMs = ChartGpuHooks{}.firstFrameBudgetMs;
+    ChartCanvasV3& c = makeGlChart(budgetMs);
+    c.show();
+    if (!c.isGpuActive())
+        GTEST_SKIP() << "no GL context on this display";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crashFlag(); }, 5000)) << "the first frame never counted";
+    EXPECT_TRUE(c.isGpuActive());
+    const auto* canvas = qobject_cast<SkiaGlCanvas*>(c.glCanvas());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->hasPresented());
+    QTest::qWait(budgetMs + 200);
+    EXPECT_TRUE(c.isGpuActive());
+    EXPECT_FALSE(logged("GPU first-frame watchdog fired"));
 }
 
 } // namespace
