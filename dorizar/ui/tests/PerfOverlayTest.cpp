@@ -285,10 +285,12 @@ TEST(UiFontTest, ResolvesToTheFirstInstalledFamilyOrTheSystemFallback)
         }
     }
     const QFontInfo info(uiFont(9, false));
-    if (!firstInstalled.isEmpty())
+    if (!firstInstalled.isEmpty()) {
         EXPECT_EQ(info.family(), firstInstalled);
-    else
-        EXPECT_TRUE(installed.contains(info.family())) << "falls back to an installed face: " << info.family().toStdString();
+    } else {
+        EXPECT_TRUE(installed.contains(info.family()))
+            << "falls back to an installed face: " << info.family().toStdString();
+    }
     EXPECT_FALSE(info.family().isEmpty());
 }
 
