@@ -29,7 +29,7 @@ QColor perfGrey() { return isLightTheme() ? uiPalette().textMuted : kPerfGrey; }
 QColor perfTeal() { return isLightTheme() ? uiPalette().positive : kPerfTeal; }
 QColor perfMemoryText() { return isLightTheme() ? uiPalette().textSecondary : kPerfMemoryText; }
 
-QColor responsivenessColour(double fps)
+QColor perfResponsivenessColour(double fps)
 {
     if (fps >= 30)
         return kPerfFast;
@@ -38,12 +38,12 @@ QColor responsivenessColour(double fps)
     return kPerfStalled;
 }
 
-std::optional<PaintPercentiles> windowPercentiles(const PaintTimeWindow* window)
+std::optional<PaintPercentiles> perfWindowPercentiles(const PaintTimeWindow* window)
 {
     return window ? paintPercentiles(window->stats().samples()) : std::nullopt;
 }
 
-QString percentileText(const PaintPercentiles& p)
+QString perfPercentileText(const PaintPercentiles& p)
 {
     return QStringLiteral("%1/%2ms p50/p95").arg(p.p50, 0, 'f', 1).arg(p.p95, 0, 'f', 1);
 }
@@ -144,16 +144,16 @@ QList<PerfOverlay::Line> PerfOverlay::lines() const
 
     const double fps = tickMs_ <= 0.001 ? 0.0 : 1000.0 / tickMs_;
     out.append({QStringLiteral("%1 ms   %2 fps").arg(tickMs_, 0, 'f', 1).arg(fps, 0, 'f', 0), {8, 30}, 10, true,
-                responsivenessColour(fps)});
+                perfResponsivenessColour(fps)});
 
-    if (const auto chart = windowPercentiles(chartTimes_))
-        out.append({QStringLiteral("chart ") + percentileText(*chart), {8, 44}, 8, false, perfTeal()});
+    if (const auto chart = perfWindowPercentiles(chartTimes_))
+        out.append({QStringLiteral("chart ") + perfPercentileText(*chart), {8, 44}, 8, false, perfTeal()});
     else
         out.append({QStringLiteral("chart: no paints yet"), {8, 44}, 8, false, perfGrey()});
 
-    if (const auto dom = windowPercentiles(domTimes_)) {
+    if (const auto dom = perfWindowPercentiles(domTimes_)) {
         const QColor colour = dom->p95 > kLadderSlowP95Ms ? uiPalette().accent : perfTeal();
-        out.append({QStringLiteral("DOM   ") + percentileText(*dom), {8, 58}, 8, false, colour});
+        out.append({QStringLiteral("DOM   ") + perfPercentileText(*dom), {8, 58}, 8, false, colour});
     } else {
         out.append({QStringLiteral("DOM: no paints yet"), {8, 58}, 8, false, perfGrey()});
     }

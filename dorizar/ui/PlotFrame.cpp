@@ -39,7 +39,7 @@ private:
     QPainter& painter_;
 };
 
-double niceGridStep(double range, int lines, double minimumStep)
+double plotNiceGridStep(double range, int lines, double minimumStep)
 {
     const double raw = range / lines;
     if (!(raw > 0) || !std::isfinite(raw))
@@ -61,7 +61,7 @@ double niceGridStep(double range, int lines, double minimumStep)
     return step;
 }
 
-bool rowInsidePlot(double y, const QRectF& rect)
+bool plotRowInside(double y, const QRectF& rect)
 {
     return y >= rect.y() - 1 && y <= rect.y() + rect.height() + 1;
 }
@@ -92,7 +92,7 @@ QList<double> drawPlotGrid(QPainter& painter, const PlotFrame& frame, double min
         return {};
     const int lines = std::clamp(int(std::lround(rect.height() / kPlotGridPxPerLine)), kPlotGridMinLines,
                                  kPlotGridMaxLines);
-    const double step = niceGridStep(frame.max - frame.min, lines, minimumStep);
+    const double step = plotNiceGridStep(frame.max - frame.min, lines, minimumStep);
 
     const PlotPainterState state(painter);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -105,7 +105,7 @@ QList<double> drawPlotGrid(QPainter& painter, const PlotFrame& frame, double min
         if (!(value <= last))
             break;
         const double y = std::round(frame.yFor(value)) + 0.5;
-        if (!rowInsidePlot(y, rect))
+        if (!plotRowInside(y, rect))
             continue;
         painter.drawLine(QPointF(rect.x(), y), QPointF(rect.x() + rect.width(), y));
         ticks.append(value);
@@ -137,7 +137,7 @@ void drawPlotYLabels(QPainter& painter, const PlotFrame& frame, const QList<doub
     const double right = frame.rect.x() + frame.rect.width() + kPlotLabelGutter - kPlotLabelInset;
     for (const double tick : ticks) {
         const double y = frame.yFor(tick);
-        if (!rowInsidePlot(y, frame.rect))
+        if (!plotRowInside(y, frame.rect))
             continue;
         const QString text = QString::number(tick, 'f', decimals);
         painter.drawText(QPointF(right - metrics.horizontalAdvance(text), y + metrics.ascent() * 0.5 - 1), text);
