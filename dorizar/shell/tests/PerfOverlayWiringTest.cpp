@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // The variable would show the overlay at start; these cases begin hidden.
+        qunsetenv(PerfOverlay::kShowEnvVar);
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
         shell->installPerfOverlay();
         shell->resize(900, 600);
