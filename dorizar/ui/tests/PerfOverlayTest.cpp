@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         setThemeMode(0);
+        qunsetenv(PerfOverlay::kShowEnvVar);
         host = std::make_unique<QWidget>();
         host->resize(800, 600);
         overlay = new PerfOverlay(QStringLiteral("3.1.4"), host.get());
