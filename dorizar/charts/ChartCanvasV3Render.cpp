@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
+#include "ui/PaintTimeWindow.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
@@ -203,7 +204,9 @@ void ChartCanvasV3::restoreBase(const QRegion& region)
 
 void ChartCanvasV3::notePaintTime(const QElapsedTimer& took)
 {
-    paintMs_[paintMsCount_++ % paintMs_.size()] = float(took.nsecsElapsed()) / 1e6f;
+    const double ms = double(took.nsecsElapsed()) / 1e6;
+    paintMs_[paintMsCount_++ % paintMs_.size()] = float(ms);
+    chartPaintTimes().record(ms);
 }
 
 void ChartCanvasV3::renderScene(QPainter& painter)

@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include <cstring>
-#include <mutex>
 
 namespace veltrane {
 
@@ -100,17 +99,6 @@ void drawChip(QPainter& p, const PanelHeaderChip& chip, float left, float w, con
     drawSkText(&p, chip.label, left + 6, 14, font, argbColor(chip.color));
     if (kind == PanelHeaderChipKind::Dropdown)
         drawHeaderCaret(p, left + 6 + textWidth(font, chip.label) + 4, 6, chip.color);
-}
-
-struct FrameRing {
-    std::mutex mutex;
-    FrameTimeStats stats;
-};
-
-FrameRing& frameRing()
-{
-    static FrameRing ring;
-    return ring;
 }
 
 } // namespace
@@ -242,14 +230,7 @@ void drawCaptionRight(QPainter& canvas, const char* text, float right, float bas
 
 void recordFrameTimeMs(double ms)
 {
-    FrameRing& r = frameRing();
-    const std::lock_guard lock(r.mutex);
-    FrameTimeStats& s = r.stats;
-    s.ring[size_t(s.writeIndex)] = ms;
-    s.writeIndex = (s.writeIndex + 1) % int(s.ring.size());
-    s.count = std::min(s.count + 1, int(s.ring.size()));
-    s.lastMs = ms;
-    ++s.frames;
+    domPaintTimes().record(ms);
 }
 
 void recordFrameTime(const QElapsedTimer& timer)
@@ -259,9 +240,7 @@ void recordFrameTime(const QElapsedTimer& timer)
 
 FrameTimeStats frameTimeStats()
 {
-    FrameRing& r = frameRing();
-    const std::lock_guard lock(r.mutex);
-    return r.stats;
+    return domPaintTimes().stats();
 }
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 // and the process-wide ring of frame durations.
 #pragma once
 
+#include "ui/PaintTimeWindow.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/SkiaText.h"
 
@@ -99,15 +100,7 @@ inline float takeColumn(float& cursor, float width)
 void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
                       uint32_t color);
 
-struct FrameTimeStats {
-    std::array<double, 256> ring{};
-    int writeIndex = 0;
-    int count = 0;
-    double lastMs = 0;
-    uint64_t frames = 0;
-};
-
-// Records the timer's elapsed milliseconds in the ring of the last 256 frames.
+// Records the timer's elapsed milliseconds in the ladder's window of the last 256 paints.
 void recordFrameTime(const QElapsedTimer& timer);
 void recordFrameTimeMs(double ms);
 FrameTimeStats frameTimeStats();

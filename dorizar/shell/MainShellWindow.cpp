@@ -121,6 +121,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     wireStartup();
     startBrokerSessions();
     restoreWorkspace();
+    installPerfOverlay();
     playBootStageCue(4);
     workspaceReady = true;
     QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "restoreWallModeScreens()"); });

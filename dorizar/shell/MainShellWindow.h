@@ -67,6 +67,7 @@ struct QuoteSnapshot;
 struct TickEvent;
 struct TradeTick;
 class TradeBus;
+class PerfOverlay;
 class TurretStrip;
 class UpdateChecker;
 struct UpdateInfo;
@@ -184,6 +185,12 @@ public:
     bool deckTradeGate(QString* reason) const;
     Q_INVOKABLE void showCommandPalette();
     Q_INVOKABLE void restorePreviousWorkspace();
+
+    // -- performance overlay --
+    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats.
+    QPointer<PerfOverlay> perfOverlay;
+    QPointer<QAction> perfOverlayAction;
+    void installPerfOverlay();
 
     // -- status strip and message log --
     // The strip's widgets, children of the window; null before buildStatusStrip and

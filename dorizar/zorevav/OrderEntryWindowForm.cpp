@@ -5,6 +5,7 @@
 #include "marketdata/Symbols.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Translate.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 
 #include <QButtonGroup>
@@ -67,16 +68,6 @@ QString placeButtonStyleSheet(const SideStyle& side)
                           "font-size:11pt;letter-spacing:0.08em;}"
                           "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
         .arg(QLatin1String(side.background), QLatin1String(side.hover), QLatin1String(side.pressed));
-}
-
-QFont edgeLineFont(bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
-    font.setPointSizeF(kEdgeFontPoints);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return font;
 }
 
 QString colorSheet(const QColor& color)
@@ -173,10 +164,10 @@ void OrderEntryWindow::buildForm()
     form->addRow(QStringLiteral("Time in Force:"), tifBox_);
 
     edgeHeadline_ = makeHiddenLine(this, QMargins(2, 6, 2, 0));
-    edgeHeadline_->setFont(edgeLineFont(true));
+    edgeHeadline_->setFont(uiFont(kEdgeFontPoints, true));
     edgeHeadline_->setStyleSheet(colorSheet(palette.textMuted));
     edgeDetail_ = makeHiddenLine(this, QMargins(2, 0, 2, 2));
-    edgeDetail_->setFont(edgeLineFont(false));
+    edgeDetail_->setFont(uiFont(kEdgeFontPoints, false));
     routeHint_ = makeHiddenLine(this, QMargins(2, 6, 2, 2));
     routeHint_->setStyleSheet(colorSheet(palette.accentPressed));
 

@@ -1,6 +1,7 @@
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include "ui/Translate.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 
 #include <QDateTime>
@@ -22,29 +23,18 @@ namespace {
 
 constexpr int kCardMaxWidth = 560;
 
-// The panels' family list; the shell's own helper sits in an area above this one.
-QFont cardFont(int pointSize, int weight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
-    font.setPointSize(pointSize);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
-QLabel* styledLabel(const QString& text, const char* name, int pointSize, int weight, QWidget* parent)
+QLabel* styledLabel(const QString& text, const char* name, int pointSize, bool bold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     if (name)
         label->setObjectName(QLatin1String(name));
-    label->setFont(cardFont(pointSize, weight));
+    label->setFont(uiFont(pointSize, bold));
     return label;
 }
 
 QLabel* roleLabel(const QString& text, const char* name, bool value, QWidget* parent)
 {
-    QLabel* label = styledLabel(text, name, value ? 11 : 9, value ? 700 : 400, parent);
+    QLabel* label = styledLabel(text, name, value ? 11 : 9, value, parent);
     label->setProperty("rlRole", value ? QStringLiteral("value") : QStringLiteral("label"));
     return label;
 }
@@ -141,9 +131,9 @@ QWidget* buildRiskLockoutCard(QWidget* parent, std::function<void()> flatten, st
     layout->setSpacing(12);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(styledLabel(QStringLiteral("DAILY LOSS LIMIT"), "rl-head", 11, 700, card));
+    head->addWidget(styledLabel(QStringLiteral("DAILY LOSS LIMIT"), "rl-head", 11, true, card));
     head->addStretch();
-    head->addWidget(styledLabel(QStringLiteral("LOCKED"), "rl-tag", 9, 700, card));
+    head->addWidget(styledLabel(QStringLiteral("LOCKED"), "rl-tag", 9, true, card));
     layout->addLayout(head);
 
     auto* rule = new QFrame(card);

@@ -2,6 +2,8 @@
 // nothing), which pixels reach the widget, and the GPU path's forward and fall-back.
 #include "ChartOwnerFixture.h"
 
+#include "ui/PaintTimeWindow.h"
+
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSettings>
@@ -92,6 +94,19 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
         EXPECT_EQ(c.drawCount() - draws, k.draws);
         EXPECT_EQ(c.blitCount() - blits, 1u) << "every repaint copies";
     }
+}
+
+TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
+{
+    ChartCanvasV3& c = shownChart();
+    const uint64_t before = chartPaintTimes().stats().frames;
+    const uint64_t draws = c.drawCount();
+    c.setVolumeProfileEnabled(!c.isVolumeProfileEnabled());
+    c.grab();
+    ASSERT_EQ(c.drawCount() - draws, 1u);
+    const FrameTimeStats after = chartPaintTimes().stats();
+    EXPECT_EQ(after.frames - before, 1u) << "the performance overlay reads this window";
+    EXPECT_GE(after.lastMs, 0.0);
 }
 
 TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
