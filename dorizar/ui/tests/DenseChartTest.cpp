@@ -1,6 +1,7 @@
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
+#include "InkTestSupport.h"
 #include "StyleTestSupport.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -33,18 +34,6 @@ QImage chartPaint(int width, int height, const std::function<void(QPainter&)>& p
     return image;
 }
 
-// Antialiased ink over black is a scaled copy of its colour.
-bool chartIsInk(const QColor& pixel, QRgb ink)
-{
-    const QColor target = QColor::fromRgb(ink);
-    const int targetMax = std::max({target.red(), target.green(), target.blue()});
-    const int pixelMax = std::max({pixel.red(), pixel.green(), pixel.blue()});
-    if (pixelMax < 0.35 * targetMax)
-        return false;
-    const double k = static_cast<double>(pixelMax) / targetMax;
-    return std::abs(pixel.red() - k * target.red()) <= 30 && std::abs(pixel.green() - k * target.green()) <= 30 &&
-           std::abs(pixel.blue() - k * target.blue()) <= 30;
-}
 
 struct ChartInk {
     int count = 0;
@@ -60,7 +49,7 @@ ChartInk chartInkIn(const QImage& image, const QRect& area, QRgb ink)
     const QRect clipped = area.intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (!chartIsInk(image.pixelColor(x, y), ink))
+            if (!testing_support::isScaledInk(image.pixelColor(x, y), ink))
                 continue;
             ++found.count;
             found.left = std::min(found.left, x);

@@ -1,5 +1,6 @@
 #include "ui/dense/DenseKit.h"
 
+#include "InkTestSupport.h"
 #include "StyleTestSupport.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -51,18 +52,6 @@ bool near(const QColor& actual, const QColor& expected, int tolerance = 2)
            std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
-// A pixel of antialiased text in `ink` over a near-black background is a scaled copy of it.
-bool isInk(const QColor& pixel, QRgb ink)
-{
-    const QColor target = QColor::fromRgb(ink);
-    const int targetMax = std::max({target.red(), target.green(), target.blue()});
-    const int pixelMax = std::max({pixel.red(), pixel.green(), pixel.blue()});
-    if (pixelMax < 0.35 * targetMax)
-        return false;
-    const double k = static_cast<double>(pixelMax) / targetMax;
-    return std::abs(pixel.red() - k * target.red()) <= 30 && std::abs(pixel.green() - k * target.green()) <= 30 &&
-           std::abs(pixel.blue() - k * target.blue()) <= 30;
-}
 
 struct InkSpan {
     int first = -1;
@@ -78,7 +67,7 @@ InkSpan inkIn(const QImage& image, const QRect& area, QRgb ink)
     const QRect clipped = area.intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (!isInk(image.pixelColor(x, y), ink))
+            if (!testing_support::isScaledInk(image.pixelColor(x, y), ink))
                 continue;
             span.first = span.first < 0 ? x : std::min(span.first, x);
             span.last = std::max(span.last, x);
@@ -562,7 +551,7 @@ TEST_F(DenseKitTest, RangeBarShowsValueMarkerAndTrack)
     EXPECT_EQ(image.pixel(25, 10), kYellow) << "filled part up to the value";
     EXPECT_EQ(image.pixel(80, 10), kTeal) << "track beyond the value";
     EXPECT_EQ(image.pixel(90, 7), kGreen) << "marker tick above the track";
-    EXPECT_TRUE(isInk(image.pixelColor(60, 10), kWhite)) << "dot at the value";
+    EXPECT_TRUE(testing_support::isScaledInk(image.pixelColor(60, 10), kWhite)) << "dot at the value";
 
     const QImage empty = paintOn(130, 20, [](QPainter& p) {
         dense::drawRangeBar(p, QRect(10, 0, 100, 20), 10, 10, 5, 8, QColor::fromRgb(kYellow));
