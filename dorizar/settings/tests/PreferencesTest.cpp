@@ -1,0 +1,77 @@
+#include "settings/Preferences.h"
+
+#include "ui/UiPalette.h"
+
+#include "IsolatedHomeFixture.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class ChartThemePreferenceTest : public testing_support::IsolatedHomeFixture {
+protected:
+    void TearDown() override
+    {
+        QSettings().clear();
+        setThemeMode(0);
+        IsolatedHomeFixture::TearDown();
+    }
+};
+
+QByteArray customThemeJson(uint32_t up)
+{
+    ChartTheme theme;
+    theme.id = QString::fromLatin1(kCustomChartThemeId);
+    theme.name = QStringLiteral("My Duza");
+    theme.up = up;
+    return QJsonDocument(chartThemeToJson(theme)).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(ChartThemePreferenceTest, StoredChoiceResolvesToPresetCustomOrHouseTheme)
+{
+    struct Case {
+        const char* name;
+        bool light;
+        const char* id;     // null: key absent
+        QByteArray custom;  // empty: key absent
+        const char* expectedId;
+        uint32_t expectedUp;
+    };
+    const uint32_t houseUp = ChartTheme{}.up;
+    const std::vector<Case> cases = {
+        {"nothing stored", false, nullptr, {}, "veltrane", houseUp},
+        {"preset by id", false, "classic", {}, "classic", 0xFF16A34A},
+        {"id compared exactly", false, "Classic", {}, "veltrane", houseUp},
+        {"custom theme from its JSON", false, "custom", customThemeJson(0xFF112233), "custom", 0xFF112233},
+        {"custom without JSON", false, "custom", {}, "veltrane", houseUp},
+        {"custom JSON truncated", false, "custom", customThemeJson(0xFF112233).chopped(3), "veltrane", houseUp},
+        {"custom JSON with a bad colour", false, "custom", R"({"up": "#12"})", "veltrane", houseUp},
+        {"custom JSON oversized", false, "custom", QByteArray(kMaxChartThemeJsonBytes + 1, ' '), "veltrane", houseUp},
+        {"light interface, nothing stored", true, nullptr, {}, "veltrane-light", 0xFF1D4ED8},
+        {"light interface, preset", true, "crt", {}, "veltrane-light", 0xFF1D4ED8},
+        {"light interface keeps a custom theme", true, "custom", customThemeJson(0xFF112233), "custom", 0xFF112233},
+    };
+    for (const Case& c : cases) {
+        QSettings settings;
+        settings.clear();
+        if (c.id)
+            settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(c.id));
+        if (!c.custom.isEmpty())
+            settings.setValue(QLatin1String(kChartThemeCustomKey), c.custom);
+        settings.sync();
+        setThemeMode(c.light ? 1 : 0);
+
+        const ChartTheme theme = loadChartTheme();
+        EXPECT_EQ(theme.id, QString::fromLatin1(c.expectedId)) << c.name;
+        EXPECT_EQ(theme.up, c.expectedUp) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
