@@ -2,6 +2,8 @@
 // signals its owner applies. The pages' own controls come with the settings area.
 #pragma once
 
+#include "ui/ChartTheme.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -31,8 +33,8 @@ public:
 signals:
     // After Apply or OK, and after a tab's defaults are restored.
     void preferencesApplied();
-    // The chart theme chosen, by name until chart themes are their own type.
-    void chartThemeChanged(const QString& themeName);
+    // The chart theme chosen; the owner hands it to the charts that follow the shell.
+    void chartThemeChanged(const veltrane::ChartTheme& theme);
 
 private slots:
     void onApplyClicked();
