@@ -127,6 +127,19 @@ TEST_F(ChartThemeWiringTest, ThemeChosenInPreferencesReachesThePanels)
     expectEveryPanelOn(QStringLiteral("monochrome"), "after Preferences");
 }
 
+TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)
+{
+    startShellWithStoredTheme("veltrane");
+    shell->onAddChartGridPanel();
+    ChartGridPanel* grid = shell->chartGridPanel;
+    ASSERT_NE(grid, nullptr);
+    shell->applyChartTheme(*chartThemeForId(QStringLiteral("crt")));
+    grid->restoreCellsJson(R"([{"symbol": "ES", "timeframe": "1m"}, {"symbol": "NQ", "timeframe": "5m"}])");
+    ASSERT_EQ(grid->cells().size(), 2);
+    for (const ChartCanvasV3* cell : grid->cells())
+        EXPECT_EQ(cell->theme().id, QStringLiteral("crt"));
+}
+
 TEST_F(ChartThemeWiringTest, ChartPaintsItsBackgroundFromTheThemeItWasGiven)
 {
     startShellWithStoredTheme("veltrane");
