@@ -15,23 +15,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QSet>
 #include <QSettings>
 
 #include <memory>
 
 namespace veltrane {
 namespace {
-
-template <typename Panel>
-QList<Panel*> livePanels()
-{
-    QList<Panel*> panels;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* panel = qobject_cast<Panel*>(widget))
-            panels.append(panel);
-    }
-    return panels;
-}
 
 class ChartThemeWiringTest : public testing_support::ShellFixture {
 protected:
@@ -47,6 +37,10 @@ protected:
 
     void startShellWithStoredTheme(const char* id)
     {
+        // Panels other tests left alive are not this shell's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QWidgetList existing = QApplication::allWidgets();
+        widgetsBefore = QSet<QWidget*>(existing.begin(), existing.end());
         QSettings().setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(id));
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     }
@@ -63,9 +57,8 @@ protected:
         QApplication::processEvents();
     }
 
-    // Every chart-like panel alive, in the window's tree or in a dock taken out of it,
-    // paints with a theme of that id.
-    void expectEveryPanelOn(const QString& id, const char* when)
+    // Every chart-like panel of the shell paints with a theme of that id.
+    void expectEveryPanelOn(const QString& id, const char* when) const
     {
         const auto charts = livePanels<ChartCanvasV3>();
         const auto ladders = livePanels<DomV2Window>();
@@ -83,7 +76,21 @@ protected:
         }
     }
 
+    // This shell's panels, in the window's tree or in a dock taken out of it.
+    template <typename Panel>
+    QList<Panel*> livePanels() const
+    {
+        QList<Panel*> panels;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* panel = qobject_cast<Panel*>(widget);
+            if (panel && !widgetsBefore.contains(widget))
+                panels.append(panel);
+        }
+        return panels;
+    }
+
     std::unique_ptr<MainShellWindow> shell;
+    QSet<QWidget*> widgetsBefore;
 };
 
 QRgb chartPixelAtCentre(ChartCanvasV3* chart)
