@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QTabWidget;
 
 namespace veltrane {
@@ -23,6 +24,11 @@ public:
     // "Light" or "Dark", as chosen on the Appearance page.
     QString themeName() const;
     void setThemeName(const QString& name);
+
+    // The chart theme id chosen on the Appearance page ("custom" only while a stored
+    // custom theme is the choice).
+    QString chartThemeId() const;
+    void setChartThemeId(const QString& id);
 
     // Apply, then close.
     void applyAndAccept();
@@ -42,9 +48,13 @@ private slots:
 private:
     void addPresenceOptions(QWidget* page);
     void savePresence() const;
+    void addChartThemeChoice(QFormLayout* form, QWidget* page);
+    // Stores a changed choice and announces the theme it resolves to.
+    void saveChartTheme();
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* theme_ = nullptr;
+    QComboBox* chartTheme_ = nullptr;
     QCheckBox* presenceEnabled_ = nullptr;
     QCheckBox* presenceContext_ = nullptr;
 };

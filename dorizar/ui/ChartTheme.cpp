@@ -209,6 +209,11 @@ ChartTheme preset(const char* id, const char* name)
     return theme;
 }
 
+ChartTheme preset(const ChartThemePreset& named)
+{
+    return preset(named.id, named.name);
+}
+
 } // namespace
 
 const ChartTheme& defaultChartTheme()
@@ -248,16 +253,17 @@ std::optional<ChartTheme> chartThemeForId(const QString& id)
 {
     if (isLightTheme())
         return lightChartTheme();
-    if (id == QLatin1String("veltrane"))
+    const auto& [house, classic, monochrome, crt] = kChartThemePresets;
+    if (id == QLatin1String(house.id))
         return defaultChartTheme();
-    if (id == QLatin1String("classic")) {
-        ChartTheme t = preset("classic", "Classic");
+    if (id == QLatin1String(classic.id)) {
+        ChartTheme t = preset(classic);
         t.up = 0xFF16A34A;
         t.upBorder = 0xFF4ADE80;
         return t;
     }
-    if (id == QLatin1String("monochrome")) {
-        ChartTheme t = preset("monochrome", "Monochrome");
+    if (id == QLatin1String(monochrome.id)) {
+        ChartTheme t = preset(monochrome);
         t.up = 0xFF0E1014;
         t.upBorder = 0xFFE8E8E8;
         t.down = 0xFFB8B8C0;
@@ -266,8 +272,8 @@ std::optional<ChartTheme> chartThemeForId(const QString& id)
         t.dojiBorder = 0xFFB0B0B8;
         return t;
     }
-    if (id == QLatin1String("crt")) {
-        ChartTheme t = preset("crt", "CRT Phosphor");
+    if (id == QLatin1String(crt.id)) {
+        ChartTheme t = preset(crt);
         t.bgPanel = 0xFF0B0700;
         t.fg = 0xFFFFC46B;
         t.fgSecondary = 0xFFE5A84D;

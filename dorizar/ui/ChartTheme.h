@@ -77,6 +77,14 @@ const ChartTheme& defaultChartTheme();
 // The theme of the light interface: white ground, darker series colours.
 ChartTheme lightChartTheme();
 
+struct ChartThemePreset {
+    const char* id;
+    const char* name;
+};
+// The built-in themes in the order they are offered.
+inline constexpr ChartThemePreset kChartThemePresets[] = {
+    {"veltrane", "Veltrane"}, {"classic", "Classic"}, {"monochrome", "Monochrome"}, {"crt", "CRT Phosphor"}};
+
 // "veltrane", "classic", "monochrome", "crt" (exact case); nothing for any other id.
 // While the light interface is on every id gives the light theme.
 std::optional<ChartTheme> chartThemeForId(const QString& id);

@@ -1,9 +1,11 @@
 #include "settings/Preferences.h"
+#include "settings/SettingsDialog.h"
 
 #include "ui/UiPalette.h"
 
 #include "IsolatedHomeFixture.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QSettings>
 
@@ -71,6 +73,56 @@ TEST_F(ChartThemePreferenceTest, StoredChoiceResolvesToPresetCustomOrHouseTheme)
         EXPECT_EQ(theme.id, QString::fromLatin1(c.expectedId)) << c.name;
         EXPECT_EQ(theme.up, c.expectedUp) << c.name;
     }
+}
+
+QApplication& chartThemeDialogApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_settings_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt)
+{
+    chartThemeDialogApp();
+    SettingsDialog dialog;
+    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("veltrane")) << "nothing stored: the house theme";
+    QList<ChartTheme> announced;
+    QObject::connect(&dialog, &SettingsDialog::chartThemeChanged,
+                     [&](const ChartTheme& theme) { announced.append(theme); });
+
+    dialog.setChartThemeId(QStringLiteral("crt"));
+    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
+    EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.front().id, QStringLiteral("crt"));
+    EXPECT_EQ(announced.front().fg, 0xFFFFC46Bu);
+
+    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
+    EXPECT_EQ(announced.size(), 1) << "an unchanged choice announces nothing";
+}
+
+TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
+{
+    chartThemeDialogApp();
+    QSettings settings;
+    settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId));
+    settings.setValue(QLatin1String(kChartThemeCustomKey), customThemeJson(0xFF445566));
+    settings.sync();
+    SettingsDialog dialog;
+    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("custom"));
+    bool announced = false;
+    QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, [&] { announced = true; });
+    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
+    EXPECT_FALSE(announced);
+    EXPECT_EQ(loadChartTheme().up, 0xFF445566u);
+
+    dialog.setChartThemeId(QStringLiteral("unknown"));
+    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("veltrane")) << "an unknown id shows the house theme";
 }
 
 } // namespace
