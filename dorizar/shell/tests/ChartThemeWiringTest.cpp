@@ -7,6 +7,7 @@
 #include "profiles/FootprintV2Window.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
+#include "ui/PanelChromeColors.h"
 #include "ui/UiPalette.h"
 
 #include "ShellTestSupport.h"
@@ -31,6 +32,8 @@ protected:
         if (isLightTheme() || domPaletteIsLight()) {
             setThemeMode(0);
             setDomLightPalette(false);
+            applyLightChromeColors(false);
+            applyUiPalette(qApp);
         }
         ShellFixture::TearDown();
     }
