@@ -29,10 +29,18 @@ ChartCanvasV3* ChartGridPanel::targetCell() const
     return cells_.isEmpty() ? nullptr : cells_.first();
 }
 
+void ChartGridPanel::setTheme(const ChartTheme& theme)
+{
+    theme_ = theme;
+    for (ChartCanvasV3* cell : std::as_const(cells_))
+        cell->setTheme(theme);
+}
+
 ChartCanvasV3* ChartGridPanel::addCell()
 {
     auto* cell = new ChartCanvasV3(engine_, this);
     cell->hide();
+    cell->setTheme(theme_);
     connect(cell, &ChartCanvasV3::historyRequested, this, &ChartGridPanel::historyRequested);
     connect(cell, &ChartCanvasV3::olderHistoryRequested, this, &ChartGridPanel::olderHistoryRequested);
     connect(cell, &ChartCanvasV3::symbolChanged, this, [this, cell](const QString& symbol) {

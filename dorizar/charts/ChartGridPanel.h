@@ -3,6 +3,7 @@
 // requests and reports the symbol of the active cell.
 #pragma once
 
+#include "ui/ChartTheme.h"
 #include "ui/PendingPanel.h"
 
 #include <QByteArray>
@@ -33,6 +34,10 @@ public:
     // leaves them as they are.
     void restoreCellsJson(const QByteArray& json);
 
+    // Every cell paints with it, cells added later too.
+    void setTheme(const ChartTheme& theme);
+    const ChartTheme& theme() const { return theme_; }
+
 public slots:
     // A non-empty timeframe for the active cell, else the first one.
     void setActiveTimeframe(const QString& tf);
@@ -51,6 +56,7 @@ private:
     EngineHandle* engine_ = nullptr;
     QList<ChartCanvasV3*> cells_;
     QPointer<ChartCanvasV3> activeCell_;
+    ChartTheme theme_;
 };
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "settings/SettingsDialog.h"
 
 #include "services/DiscordPresence.h"
+#include "settings/Preferences.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@ constexpr char kGeneralTab[] = "General";
 constexpr char kPresenceEnabledText[] = "Show my activity in Discord";
 constexpr char kPresenceContextText[] = "Share the panel in front and the symbol";
 constexpr char kPresenceNoAppIdText[] = "Needs a Discord application id in VELTRANE_DISCORD_APP_ID";
+constexpr char kChartThemeLabel[] = "Chart theme";
+constexpr char kCustomChartThemeName[] = "Custom";
 
 } // namespace
 
@@ -38,6 +41,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
             theme_->addItems({QStringLiteral("Dark"), QStringLiteral("Light")});
             theme_->setCurrentIndex(isLightTheme() ? 1 : 0);
             form->addRow(tr("Theme"), theme_);
+            addChartThemeChoice(form, page);
         }
         if (qstrcmp(name, kGeneralTab) == 0)
             addPresenceOptions(page);
@@ -62,6 +66,42 @@ void SettingsDialog::setThemeName(const QString& name)
     const int index = theme_->findText(name, Qt::MatchFixedString);
     if (index >= 0)
         theme_->setCurrentIndex(index);
+}
+
+void SettingsDialog::addChartThemeChoice(QFormLayout* form, QWidget* page)
+{
+    chartTheme_ = new QComboBox(page);
+    for (const ChartThemePreset& preset : kChartThemePresets)
+        chartTheme_->addItem(QString::fromLatin1(preset.name), QString::fromLatin1(preset.id));
+    const QString stored = QSettings().value(QLatin1String(kChartThemeKey)).toString();
+    // A custom theme is made in the theme editor; here it can only be kept or left.
+    if (stored == QLatin1String(kCustomChartThemeId))
+        chartTheme_->addItem(tr(kCustomChartThemeName), stored);
+    setChartThemeId(stored);
+    form->addRow(tr(kChartThemeLabel), chartTheme_);
+}
+
+QString SettingsDialog::chartThemeId() const
+{
+    return chartTheme_->currentData().toString();
+}
+
+void SettingsDialog::setChartThemeId(const QString& id)
+{
+    const int index = chartTheme_->findData(id);
+    chartTheme_->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void SettingsDialog::saveChartTheme()
+{
+    const QString chosen = chartThemeId();
+    QSettings settings;
+    const QString stored = settings.value(QLatin1String(kChartThemeKey), defaultChartTheme().id).toString();
+    if (chosen == stored)
+        return;
+    settings.setValue(QLatin1String(kChartThemeKey), chosen);
+    settings.sync();
+    emit chartThemeChanged(loadChartTheme());
 }
 
 void SettingsDialog::addPresenceOptions(QWidget* page)
@@ -94,6 +134,7 @@ void SettingsDialog::savePresence() const
 void SettingsDialog::onApplyClicked()
 {
     savePresence();
+    saveChartTheme();
     emit preferencesApplied();
 }
 

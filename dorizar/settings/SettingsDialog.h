@@ -2,11 +2,14 @@
 // signals its owner applies. The pages' own controls come with the settings area.
 #pragma once
 
+#include "ui/ChartTheme.h"
+
 #include <QDialog>
 #include <QString>
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QTabWidget;
 
 namespace veltrane {
@@ -22,6 +25,11 @@ public:
     QString themeName() const;
     void setThemeName(const QString& name);
 
+    // The chart theme id chosen on the Appearance page ("custom" only while a stored
+    // custom theme is the choice).
+    QString chartThemeId() const;
+    void setChartThemeId(const QString& id);
+
     // Apply, then close.
     void applyAndAccept();
 
@@ -31,8 +39,8 @@ public:
 signals:
     // After Apply or OK, and after a tab's defaults are restored.
     void preferencesApplied();
-    // The chart theme chosen, by name until chart themes are their own type.
-    void chartThemeChanged(const QString& themeName);
+    // The chart theme chosen; the owner hands it to the charts that follow the shell.
+    void chartThemeChanged(const veltrane::ChartTheme& theme);
 
 private slots:
     void onApplyClicked();
@@ -40,9 +48,13 @@ private slots:
 private:
     void addPresenceOptions(QWidget* page);
     void savePresence() const;
+    void addChartThemeChoice(QFormLayout* form, QWidget* page);
+    // Stores a changed choice and announces the theme it resolves to.
+    void saveChartTheme();
 
     QTabWidget* tabs_ = nullptr;
     QComboBox* theme_ = nullptr;
+    QComboBox* chartTheme_ = nullptr;
     QCheckBox* presenceEnabled_ = nullptr;
     QCheckBox* presenceContext_ = nullptr;
 };

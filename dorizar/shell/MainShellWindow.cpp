@@ -17,6 +17,7 @@
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
+#include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "ui/GpuProbe.h"
@@ -111,6 +112,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         AlertWebhook::instance().abortAll();
     });
     seedVoiceDefaults();
+    chartTheme = loadChartTheme();
     restoreLiveFillBook();
     GpuProbe::scheduleAsyncSelfTest();
     buildShell();

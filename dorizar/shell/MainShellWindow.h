@@ -11,6 +11,7 @@
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
 #include "studies/LoadedPlugin.h"
+#include "ui/ChartTheme.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -1553,9 +1554,12 @@ public:
     Q_INVOKABLE void toggleRenko();
     // The whole interface in the light or dark theme; `persist` stores it as ui/theme.
     Q_INVOKABLE void applyTheme(bool light, bool persist);
-    // The chart theme chosen in Preferences, by name until chart themes are their own type.
-    QString chartThemeName;
-    void applyChartTheme(const QString& themeName);
+    // The theme of the charts, ladders and footprints that follow the shell; read from the
+    // preferences at construction.
+    ChartTheme chartTheme;
+    // Makes the theme the shell's and hands it to every such panel; each repaints only
+    // when the theme's look changed.
+    void applyChartTheme(const ChartTheme& theme);
     // Re-reads the display time zone and repaints the charts.
     void applyChartTimeZone();
     // The ladder the keyboard-trading commands act on: the focused one, else a "Trade"

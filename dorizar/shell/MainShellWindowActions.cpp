@@ -5,16 +5,21 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
+#include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
+#include "profiles/FootprintV2Window.h"
 #include "settings/DisplayZone.h"
+#include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
 #include "shell/ShellHelpers.h"
 #include "studies/StudyRegistry.h"
+#include "ui/PanelChromeColors.h"
 #include "ui/Prompt.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/ToastManager.h"
@@ -22,6 +27,9 @@
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -129,6 +137,18 @@ std::optional<QByteArray> readTemplateFile(const QString& path)
     return bytes;
 }
 
+// Each panel once, however many of the roots hold it.
+template <typename Panel>
+QSet<Panel*> panelsUnderThemeRoots(const QList<QObject*>& roots)
+{
+    QSet<Panel*> panels;
+    for (QObject* root : roots) {
+        for (Panel* panel : root->findChildren<Panel*>())
+            panels.insert(panel);
+    }
+    return panels;
+}
+
 QString askFilePath(MainShellWindow* window, bool save, const QString& caption, const QString& proposed,
                     const QString& filter)
 {
@@ -217,19 +237,40 @@ void MainShellWindow::toggleTheme()
 void MainShellWindow::applyTheme(bool light, bool persist)
 {
     setThemeMode(light ? 1 : 0);
+    setDomLightPalette(light);
+    applyLightChromeColors(light);
     applyUiPalette(qApp);
     qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), uiTextScale()));
     for (QWidget* top : QApplication::topLevelWidgets())
         retintWidgetTree(top);
     if (persist)
         QSettings().setValue(QLatin1String(kThemeSettingKey), light ? QStringLiteral("light") : QStringLiteral("dark"));
+    // Back in the dark look the user's own chart theme returns, not only the house one.
+    applyChartTheme(light ? lightChartTheme() : loadChartTheme());
 }
 
-void MainShellWindow::applyChartTheme(const QString& themeName)
+void MainShellWindow::applyChartTheme(const ChartTheme& theme)
 {
-    chartThemeName = themeName;
-    if (chartCanvas)
-        chartCanvas->markFrameDirty();
+    chartTheme = theme;
+    // A closed dock leaves the window's tree but keeps its panel for reopening; the
+    // manager's and the shell's dock lists still hold it.
+    QList<QObject*> roots{this};
+    if (dockManager) {
+        for (ads::CDockWidget* dock : dockManager->dockWidgetsMap())
+            roots.append(dock);
+    }
+    for (const QPointer<ads::CDockWidget>& dock : std::as_const(singletonDocks)) {
+        if (dock)
+            roots.append(dock.data());
+    }
+    for (ChartCanvasV3* chart : panelsUnderThemeRoots<ChartCanvasV3>(roots))
+        chart->setTheme(theme);
+    for (ChartGridPanel* grid : panelsUnderThemeRoots<ChartGridPanel>(roots))
+        grid->setTheme(theme);
+    for (DomV2Window* ladder : panelsUnderThemeRoots<DomV2Window>(roots))
+        ladder->setTheme(theme);
+    for (FootprintV2Window* footprint : panelsUnderThemeRoots<FootprintV2Window>(roots))
+        footprint->setTheme(theme);
 }
 
 void MainShellWindow::applyChartTimeZone()

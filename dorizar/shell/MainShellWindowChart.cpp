@@ -321,6 +321,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     ads::CDockWidget* dock = makePanelDock(key(kGridTitle));
     dock->setObjectName(key(kGridDockName));
     auto* grid = new ChartGridPanel(engine_, dock);
+    grid->setTheme(chartTheme);
     chartGridPanel = grid;
     singletonDocks.insert(key(kGridDockKey), dock);
     dock->setWidget(grid, ads::CDockWidget::AutoScrollArea);

@@ -496,8 +496,11 @@ void MainShellWindow::pushEconEventsToDocks()
 
 void MainShellWindow::applyChartThemeOverride(ChartCanvasV3* chart, const QString& dockKey)
 {
-    if (chart)
-        chartThemeOverrideKeys.append(dockKey);
+    if (!chart)
+        return;
+    chartThemeOverrideKeys.append(dockKey);
+    // No per-chart override is stored yet, so every chart follows the shell's theme.
+    chart->setTheme(chartTheme);
 }
 
 void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QString& dockKey)

@@ -259,6 +259,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(key);
     auto* ladder = new DomV2Window(engine_, dock);
+    ladder->setTheme(chartTheme);
     ladder->setZorevavEnabled(!minimal);
     wireLadderRequests(ladder);
     ladder->setSymbol(sym);

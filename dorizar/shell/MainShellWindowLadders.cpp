@@ -92,6 +92,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     DomV2Window* ladder = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(kLadderDock, [&](ads::CDockWidget* parent) {
         ladder = new DomV2Window(engine_, parent);
+        ladder->setTheme(chartTheme);
         domV2Window = ladder;
         wireLadderRequests(ladder);
         return ladder;

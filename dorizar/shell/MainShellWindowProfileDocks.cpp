@@ -237,6 +237,7 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new FootprintV2Window(engine_, dock);
+    window->setTheme(chartTheme);
     footprintV2Window = window;
     wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
                       QString::fromUtf8(kFootprintTitle));

@@ -2,7 +2,10 @@
 
 #include "ui/UiPalette.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QJsonValue>
 
 #include <bit>
@@ -64,6 +67,12 @@ constexpr AlphaField kAlphas[] = {
     {"bubbleLabelA", &ChartTheme::bubbleLabelA},
     {"ethShadeAlpha", &ChartTheme::ethShadeAlpha},
 };
+
+constexpr char kThemeNotJsonText[] = "Not a chart-theme JSON file: %1";
+constexpr char kThemeNotObjectText[] = "top level is not an object";
+constexpr char kThemeFieldRefusedText[] = "A color value failed to parse (expected #AARRGGBB)";
+constexpr char kThemeUnreadableText[] = "Could not read %1";
+constexpr char kThemeTooLargeText[] = "Chart theme too large: %1 bytes (at most %2)";
 
 constexpr uint64_t kFingerprintStart = 0x14650FB0739D0383ull;
 constexpr uint64_t kFnvPrime = 0x100000001B3ull;
@@ -200,6 +209,11 @@ ChartTheme preset(const char* id, const char* name)
     return theme;
 }
 
+ChartTheme preset(const ChartThemePreset& named)
+{
+    return preset(named.id, named.name);
+}
+
 } // namespace
 
 const ChartTheme& defaultChartTheme()
@@ -239,16 +253,17 @@ std::optional<ChartTheme> chartThemeForId(const QString& id)
 {
     if (isLightTheme())
         return lightChartTheme();
-    if (id == QLatin1String("veltrane"))
+    const auto& [house, classic, monochrome, crt] = kChartThemePresets;
+    if (id == QLatin1String(house.id))
         return defaultChartTheme();
-    if (id == QLatin1String("classic")) {
-        ChartTheme t = preset("classic", "Classic");
+    if (id == QLatin1String(classic.id)) {
+        ChartTheme t = preset(classic);
         t.up = 0xFF16A34A;
         t.upBorder = 0xFF4ADE80;
         return t;
     }
-    if (id == QLatin1String("monochrome")) {
-        ChartTheme t = preset("monochrome", "Monochrome");
+    if (id == QLatin1String(monochrome.id)) {
+        ChartTheme t = preset(monochrome);
         t.up = 0xFF0E1014;
         t.upBorder = 0xFFE8E8E8;
         t.down = 0xFFB8B8C0;
@@ -257,8 +272,8 @@ std::optional<ChartTheme> chartThemeForId(const QString& id)
         t.dojiBorder = 0xFFB0B0B8;
         return t;
     }
-    if (id == QLatin1String("crt")) {
-        ChartTheme t = preset("crt", "CRT Phosphor");
+    if (id == QLatin1String(crt.id)) {
+        ChartTheme t = preset(crt);
         t.bgPanel = 0xFF0B0700;
         t.fg = 0xFFFFC46B;
         t.fgSecondary = 0xFFE5A84D;
@@ -328,6 +343,51 @@ std::optional<ChartTheme> chartThemeFromJson(const QJsonObject& object)
     if (!readHeatRamp(object, theme))
         return std::nullopt;
     return theme;
+}
+
+namespace {
+
+ChartThemeRead chartThemeReadError(const QString& error)
+{
+    return ChartThemeRead{std::nullopt, error};
+}
+
+QString chartThemeTooLarge(qint64 size)
+{
+    return QString::fromLatin1(kThemeTooLargeText).arg(size).arg(kMaxChartThemeJsonBytes);
+}
+
+} // namespace
+
+ChartThemeRead chartThemeFromJsonText(const QByteArray& text)
+{
+    if (text.size() > kMaxChartThemeJsonBytes)
+        return chartThemeReadError(chartThemeTooLarge(text.size()));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return chartThemeReadError(QString::fromLatin1(kThemeNotJsonText).arg(parseError.errorString()));
+    if (!document.isObject())
+        return chartThemeReadError(QString::fromLatin1(kThemeNotJsonText).arg(QLatin1String(kThemeNotObjectText)));
+    std::optional<ChartTheme> theme = chartThemeFromJson(document.object());
+    if (!theme)
+        return chartThemeReadError(QString::fromLatin1(kThemeFieldRefusedText));
+    return ChartThemeRead{std::move(theme), QString()};
+}
+
+ChartThemeRead readChartThemeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return chartThemeReadError(QString::fromLatin1(kThemeUnreadableText).arg(path));
+    // Checked before reading, so a huge file is never loaded; the read is bounded too, as
+    // a device may not know its size.
+    if (file.size() > kMaxChartThemeJsonBytes)
+        return chartThemeReadError(chartThemeTooLarge(file.size()));
+    const QByteArray text = file.read(kMaxChartThemeJsonBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return chartThemeReadError(QString::fromLatin1(kThemeUnreadableText).arg(path));
+    return chartThemeFromJsonText(text);
 }
 
 uint64_t chartThemeFingerprint(const ChartTheme& theme)

@@ -3,6 +3,7 @@
 // fingerprint by which a view notices a new theme and drops its cached frames.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -76,6 +77,14 @@ const ChartTheme& defaultChartTheme();
 // The theme of the light interface: white ground, darker series colours.
 ChartTheme lightChartTheme();
 
+struct ChartThemePreset {
+    const char* id;
+    const char* name;
+};
+// The built-in themes in the order they are offered.
+inline constexpr ChartThemePreset kChartThemePresets[] = {
+    {"veltrane", "Veltrane"}, {"classic", "Classic"}, {"monochrome", "Monochrome"}, {"crt", "CRT Phosphor"}};
+
 // "veltrane", "classic", "monochrome", "crt" (exact case); nothing for any other id.
 // While the light interface is on every id gives the light theme.
 std::optional<ChartTheme> chartThemeForId(const QString& id);
@@ -84,6 +93,21 @@ QJsonObject chartThemeToJson(const ChartTheme& theme);
 // Starts from the house theme; absent keys keep it. Nothing when any present field is
 // malformed, so the caller keeps the theme it had.
 std::optional<ChartTheme> chartThemeFromJson(const QJsonObject& object);
+
+// A theme's JSON is a few kilobytes; anything far larger is not a theme and is not read.
+inline constexpr qint64 kMaxChartThemeJsonBytes = qint64(1) << 20;
+
+// A theme read from JSON text or a file: the theme, or an error text saying why not.
+struct ChartThemeRead {
+    std::optional<ChartTheme> theme;
+    QString error;
+};
+
+// Parses the text and reads the object with chartThemeFromJson; oversized text, text that
+// is not JSON, a top level that is not an object and a refused field each give an error.
+ChartThemeRead chartThemeFromJsonText(const QByteArray& text);
+// The same for a file; the file is left as it is whatever the result.
+ChartThemeRead readChartThemeFile(const QString& path);
 
 // FNV-1a over every colour, alpha and ramp byte (not the id or name): equal looks give
 // equal fingerprints.

@@ -3,7 +3,10 @@
 
 #include "StyleTestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -139,6 +142,68 @@ TEST_F(ChartThemeTest, JsonReadTakesValidFieldsAndRefusesMalformedOnes)
             EXPECT_TRUE(c.check(*theme)) << c.name;
         }
     }
+}
+
+TEST_F(ChartThemeTest, JsonTextGivesATheme_OrSaysWhyNot)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool accepted;
+        const char* errorStart;
+    };
+    const std::vector<Case> cases = {
+        {"empty object is the house theme", "{}", true, nullptr},
+        {"missing keys keep the house values", R"({"up": "#FF00FF00"})", true, nullptr},
+        {"unknown keys are not read", R"({"schema": 9, "kind": 5, "extra": [1, 2]})", true, nullptr},
+        {"truncated text", R"({"up": "#FF00FF00")", false, "Not a chart-theme JSON file: "},
+        {"empty text", "", false, "Not a chart-theme JSON file: "},
+        {"not-a-number literal", R"({"bubbleRimA": NaN})", false, "Not a chart-theme JSON file: "},
+        {"number beyond double range", R"({"bubbleRimA": 1e999})", false, "Not a chart-theme JSON file: "},
+        {"array at the top", R"([{"up": "#FF00FF00"}])", false,
+         "Not a chart-theme JSON file: top level is not an object"},
+        {"colour of the wrong type", R"({"up": 65280})", false, "A color value failed to parse"},
+        {"ramp position as text", R"({"heatRamp": [{"p": "0", "r": 0, "g": 0, "b": 0}]})", false,
+         "A color value failed to parse"},
+        {"fractional alpha", R"({"bubbleFillA": 70.5})", false, "A color value failed to parse"},
+        {"oversized text", QByteArray(kMaxChartThemeJsonBytes + 1, ' '), false, "Chart theme too large: "},
+    };
+    for (const Case& c : cases) {
+        const ChartThemeRead read = chartThemeFromJsonText(c.text);
+        ASSERT_EQ(read.theme.has_value(), c.accepted) << c.name;
+        if (c.accepted)
+            EXPECT_TRUE(read.error.isEmpty()) << c.name;
+        else
+            EXPECT_TRUE(read.error.startsWith(QLatin1String(c.errorStart))) << c.name << ": " << read.error.toStdString();
+    }
+    EXPECT_EQ(chartThemeFromJsonText(R"({"up": "#FF00FF00"})").theme->up, 0xFF00FF00u);
+}
+
+TEST_F(ChartThemeTest, ThemeFileIsReadWithinItsBoundAndLeftAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    ChartTheme crt = *chartThemeForId(QStringLiteral("crt"));
+    const QByteArray exported = QJsonDocument(chartThemeToJson(crt)).toJson(QJsonDocument::Indented);
+    const ChartThemeRead good = readChartThemeFile(write(QStringLiteral("crt.velttheme"), exported));
+    ASSERT_TRUE(good.theme.has_value()) << good.error.toStdString();
+    EXPECT_EQ(chartThemeFingerprint(*good.theme), chartThemeFingerprint(crt));
+
+    const QString missing = dir.filePath(QStringLiteral("none.velttheme"));
+    EXPECT_EQ(readChartThemeFile(missing).error, QStringLiteral("Could not read %1").arg(missing));
+
+    const QByteArray huge = "{\"name\": \"" + QByteArray(kMaxChartThemeJsonBytes, 'x') + "\"}";
+    const QString hugePath = write(QStringLiteral("huge.velttheme"), huge);
+    const ChartThemeRead refused = readChartThemeFile(hugePath);
+    EXPECT_FALSE(refused.theme.has_value());
+    EXPECT_TRUE(refused.error.startsWith(QLatin1String("Chart theme too large: "))) << refused.error.toStdString();
+    EXPECT_EQ(QFile(hugePath).size(), huge.size()) << "a refused file is never touched";
 }
 
 TEST_F(ChartThemeTest, ColourTextParsesAndFormats)
