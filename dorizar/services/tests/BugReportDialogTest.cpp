@@ -95,7 +95,10 @@ protected:
         QFile file(crashLogDir() + QLatin1Char('/') + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bugCrashLog(reason, timestamp));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ageSecs), QFileDevice::FileModificationTime);
+        // Written out first: a flush at close would stamp the file with the present again.
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 - ageSecs),
+                                     QFileDevice::FileModificationTime));
     }
 
     // Replaces dorizar.log with `text` (the logger is closed so it writes nothing more).
