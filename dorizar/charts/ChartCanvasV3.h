@@ -1083,6 +1083,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo drawing changes; the owner applies them.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct PriceRangeState {

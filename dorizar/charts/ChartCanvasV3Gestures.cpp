@@ -6,6 +6,7 @@
 #include "studies/ChartStudyList.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -436,6 +437,30 @@ bool ChartCanvasV3::resetPaneWeights()
         }
     }
     return changed;
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
+{
+    stopViewAnimations();
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+        if (event->key() == Qt::Key_Z) {
+            if (shift)
+                emit redoRequested();
+            else
+                emit undoRequested();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Y) {
+            emit redoRequested();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---- pointer events -----------------------------------------------------------------

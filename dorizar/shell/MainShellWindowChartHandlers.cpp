@@ -15,6 +15,7 @@
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/Symbols.h"
+#include "services/Logger.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
 #include "shell/LevelAlertKey.h"
@@ -46,6 +47,8 @@ constexpr char kNoteLabel[] = "Note text:";
 constexpr char kCancelDetail[] = "cancel #%1 (chart)";
 constexpr char kMoveDetail[] = "move #%1 -> %2 (chart)";
 constexpr int kAlertArmedStatusMs = 3000;
+constexpr char kCrossSymbolUndoLog[] =
+    "drawing undo/redo: op symbol '{}' != chart symbol '{}' — refusing cross-symbol apply (stack kept intact)";
 // A ladder that knows no tick of its own trades index futures in quarters.
 constexpr double kFallbackTick = 0.25;
 
@@ -454,32 +457,41 @@ void MainShellWindow::setLevelMuted(qint64 id, bool muted)
 
 void MainShellWindow::undoRedoDrawing(bool redo)
 {
-    LevelUndoStack& stack = levelUndoStack();
-    if (redo ? !stack.canRedo() : !stack.canUndo())
+    if (!chartCanvas)
         return;
+    const QString chartSymbol = chartCanvas->symbol();
+    LevelUndoStack& stack = levelUndoStack();
     const QString symbol = stack.peekSymbol(redo);
-    // A step drawn on another symbol stays on the stack for when that symbol is back.
-    if (!chartCanvas || symbol.compare(chartCanvas->symbol(), Qt::CaseInsensitive) != 0)
+    if (symbol.isEmpty())
+        return;
+    // The stack is shared by every symbol: a batch drawn on another one waits for it.
+    if (symbol.compare(chartSymbol, Qt::CaseInsensitive) != 0) {
+        logFormat(LogLevel::Warn, kCrossSymbolUndoLog, symbol.toStdString(), chartSymbol.toStdString());
+        return;
+    }
+    const QList<LevelUndoStack::Operation> operations = redo ? stack.redoBatch() : stack.undoBatch();
+    if (operations.isEmpty())
         return;
     LevelsStore& store = LevelsStore::instance();
-    const QList<LevelUndoStack::Operation> operations = redo ? stack.redoBatch() : stack.undoBatch();
     {
         const QuietStore quiet(store);
         for (const LevelUndoStack::Operation& operation : operations) {
             const int64_t id = operation.level.id;
             if (operation.kind == LevelUndoStack::Operation::Remove) {
-                if (store.remove(id))
-                    dropLevelAlerts(id, false);
-                continue;
+                dropLevelAlerts(id, false);
+                store.remove(id);
+            } else if (operation.kind == LevelUndoStack::Operation::Put) {
+                // A level the store refuses gets no alert: it would point at nothing.
+                const int64_t putId = store.upsert(operation.level);
+                if (putId <= 0)
+                    continue;
+                dropLevelAlerts(putId, false);
+                armLevelAlert(store.byId(putId));
             }
-            const int64_t putId = store.upsert(operation.level);
-            if (putId <= 0)
-                continue;
-            dropLevelAlerts(putId, false);
-            armLevelAlert(store.byId(putId));
         }
     }
     emit store.levelsChanged(symbol);
+    pushChartLevels();
 }
 
 // -- services whose own panels come later: each request is kept so its trigger shows --

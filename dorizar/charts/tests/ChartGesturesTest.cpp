@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <QWheelEvent>
@@ -506,6 +507,36 @@ TEST_F(ChartGesturesTest, WheelDuringAPanDoesNothing)
     EXPECT_TRUE(wheel(120, Qt::ControlModifier));
     EXPECT_FALSE(c.isSpacingAnimating());
     EXPECT_DOUBLE_EQ(c.priceScaleFactor(), 1.0);
+}
+
+TEST_F(ChartGesturesTest, UndoAndRedoKeysAskTheOwner)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int undos;
+        int redos;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z undoes", Qt::Key_Z, Qt::ControlModifier, 1, 0, true},
+        {"Ctrl+Shift+Z redoes", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 0, 1, true},
+        {"Ctrl+Y redoes", Qt::Key_Y, Qt::ControlModifier, 0, 1, true},
+        {"Z alone is not a command", Qt::Key_Z, Qt::NoModifier, 0, 0, false},
+        {"Ctrl+X is passed on", Qt::Key_X, Qt::ControlModifier, 0, 0, false},
+    };
+    ChartCanvasV3& c = makeChart();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QSignalSpy undos(&c, &ChartCanvasV3::undoRequested);
+        QSignalSpy redos(&c, &ChartCanvasV3::redoRequested);
+        QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers);
+        QCoreApplication::sendEvent(&c, &event);
+        EXPECT_EQ(undos.count(), k.undos);
+        EXPECT_EQ(redos.count(), k.redos);
+        EXPECT_EQ(event.isAccepted(), k.accepted);
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 
 #include <limits>
 #include <memory>
@@ -533,6 +534,145 @@ TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
     emit chart->undoRequested();
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(first).price1, 5010.0);
     EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), 2) << "only the edit was undone";
+}
+
+// -- undo and redo --
+
+constexpr char kCrossSymbolRefusedLog[] = "drawing undo/redo: op symbol 'ES' != chart symbol 'NQ' — refusing "
+                                          "cross-symbol apply (stack kept intact)";
+
+TEST_F(ChartHandlersTest, ChartKeysUndoAndRedoAnEditedLevel)
+{
+    alertsModel();
+    const int64_t id = createLevel(5020.0);
+    LevelObject moved = LevelsStore::instance().byId(id);
+    moved.price1 = 5030.0;
+    emit chart->levelEditRequested(moved);
+    ASSERT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5030.0);
+
+    QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
+    ASSERT_EQ(chart->levels().size(), 1);
+    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0) << "the chart shows the level as it was";
+    ASSERT_EQ(levelAlerts(id).size(), 1) << "one alert, moved with the level";
+    EXPECT_DOUBLE_EQ(levelAlerts(id).first().threshold, 5020.0);
+
+    QTest::keyClick(chart, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5030.0);
+    EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5030.0);
+    ASSERT_EQ(levelAlerts(id).size(), 1);
+    EXPECT_DOUBLE_EQ(levelAlerts(id).first().threshold, 5030.0);
+
+    QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, 0) << "the second undo takes back the drawing";
+    EXPECT_TRUE(levelAlerts(id).isEmpty());
+    QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
+    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 1);
+}
+
+TEST_F(ChartHandlersTest, UndoMatchesTheChartSymbolWithoutRegardToCase)
+{
+    const int64_t id = createLevel(5020.0);
+    chart->setSymbol(QStringLiteral("es"));
+
+    emit chart->undoRequested();
+
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
+    EXPECT_FALSE(logged("refusing cross-symbol apply"));
+}
+
+TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKeptForItsSymbol)
+{
+    alertsModel();
+    const int64_t id = createLevel(5020.0);
+    chart->setSymbol(QStringLiteral("NQ"));
+    QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
+    const int revisionBefore = chart->levelRevision();
+
+    emit chart->undoRequested();
+
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, id);
+    EXPECT_EQ(levelAlerts(id).size(), 1);
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
+    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(chart->levelRevision(), revisionBefore) << "the user sees no change";
+    const std::string log = logText();
+    const std::size_t line = log.find(kCrossSymbolRefusedLog);
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::size_t lineStart = log.rfind('\n', line) + 1;
+    EXPECT_NE(log.substr(lineStart, line - lineStart).find("WARN"), std::string::npos) << "logged as a warning";
+
+    chart->setSymbol(QStringLiteral("ES"));
+    emit chart->undoRequested();
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, 0) << "the same batch applies once its symbol is back";
+    EXPECT_TRUE(levelAlerts(id).isEmpty());
+    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 1);
+}
+
+TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
+{
+    alertsModel();
+    const int64_t first = createLevel(5010.0);
+    const int64_t second = createLevel(5020.0);
+    const int64_t third = createLevel(5030.0);
+    const LevelObject deleted = LevelsStore::instance().byId(third);
+    LevelsStore::instance().remove(third);
+    LevelUndoStack& stack = shell->levelUndoStack();
+    stack.clear();
+    stack.beginBatch();
+    stack.pushCreate(LevelsStore::instance().byId(first));
+    stack.pushCreate(LevelsStore::instance().byId(second));
+    stack.pushDelete(deleted);
+    stack.endBatch();
+    QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
+
+    emit chart->undoRequested();
+
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().toString(), QStringLiteral("ES"));
+    const QList<LevelObject> left = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().id, third);
+    EXPECT_EQ(chart->levels().size(), 1);
+    EXPECT_TRUE(levelAlerts(first).isEmpty());
+    EXPECT_TRUE(levelAlerts(second).isEmpty());
+    EXPECT_EQ(levelAlerts(third).size(), 1);
+    EXPECT_EQ(stack.undoDepth(), 0);
+    EXPECT_EQ(stack.redoDepth(), 3);
+}
+
+TEST_F(ChartHandlersTest, NothingToUndoOrRedoChangesAndLogsNothing)
+{
+    struct Case {
+        const char* name;
+        bool withLevel; // a level drawn and kept, so only the redo side is empty
+        bool redo;
+    };
+    const Case cases[] = {{"redo with an empty redo stack", true, true},
+                          {"undo with an empty undo stack", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelsStore::instance().clearAll();
+        shell->levelUndoStack().clear();
+        if (c.withLevel)
+            createLevel(5020.0);
+        const std::size_t logSize = logText().size();
+        QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
+        const int revisionBefore = chart->levelRevision();
+
+        if (c.redo)
+            emit chart->redoRequested();
+        else
+            emit chart->undoRequested();
+
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(chart->levelRevision(), revisionBefore);
+        EXPECT_EQ(LevelsStore::instance().forSymbol(QStringLiteral("ES")).size(), c.withLevel ? 1 : 0);
+        EXPECT_EQ(logText().size(), logSize) << logText().substr(logSize);
+    }
 }
 
 TEST_F(ChartHandlersTest, AlertOfALevelConfirmedGoneIsRetired)
