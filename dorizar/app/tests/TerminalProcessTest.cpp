@@ -152,6 +152,30 @@ TEST_F(TerminalProcessTest, NormalRunStartsLiveAndQuitsThroughTheActivationChann
     EXPECT_FALSE(settings.contains(QStringLiteral("boot/in_progress")));
 }
 
+TEST_F(TerminalProcessTest, SecondLaunchOpensItsPanelInTheRunningTerminal)
+{
+    acceptAgreement();
+    start({});
+    ASSERT_TRUE(waitForLog("clean boot: dirty-boot sentinel cleared")) << log() << output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+    QProcess second;
+    second.setProcessEnvironment(environment("minimal"));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {QStringLiteral("--panel=journal")});
+    ASSERT_TRUE(second.waitForFinished(kStartTimeoutMs)) << second.readAll().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    EXPECT_TRUE(logged("another Veltrane Dorizar instance is already running"));
+    EXPECT_TRUE(waitForLog("surfaceSingletonDock[journal]: EXIT")) << "the running terminal opened the journal";
+
+    ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+    EXPECT_EQ(waitForExit(), 0) << output();
+    // The quit closed the window, and closing saved the workspace with the new panel in it.
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_TRUE(settings.value(QStringLiteral("workspace/open_panels")).toStringList().contains(QStringLiteral("journal")))
+        << settings.value(QStringLiteral("workspace/open_panels")).toStringList().join(' ').toStdString();
+}
+
 TEST_F(TerminalProcessTest, AnEmptySettingsLockLeftByAKillIsClearedBeforeTheFirstSettingsRead)
 {
     acceptAgreement();
