@@ -5,6 +5,7 @@
 #include "app/DarkTitleBarFilter.h"
 #include "app/HarnessModes.h"
 #include "app/StartupArguments.h"
+#include "app/StartupTimers.h"
 #include "app/TimedApplication.h"
 #include "audio/squawk/VoicePacks.h"
 #include "engine/EngineHandle.h"
@@ -53,7 +54,6 @@ namespace veltrane {
 namespace {
 
 constexpr int kStaleLockMs = 30000;
-constexpr int kSessionEventMs = 600000;
 constexpr int kInstanceLockFailedExitCode = 1;
 
 const QString kVersion = QString::fromLatin1(kAppVersion);
@@ -267,14 +267,9 @@ void requestPanelFromArguments(MainShellWindow& window)
 void armSessionTimers(TimedApplication& app, MainShellWindow& window)
 {
     sendActivationEvent(QStringLiteral("boot_done"), QString());
-    QTimer::singleShot(kSessionEventMs, &window,
-                       [] { sendActivationEvent(QStringLiteral("session_10m"), QString()); });
-    if (isOffscreen())
-        return;
-    QTimer::singleShot(0, &app, [] {
-        QSettings settings;
-        markCleanBoot(settings);
-    });
+    armSessionEvent(&window);
+    if (!isOffscreen())
+        armCleanBootMarker(&app);
 }
 
 // From the engine to the event loop. Locals go in reverse: the window, then the

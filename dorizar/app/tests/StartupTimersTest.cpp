@@ -1,0 +1,85 @@
+#include "app/StartupTimers.h"
+
+#include "app/BootSentinel.h"
+#include "services/BackendAddress.h"
+#include "services/SessionToken.h"
+
+#include "AppTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+constexpr char kUsagePath[] = "/api/panels/activation";
+constexpr int kShortSessionMs = 20;
+
+class StartupTimersTest : public testing_support::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(backend_.listen());
+        backend_.script(kUsagePath, {test::HttpReply{204, {}, {}, 0}});
+        backendUrl_ = std::make_unique<testing_support::ScopedEnv>("VELTRANE_BACKEND_URL",
+                                                                    backend_.baseUrl().toStdString());
+        setSessionTokenSource([] { return QStringLiteral("tok-session"); });
+    }
+
+    void TearDown() override
+    {
+        setSessionTokenSource({});
+        AppFixture::TearDown();
+    }
+
+    test::TestHttpServer backend_;
+    std::unique_ptr<testing_support::ScopedEnv> backendUrl_;
+};
+
+TEST_F(StartupTimersTest, SessionEventIsSentOnceWhileTheWindowLives)
+{
+    QObject window;
+    armSessionEvent(&window, kShortSessionMs);
+
+    ASSERT_TRUE(backend_.waitForRequests(1));
+    const QJsonObject body = QJsonDocument::fromJson(backend_.requestsTo(kUsagePath).first().body).object();
+    EXPECT_EQ(body.value(QStringLiteral("event")).toString(), QStringLiteral("session_10m"));
+    QTest::qWait(100);
+    EXPECT_EQ(backend_.requests().size(), 1);
+}
+
+TEST_F(StartupTimersTest, SessionEventDiesWithTheWindow)
+{
+    auto window = std::make_unique<QObject>();
+    armSessionEvent(window.get(), kShortSessionMs);
+    window.reset();
+
+    QTest::qWait(kShortSessionMs + 150);
+    EXPECT_TRUE(backend_.requests().isEmpty());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("activation/session_10m")));
+}
+
+TEST_F(StartupTimersTest, CleanBootIsMarkedAtTheFirstTurnOfTheLoop)
+{
+    QSettings settings;
+    readBootSentinel(settings);
+    QObject context;
+
+    armCleanBootMarker(&context);
+    EXPECT_TRUE(settings.value(QLatin1String(kBootInProgressKey)).toBool()) << "not before the loop turns";
+    QCoreApplication::processEvents();
+
+    QSettings after;
+    EXPECT_FALSE(after.contains(QLatin1String(kBootInProgressKey)));
+    EXPECT_EQ(after.value(QStringLiteral("boot/lastPhase")).toString(), QStringLiteral("live"));
+    EXPECT_TRUE(logged("clean boot: dirty-boot sentinel cleared"));
+}
+
+} // namespace
+} // namespace veltrane
