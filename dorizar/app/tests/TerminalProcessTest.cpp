@@ -172,8 +172,8 @@ TEST_F(TerminalProcessTest, SecondLaunchOpensItsPanelInTheRunningTerminal)
     EXPECT_EQ(waitForExit(), 0) << output();
     // The quit closed the window, and closing saved the workspace with the new panel in it.
     const QSettings settings(settingsFile(), QSettings::IniFormat);
-    EXPECT_TRUE(settings.value(QStringLiteral("workspace/open_panels")).toStringList().contains(QStringLiteral("journal")))
-        << settings.value(QStringLiteral("workspace/open_panels")).toStringList().join(' ').toStdString();
+    const QStringList open = settings.value(QStringLiteral("workspace/open_panels")).toStringList();
+    EXPECT_TRUE(open.contains(QStringLiteral("journal"))) << open.join(' ').toStdString();
 }
 
 TEST_F(TerminalProcessTest, AnEmptySettingsLockLeftByAKillIsClearedBeforeTheFirstSettingsRead)
