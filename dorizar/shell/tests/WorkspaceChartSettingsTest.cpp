@@ -128,8 +128,8 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
                 cell->addStudy(study);
         }
 
-        shell->dockManager->addDockWidget(ads::RightDockWidgetArea,
-                                          shell->openExtraChartDock(c.extraChartSymbol, QStringLiteral("chartV3extra#7")));
+        ads::CDockWidget* extra = shell->openExtraChartDock(c.extraChartSymbol, QStringLiteral("chartV3extra#7"));
+        shell->dockManager->addDockWidget(ads::RightDockWidgetArea, extra);
 
         shell->workspaceReady = true;
         ASSERT_TRUE(shell->saveWorkspace(true));
@@ -185,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                            false,
                            {{"SI", "1D", {}}},
                            "NQ"},
-        ChartRoundTripCase{"PercentScaleAndAnEmptyGrid", {"trendarchitect", "vwap"}, 2, 2, false, "YM", false, {}, "ES"}),
+        ChartRoundTripCase{"PercentScaleAndAnEmptyGrid", {"trendarchitect", "vwap"}, 2, 2, false, "YM", false, {},
+                           "ES"}),
     [](const ::testing::TestParamInfo<ChartRoundTripCase>& info) { return std::string(info.param.name); });
 
 // -- what the restore cannot read --
