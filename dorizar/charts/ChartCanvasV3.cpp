@@ -54,6 +54,15 @@ int64_t wallClockMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// [{"type": ...}, ...]: the form the workspace and the study templates share.
+QJsonArray chartStudyTypesArray(const QStringList& types)
+{
+    QJsonArray studies;
+    for (const QString& type : types)
+        studies.append(QJsonObject{{QStringLiteral("type"), type}});
+    return studies;
+}
+
 } // namespace
 
 QString storeTimeframeKey(const QString& timeframe)
@@ -412,20 +421,28 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     if (!document.isArray())
         return;
     QStringList types;
-    for (const QJsonValue& study : document.array())
-        types.append(study.toObject().value(QStringLiteral("type")).toString());
+    for (const QJsonValue& study : document.array()) {
+        const QString type = study.toObject().value(QStringLiteral("type")).toString();
+        // A list with an unnamed entry was not written by the chart: keep the studies.
+        if (type.isEmpty())
+            return;
+        types.append(type);
+    }
     studyTypes_ = types;
     invalidateStudies();
+}
+
+QByteArray ChartCanvasV3::studiesJson() const
+{
+    return QJsonDocument(chartStudyTypesArray(studyTypes_)).toJson(QJsonDocument::Compact);
 }
 
 QByteArray ChartCanvasV3::exportStudyTemplate() const
 {
     if (studyTypes_.isEmpty())
         return {};
-    QJsonArray studies;
-    for (const QString& type : studyTypes_)
-        studies.append(QJsonObject{{QStringLiteral("type"), type}});
-    const QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("studies"), studies}};
+    const QJsonObject document{{QStringLiteral("version"), 1},
+                               {QStringLiteral("studies"), chartStudyTypesArray(studyTypes_)}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 

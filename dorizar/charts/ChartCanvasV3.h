@@ -301,11 +301,14 @@ public:
     void setCompareSpread(bool on) { applySwitch(compareSpread_, on); }
 
     // Study types on the chart, in order. The restore replaces them from a
-    // [{type, pane, inputs}, ...] array; anything else leaves them as they are.
+    // [{type, pane, inputs}, ...] array; anything else, or an entry without a type,
+    // leaves them as they are.
     const QStringList& studyTypes() const { return studyTypes_; }
     int studyCount() const { return int(studyTypes_.size()); }
     bool hasStudy(const QString& typeId) const { return studyTypes_.contains(typeId); }
     void addStudy(const QString& typeId);
+    // Compact [{"type": ...}, ...] in chart order, as the restore reads it back.
+    QByteArray studiesJson() const;
     void restoreStudiesJson(const QByteArray& json);
     uint64_t studyGeneration() const { return studyGeneration_; }
 

@@ -6,7 +6,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace veltrane {
+
+namespace {
+
+// Fields of one saved grid cell.
+constexpr char kGridCellSymbolField[] = "symbol";
+constexpr char kGridCellTimeframeField[] = "timeframe";
+constexpr char kGridCellStudiesField[] = "studies";
+
+} // namespace
 
 ChartGridPanel::ChartGridPanel(EngineHandle* engine, QWidget* parent)
     : PendingPanel(QStringLiteral("Chart Grid"), parent), engine_(engine)
@@ -51,21 +62,37 @@ ChartCanvasV3* ChartGridPanel::addCell()
     return cell;
 }
 
+QByteArray ChartGridPanel::cellsJson() const
+{
+    QJsonArray saved;
+    for (const ChartCanvasV3* cell : cells_) {
+        saved.append(
+            QJsonObject{{QLatin1String(kGridCellSymbolField), cell->symbol()},
+                        {QLatin1String(kGridCellTimeframeField), cell->timeframe()},
+                        {QLatin1String(kGridCellStudiesField), QJsonDocument::fromJson(cell->studiesJson()).array()}});
+    }
+    return QJsonDocument(saved).toJson(QJsonDocument::Compact);
+}
+
 void ChartGridPanel::restoreCellsJson(const QByteArray& json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isArray())
         return;
+    const QJsonArray saved = document.array();
+    // A list with an entry that is no cell was not written by the grid: keep the cells.
+    if (!std::all_of(saved.begin(), saved.end(), [](const QJsonValue& value) { return value.isObject(); }))
+        return;
     activeCell_ = nullptr;
     for (ChartCanvasV3* cell : std::as_const(cells_))
         cell->deleteLater();
     cells_.clear();
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject saved = value.toObject();
+    for (const QJsonValue& value : saved) {
+        const QJsonObject fields = value.toObject();
         ChartCanvasV3* cell = addCell();
-        cell->setTimeframe(saved.value(QStringLiteral("timeframe")).toString());
-        cell->setSymbol(saved.value(QStringLiteral("symbol")).toString());
-        const QJsonValue studies = saved.value(QStringLiteral("studies"));
+        cell->setTimeframe(fields.value(QLatin1String(kGridCellTimeframeField)).toString());
+        cell->setSymbol(fields.value(QLatin1String(kGridCellSymbolField)).toString());
+        const QJsonValue studies = fields.value(QLatin1String(kGridCellStudiesField));
         if (studies.isArray())
             cell->restoreStudiesJson(QJsonDocument(studies.toArray()).toJson(QJsonDocument::Compact));
     }

@@ -30,8 +30,10 @@ public:
     // The active cell, else the first; null for a grid without cells.
     ChartCanvasV3* targetCell() const;
 
-    // Replaces the cells from a [{symbol, timeframe, studies}, ...] array; anything else
-    // leaves them as they are.
+    // Compact [{symbol, timeframe, studies}, ...] in cell order, as the restore reads it back.
+    QByteArray cellsJson() const;
+    // Replaces the cells from a [{symbol, timeframe, studies}, ...] array; anything else,
+    // or an array holding a non-object, leaves them as they are.
     void restoreCellsJson(const QByteArray& json);
 
     // Every cell paints with it, cells added later too.

@@ -250,7 +250,7 @@ public:
     QByteArray lastWorkspaceHash;
     // Commits the workspace when it changed (or always when forced); true when written.
     bool saveWorkspace(bool force);
-    // The main chart's view settings, as the next start's chart dock reads them back.
+    // The main chart's studies and view settings, as the next start's chart dock reads them back.
     void collectMainChartSettings(QVariantMap& keys) const;
     void collectOpenPanels(QStringList* openKeys, QStringList* visibleKeys) const;
     QList<struct WallFloatRecord> captureFloatingWindows() const;

@@ -19,6 +19,7 @@
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
+#include "shell/WorkspaceCommit.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
 #include "ui/ToastManager.h"
@@ -47,14 +48,6 @@ constexpr char kSnapshotBody[] = "Pixel-exact PNG on the clipboard. Paste it any
 
 constexpr char kSeededStudy[] = "trendarchitect";
 constexpr char kSeedDismissedKey[] = "studies/trendArchitectDismissed";
-constexpr char kChartStudiesKey[] = "studies/chartV3";
-constexpr char kGridCellsKey[] = "studies/chartGrid";
-constexpr char kCandleStyleKey[] = "chartV3/candleStyle";
-constexpr char kScaleModeKey[] = "chartV3/scaleMode";
-constexpr char kScaleInvertKey[] = "chartV3/scaleInvert";
-constexpr char kCompareSymbolKey[] = "chartV3/compareSymbol";
-constexpr char kCompareSpreadKey[] = "chartV3/compareSpread";
-constexpr char kTimeframeKey[] = "chartV3/timeframe";
 
 QString key(const char* name)
 {
@@ -71,18 +64,35 @@ void applyModeSetting(const QSettings& settings, const char* name, ChartCanvasV3
         (chart->*apply)(value);
 }
 
+// A switch the settings store wrote ("true"/"false" in its file); other text keeps the
+// chart's own, where a plain toBool would read any word as on.
+void applySwitchSetting(const QSettings& settings, const char* name, ChartCanvasV3* chart,
+                        void (ChartCanvasV3::*apply)(bool))
+{
+    const QVariant value = settings.value(key(name));
+    if (value.typeId() == QMetaType::Bool) {
+        (chart->*apply)(value.toBool());
+        return;
+    }
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        (chart->*apply)(true);
+    else if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        (chart->*apply)(false);
+}
+
 void applyChartSettings(const QSettings& settings, ChartCanvasV3* chart)
 {
     chart->restoreStudiesJson(settings.value(key(kChartStudiesKey)).toByteArray());
-    applyModeSetting(settings, kCandleStyleKey, chart, &ChartCanvasV3::setCandleStyle);
-    applyModeSetting(settings, kScaleModeKey, chart, &ChartCanvasV3::setScaleMode);
-    chart->setScaleInverted(settings.value(key(kScaleInvertKey), false).toBool());
-    const QString compare = settings.value(key(kCompareSymbolKey)).toString();
+    applyModeSetting(settings, kChartCandleStyleKey, chart, &ChartCanvasV3::setCandleStyle);
+    applyModeSetting(settings, kChartScaleModeKey, chart, &ChartCanvasV3::setScaleMode);
+    applySwitchSetting(settings, kChartScaleInvertKey, chart, &ChartCanvasV3::setScaleInverted);
+    const QString compare = settings.value(key(kChartCompareSymbolKey)).toString();
     if (!compare.isEmpty())
         chart->setCompareSymbol(compare);
-    chart->setCompareSpread(settings.value(key(kCompareSpreadKey), false).toBool());
+    applySwitchSetting(settings, kChartCompareSpreadKey, chart, &ChartCanvasV3::setCompareSpread);
     // Read after the process-wide timeframe, so the user's own interval wins at start.
-    const QString timeframe = settings.value(key(kTimeframeKey)).toString();
+    const QString timeframe = settings.value(key(kChartTimeframeKey)).toString();
     if (!timeframe.isEmpty())
         chart->setTimeframe(timeframe);
 }
@@ -348,7 +358,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::setActiveTimeframe);
         grid->applyTimeframeToAll(timeframeBus->timeframe());
     }
-    grid->restoreCellsJson(QSettings().value(key(kGridCellsKey)).toByteArray());
+    grid->restoreCellsJson(QSettings().value(key(kChartGridCellsKey)).toByteArray());
     return dock;
 }
 
@@ -391,12 +401,13 @@ void MainShellWindow::collectMainChartSettings(QVariantMap& keys) const
 {
     if (!chartCanvas)
         return;
-    keys.insert(key(kCandleStyleKey), chartCanvas->candleStyle());
-    keys.insert(key(kScaleModeKey), chartCanvas->scaleMode());
-    keys.insert(key(kScaleInvertKey), chartCanvas->isScaleInverted());
-    keys.insert(key(kCompareSymbolKey), chartCanvas->compareSymbol());
-    keys.insert(key(kCompareSpreadKey), chartCanvas->isCompareSpread());
-    keys.insert(key(kTimeframeKey), chartCanvas->timeframe());
+    keys.insert(key(kChartStudiesKey), chartCanvas->studiesJson());
+    keys.insert(key(kChartCandleStyleKey), chartCanvas->candleStyle());
+    keys.insert(key(kChartScaleModeKey), chartCanvas->scaleMode());
+    keys.insert(key(kChartScaleInvertKey), chartCanvas->isScaleInverted());
+    keys.insert(key(kChartCompareSymbolKey), chartCanvas->compareSymbol());
+    keys.insert(key(kChartCompareSpreadKey), chartCanvas->isCompareSpread());
+    keys.insert(key(kChartTimeframeKey), chartCanvas->timeframe());
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartGridPanel.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "shell/PanelKeys.h"
@@ -81,6 +82,8 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(kDockStateKey, dockManager ? dockManager->saveState(0) : QByteArray());
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
     collectMainChartSettings(keys);
+    if (chartGridPanel)
+        keys.insert(QLatin1String(kChartGridCellsKey), chartGridPanel->cellsJson());
 
     if (linkGroupManager && dockManager) {
         QJsonObject groups;

@@ -20,6 +20,16 @@ inline constexpr char kWorkspaceVersionKey[] = "shell/workspaceVersion";
 // Dock name to link group (docks of group 1 left out), and the docks that follow their group's interval.
 inline constexpr char kLinkGroupsKey[] = "workspace/linkGroups";
 inline constexpr char kLinkGroupSyncTfKey[] = "workspace/linkGroupSyncTf";
+// The main chart as the save leaves it and its dock reads it back when created.
+inline constexpr char kChartStudiesKey[] = "studies/chartV3";
+inline constexpr char kChartCandleStyleKey[] = "chartV3/candleStyle";
+inline constexpr char kChartScaleModeKey[] = "chartV3/scaleMode";
+inline constexpr char kChartScaleInvertKey[] = "chartV3/scaleInvert";
+inline constexpr char kChartCompareSymbolKey[] = "chartV3/compareSymbol";
+inline constexpr char kChartCompareSpreadKey[] = "chartV3/compareSpread";
+inline constexpr char kChartTimeframeKey[] = "chartV3/timeframe";
+// The chart grid's cells, read back when its dock is created.
+inline constexpr char kChartGridCellsKey[] = "studies/chartGrid";
 
 enum class TornWriteOutcome { Clean = 0, Healed = 1, ResetToDefault = 2 };
 
