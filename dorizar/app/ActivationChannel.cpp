@@ -47,11 +47,10 @@ bool actOnActivationLine(QLocalServer* server, const QByteArray& line, MainShell
         QCoreApplication::quit();
         return false;
     }
+    // Any other text is taken as "activate": an older launcher's greeting still raises the window.
     if (message.startsWith(kPanelPrefix)) {
         const QString panel = QString::fromUtf8(message.mid(int(sizeof kPanelPrefix) - 1));
         QMetaObject::invokeMethod(window, panelRequestSlot(panel), Qt::QueuedConnection);
-    } else if (message != "activate") {
-        return true; // only the three forms a launch sends are honoured
     }
     bringForward(window);
     return true;

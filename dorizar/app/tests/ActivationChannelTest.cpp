@@ -111,13 +111,26 @@ TEST_F(ActivationChannelTest, ActivateOnlyBringsTheWindowBack)
     EXPECT_TRUE(openPanels().isEmpty());
 }
 
-TEST_F(ActivationChannelTest, BlankAndUnknownMessagesDoNothing)
+TEST_F(ActivationChannelTest, BlankMessagesDoNothing)
 {
-    connectClients({" \n\t", "", "hello", "quit-not"});
+    connectClients({" \n\t", ""});
     handleAndSettle();
     EXPECT_TRUE(window_.windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(openPanels().isEmpty());
     EXPECT_FALSE(server_.hasPendingConnections());
+}
+
+TEST_F(ActivationChannelTest, UnknownMessagesRaiseTheWindowLikeActivate)
+{
+    for (const char* message : {"hello", "quit-not"}) {
+        SCOPED_TRACE(message);
+        window_.showMinimized();
+        connectClients({message});
+        handleAndSettle();
+        EXPECT_FALSE(window_.windowState() & Qt::WindowMinimized);
+        EXPECT_TRUE(openPanels().isEmpty());
+        EXPECT_TRUE(window_.isVisible());
+    }
 }
 
 TEST_F(ActivationChannelTest, TwoPendingConnectionsAreHandledInOrder)
