@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "panels/framework/IndexMarqueeWidget.h"
+#include "services/WinShell.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MnemonicBar.h"
 #include "ui/Fnv1a64.h"
@@ -206,8 +207,9 @@ TEST_F(MarqueeToolbarTest, CommandLineRunsTimeframesSymbolsAndRejects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(shell->mnemonicBar->interpret(QString::fromLatin1(c.line)), c.accepted);
-        if (*c.symbol)
+        if (*c.symbol) {
             EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.symbol));
+        }
         EXPECT_EQ(shell->timeframeBus->timeframe(), QLatin1String(c.timeframe));
     }
     EXPECT_NE(shell->chartCanvas, nullptr) << "ES CHART opened the chart";
@@ -272,6 +274,23 @@ TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
 
     menu->actions().at(3)->trigger();
     EXPECT_NE(shell->singletonDocks.value(QStringLiteral("alerts")), nullptr);
+}
+
+TEST_F(MarqueeToolbarTest, WindowsShellReflectsTheBadgeInTheTrayTooltip)
+{
+    if (!shell->trayIcon) {
+        shell->systemTrayProbe = [] { return true; };
+        shell->setupSystemTray();
+    }
+    ASSERT_NE(shell->trayIcon, nullptr);
+    // A shell layer of its own, so the process-wide one keeps its window.
+    WinShell winShell;
+    winShell.setBackgroundProbe([] { return true; });
+    winShell.initialize(static_cast<quintptr>(shell->winId()));
+    winShell.setUnseenAlerts(3);
+    EXPECT_EQ(shell->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar\n3 unseen alerts"));
+    winShell.setUnseenAlerts(0);
+    EXPECT_EQ(shell->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar"));
 }
 
 } // namespace
