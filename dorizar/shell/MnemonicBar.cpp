@@ -45,12 +45,12 @@ constexpr FunctionWordSlot kMnemonicFunctionWords[] = {
     {"FOOTPRINT", "onAddFootprintV2Panel"}, {"TPO", "onAddTpoV2Panel"}, {"QUOTE", "onAddSymbolQuotePanel"},
 };
 
-bool isVerb(const QString& verb, const char* word)
+bool mnemonicVerbIs(const QString& verb, const char* word)
 {
     return verb == QLatin1String(word);
 }
 
-bool allLettersOrDigits(const QString& text)
+bool mnemonicAllLettersOrDigits(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -80,19 +80,19 @@ bool MnemonicBar::interpret(const QString& line)
         return false;
     const QString verb = tokens.first().toUpper();
 
-    if (isVerb(verb, "HELP") || isVerb(verb, "?")) {
+    if (mnemonicVerbIs(verb, "HELP") || mnemonicVerbIs(verb, "?")) {
         if (shell_)
             QMetaObject::invokeMethod(shell_, "showCommandPalette", Qt::DirectConnection);
         return true;
     }
-    if ((isVerb(verb, "BUY") || isVerb(verb, "SELL")) && tokens.size() >= 3) {
+    if ((mnemonicVerbIs(verb, "BUY") || mnemonicVerbIs(verb, "SELL")) && tokens.size() >= 3) {
         bool ok = false;
         const int quantity = tokens.at(1).toInt(&ok, 10);
         if (!ok || quantity <= 0 || !shell_)
             return false;
         return shell_->placeMarketOrder(verb, quantity, tokens.at(2).toUpper(), false);
     }
-    if (isVerb(verb, "ALERT") && tokens.size() >= 3) {
+    if (mnemonicVerbIs(verb, "ALERT") && tokens.size() >= 3) {
         bool ok = false;
         const double price = tokens.at(2).toDouble(&ok);
         if (!ok || !(price > 0.0) || !std::isfinite(price) || !shell_)
@@ -100,7 +100,7 @@ bool MnemonicBar::interpret(const QString& line)
         shell_->armPriceAlert(tokens.at(1).toUpper(), price, true);
         return true;
     }
-    if (isVerb(verb, "THEME") && tokens.size() >= 2) {
+    if (mnemonicVerbIs(verb, "THEME") && tokens.size() >= 2) {
         const QString choice = tokens.at(1);
         const bool dark = choice.compare(QLatin1String("Dark"), Qt::CaseInsensitive) == 0;
         const bool light = choice.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0;
@@ -110,7 +110,7 @@ bool MnemonicBar::interpret(const QString& line)
         main->applyTheme(light, true);
         return true;
     }
-    if (isVerb(verb, "TF") && tokens.size() >= 2 && shell_ && shell_->timeframeBus) {
+    if (mnemonicVerbIs(verb, "TF") && tokens.size() >= 2 && shell_ && shell_->timeframeBus) {
         const QString wanted = tokens.at(1).toLower();
         for (const char* timeframe : kMnemonicTimeframes) {
             if (wanted.compare(QLatin1String(timeframe), Qt::CaseInsensitive) == 0) {
@@ -135,7 +135,7 @@ bool MnemonicBar::interpret(const QString& line)
 bool MnemonicBar::runSymbolLine(const QStringList& tokens)
 {
     const QString symbol = tokens.first().toUpper();
-    if (!allLettersOrDigits(symbol))
+    if (!mnemonicAllLettersOrDigits(symbol))
         return false;
     if (shell_ && shell_->symbolBus)
         shell_->symbolBus->setSymbol(symbol);
