@@ -11,7 +11,6 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TimeframeBus.h"
-#include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
@@ -175,6 +174,8 @@ void MainShellWindow::buildShell()
     startStudyWatchdog();
     buildMenuBar();
     buildStatusStrip();
+    buildIndexMarqueeToolbar();
+    setupSystemTray();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -210,13 +211,6 @@ void MainShellWindow::buildContextBuses()
     tickCoalescer = new TickCoalescer(this);
     barFeed = new BarFeed(engine_, this);
     barFeed->addSymbols(BarFeed::defaultSymbols());
-
-    // The VIX comes from public services, not the backend, and lands in the engine's bars.
-    if (engine_) {
-        vixFetcher = new VixFetcher(engine_, this);
-        vixFetcher->fetch();
-        vixFetcher->refreshTimer()->start();
-    }
 
     connect(symbolBus, &SymbolBus::symbolChanged, barFeed, &BarFeed::watchSymbol);
     connect(symbolBus, &SymbolBus::symbolChanged, chartFetcher, &LiveChartFetcher::fetchTpo);

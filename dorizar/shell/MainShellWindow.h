@@ -55,8 +55,10 @@ class DomV2Window;
 class DorizarSignIn;
 class EngineHandle;
 class EventDispatcher;
+class IndexMarqueeWidget;
 class LinkGroupManager;
 class LiveChartFetcher;
+class MnemonicBar;
 class MarketBoardWindow;
 class PositionsWindow;
 class SymbolBus;
@@ -234,6 +236,14 @@ public:
     bool gexLiveSeen = false;
     // Builds the whole strip and starts the session clock; called once by the build step.
     void buildStatusStrip();
+    // The top strip: command line, index ticker and timeframe picker; the VIX fetcher too.
+    void buildIndexMarqueeToolbar();
+    // No icon where the platform has no tray; every balloon user checks `trayIcon`.
+    void setupSystemTray();
+    // Tests stand in for the platform's answer; unset, Qt's is used.
+    std::function<bool()> systemTrayProbe;
+    QPointer<MnemonicBar> mnemonicBar;
+    QPointer<IndexMarqueeWidget> indexMarquee;
     // A semi-bold read-out appended to the strip's permanent group.
     QLabel* addStatusValueLabel(const QString& text, bool rightMargin);
     // Opens one more Message Monitor over this window.
