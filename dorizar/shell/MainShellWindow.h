@@ -110,6 +110,10 @@ public:
     TimeframeBus* timeframeBus = nullptr;
     CrosshairBus* crosshairBus = nullptr;
     TickCoalescer* tickCoalescer = nullptr;
+    // The owners of the two rings the stream thread writes into, shared with the stream
+    // client: a thread that outlives the window still writes into live rings.
+    std::shared_ptr<TickCoalescer> tickCoalescerShare;
+    std::shared_ptr<TradeBus> tradeBusShare;
     BarFeed* barFeed = nullptr;
     // Null without an engine.
     VixFetcher* vixFetcher = nullptr;
@@ -127,6 +131,7 @@ public:
     LocalFeedResult tradeDayFillsWindow() const;
     // Stream teardown waits this long before leaving a stuck thread behind.
     static constexpr int kStreamStopWaitMs = 3000;
+    int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
