@@ -311,6 +311,9 @@ public:
     void applyState();
     void remapFloatingPanels();
     void finalizeRestore();
+    // Closes the docks a layout change squeezed to a sliver and wakes the GPU presentation
+    // of the others; the log line names the phase ("bootRestore", "loadLayout").
+    Q_INVOKABLE void sweepSliverDocks(const QString& phase);
 
     // -- applying presets --
     // The last preset applied; changes only when an id matches a preset.
@@ -502,6 +505,10 @@ public:
     void onTradeTickContext(const QList<TradeTick>& batch);
     // Makes the automated duza once and connects it; later calls return the same one.
     class AutoDuza* ensureAutoDuza();
+    // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
+    // (the bottom area without one), then brought forward; its window comes with the duza's
+    // own panel.
+    Q_INVOKABLE void onAddAutoDuzaPanel();
     void decodeSessionRangeReply(const QByteArray& body);
     void onAutoDuzaTradeClosed(const struct AutoDuzaTrade& trade);
 
