@@ -1150,8 +1150,8 @@ public:
     // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
     Q_INVOKABLE void onAddAnotherDomV2();
     Q_INVOKABLE void onAddMinimalDomV2();
-    // The position calculator's count to the order ticket, which is opened first; the
-    // ticket itself refuses a count of 0 or less.
+    // The position calculator's count to the order ticket, which is opened first; a count
+    // of 0 or less changes nothing and says so on the status line.
     void onPositionCalcSend(int contracts);
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.
