@@ -87,6 +87,13 @@ WsStreamClient::~WsStreamClient() = default;
 
 void WsStreamClient::setTradeBus(TradeBus* bus) { tradeBus_ = bus; }
 
+void WsStreamClient::shareRings(std::shared_ptr<TickCoalescer> coalescer, std::shared_ptr<TradeBus> bus) {
+    sharedCoalescer_ = std::move(coalescer);
+    sharedTradeBus_ = std::move(bus);
+    coalescer_ = sharedCoalescer_.get();
+    tradeBus_ = sharedTradeBus_.get();
+}
+
 void WsStreamClient::setTiming(Timing timing) { timing_ = std::move(timing); }
 
 int64_t WsStreamClient::now() const {

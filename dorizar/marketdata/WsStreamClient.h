@@ -52,6 +52,10 @@ public:
 
     // Before the client's thread starts.
     void setTradeBus(TradeBus* bus);
+    // Before the client's thread starts: the client writes into these two rings and keeps
+    // them alive until it is destroyed, so a thread that outlives their other owner never
+    // writes into freed memory.
+    void shareRings(std::shared_ptr<TickCoalescer> coalescer, std::shared_ptr<TradeBus> bus);
     void setTiming(Timing timing);
 
     static QString streamUrl();
@@ -115,6 +119,8 @@ private:
 
     TickCoalescer* coalescer_ = nullptr;
     TradeBus* tradeBus_ = nullptr;
+    std::shared_ptr<TickCoalescer> sharedCoalescer_;
+    std::shared_ptr<TradeBus> sharedTradeBus_;
     Timing timing_;
     QWebSocket* socket_ = nullptr;
     QTimer* pingTimer_ = nullptr;

@@ -139,11 +139,15 @@ MainShellWindow::~MainShellWindow()
         if (streamClient)
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
         streamThread->quit();
-        if (!streamThread->wait(kStreamStopWaitMs)) {
+        if (!streamThread->wait(streamStopWaitMs)) {
             // Killing a thread inside TLS or malloc can hang or crash the exit; a stuck
-            // stream thread is left to end with the process instead.
+            // stream thread is left to end on its own. Its client still holds the rings it
+            // writes into, and the thread object goes once the thread has ended.
             logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
             streamThread->setParent(nullptr);
+            connect(streamThread, &QThread::finished, streamThread, &QObject::deleteLater);
+            if (streamThread->isFinished())
+                streamThread->deleteLater();
         }
         streamClient = nullptr;
     }
@@ -208,7 +212,8 @@ void MainShellWindow::buildContextBuses()
         SessionRecorder::instance().record(QStringLiteral("tf_switch"), symbol, timeframe, lastQuote(symbol));
     });
     crosshairBus = new CrosshairBus(this);
-    tickCoalescer = new TickCoalescer(this);
+    tickCoalescerShare = shareAcrossThreads(new TickCoalescer);
+    tickCoalescer = tickCoalescerShare.get();
     barFeed = new BarFeed(engine_, this);
     barFeed->addSymbols(BarFeed::defaultSymbols());
 

@@ -112,6 +112,10 @@ public:
     TimeframeBus* timeframeBus = nullptr;
     CrosshairBus* crosshairBus = nullptr;
     TickCoalescer* tickCoalescer = nullptr;
+    // The owners of the two rings the stream thread writes into, shared with the stream
+    // client: a thread that outlives the window still writes into live rings.
+    std::shared_ptr<TickCoalescer> tickCoalescerShare;
+    std::shared_ptr<TradeBus> tradeBusShare;
     BarFeed* barFeed = nullptr;
     // Null without an engine.
     VixFetcher* vixFetcher = nullptr;
@@ -129,6 +133,7 @@ public:
     LocalFeedResult tradeDayFillsWindow() const;
     // Stream teardown waits this long before leaving a stuck thread behind.
     static constexpr int kStreamStopWaitMs = 3000;
+    int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
@@ -316,6 +321,9 @@ public:
     void applyState();
     void remapFloatingPanels();
     void finalizeRestore();
+    // Closes the docks a layout change squeezed to a sliver and wakes the GPU presentation
+    // of the others; the log line names the phase ("bootRestore", "loadLayout").
+    Q_INVOKABLE void sweepSliverDocks(const QString& phase);
 
     // -- applying presets --
     // The last preset applied; changes only when an id matches a preset.
@@ -507,6 +515,10 @@ public:
     void onTradeTickContext(const QList<TradeTick>& batch);
     // Makes the automated duza once and connects it; later calls return the same one.
     class AutoDuza* ensureAutoDuza();
+    // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
+    // (the bottom area without one), then brought forward; its window comes with the duza's
+    // own panel.
+    Q_INVOKABLE void onAddAutoDuzaPanel();
     void decodeSessionRangeReply(const QByteArray& body);
     void onAutoDuzaTradeClosed(const struct AutoDuzaTrade& trade);
 
@@ -1148,8 +1160,8 @@ public:
     // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
     Q_INVOKABLE void onAddAnotherDomV2();
     Q_INVOKABLE void onAddMinimalDomV2();
-    // The position calculator's count to the order ticket, which is opened first; the
-    // ticket itself refuses a count of 0 or less.
+    // The position calculator's count to the order ticket, which is opened first; a count
+    // of 0 or less changes nothing and says so on the status line.
     void onPositionCalcSend(int contracts);
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.

@@ -21,6 +21,10 @@
 #include "voice/TradeMilestones.h"
 #include "zorevav/OrderEntryWindow.h"
 
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -350,6 +354,17 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& /*batch*/)
 }
 
 // -- the automated duza --
+
+void MainShellWindow::onAddAutoDuzaPanel()
+{
+    openSingletonPanel(QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"), {}, [this](ads::CDockWidget* dock) {
+        const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));
+        if (ads::CDockAreaWidget* area = journal ? journal->dockAreaWidget() : nullptr)
+            dockManager->addDockWidgetTabToArea(dock, area);
+        else
+            dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
+    });
+}
 
 AutoDuza* MainShellWindow::ensureAutoDuza()
 {

@@ -390,7 +390,7 @@ void MainShellWindow::loadLayout(const QString& name)
     for (const QString& key : keys)
         restorePanel(key);
     QTimer::singleShot(kLayoutSweepDelayMs, this, [this] {
-        invokeShellMethod(this, "sweepSliverDocks(QString)", Q_ARG(QString, QStringLiteral("loadLayout")));
+        invokeShellStage(this, kSweepSliverDocksStage, Q_ARG(QString, QStringLiteral("loadLayout")));
     });
 }
 

@@ -118,7 +118,10 @@ public:
 
     ads::CDockWidget* open(const QString& panel)
     {
-        shell_.runPanelOpener(panelOpener(panel));
+        const QByteArray opener = panelOpener(panel);
+        if (!shell_.runPanelOpener(opener))
+            logFormat(LogLevel::Error, "preset: no add-panel slot '{}' — '{}' not opened", opener.toStdString(),
+                      panel.toStdString());
         return noted(panelDock(shell_, panel), panel);
     }
 

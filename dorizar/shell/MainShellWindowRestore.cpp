@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
@@ -56,6 +57,11 @@ constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";
 constexpr char kClassicEnv[] = "VELTRANE_RESTORE_CLASSIC";
 
 constexpr int kSliverSweepDelayMs = 1000;
+// Docks narrower or lower than this are slivers; a window smaller than the minimum is
+// still being laid out and is left alone.
+constexpr int kSliverDockPx = 40;
+constexpr int kSliverSweepMinWidth = 400;
+constexpr int kSliverSweepMinHeight = 300;
 constexpr int kFoldedMessageMs = 8000;
 
 // The docks the window always has; a restore that leaves one in no area hands it back
@@ -94,11 +100,11 @@ void enableRestorePrevious(MainShellWindow& shell)
         shell.restorePreviousAction->setEnabled(true);
 }
 
-// The preset builder lives in its own source; a shell without it applies nothing.
+// The preset replaces the saved panels only when it was laid out.
 void applyPresetByName(MainShellWindow& shell, const QString& id)
 {
-    invokeShellMethod(&shell, "applyPreset(QString)", Q_ARG(QString, id));
-    shell.presetApplied = true;
+    if (invokeShellStage(&shell, kApplyPresetStage, Q_ARG(QString, id)))
+        shell.presetApplied = true;
 }
 
 struct ClassicDrawingsMigration {
@@ -404,8 +410,8 @@ void MainShellWindow::restoreWorkspaceState()
     if (saved == kWorkspaceVersion) {
         restoreMainWindowFrame(*this, settings);
         panelsToRestore = settings.value(QLatin1String(kOpenPanelsKey)).toStringList();
-        invokeShellMethod(this, "restoreExtraPanels(QString)",
-                          Q_ARG(QString, settings.value(QLatin1String(kExtraPanelsKey)).toString()));
+        invokeShellStage(this, kRestoreExtraPanelsStage,
+                         Q_ARG(QString, settings.value(QLatin1String(kExtraPanelsKey)).toString()));
         if (settings.contains(QLatin1String(kVisiblePanelsKey)) && !qEnvironmentVariableIsSet(kRestoreClosedPanelsEnv)) {
             const QStringList visible = settings.value(QLatin1String(kVisiblePanelsKey)).toStringList();
             QStringList closed;
@@ -467,7 +473,7 @@ void MainShellWindow::applyState()
         }
     }
     QTimer::singleShot(kSliverSweepDelayMs, this, [this] {
-        invokeShellMethod(this, "sweepSliverDocks(QString)", Q_ARG(QString, QStringLiteral("bootRestore")));
+        invokeShellStage(this, kSweepSliverDocksStage, Q_ARG(QString, QStringLiteral("bootRestore")));
     });
     playBootStageCue(3);
 }
@@ -503,15 +509,51 @@ void MainShellWindow::remapFloatingPanels()
                                  kFoldedMessageMs);
 }
 
+void MainShellWindow::sweepSliverDocks(const QString& phase)
+{
+    if (!dockManager || !isVisible() || width() < kSliverSweepMinWidth || height() < kSliverSweepMinHeight)
+        return;
+    const ads::CDockWidget* mainChart = singletonDocks.value(QLatin1String(kChartDockKey));
+    int swept = 0;
+    for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
+        if (!dock || dock->isClosed() || dock == mainChart)
+            continue;
+        if (dock->width() < kSliverDockPx || dock->height() < kSliverDockPx) {
+            dock->toggleView(false);
+            ++swept;
+            continue;
+        }
+        QWidget* content = dock->widget();
+        if (!content)
+            continue;
+        content->update();
+        auto* ladder = qobject_cast<DomV2Window*>(content);
+        if (!ladder)
+            ladder = content->findChild<DomV2Window*>();
+        if (ladder) {
+            ladder->retryGpuAdoption();
+            continue;
+        }
+        auto* chart = qobject_cast<ChartCanvasV3*>(content);
+        if (!chart)
+            chart = content->findChild<ChartCanvasV3*>();
+        if (chart)
+            chart->chooseRenderBackend();
+    }
+    if (swept > 0)
+        logFormat(LogLevel::Info, "{}: swept {} sliver dock(s) squeezed to a degenerate size", phase.toStdString(),
+                  swept);
+}
+
 void MainShellWindow::finalizeRestore()
 {
     // Light-theme re-tint of authored style sheets: the theme switch does it for every
     // window once it is part of the shell (retintWidgetTree).
     logClassicDrawingsMigration(migrateClassicDrawingsOnce());
-    QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "deferStartupKicks()"); });
+    QTimer::singleShot(0, this, [this] { invokeShellStage(this, kDeferStartupKicksStage); });
 
     if (!openingLayoutActive && MorningPacketWindow::shouldShowToday()
-        && invokeShellMethod(this, "onAddMorningPacketPanel()"))
+        && invokeShellStage(this, kMorningPacketStage))
         MorningPacketWindow::markShownToday();
 
     if (presetApplied && !(openingLayoutActive && savedLayoutKept))

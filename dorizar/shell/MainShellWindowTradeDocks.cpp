@@ -21,6 +21,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/AuthManager.h"
+#include "services/Logger.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
@@ -43,6 +44,8 @@ constexpr int kBracketNoticeMs = 4000;
 
 constexpr char kSizingSource[] = "Sizing";
 constexpr char kPositionCalcSource[] = "Position Calc";
+constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
+constexpr int kCalcCountNoticeMs = 4000;
 constexpr char kTrailBookRefused[] = "the working book refused the move";
 
 using TradeDock = MainShellWindow::PanelDockSpec;
@@ -331,10 +334,14 @@ void MainShellWindow::applyBracketTemplate(const QString& name, int qty, double 
 
 void MainShellWindow::onPositionCalcSend(int contracts)
 {
-    // Every count goes through: the ticket itself says when it applies nothing.
-    onAddOrderEntryPanel();
-    if (orderEntryWindow)
-        orderEntryWindow->applySizedQuantity(contracts, QString::fromLatin1(kPositionCalcSource));
+    // A count of 0 or less neither opens nor focuses the ticket; the user is told why.
+    if (contracts <= 0) {
+        const QString notice = translate(utf8(kCalcCountNotSent)).arg(contracts);
+        logFormat(LogLevel::Info, "{}", notice.toStdString());
+        showStatus(*this, notice, kCalcCountNoticeMs);
+        return;
+    }
+    sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
 }
 
 void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)

@@ -6,6 +6,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
 #include "services/AuthManager.h"
 
@@ -38,8 +39,9 @@ void MainShellWindow::wireStartup()
     streamThread = new QThread(this);
     streamThread->setObjectName(QStringLiteral("ws-stream"));
     auto* client = new WsStreamClient(tickCoalescer);
-    tradeBus = new TradeBus(kTradeDrainHz, kTradeRingSlots, this);
-    client->setTradeBus(tradeBus);
+    tradeBusShare = shareAcrossThreads(new TradeBus(kTradeDrainHz, kTradeRingSlots));
+    tradeBus = tradeBusShare.get();
+    client->shareRings(tickCoalescerShare, tradeBusShare);
     client->setAuthToken(authManager->token());
     client->moveToThread(streamThread);
     streamClient = client;

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QThread>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -94,6 +95,16 @@ void retintWidgetTree(QWidget* root)
     retintWidget(*root);
     for (QWidget* child : root->findChildren<QWidget*>())
         retintWidget(*child);
+}
+
+void deleteOnOwnThread(QObject* object)
+{
+    if (!object)
+        return;
+    if (object->thread() == QThread::currentThread())
+        delete object;
+    else
+        object->deleteLater();
 }
 
 QString utf8(const char* text)

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QMainWindow;
+class QObject;
 class QWidget;
 
 namespace ads {
@@ -54,6 +56,18 @@ bool paperOrderTaken(uint64_t restingId, int positionBefore, int positionAfter);
 // The orders panel's key of a paper order ("PAPER-17"), and back: 0 for a broker row's key.
 QString paperOrderRowId(uint64_t paperId);
 uint64_t paperIdOfOrderRow(const QString& rowId);
+
+// Deletes the object on its own thread: at once when called there, else through its
+// event loop.
+void deleteOnOwnThread(QObject* object);
+
+// A parentless object shared with another thread; the last owner to let go may be that
+// thread, and the object is still deleted on its own.
+template <typename T>
+std::shared_ptr<T> shareAcrossThreads(T* object)
+{
+    return std::shared_ptr<T>(object, [](T* gone) { deleteOnOwnThread(gone); });
+}
 
 // A text constant of the shell, written in UTF-8, as a QString.
 QString utf8(const char* text);

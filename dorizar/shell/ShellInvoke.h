@@ -1,8 +1,9 @@
 #pragma once
 
-// Calls a method of the shell by its name. Openers and stages of panels not built yet are
-// simply missing, so a call that names one does nothing and says nothing (no Qt warning
-// either).
+// Calls a method of the shell by its name. Openers of panels not built yet are simply
+// missing, so a call that names one does nothing and says nothing (no Qt warning either).
+// A stage of the restore or a preset's step is never missing: `invokeShellStage` logs a
+// name that finds no method as an ERROR and reports the stage as not done.
 //
 // A name read from a file, a setting or any other variable never reaches the meta-object
 // system unchecked: `invokeShellMethod` takes only a string literal, and a slot named at
@@ -42,6 +43,27 @@ template <std::size_t N>
 bool shellHasMethod(const QObject* shell, const char (&signature)[N])
 {
     return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+}
+
+// The shell methods the staged restore and the layout load call by name.
+inline constexpr char kApplyPresetStage[] = "applyPreset(QString)";
+inline constexpr char kRestoreExtraPanelsStage[] = "restoreExtraPanels(QString)";
+inline constexpr char kSweepSliverDocksStage[] = "sweepSliverDocks(QString)";
+inline constexpr char kDeferStartupKicksStage[] = "deferStartupKicks()";
+inline constexpr char kMorningPacketStage[] = "onAddMorningPacketPanel()";
+inline constexpr std::array<const char*, 5> kRestoreStageMethods{
+    kApplyPresetStage, kRestoreExtraPanelsStage, kSweepSliverDocksStage, kDeferStartupKicksStage, kMorningPacketStage,
+};
+
+// A stage the caller counts on: true when the method exists and ran; a name that finds no
+// method is logged as an ERROR.
+template <std::size_t N, typename... Args>
+bool invokeShellStage(QObject* shell, const char (&signature)[N], Args&&... args)
+{
+    if (shellHasMethod(shell, signature))
+        return invokeShellMethod(shell, signature, std::forward<Args>(args)...);
+    logFormat(LogLevel::Error, "shell: no method '{}' to call — the stage is not done", signature);
+    return false;
 }
 
 // The add-panel slots that neither a workspace key nor a panel kind opens; the others are

@@ -360,7 +360,7 @@ void OrderEntryWindow::onCancel()
 void OrderEntryWindow::applySizedQuantity(int qty, const QString& source)
 {
     if (qty <= 0) {
-        appendLog(QStringLiteral("[SIZED] %1 sent 0 — not applied").arg(source));
+        appendLog(QStringLiteral("[SIZED] %1 sent %2 — not applied").arg(source).arg(qty));
         return;
     }
     const int applied = std::min(qty, quantityBox_->maximum());

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "services/KeychainBackend.h"
@@ -9,6 +10,7 @@
 #include "StreamServerFixture.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -76,6 +78,55 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
     teardown.start();
     shell.reset();
     EXPECT_LT(teardown.elapsed(), 3000);
+}
+
+// The window lets go of a stream thread that does not stop in time; the rings that
+// thread writes into must live until it has ended.
+TEST_F(MainShellWindowTest, AStuckStreamThreadWritesIntoLiveRingsAfterTheWindowIsGone)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    shell->streamStopWaitMs = 50;
+    QThread* thread = shell->streamThread;
+    WsStreamClient* client = shell->streamClient;
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(client, nullptr);
+    const std::weak_ptr<TickCoalescer> ticks = shell->tickCoalescerShare;
+    const std::weak_ptr<TradeBus> trades = shell->tradeBusShare;
+    const QPointer<TradeBus> tradeBusObject = shell->tradeBus;
+    const QPointer<QThread> threadObject = thread;
+
+    QSemaphore entered;
+    QSemaphore released;
+    uint64_t pushedAfterRelease = 0;
+    QMetaObject::invokeMethod(
+        client,
+        [&, client] {
+            entered.release();
+            released.acquire();
+            client->onTextMessage(QStringLiteral(
+                R"({"channel":"trades:ES","data":{"symbol":"ES","price":5000.25,"size":3,"side":"buy"}})"));
+            if (const std::shared_ptr<TradeBus> bus = trades.lock())
+                pushedAfterRelease = bus->pushed();
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(entered.tryAcquire(1, 5000));
+
+    QElapsedTimer teardown;
+    teardown.start();
+    shell.reset();
+    EXPECT_LT(teardown.elapsed(), 2000);
+    EXPECT_FALSE(ticks.expired());
+    EXPECT_FALSE(trades.expired());
+    EXPECT_TRUE(logged("ws-stream: thread did not stop in time"));
+
+    released.release();
+    ASSERT_TRUE(thread->wait(5000));
+    EXPECT_EQ(pushedAfterRelease, 1u);
+    // The client went with its thread and took its shares along; the objects follow on
+    // their own thread, as does the thread object.
+    EXPECT_TRUE(ticks.expired());
+    EXPECT_TRUE(trades.expired());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tradeBusObject.isNull() && threadObject.isNull(); }, 5000));
 }
 
 TEST_F(MainShellWindowTest, TheActiveSymbolsPrintsAndBookAreSubscribed)

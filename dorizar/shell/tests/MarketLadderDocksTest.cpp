@@ -34,6 +34,7 @@
 #include <DockWidget.h>
 
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
@@ -538,25 +539,54 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
     EXPECT_TRUE(streamless->reconTapeWindow->prints().empty()) << "no stream client: no prints";
 }
 
-TEST_F(MarketLadderDocksTest, PositionCalcOpensTheTicketWhateverTheCount)
+// A count above 0 opens the ticket and fills it; 0 or less leaves the ticket as it was,
+// closed or open, and says so on the status line.
+TEST_F(MarketLadderDocksTest, PositionCalcSendsOnlyACountAboveZero)
 {
     struct Case {
+        const char* name;
         int contracts;
-        const char* logLine;
+        bool ticketOpenBefore;
+        bool ticketOpenAfter;
+        int boxValue;
+        const char* ticketLog;  // the ticket's last log line; empty for none
+        const char* status;     // empty for none
     };
     const std::vector<Case> cases = {
-        {0, "[SIZED] Position Calc sent 0 — not applied"},
-        {-2, "[SIZED] Position Calc sent 0 — not applied"},
-        {3, "[SIZED] qty -> 3 (Position Calc)"},
+        {"zero, no ticket", 0, false, false, 0, "", "Position Calc: 0 contract(s) — nothing sent to the order ticket"},
+        {"negative, no ticket", -2, false, false, 0, "",
+         "Position Calc: -2 contract(s) — nothing sent to the order ticket"},
+        {"negative, closed ticket", -2, true, false, 5, "",
+         "Position Calc: -2 contract(s) — nothing sent to the order ticket"},
+        {"positive", 3, false, true, 3, "[SIZED] qty -> 3 (Position Calc)", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        if (c.ticketOpenBefore) {
+            shell->onAddOrderEntryPanel();
+            ASSERT_NE(shell->orderEntryWindow, nullptr);
+            shell->orderEntryWindow->quantityBox()->setValue(5);
+            dock("orderEntry")->toggleView(false);
+        }
+        const QStringList ticketLogBefore =
+            shell->orderEntryWindow ? shell->orderEntryWindow->logLines() : QStringList();
         shell->onAddPositionCalcPanel();
-        ASSERT_EQ(shell->orderEntryWindow, nullptr);
         emit shell->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
-        ASSERT_NE(shell->orderEntryWindow, nullptr) << c.contracts << ": the ticket opens";
-        EXPECT_FALSE(dock("orderEntry")->isClosed()) << c.contracts;
-        EXPECT_EQ(shell->orderEntryWindow->logLines().last(), QString::fromUtf8(c.logLine)) << c.contracts;
+
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.status));
+        if (!c.ticketOpenBefore && !c.ticketOpenAfter) {
+            EXPECT_EQ(shell->orderEntryWindow, nullptr);
+            continue;
+        }
+        ASSERT_NE(shell->orderEntryWindow, nullptr);
+        EXPECT_EQ(!dock("orderEntry")->isClosed(), c.ticketOpenAfter);
+        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.boxValue);
+        if (*c.ticketLog == '\0') {
+            EXPECT_EQ(shell->orderEntryWindow->logLines(), ticketLogBefore);
+        } else {
+            EXPECT_EQ(shell->orderEntryWindow->logLines().last(), QString::fromUtf8(c.ticketLog));
+        }
     }
 }
 

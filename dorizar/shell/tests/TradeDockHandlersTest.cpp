@@ -204,9 +204,8 @@ TEST_F(TradeDocksTest, SizingToolsHandTheirCountToTheTicket)
         {"sizing, zero", Tool::Sizing, 0, false, 0, ""},
         {"sizing, negative", Tool::Sizing, -4, false, 0, ""},
         {"calc, positive", Tool::Calc, 7, true, 7, "[SIZED] qty -> 7 (Position Calc)"},
-        // The calculator's count always reaches the ticket, which notes what it did not apply.
-        {"calc, zero", Tool::Calc, 0, true, 1, "[SIZED] Position Calc sent 0 — not applied"},
-        {"calc, negative", Tool::Calc, -1, true, 1, "[SIZED] Position Calc sent 0 — not applied"},
+        {"calc, zero", Tool::Calc, 0, false, 0, ""},
+        {"calc, negative", Tool::Calc, -1, false, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,13 +226,24 @@ TEST_F(TradeDocksTest, SizingToolsHandTheirCountToTheTicket)
     }
 }
 
-TEST_F(TradeDocksTest, TicketNotesAZeroQuantityWithoutApplyingIt)
+TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessWithoutApplyingIt)
 {
-    OrderEntryWindow ticket;
-    ticket.quantityBox()->setValue(3);
-    ticket.applySizedQuantity(0, QStringLiteral("Position Calc"));
-    EXPECT_EQ(ticket.quantityBox()->value(), 3);
-    EXPECT_EQ(ticket.logLines(), QStringList{QStringLiteral("[SIZED] Position Calc sent 0 — not applied")});
+    struct Case {
+        int qty;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {0, "[SIZED] Position Calc sent 0 — not applied"},
+        {-3, "[SIZED] Position Calc sent -3 — not applied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qty);
+        OrderEntryWindow ticket;
+        ticket.quantityBox()->setValue(3);
+        ticket.applySizedQuantity(c.qty, QStringLiteral("Position Calc"));
+        EXPECT_EQ(ticket.quantityBox()->value(), 3);
+        EXPECT_EQ(ticket.logLines(), QStringList{QString::fromUtf8(c.logLine)});
+    }
 }
 
 TEST_F(TradeDocksTest, TicketEdgeRefreshWaitsOnePendingTimer)

@@ -3,6 +3,9 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "shell/PanelKeys.h"
+#include "shell/PresetLayouts.h"
+#include "shell/ShellInvoke.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -375,6 +379,28 @@ TEST_F(DockStateRestoreTest, GhostExtraPanelsAreClosedAndSliversSweptLater)
     EXPECT_TRUE(shell->calls.contains("sweepSliverDocks:bootRestore"));
 }
 
+TEST_F(DockStateRestoreTest, SliverDocksAreClosedOnlyInASettledVisibleWindow)
+{
+    const auto shell = makeShell();
+    ads::CDockWidget* sliver = addDock(*shell, "alpha", ads::LeftDockWidgetArea);
+    ads::CDockWidget* roomy = addDock(*shell, "beta", ads::RightDockWidgetArea);
+    const auto squeeze = [&] {
+        QCoreApplication::processEvents();
+        sliver->resize(12, 300);
+    };
+
+    squeeze();
+    shell->MainShellWindow::sweepSliverDocks(QStringLiteral("bootRestore"));
+    EXPECT_FALSE(sliver->isClosed()) << "a hidden window is left alone";
+
+    shell->show();
+    squeeze();
+    shell->MainShellWindow::sweepSliverDocks(QStringLiteral("loadLayout"));
+    EXPECT_TRUE(sliver->isClosed());
+    EXPECT_FALSE(roomy->isClosed());
+    EXPECT_TRUE(logged("loadLayout: swept 1 sliver dock(s) squeezed to a degenerate size"));
+}
+
 TEST_F(DockStateRestoreTest, EmptyDockStateSkipsTheLayoutButStillFinishesTheStage)
 {
     const auto shell = makeShell();
@@ -511,6 +537,58 @@ TEST_F(WorkspaceRestoreTest, MorningPacketShowsOnWeekdaysUntilMarkedForTheDay)
     EXPECT_TRUE(MorningPacketWindow::shouldShowOn(monday));
     QSettings().setValue(MorningPacketWindow::kLastShownDateKey, "2026-03-09");
     EXPECT_FALSE(MorningPacketWindow::shouldShowOn(monday));
+}
+
+// -- methods reached by name --
+
+// Every method the restore stages, the panel-key dispatcher and the built-in presets reach
+// by name is an invokable method of the shell; a misspelt name would skip its stage.
+TEST(ShellStageNamesTest, EveryNameTheRestoreAndThePresetsCallIsAnInvokableShellMethod)
+{
+    struct Named {
+        std::string table;
+        QByteArray signature;
+        bool addPanelSlot;
+    };
+    std::vector<Named> names;
+    for (const char* stage : kRestoreStageMethods)
+        names.push_back({"restore stage", QByteArray(stage), false});
+    for (const SingletonPanelKey& row : singletonPanelKeys())
+        names.push_back({"panel key " + row.key.toStdString(), row.opener + "()", true});
+    const auto presetOpener = [](const QString& panel) { return "onAdd" + panel.toLatin1() + "Panel()"; };
+    for (const PresetLayout& layout : builtInPresetLayouts()) {
+        const std::string table = "preset " + layout.id.toStdString();
+        for (const PresetLayoutStep& step : layout.steps) {
+            if (!step.catalog)
+                names.push_back({table, presetOpener(step.dock), true});
+            if (!step.anchor.isEmpty() && !step.anchorCatalog)
+                names.push_back({table, presetOpener(step.anchor), true});
+        }
+    }
+    ASSERT_GT(names.size(), 200u);
+
+    const QMetaObject& meta = MainShellWindow::staticMetaObject;
+    for (const Named& named : names) {
+        SCOPED_TRACE(named.table + ": " + named.signature.toStdString());
+        const int index = meta.indexOfMethod(QMetaObject::normalizedSignature(named.signature.constData()));
+        EXPECT_GE(index, 0);
+        if (index >= 0) {
+            EXPECT_NE(meta.method(index).methodType(), QMetaMethod::Signal);
+        }
+        if (named.addPanelSlot) {
+            EXPECT_TRUE(isAddPanelSlot(named.signature.chopped(2)));
+        }
+    }
+}
+
+TEST_F(WorkspaceRestoreTest, AStageNameThatFindsNoMethodLogsAnErrorAndIsNotDone)
+{
+    const auto shell = makeShell();
+    QObject bare;
+    EXPECT_FALSE(invokeShellStage(&bare, kApplyPresetStage, Q_ARG(QString, QStringLiteral("one-screen"))));
+    EXPECT_TRUE(logged("ERROR shell: no method 'applyPreset(QString)' to call — the stage is not done"));
+    EXPECT_TRUE(invokeShellStage(shell.get(), kApplyPresetStage, Q_ARG(QString, QStringLiteral("one-screen"))));
+    EXPECT_EQ(shell->presetsApplied(), QStringList{QStringLiteral("applyPreset:one-screen")});
 }
 
 } // namespace
