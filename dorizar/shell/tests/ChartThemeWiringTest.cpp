@@ -99,6 +99,9 @@ protected:
 QRgb chartPixelAtCentre(ChartCanvasV3* chart)
 {
     chart->resize(400, 300);
+    // A resize soon after the layout's own is a burst whose rebuild waits on a timer;
+    // the picture wants this size now.
+    chart->rebuildRasterSurface();
     const QImage shot = chart->grab().toImage();
     return shot.pixel(shot.width() / 2, shot.height() / 2) | 0xFF000000u;
 }
