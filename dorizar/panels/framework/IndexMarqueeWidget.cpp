@@ -174,8 +174,9 @@ void IndexMarqueeWidget::paintSurface()
             drawMarqueeRightAligned(painter, QString::asprintf("%.2f", cell.last), x0 + 94, x0 + 38, baseline);
             painter.setFont(small);
             painter.setPen(cell.up ? palette.positive : palette.negative);
+            // Never over the price: with a wider fallback face the change gives way to the right.
             drawMarqueeRightAligned(painter, QString::asprintf("%s%.2f%%", cell.up ? "+" : "", cell.percent), x0 + 140,
-                                    x0, baseline);
+                                    x0 + 94 + 4, baseline);
         } else {
             painter.setPen(noData);
             drawMarqueeRightAligned(painter, QString::fromUtf8(kMarqueeNoData), x0 + 94, x0, baseline);
