@@ -4,6 +4,7 @@
 #include "ui/UiPalette.h"
 
 #include "IsolatedHomeFixture.h"
+#include "SettingsTestApp.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -75,20 +76,9 @@ TEST_F(ChartThemePreferenceTest, StoredChoiceResolvesToPresetCustomOrHouseTheme)
     }
 }
 
-QApplication& chartThemeDialogApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_settings_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt)
 {
-    chartThemeDialogApp();
+    testing_support::settingsTestApp();
     SettingsDialog dialog;
     EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("veltrane")) << "nothing stored: the house theme";
     QList<ChartTheme> announced;
@@ -108,7 +98,7 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
 
 TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
 {
-    chartThemeDialogApp();
+    testing_support::settingsTestApp();
     QSettings settings;
     settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId));
     settings.setValue(QLatin1String(kChartThemeCustomKey), customThemeJson(0xFF445566));

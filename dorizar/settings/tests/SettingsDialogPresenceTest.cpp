@@ -3,6 +3,7 @@
 #include "services/DiscordPresence.h"
 
 #include "IsolatedHomeFixture.h"
+#include "SettingsTestApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,20 +20,9 @@
 namespace veltrane {
 namespace {
 
-QApplication& settingsTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_settings_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class SettingsDialogPresenceTest : public testing_support::IsolatedHomeFixture {
 protected:
-    SettingsDialogPresenceTest() { settingsTestApp(); }
+    SettingsDialogPresenceTest() { testing_support::settingsTestApp(); }
 };
 
 TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndApplyStoresThemFirst)
