@@ -5,6 +5,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "ui/TabularNumericDelegate.h"
 #include "ui/Translate.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 
 #include <QContextMenuEvent>
@@ -48,8 +49,7 @@ QString overlayStyle()
 QFont tableFont(QFont font)
 {
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSize(9);
     return font;
 }

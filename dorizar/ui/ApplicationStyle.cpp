@@ -4,6 +4,7 @@
 
 #include "ui/ChromeStyle.h"
 #include "ui/ScaleStyleSheetFonts.h"
+#include "ui/UiFont.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
@@ -36,8 +37,7 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 QFont applicationFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSize(9);
     return font;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/UiFont.h"
+
 #include <QFont>
 #include <QStringList>
 
@@ -9,8 +11,7 @@ namespace veltrane {
 inline QFont panelFont(int pointSize, int weight)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSize(pointSize);
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;

@@ -1,5 +1,7 @@
 #include "ui/PlotFrame.h"
 
+#include "ui/UiFont.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
@@ -78,8 +80,7 @@ double PlotFrame::yFor(double value) const
 QFont plotFont(int pointSize)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSize(pointSize);
     return font;
 }

@@ -1,6 +1,7 @@
 #include "ui/SplashPixmap.h"
 
 #include "ui/PhosphorGlow.h"
+#include "ui/UiFont.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -311,8 +312,7 @@ const SplashImages& splashResourceImages()
 QFont splashFont(int pointSize, int weight)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSize(pointSize);
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
     return font;

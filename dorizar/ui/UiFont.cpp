@@ -4,11 +4,17 @@
 
 namespace veltrane {
 
+const QStringList& uiFontFamilies()
+{
+    static const QStringList families{QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
+                                      QStringLiteral("Arial")};
+    return families;
+}
+
 QFont uiFont(double pointSize, bool bold)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial")});
+    font.setFamilies(uiFontFamilies());
     font.setPointSizeF(pointSize);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return font;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 namespace veltrane {
+
+// "Tahoma", "Verdana", "Segoe UI", "Arial": the faces every panel asks for, in order.
+const QStringList& uiFontFamilies();
 
 // The terminal's UI face list at a fractional point size; weight 700 bold, else 400.
 QFont uiFont(double pointSize, bool bold);
