@@ -140,9 +140,10 @@ MainShellWindow::~MainShellWindow()
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
         streamThread->quit();
         if (!streamThread->wait(streamStopWaitMs)) {
-            // Killing a thread inside TLS or malloc can hang or crash the exit; a stuck
-            // stream thread is left to end on its own. Its client still holds the rings it
-            // writes into, and the thread object goes once the thread has ended.
+            // Terminating a thread can stop it inside the allocator or unwind it through
+            // a noexcept frame, which hangs or aborts the exit; a stuck stream thread is
+            // left to end on its own. Its client still holds the rings it writes into, and
+            // the thread object goes once the thread has ended.
             logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
             streamThread->setParent(nullptr);
             connect(streamThread, &QThread::finished, streamThread, &QObject::deleteLater);

@@ -131,8 +131,9 @@ public:
     void wireStartup();
     // The local feed "fills": this trade day's fills.
     LocalFeedResult tradeDayFillsWindow() const;
-    // Stream teardown waits this long before leaving a stuck thread behind.
-    static constexpr int kStreamStopWaitMs = 3000;
+    // Stream teardown waits this long before leaving a stuck thread behind, so closing
+    // never hangs on a stalled socket.
+    static constexpr int kStreamStopWaitMs = 2000;
     int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
