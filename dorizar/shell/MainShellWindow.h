@@ -940,8 +940,8 @@ public:
     // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
     // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
-    // "&Add Study" submenu lists the registry's studies; three of its overlay switches
-    // (the GEX one is kept with the profile docks) follow the main chart.
+    // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
+    // and `gexLevelsAction`) follow the main chart.
     QPointer<QMenu> customStudiesMenu;
     QPointer<QMenu> addStudyMenu;
     QPointer<QAction> volumeProfileAction;
