@@ -940,8 +940,23 @@ public:
     int levelSummaryRefreshes = 0;
     // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
-    // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up.
+    // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
+    // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
+    // and `gexLevelsAction`) follow the main chart.
     QPointer<QMenu> customStudiesMenu;
+    QPointer<QMenu> addStudyMenu;
+    QPointer<QAction> volumeProfileAction;
+    QPointer<QAction> clusterBubblesAction;
+    QPointer<QAction> heatmapAction;
+    void buildCustomStudiesMenu(class QMenuBar& bar);
+    // Lists every study of the registry under "&Add Study", grouped; nothing without it.
+    void rebuildChartPresetsMenu();
+    // The four overlay checks from the main chart, their toggles silent; nothing without it.
+    void syncChartMenuChecks();
+    // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
+    void toggleChartOverlay(const QString& settingsKey, bool on);
+    // Opens the main chart first when there is none.
+    void addStudyToActiveChart(const QString& typeId);
     // Requests whose panels come later, kept in order so their triggers can be checked.
     struct FilmRoomRequest {
         QString symbol;
@@ -961,7 +976,6 @@ public:
     QList<PatternMemoryRequest> patternMemoryRequests;
     QStringList vitalsMoveSymbols;
     int econEventPushes = 0;
-    int chartMenuSyncs = 0;
     // Dock keys whose chart had its theme override applied, and its theme signals connected.
     QStringList chartThemeOverrideKeys;
     QStringList chartThemeSignalKeys;
@@ -974,12 +988,12 @@ public:
     void chartCancelOrder(quint64 orderId);
     void chartMoveAlert(const QString& alertId, double price);
     void chartDisarmAlert(const QString& alertId);
-    void createChartLevel(const struct LevelObject& obj);
+    void chartAddNote(const struct LevelObject& obj);
     void editChartLevel(const struct LevelObject& obj);
     void deleteChartLevel(qint64 id);
-    void deleteChartLevels(const QList<qint64>& ids);
+    void saveChartLevels(const QList<qint64>& ids);
     // Only the common prefix of the two lists is edited.
-    void editChartLevels(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
+    void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
     void setLevelMuted(qint64 id, bool muted);
     // Adds an armed price alert to the Alerts panel, opening the panel when it is closed.
     void armPriceAlert(const QString& symbol, double price, bool above);

@@ -249,7 +249,7 @@ void MainShellWindow::buildMenuBar()
     connect(restorePrevious, &QAction::triggered, this, &MainShellWindow::restorePreviousWorkspace);
     restorePreviousAction = restorePrevious;
 
-    bar->addMenu(QStringLiteral("Custom &Studies"));
+    buildCustomStudiesMenu(*bar);
     QMenu* brokerMenu = bar->addMenu(QStringLiteral("&Broker"));
     QAction* connections = brokerMenu->addAction(QStringLiteral("&Connections..."));
     connections->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));

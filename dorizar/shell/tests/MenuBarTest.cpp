@@ -112,8 +112,9 @@ TEST_F(MenuBarTest, TheElevenTopLevelMenusStandInOrder)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Add Panel", "&Chart", "&Journal", "&Tools", "&Presets", "&Window",
                                    "Custom &Studies", "&Broker", "&Help"}));
-    EXPECT_EQ(shell->customStudiesMenu, nullptr);
-    EXPECT_EQ(shell->gexLevelsAction, nullptr);
+    ASSERT_NE(shell->customStudiesMenu, nullptr);
+    EXPECT_EQ(shell->customStudiesMenu.data(), top(QStringLiteral("Custom &Studies"))) << "the menu the chart pops up";
+    EXPECT_NE(shell->gexLevelsAction, nullptr);
 }
 
 TEST_F(MenuBarTest, FileAndEditMenusHoldTheirEntriesInOrderWithTheirKeys)
