@@ -36,7 +36,7 @@ ads::CDockWidget* MainShellWindow::openPanelByKey(const QString& key)
 void MainShellWindow::applyMultiMonitorLayout(const QString& id)
 {
     const MultiMonitorLayout* layout = findMultiMonitorLayout(id);
-    if (!layout || !dockManager)
+    if (!layout)
         return;
     // Silences the per-dock open, close and float cues for the whole change.
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -44,7 +44,7 @@ void MainShellWindow::applyMultiMonitorLayout(const QString& id)
     const ScreenAreas screens = screenAreasSource ? screenAreasSource() : connectedScreenAreas();
     for (const MonitorCell& cell : layout->cells) {
         ads::CDockWidget* dock = openPanelByKey(cell.panelKey);
-        if (!dock)
+        if (!dock || !dockManager)
             continue;
         ads::CFloatingDockContainer* container = dockManager->addDockWidgetFloating(dock);
         if (!container)
