@@ -10,9 +10,11 @@
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 
@@ -97,6 +99,35 @@ TEST(MultiMonitorLayoutTableTest, ThreeLayoutsInMenuOrderWithTheirCells)
         for (const MonitorCell& cell : layout.cells)
             EXPECT_NE(findPanelOpenKey(cell.panelKey), nullptr) << cell.panelKey.toStdString();
     }
+}
+
+TEST(ScreenAreasTest, AScreenThatIsNotConnectedMeansThePrimary)
+{
+    const QRect left(0, 0, 1920, 1040);
+    const QRect right(1920, 0, 2560, 1400);
+    const ScreenAreas two{{left, right}, 1};
+    struct Case {
+        const char* name;
+        const ScreenAreas* screens;
+        int index;
+        QRect expected;
+    };
+    const ScreenAreas none;
+    const Case cases[] = {
+        {"first", &two, 0, left},          {"second", &two, 1, right},       {"third is gone", &two, 2, right},
+        {"negative", &two, -1, right},     {"no screens at all", &none, 0, QRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(screenAreaOrPrimary(*c.screens, c.index), c.expected);
+    }
+
+    testing_support::shellTestApp();
+    const ScreenAreas connected = connectedScreenAreas();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(connected.available.size(), screens.size());
+    EXPECT_EQ(connected.available.value(0), screens.value(0)->availableGeometry());
+    EXPECT_EQ(connected.primary, screens.indexOf(QGuiApplication::primaryScreen()));
 }
 
 // -- opening by key --
@@ -337,6 +368,15 @@ TEST_F(MultiMonitorApplyTest, CommandCenterOnThreeMonitorsGivesEachPanelItsOwnQu
     }
     EXPECT_EQ(corners.size(), 12) << "no two panels share a cell";
     EXPECT_EQ(placedAt("yieldCurve"), QRect(5280, 650, 800, 450));
+}
+
+TEST_F(MultiMonitorApplyTest, WithoutInjectedScreensTheConnectedOnesAreUsed)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+    shell_.applyMultiMonitorLayout(QStringLiteral("dual-chart-flow"));
+    EXPECT_EQ(placedAt("footprint"), screenGridCell(primary, 0, 1, 1, 2));
+    EXPECT_EQ(placedAt("positions"), screenGridCell(primary, 1, 1, 2, 2));
 }
 
 TEST_F(MultiMonitorApplyTest, ApplyingClosesEveryOtherDockAndQuietsTheCuesMeanwhile)
