@@ -300,6 +300,13 @@ TEST_F(MultiMonitorApplyTest, TrifectaOnOneMonitorStacksTheMissingMonitorsOnTheP
         EXPECT_EQ(placedAt(c.key), c.geometry);
     }
     EXPECT_EQ(shell_.statusBar()->currentMessage(), QStringLiteral("Applied \"Zorevav Trifecta\" multi-monitor layout"));
+
+    // One window per panel: the place an opener first floated a dock in is not left behind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int shown = 0;
+    for (const ads::CFloatingDockContainer* floating : shell_.dockManager->floatingWidgets())
+        shown += floating->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 8);
 }
 
 TEST_F(MultiMonitorApplyTest, CommandCenterOnTwoMonitorsSendsTheThirdToThePrimary)
