@@ -7,6 +7,7 @@
 
 #include "marketdata/DorizarGexLevel.h"
 #include "shell/DepthTopSummary.h"
+#include "shell/DockPlacement.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -288,6 +289,14 @@ public:
     void popDockToMonitor(ads::CDockWidget* dock, int monitor);
     void onDetachAllPanels();
     void loadLayout(const QString& name);
+    // Opens the panel of a key (catalog ids first), or brings it forward, and hands back
+    // its dock; null for a key that names nothing.
+    ads::CDockWidget* openPanelByKey(const QString& key);
+    // Floats the layout's panels on grid cells of the connected screens; every other dock
+    // is closed. An unknown id does nothing.
+    void applyMultiMonitorLayout(const QString& id);
+    // The screens the multi-monitor layouts are laid over; the connected ones when empty.
+    std::function<ScreenAreas()> screenAreasSource;
 
     // -- panel docks: the shared opener --
     // A new, empty, unplaced dock titled with the translation of `englishTitle`.
