@@ -24,7 +24,7 @@ int64_t orderFlowNowOr(int64_t timeMs)
 
 // One side of a book, best first and cut to the held depth; pulled levels stay.
 template <typename Better>
-void holdBookSide(const std::vector<DepthLevel>& levels, QList<OrderFlowTracker::Level>& held, Better better)
+void orderFlowHoldSide(const std::vector<DepthLevel>& levels, QList<OrderFlowTracker::Level>& held, Better better)
 {
     held.clear();
     held.reserve(qsizetype(levels.size()));
@@ -37,7 +37,7 @@ void holdBookSide(const std::vector<DepthLevel>& levels, QList<OrderFlowTracker:
 }
 
 // The first held level with real resting size: {price, size}, or zeros.
-OrderFlowTracker::Level firstResting(const QList<OrderFlowTracker::Level>& held)
+OrderFlowTracker::Level orderFlowFirstResting(const QList<OrderFlowTracker::Level>& held)
 {
     for (const OrderFlowTracker::Level& level : held) {
         if (level.size > 0 && level.price > 0)
@@ -47,7 +47,7 @@ OrderFlowTracker::Level firstResting(const QList<OrderFlowTracker::Level>& held)
 }
 
 // The smallest step between neighbouring held levels, bids first; 0 when none.
-double smallestHeldStep(const QList<OrderFlowTracker::Level>& bids, const QList<OrderFlowTracker::Level>& asks)
+double orderFlowSmallestStep(const QList<OrderFlowTracker::Level>& bids, const QList<OrderFlowTracker::Level>& asks)
 {
     double step = 0.0;
     for (const QList<OrderFlowTracker::Level>* side : {&bids, &asks}) {
@@ -61,7 +61,8 @@ double smallestHeldStep(const QList<OrderFlowTracker::Level>& bids, const QList<
 }
 
 // The nearest held level within the tolerance; the first of equally near ones wins.
-const OrderFlowTracker::Level* nearestHeld(const QList<OrderFlowTracker::Level>& held, double price, double tolerance)
+const OrderFlowTracker::Level* orderFlowNearest(const QList<OrderFlowTracker::Level>& held, double price,
+                                               double tolerance)
 {
     const OrderFlowTracker::Level* match = nullptr;
     double best = std::numeric_limits<double>::infinity();
@@ -75,7 +76,7 @@ const OrderFlowTracker::Level* nearestHeld(const QList<OrderFlowTracker::Level>&
     return match;
 }
 
-QString fixedPrice(double price)
+QString orderFlowPriceText(double price)
 {
     return QString::number(price, 'f', 4);
 }
@@ -146,12 +147,12 @@ void OrderFlowTracker::noteBook(const QString& symbol, const DepthBook& book, in
         return;
     const int64_t at = orderFlowNowOr(timeMs);
     SymbolState& state = touch(symbol.toUpper());
-    holdBookSide(book.bids, state.bids, [](const Level& a, const Level& b) { return a.price > b.price; });
-    holdBookSide(book.asks, state.asks, [](const Level& a, const Level& b) { return a.price < b.price; });
+    orderFlowHoldSide(book.bids, state.bids, [](const Level& a, const Level& b) { return a.price > b.price; });
+    orderFlowHoldSide(book.asks, state.asks, [](const Level& a, const Level& b) { return a.price < b.price; });
     state.tick = book.tickSize;
     Snapshot& snap = state.snapshot;
-    const Level bid = firstResting(state.bids);
-    const Level ask = firstResting(state.asks);
+    const Level bid = orderFlowFirstResting(state.bids);
+    const Level ask = orderFlowFirstResting(state.asks);
     snap.bestBid = bid.price;
     snap.bestBidSize = bid.size;
     snap.bestAsk = ask.price;
@@ -257,19 +258,19 @@ bool OrderFlowTracker::sizesAtLevel(const QString& symbol, double price, double*
     const double high = state.asks.last().price;
     if (price < low || price > high) {
         return fail(QStringLiteral("%1 is outside the depth window I hold for %2 (%3 to %4).")
-                        .arg(fixedPrice(price), symbol, fixedPrice(low), fixedPrice(high)));
+                        .arg(orderFlowPriceText(price), symbol, orderFlowPriceText(low), orderFlowPriceText(high)));
     }
     double tolerance = kOrderFlowMinStep;
     if (state.tick > 0) {
         tolerance = state.tick / 2;
-    } else if (const double step = smallestHeldStep(state.bids, state.asks); step > 0) {
+    } else if (const double step = orderFlowSmallestStep(state.bids, state.asks); step > 0) {
         tolerance = step / 2;
     }
-    const Level* bid = nearestHeld(state.bids, price, tolerance);
-    const Level* ask = nearestHeld(state.asks, price, tolerance);
+    const Level* bid = orderFlowNearest(state.bids, price, tolerance);
+    const Level* ask = orderFlowNearest(state.asks, price, tolerance);
     if (!bid && !ask) {
         return fail(QStringLiteral("%1 isn't a level on %2's book — the nearest ones are more than half a tick away.")
-                        .arg(fixedPrice(price), symbol));
+                        .arg(orderFlowPriceText(price), symbol));
     }
     if (bidSize)
         *bidSize = bid ? bid->size : 0.0;

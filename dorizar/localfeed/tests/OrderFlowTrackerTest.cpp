@@ -170,10 +170,11 @@ TEST_F(OrderFlowTrackerTest, BestLevelsSkipPulledOnesAndUnsortedBooksAreRanked)
         bool crossed;
     };
     const Case cases[] = {
-        {"pulled best bids", bookOf({{4999.75, 0}, {4999.5, 0}, {4999.25, 102}, {4999, 103}}, levelRun(5000.25, 0.25, 4, 120)),
-         4999.25, 102, 5000.25, 120, 4, false},
-        {"every bid pulled", bookOf({{4999.75, 0}, {4999.5, 0}}, levelRun(5000.25, 0.25, 2, 120)), 0, 0, 5000.25, 120, 2,
-         false},
+        {"pulled best bids",
+         bookOf({{4999.75, 0}, {4999.5, 0}, {4999.25, 102}, {4999, 103}}, levelRun(5000.25, 0.25, 4, 120)), 4999.25,
+         102, 5000.25, 120, 4, false},
+        {"every bid pulled", bookOf({{4999.75, 0}, {4999.5, 0}}, levelRun(5000.25, 0.25, 2, 120)), 0, 0, 5000.25, 120,
+         2, false},
         {"unsorted", bookOf({{4999.25, 30}, {4999.75, 10}, {4999.5, 20}}, {{5000.75, 60}, {5000.25, 40}, {5000.5, 50}}),
          4999.75, 10, 5000.25, 40, 3, false},
         {"sixty bids held as forty", bookOf(levelRun(4999.75, -0.25, 60, 1), levelRun(5000.25, 0.25, 1, 1)), 4999.75, 1,
