@@ -2,6 +2,8 @@
 // nothing and keeps the events it would have played, so callers can be checked.
 #pragma once
 
+#include "ui/UiPrefs.h"
+
 #include <QHash>
 #include <QList>
 #include <QSettings>
@@ -111,8 +113,11 @@ public:
         QSettings().setValue(QLatin1String(kMarketTickerKey), on);
         on ? startMarketTicker() : stopMarketTicker();
     }
-    // Runs only while switched on, unmuted and with a device.
-    void startMarketTicker() { marketTickerRunning_ = marketTickerEnabled() && !muted_ && deviceOpen_; }
+    // Runs only while switched on, unmuted, outside minimal mode and with a device.
+    void startMarketTicker()
+    {
+        marketTickerRunning_ = marketTickerEnabled() && !muted_ && deviceOpen_ && !minimalModeEnabled();
+    }
     void stopMarketTicker() { marketTickerRunning_ = false; }
     bool isMarketTickerRunning() const { return marketTickerRunning_; }
     void noteMarketTicks(int upticks, int downticks, float intensity)

@@ -232,6 +232,34 @@ TEST_F(PrintConsumersTest, TickerSoundsTheActiveSymbolsUpAndDownTicks)
     }
 }
 
+TEST_F(PrintConsumersTest, TheTickerStartsOnlyWhenSwitchedOnUnmutedWithADeviceOutsideMinimalMode)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool muted;
+        bool deviceOpen;
+        bool minimalMode;
+        bool running;
+    };
+    const Case cases[] = {
+        {"switched on", true, false, true, false, true},   {"switched off", false, false, true, false, false},
+        {"muted", true, true, true, false, false},         {"no device", true, false, false, false, false},
+        {"minimal mode", true, false, true, true, false},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound.stopMarketTicker();
+        QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimalMode);
+        QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabled);
+        sound.setMuted(c.muted);
+        sound.setDeviceOpen(c.deviceOpen);
+        sound.startMarketTicker();
+        EXPECT_EQ(sound.isMarketTickerRunning(), c.running);
+    }
+}
+
 TEST_F(PrintConsumersTest, AChangeOfActiveSymbolResetsTheTickersLastPrice)
 {
     SoundEngine::instance().setMarketTickerEnabled(true);
