@@ -116,6 +116,23 @@ TEST_F(OrderFlowTrackerTest, GateFollowsEitherSettingAndClosingDropsEverything)
     EXPECT_EQ(tape.sellVolume, 2);
 }
 
+TEST_F(OrderFlowTrackerTest, ApplyingTheServerOrWebhookSettingsSyncsTheGate)
+{
+    tracker.setCollecting(false);
+    QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    AlertWebhook::instance().reloadSettings();
+    EXPECT_TRUE(tracker.isCollecting());
+
+    QSettings().setValue(QLatin1String(kWebhookEnabledKey), false);
+    LocalDataServer::instance().applySettings();
+    EXPECT_FALSE(tracker.isCollecting());
+
+    QSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
+    LocalDataServer::instance().applySettings();
+    EXPECT_TRUE(tracker.isCollecting());
+    LocalDataServer::instance().stop();
+}
+
 TEST_F(OrderFlowTrackerTest, UnreadablePrintsAreIgnoredAndTimeZeroIsNow)
 {
     struct Case {
