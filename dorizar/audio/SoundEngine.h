@@ -2,8 +2,11 @@
 // nothing and keeps the events it would have played, so callers can be checked.
 #pragma once
 
+#include "ui/UiPrefs.h"
+
 #include <QHash>
 #include <QList>
+#include <QSettings>
 #include <QString>
 
 #include <cstdint>
@@ -87,8 +90,50 @@ public:
     const QList<Clip>& playedClips() const { return clips_; }
     void clearPlayedClips() { clips_.clear(); }
 
+    // The market tick ticker. Until playback is built the device counts as open and the
+    // ticks the ticker would sound are kept.
+    static constexpr char kMarketTickerKey[] = "audio/market_ticker";
+    struct MarketTicks {
+        int upticks = 0;
+        int downticks = 0;
+        float intensity = 0.0f;  // 0..1
+        friend bool operator==(const MarketTicks&, const MarketTicks&) = default;
+    };
+    bool isDeviceOpen() const { return deviceOpen_; }
+    // Tests: a lost device also silences the ticker.
+    void setDeviceOpen(bool open)
+    {
+        deviceOpen_ = open;
+        if (!open)
+            marketTickerRunning_ = false;
+    }
+    bool marketTickerEnabled() const { return QSettings().value(QLatin1String(kMarketTickerKey), false).toBool(); }
+    void setMarketTickerEnabled(bool on)
+    {
+        QSettings().setValue(QLatin1String(kMarketTickerKey), on);
+        on ? startMarketTicker() : stopMarketTicker();
+    }
+    // Runs only while switched on, unmuted, outside minimal mode and with a device.
+    void startMarketTicker()
+    {
+        marketTickerRunning_ = marketTickerEnabled() && !muted_ && deviceOpen_ && !minimalModeEnabled();
+    }
+    void stopMarketTicker() { marketTickerRunning_ = false; }
+    bool isMarketTickerRunning() const { return marketTickerRunning_; }
+    void noteMarketTicks(int upticks, int downticks, float intensity)
+    {
+        if (marketTickerRunning_)
+            marketTicks_.append(MarketTicks{upticks, downticks, intensity});
+    }
+    const QList<MarketTicks>& notedMarketTicks() const { return marketTicks_; }
+    void clearMarketTicks() { marketTicks_.clear(); }
+
 private:
     SoundEngine() = default;
+
+    QList<MarketTicks> marketTicks_;
+    bool deviceOpen_ = true;
+    bool marketTickerRunning_ = false;
 
     QList<SoundEvent> played_;
     QList<Clip> clips_;

@@ -903,10 +903,19 @@ public:
     void onLadderTrades(const QList<TradeTick>& batch);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
-    // WsStreamClient::depthBookReceived: the depth summary.
+    // WsStreamClient::depthBookReceived: the depth summary, the order-flow tracker, the main chart.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // The market ticker's count of one batch against the active symbol.
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
+    // The batch and book consumers of the start-up wiring, connected in their order.
+    void wirePrintConsumers(WsStreamClient& client);
+    void onTradesForChart(const QList<TradeTick>& batch);
+    void onTradesForOrderFlow(const QList<TradeTick>& batch);
+    // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
+    void onTradesForMarketTicker(const QList<TradeTick>& batch);
+    void onTradesForChartGrid(const QList<TradeTick>& batch);
+    void onTradesForStudies(const QList<TradeTick>& batch);
+    void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
     void onTradesForAlerts(const QList<TradeTick>& batch);
     void onTradesForLevelTouches(const QList<TradeTick>& batch);

@@ -52,15 +52,7 @@ void MainShellWindow::wireStartup()
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 
-    // Each consumer takes its own queued copy of a batch, in this order.
-    connect(
-        tradeBus, &TradeBus::tradesReceived, this,
-        [this](const QList<TradeTick>& batch) {
-            if (chartCanvas)
-                chartCanvas->setLastTrades(batch);
-        },
-        Qt::QueuedConnection);
-    connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
+    wirePrintConsumers(*client);
 
     // Symbols followed before the client existed (a watchlist restored with the sign-in).
     if (streamFollowers) {
