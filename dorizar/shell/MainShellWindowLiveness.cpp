@@ -181,18 +181,14 @@ void MainShellWindow::onStreamConnectionChanged(bool connected)
 {
     if (!connected)
         return;
-    for (const QString& symbol : marqueeSymbols()) {
-        // Followed, so that the bus moving off a marquee symbol does not drop its prints.
-        followStreamSymbol(QStringLiteral("marquee:") + symbol, symbol);
+    for (const QString& symbol : marqueeSymbols())
         invokeStreamSymbol("subscribeSymbol", symbol);
-    }
     if (!watchlistWindow)
         return;
     for (const QString& symbol : watchlistWindow->symbols()) {
-        followStreamSymbol(QStringLiteral("watchlist:") + symbol, symbol);
         invokeStreamSymbol("subscribeSymbol", symbol);
-        if (barFeed)
-            barFeed->watchSymbol(symbol);
+        // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
+        subscribeWatchlistSymbol(symbol);
     }
 }
 

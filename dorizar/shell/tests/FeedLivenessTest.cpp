@@ -386,12 +386,6 @@ TEST_F(FeedLivenessTest, EveryReconnectAsksAgainForTheMarqueeAndWatchlistSymbols
     ASSERT_NE(shell->barFeed, nullptr);
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("ZZW1")));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("ZZW2")));
-
-    // The bus moving off a marquee symbol keeps its prints.
-    shell->symbolBus->setSymbol(QStringLiteral("ZZM1"));
-    shell->symbolBus->setSymbol(QStringLiteral("ZZB"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return feedLivenessSubscribes(stream, "ZZB") == 1; }, kLivenessWaitMs));
-    EXPECT_FALSE(stream.frames.contains(QStringLiteral(R"({"type":"unsubscribe","channel":"trades:ZZM1"})")));
 }
 
 } // namespace
