@@ -13,13 +13,13 @@ int isoWeekdayOfDate(int year, int month, int day)
     return w == 0 ? 7 : w;
 }
 
-constexpr int kMonday = 1;
-constexpr int kThursday = 4;
+constexpr int kCalendarMonday = 1;
+constexpr int kCalendarThursday = 4;
 
 bool isLastMondayOfMay(int year, int day)
 {
     for (int candidate = 31; candidate >= 1; --candidate) {
-        if (isoWeekdayOfDate(year, 5, candidate) == kMonday)
+        if (isoWeekdayOfDate(year, 5, candidate) == kCalendarMonday)
             return candidate == day;
     }
     return false;
@@ -100,7 +100,7 @@ bool isExchangeHoliday(int year, int month, int day)
     switch (month) {
     case 1:
     case 2:
-        if (day == nthWeekdayOfMonth(year, month, kMonday, 3))
+        if (day == nthWeekdayOfMonth(year, month, kCalendarMonday, 3))
             return true;
         break;
     case 5:
@@ -108,11 +108,11 @@ bool isExchangeHoliday(int year, int month, int day)
             return true;
         break;
     case 9:
-        if (day == nthWeekdayOfMonth(year, month, kMonday, 1))
+        if (day == nthWeekdayOfMonth(year, month, kCalendarMonday, 1))
             return true;
         break;
     case 11:
-        if (day == nthWeekdayOfMonth(year, month, kThursday, 4))
+        if (day == nthWeekdayOfMonth(year, month, kCalendarThursday, 4))
             return true;
         break;
     default:
