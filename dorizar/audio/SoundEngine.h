@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace veltrane {
@@ -76,6 +78,13 @@ public:
     // The ambient bed never starts yet; stopping it only counts.
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
+    // How busy the tape is, 0 to 1: the ambient bed's loudness target. No bed plays yet,
+    // so there is no fade to wake; the target is kept for when one does.
+    void setAmbientActivity(float activity)
+    {
+        ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
+    }
+    float ambientActivity() const { return ambientActivity_; }
 
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
@@ -138,6 +147,7 @@ private:
     QList<SoundEvent> played_;
     QList<Clip> clips_;
     int bedStops_ = 0;
+    float ambientActivity_ = 0.0f;
     bool muted_ = false;
     int settingsReloads_ = 0;
     int factoryPackChecks_ = 0;

@@ -257,6 +257,31 @@ public:
     void showMessageMonitor();
     // The 1000 ms session clock: OPT and ROUTE chips and the New York clock.
     void tickSessionClock();
+
+    // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
+    // Set by the stream's first live report; never cleared during the run.
+    bool feedHasFlowed = false;
+    // When the last "Feed idle" notice was due, ms since the epoch; 0 while none was.
+    int64_t lastFeedIdleNoticeMs = 0;
+    // Coalesced events per second, moved 5% of the way on every drain.
+    double smoothedFeedRate = 0.0;
+    // The liveness clock in ms since the epoch; unset means the system clock.
+    std::function<int64_t()> livenessClock;
+    // Engine events and coalescer drains; the stream's liveness signals.
+    void wireEngineLiveness();
+    void wireStreamLiveness(WsStreamClient* client);
+    // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
+    void setDomFeedState(int state);
+    void onDeadManChanged(bool held, const QString& reason);
+    void onCoalescerBatchDrained(int eventsDrained, int microsElapsed);
+    void onEngineHeartbeat(const QDateTime& engineTimestamp);
+    void onEngineDataRefreshed(const QString& name);
+    void onEngineSymbolTick(const QString& symbol, double price);
+    void onStreamRttMeasured(double rttMs);
+    void onStreamConnectionChanged(bool connected);
+    void onStreamDataFlowing(bool active);
+    void onStreamAuthRejected();
+    void onStreamSessionExpired();
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,7 @@ void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
     wireJournalStore();
+    wireEngineLiveness();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
 
     authManager = new AuthManager(this);
@@ -47,6 +48,7 @@ void MainShellWindow::wireStartup()
     streamClient = client;
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
+    wireStreamLiveness(client);
     wireStreamAuth(*client, *authManager);
     wireNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);

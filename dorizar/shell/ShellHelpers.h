@@ -23,6 +23,8 @@ class MainShellWindow;
 
 // Whether the status strip's alive layer shows (on unless switched off in the menu).
 inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
+// Whether the terminal may raise desktop notifications of its own (on unless switched off).
+inline constexpr char kOsNotificationsKey[] = "notifications/os_enabled";
 
 inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
 inline constexpr char kChartV3Slot[] = "chartCanvasV3";
