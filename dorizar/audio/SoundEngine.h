@@ -2,6 +2,8 @@
 // nothing and keeps the events it would have played, so callers can be checked.
 #pragma once
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -64,15 +66,34 @@ public:
     // Reads the sound settings again; counted until there are settings to read.
     void reloadSettings() { ++settingsReloads_; }
     int settingsReloads() const { return settingsReloads_; }
+    bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Writes the built-in cues where the packs live; counted until there are cues.
     void ensureFactoryPack() { ++factoryPackChecks_; }
     int factoryPackChecks() const { return factoryPackChecks_; }
     // The cue file of an event; empty when the event has none.
     QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
     void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
-    // The ambient bed never starts yet; stopping it only counts.
+    // The ambient bed never starts yet; starting and stopping it only count.
+    void startEngineRoomBed() { ++bedStarts_; }
+    int engineRoomBedStarts() const { return bedStarts_; }
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
+    // The market ticker's voice; a muted engine does not start it.
+    void startMarketTicker()
+    {
+        if (!muted_)
+            marketTickerRunning_ = true;
+    }
+    bool isMarketTickerRunning() const { return marketTickerRunning_; }
+    // Where cues of the hosted pack are looked for first.
+    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    QString hostedPackDir() const { return hostedPackDir_; }
+    // The folder voice clips are relative to: "audio" beside the program unless set.
+    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    QString audioDir() const
+    {
+        return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
+    }
 
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
@@ -84,6 +105,22 @@ public:
         friend bool operator==(const Clip&, const Clip&) = default;
     };
     void playClip(const QString& path, int flag) { clips_.append(Clip{path, flag}); }
+    // One voice clip at a volume; false when it did not play (muted, or no such file
+    // under the audio folder).
+    bool playClip(const QString& relativePath, double volume)
+    {
+        if (muted_ || relativePath.isEmpty() || !QFileInfo(audioDir() + QLatin1Char('/') + relativePath).isFile())
+            return false;
+        voiceClips_.append(VoiceClip{relativePath, volume});
+        return true;
+    }
+    struct VoiceClip {
+        QString path;
+        double volume = 1.0;
+        friend bool operator==(const VoiceClip&, const VoiceClip&) = default;
+    };
+    const QList<VoiceClip>& playedVoiceClips() const { return voiceClips_; }
+    void clearPlayedVoiceClips() { voiceClips_.clear(); }
     const QList<Clip>& playedClips() const { return clips_; }
     void clearPlayedClips() { clips_.clear(); }
 
@@ -92,7 +129,12 @@ private:
 
     QList<SoundEvent> played_;
     QList<Clip> clips_;
+    QList<VoiceClip> voiceClips_;
+    int bedStarts_ = 0;
     int bedStops_ = 0;
+    bool marketTickerRunning_ = false;
+    QString hostedPackDir_;
+    QString audioDir_;
     bool muted_ = false;
     int settingsReloads_ = 0;
     int factoryPackChecks_ = 0;
