@@ -393,6 +393,27 @@ TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
 }
 
+TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
+{
+    shell->completeStartup();
+    shell->workspaceReady = true;
+    // A settings folder that is a plain file: nothing can be written under it.
+    QTemporaryDir blocked;
+    ASSERT_TRUE(blocked.isValid());
+    const QString notAFolder = blocked.filePath(QStringLiteral("store"));
+    QFile plain(notAFolder);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, notAFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notAFolder);
+
+    const std::size_t from = logText().size();
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_FALSE(logged("Workspace auto-saved", from));
+    EXPECT_TRUE(logged("workspace: commit failed", from));
+    EXPECT_TRUE(shell->lastWorkspaceHash.isEmpty()) << "the next tick tries again";
+}
+
 TEST_F(StartupKicksTest, StartSymbolFromTheEnvironmentIsTrimmed)
 {
     struct Case {
