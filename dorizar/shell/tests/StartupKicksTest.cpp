@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
+#include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "services/KeychainBackend.h"
 #include "shell/BootGreeting.h"
@@ -18,6 +19,7 @@
 #include "voice/WakeWord.h"
 #include "zorevav/RiskLockoutOverlay.h"
 
+#include "BackendStandin.h"
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
 
@@ -316,6 +318,34 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         }
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
     }
+}
+
+TEST_F(StartupKicksTest, GreetingFragmentsCarryTheLanguagePrefixOutsideEnglish)
+{
+    EXPECT_EQ(voiceFragmentPath(QStringLiteral("boot_welcome_1")), QStringLiteral("voice/frag/boot_welcome_1.mp3"));
+    setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(voiceFragmentPath(QStringLiteral("boot_welcome_1")), QStringLiteral("voice/frag/de_boot_welcome_1.mp3"));
+}
+
+TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start());
+    shell->chartFetcher->setBaseUrlProvider([&backend] { return backend.httpUrl(); });
+    shell->chartFetcher->setTokenProvider([] { return QString(); });
+    shell->deferStartupKicks();
+
+    QStringList asked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked.clear();
+            for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/api/chart")))
+                asked << request.queryItem(QStringLiteral("symbol"));
+            return asked.size() >= 4;
+        },
+        5000));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"AAPL", "ES", "NQ", "SPY"}));
 }
 
 TEST_F(StartupKicksTest, WorkspaceNoticesInTheirOrder)
