@@ -96,7 +96,8 @@ void MainShellWindow::completeStartup()
     // Once per profile, and never over an opening layout, which owns the arrangement.
     ads::CDockWidget* voiceDock = singletonDocks.value(QLatin1String(kStartupVoiceDockKey));
     QSettings settings;
-    if (voiceDock && !openingLayoutActive && !settings.value(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool()) {
+    const bool introduced = settings.value(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool();
+    if (voiceDock && !openingLayoutActive && !introduced) {
         voiceDock->toggleView(true);
         voiceDock->setAsCurrentTab();
         settings.setValue(QLatin1String(kStartupVoiceDockIntroducedKey), true);
@@ -220,7 +221,8 @@ void MainShellWindow::deferStartupKicks()
         engine.startEngineRoomBed();
         if (!engine.settingsLoaded())
             engine.reloadSettings();
-        if (QSettings().value(QLatin1String(kStartupMarketTickerKey), false).toBool() && !engine.isMarketTickerRunning())
+        const bool tickerOn = QSettings().value(QLatin1String(kStartupMarketTickerKey), false).toBool();
+        if (tickerOn && !engine.isMarketTickerRunning())
             engine.startMarketTicker();
     });
 

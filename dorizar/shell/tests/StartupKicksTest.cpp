@@ -451,7 +451,11 @@ TEST_F(StartupKicksTest, StartSymbolFromTheEnvironmentIsTrimmed)
         const char* value;
         const char* expected;
     };
-    const std::vector<Case> cases = {{"padded", " NQ ", "NQ"}, {"set but empty", "", nullptr}, {"unset", nullptr, nullptr}};
+    const std::vector<Case> cases = {
+        {"padded", " NQ ", "NQ"},
+        {"set but empty", "", nullptr},
+        {"unset", nullptr, nullptr},
+    };
     for (const Case& c : cases) {
         shell.reset();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
