@@ -368,6 +368,10 @@ TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
          "127.0.0.2"},
         {"FIX block in the file, variable 0", R"({"host":"127.0.0.2","port":9})", "0", true,
          "FixSession: config loaded from ", "127.0.0.2"},
+        {"FIX and Rithmic blocks",
+         R"({"host":"127.0.0.2","port":9,"rithmic":{"system_name":"Rithmic Test","user":"trader","password":"pw",)"
+         R"("order_url":"wss://127.0.0.1:1"}})",
+         nullptr, true, "FixSession: config loaded from ", "127.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,7 +403,12 @@ TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
         EXPECT_EQ(shell->fixSession->connectAttempts(), c.connects ? 1 : 0);
         EXPECT_TRUE(logged(c.logLine, logFrom));
         EXPECT_EQ(logged("FixSession: constructed without auto-connect (no broker configured)", logFrom), !c.connects);
-        EXPECT_TRUE(logged("RithmicSession: no rithmic block in broker.json -- Rithmic surface disabled", logFrom));
+        const bool rithmicBlock = c.brokerJson && QByteArray(c.brokerJson).contains("rithmic");
+        EXPECT_EQ(logged("RithmicSession: no rithmic block in broker.json -- Rithmic surface disabled", logFrom),
+                  !rithmicBlock);
+        EXPECT_EQ(logged("RithmicSession: integration disabled (ISV approval pending) -- not connecting", logFrom),
+                  rithmicBlock);
+        EXPECT_TRUE(shell->rithmicSession.isNull()) << "a Rithmic session is never made";
         shell.reset();
     }
 }
