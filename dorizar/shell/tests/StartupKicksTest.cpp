@@ -5,6 +5,7 @@
 #include "engine/EventDispatcher.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "shell/BootGreeting.h"
 #include "shell/ExchangeCalendar.h"
@@ -529,6 +530,39 @@ public:
         QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("not found"), {}}); });
     }
 };
+
+TEST_F(StartupKicksTest, SymbolSurfacesAreRefetchedOnlyWhenAFreshTokenFindsThemOwed)
+{
+    StartupLockoutKeychain keychain;
+    setKeychainBackend(&keychain);
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool owed;
+        int refetches;
+    };
+    const std::vector<Case> cases = {
+        {"fresh token, owed", true, true, 1},
+        {"fresh token, already refetched", true, false, 0},
+        {"no fresh token", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        shell->authManager = new AuthManager(shell.get());
+        if (c.signedIn)
+            shell->authManager->signInWithTokens(QStringLiteral("a.b.c"), QString(), 0, QStringLiteral("pro"));
+        shell->refetchOwed = c.owed;
+        const int before = shell->surfaceRefetches;
+        shell->deferStartupKicks();
+        EXPECT_EQ(shell->surfaceRefetches - before, c.refetches);
+    }
+    shell->authManager = nullptr;
+    shell.reset();
+    setKeychainBackend(nullptr);
+}
 
 class StartupLockoutRestartTest : public testing_support::ShellFixture {
 protected:
