@@ -4,6 +4,8 @@
 
 #include "ui/UiPrefs.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QSettings>
@@ -69,13 +71,16 @@ public:
     // Reads the sound settings again; counted until there are settings to read.
     void reloadSettings() { ++settingsReloads_; }
     int settingsReloads() const { return settingsReloads_; }
+    bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Writes the built-in cues where the packs live; counted until there are cues.
     void ensureFactoryPack() { ++factoryPackChecks_; }
     int factoryPackChecks() const { return factoryPackChecks_; }
     // The cue file of an event; empty when the event has none.
     QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
     void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
-    // The ambient bed never starts yet; stopping it only counts.
+    // The ambient bed never starts yet; starting and stopping it only count.
+    void startEngineRoomBed() { ++bedStarts_; }
+    int engineRoomBedStarts() const { return bedStarts_; }
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
     // How busy the tape is, 0 to 1: the ambient bed's loudness target. No bed plays yet,
@@ -85,6 +90,15 @@ public:
         ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
     }
     float ambientActivity() const { return ambientActivity_; }
+    // Where cues of the hosted pack are looked for first.
+    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    QString hostedPackDir() const { return hostedPackDir_; }
+    // The folder voice clips are relative to: "audio" beside the program unless set.
+    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    QString audioDir() const
+    {
+        return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
+    }
 
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
@@ -96,6 +110,22 @@ public:
         friend bool operator==(const Clip&, const Clip&) = default;
     };
     void playClip(const QString& path, int flag) { clips_.append(Clip{path, flag}); }
+    // One voice clip at a volume; false when it did not play (muted, or no such file
+    // under the audio folder).
+    bool playClip(const QString& relativePath, double volume)
+    {
+        if (muted_ || relativePath.isEmpty() || !QFileInfo(audioDir() + QLatin1Char('/') + relativePath).isFile())
+            return false;
+        voiceClips_.append(VoiceClip{relativePath, volume});
+        return true;
+    }
+    struct VoiceClip {
+        QString path;
+        double volume = 1.0;
+        friend bool operator==(const VoiceClip&, const VoiceClip&) = default;
+    };
+    const QList<VoiceClip>& playedVoiceClips() const { return voiceClips_; }
+    void clearPlayedVoiceClips() { voiceClips_.clear(); }
     const QList<Clip>& playedClips() const { return clips_; }
     void clearPlayedClips() { clips_.clear(); }
 
@@ -146,8 +176,12 @@ private:
 
     QList<SoundEvent> played_;
     QList<Clip> clips_;
+    QList<VoiceClip> voiceClips_;
+    int bedStarts_ = 0;
     int bedStops_ = 0;
     float ambientActivity_ = 0.0f;
+    QString hostedPackDir_;
+    QString audioDir_;
     bool muted_ = false;
     int settingsReloads_ = 0;
     int factoryPackChecks_ = 0;

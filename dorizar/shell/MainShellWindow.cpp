@@ -120,13 +120,11 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         return;
     buildDefaultDocks();
     wireStartup();
-    startBrokerSessions();
     restoreWorkspace();
-    installPerfOverlay();
+    completeStartup();
     playBootStageCue(4);
     workspaceReady = true;
     QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "restoreWallModeScreens()"); });
-    QTimer::singleShot(0, this, [this] { restoreRiskLockout(); });
 }
 
 MainShellWindow::~MainShellWindow()

@@ -196,8 +196,38 @@ public:
     Q_INVOKABLE void showCommandPalette();
     Q_INVOKABLE void restorePreviousWorkspace();
 
+    // -- post-restore set-up and deferred start-up (MainShellWindowStartup.cpp) --
+    // The constructor's last step: start symbol, voice dock introduction, heartbeats,
+    // overlay, auto-save and the broker sessions.
+    void completeStartup();
+    // The work that must not delay the first paint, once per run, asked for by the last
+    // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
+    // the staggered voice and sound kicks and the workspace notices.
+    Q_INVOKABLE void deferStartupKicks();
+    // Every 30 s once the workspace is ready: an unforced save, logged only when committed.
+    QTimer* workspaceAutoSaveTimer = nullptr;
+    static constexpr int kWorkspaceAutoSaveMs = 30000;
+    void onWorkspaceAutoSaveTick();
+    // The ENGINE chip's handler of each engine heartbeat.
+    void onEngineHeartbeat();
+    // The hosted cue pack's sync; made by the deferred start-up.
+    QPointer<class SfxSync> sfxSync;
+    // The voice objects of the voice set-up; null while voice was never set up, and then
+    // their start-up kicks are skipped.
+    class AsrEngine* asrEngine = nullptr;
+    class WakeWord* wakeWord = nullptr;
+    class VoiceAssistant* voiceAssistant = nullptr;
+    // The spoken greeting after start-up, and the toast that says which voice is active.
+    void onWatchGreeting();
+    void voiceClipStatusToast();
+    // Seams: the greeting's clock and the timer of the delayed start-up kicks; unset, the
+    // system clock and single shots with this window as context.
+    std::function<QDateTime()> bootGreetingClock;
+    std::function<void(int delayMs, std::function<void()> kick)> scheduleStartupKick;
+
     // -- performance overlay --
-    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats.
+    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
+    // completeStartup.
     QPointer<PerfOverlay> perfOverlay;
     QPointer<QAction> perfOverlayAction;
     void installPerfOverlay();
@@ -634,8 +664,8 @@ public:
     // The Rithmic leg of the broker receiver; true when the engine queued the order.
     bool submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice,
                                quint8 type, quint8 timeInForce, const QString& clOrdId);
-    // Start-up: the FIX session from broker.json (or the built-in test broker, connected
-    // only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
+    // Run by completeStartup: the FIX session from broker.json (or the built-in test
+    // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
     void startBrokerSessions();
 
     // -- risk caps, the daily-loss lockout and the order actions --
@@ -649,7 +679,8 @@ public:
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
     void applyRiskLockoutToPanels(bool locked);
-    // Run once by the deferred start-up: a lockout stored for this trade day comes back.
+    // Run once by the deferred start-up: a lockout stored for this trade day comes back
+    // (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
@@ -1093,12 +1124,10 @@ public:
     std::function<void()> systemBeep;
     // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
     QPointer<class MorningPacketWindow> morningPacketWindow;
-    // The deferred start-up step, one turn of the event loop after the restore, once per
-    // run: the saved snapshot files are loaded, and saved alerts start their evaluator with
-    // the alerts panel built but hidden.
-    Q_INVOKABLE void deferStartupKicks();
     // The snapshot folder's volume histories into the snapshot store, logged with their count.
     void loadDemoSnapshots();
+    // Saved alerts start their evaluator with the alerts panel built but hidden.
+    void startHeadlessAlertsEvaluator();
     // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
     void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)

@@ -119,11 +119,15 @@ constexpr EasternTime easternClock(int64_t utcSec) noexcept
 }
 
 // The futures week is shut from Friday 17:00 to Sunday 18:00 New York time.
-constexpr bool isFuturesWeekendClose(int64_t utcSec) noexcept
+constexpr bool isFuturesWeekendClose(const EasternTime& clock) noexcept
 {
-    const EasternTime clock = easternClock(utcSec);
     return clock.weekday == 6 || (clock.weekday == 0 && clock.minuteOfDay < 1080)
            || (clock.weekday == 5 && clock.minuteOfDay >= 1020);
+}
+
+constexpr bool isFuturesWeekendClose(int64_t utcSec) noexcept
+{
+    return isFuturesWeekendClose(easternClock(utcSec));
 }
 
 inline constexpr int64_t kOsToastFloorMs = 1'800'000;
