@@ -209,7 +209,7 @@ public:
     static constexpr int kWorkspaceAutoSaveMs = 30000;
     void onWorkspaceAutoSaveTick();
     // The ENGINE chip's handler of each engine heartbeat.
-    void onEngineHeartbeat();
+    void onEngineHeartbeatForChip();
     // The hosted cue pack's sync; made by the deferred start-up.
     QPointer<class SfxSync> sfxSync;
     // The voice objects of the voice set-up; null while voice was never set up, and then

@@ -114,7 +114,7 @@ void MainShellWindow::completeStartup()
     });
 
     if (dispatcher_)
-        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeat);
+        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeatForChip);
     installPerfOverlay();
 
     workspaceAutoSaveTimer = new QTimer(this);
@@ -125,7 +125,7 @@ void MainShellWindow::completeStartup()
     startBrokerSessions();
 }
 
-void MainShellWindow::onEngineHeartbeat()
+void MainShellWindow::onEngineHeartbeatForChip()
 {
     if (heartbeatCount < std::numeric_limits<int>::max())
         ++heartbeatCount;
