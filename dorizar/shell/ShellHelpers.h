@@ -45,8 +45,10 @@ bool devModeFromEnvironment();
 // blank symbol.
 QString dockTitleWithSymbol(const QString& title, const QString& symbol);
 
-// Re-applies the style sheet each widget of the tree was authored with (in the dark
-// colours), adapted to the current theme; a widget without a sheet is left alone.
+// Re-applies the style sheet the widget was authored with (in the dark colours), adapted to
+// the current theme; a widget without a sheet and null are left alone.
+void retintAuthoredStyleSheet(QWidget* widget);
+// The same for the widget and every descendant.
 void retintWidgetTree(QWidget* root);
 
 // Whether the paper book took an order: it rests under a non-zero id, or it filled at once
