@@ -41,11 +41,6 @@ namespace veltrane {
 
 namespace {
 
-// The look is kept apart from the other preferences: start-up reads it before the
-// default store's identity is settled.
-constexpr char kThemeStoreOrganisation[] = "Veltrane";
-constexpr char kThemeStoreApplication[] = "Terminal";
-constexpr char kThemeSettingKey[] = "ui/theme";
 constexpr char kThemeLightValue[] = "light";
 constexpr char kThemeDarkValue[] = "dark";
 constexpr char kThemeToggleLightCaption[] = "◑ LIGHT";

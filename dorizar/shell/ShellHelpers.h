@@ -21,6 +21,12 @@ namespace veltrane {
 
 class MainShellWindow;
 
+// The look chosen ("light" or "dark"), kept in a store of its own that start-up reads
+// before the default store's identity is settled.
+inline constexpr char kThemeStoreOrganisation[] = "Veltrane";
+inline constexpr char kThemeStoreApplication[] = "Terminal";
+inline constexpr char kThemeSettingKey[] = "ui/theme";
+
 // Whether the status strip's alive layer shows (on unless switched off in the menu).
 inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
 

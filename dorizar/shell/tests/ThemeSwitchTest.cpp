@@ -38,7 +38,7 @@ protected:
 
     static QString storedLook()
     {
-        return QSettings(QStringLiteral("Veltrane"), QStringLiteral("Terminal")).value(QStringLiteral("ui/theme")).toString();
+        return testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString();
     }
 
     void clickThemeCaption()
