@@ -90,6 +90,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
+    applyStartupPalettes();
     applyChartTimeZone();
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
@@ -129,6 +130,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
 
 MainShellWindow::~MainShellWindow()
 {
+    // Charts going with the window keep their theme overrides for the next start.
+    shellClosing = true;
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.
     delete ibkrSession;
@@ -170,6 +173,9 @@ void MainShellWindow::buildShell()
         logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
     });
     installToastHost();
+    // The rest of the light look needs the finished window.
+    if (isLightTheme())
+        QTimer::singleShot(0, this, [this] { applyTheme(true, false); });
     applyTableStyleSheet();
     buildContextBuses();
     createDockManager();

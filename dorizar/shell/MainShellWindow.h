@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QAction;
 class QEvent;
 class QFrame;
@@ -1050,9 +1051,6 @@ public:
     QList<PatternMemoryRequest> patternMemoryRequests;
     QStringList vitalsMoveSymbols;
     int econEventPushes = 0;
-    // Dock keys whose chart had its theme override applied, and its theme signals connected.
-    QStringList chartThemeOverrideKeys;
-    QStringList chartThemeSignalKeys;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();
@@ -1080,8 +1078,6 @@ public:
     void dropLevelAlerts(qint64 levelId, bool disarmOnly);
     // The newest level batch back (false) or again (true); refused for another symbol.
     void undoRedoDrawing(bool redo);
-    void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
-    void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
     // The main chart's pieces of wiring: its level requests and the store's changes, the
@@ -1661,16 +1657,32 @@ public:
     Q_INVOKABLE void exportChartStudyTemplate();
     Q_INVOKABLE void importChartStudyTemplate();
     Q_INVOKABLE void toggleRenko();
+    // -- look, chart themes and display zone --
     // The whole interface in the light or dark theme; `persist` stores it as ui/theme.
     Q_INVOKABLE void applyTheme(bool light, bool persist);
+    // The menu bar's theme caption names the look in force.
+    void updateThemeToggleCaption();
+    // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
+    void installThemeToggle();
+    // Ladder, chrome and blueprint colours as the look in force at construction wants them.
+    void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the
     // preferences at construction.
     ChartTheme chartTheme;
-    // Makes the theme the shell's and hands it to every such panel; each repaints only
-    // when the theme's look changed.
-    void applyChartTheme(const ChartTheme& theme);
-    // Re-reads the display time zone and repaints the charts.
+    // Makes the theme the shell's and hands it to every panel that follows it; each
+    // repaints only when the theme's look changed.
+    void applyChartThemeToAll(const ChartTheme& theme);
+    // A new chart takes its dock key's stored override, else the shell's theme.
+    void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
+    void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
+    void onChartThemeOverrideSelected(class ChartCanvasV3* chart, const QString& dockKey, const QString& id);
+    void onChartDockDestroyed(const QString& dockKey);
+    void openChartAppearanceDialog(class ChartCanvasV3* chart, const QString& dockKey);
+    // Runs the Appearance dialog modally; tests stand in for the user here.
+    std::function<int(QDialog&, class ChartThemeEditor&)> runChartAppearanceDialog;
+    // Re-reads the display time zone and makes every open panel redraw its times.
     void applyChartTimeZone();
+    // (end of look, chart themes and display zone)
     // The ladder the keyboard-trading commands act on: the focused one, else a "Trade"
     // toast and null.
     DomV2Window* focusedDomForZorevav() const;

@@ -506,19 +506,4 @@ void MainShellWindow::pushEconEventsToDocks()
     ++econEventPushes;
 }
 
-void MainShellWindow::applyChartThemeOverride(ChartCanvasV3* chart, const QString& dockKey)
-{
-    if (!chart)
-        return;
-    chartThemeOverrideKeys.append(dockKey);
-    // No per-chart override is stored yet, so every chart follows the shell's theme.
-    chart->setTheme(chartTheme);
-}
-
-void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QString& dockKey)
-{
-    if (chart)
-        chartThemeSignalKeys.append(dockKey);
-}
-
 } // namespace veltrane

@@ -356,6 +356,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     dock->setObjectName(key);
     // No symbol bus: an extra gamma dock never follows the global symbol.
     auto* window = new GexProfileWindow(engine_, nullptr, dock);
+    window->theme = chartTheme;
     window->setSymbol(sym);
     window->update();
     dock->setWidget(window);

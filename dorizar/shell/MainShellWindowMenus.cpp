@@ -306,6 +306,7 @@ void MainShellWindow::buildMenuBar()
     crashUploadTimer->setSingleShot(true);
     connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
     crashUploadTimer->start(kCrashUploadDelayMs);
+    installThemeToggle();
 
     retranslateMenus();
     retranslateTopLevels();

@@ -214,7 +214,7 @@ TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
     shell->symbolBus = bus;
 
     chooser->pickTheme(true);
-    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
     shell->applyTheme(false, false);
 }
 
