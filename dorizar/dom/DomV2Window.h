@@ -407,6 +407,8 @@ public:
     const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
     const QString& gexStatus() const { return gexStatus_; }
     uint64_t basketVersion() const { return basketVersion_; }
+    const QList<Mag7Leg>& mag7Legs() const { return mag7Legs_; }
+    const QList<Mag7Candle>& mag7Candles() const { return mag7Candles_; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);

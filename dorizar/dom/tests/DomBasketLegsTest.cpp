@@ -1,0 +1,124 @@
+// The basket strip in the flow column, drawn from a real tracker's legs.
+#include "dom/DomPalette.h"
+
+#include "DomTestSupport.h"
+
+#include "marketdata/Mag7Tracker.h"
+
+#include <QImage>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLadderFrameFixture;
+using testing_support::makeBook;
+
+// The leg bar's colour at alpha 218 over the column fill.
+QRgb blendedLegBar(QRgb bar)
+{
+    const QRgb fill = DomPalette::gaugeBg;
+    const auto mix = [](int a, int b) { return (218 * a + 37 * b + 127) / 255; };
+    return qRgb(mix(qRed(bar), qRed(fill)), mix(qGreen(bar), qGreen(fill)), mix(qBlue(bar), qBlue(fill)));
+}
+
+bool nearColor(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+// The rows at x where the pixel has the colour, top to bottom.
+std::vector<int> rowsWithColor(const QImage& image, int x, QRgb color)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        if (nearColor(image.pixel(x, y), color))
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+class DomBasketLegsTest : public DomLadderFrameFixture {
+protected:
+    static void feed(DomV2Window& window, const Mag7Tracker& tracker)
+    {
+        window.setMag7State(tracker.legs(), tracker.legNorm(), tracker.candles(), tracker.basketTick());
+    }
+
+    static std::unique_ptr<DomV2Window> ladderWithBook()
+    {
+        auto window = ladder();
+        window->setSymbol(QStringLiteral("ES"));
+        window->ingestDepthBook(QStringLiteral("ES"),
+                                makeBook({{5000.00, 5}, {4999.75, 7}}, {{5000.25, 4}, {5000.50, 6}}, 1));
+        return window;
+    }
+
+    static int legCentre(const DomV2Window& window, int leg, int legs)
+    {
+        const DomColumnSpan& column = window.frameLayout().gauge;
+        return int(column.x + (leg + 0.5) * column.w / legs);
+    }
+};
+
+TEST_F(DomBasketLegsTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
+{
+    Mag7Tracker tracker;
+    for (int i = 0; i < 5; ++i) {
+        tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100, true);
+        tracker.ingestTrade(QStringLiteral("MSFT"), 400, 100, false);
+    }
+    auto window = ladderWithBook();
+    feed(*window, tracker);
+    frame(*window); // lays the columns out
+    const QImage image = frame(*window);
+
+    const std::vector<int> up = rowsWithColor(image, legCentre(*window, 0, 7), blendedLegBar(0xff2c6fe0u));
+    const std::vector<int> down = rowsWithColor(image, legCentre(*window, 1, 7), blendedLegBar(0xffc83cd0u));
+    const float ladderH = float(window->visibleRows()) * window->rowHeight();
+    // A full-pressure leg reaches 0.46 of the ladder's height.
+    EXPECT_NEAR(double(up.size()), 0.46 * ladderH, 3);
+    EXPECT_NEAR(double(down.size()), 0.46 * ladderH, 3);
+    ASSERT_FALSE(up.empty());
+    ASSERT_FALSE(down.empty());
+    EXPECT_LT(up.back(), down.front()) << "the buying leg rises above the price line, the selling one hangs below";
+    EXPECT_TRUE(rowsWithColor(image, legCentre(*window, 2, 7), blendedLegBar(0xff2c6fe0u)).empty())
+        << "a leg without prints draws no bar";
+}
+
+TEST_F(DomBasketLegsTest, BasketViewOffDrawsNoLegs)
+{
+    Mag7Tracker tracker;
+    tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100, true);
+    auto window = ladderWithBook();
+    window->setMag7Enabled(false);
+    feed(*window, tracker);
+    frame(*window);
+    const QImage image = frame(*window);
+    EXPECT_TRUE(rowsWithColor(image, legCentre(*window, 0, 7), blendedLegBar(0xff2c6fe0u)).empty());
+}
+
+TEST_F(DomBasketLegsTest, LegsEaseTowardsANewValueBetweenFrames)
+{
+    Mag7Tracker tracker;
+    tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100, true);
+    auto window = ladderWithBook();
+    feed(*window, tracker);
+    frame(*window);
+    frame(*window);
+    const int x = legCentre(*window, 0, 7);
+    const QRgb sell = blendedLegBar(0xffc83cd0u);
+    // Heavy selling flips the leg; 90 ms later the bar is part of the way down.
+    tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100000, false);
+    feed(*window, tracker);
+    setNow(testing_support::kDomNowMs + 90);
+    const size_t midway = rowsWithColor(frame(*window), x, sell).size();
+    setNow(testing_support::kDomNowMs + 2000);
+    frame(*window);
+    const size_t settled = rowsWithColor(frame(*window), x, sell).size();
+    EXPECT_GT(settled, 300u);
+    EXPECT_LT(midway, settled);
+}
+
+} // namespace
+} // namespace veltrane
