@@ -50,7 +50,7 @@ TEST(HistoricalTickFetcherTest, ReplayRepliesAreReadByTheirRules)
 
 TEST(HistoricalTickFetcherTest, InvalidWindowFailsBeforeTheCallReturns)
 {
-    journalApp();
+    testing_support::journalApp();
     struct Case {
         const char* name;
         const char* symbol;
