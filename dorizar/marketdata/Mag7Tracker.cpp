@@ -76,11 +76,7 @@ bool Mag7Tracker::ingestTrade(const QString& symbol, double price, double size, 
 
     double candlePrice = price;
     if (anchorSymbol_.isEmpty()) {
-        QList<double> prices;
-        prices.reserve(state_.size());
-        for (const LegState& s : state_)
-            prices.append(s.lastPrice);
-        candlePrice = compositePrice(prices);
+        candlePrice = compositePrice([this](qsizetype i) { return state_.at(i).lastPrice; });
         if (candlePrice <= 0)
             return true;
     } else if (symbol != anchorSymbol_) {
@@ -88,19 +84,6 @@ bool Mag7Tracker::ingestTrade(const QString& symbol, double price, double size, 
     }
     addProfilePrint(candlePrice, size, isBuy);
     return true;
-}
-
-double Mag7Tracker::compositePrice(const QList<double>& lastPrices) const
-{
-    double weighted = 0;
-    double weights = 0;
-    for (qsizetype i = 0; i < specs_.size() && i < lastPrices.size(); ++i) {
-        if (lastPrices.at(i) <= 0)
-            continue;
-        weighted += specs_.at(i).weight * lastPrices.at(i);
-        weights += specs_.at(i).weight;
-    }
-    return weights > 0 ? weighted / weights : 0;
 }
 
 QList<Mag7Leg> Mag7Tracker::legs() const
@@ -173,7 +156,7 @@ void Mag7Tracker::seedProfile(const Mag7History& history)
             merged.push_back({tick.tsMs, leg, tick.price, tick.size, tick.isBuy});
     }
     if (basketTick_ <= 0) {
-        const double reference = compositePrice(lastPrices);
+        const double reference = compositePrice([&lastPrices](qsizetype i) { return lastPrices.at(i); });
         if (reference > 0)
             basketTick_ = std::max(kMinBasketTick, reference * kBasketTickShare);
     }
@@ -185,7 +168,7 @@ void Mag7Tracker::seedProfile(const Mag7History& history)
         if (!usablePrint(print.price, print.size))
             continue;
         lastPrices[print.leg] = print.price;
-        addProfilePrint(compositePrice(lastPrices), print.size, print.isBuy);
+        addProfilePrint(compositePrice([&lastPrices](qsizetype i) { return lastPrices.at(i); }), print.size, print.isBuy);
     }
 }
 

@@ -102,8 +102,21 @@ private:
         int64_t updatedMs = 0;
     };
 
-    // Weighted average of the legs' last prices; 0 when none has one.
-    double compositePrice(const QList<double>& lastPrices) const;
+    // Weighted average of the legs' prices above 0 (`priceOf(i)` for leg i); 0 when none has one.
+    template <typename PriceOf>
+    double compositePrice(PriceOf priceOf) const
+    {
+        double weighted = 0;
+        double weights = 0;
+        for (qsizetype i = 0; i < specs_.size(); ++i) {
+            const double price = priceOf(i);
+            if (price <= 0)
+                continue;
+            weighted += specs_.at(i).weight * price;
+            weights += specs_.at(i).weight;
+        }
+        return weights > 0 ? weighted / weights : 0;
+    }
     void closeCurrentCandle();
 
     QList<Mag7LegSpec> specs_;
