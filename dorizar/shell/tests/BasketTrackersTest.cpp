@@ -8,6 +8,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
+#include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
 
@@ -16,6 +17,7 @@
 #include "ShellTestSupport.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace veltrane {
 namespace {
@@ -213,6 +215,72 @@ TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)
               898000);
     // Candles of 1000 contracts, at most 14 closed ones and the current one.
     EXPECT_LE(shell->eurexTracker->candles().size(), 15);
+}
+
+
+// The whole road in a started terminal: the stand-in's stream prints of the legs reach
+// the docked ladder's strip.
+class BasketKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("not found"), {}}); });
+    }
+};
+
+class BasketStartedShellTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setKeychainBackend(&keychain);
+        setSessionToken(QString());
+        standin::StandinOptions options;
+        options.printsPerSecond = 40;
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        for (const auto& [name, value] : backend->terminalEnvironment())
+            addresses.push_back(std::make_unique<ScopedEnv>(name.toLatin1().constData(), value.toStdString()));
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    QString streamText()
+    {
+        QStringList frames;
+        for (const QByteArray& frame : backend->recorder().textFrames())
+            frames.append(QString::fromUtf8(frame));
+        return frames.join(QLatin1Char('\n'));
+    }
+
+    BasketKeychain keychain;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::vector<std::unique_ptr<ScopedEnv>> addresses;
+};
+
+TEST_F(BasketStartedShellTest, StreamPrintsOfTheLegsReachTheDockedLadder)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    shell->onAddDomV2Panel();
+    ASSERT_FALSE(shell->domWindows.isEmpty());
+    DomV2Window* ladder = shell->domWindows.constLast();
+    ASSERT_TRUE(ladder);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<Mag7Leg>& legs = ladder->mag7Legs();
+            return std::count_if(legs.begin(), legs.end(), [](const Mag7Leg& leg) { return leg.value != 0; }) >= 3;
+        },
+        15000));
+    EXPECT_EQ(ladder->mag7Legs().size(), 7);
+    EXPECT_FALSE(ladder->mag7Candles().isEmpty());
+    const QString frames = streamText();
+    for (const char* symbol : {"trades:AAPL", "trades:TSLA", "trades:FDAX", "trades:FGBL"})
+        EXPECT_TRUE(frames.contains(QLatin1String(symbol))) << symbol;
+    shell.reset();
 }
 
 } // namespace
