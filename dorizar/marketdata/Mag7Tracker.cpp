@@ -12,9 +12,9 @@ namespace {
 
 constexpr double kBasketTickShare = 0.0003; // 3 basis points of the first price
 constexpr double kMinBasketTick = 0.01;
-constexpr double kFlatFlow = 1e-9;
+constexpr double kFlatBasketFlow = 1e-9;
 
-bool usablePrint(double price, double size)
+bool usableBasketPrint(double price, double size)
 {
     return std::isfinite(price) && std::isfinite(size) && price > 0 && size > 0;
 }
@@ -55,7 +55,7 @@ bool Mag7Tracker::ingestTrade(const QString& symbol, double price, double size, 
 {
     if (!legSymbols_.contains(symbol))
         return false;
-    if (!usablePrint(price, size))
+    if (!usableBasketPrint(price, size))
         return true;
     qsizetype index = 0;
     while (specs_.at(index).symbol != symbol)
@@ -93,7 +93,7 @@ QList<Mag7Leg> Mag7Tracker::legs() const
     for (qsizetype i = 0; i < specs_.size(); ++i) {
         const LegState& s = state_.at(i);
         const double total = s.buy + s.sell;
-        const double pressure = total > kFlatFlow ? std::clamp((s.buy - s.sell) / total, -1.0, 1.0) : 0.0;
+        const double pressure = total > kFlatBasketFlow ? std::clamp((s.buy - s.sell) / total, -1.0, 1.0) : 0.0;
         out.append({specs_.at(i).symbol, specs_.at(i).tag, pressure, specs_.at(i).weight, 0.0});
     }
     return out;
@@ -109,7 +109,7 @@ QList<Mag7Candle> Mag7Tracker::candles() const
 
 void Mag7Tracker::addProfilePrint(double price, double size, bool isBuy)
 {
-    if (!usablePrint(price, size))
+    if (!usableBasketPrint(price, size))
         return;
     if (basketTick_ <= 0)
         basketTick_ = std::max(kMinBasketTick, price * kBasketTickShare);
@@ -165,7 +165,7 @@ void Mag7Tracker::seedProfile(const Mag7History& history)
 
     std::fill(lastPrices.begin(), lastPrices.end(), 0.0);
     for (const TaggedPrint& print : merged) {
-        if (!usablePrint(print.price, print.size))
+        if (!usableBasketPrint(print.price, print.size))
             continue;
         lastPrices[print.leg] = print.price;
         addProfilePrint(compositePrice([&lastPrices](qsizetype i) { return lastPrices.at(i); }), print.size, print.isBuy);
