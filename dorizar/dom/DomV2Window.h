@@ -1067,6 +1067,9 @@ private:
     // The flow column: its fill and frame, and the basket legs when the basket view is on.
     void paintFlowColumn(QPainter& painter, int64_t now);
     void paintBasketLegs(QPainter& painter, const QRectF& area, int64_t now);
+    // The right-hand panel in the basket view: the basket's candles as a footprint.
+    void paintBasketFootprintPanel(QPainter& painter);
+    void paintBasketCandles(QPainter& painter, const QRectF& area);
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
     void stepBasketLegAnimation(int64_t now);

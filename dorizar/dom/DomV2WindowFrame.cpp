@@ -243,6 +243,7 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
 void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
 {
     paintFlowColumn(painter, depthClockMs());
+    paintBasketFootprintPanel(painter);
 }
 
 int DomV2Window::bestBidRow() const

@@ -120,5 +120,40 @@ TEST_F(DomBasketLegsTest, LegsEaseTowardsANewValueBetweenFrames)
     EXPECT_LT(midway, settled);
 }
 
+TEST_F(DomBasketLegsTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRight)
+{
+    Mag7Tracker tracker;
+    tracker.setCandleVolume(1000);
+    for (int i = 0; i < 30; ++i) {
+        tracker.ingestTrade(QStringLiteral("AAPL"), 200 + (i % 6) * 0.1, 100, i % 3 != 0);
+        tracker.ingestTrade(QStringLiteral("MSFT"), 400, 100, false);
+    }
+    auto window = ladderWithBook();
+    // Tints of the buy (green) and sell (magenta) accents over the dark panel.
+    const auto greenish = [](QRgb p) { return qGreen(p) > 40 && qGreen(p) > qRed(p) + 10 && qGreen(p) > qBlue(p); };
+    const auto magentaish = [](QRgb p) { return qRed(p) > 40 && qBlue(p) > 40 && qGreen(p) * 2 < qRed(p); };
+    const auto countIn = [](const QImage& image, const DomColumnSpan& panel, auto matches) {
+        int count = 0;
+        for (int x = int(panel.x) + 1; x < int(panel.right()) - 1; ++x) {
+            for (int y = 0; y < image.height(); ++y)
+                count += matches(image.pixel(x, y)) ? 1 : 0;
+        }
+        return count;
+    };
+    frame(*window);
+    const QImage empty = frame(*window);
+    const DomColumnSpan panel = window->frameLayout().depthProfile;
+    ASSERT_GT(panel.w, 26);
+    EXPECT_EQ(countIn(empty, panel, greenish), 0) << "no candles yet";
+
+    feed(*window, tracker);
+    ASSERT_GE(tracker.candles().size(), 3);
+    const QImage image = frame(*window);
+    if (const QByteArray path = qgetenv("VELTRANE_DOM_BASKET_PNG"); !path.isEmpty())
+        image.save(QString::fromLocal8Bit(path));
+    EXPECT_GT(countIn(image, panel, greenish), 50) << "buy volume";
+    EXPECT_GT(countIn(image, panel, magentaish), 50) << "sell volume";
+}
+
 } // namespace
 } // namespace veltrane
