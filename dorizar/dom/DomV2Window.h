@@ -1070,6 +1070,15 @@ private:
     // The right-hand panel in the basket view: the basket's candles as a footprint.
     void paintBasketFootprintPanel(QPainter& painter);
     void paintBasketCandles(QPainter& painter, const QRectF& area);
+    // Folds the panel's geometry into the basket version.
+    uint64_t basketPanelKey(const QRectF& area) const;
+    QImage basketPanelImage_;
+    uint64_t basketPanelImageKey_ = 0;
+public:
+    // Times the basket panel was painted afresh rather than reused.
+    uint64_t basketPanelPaints() const { return basketPanelPaints_; }
+private:
+    uint64_t basketPanelPaints_ = 0;
     // The y of the reference price in the flow column; far off the canvas without one.
     float basketPriceLineY() const;
     void stepBasketLegAnimation(int64_t now);

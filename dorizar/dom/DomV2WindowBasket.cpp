@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -146,17 +147,43 @@ void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
     if (!mag7On_ || panel.w <= 4 || ladderH <= 0)
         return;
     const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
-    painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
-    painter.save();
-    painter.setClipRect(area);
-    paintBasketCandles(painter, area);
-    painter.restore();
+    if (mag7Candles_.isEmpty()) {
+        basketPanelImage_ = QImage();
+        painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
+    } else {
+        // The candles change at most every 300 ms; the frames in between reuse the picture.
+        const uint64_t key = basketPanelKey(area);
+        const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
+                           int(std::ceil(area.right()) - std::floor(area.left())),
+                           int(std::ceil(area.bottom()) - std::floor(area.top())));
+        if (basketPanelImage_.isNull() || key != basketPanelImageKey_ || basketPanelImage_.size() != pixels.size()) {
+            basketPanelImage_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            basketPanelImage_.fill(Qt::transparent);
+            QPainter cached(&basketPanelImage_);
+            cached.translate(-pixels.topLeft());
+            cached.fillRect(area, argbColor(DomPalette::basketPanelBg));
+            cached.setClipRect(area);
+            paintBasketCandles(cached, area);
+            cached.end();
+            basketPanelImageKey_ = key;
+            ++basketPanelPaints_;
+        }
+        painter.drawImage(pixels.topLeft(), basketPanelImage_);
+    }
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
     const char* title = isEurexSymbol(symbol_) ? kFdaxFootprintTitle : kMag7FootprintTitle;
     drawText(painter, QString::fromLatin1(title), area.x() + 2, area.y() - 3, makeMonoFont(kBasketTitlePt, false),
              kBasketTitleColor);
+}
+
+uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
+{
+    uint64_t key = basketVersion_;
+    for (const double value : {area.x(), area.width(), area.y(), area.height()})
+        key = (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+    return key;
 }
 
 // Every candle on one price scale of basket buckets, newest at the right; per bucket the

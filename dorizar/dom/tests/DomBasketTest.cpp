@@ -1,4 +1,5 @@
-// The basket strip in the flow column, drawn from a real tracker's legs.
+// The basket view of the ladder, drawn from a real tracker: the legs in the flow column
+// and the candles in the footprint panel.
 #include "dom/DomPalette.h"
 
 #include "DomTestSupport.h"
@@ -38,7 +39,7 @@ std::vector<int> rowsWithColor(const QImage& image, int x, QRgb color)
     return rows;
 }
 
-class DomBasketLegsTest : public DomLadderFrameFixture {
+class DomBasketTest : public DomLadderFrameFixture {
 protected:
     static void feed(DomV2Window& window, const Mag7Tracker& tracker)
     {
@@ -61,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(DomBasketLegsTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
+TEST_F(DomBasketTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
 {
     Mag7Tracker tracker;
     for (int i = 0; i < 5; ++i) {
@@ -86,7 +87,7 @@ TEST_F(DomBasketLegsTest, StripShowsABuyingLegAboveThePriceAndASellingLegBelow)
         << "a leg without prints draws no bar";
 }
 
-TEST_F(DomBasketLegsTest, BasketViewOffDrawsNoLegs)
+TEST_F(DomBasketTest, BasketViewOffDrawsNoLegs)
 {
     Mag7Tracker tracker;
     tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100, true);
@@ -98,7 +99,7 @@ TEST_F(DomBasketLegsTest, BasketViewOffDrawsNoLegs)
     EXPECT_TRUE(rowsWithColor(image, legCentre(*window, 0, 7), blendedLegBar(0xff2c6fe0u)).empty());
 }
 
-TEST_F(DomBasketLegsTest, LegsEaseTowardsANewValueBetweenFrames)
+TEST_F(DomBasketTest, LegsEaseTowardsANewValueBetweenFrames)
 {
     Mag7Tracker tracker;
     tracker.ingestTrade(QStringLiteral("AAPL"), 200, 100, true);
@@ -120,7 +121,7 @@ TEST_F(DomBasketLegsTest, LegsEaseTowardsANewValueBetweenFrames)
     EXPECT_LT(midway, settled);
 }
 
-TEST_F(DomBasketLegsTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRight)
+TEST_F(DomBasketTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSellsRight)
 {
     Mag7Tracker tracker;
     tracker.setCandleVolume(1000);
@@ -153,6 +154,17 @@ TEST_F(DomBasketLegsTest, FootprintPanelShowsTheBasketCandlesWithBuysLeftAndSell
         image.save(QString::fromLocal8Bit(path));
     EXPECT_GT(countIn(image, panel, greenish), 50) << "buy volume";
     EXPECT_GT(countIn(image, panel, magentaish), 50) << "sell volume";
+
+    // Frames between two pushes reuse the panel's picture; new candles repaint it.
+    const uint64_t paints = window->basketPanelPaints();
+    EXPECT_EQ(frame(*window), image);
+    feed(*window, tracker);
+    frame(*window);
+    EXPECT_EQ(window->basketPanelPaints(), paints);
+    tracker.ingestTrade(QStringLiteral("AAPL"), 201, 100, true);
+    feed(*window, tracker);
+    frame(*window);
+    EXPECT_EQ(window->basketPanelPaints(), paints + 1);
 }
 
 } // namespace
