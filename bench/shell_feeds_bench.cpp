@@ -3,7 +3,10 @@
 // prints), and the tick handler over one full coalescer drain (budget 2 ms for 8,192
 // events).
 #include "alerts/AlertsWindow.h"
+#include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "localfeed/OrderFlowTracker.h"
+#include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TickEvent.h"
 #include "marketdata/TradeBus.h"
@@ -11,6 +14,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
 #include "ui/GpuProbe.h"
+#include "voice/StudyMarketFeed.h"
 #include "zorevav/PositionsWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -58,10 +62,12 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     shell->connectDomFeeds();
     shell->alertsWindow = new AlertsWindow(shell.get());
     MainShellWindow* target = shell.get();
-    QObject::connect(
-        bus, &TradeBus::tradesReceived, target,
-        [target](const QList<TradeTick>& batch) { target->countMarketTicks(QStringLiteral("ES"), batch); },
-        Qt::QueuedConnection);
+    // Every gated consumer open: the tracker, the studies feed and the sounding ticker.
+    OrderFlowTracker::instance().setCollecting(true);
+    studies::StudyMarketFeed::instance().setEnabled(true);
+    SoundEngine::instance().setMarketTickerEnabled(true);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    target->wirePrintConsumers(client);
     QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForAlerts,
                      Qt::QueuedConnection);
     QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForLevelTouches,
@@ -81,6 +87,10 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
     state.SetItemsProcessed(state.iterations() * kPrintsPerDrain);
+    SoundEngine::instance().setMarketTickerEnabled(false);
+    SoundEngine::instance().clearMarketTicks();
+    studies::StudyMarketFeed::instance().reset();
+    OrderFlowTracker::instance().setCollecting(false);
 }
 BENCHMARK(BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders)->Unit(benchmark::kMillisecond);
 

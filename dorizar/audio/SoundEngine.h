@@ -2,10 +2,17 @@
 // nothing and keeps the events it would have played, so callers can be checked.
 #pragma once
 
+#include "ui/UiPrefs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QSettings>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace veltrane {
@@ -64,15 +71,34 @@ public:
     // Reads the sound settings again; counted until there are settings to read.
     void reloadSettings() { ++settingsReloads_; }
     int settingsReloads() const { return settingsReloads_; }
+    bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Writes the built-in cues where the packs live; counted until there are cues.
     void ensureFactoryPack() { ++factoryPackChecks_; }
     int factoryPackChecks() const { return factoryPackChecks_; }
     // The cue file of an event; empty when the event has none.
     QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
     void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
-    // The ambient bed never starts yet; stopping it only counts.
+    // The ambient bed never starts yet; starting and stopping it only count.
+    void startEngineRoomBed() { ++bedStarts_; }
+    int engineRoomBedStarts() const { return bedStarts_; }
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
+    // How busy the tape is, 0 to 1: the ambient bed's loudness target. No bed plays yet,
+    // so there is no fade to wake; the target is kept for when one does.
+    void setAmbientActivity(float activity)
+    {
+        ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
+    }
+    float ambientActivity() const { return ambientActivity_; }
+    // Where cues of the hosted pack are looked for first.
+    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    QString hostedPackDir() const { return hostedPackDir_; }
+    // The folder voice clips are relative to: "audio" beside the program unless set.
+    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    QString audioDir() const
+    {
+        return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
+    }
 
     const QList<SoundEvent>& playedEvents() const { return played_; }
     void clearPlayed() { played_.clear(); }
@@ -84,15 +110,78 @@ public:
         friend bool operator==(const Clip&, const Clip&) = default;
     };
     void playClip(const QString& path, int flag) { clips_.append(Clip{path, flag}); }
+    // One voice clip at a volume; false when it did not play (muted, or no such file
+    // under the audio folder).
+    bool playClip(const QString& relativePath, double volume)
+    {
+        if (muted_ || relativePath.isEmpty() || !QFileInfo(audioDir() + QLatin1Char('/') + relativePath).isFile())
+            return false;
+        voiceClips_.append(VoiceClip{relativePath, volume});
+        return true;
+    }
+    struct VoiceClip {
+        QString path;
+        double volume = 1.0;
+        friend bool operator==(const VoiceClip&, const VoiceClip&) = default;
+    };
+    const QList<VoiceClip>& playedVoiceClips() const { return voiceClips_; }
+    void clearPlayedVoiceClips() { voiceClips_.clear(); }
     const QList<Clip>& playedClips() const { return clips_; }
     void clearPlayedClips() { clips_.clear(); }
+
+    // The market tick ticker. Until playback is built the device counts as open and the
+    // ticks the ticker would sound are kept.
+    static constexpr char kMarketTickerKey[] = "audio/market_ticker";
+    struct MarketTicks {
+        int upticks = 0;
+        int downticks = 0;
+        float intensity = 0.0f;  // 0..1
+        friend bool operator==(const MarketTicks&, const MarketTicks&) = default;
+    };
+    bool isDeviceOpen() const { return deviceOpen_; }
+    // Tests: a lost device also silences the ticker.
+    void setDeviceOpen(bool open)
+    {
+        deviceOpen_ = open;
+        if (!open)
+            marketTickerRunning_ = false;
+    }
+    bool marketTickerEnabled() const { return QSettings().value(QLatin1String(kMarketTickerKey), false).toBool(); }
+    void setMarketTickerEnabled(bool on)
+    {
+        QSettings().setValue(QLatin1String(kMarketTickerKey), on);
+        on ? startMarketTicker() : stopMarketTicker();
+    }
+    // Runs only while switched on, unmuted, outside minimal mode and with a device.
+    void startMarketTicker()
+    {
+        marketTickerRunning_ = marketTickerEnabled() && !muted_ && deviceOpen_ && !minimalModeEnabled();
+    }
+    void stopMarketTicker() { marketTickerRunning_ = false; }
+    bool isMarketTickerRunning() const { return marketTickerRunning_; }
+    void noteMarketTicks(int upticks, int downticks, float intensity)
+    {
+        if (marketTickerRunning_)
+            marketTicks_.append(MarketTicks{upticks, downticks, intensity});
+    }
+    const QList<MarketTicks>& notedMarketTicks() const { return marketTicks_; }
+    void clearMarketTicks() { marketTicks_.clear(); }
 
 private:
     SoundEngine() = default;
 
+    QList<MarketTicks> marketTicks_;
+    bool deviceOpen_ = true;
+    bool marketTickerRunning_ = false;
+
     QList<SoundEvent> played_;
     QList<Clip> clips_;
+    QList<VoiceClip> voiceClips_;
+    int bedStarts_ = 0;
     int bedStops_ = 0;
+    float ambientActivity_ = 0.0f;
+    QString hostedPackDir_;
+    QString audioDir_;
     bool muted_ = false;
     int settingsReloads_ = 0;
     int factoryPackChecks_ = 0;

@@ -49,6 +49,8 @@
 #include <limits>
 #include <memory>
 
+class QContextMenuEvent;
+class QMenu;
 class QRegion;
 class QTimer;
 
@@ -396,6 +398,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -918,6 +921,12 @@ public:
     uint64_t themeFingerprint() const { return themeFingerprint_; }
     // A theme that looks the same (equal fingerprint) changes nothing.
     void setTheme(const ChartTheme& theme);
+    // Empty while the chart follows the shell's theme; a preset id or "custom" otherwise.
+    const QString& themeOverrideId() const { return themeOverrideId_; }
+    void setThemeOverrideId(const QString& id) { themeOverrideId_ = id; }
+    // The "Appearance" entries: follow the shell, the presets, a theme of its own. Null
+    // while nobody listens for an override.
+    QMenu* addAppearanceMenu(QMenu* parent);
     // 0 candles, 1 line, 2 area, 3 baseline; other values are ignored.
     void setChartType(int type);
     // The fading close line behind candles.
@@ -951,6 +960,7 @@ private:
 
     ChartTheme theme_;
     uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
+    QString themeOverrideId_;
     bool areaFill_ = false;
     // (end of theme and price series)
 

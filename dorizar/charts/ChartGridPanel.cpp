@@ -98,6 +98,12 @@ void ChartGridPanel::restoreCellsJson(const QByteArray& json)
     }
 }
 
+void ChartGridPanel::setLastTrades(const QList<TradeTick>& batch)
+{
+    for (ChartCanvasV3* cell : std::as_const(cells_))
+        cell->setLastTrades(batch);
+}
+
 void ChartGridPanel::setActiveTimeframe(const QString& tf)
 {
     if (tf.isEmpty())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/ChartTheme.h"
+#include "marketdata/TradeTick.h"
 #include "ui/PendingPanel.h"
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
     const ChartTheme& theme() const { return theme_; }
 
 public slots:
+    // Each cell keeps the prints of the symbol it shows.
+    void setLastTrades(const QList<TradeTick>& batch);
     // A non-empty timeframe for the active cell, else the first one.
     void setActiveTimeframe(const QString& tf);
     void applyTimeframeToAll(const QString& tf);

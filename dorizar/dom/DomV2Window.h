@@ -294,6 +294,10 @@ public:
 
     // -- book: interface --
     bool hasBook() const { return hasBook_; }
+    // The shell's word on the market feed (0 live, 1 reconnecting, 2 session expired, any
+    // other no live feed), shown over a missing book.
+    void setFeedState(int state);
+    int feedState() const { return feedState_; }
     double bestBid() const { return bestBid_; }
     double bestAsk() const { return bestAsk_; }
     double refPrice() const { return refPrice_; }
@@ -649,6 +653,7 @@ private:
     double bestBid_ = 0;
     double bestAsk_ = 0;
     bool hasBook_ = false;
+    int feedState_ = 0;
     int64_t lastBookMs_ = 0;
     int64_t lastDepthMs_ = 0;
     int64_t brokerDepthUntilMs_ = 0;

@@ -232,7 +232,39 @@ uint32_t DomV2Window::headerChipColor(int id) const
     return chip ? chip->color : 0;
 }
 
-void DomV2Window::paintFeedStatusOverlay(QPainter&) {}
+void DomV2Window::setFeedState(int state)
+{
+    if (state == feedState_)
+        return;
+    feedState_ = state;
+    // Only a frame without a book shows the feed state.
+    if (!hasBook_)
+        update();
+}
+
+// Why there is no ladder yet, and what happens next: two centred lines.
+void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
+{
+    const char* headline = "NO LIVE FEED";
+    const char* subline = "Connect a data source in Broker Connections";
+    if (feedState_ == 1) {
+        headline = "RECONNECTING…";
+        subline = "Your session refreshed — restoring the live feed";
+    } else if (feedState_ == 2) {
+        headline = "SESSION EXPIRED";
+        subline = "Sign in again to restore your live feed";
+    }
+    const double cx = surfaceW_ / 2.0;
+    const double cy = surfaceH_ / 2.0;
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const auto centred = [&](const char* utf8, const QFont& font, double baseline, uint32_t argb) {
+        const QString text = QString::fromUtf8(utf8);
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
+        drawText(painter, text, std::round(cx - width / 2.0), std::round(baseline), font, argb);
+    };
+    centred(headline, makeMonoFont(14, false), cy - 6, DomPalette::warning);
+    centred(subline, makeMonoFont(11, false), cy + 16, DomPalette::caption);
+}
 
 void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "alerts/AlertEntry.h"
+#include "localfeed/OrderFlowTracker.h"
 
 #include <QList>
 #include <QSettings>
@@ -37,6 +38,7 @@ public:
     // A webhook switched off forgets what it had queued.
     void reloadSettings()
     {
+        OrderFlowTracker::instance().syncGate();
         if (!enabledInSettings())
             queue_.clear();
     }

@@ -4,6 +4,8 @@
 // GUI thread only.
 #pragma once
 
+#include "localfeed/OrderFlowTracker.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QSettings>
@@ -27,6 +29,9 @@ struct LocalFeedResult {
     QString asOfBasis;
     QStringList excluded;
 };
+
+// The server's own "quotes" feed: one row per symbol the order-flow tracker holds.
+LocalFeedResult buildQuotesFeed();
 
 class LocalDataServer {
 public:
@@ -57,9 +62,11 @@ public:
         return it == feeds_.constEnd() ? nullptr : &it.value();
     }
 
-    // Starts or stops the server as the settings say.
+    // Starts or stops the server as the settings say; the order-flow tracker collects
+    // while the feed or the alert webhook is on.
     void applySettings()
     {
+        OrderFlowTracker::instance().syncGate();
         const bool wanted = QSettings().value(QLatin1String(kLocalFeedEnabledKey), false).toBool();
         if (wanted)
             running_ = true;
@@ -69,8 +76,11 @@ public:
     void stop() { running_ = false; }
     bool isRunning() const { return running_; }
 
+    static constexpr char kQuotesFeedName[] = "quotes";
+    static constexpr int32_t kQuotesStaleAfterMs = 15000;
+
 private:
-    LocalDataServer() = default;
+    LocalDataServer() { registerFeed(QLatin1String(kQuotesFeedName), buildQuotesFeed, kQuotesStaleAfterMs); }
 
     QHash<QString, FeedEntry> feeds_;
     bool running_ = false;

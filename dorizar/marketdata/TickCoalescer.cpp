@@ -55,6 +55,7 @@ TickEvent TickCoalescer::loadSlot(uint64_t sequence) const {
 }
 
 void TickCoalescer::push(const TickEvent& event) {
+    const std::lock_guard<std::mutex> producerTurn(pushMutex_);
     const uint64_t write = writeIndex_.load(std::memory_order_relaxed);
     uint64_t read = readIndex_.load(std::memory_order_acquire);
     // Full: discard the oldest, unless a drain takes it first (the exchange then

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 
@@ -25,8 +26,9 @@ public:
     explicit TickCoalescer(QObject* parent = nullptr);
     ~TickCoalescer() override;
 
-    // Producer side, the stream thread only. When the ring is full the oldest
-    // unread event is discarded (counted in dropped()); the newest is always kept.
+    // Producer side: the stream thread and the GUI thread (engine events) may push at
+    // once. When the ring is full the oldest unread event is discarded (counted in
+    // dropped()); the newest is always kept.
     void push(const TickEvent& event);
 
     uint64_t dropped() const;
@@ -48,6 +50,8 @@ private:
     // it cannot be mistaken for the one the drain started on.
     alignas(64) std::unique_ptr<std::atomic<uint64_t>[]> words_;
     alignas(64) std::atomic<uint64_t> writeIndex_{0};
+    // Producers take turns on the write index; the drain never waits on it.
+    std::mutex pushMutex_;
     alignas(64) std::atomic<uint64_t> readIndex_{0};
     alignas(64) std::atomic<uint64_t> dropped_{0};
     std::atomic<uint64_t> drained_{0};

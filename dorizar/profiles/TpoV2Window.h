@@ -2,8 +2,10 @@
 #pragma once
 
 #include "profiles/ProfileSymbolWindow.h"
+#include "ui/ChartTheme.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -28,6 +30,20 @@ public:
     // The profile is rebuilt per timeframe; the build itself comes with the TPO panel.
     void rebuildWorkspace() { ++rebuilds_; }
     int rebuildCount() const { return rebuilds_; }
+
+    const ChartTheme& theme() const { return theme_; }
+    // A theme that looks the same changes nothing: a new one drops the picture.
+    void setTheme(const ChartTheme& theme)
+    {
+        const uint64_t fingerprint = chartThemeFingerprint(theme);
+        if (fingerprint == themeFingerprint_)
+            return;
+        theme_ = theme;
+        themeFingerprint_ = fingerprint;
+        pictureDirty = true;
+        update();
+    }
+    bool pictureDirty = true;
 
     // -- display modes --
     // 0 letters, 1 bars, 2 mixed.
@@ -63,7 +79,17 @@ public slots:
         update();
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(theme_.bg));
+        pictureDirty = false;
+    }
+
 private:
+    ChartTheme theme_;
+    uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
     QString symbol_ = QStringLiteral("ES");
     QString timeframe_;
     int renderMode_ = 0;

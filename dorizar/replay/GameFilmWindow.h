@@ -56,6 +56,19 @@ public:
         evalLabels = labels;
     }
 
+    // Rewrites the header line (its times follow the display zone) and returns it.
+    QString headerText()
+    {
+        ++headerRefreshes;
+        update();
+        return loadedCaption;
+    }
+    // The drill scorecard shows only with a drill loaded; replay brings its panel.
+    bool scorecardVisible() const { return false; }
+    void refreshScorecard() { ++scorecardRefreshes; }
+    int headerRefreshes = 0;
+    int scorecardRefreshes = 0;
+
     qint64 retradeTradeId = 0;
     QString loadedSymbol;
     qint64 loadedFromMs = 0;

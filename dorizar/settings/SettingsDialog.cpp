@@ -1,17 +1,24 @@
 #include "settings/SettingsDialog.h"
 
 #include "services/DiscordPresence.h"
+#include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimeZone>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veltrane {
 
@@ -25,6 +32,13 @@ constexpr char kPresenceContextText[] = "Share the panel in front and the symbol
 constexpr char kPresenceNoAppIdText[] = "Needs a Discord application id in VELTRANE_DISCORD_APP_ID";
 constexpr char kChartThemeLabel[] = "Chart theme";
 constexpr char kCustomChartThemeName[] = "Custom";
+constexpr char kDisplayZoneLabel[] = "Display timezone:";
+constexpr char kDisplayZoneExchangeText[] = "Exchange (New York)";
+constexpr char kDisplayZoneLocalText[] = "My computer (local)";
+constexpr char kDisplayZoneCustomText[] = "Custom IANA zone…";
+constexpr char kDisplayZonePlaceholder[] = "IANA name, e.g. Europe/Brussels";
+constexpr char kInvalidZoneText[] = "Invalid timezone \"%1\" - use an IANA name like Europe/Brussels";
+constexpr char kZoneMessageStyle[] = "color:#ef4444;";
 
 } // namespace
 
@@ -113,6 +127,7 @@ void SettingsDialog::addPresenceOptions(QWidget* page)
     presenceContext_->setChecked(DiscordPresence::shareContext());
     form->addRow(tr("Discord"), presenceEnabled_);
     form->addRow(QString(), presenceContext_);
+    addDisplayZoneChoice(form, page);
     // Without an application id presence can never connect: say why instead of offering it.
     if (!DiscordPresence::hasValidAppId()) {
         presenceEnabled_->setEnabled(false);
@@ -120,6 +135,58 @@ void SettingsDialog::addPresenceOptions(QWidget* page)
         presenceEnabled_->setToolTip(tr(kPresenceNoAppIdText));
         presenceContext_->setToolTip(tr(kPresenceNoAppIdText));
     }
+}
+
+void SettingsDialog::addDisplayZoneChoice(QFormLayout* form, QWidget* page)
+{
+    zoneMode_ = new QComboBox(page);
+    zoneMode_->addItem(translateUtf8(kDisplayZoneExchangeText), QString::fromLatin1(kDisplayTzModeExchange));
+    zoneMode_->addItem(translateUtf8(kDisplayZoneLocalText), QString::fromLatin1(kDisplayTzModeLocal));
+    zoneMode_->addItem(translateUtf8(kDisplayZoneCustomText), QString::fromLatin1(kDisplayTzModeCustom));
+    const QSettings settings;
+    const int stored = zoneMode_->findData(
+        settings.value(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString());
+    zoneMode_->setCurrentIndex(std::max(0, stored));
+    zoneIana_ = new QLineEdit(settings.value(QLatin1String(kDisplayTzIanaKey), QLatin1String(kDisplayTzIanaDefault)).toString(), page);
+    zoneIana_->setPlaceholderText(translateUtf8(kDisplayZonePlaceholder));
+    const auto syncIana = [this] {
+        zoneIana_->setEnabled(zoneMode_->currentData().toString() == QLatin1String(kDisplayTzModeCustom));
+    };
+    syncIana();
+    connect(zoneMode_, &QComboBox::currentIndexChanged, this, syncIana);
+    zoneMessage_ = new QLabel(page);
+    zoneMessage_->setStyleSheet(QLatin1String(kZoneMessageStyle));
+    zoneMessage_->hide();
+    form->addRow(translateUtf8(kDisplayZoneLabel), zoneMode_);
+    form->addRow(QString(), zoneIana_);
+    form->addRow(QString(), zoneMessage_);
+}
+
+bool SettingsDialog::checkDisplayZone()
+{
+    const QString zone = zoneIana_->text().trimmed();
+    const bool custom = zoneMode_->currentData().toString() == QLatin1String(kDisplayTzModeCustom);
+    if (!custom || (!zone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zone.toUtf8()))) {
+        zoneMessage_->hide();
+        return true;
+    }
+    zoneMessage_->setText(translateUtf8(kInvalidZoneText).arg(zone));
+    zoneMessage_->show();
+    for (int i = 0; i < tabs_->count(); ++i) {
+        if (tabs_->tabText(i) == QLatin1String(kGeneralTab))
+            tabs_->setCurrentIndex(i);
+    }
+    return false;
+}
+
+void SettingsDialog::saveDisplayZone() const
+{
+    QSettings settings;
+    const QString mode = zoneMode_->currentData().toString();
+    settings.setValue(QLatin1String(kDisplayTzModeKey), mode);
+    // Another mode leaves the stored custom zone for the next time it is chosen.
+    if (mode == QLatin1String(kDisplayTzModeCustom))
+        settings.setValue(QLatin1String(kDisplayTzIanaKey), zoneIana_->text().trimmed());
 }
 
 void SettingsDialog::savePresence() const
@@ -133,6 +200,9 @@ void SettingsDialog::savePresence() const
 
 void SettingsDialog::onApplyClicked()
 {
+    if (!checkDisplayZone())
+        return;
+    saveDisplayZone();
     savePresence();
     saveChartTheme();
     emit preferencesApplied();
@@ -140,6 +210,8 @@ void SettingsDialog::onApplyClicked()
 
 void SettingsDialog::applyAndAccept()
 {
+    if (!checkDisplayZone())
+        return;
     onApplyClicked();
     accept();
 }

@@ -10,6 +10,8 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLabel;
+class QLineEdit;
 class QTabWidget;
 
 namespace veltrane {
@@ -30,8 +32,12 @@ public:
     QString chartThemeId() const;
     void setChartThemeId(const QString& id);
 
-    // Apply, then close.
+    // Apply, then close; an unknown custom zone keeps the dialog open and writes nothing.
     void applyAndAccept();
+
+    QComboBox* displayZoneModeBox() const { return zoneMode_; }
+    QLineEdit* displayZoneIanaEdit() const { return zoneIana_; }
+    QLabel* displayZoneMessage() const { return zoneMessage_; }
 
     QCheckBox* presenceEnabledBox() const { return presenceEnabled_; }
     QCheckBox* presenceContextBox() const { return presenceContext_; }
@@ -47,6 +53,10 @@ private slots:
 
 private:
     void addPresenceOptions(QWidget* page);
+    void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
+    // False (with the message shown on General) while the custom zone is unknown.
+    bool checkDisplayZone();
+    void saveDisplayZone() const;
     void savePresence() const;
     void addChartThemeChoice(QFormLayout* form, QWidget* page);
     // Stores a changed choice and announces the theme it resolves to.
@@ -57,6 +67,9 @@ private:
     QComboBox* chartTheme_ = nullptr;
     QCheckBox* presenceEnabled_ = nullptr;
     QCheckBox* presenceContext_ = nullptr;
+    QComboBox* zoneMode_ = nullptr;
+    QLineEdit* zoneIana_ = nullptr;
+    QLabel* zoneMessage_ = nullptr;
 };
 
 } // namespace veltrane

@@ -15,13 +15,13 @@ struct OverlaySwitch {
 };
 
 constexpr OverlaySwitch kOverlaySwitches[] = {
-    {"overlays/heatmap", true, &ChartCanvasV3::setHeatmapEnabled},
-    {"overlays/vp", true, &ChartCanvasV3::setVolumeProfileEnabled},
+    {kOverlayHeatmapKey, kOverlayHeatmapDefault, &ChartCanvasV3::setHeatmapEnabled},
+    {kOverlayVolumeProfileKey, kOverlayVolumeProfileDefault, &ChartCanvasV3::setVolumeProfileEnabled},
     {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
     {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
     {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
-    {"overlays/bubbles", true, &ChartCanvasV3::setClusterBubblesEnabled},
-    {"overlays/gex", true, &ChartCanvasV3::setGexEnabled},
+    {kOverlayBubblesKey, kOverlayBubblesDefault, &ChartCanvasV3::setClusterBubblesEnabled},
+    {kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::setGexEnabled},
     {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
 };
 constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";

@@ -8,6 +8,16 @@ namespace veltrane {
 
 class ChartCanvasV3;
 
+// The switches the "Custom &Studies" menu toggles, with their defaults.
+inline constexpr char kOverlayVolumeProfileKey[] = "overlays/vp";
+inline constexpr char kOverlayBubblesKey[] = "overlays/bubbles";
+inline constexpr char kOverlayHeatmapKey[] = "overlays/heatmap";
+inline constexpr char kOverlayGexKey[] = "overlays/gex";
+inline constexpr bool kOverlayVolumeProfileDefault = true;
+inline constexpr bool kOverlayBubblesDefault = true;
+inline constexpr bool kOverlayHeatmapDefault = true;
+inline constexpr bool kOverlayGexDefault = true;
+
 // Heatmap, volume profiles, naked POC, developing value area, bubbles, GEX and the gamma
 // ladder with its position, each from its "overlays/" key or its default.
 void applyChartOverlaySettings(const QSettings& settings, ChartCanvasV3* chart);

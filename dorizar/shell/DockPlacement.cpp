@@ -28,13 +28,27 @@ void showOnTop(QWidget* window)
 
 } // namespace
 
+ScreenAreas connectedScreenAreas()
+{
+    ScreenAreas areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    areas.available.reserve(screens.size());
+    for (const QScreen* screen : screens)
+        areas.available.append(screen->availableGeometry());
+    areas.primary = std::max(int(screens.indexOf(QGuiApplication::primaryScreen())), 0);
+    return areas;
+}
+
+QRect screenAreaOrPrimary(const ScreenAreas& screens, int screenIndex)
+{
+    if (screenIndex >= 0 && screenIndex < screens.available.size())
+        return screens.available[screenIndex];
+    return screens.available.value(screens.primary);
+}
+
 QRect screenAvailableGeometry(int screenIndex)
 {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screenIndex >= 0 && screenIndex < screens.size())
-        return screens[screenIndex]->availableGeometry();
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->availableGeometry() : QRect();
+    return screenAreaOrPrimary(connectedScreenAreas(), screenIndex);
 }
 
 int screenIndexOf(const QWidget* widget)
@@ -47,9 +61,14 @@ int screenIndexOf(const QWidget* widget)
 
 void placeOnScreenGrid(QWidget* window, int screenIndex, int column, int row, int columns, int rows)
 {
+    placeOnScreenGrid(window, screenAvailableGeometry(screenIndex), column, row, columns, rows);
+}
+
+void placeOnScreenGrid(QWidget* window, const QRect& area, int column, int row, int columns, int rows)
+{
     if (!window || columns < 1 || rows < 1)
         return;
-    window->setGeometry(screenGridCell(screenAvailableGeometry(screenIndex), column, row, columns, rows));
+    window->setGeometry(screenGridCell(area, column, row, columns, rows));
     showOnTop(window);
 }
 

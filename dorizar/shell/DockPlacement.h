@@ -10,6 +10,17 @@ class QWidget;
 
 namespace veltrane {
 
+// The available areas (without task bars) of the connected screens in the windowing
+// system's order, and the primary's index among them.
+struct ScreenAreas {
+    QList<QRect> available;
+    int primary = 0;
+};
+ScreenAreas connectedScreenAreas();
+
+// The area of screen `screenIndex`; the primary's when that screen is not connected.
+QRect screenAreaOrPrimary(const ScreenAreas& screens, int screenIndex);
+
 // Available area (without task bars) of the screen, or of the primary screen when the
 // index is out of range.
 QRect screenAvailableGeometry(int screenIndex);
@@ -20,6 +31,8 @@ int screenIndexOf(const QWidget* widget);
 // Gives the top-level window one cell of a columns x rows grid over the screen's available
 // area and shows it; nothing for a null window or fewer than one column or row.
 void placeOnScreenGrid(QWidget* window, int screenIndex, int column, int row, int columns, int rows);
+// The same over a given area.
+void placeOnScreenGrid(QWidget* window, const QRect& area, int column, int row, int columns, int rows);
 
 // The geometry of the n-th floated dock: 1000 x 640 at most, cascading in steps of 34 px
 // from (60, 60) over six positions, kept inside the area.

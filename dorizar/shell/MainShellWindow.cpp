@@ -90,6 +90,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
+    applyStartupPalettes();
     applyChartTimeZone();
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
@@ -120,17 +121,17 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         return;
     buildDefaultDocks();
     wireStartup();
-    startBrokerSessions();
     restoreWorkspace();
-    installPerfOverlay();
+    completeStartup();
     playBootStageCue(4);
     workspaceReady = true;
     QTimer::singleShot(0, this, [this] { invokeShellMethod(this, "restoreWallModeScreens()"); });
-    QTimer::singleShot(0, this, [this] { restoreRiskLockout(); });
 }
 
 MainShellWindow::~MainShellWindow()
 {
+    // Charts going with the window keep their theme overrides for the next start.
+    shellClosing = true;
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.
     delete ibkrSession;
@@ -140,9 +141,10 @@ MainShellWindow::~MainShellWindow()
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
         streamThread->quit();
         if (!streamThread->wait(streamStopWaitMs)) {
-            // Killing a thread inside TLS or malloc can hang or crash the exit; a stuck
-            // stream thread is left to end on its own. Its client still holds the rings it
-            // writes into, and the thread object goes once the thread has ended.
+            // Terminating a thread can stop it inside the allocator or unwind it through
+            // a noexcept frame, which hangs or aborts the exit; a stuck stream thread is
+            // left to end on its own. Its client still holds the rings it writes into, and
+            // the thread object goes once the thread has ended.
             logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
             streamThread->setParent(nullptr);
             connect(streamThread, &QThread::finished, streamThread, &QObject::deleteLater);
@@ -171,6 +173,9 @@ void MainShellWindow::buildShell()
         logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
     });
     installToastHost();
+    // The rest of the light look needs the finished window.
+    if (isLightTheme())
+        QTimer::singleShot(0, this, [this] { applyTheme(true, false); });
     applyTableStyleSheet();
     buildContextBuses();
     createDockManager();

@@ -8,6 +8,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
+#include "shell/DockPlacement.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QAction;
 class QEvent;
 class QFrame;
@@ -132,8 +134,9 @@ public:
     void wireStartup();
     // The local feed "fills": this trade day's fills.
     LocalFeedResult tradeDayFillsWindow() const;
-    // Stream teardown waits this long before leaving a stuck thread behind.
-    static constexpr int kStreamStopWaitMs = 3000;
+    // Stream teardown waits this long before leaving a stuck thread behind, so closing
+    // never hangs on a stalled socket.
+    static constexpr int kStreamStopWaitMs = 2000;
     int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
@@ -195,8 +198,38 @@ public:
     Q_INVOKABLE void showCommandPalette();
     Q_INVOKABLE void restorePreviousWorkspace();
 
+    // -- post-restore set-up and deferred start-up (MainShellWindowStartup.cpp) --
+    // The constructor's last step: start symbol, voice dock introduction, heartbeats,
+    // overlay, auto-save and the broker sessions.
+    void completeStartup();
+    // The work that must not delay the first paint, once per run, asked for by the last
+    // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
+    // the staggered voice and sound kicks and the workspace notices.
+    Q_INVOKABLE void deferStartupKicks();
+    // Every 30 s once the workspace is ready: an unforced save, logged only when committed.
+    QTimer* workspaceAutoSaveTimer = nullptr;
+    static constexpr int kWorkspaceAutoSaveMs = 30000;
+    void onWorkspaceAutoSaveTick();
+    // The ENGINE chip's handler of each engine heartbeat.
+    void onEngineHeartbeatForChip();
+    // The hosted cue pack's sync; made by the deferred start-up.
+    QPointer<class SfxSync> sfxSync;
+    // The voice objects of the voice set-up; null while voice was never set up, and then
+    // their start-up kicks are skipped.
+    class AsrEngine* asrEngine = nullptr;
+    class WakeWord* wakeWord = nullptr;
+    class VoiceAssistant* voiceAssistant = nullptr;
+    // The spoken greeting after start-up, and the toast that says which voice is active.
+    void onWatchGreeting();
+    void voiceClipStatusToast();
+    // Seams: the greeting's clock and the timer of the delayed start-up kicks; unset, the
+    // system clock and single shots with this window as context.
+    std::function<QDateTime()> bootGreetingClock;
+    std::function<void(int delayMs, std::function<void()> kick)> scheduleStartupKick;
+
     // -- performance overlay --
-    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats.
+    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
+    // completeStartup.
     QPointer<PerfOverlay> perfOverlay;
     QPointer<QAction> perfOverlayAction;
     void installPerfOverlay();
@@ -256,6 +289,31 @@ public:
     void showMessageMonitor();
     // The 1000 ms session clock: OPT and ROUTE chips and the New York clock.
     void tickSessionClock();
+
+    // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
+    // Set by the stream's first live report; never cleared during the run.
+    bool feedHasFlowed = false;
+    // When the last "Feed idle" notice was due, ms since the epoch; 0 while none was.
+    int64_t lastFeedIdleNoticeMs = 0;
+    // Coalesced events per second, moved 5% of the way on every drain.
+    double smoothedFeedRate = 0.0;
+    // The liveness clock in ms since the epoch; unset means the system clock.
+    std::function<int64_t()> livenessClock;
+    // Engine events and coalescer drains; the stream's liveness signals.
+    void wireEngineLiveness();
+    void wireStreamLiveness(WsStreamClient* client);
+    // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
+    void setDomFeedState(int state);
+    void onDeadManChanged(bool held, const QString& reason);
+    void onCoalescerBatchDrained(int eventsDrained, int microsElapsed);
+    void onEngineHeartbeat(const QDateTime& engineTimestamp);
+    void onEngineDataRefreshed(const QString& name);
+    void onEngineSymbolTick(const QString& symbol, double price);
+    void onStreamRttMeasured(double rttMs);
+    void onStreamConnectionChanged(bool connected);
+    void onStreamDataFlowing(bool active);
+    void onStreamAuthRejected();
+    void onStreamSessionExpired();
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -288,6 +346,14 @@ public:
     void popDockToMonitor(ads::CDockWidget* dock, int monitor);
     void onDetachAllPanels();
     void loadLayout(const QString& name);
+    // Opens the panel of a key (catalog ids first), or brings it forward, and hands back
+    // its dock; null for a key that names nothing.
+    ads::CDockWidget* openPanelByKey(const QString& key);
+    // Floats the layout's panels on grid cells of the connected screens; every other dock
+    // is closed. An unknown id does nothing.
+    void applyMultiMonitorLayout(const QString& id);
+    // The screens the multi-monitor layouts are laid over; the connected ones when empty.
+    std::function<ScreenAreas()> screenAreasSource;
 
     // -- panel docks: the shared opener --
     // A new, empty, unplaced dock titled with the translation of `englishTitle`.
@@ -600,8 +666,8 @@ public:
     // The Rithmic leg of the broker receiver; true when the engine queued the order.
     bool submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice,
                                quint8 type, quint8 timeInForce, const QString& clOrdId);
-    // Start-up: the FIX session from broker.json (or the built-in test broker, connected
-    // only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
+    // Run by completeStartup: the FIX session from broker.json (or the built-in test
+    // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
     void startBrokerSessions();
 
     // -- risk caps, the daily-loss lockout and the order actions --
@@ -615,7 +681,8 @@ public:
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
     void applyRiskLockoutToPanels(bool locked);
-    // Run once by the deferred start-up: a lockout stored for this trade day comes back.
+    // Run once by the deferred start-up: a lockout stored for this trade day comes back
+    // (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
@@ -919,10 +986,19 @@ public:
     void onLadderTrades(const QList<TradeTick>& batch);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
-    // WsStreamClient::depthBookReceived: the depth summary.
+    // WsStreamClient::depthBookReceived: the depth summary, the order-flow tracker, the main chart.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // The market ticker's count of one batch against the active symbol.
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
+    // The batch and book consumers of the start-up wiring, connected in their order.
+    void wirePrintConsumers(WsStreamClient& client);
+    void onTradesForChart(const QList<TradeTick>& batch);
+    void onTradesForOrderFlow(const QList<TradeTick>& batch);
+    // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
+    void onTradesForMarketTicker(const QList<TradeTick>& batch);
+    void onTradesForChartGrid(const QList<TradeTick>& batch);
+    void onTradesForStudies(const QList<TradeTick>& batch);
+    void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
     void onTradesForAlerts(const QList<TradeTick>& batch);
     void onTradesForLevelTouches(const QList<TradeTick>& batch);
@@ -965,8 +1041,23 @@ public:
     int levelSummaryRefreshes = 0;
     // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
     std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
-    // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up.
+    // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
+    // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
+    // and `gexLevelsAction`) follow the main chart.
     QPointer<QMenu> customStudiesMenu;
+    QPointer<QMenu> addStudyMenu;
+    QPointer<QAction> volumeProfileAction;
+    QPointer<QAction> clusterBubblesAction;
+    QPointer<QAction> heatmapAction;
+    void buildCustomStudiesMenu(class QMenuBar& bar);
+    // Lists every study of the registry under "&Add Study", grouped; nothing without it.
+    void rebuildChartPresetsMenu();
+    // The four overlay checks from the main chart, their toggles silent; nothing without it.
+    void syncChartMenuChecks();
+    // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
+    void toggleChartOverlay(const QString& settingsKey, bool on);
+    // Opens the main chart first when there is none.
+    void addStudyToActiveChart(const QString& typeId);
     // Requests whose panels come later, kept in order so their triggers can be checked.
     struct FilmRoomRequest {
         QString symbol;
@@ -986,10 +1077,6 @@ public:
     QList<PatternMemoryRequest> patternMemoryRequests;
     QStringList vitalsMoveSymbols;
     int econEventPushes = 0;
-    int chartMenuSyncs = 0;
-    // Dock keys whose chart had its theme override applied, and its theme signals connected.
-    QStringList chartThemeOverrideKeys;
-    QStringList chartThemeSignalKeys;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();
@@ -999,12 +1086,12 @@ public:
     void chartCancelOrder(quint64 orderId);
     void chartMoveAlert(const QString& alertId, double price);
     void chartDisarmAlert(const QString& alertId);
-    void createChartLevel(const struct LevelObject& obj);
+    void chartAddNote(const struct LevelObject& obj);
     void editChartLevel(const struct LevelObject& obj);
     void deleteChartLevel(qint64 id);
-    void deleteChartLevels(const QList<qint64>& ids);
+    void saveChartLevels(const QList<qint64>& ids);
     // Only the common prefix of the two lists is edited.
-    void editChartLevels(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
+    void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
     void setLevelMuted(qint64 id, bool muted);
     // Adds an armed price alert to the Alerts panel, opening the panel when it is closed.
     void armPriceAlert(const QString& symbol, double price, bool above);
@@ -1017,8 +1104,6 @@ public:
     void dropLevelAlerts(qint64 levelId, bool disarmOnly);
     // The newest level batch back (false) or again (true); refused for another symbol.
     void undoRedoDrawing(bool redo);
-    void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
-    void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
     // The main chart's pieces of wiring: its level requests and the store's changes, the
@@ -1061,12 +1146,10 @@ public:
     std::function<void()> systemBeep;
     // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
     QPointer<class MorningPacketWindow> morningPacketWindow;
-    // The deferred start-up step, one turn of the event loop after the restore, once per
-    // run: the saved snapshot files are loaded, and saved alerts start their evaluator with
-    // the alerts panel built but hidden.
-    Q_INVOKABLE void deferStartupKicks();
     // The snapshot folder's volume histories into the snapshot store, logged with their count.
     void loadDemoSnapshots();
+    // Saved alerts start their evaluator with the alerts panel built but hidden.
+    void startHeadlessAlertsEvaluator();
     // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
     void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)
@@ -1600,16 +1683,32 @@ public:
     Q_INVOKABLE void exportChartStudyTemplate();
     Q_INVOKABLE void importChartStudyTemplate();
     Q_INVOKABLE void toggleRenko();
+    // -- look, chart themes and display zone --
     // The whole interface in the light or dark theme; `persist` stores it as ui/theme.
     Q_INVOKABLE void applyTheme(bool light, bool persist);
+    // The menu bar's theme caption names the look in force.
+    void updateThemeToggleCaption();
+    // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
+    void installThemeToggle();
+    // Ladder, chrome and blueprint colours as the look in force at construction wants them.
+    void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the
     // preferences at construction.
     ChartTheme chartTheme;
-    // Makes the theme the shell's and hands it to every such panel; each repaints only
-    // when the theme's look changed.
-    void applyChartTheme(const ChartTheme& theme);
-    // Re-reads the display time zone and repaints the charts.
+    // Makes the theme the shell's and hands it to every panel that follows it; each
+    // repaints only when the theme's look changed.
+    void applyChartThemeToAll(const ChartTheme& theme);
+    // A new chart takes its dock key's stored override, else the shell's theme.
+    void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
+    void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
+    void onChartThemeOverrideSelected(class ChartCanvasV3* chart, const QString& dockKey, const QString& id);
+    void onChartDockDestroyed(const QString& dockKey);
+    void openChartAppearanceDialog(class ChartCanvasV3* chart, const QString& dockKey);
+    // Runs the Appearance dialog modally; tests stand in for the user here.
+    std::function<int(QDialog&, class ChartThemeEditor&)> runChartAppearanceDialog;
+    // Re-reads the display time zone and makes every open panel redraw its times.
     void applyChartTimeZone();
+    // (end of look, chart themes and display zone)
     // The ladder the keyboard-trading commands act on: the focused one, else a "Trade"
     // toast and null.
     DomV2Window* focusedDomForZorevav() const;

@@ -51,8 +51,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kThemeSettingKey[] = "ui/theme";
-
 constexpr int kThemeMessageMs = 2500;
 constexpr char kThemeDarkMessage[] = "Theme: DARK";
 constexpr char kThemeLightMessage[] = "Theme: LIGHT";
@@ -137,18 +135,6 @@ std::optional<QByteArray> readTemplateFile(const QString& path)
     return bytes;
 }
 
-// Each panel once, however many of the roots hold it.
-template <typename Panel>
-QSet<Panel*> panelsUnderThemeRoots(const QList<QObject*>& roots)
-{
-    QSet<Panel*> panels;
-    for (QObject* root : roots) {
-        for (Panel* panel : root->findChildren<Panel*>())
-            panels.insert(panel);
-    }
-    return panels;
-}
-
 QString askFilePath(MainShellWindow* window, bool save, const QString& caption, const QString& proposed,
                     const QString& filter)
 {
@@ -173,7 +159,7 @@ void MainShellWindow::showPreferences(const QString& tabName)
         }
     }
     connect(&dialog, &SettingsDialog::preferencesApplied, this, [this, &dialog] { applyPreferences(&dialog); });
-    connect(&dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartTheme);
+    connect(&dialog, &SettingsDialog::chartThemeChanged, this, &MainShellWindow::applyChartThemeToAll);
     dialog.exec();
 }
 
@@ -232,52 +218,6 @@ void MainShellWindow::toggleTheme()
     const bool light = !isLightTheme();
     applyTheme(light, true);
     showStatus(*this, translateUtf8(light ? kThemeLightMessage : kThemeDarkMessage), kThemeMessageMs);
-}
-
-void MainShellWindow::applyTheme(bool light, bool persist)
-{
-    setThemeMode(light ? 1 : 0);
-    setDomLightPalette(light);
-    applyLightChromeColors(light);
-    applyUiPalette(qApp);
-    qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), uiTextScale()));
-    for (QWidget* top : QApplication::topLevelWidgets())
-        retintWidgetTree(top);
-    if (persist)
-        QSettings().setValue(QLatin1String(kThemeSettingKey), light ? QStringLiteral("light") : QStringLiteral("dark"));
-    // Back in the dark look the user's own chart theme returns, not only the house one.
-    applyChartTheme(light ? lightChartTheme() : loadChartTheme());
-}
-
-void MainShellWindow::applyChartTheme(const ChartTheme& theme)
-{
-    chartTheme = theme;
-    // A closed dock leaves the window's tree but keeps its panel for reopening; the
-    // manager's and the shell's dock lists still hold it.
-    QList<QObject*> roots{this};
-    if (dockManager) {
-        for (ads::CDockWidget* dock : dockManager->dockWidgetsMap())
-            roots.append(dock);
-    }
-    for (const QPointer<ads::CDockWidget>& dock : std::as_const(singletonDocks)) {
-        if (dock)
-            roots.append(dock.data());
-    }
-    for (ChartCanvasV3* chart : panelsUnderThemeRoots<ChartCanvasV3>(roots))
-        chart->setTheme(theme);
-    for (ChartGridPanel* grid : panelsUnderThemeRoots<ChartGridPanel>(roots))
-        grid->setTheme(theme);
-    for (DomV2Window* ladder : panelsUnderThemeRoots<DomV2Window>(roots))
-        ladder->setTheme(theme);
-    for (FootprintV2Window* footprint : panelsUnderThemeRoots<FootprintV2Window>(roots))
-        footprint->setTheme(theme);
-}
-
-void MainShellWindow::applyChartTimeZone()
-{
-    applyDisplayZonePreferences();
-    if (chartCanvas)
-        chartCanvas->onDisplayClockChanged();
 }
 
 void MainShellWindow::exportChartStudyTemplate()

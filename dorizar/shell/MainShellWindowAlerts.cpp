@@ -5,14 +5,12 @@
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
-#include "marketdata/BarFeed.h"
 #include "marketdata/DemoDataLoader.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
-#include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -224,16 +222,8 @@ void MainShellWindow::connectWallBoardsToAlerts()
     // Wall boards come with wall mode; until then there is none to connect.
 }
 
-void MainShellWindow::deferStartupKicks()
+void MainShellWindow::startHeadlessAlertsEvaluator()
 {
-    if (startupKicksDone)
-        return;
-    startupKicksDone = true;
-    ConnectionStatusBar::markStartupSettled();
-    // The minute cycle that keeps the engine's daily bars of the watched symbols current.
-    if (barFeed)
-        barFeed->start();
-    loadDemoSnapshots();
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
     if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
         return;

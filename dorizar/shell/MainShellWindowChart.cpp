@@ -169,7 +169,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     });
 
     if (chartFetcher) {
-        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
+                Qt::DirectConnection);
         wireChartHistoryRequests(chart);
     }
 
@@ -234,11 +235,11 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 
 void MainShellWindow::wireMainChartLevels(ChartCanvasV3* chart)
 {
-    connect(chart, &ChartCanvasV3::levelCreateRequested, this, &MainShellWindow::createChartLevel);
+    connect(chart, &ChartCanvasV3::levelCreateRequested, this, &MainShellWindow::chartAddNote);
     connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
     connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::deleteChartLevels);
-    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::editChartLevels);
+    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::saveChartLevels);
+    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::onChartLevelsChanged);
     connect(chart, &ChartCanvasV3::undoRequested, this, [this] { undoRedoDrawing(false); });
     connect(chart, &ChartCanvasV3::redoRequested, this, [this] { undoRedoDrawing(true); });
     connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, &MainShellWindow::setLevelMuted);
@@ -280,10 +281,9 @@ void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
     levelUndoStack().clear();
     syncChartAlertLines();
     pushChartLevels();
-    const QList<LevelObject> levels = LevelsStore::instance().forSymbol(symbol);
-    LevelTouchEngine::instance().setLevels(symbol, levels);
+    LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
     refreshLevelSummaries();
-    for (const LevelObject& level : levels)
+    for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
         LevelBackfiller::instance().backfillLevel(level);
     fetchDepthHeatHistory(chart, symbol);
     fetchPeriodLevels(chart, symbol);
@@ -292,10 +292,23 @@ void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
 
 void MainShellWindow::onChartStudiesMenuRequested(const QPoint& globalPos)
 {
-    // The chart presets menu and its checks are rebuilt with the workspace presets.
-    ++chartMenuSyncs;
+    // Plug-ins may have come or gone since the menu was last built.
+    rebuildChartPresetsMenu();
+    syncChartMenuChecks();
     if (customStudiesMenu)
         customStudiesMenu->popup(globalPos);
+}
+
+void MainShellWindow::addStudyToActiveChart(const QString& typeId)
+{
+    if (!chartCanvas)
+        onAddChartCanvasV3Panel();
+    if (!chartCanvas)
+        return;
+    chartCanvas->addStudy(typeId);
+    // Asking for the trend study again undoes its earlier removal.
+    if (typeId == key(kSeededStudy))
+        QSettings().setValue(key(kSeedDismissedKey), false);
 }
 
 void MainShellWindow::runStudyConfigDialog(StudyConfigDialog* dialog)
@@ -350,7 +363,8 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     installLinkGroupMenu(linkGroupManager, dock);
 
     if (chartFetcher) {
-        connect(grid, &ChartGridPanel::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        connect(grid, &ChartGridPanel::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
+                Qt::DirectConnection);
         connect(grid, &ChartGridPanel::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
     }

@@ -306,7 +306,7 @@ void MainShellWindow::refreshLevelSummaries()
     ++levelSummaryRefreshes;
 }
 
-void MainShellWindow::createChartLevel(const LevelObject& obj)
+void MainShellWindow::chartAddNote(const LevelObject& obj)
 {
     LevelObject level = obj;
     if (level.kind == LevelObject::kNote) {
@@ -361,7 +361,7 @@ void MainShellWindow::deleteChartLevel(qint64 id)
     pushChartLevels();
 }
 
-void MainShellWindow::deleteChartLevels(const QList<qint64>& ids)
+void MainShellWindow::saveChartLevels(const QList<qint64>& ids)
 {
     LevelsStore& store = LevelsStore::instance();
     QList<LevelObject> before;
@@ -396,7 +396,7 @@ void MainShellWindow::deleteChartLevels(const QList<qint64>& ids)
     pushChartLevels();
 }
 
-void MainShellWindow::editChartLevels(const QList<LevelObject>& before, const QList<LevelObject>& after)
+void MainShellWindow::onChartLevelsChanged(const QList<LevelObject>& before, const QList<LevelObject>& after)
 {
     LevelsStore& store = LevelsStore::instance();
     const qsizetype n = std::min(before.size(), after.size());
@@ -504,21 +504,6 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
 void MainShellWindow::pushEconEventsToDocks()
 {
     ++econEventPushes;
-}
-
-void MainShellWindow::applyChartThemeOverride(ChartCanvasV3* chart, const QString& dockKey)
-{
-    if (!chart)
-        return;
-    chartThemeOverrideKeys.append(dockKey);
-    // No per-chart override is stored yet, so every chart follows the shell's theme.
-    chart->setTheme(chartTheme);
-}
-
-void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QString& dockKey)
-{
-    if (chart)
-        chartThemeSignalKeys.append(dockKey);
 }
 
 } // namespace veltrane

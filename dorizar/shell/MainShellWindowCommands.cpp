@@ -23,6 +23,7 @@
 #include "shell/ShellInvoke.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
+#include "ui/Translate.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -42,6 +43,7 @@ namespace {
 
 constexpr int kPadMessageMs = 1500;
 constexpr char kDeckToastTitle[] = "Deck";
+constexpr char kDeadManHeldText[] = "DEAD-MAN HELD";
 constexpr char kArmLadderFirst[] = "ARM a DOM ladder first — the deck never bypasses ARM";
 
 int messageLevelOfToast(int toastLevel)
@@ -129,7 +131,7 @@ void MainShellWindow::wireCommandsAndDeck()
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("✗ %1 — %2").arg(commandId, reason));
     });
-    // deadManChanged is the liveness strip's; it has no indicator to drive yet.
+    connect(midiDeck, &MidiDeck::deadManChanged, this, &MainShellWindow::onDeadManChanged);
     connect(midiDeck, &MidiDeck::deviceClosed, this, [](const QString& name, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("%1 — %2").arg(name, reason));
@@ -139,6 +141,19 @@ void MainShellWindow::wireCommandsAndDeck()
 
     loadCommandFrecency(frecencyStore());
     connectFrecencyRecorderOnce();
+}
+
+// Held: a line that stays until replaced. Released by the deck itself: the reason as a toast.
+void MainShellWindow::onDeadManChanged(bool held, const QString& reason)
+{
+    if (held) {
+        statusBar()->showMessage(QStringLiteral("● ") + translate(QString::fromLatin1(kDeadManHeldText)));
+        return;
+    }
+    statusBar()->clearMessage();
+    if (!reason.isEmpty())
+        ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
+                                           QStringLiteral("Dead-man released — %1").arg(reason));
 }
 
 void MainShellWindow::registerCommands()

@@ -162,10 +162,15 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
 
     if (chartFetcher) {
-        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory);
+        connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
+                Qt::DirectConnection);
         wireChartHistoryRequests(chart);
         chartFetcher->fetchHistory(sym, chart->timeframe());
     }
+    // Books come from the stream's own thread; the chart's heat store is the GUI thread's.
+    if (streamClient)
+        connect(streamClient.data(), &WsStreamClient::depthBookReceived, chart, &ChartCanvasV3::ingestDepthBook,
+                Qt::QueuedConnection);
     invokeStreamSymbol("subscribeDepth", sym);
 
     const QPointer<ChartCanvasV3> guard = chart;
@@ -351,6 +356,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     dock->setObjectName(key);
     // No symbol bus: an extra gamma dock never follows the global symbol.
     auto* window = new GexProfileWindow(engine_, nullptr, dock);
+    window->theme = chartTheme;
     window->setSymbol(sym);
     window->update();
     dock->setWidget(window);

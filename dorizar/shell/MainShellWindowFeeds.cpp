@@ -3,8 +3,10 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelTouchEngine.h"
+#include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TickEvent.h"
@@ -159,10 +161,14 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     const SideTop asks = sumBestLevels(book->asks, lowerPrice);
     const int levels = std::min(bids.levels, asks.levels);
     // A one-sided or empty book says nothing about the balance: keep the last one.
-    if (levels < 1)
-        return;
-    depthTopSummaries.insert(symbol.toUpper(),
-                             DepthTopSummary{depthClockMs(), bids.size, asks.size, book->bestBid, book->bestAsk, levels});
+    if (levels >= 1) {
+        depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size, book->bestBid,
+                                                                   book->bestAsk, levels});
+    }
+    // Time 0: the tracker stamps the book, and ignores it while it is off.
+    OrderFlowTracker::instance().noteBook(symbol, *book, 0);
+    if (chartCanvas)
+        chartCanvas->ingestDepthBook(symbol, std::move(book));
 }
 
 MainShellWindow::MarketTicks MainShellWindow::countMarketTicks(const QString& activeSymbol,

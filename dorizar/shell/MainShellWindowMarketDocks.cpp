@@ -179,6 +179,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     GexProfileWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(kGammaDock, [&](ads::CDockWidget* parent) {
         window = new GexProfileWindow(engine_, symbolBus, parent);
+        window->theme = chartTheme;
         gexProfileWindow = window;
         window->update();
         return window;

@@ -8,6 +8,7 @@
 #include "services/Logger.h"
 #include "settings/SettingsDialog.h"
 #include "shell/CommandPalette.h"
+#include "shell/MultiMonitorLayout.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/TranslationDump.h"
@@ -224,7 +225,12 @@ void MainShellWindow::buildMenuBar()
     detachAll->setToolTip(QStringLiteral("Float every open panel, tiled across all connected monitors"));
     connect(detachAll, &QAction::triggered, this, &MainShellWindow::onDetachAllPanels);
     multiMonitorMenu->addSeparator();
-    // The multi-monitor layout entries go here once their table exists.
+    for (const MultiMonitorLayout& layout : multiMonitorLayouts()) {
+        QAction* action = multiMonitorMenu->addAction(layout.title);
+        action->setToolTip(layout.description);
+        const QString id = layout.id;
+        connect(action, &QAction::triggered, this, [this, id] { applyMultiMonitorLayout(id); });
+    }
     multiMonitorMenu->addSeparator();
     popToMonitorMenu = multiMonitorMenu;
     rebuildPopToMonitorMenu();
@@ -249,7 +255,7 @@ void MainShellWindow::buildMenuBar()
     connect(restorePrevious, &QAction::triggered, this, &MainShellWindow::restorePreviousWorkspace);
     restorePreviousAction = restorePrevious;
 
-    bar->addMenu(QStringLiteral("Custom &Studies"));
+    buildCustomStudiesMenu(*bar);
     QMenu* brokerMenu = bar->addMenu(QStringLiteral("&Broker"));
     QAction* connections = brokerMenu->addAction(QStringLiteral("&Connections..."));
     connections->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
@@ -300,6 +306,7 @@ void MainShellWindow::buildMenuBar()
     crashUploadTimer->setSingleShot(true);
     connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
     crashUploadTimer->start(kCrashUploadDelayMs);
+    installThemeToggle();
 
     retranslateMenus();
     retranslateTopLevels();

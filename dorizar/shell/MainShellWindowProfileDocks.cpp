@@ -224,6 +224,7 @@ ads::CDockWidget* MainShellWindow::createFootprintV2Dock()
 QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new TpoV2Window(engine_, dock);
+    window->setTheme(chartTheme);
     tpoV2Window = window;
     wireProfileWindow(*this, dock, window, &MainShellWindow::tpoV2Window, &MainShellWindow::tpoTradeSymbol,
                       QString::fromUtf8(kTpoTitle));

@@ -114,7 +114,9 @@ bool MainShellWindow::saveWorkspace(bool force)
     if (!force && hash == lastWorkspaceHash)
         return false;
     QSettings settings;
-    commitWorkspaceSettings(settings, keys, blob);
+    // A failed commit keeps the old hash, so the next save tries again.
+    if (!commitWorkspaceSettings(settings, keys, blob))
+        return false;
     lastWorkspaceHash = hash;
     return true;
 }

@@ -29,6 +29,7 @@ void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
     wireJournalStore();
+    wireEngineLiveness();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
 
     authManager = new AuthManager(this);
@@ -47,20 +48,13 @@ void MainShellWindow::wireStartup()
     streamClient = client;
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
+    wireStreamLiveness(client);
     wireStreamAuth(*client, *authManager);
     wireNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 
-    // Each consumer takes its own queued copy of a batch, in this order.
-    connect(
-        tradeBus, &TradeBus::tradesReceived, this,
-        [this](const QList<TradeTick>& batch) {
-            if (chartCanvas)
-                chartCanvas->setLastTrades(batch);
-        },
-        Qt::QueuedConnection);
-    connect(client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
+    wirePrintConsumers(*client);
 
     // Symbols followed before the client existed (a watchlist restored with the sign-in).
     if (streamFollowers) {

@@ -70,31 +70,35 @@ QByteArray migrateChartClassicSlot(const QByteArray& dockState)
 namespace {
 
 // The sheet as first seen, so a second re-tint adapts the authored colours, not its own output.
-constexpr char kAuthoredStyleSheetProperty[] = "veltraneAuthoredStyleSheet";
-
-void retintWidget(QWidget& widget)
-{
-    QString sheet = widget.property(kAuthoredStyleSheetProperty).toString();
-    if (sheet.isEmpty()) {
-        sheet = widget.styleSheet();
-        if (sheet.isEmpty())
-            return;
-        widget.setProperty(kAuthoredStyleSheetProperty, sheet);
-    }
-    const QString adapted = adaptStyleSheetToTheme(sheet);
-    if (widget.styleSheet() != adapted)
-        widget.setStyleSheet(adapted);
-}
+constexpr char kAuthoredStyleSheetProperty[] = "veltraneAuthoredQss";
 
 } // namespace
+
+void retintAuthoredStyleSheet(QWidget* widget)
+{
+    if (!widget)
+        return;
+    const QVariant authored = widget->property(kAuthoredStyleSheetProperty);
+    QString sheet = authored.isValid() ? authored.toString() : QString();
+    if (!authored.isValid()) {
+        sheet = widget->styleSheet();
+        // Left without the property, so a sheet set later is still captured.
+        if (sheet.isEmpty())
+            return;
+        widget->setProperty(kAuthoredStyleSheetProperty, sheet);
+    }
+    const QString adapted = adaptStyleSheetToTheme(sheet);
+    if (widget->styleSheet() != adapted)
+        widget->setStyleSheet(adapted);
+}
 
 void retintWidgetTree(QWidget* root)
 {
     if (!root)
         return;
-    retintWidget(*root);
+    retintAuthoredStyleSheet(root);
     for (QWidget* child : root->findChildren<QWidget*>())
-        retintWidget(*child);
+        retintAuthoredStyleSheet(child);
 }
 
 void deleteOnOwnThread(QObject* object)

@@ -21,8 +21,16 @@ namespace veltrane {
 
 class MainShellWindow;
 
+// The look chosen ("light" or "dark"), kept in a store of its own that start-up reads
+// before the default store's identity is settled.
+inline constexpr char kThemeStoreOrganisation[] = "Veltrane";
+inline constexpr char kThemeStoreApplication[] = "Terminal";
+inline constexpr char kThemeSettingKey[] = "ui/theme";
+
 // Whether the status strip's alive layer shows (on unless switched off in the menu).
 inline constexpr char kAliveLayerKey[] = "ui/alive_layer";
+// Whether the terminal may raise desktop notifications of its own (on unless switched off).
+inline constexpr char kOsNotificationsKey[] = "notifications/os_enabled";
 
 inline constexpr char kChartClassicSlot[] = "chart-canvas-skia-spike";
 inline constexpr char kChartV3Slot[] = "chartCanvasV3";
@@ -45,8 +53,10 @@ bool devModeFromEnvironment();
 // blank symbol.
 QString dockTitleWithSymbol(const QString& title, const QString& symbol);
 
-// Re-applies the style sheet each widget of the tree was authored with (in the dark
-// colours), adapted to the current theme; a widget without a sheet is left alone.
+// Re-applies the style sheet the widget was authored with (in the dark colours), adapted to
+// the current theme; a widget without a sheet and null are left alone.
+void retintAuthoredStyleSheet(QWidget* widget);
+// The same for the widget and every descendant.
 void retintWidgetTree(QWidget* root);
 
 // Whether the paper book took an order: it rests under a non-zero id, or it filled at once

@@ -25,7 +25,10 @@ void updateStatusChip(QFrame* chip, StatusChipState state)
 {
     if (!chip)
         return;
-    chip->setStyleSheet(QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(state)));
+    const QString sheet = QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(state));
+    // The FEED chip is written on every drain; an unchanged sheet is not re-polished.
+    if (chip->styleSheet() != sheet)
+        chip->setStyleSheet(sheet);
 }
 
 } // namespace veltrane

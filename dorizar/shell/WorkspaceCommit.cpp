@@ -1,5 +1,7 @@
 #include "shell/WorkspaceCommit.h"
 
+#include "services/Logger.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QSettings>
@@ -39,7 +41,7 @@ QVariantMap deserializeWorkspaceSnapshot(const QByteArray& blob, bool* ok)
     return read ? map : QVariantMap();
 }
 
-void commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob)
+bool commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob)
 {
     const int generation = settings.value(kWsWriteGenKey, 0).toInt() + 1;
     settings.setValue(kWsWriteGenKey, generation);
@@ -49,6 +51,11 @@ void commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const
     settings.sync();
     settings.setValue(kWsCommitGenKey, generation);
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    logFormat(LogLevel::Error, "workspace: commit failed — the settings store {} could not be written",
+              settings.fileName().toStdString());
+    return false;
 }
 
 TornWriteOutcome recoverTornWorkspaceWrite(QSettings& settings)

@@ -38,8 +38,10 @@ QByteArray serializeWorkspaceSnapshot(const QVariantMap& map);
 // `ok` (optional) is true only when the whole map was read with status Ok.
 QVariantMap deserializeWorkspaceSnapshot(const QByteArray& blob, bool* ok = nullptr);
 
-// Write generation up (sync), keys, snapshot (sync), commit generation (sync).
-void commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob);
+// Write generation up (sync), keys, snapshot (sync), commit generation (sync). False,
+// with an ERROR logged, when the store could not be written; the next start then rolls
+// back to the last commit that was.
+bool commitWorkspaceSettings(QSettings& settings, const QVariantMap& keys, const QByteArray& snapshotBlob);
 
 // The start-up check, run once before the workspace is restored.
 TornWriteOutcome recoverTornWorkspaceWrite(QSettings& settings);

@@ -6,6 +6,7 @@
 #include "studies/StudyPluginFolder.h"
 #include "studies/StudyRegistry.h"
 #include "studies/veltrane_study_sdk.h"
+#include "voice/StudyMarketFeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,6 +197,9 @@ LoadedPlugin registerLibrary(StudyRegistry& registry, const QString& path, const
     result.displayName = QString::fromStdString(description.displayName);
     result.registered = registry.registerStudy(registryEntry(library, description, health), replace);
     result.loaded = result.registered ? 1 : 0;
+    // A study that can read books, prints and gamma exists now: start keeping them.
+    if (result.registered)
+        StudyMarketFeed::instance().setEnabled(true);
     if (!result.registered)
         result.error = QStringLiteral("typeId '%1' already registered (built-in wins)").arg(result.typeId);
     return result;

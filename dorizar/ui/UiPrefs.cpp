@@ -29,6 +29,11 @@ void setHideTradeModeLabels(bool hide)
 
 bool streamLiveLabelEnabled() { return readFlag(kStreamLiveLabelKey); }
 
+void setStreamLiveLabelEnabled(bool enabled)
+{
+    QSettings().setValue(QLatin1String(kStreamLiveLabelKey), enabled);
+}
+
 QString tradeModeLabel(const QString& text)
 {
     if (!hideTradeModeLabels())

@@ -15,6 +15,7 @@ bool minimalModeEnabled();
 bool hideTradeModeLabels();
 void setHideTradeModeLabels(bool hide);
 bool streamLiveLabelEnabled();
+void setStreamLiveLabelEnabled(bool enabled);
 
 // "––" while trade-mode labels are hidden, otherwise the text unchanged.
 QString tradeModeLabel(const QString& text);

@@ -87,4 +87,58 @@ constexpr int32_t easternUtcOffsetSec(int64_t utcSec) noexcept
                                                                  : kEasternStandardOffsetSec;
 }
 
+// New York wall-clock time of a moment; seconds are dropped.
+struct EasternTime {
+    int32_t minuteOfDay = 0;  // hour * 60 + minute, 0..1439
+    int32_t weekday = 0;      // 0 Sunday .. 6 Saturday
+    int32_t year = 1970;
+    int32_t month = 1;  // 1..12
+    int32_t day = 1;    // 1..31
+
+    friend constexpr bool operator==(const EasternTime&, const EasternTime&) = default;
+};
+
+constexpr EasternTime easternClock(int64_t utcSec) noexcept
+{
+    const int64_t local = utcSec + easternUtcOffsetSec(utcSec);
+    const int64_t day = utcDayOf(local);
+    const int64_t z = day + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t dayOfEra = z - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 is March
+    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    EasternTime clock;
+    clock.minuteOfDay = static_cast<int32_t>((local - day * kSecondsPerDay) / 60);
+    clock.weekday = weekdayOfDay(day);
+    clock.year = static_cast<int32_t>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    clock.month = static_cast<int32_t>(month);
+    clock.day = static_cast<int32_t>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    return clock;
+}
+
+// The futures week is shut from Friday 17:00 to Sunday 18:00 New York time.
+constexpr bool isFuturesWeekendClose(const EasternTime& clock) noexcept
+{
+    return clock.weekday == 6 || (clock.weekday == 0 && clock.minuteOfDay < 1080)
+           || (clock.weekday == 5 && clock.minuteOfDay >= 1020);
+}
+
+constexpr bool isFuturesWeekendClose(int64_t utcSec) noexcept
+{
+    return isFuturesWeekendClose(easternClock(utcSec));
+}
+
+inline constexpr int64_t kOsToastFloorMs = 1'800'000;
+
+// A repeating desktop notification: never while disabled or while the market is closed,
+// and at most once per 30 minutes; a last time of 0 or less means never shown.
+constexpr bool osToastAllowed(int64_t nowMs, int64_t lastShownMs, bool marketClosed, bool enabled) noexcept
+{
+    if (!enabled || marketClosed)
+        return false;
+    return lastShownMs <= 0 || nowMs - lastShownMs >= kOsToastFloorMs;
+}
+
 } // namespace veltrane

@@ -133,6 +133,7 @@ public:
     int silences() const { return silences_; }
     // Re-reads the squawk settings; until speech is built it only counts the calls.
     void reloadSettings() { ++settingsReloads_; }
+    bool settingsLoaded() const { return settingsReloads_ > 0; }
     int settingsReloads() const { return settingsReloads_; }
 
 signals:

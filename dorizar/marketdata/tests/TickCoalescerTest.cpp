@@ -186,5 +186,44 @@ TEST(TickCoalescerConcurrencyTest, OverflowDiscardRacingTheDrainLosesAndRepeatsN
     EXPECT_EQ(lastSequence, kEvents);
 }
 
+// The stream thread and the GUI thread push at once while the GUI thread drains: each
+// producer's events arrive whole, once and in its own order, and none is lost or counted twice.
+TEST(TickCoalescerConcurrencyTest, TwoProducersPushingAtOnceLoseAndTearNothing) {
+    test::coreApp();
+    constexpr uint64_t kPerProducer = 3 * TickCoalescer::kCapacity;
+    TickCoalescer coalescer;
+    // Odd sequences come from one producer, even ones from the other.
+    uint64_t lastOdd = 0;
+    uint64_t lastEven = 0;
+    bool ordered = true;
+    bool intact = true;
+    QObject::connect(&coalescer, &TickCoalescer::tick, [&](const TickEvent& event) {
+        uint64_t& last = event.size % 2 ? lastOdd : lastEven;
+        ordered = ordered && event.size > last;
+        intact = intact && isIntact(event);
+        last = event.size;
+    });
+
+    std::atomic<int> running{2};
+    const auto produce = [&](uint64_t first) {
+        for (uint64_t i = 0; i < kPerProducer; ++i)
+            coalescer.push(numberedEvent(first + 2 * i));
+        running.fetch_sub(1);
+    };
+    std::thread odd(produce, 1);
+    std::thread even(produce, 2);
+    while (running.load() > 0)
+        coalescer.onDrainTimer();
+    odd.join();
+    even.join();
+    drainAll(coalescer);
+
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(coalescer.drained() + coalescer.dropped(), 2 * kPerProducer);
+    EXPECT_EQ(lastOdd, 2 * kPerProducer - 1);
+    EXPECT_EQ(lastEven, 2 * kPerProducer);
+}
+
 }  // namespace
 }  // namespace veltrane

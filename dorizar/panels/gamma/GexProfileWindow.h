@@ -5,6 +5,7 @@
 #pragma once
 
 #include "marketdata/DepthBook.h"
+#include "ui/ChartTheme.h"
 
 #include <QLabel>
 #include <QSettings>
@@ -59,6 +60,8 @@ public:
     }
     const std::deque<SpotPoint>& spotTrail() const { return trail_; }
 
+    // The shell copies its chart theme in, sets pictureDirty and repaints.
+    ChartTheme theme;
     bool pictureDirty = false;
     bool gammaAlertsArmed = false;
 

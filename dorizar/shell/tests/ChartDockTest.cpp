@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "dom/DomV2Window.h"
 #include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchEngine.h"
@@ -10,8 +11,11 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "studies/StudyConfigDialog.h"
+#include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
@@ -20,12 +24,15 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QSettings>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace veltrane {
 namespace {
@@ -417,6 +424,207 @@ TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)
     grid->cells()[1]->setSymbol(QStringLiteral("SI"));
     EXPECT_EQ(shell->linkGroupManager->groupSymbol(4), QStringLiteral("SI"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+}
+
+struct IntervalSyncCase {
+    const char* name;
+    int group;  // 0: the chart dock has no entry
+    bool sync;
+    bool reaches;
+};
+
+class ChartIntervalSyncTest : public ChartDockTest, public ::testing::WithParamInterface<IntervalSyncCase> {};
+
+TEST_P(ChartIntervalSyncTest, TimeframeReachesTheGroupsOtherPanelsOnlyWhenSynced)
+{
+    const IntervalSyncCase& c = GetParam();
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    LinkGroupManager* groups = shell->linkGroupManager;
+    const int group = c.group == 0 ? 1 : c.group;
+    if (c.group != 0)
+        groups->assign(QStringLiteral("chartCanvasV3"), c.group);
+    groups->setSyncTf(QStringLiteral("chartCanvasV3"), c.sync);
+    QObject otherPanel;
+    otherPanel.setObjectName(QStringLiteral("otherPanel"));
+    groups->assign(otherPanel.objectName(), group);
+    groups->setSyncTf(otherPanel.objectName(), true);
+    QString heard;
+    followLinkGroupInterval(groups, &otherPanel, [&heard](const QString& tf) { heard = tf; });
+
+    emit chart->timeframeChanged(QStringLiteral("15m"));
+
+    EXPECT_EQ(heard, c.reaches ? QStringLiteral("15m") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, ChartIntervalSyncTest,
+                         ::testing::Values(IntervalSyncCase{"NoEntrySyncedReachesGroupOne", 0, true, true},
+                                           IntervalSyncCase{"NoEntryUnsyncedStaysHome", 0, false, false},
+                                           IntervalSyncCase{"GroupThreeSyncedReachesGroupThree", 3, true, true},
+                                           IntervalSyncCase{"GroupThreeUnsyncedStaysHome", 3, false, false}),
+                         [](const ::testing::TestParamInfo<IntervalSyncCase>& info) { return std::string(info.param.name); });
+
+// -- the studies menu the chart pops up --
+
+QMenu* studyMenuGroup(const QMenu* menu, const QString& title)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction* studyMenuEntry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>{}) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+struct StudyMenuCount {
+    QStringList groups;
+    int studies = 0;
+};
+
+StudyMenuCount countStudyMenu(const QMenu* addStudy)
+{
+    StudyMenuCount count;
+    for (const QAction* action : addStudy->actions()) {
+        if (!action->menu())
+            continue;
+        count.groups << action->text();
+        count.studies += int(action->menu()->actions().size());
+    }
+    return count;
+}
+
+TEST_F(ChartDockTest, StudiesMenuListsEveryRegisteredStudyOnceInItsGroup)
+{
+    // A plug-in that arrived after the menu bar was built shows at the next pop-up.
+    static const bool registered = studies::StudyRegistry::instance().registerStudy(
+        {"chartdock-tape-pulse", "Tape Pulse", "Flow",
+         [] { return studies::StudyRegistry::instance().create("vwap"); }, true},
+        false);
+    ASSERT_TRUE(registered);
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    QMenu* addStudy = shell->addStudyMenu;
+    ASSERT_NE(addStudy, nullptr);
+
+    emit chart->studiesMenuRequested(QPoint(40, 40));
+    emit chart->studiesMenuRequested(QPoint(40, 40));
+    shell->customStudiesMenu->hide();
+
+    const StudyMenuCount count = countStudyMenu(addStudy);
+    EXPECT_EQ(count.studies, int(studies::StudyRegistry::instance().entries().size())) << "a second pop-up adds nothing";
+    QStringList unique = count.groups;
+    EXPECT_EQ(unique.removeDuplicates(), 0) << "one submenu per group";
+    ASSERT_GE(count.groups.size(), 2);
+    EXPECT_EQ(count.groups.mid(0, 2), (QStringList{QStringLiteral("Trend"), QStringLiteral("Momentum")}))
+        << "groups in order of first occurrence";
+    EXPECT_NE(studyMenuEntry(studyMenuGroup(addStudy, QStringLiteral("Plugin")), QStringLiteral("Tape Pulse   [plugin]")),
+              nullptr)
+        << "a plug-in is filed under Plugin, whatever its own category";
+    EXPECT_EQ(studyMenuGroup(addStudy, QStringLiteral("Flow")), nullptr);
+
+    QAction* vwap = studyMenuEntry(studyMenuGroup(addStudy, QStringLiteral("Trend")), QStringLiteral("VWAP"));
+    ASSERT_NE(vwap, nullptr);
+    vwap->trigger();
+    EXPECT_TRUE(chart->hasStudy(QStringLiteral("vwap")));
+}
+
+TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBack)
+{
+    QSettings().setValue(QStringLiteral("studies/trendArchitectDismissed"), true);
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    QAction* trend =
+        studyMenuEntry(studyMenuGroup(shell->addStudyMenu, QStringLiteral("Trend")), QStringLiteral("Redav Uravizara"));
+    ASSERT_NE(trend, nullptr);
+
+    trend->trigger();
+
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    EXPECT_NE(mainChartDock(), nullptr);
+    EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
+    EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
+}
+
+TEST_F(ChartDockTest, StudiesMenuChecksFollowTheChartWithoutWritingTheSwitches)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    chart->setHeatmapEnabled(false);
+    chart->setGexEnabled(false);
+
+    emit chart->studiesMenuRequested(QPoint(40, 40));
+
+    EXPECT_TRUE(shell->customStudiesMenu->isVisible());
+    shell->customStudiesMenu->hide();
+    EXPECT_FALSE(shell->heatmapAction->isChecked());
+    EXPECT_FALSE(shell->gexLevelsAction->isChecked());
+    EXPECT_TRUE(shell->volumeProfileAction->isChecked());
+    EXPECT_TRUE(shell->clusterBubblesAction->isChecked());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap"))) << "a check that follows is no toggle";
+    EXPECT_FALSE(chart->isHeatmapEnabled());
+}
+
+TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheLadders)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    ads::CDockWidget* ladderDock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, extraDock);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, ladderDock);
+    auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
+    auto* ladder = qobject_cast<DomV2Window*>(ladderDock->widget());
+    ASSERT_TRUE(extra && ladder);
+
+    shell->heatmapAction->setChecked(false);
+    EXPECT_FALSE(chart->isHeatmapEnabled());
+    EXPECT_FALSE(extra->isHeatmapEnabled());
+    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/heatmap")), QVariant(false));
+    EXPECT_TRUE(ladder->isGexEnabled());
+    EXPECT_TRUE(chart->isVolumeProfileEnabled()) << "one switch at a time";
+
+    shell->gexLevelsAction->setChecked(false);
+    EXPECT_FALSE(chart->isGexEnabled());
+    EXPECT_FALSE(extra->isGexEnabled());
+    EXPECT_FALSE(ladder->isGexEnabled());
+    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
+}
+
+// -- an extra chart on the stream --
+
+class ExtraChartStreamTest : public testing_support::StreamSourcesShellFixture {};
+
+TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
+{
+    giveShellItsSources();
+    ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    auto* chart = qobject_cast<ChartCanvasV3*>(dock->widget());
+    ASSERT_NE(chart, nullptr);
+    WsStreamClient* client = this->client.get();
+
+    std::thread([client] {
+        emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
+        emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5000.0, 0.25, 5));
+    }).join();
+    EXPECT_EQ(chart->heatStore().size(), 0) << "nothing is written from the stream's thread";
+    testing_support::deliverQueuedCalls();
+
+    EXPECT_EQ(chart->heatStore().size(), 10) << "five bids and five asks of NQ, nothing of ES";
+    EXPECT_NE(chart->heatStore().level(DepthHeatStore::keyFor(18000.0)), nullptr);
+
+    dock->deleteDockWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
+    testing_support::deliverQueuedCalls();
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
 }
 
 } // namespace

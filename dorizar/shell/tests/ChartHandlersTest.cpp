@@ -422,6 +422,26 @@ TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
     EXPECT_EQ(levelAlerts(id).size(), 1);
 }
 
+TEST_F(ChartHandlersTest, DeletingALevelDropsItsAlertsAndAGoneOneStillRefreshesTheChart)
+{
+    alertsModel();
+    const int64_t id = createLevel(5020.0);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(levelAlerts(id).size(), 1);
+
+    emit chart->levelDeleteRequested(id);
+
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
+    EXPECT_TRUE(levelAlerts(id).isEmpty());
+    EXPECT_TRUE(chart->levels().isEmpty());
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 2) << "the create and the delete";
+
+    const int revision = chart->levelRevision();
+    emit chart->levelDeleteRequested(id);
+    EXPECT_GT(chart->levelRevision(), revision) << "the chart is handed its levels even so";
+    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 2) << "nothing was deleted, nothing to undo";
+}
+
 struct NoteCase {
     const char* name;
     bool accepted;

@@ -135,7 +135,7 @@ TEST_F(ChartThemeWiringTest, ThemeChosenInPreferencesReachesThePanels)
     startShellWithStoredTheme("veltrane");
     openChartLikePanels();
     SettingsDialog dialog(shell.get());
-    QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, shell.get(), &MainShellWindow::applyChartTheme);
+    QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, shell.get(), &MainShellWindow::applyChartThemeToAll);
     emit dialog.chartThemeChanged(*chartThemeForId(QStringLiteral("monochrome")));
     expectEveryPanelOn(QStringLiteral("monochrome"), "after Preferences");
 }
@@ -146,7 +146,7 @@ TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)
     shell->onAddChartGridPanel();
     ChartGridPanel* grid = shell->chartGridPanel;
     ASSERT_NE(grid, nullptr);
-    shell->applyChartTheme(*chartThemeForId(QStringLiteral("crt")));
+    shell->applyChartThemeToAll(*chartThemeForId(QStringLiteral("crt")));
     grid->restoreCellsJson(R"([{"symbol": "ES", "timeframe": "1m"}, {"symbol": "NQ", "timeframe": "5m"}])");
     ASSERT_EQ(grid->cells().size(), 2);
     for (const ChartCanvasV3* cell : grid->cells())
@@ -163,7 +163,7 @@ TEST_F(ChartThemeWiringTest, ChartPaintsItsBackgroundFromTheThemeItWasGiven)
 
     const ChartThemeRead custom = chartThemeFromJsonText(R"({"id": "custom", "bg": "#203040"})");
     ASSERT_TRUE(custom.theme.has_value());
-    shell->applyChartTheme(*custom.theme);
+    shell->applyChartThemeToAll(*custom.theme);
     EXPECT_EQ(chartPixelAtCentre(chart), 0xFF203040u) << "the custom theme's background";
 
     shell->applyTheme(true, false);

@@ -194,6 +194,26 @@ TEST_F(ExtraDocksTest, RetargetSubscribesTheNewDepthBeforeDroppingTheOldAndClose
     EXPECT_EQ(depthFrames(), expected);
 }
 
+TEST_F(ExtraDocksTest, ChartWhoseSymbolIsEmptyLeavesTheRegistryWithoutAnUnsubscribe)
+{
+    connectStream();
+    ads::CDockWidget* chartDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
+    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
+    shell->extraPanelRegistry.first().symbol.clear();
+
+    closeForGood(chartDock);
+    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    // A later subscription marks the point by which an unsubscribe would have been sent.
+    ads::CDockWidget* next = shell->openExtraChartDock(QStringLiteral("CL"), QString());
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, next);
+
+    const QStringList expected = {frame("subscribe", QStringLiteral("depth:ES")),
+                                  frame("subscribe", QStringLiteral("depth:CL"))};
+    settle(expected.size());
+    EXPECT_EQ(depthFrames(), expected);
+}
+
 TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleasesItOnClose)
 {
     // Both micro and full symbols of one contract share the key.

@@ -324,6 +324,27 @@ TEST_F(FixWiringTest, BrokerTextInBoxesIsNeverReadAsMarkup)
     EXPECT_EQ(boxFormats[1], Qt::PlainText);
 }
 
+TEST(FixDefaultsTest, TheBuiltInTestBrokerSettings)
+{
+    const FixSessionConfig config = makeDefaultFixConfig();
+    EXPECT_EQ(config.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(config.port, 9876);
+    EXPECT_EQ(config.senderCompId, QByteArray("VELTRANE"));
+    EXPECT_EQ(config.targetCompId, QByteArray("BROKER"));
+    EXPECT_EQ(config.heartBtIntSecs, 30);
+    EXPECT_EQ(config.reconnectInitialBackoffSecs, 1);
+    EXPECT_EQ(config.reconnectMaxBackoffSecs, 60);
+    EXPECT_EQ(config.circuitFailures, 3);
+    EXPECT_EQ(config.circuitWindowSecs, 300);
+    EXPECT_FALSE(config.useTls);
+    EXPECT_EQ(config.orderAckTimeoutSecs, 10);
+    EXPECT_FALSE(config.reconcileOnLogon);
+    EXPECT_EQ(config.reconcileTimeoutSecs, 20);
+    for (const QString& empty : {config.username, config.password, config.sequenceFile, config.tlsCaFile,
+                                 config.tlsPeerName, config.brokerAccount, config.positionsClearingDate})
+        EXPECT_TRUE(empty.isEmpty());
+}
+
 TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
 {
     struct Case {
@@ -345,6 +366,12 @@ TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
          "127.0.0.1"},
         {"FIX block in the file", R"({"host":"127.0.0.2","port":9})", nullptr, true, "FixSession: config loaded from ",
          "127.0.0.2"},
+        {"FIX block in the file, variable 0", R"({"host":"127.0.0.2","port":9})", "0", true,
+         "FixSession: config loaded from ", "127.0.0.2"},
+        {"FIX and Rithmic blocks",
+         R"({"host":"127.0.0.2","port":9,"rithmic":{"system_name":"Rithmic Test","user":"trader","password":"pw",)"
+         R"("order_url":"wss://127.0.0.1:1"}})",
+         nullptr, true, "FixSession: config loaded from ", "127.0.0.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,15 +390,25 @@ TEST_F(FixWiringTest, StartUpBuildsTheSessionFromBrokerJsonOrHoldsTheTestBroker)
         const std::size_t logFrom = logText().size();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
 
-        shell->startBrokerSessions();
+        shell->completeStartup();
         qunsetenv("VELTRANE_FIX_TEST");
 
         ASSERT_NE(shell->fixSession, nullptr);
         EXPECT_EQ(shell->fixSession->config().host, QString::fromUtf8(c.host));
+        if (!c.brokerJson) {
+            EXPECT_EQ(shell->fixSession->config().port, 9876);
+            EXPECT_EQ(shell->fixSession->config().senderCompId, QByteArray("VELTRANE"));
+            EXPECT_EQ(shell->fixSession->config().targetCompId, QByteArray("BROKER"));
+        }
         EXPECT_EQ(shell->fixSession->connectAttempts(), c.connects ? 1 : 0);
         EXPECT_TRUE(logged(c.logLine, logFrom));
         EXPECT_EQ(logged("FixSession: constructed without auto-connect (no broker configured)", logFrom), !c.connects);
-        EXPECT_TRUE(logged("RithmicSession: no rithmic block in broker.json -- Rithmic surface disabled", logFrom));
+        const bool rithmicBlock = c.brokerJson && QByteArray(c.brokerJson).contains("rithmic");
+        EXPECT_EQ(logged("RithmicSession: no rithmic block in broker.json -- Rithmic surface disabled", logFrom),
+                  !rithmicBlock);
+        EXPECT_EQ(logged("RithmicSession: integration disabled (ISV approval pending) -- not connecting", logFrom),
+                  rithmicBlock);
+        EXPECT_TRUE(shell->rithmicSession.isNull()) << "a Rithmic session is never made";
         shell.reset();
     }
 }

@@ -112,8 +112,9 @@ TEST_F(MenuBarTest, TheElevenTopLevelMenusStandInOrder)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Add Panel", "&Chart", "&Journal", "&Tools", "&Presets", "&Window",
                                    "Custom &Studies", "&Broker", "&Help"}));
-    EXPECT_EQ(shell->customStudiesMenu, nullptr);
-    EXPECT_EQ(shell->gexLevelsAction, nullptr);
+    ASSERT_NE(shell->customStudiesMenu, nullptr);
+    EXPECT_EQ(shell->customStudiesMenu.data(), top(QStringLiteral("Custom &Studies"))) << "the menu the chart pops up";
+    EXPECT_NE(shell->gexLevelsAction, nullptr);
 }
 
 TEST_F(MenuBarTest, FileAndEditMenusHoldTheirEntriesInOrderWithTheirKeys)
@@ -213,7 +214,7 @@ TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
     shell->symbolBus = bus;
 
     chooser->pickTheme(true);
-    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
     shell->applyTheme(false, false);
 }
 

@@ -186,14 +186,18 @@ TEST_F(MenusAndCommandsTest, WindowAndFileMenusCarryTheirEntries)
 
     ASSERT_NE(shell->popToMonitorMenu, nullptr);
     const QList<QAction*> entries = shell->popToMonitorMenu->actions();
-    ASSERT_GE(entries.size(), 3);
+    ASSERT_GE(entries.size(), 6);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("&Detach All Panels"));
     EXPECT_EQ(entries[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F11")));
     EXPECT_EQ(entries[0]->toolTip(), QStringLiteral("Float every open panel, tiled across all connected monitors"));
     EXPECT_TRUE(entries[1]->isSeparator());
-    EXPECT_TRUE(entries[2]->isSeparator());
+    // The three multi-monitor layouts sit between the separators.
+    EXPECT_EQ(entries[2]->text(), QStringLiteral("Command Center (Multi-Monitor)"));
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Zorevav Trifecta"));
+    EXPECT_EQ(entries[4]->text(), QStringLiteral("Dual: Chart + Flow"));
+    EXPECT_TRUE(entries[5]->isSeparator());
     EXPECT_EQ(shell->popToMonitorActions.size(), QGuiApplication::screens().size());
-    EXPECT_EQ(entries.size(), 3 + shell->popToMonitorActions.size());
+    EXPECT_EQ(entries.size(), 6 + shell->popToMonitorActions.size());
 
     ASSERT_NE(shell->restorePreviousAction, nullptr);
     EXPECT_EQ(shell->restorePreviousAction->text(), QStringLiteral("Restore &Previous Workspace"));

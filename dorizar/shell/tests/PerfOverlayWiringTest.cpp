@@ -22,7 +22,8 @@ protected:
         // The variable would show the overlay at start; these cases begin hidden.
         qunsetenv(PerfOverlay::kShowEnvVar);
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
-        shell->installPerfOverlay();
+        // The post-restore step makes the overlay and its F12 action.
+        shell->completeStartup();
         shell->resize(900, 600);
         shell->show();
         shell->activateWindow();

@@ -186,12 +186,12 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         setThemeMode(c.startMode);
-        QSettings().remove(QStringLiteral("ui/theme"));
+        testing_support::themeChoiceStore()->remove(QStringLiteral("ui/theme"));
         SettingsDialog dialog(shell.get());
         dialog.setThemeName(QString::fromUtf8(c.chosen));
         shell->applyPreferences(&dialog);
         EXPECT_EQ(isLightTheme(), c.light);
-        EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QString::fromUtf8(c.stored));
+        EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QString::fromUtf8(c.stored));
     }
 }
 
@@ -361,12 +361,12 @@ TEST_F(ShellActionsTest, ToggleThemeTwiceReturnsAndSaysEachTheme)
     shell->toggleTheme();
     EXPECT_TRUE(isLightTheme());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Theme: LIGHT"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
 
     shell->toggleTheme();
     EXPECT_FALSE(isLightTheme());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Theme: DARK"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("ui/theme")).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("dark"));
 }
 
 // -- study templates --

@@ -32,6 +32,12 @@
 
 namespace veltrane::testing_support {
 
+// The store the chosen look is written to and read from at start-up.
+inline std::unique_ptr<QSettings> themeChoiceStore()
+{
+    return std::make_unique<QSettings>(QStringLiteral("Veltrane"), QStringLiteral("Terminal"));
+}
+
 // The depth clock the paper suites pin before they trade.
 inline constexpr int64_t kPaperClockMs = 1'790'000'000'000;
 

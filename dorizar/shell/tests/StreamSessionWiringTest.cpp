@@ -245,8 +245,12 @@ TEST_F(StreamSessionWiringTest, DelayedHistoryIsRefusedOnlyWhileAUserIsSignedIn)
         ASSERT_TRUE(QTest::qWaitFor(settled, kSessionWaitMs));
         EXPECT_EQ(stale.size(), c.signedIn ? 1 : 0);
         if (c.signedIn) {
-            ASSERT_FALSE(failed.isEmpty());
-            EXPECT_EQ(failed.constLast().at(1).toString(), c.failure);
+            // The start-up's profile prefetch fails here too; only this symbol's reason counts.
+            QString reason;
+            for (const QList<QVariant>& args : std::as_const(failed))
+                if (args.at(0).toString() == symbol)
+                    reason = args.at(1).toString();
+            EXPECT_EQ(reason, c.failure);
             EXPECT_TRUE(SnapshotStore::instance().historyJson(symbol, QStringLiteral("1D")).isEmpty());
         } else {
             EXPECT_FALSE(SnapshotStore::instance().historyJson(symbol, QStringLiteral("1D")).isEmpty());

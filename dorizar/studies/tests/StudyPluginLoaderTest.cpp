@@ -1,6 +1,9 @@
 #include "studies/StudyPluginLoader.h"
 
 #include "studies/StudyRegistry.h"
+#include "voice/StudyMarketFeed.h"
+
+#include "marketdata/TradeTick.h"
 
 #include "StudyPluginTestSupport.h"
 
@@ -131,6 +134,27 @@ TEST_F(StudyPluginLoaderTest, SecondLibraryWithATakenTypeIdIsRefused)
     EXPECT_EQ(results[1].typeId, QStringLiteral("test.good"));
     EXPECT_EQ(results[1].error, QStringLiteral("typeId 'test.good' already registered (built-in wins)"));
     EXPECT_EQ(registry.entries().size(), 1u);
+}
+
+TEST_F(StudyPluginLoaderTest, OnlyARegisteredPluginStudyOpensTheStudiesMarketFeed)
+{
+    studies::StudyMarketFeed& feed = studies::StudyMarketFeed::instance();
+    feed.reset();
+    const QString user = folder(QStringLiteral("user"));
+    placePlugin(testing_support::kGoodPlugin, user, QStringLiteral("untrusted.so"));
+    placePlugin(testing_support::kEmptyIdPlugin, user, QStringLiteral("empty-id.so"));
+    trust(QDir(user).filePath(QStringLiteral("empty-id.so")));
+    studies::loadStudyPlugins(registry, user, true);
+    EXPECT_FALSE(feed.isEnabled()) << "blocked and refused libraries register nothing";
+    feed.publishTrades({TradeTick{QStringLiteral("ES"), 5000, 1, true, 0}}, 1000);
+    EXPECT_EQ(feed.entryCount(), 0);
+
+    trust(placePlugin(testing_support::kFlowPlugin, user, QStringLiteral("flow.so")));
+    studies::loadStudyPlugins(registry, user, true);
+    EXPECT_TRUE(feed.isEnabled());
+    feed.publishTrades({TradeTick{QStringLiteral("ES"), 5000, 1, true, 0}}, 1000);
+    EXPECT_EQ(feed.entryCount(), 1);
+    feed.reset();
 }
 
 TEST_F(StudyPluginLoaderTest, MissingFolderYieldsNothing)

@@ -123,7 +123,7 @@ TEST_F(ApplicationStyleTest, PointSizesFollowTheTextScale)
     QSettings().setValue(QLatin1String(kTextScaleKey), 2.0);
     applyApplicationStyle(&test::styleTestApp());
     const QString sheet = test::styleTestApp().styleSheet();
-    EXPECT_TRUE(sheet.contains(QLatin1String("font-size: 14.4pt")));
+    EXPECT_TRUE(sheet.contains(QLatin1String("font-size: 14pt"))) << "9 pt at the 1.6 cap, whole points";
     EXPECT_FALSE(sheet.contains(QLatin1String("font-size:9pt")));
     EXPECT_TRUE(sheet.contains(QLatin1String("font-size:10px"))) << "pixel sizes are not scaled";
 }

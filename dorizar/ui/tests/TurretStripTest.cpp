@@ -19,7 +19,6 @@ class TurretStripTest : public ::testing::Test {
 protected:
     TurretStripTest()
     {
-        test::styleTestApp();
         strip.setClock([this] { return nowMs; });
         strip.wireChannel(TurretStrip::Ship, QStringLiteral("the ship's spoken answers"));
         strip.markChannelAwaitingPanel(TurretStrip::Alerts, QStringLiteral("a price alert firing"));
@@ -32,6 +31,8 @@ protected:
     }
 
     int64_t nowMs = 10000;
+    // The application before the strip: a widget made without one aborts.
+    bool appReady = (test::styleTestApp(), true);
     TurretStrip strip;
 };
 

@@ -51,6 +51,10 @@ TEST_F(UiPrefsTest, FlagsDefaultToOffAndAreReadAfreshEachCall)
     settings.setValue(QLatin1String(kStreamLiveLabelKey), true);
     EXPECT_TRUE(minimalModeEnabled());
     EXPECT_TRUE(streamLiveLabelEnabled());
+
+    setStreamLiveLabelEnabled(false);
+    EXPECT_FALSE(streamLiveLabelEnabled());
+    EXPECT_TRUE(QSettings().contains(QLatin1String(kStreamLiveLabelKey))) << "written, not removed";
 }
 
 TEST_F(UiPrefsTest, HiddenTradeModeLabelsBecomeTwoEnDashes)

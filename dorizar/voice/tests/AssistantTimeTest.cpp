@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,79 @@ TEST(AssistantTimeTest, CalendarHelpersRoundDownBefore1970)
         EXPECT_EQ(utcYearOf(t), c.year) << c.at;
         EXPECT_EQ(weekdayOfDay(utcDayOf(t)), c.weekday) << c.at;
     }
+}
+
+TEST(AssistantTimeTest, EasternClockGivesNewYorkWallTime)
+{
+    const struct {
+        const char* at;
+        EasternTime expected;  // minute of day, weekday, year, month, day
+    } cases[] = {
+        {"2026-03-08T06:59:59Z", {119, 0, 2026, 3, 8}},
+        {"2026-03-08T07:00:00Z", {180, 0, 2026, 3, 8}},  // 03:00 EDT
+        {"2026-08-05T21:30:00Z", {1050, 3, 2026, 8, 5}},
+        {"2027-01-01T03:00:00Z", {1320, 4, 2026, 12, 31}},
+        {"2024-02-29T05:00:00Z", {0, 4, 2024, 2, 29}},
+        {"2026-11-01T06:00:00Z", {60, 0, 2026, 11, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(easternClock(utcSeconds(c.at)), c.expected) << c.at;
+}
+
+// Every seven hours over four years against Qt's own New York zone.
+TEST(AssistantTimeTest, EasternClockAgreesWithTheTimeZoneDatabase)
+{
+    const QTimeZone newYork("America/New_York");
+    if (!newYork.isValid())
+        GTEST_SKIP() << "no New York zone on this machine";
+    for (int64_t t = utcSeconds("2024-01-01T00:00:00Z"); t < utcSeconds("2028-01-01T00:00:00Z"); t += 7 * 3600 + 61) {
+        const QDateTime wall = QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toTimeZone(newYork);
+        const EasternTime clock = easternClock(t);
+        ASSERT_EQ(clock.minuteOfDay, wall.time().hour() * 60 + wall.time().minute()) << t;
+        ASSERT_EQ(clock.weekday, wall.date().dayOfWeek() % 7) << t;
+        ASSERT_EQ(clock.year, wall.date().year()) << t;
+        ASSERT_EQ(clock.month, wall.date().month()) << t;
+        ASSERT_EQ(clock.day, wall.date().day()) << t;
+    }
+}
+
+TEST(AssistantTimeTest, FuturesWeekendRunsFromFridayFivePmToSundaySixPm)
+{
+    const struct {
+        const char* at;
+        bool closed;
+    } cases[] = {
+        {"2026-08-01T12:00:00Z", true},   // Saturday
+        {"2026-08-02T12:00:00Z", true},   // Sunday 08:00 EDT
+        {"2026-08-02T21:59:00Z", true},   // Sunday 17:59
+        {"2026-08-02T22:00:00Z", false},  // Sunday 18:00
+        {"2026-08-05T12:00:00Z", false},  // Wednesday
+        {"2026-08-05T21:30:00Z", false},  // Wednesday's daily halt is no weekend
+        {"2026-08-07T20:59:00Z", false},  // Friday 16:59
+        {"2026-08-07T21:00:00Z", true},   // Friday 17:00
+        {"2026-01-09T22:00:00Z", true},   // Friday 17:00 EST
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isFuturesWeekendClose(utcSeconds(c.at)), c.closed) << c.at;
+}
+
+TEST(AssistantTimeTest, RepeatingDesktopNoticeAtMostEveryHalfHourWhileTheMarketIsOpen)
+{
+    const struct {
+        const char* name;
+        int64_t now, last;
+        bool closed, enabled, allowed;
+    } cases[] = {
+        {"never shown", 1000, 0, false, true, true},
+        {"a minute later", 61000, 1000, false, true, false},
+        {"thirty minutes later", 1801000, 1000, false, true, true},
+        {"one ms short", 1800999, 1000, false, true, false},
+        {"market closed", 1000, 0, true, true, false},
+        {"disabled", 1000, 0, false, false, false},
+        {"negative last counts as never", 5, -7, false, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(osToastAllowed(c.now, c.last, c.closed, c.enabled), c.allowed) << c.name;
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+#include "audio/SfxSync.h"
+
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kSfxManifestPath[] = "/sfx/manifest.json";
+constexpr char kSfxCuePrefix[] = "/sfx/";
+
+// The key names a local file: plain ASCII letters, digits, underscores and hyphens only.
+bool isPlainCueKey(const QString& key)
+{
+    if (key.isEmpty())
+        return false;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+                           || u == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString cuePath(const QString& key)
+{
+    return SfxSync::hostedDir() + QStringLiteral("/%1.wav").arg(key);
+}
+
+// Lower-case hex; empty when the file cannot be read.
+QString localCueDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QNetworkRequest sfxRequest(const QString& path, int timeoutMs)
+{
+    QNetworkRequest request(backendUrl(backendBaseUrl(), path));
+    request.setTransferTimeout(timeoutMs);
+    return request;
+}
+
+} // namespace
+
+SfxSync::SfxSync(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+
+QString SfxSync::hostedDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/sfx-hosted");
+}
+
+void SfxSync::checkForUpdates()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxManifestPath), kManifestTimeoutMs));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            logFormat(LogLevel::Info, "SfxSync: manifest unavailable ({}) — keeping cached/factory cues",
+                      reply->errorString().toStdString());
+            busy_ = false;
+            return;
+        }
+        applyManifest(reply->readAll());
+    });
+}
+
+void SfxSync::applyManifest(const QByteArray& body)
+{
+    const QJsonObject events = QJsonDocument::fromJson(body).object().value(QStringLiteral("events")).toObject();
+    if (events.isEmpty()) {
+        logMessage(LogLevel::Warn, "SfxSync: manifest parse failed or empty");
+        busy_ = false;
+        return;
+    }
+    QDir().mkpath(hostedDir());
+    queue_.clear();
+    changed_ = 0;
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        const QString key = it.key();
+        if (!isPlainCueKey(key))
+            continue;
+        const QJsonObject entry = it.value().toObject();
+        const QString file = entry.value(QStringLiteral("file")).toString();
+        const QString sha256 = entry.value(QStringLiteral("sha256")).toString().toLower();
+        if (file.isEmpty() || sha256.isEmpty())
+            continue;
+        if (localCueDigest(cuePath(key)) != sha256)
+            queue_.append(PendingCue{key, file, sha256});
+    }
+    const QStringList local = QDir(hostedDir()).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    for (const QString& name : local) {
+        if (events.contains(QFileInfo(name).completeBaseName()))
+            continue;
+        if (QFile::remove(hostedDir() + QLatin1Char('/') + name)) {
+            ++changed_;
+            logFormat(LogLevel::Info, "SfxSync: pruned delisted cue {}", name.toStdString());
+        }
+    }
+    if (!queue_.isEmpty()) {
+        logFormat(LogLevel::Info, "SfxSync: {} cue(s) to fetch", queue_.size());
+        fetchNext();
+        return;
+    }
+    logMessage(LogLevel::Info, "SfxSync: hosted pack up to date");
+    busy_ = false;
+    if (changed_ > 0)
+        emit packUpdated(changed_);
+}
+
+void SfxSync::fetchNext()
+{
+    if (queue_.isEmpty()) {
+        finishSync();
+        return;
+    }
+    const PendingCue cue = queue_.takeFirst();
+    QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxCuePrefix) + cue.file, kCueTimeoutMs));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, cue] { onCueReply(reply, cue); });
+}
+
+void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
+{
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray body = reply->readAll();
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+        if (digest == cue.sha256) {
+            QSaveFile file(cuePath(cue.key));
+            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
+                ++changed_;
+        } else {
+            logFormat(LogLevel::Warn, "SfxSync: hash mismatch for {} — dropped", cue.key.toStdString());
+        }
+    }
+    fetchNext();
+}
+
+void SfxSync::finishSync()
+{
+    busy_ = false;
+    if (changed_ <= 0)
+        return;
+    logFormat(LogLevel::Info, "SfxSync: hosted pack updated ({} file(s))", changed_);
+    emit packUpdated(changed_);
+}
+
+} // namespace veltrane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace veltrane {
+
+// Keeps the local copy of the backend's hosted cue pack: fetches the manifest, downloads
+// each cue whose local copy is missing or differs, checks it against the manifest's
+// SHA-256 before writing it, and deletes cues the manifest no longer lists. GUI thread.
+class SfxSync : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kManifestTimeoutMs = 15000;
+    static constexpr int kCueTimeoutMs = 20000;
+
+    explicit SfxSync(QObject* parent = nullptr);
+
+    // <app data>/sfx-hosted; each cue is "<key>.wav" in it.
+    static QString hostedDir();
+    bool isBusy() const { return busy_; }
+
+    // Starts a sync; does nothing while one is in flight.
+    void checkForUpdates();
+
+signals:
+    // At the end of a sync that changed local files: files written plus files deleted.
+    void packUpdated(int filesChanged);
+
+private:
+    struct PendingCue {
+        QString key;
+        QString file;
+        QString sha256;
+    };
+
+    void applyManifest(const QByteArray& body);
+    void fetchNext();
+    void onCueReply(QNetworkReply* reply, const PendingCue& cue);
+    void finishSync();
+
+    QNetworkAccessManager* network_ = nullptr;
+    QList<PendingCue> queue_;
+    int changed_ = 0;
+    bool busy_ = false;
+};
+
+} // namespace veltrane

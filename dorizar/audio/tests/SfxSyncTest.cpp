@@ -1,0 +1,174 @@
+#include "audio/SfxSync.h"
+
+#include "BackendStandin.h"
+#include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+QCoreApplication& sfxTestApp()
+{
+    if (auto* existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_audio_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+QString sfxDigest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+class SfxSyncTest : public testing_support::IsolatedHomeFixture {
+protected:
+    SfxSyncTest() { sfxTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ASSERT_TRUE(standin.start());
+        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        QDir().mkpath(SfxSync::hostedDir());
+    }
+
+    static QString cueFile(const char* key) { return SfxSync::hostedDir() + QStringLiteral("/%1.wav").arg(key); }
+
+    static void writeCue(const char* key, const QByteArray& bytes)
+    {
+        QFile file(cueFile(key));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray readCue(const char* key)
+    {
+        QFile file(cueFile(key));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void serveManifest(const QJsonObject& events)
+    {
+        standin.queueReply(QStringLiteral("/sfx/manifest.json"),
+                           standin::HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}}));
+    }
+
+    void serveCue(const QString& file, const QByteArray& bytes)
+    {
+        standin::HttpReply reply;
+        reply.body = bytes;
+        reply.headers.append({QByteArray("Content-Type"), QByteArray("audio/wav")});
+        standin.queueReply(QStringLiteral("/sfx/") + file, reply);
+    }
+
+    static QJsonObject cueEntry(const QString& file, const QString& sha256)
+    {
+        return {{QStringLiteral("file"), file}, {QStringLiteral("sha256"), sha256}};
+    }
+
+    // Runs one sync to its end.
+    void sync(SfxSync& sfx)
+    {
+        sfx.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
+    }
+
+    standin::BackendStandin standin;
+    std::optional<testing_support::ScopedEnv> backendUrl;
+};
+
+TEST_F(SfxSyncTest, FetchesChangedCuesKeepsCurrentOnesAndPrunesDelistedOnes)
+{
+    const QByteArray fresh("RIFF-fill");
+    const QByteArray current("RIFF-click");
+    writeCue("ui_click", current);
+    writeCue("order_fill", "RIFF-old");
+    writeCue("retired_cue", "RIFF-gone");
+    serveManifest({
+        {QStringLiteral("order_fill"), cueEntry(QStringLiteral("packs/order_fill.wav"), sfxDigest(fresh))},
+        // An upper-case digest matches the local file all the same.
+        {QStringLiteral("ui_click"), cueEntry(QStringLiteral("packs/ui_click.wav"), sfxDigest(current).toUpper())},
+        {QStringLiteral("bad/key"), cueEntry(QStringLiteral("packs/bad.wav"), sfxDigest(fresh))},
+    });
+    serveCue(QStringLiteral("packs/order_fill.wav"), fresh);
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+
+    EXPECT_EQ(readCue("order_fill"), fresh);
+    EXPECT_EQ(readCue("ui_click"), current);
+    EXPECT_FALSE(QFile::exists(cueFile("retired_cue")));
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toInt(), 2) << "one written, one deleted";
+    EXPECT_TRUE(logged("SfxSync: pruned delisted cue retired_cue.wav"));
+    EXPECT_TRUE(logged("SfxSync: 1 cue(s) to fetch"));
+    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
+    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/bad.wav")).size(), 0);
+}
+
+TEST_F(SfxSyncTest, ADownloadThatDoesNotMatchItsHashIsDropped)
+{
+    writeCue("order_fill", "RIFF-old");
+    serveManifest({{QStringLiteral("order_fill"), cueEntry(QStringLiteral("order_fill.wav"), sfxDigest("RIFF-new"))}});
+    serveCue(QStringLiteral("order_fill.wav"), "RIFF-tampered");
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+
+    EXPECT_EQ(readCue("order_fill"), QByteArray("RIFF-old"));
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_TRUE(logged("SfxSync: hash mismatch for order_fill — dropped"));
+}
+
+TEST_F(SfxSyncTest, NoManifestOrAnEmptyOneLeavesThePackAlone)
+{
+    struct Case {
+        const char* name;
+        bool served;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"manifest missing", false, "SfxSync: manifest unavailable ("},
+        {"events empty", true, "SfxSync: manifest parse failed or empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCue("ui_click", "RIFF-click");
+        if (c.served)
+            serveManifest({});
+        SfxSync sfx;
+        QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+        sync(sfx);
+        EXPECT_EQ(readCue("ui_click"), QByteArray("RIFF-click"));
+        EXPECT_TRUE(updated.isEmpty());
+        EXPECT_TRUE(logged(c.logLine));
+    }
+}
+
+TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)
+{
+    serveManifest({});
+    SfxSync sfx;
+    sfx.checkForUpdates();
+    sfx.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
+    EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/manifest.json")).size(), 1);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,25 @@
+#include "shell/ChartThemeOverrides.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+
+namespace veltrane {
+
+QJsonObject readChartThemeOverrides()
+{
+    const QByteArray bytes = QSettings().value(QLatin1String(kChartThemeOverridesKey)).toByteArray();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+void writeChartThemeOverrides(const QJsonObject& overrides)
+{
+    QSettings settings;
+    if (overrides.isEmpty()) {
+        settings.remove(QLatin1String(kChartThemeOverridesKey));
+        return;
+    }
+    settings.setValue(QLatin1String(kChartThemeOverridesKey), QJsonDocument(overrides).toJson(QJsonDocument::Compact));
+}
+
+} // namespace veltrane

@@ -1,0 +1,236 @@
+// Whether the numbers on screen are live: the FEED chip and caption, the alive layer's
+// rate, heartbeat and round trip, the ambient bed's loudness, the ladders' feed state,
+// the "Feed idle" notice and the symbols asked for again after every (re)connect.
+
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertPrefs.h"
+#include "audio/SoundEngine.h"
+#include "dom/DomV2Window.h"
+#include "engine/EventDispatcher.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/TickEvent.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/framework/AliveLayerWidget.h"
+#include "services/Logger.h"
+#include "services/WinShell.h"
+#include "shell/ExchangeCalendar.h"
+#include "shell/ShellHelpers.h"
+#include "shell/StatusChip.h"
+#include "ui/Translate.h"
+#include "voice/AssistantTime.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QSettings>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint8_t kEngineEventKind = 4;
+constexpr char kEngineHeartbeatSymbol[] = "heartbeat";
+// Drains a second at full pace: a drain's event count times this is a rate.
+constexpr double kFeedDrainsPerSecond = 60.0;
+constexpr double kFeedRateEase = 0.05;
+// The rate at which the ambient bed plays at half activity.
+constexpr double kFeedHalfActivityRate = 300.0;
+
+constexpr char kFeedDrainCaption[] = "FEED %1us";
+constexpr char kFeedLiveCaption[] = "FEED LIVE";
+constexpr char kFeedIdleCaption[] = "FEED IDLE";
+constexpr char kFeedIdleTitle[] = "Feed idle";
+constexpr char kFeedIdleBody[] = "Live data stopped flowing — panels hold last real state.";
+constexpr char kFeedIdleBalloon[] = "Live data stopped flowing.";
+constexpr int kFeedIdleUrgency = 2;
+constexpr int kFeedIdleBalloonMs = 10000;
+constexpr char kSessionExpiredLog[] =
+    "session expired (structured gateway event) — re-handshaking with a fresh token";
+
+constexpr char kLivenessLadderKind[] = "domV2";
+constexpr int kDomFeedLive = 0;
+constexpr int kDomFeedReconnecting = 1;
+
+// The futures' daily break, 17:00 to 17:59 New York time.
+constexpr int kDailyBreakFirstMinute = 1020;
+constexpr int kDailyBreakLastMinute = 1079;
+
+void setFeedStrip(MainShellWindow& shell, StatusChipState state, const QString& caption)
+{
+    updateStatusChip(shell.feedChip, state);
+    if (shell.feedCaptionLabel)
+        shell.feedCaptionLabel->setText(caption);
+}
+
+// Quiet hours: the weekend close, an exchange holiday or the daily break.
+bool feedIdleIsExpected(int64_t utcSec)
+{
+    if (isFuturesWeekendClose(utcSec))
+        return true;
+    const EasternTime clock = easternClock(utcSec);
+    if (isExchangeHoliday(clock.year, clock.month, clock.day))
+        return true;
+    return clock.minuteOfDay >= kDailyBreakFirstMinute && clock.minuteOfDay <= kDailyBreakLastMinute;
+}
+
+void showFeedIdleBalloon(MainShellWindow& shell)
+{
+    if (!shell.trayIcon)
+        return;
+    const QString title = QString::fromUtf8(kFeedIdleTitle);
+    const QString text = translate(QString::fromUtf8(kFeedIdleBalloon));
+    if (shell.trayBalloon) {
+        shell.trayBalloon(title, text, int(QSystemTrayIcon::Warning), kFeedIdleBalloonMs);
+        return;
+    }
+    if (!QSystemTrayIcon::supportsMessages())
+        return;
+    shell.trayIcon->showMessage(title, text, QSystemTrayIcon::Warning, kFeedIdleBalloonMs);
+}
+
+TickEvent engineTickEvent(uint8_t kind, const QString& symbol, double price, int64_t timeNs)
+{
+    TickEvent event;
+    event.kind = kind;
+    event.price = price;
+    event.timeNs = timeNs;
+    setTickSymbol(event, symbol);
+    return event;
+}
+
+} // namespace
+
+void MainShellWindow::wireEngineLiveness()
+{
+    connect(tickCoalescer, &TickCoalescer::batchDrained, this, &MainShellWindow::onCoalescerBatchDrained);
+    if (!dispatcher_)
+        return;
+    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeat);
+    connect(dispatcher_, &EventDispatcher::dataRefreshed, this, &MainShellWindow::onEngineDataRefreshed);
+    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this, &MainShellWindow::onEngineSymbolTick);
+}
+
+void MainShellWindow::wireStreamLiveness(WsStreamClient* client)
+{
+    connect(client, &WsStreamClient::authRejected, this, &MainShellWindow::onStreamAuthRejected,
+            Qt::QueuedConnection);
+    connect(client, &WsStreamClient::sessionExpired, this, &MainShellWindow::onStreamSessionExpired,
+            Qt::QueuedConnection);
+    connect(client, &WsStreamClient::connectionStateChanged, this, &MainShellWindow::onStreamConnectionChanged);
+    connect(client, &WsStreamClient::rttMeasured, this, &MainShellWindow::onStreamRttMeasured);
+    connect(client, &WsStreamClient::dataFlowing, this, &MainShellWindow::onStreamDataFlowing);
+}
+
+void MainShellWindow::setDomFeedState(int state)
+{
+    if (domV2Window)
+        domV2Window->setFeedState(state);
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (entry.kind != QLatin1String(kLivenessLadderKind))
+            continue;
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
+            ladder->setFeedState(state);
+    }
+}
+
+void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElapsed)
+{
+    if (eventsDrained < 1)
+        return;
+    setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
+    smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - smoothedFeedRate) * kFeedRateEase;
+    const auto activity = static_cast<float>(smoothedFeedRate / (smoothedFeedRate + kFeedHalfActivityRate));
+    SoundEngine::instance().setAmbientActivity(std::clamp(activity, 0.0f, 1.0f));
+    if (aliveLayer)
+        aliveLayer->setFeedRate(smoothedFeedRate);
+}
+
+// Engine activity shares the stream's drain, so the feed rate counts both.
+void MainShellWindow::onEngineHeartbeat(const QDateTime& engineTimestamp)
+{
+    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
+    tickCoalescer->push(
+        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
+    if (aliveLayer)
+        aliveLayer->noteHeartbeat();
+}
+
+void MainShellWindow::onEngineDataRefreshed(const QString& name)
+{
+    tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
+}
+
+void MainShellWindow::onEngineSymbolTick(const QString& symbol, double price)
+{
+    tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
+}
+
+void MainShellWindow::onStreamRttMeasured(double rttMs)
+{
+    if (aliveLayer)
+        aliveLayer->setRtt(rttMs);
+}
+
+// The client asks again for what it held; the marquee and the watchlist come on top.
+void MainShellWindow::onStreamConnectionChanged(bool connected)
+{
+    if (!connected)
+        return;
+    for (const QString& symbol : marqueeSymbols())
+        invokeStreamSymbol("subscribeSymbol", symbol);
+    if (!watchlistWindow)
+        return;
+    for (const QString& symbol : watchlistWindow->symbols()) {
+        invokeStreamSymbol("subscribeSymbol", symbol);
+        // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
+        subscribeWatchlistSymbol(symbol);
+    }
+}
+
+void MainShellWindow::onStreamDataFlowing(bool active)
+{
+    if (active) {
+        feedHasFlowed = true;
+        setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
+        setDomFeedState(kDomFeedLive);
+        return;
+    }
+    setFeedStrip(*this, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
+
+    const int64_t nowMs = livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const bool enabled = QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool();
+    if (!osToastAllowed(nowMs, lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
+        return;
+    // Data that never flowed cannot have stopped.
+    if (!feedHasFlowed)
+        return;
+    // Counted even when the window is in front, so the next idle within the half hour is quiet too.
+    lastFeedIdleNoticeMs = nowMs;
+    const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    if (!background)
+        return;
+    if (WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
+                                    kFeedIdleUrgency))
+        return;
+    showFeedIdleBalloon(*this);
+}
+
+// The stream-auth wiring asks the sign-in service for the fresh token.
+void MainShellWindow::onStreamAuthRejected()
+{
+    setDomFeedState(kDomFeedReconnecting);
+}
+
+// The client re-handshakes by itself; no refresh is asked for here.
+void MainShellWindow::onStreamSessionExpired()
+{
+    logFormat(LogLevel::Info, kSessionExpiredLog);
+    setDomFeedState(kDomFeedReconnecting);
+}
+
+} // namespace veltrane

@@ -1,0 +1,76 @@
+// The consumers of the market stream's print batches and depth books that the start-up
+// wiring connects, each queued so it holds its own copy of a batch.
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
+#include "localfeed/OrderFlowTracker.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "voice/StudyMarketFeed.h"
+
+namespace veltrane {
+
+void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
+{
+    if (!tradeBus)
+        return;
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
+            Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChartGrid, Qt::QueuedConnection);
+    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
+            Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
+    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
+}
+
+void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
+{
+    if (chartCanvas)
+        chartCanvas->setLastTrades(batch);
+}
+
+void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)
+{
+    OrderFlowTracker& tracker = OrderFlowTracker::instance();
+    if (!tracker.isCollecting())
+        return;
+    // Time 0: the tracker stamps each print as it records it.
+    for (const TradeTick& print : batch)
+        tracker.notePrint(print.symbol, print.price, print.size, print.isBuy, 0);
+}
+
+void MainShellWindow::onTradesForMarketTicker(const QList<TradeTick>& batch)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    if (!sound.isDeviceOpen() || !sound.isMarketTickerRunning())
+        return;
+    const QString active = symbolBus ? symbolBus->symbol() : QString();
+    const MarketTicks ticks = countMarketTicks(active, batch);
+    if (ticks.upticks + ticks.downticks > 0)
+        sound.noteMarketTicks(ticks.upticks, ticks.downticks, float(ticks.intensity));
+}
+
+void MainShellWindow::onTradesForChartGrid(const QList<TradeTick>& batch)
+{
+    if (chartGridPanel)
+        chartGridPanel->setLastTrades(batch);
+}
+
+void MainShellWindow::onTradesForStudies(const QList<TradeTick>& batch)
+{
+    studies::StudyMarketFeed::instance().publishTrades(batch, depthClockMs());
+}
+
+void MainShellWindow::onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
+}
+
+} // namespace veltrane

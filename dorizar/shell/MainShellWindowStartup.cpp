@@ -1,0 +1,258 @@
+// The shell's last constructor step (start symbol, voice dock introduction, heartbeats,
+// performance overlay, auto-save, broker sessions) and the start-up work that runs after
+// the first paint, spread over the first 14 seconds.
+
+#include "shell/MainShellWindow.h"
+
+#include "audio/SfxSync.h"
+#include "audio/SoundEngine.h"
+#include "engine/EventDispatcher.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/LiveChartFetcher.h"
+#include "marketdata/SymbolBus.h"
+#include "services/AuthManager.h"
+#include "services/Logger.h"
+#include "shell/BootGreeting.h"
+#include "shell/StatusChip.h"
+#include "ui/ConnectionStatusBar.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "voice/AsrEngine.h"
+#include "voice/SpokenLines.h"
+#include "voice/SquawkEngine.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceEngine.h"
+#include "voice/WakeWord.h"
+
+#include <DockWidget.h>
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QSettings>
+#include <QTimer>
+
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kStartupStartSymbolEnvVar[] = "VELTRANE_DORIZAR_SYMBOL";
+constexpr char kStartupVoiceDockKey[] = "voice";
+constexpr char kStartupVoiceDockIntroducedKey[] = "voice/dock_introduced_v1";
+constexpr char kStartupEngineCaption[] = "ENGINE %1";
+constexpr char kStartupAutoSavedLog[] = "Workspace auto-saved";
+
+constexpr char kStartupBootGreetingKey[] = "voice/boot_greeting";
+constexpr char kStartupShowVoiceStatusKey[] = "voice/show_status";
+constexpr char kStartupVoiceEnabledKey[] = "voice/enabled";
+constexpr char kStartupMarketTickerKey[] = "audio/market_ticker";
+constexpr char kStartupOnlineFallbackClip[] = "voice/01-online.mp3";
+constexpr double kStartupBootClipVolume = 1.0;
+constexpr const char* kStartupTpoPrefetchSymbols[] = {"NQ", "ES", "AAPL", "SPY"};
+
+constexpr int kStartupWatchGreetingDelayMs = 5000;
+constexpr int kStartupVoiceStatusDelayMs = 6000;
+constexpr int kStartupRecognitionDelayMs = 7000;
+constexpr int kStartupSoundBedsDelayMs = 8000;
+constexpr int kStartupLanguageModelDelayMs = 14000;
+
+struct StartupNotice {
+    int level;
+    const char* title;
+    const char* body;
+};
+
+constexpr StartupNotice kStartupHealedNotice{ToastManager::Info, "Workspace recovered",
+                                      "The last exit was interrupted, so I restored your previous saved layout."};
+constexpr StartupNotice kStartupResetNotice{
+    ToastManager::Warning, "Workspace reset",
+    "The last exit was interrupted before your layout was safely saved, so I loaded the default layout."};
+constexpr StartupNotice kStartupBackupNotice{ToastManager::Info, "Previous workspace backed up",
+                                      "Your earlier layout was saved before this version reset it — Workspace ▸ "
+                                      "Restore Previous Workspace brings it back."};
+constexpr StartupNotice kStartupHandoverNotice{
+    ToastManager::Info, "The terminal now opens on a fixed duza",
+    "Same layout every launch. Your previous arrangement was saved — Window ▸ Restore Previous Workspace brings it "
+    "back, and Preferences ▸ General ▸ Opening layout changes or switches this off."};
+
+void showStartupNotice(const StartupNotice& notice)
+{
+    ToastManager::instance().showToast(notice.level, translate(QString::fromUtf8(notice.title)),
+                                       translate(QString::fromUtf8(notice.body)));
+}
+
+} // namespace
+
+// -- post-restore set-up --
+
+void MainShellWindow::completeStartup()
+{
+    const QString startSymbol = qEnvironmentVariable(kStartupStartSymbolEnvVar).trimmed();
+    if (!startSymbol.isEmpty() && symbolBus)
+        symbolBus->setSymbol(startSymbol);
+
+    // Once per profile, and never over an opening layout, which owns the arrangement.
+    ads::CDockWidget* voiceDock = singletonDocks.value(QLatin1String(kStartupVoiceDockKey));
+    QSettings settings;
+    const bool introduced = settings.value(QLatin1String(kStartupVoiceDockIntroducedKey), false).toBool();
+    if (voiceDock && !openingLayoutActive && !introduced) {
+        voiceDock->toggleView(true);
+        voiceDock->setAsCurrentTab();
+        settings.setValue(QLatin1String(kStartupVoiceDockIntroducedKey), true);
+    }
+
+    // Panel names spoken by voice are favoured from the first use.
+    QTimer::singleShot(0, this, [this] {
+        if (!voiceEngine)
+            return;
+        if (voiceEngine->phraseTableOutOfDate())
+            voiceEngine->buildPhraseTable();
+        if (asrEngine)
+            asrEngine->appendHotWords(voiceEngine->panelPhrases());
+    });
+
+    if (dispatcher_)
+        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeatForChip);
+    installPerfOverlay();
+
+    workspaceAutoSaveTimer = new QTimer(this);
+    workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
+    connect(workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
+    workspaceAutoSaveTimer->start();
+
+    startBrokerSessions();
+}
+
+void MainShellWindow::onEngineHeartbeatForChip()
+{
+    if (heartbeatCount < std::numeric_limits<int>::max())
+        ++heartbeatCount;
+    updateStatusChip(engineChip, StatusChipState::Live);
+    if (engineCaptionLabel)
+        engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
+}
+
+void MainShellWindow::onWorkspaceAutoSaveTick()
+{
+    // An unchanged workspace is not written; a failed commit reports itself.
+    if (workspaceReady && saveWorkspace(false))
+        logMessage(LogLevel::Info, kStartupAutoSavedLog);
+}
+
+// -- deferred start-up --
+
+void MainShellWindow::deferStartupKicks()
+{
+    logFormat(LogLevel::Info, "deferStartupKicks: enter (alreadyDone={})", startupKicksDone);
+    if (startupKicksDone)
+        return;
+    startupKicksDone = true;
+    const auto kick = [this](int delayMs, std::function<void()> work) {
+        if (scheduleStartupKick)
+            scheduleStartupKick(delayMs, std::move(work));
+        else
+            QTimer::singleShot(delayMs, this, std::move(work));
+    };
+
+    restoreRiskLockout();
+    loadDemoSnapshots();
+    if (chartFetcher) {
+        for (const char* symbol : kStartupTpoPrefetchSymbols)
+            chartFetcher->fetchTpo(QString::fromLatin1(symbol));
+    }
+    // The minute cycle that keeps the engine's daily bars of the watched symbols current.
+    if (barFeed)
+        barFeed->start();
+    startHeadlessAlertsEvaluator();
+
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setHostedPackDir(SfxSync::hostedDir());
+    if (!sfxSync) {
+        sfxSync = new SfxSync(this);
+        connect(sfxSync, &SfxSync::packUpdated, this, [](int count) {
+            logFormat(LogLevel::Info, "SfxSync: {} hosted cue(s) refreshed", count);
+        });
+    }
+    sfxSync->checkForUpdates();
+
+    QSettings settings;
+    if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
+        const QDateTime now = bootGreetingClock ? bootGreetingClock() : QDateTime::currentDateTime();
+        const BootGreetingPhase phase = bootGreetingPhaseAt(now.toSecsSinceEpoch());
+        const int clip = chooseBootWelcomeClip(phase, settings, now.toLocalTime().date());
+        const QString key = bootWelcomeClipKeys().value(clip);
+        logFormat(LogLevel::Info, "boot welcome: clip {} \"{}\" (phase {})", key.toStdString(),
+                  bootGreetingLines().value(clip).toStdString(), bootGreetingPhaseName(phase).toStdString());
+        // The start never waits for audio; a greeting in the wrong language is worse than none.
+        if (!sound.playClip(voiceFragmentPath(key), kStartupBootClipVolume) && !sound.isMuted()) {
+            if (currentLanguage() == QLatin1String("en")) {
+                logFormat(LogLevel::Info, "boot welcome: clip {} did not play — falling back to {}", key.toStdString(),
+                          kStartupOnlineFallbackClip);
+                sound.playClip(QString::fromLatin1(kStartupOnlineFallbackClip), kStartupBootClipVolume);
+            } else {
+                logFormat(LogLevel::Info,
+                          "boot welcome: clip {} did not play — staying silent rather than greeting in English",
+                          key.toStdString());
+            }
+        }
+        SquawkEngine& squawk = SquawkEngine::instance();
+        if (!squawk.settingsLoaded())
+            squawk.reloadSettings();
+        kick(kStartupWatchGreetingDelayMs, [this] { onWatchGreeting(); });
+    }
+    if (settings.value(QLatin1String(kStartupShowVoiceStatusKey), false).toBool())
+        kick(kStartupVoiceStatusDelayMs, [this] { voiceClipStatusToast(); });
+    if (settings.value(QLatin1String(kStartupVoiceEnabledKey), true).toBool()) {
+        kick(kStartupRecognitionDelayMs, [this] {
+            if (asrEngine)
+                asrEngine->ensureHelper();
+            if (wakeWord)
+                wakeWord->applyPreferences();
+        });
+        kick(kStartupLanguageModelDelayMs, [this] {
+            if (voiceAssistant && voiceAssistant->llm())
+                voiceAssistant->llm()->warmUp();
+        });
+    }
+    kick(kStartupSoundBedsDelayMs, [] {
+        SoundEngine& engine = SoundEngine::instance();
+        engine.startEngineRoomBed();
+        if (!engine.settingsLoaded())
+            engine.reloadSettings();
+        const bool tickerOn = QSettings().value(QLatin1String(kStartupMarketTickerKey), false).toBool();
+        if (tickerOn && !engine.isMarketTickerRunning())
+            engine.startMarketTicker();
+    });
+
+    ConnectionStatusBar::markStartupSettled();
+    if (authManager && authManager->hasFreshToken() && refetchOwed)
+        refetchSymbolSurfaces();
+
+    if (tornWriteOutcome == TornWriteOutcome::Healed)
+        showStartupNotice(kStartupHealedNotice);
+    else if (tornWriteOutcome == TornWriteOutcome::ResetToDefault)
+        showStartupNotice(kStartupResetNotice);
+    if (backupFromVersion > 0)
+        showStartupNotice(kStartupBackupNotice);
+    if (handoverBackupMade)
+        showStartupNotice(kStartupHandoverNotice);
+    logMessage(LogLevel::Info, "deferStartupKicks: done");
+}
+
+void MainShellWindow::onWatchGreeting()
+{
+    // The assistant's spoken greeting comes with the assistant; until then the boot clip
+    // is the whole greeting.
+}
+
+void MainShellWindow::voiceClipStatusToast()
+{
+    const QDir clips(SoundEngine::instance().audioDir() + QStringLiteral("/voice/frag"));
+    const qsizetype count = clips.entryList({QStringLiteral("*.mp3")}, QDir::Files).size();
+    ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Voice")),
+                                       translate(QStringLiteral("Recorded voice: %1 clip(s)")).arg(count));
+}
+
+} // namespace veltrane

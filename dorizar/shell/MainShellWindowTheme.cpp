@@ -1,0 +1,233 @@
+// The light and dark look of the whole interface, and the display zone's redraw.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
+#include "dom/DomPalette.h"
+#include "dom/DomV2Window.h"
+#include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/framework/EconCalendarWindow.h"
+#include "panels/fundamentals/CorporateBlueprintPalette.h"
+#include "panels/gamma/GexProfileWindow.h"
+#include "panels/worldmap/WorldMapWindow.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TimeSalesWindow.h"
+#include "profiles/TpoV2Window.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/ReplayWindow.h"
+#include "settings/DisplayZone.h"
+#include "settings/Preferences.h"
+#include "shell/ShellHelpers.h"
+#include "ui/PanelChromeColors.h"
+#include "ui/ScaleStyleSheetFonts.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/UiPrefs.h"
+#include "zorevav/MarketClockWindow.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSet>
+#include <QSettings>
+#include <QShortcut>
+#include <QStyle>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kThemeLightValue[] = "light";
+constexpr char kThemeDarkValue[] = "dark";
+constexpr char kThemeToggleLightCaption[] = "◑ LIGHT";
+constexpr char kThemeToggleDarkCaption[] = "◐ DARK";
+constexpr char kThemeToggleTip[] =
+    "Switch between dark and light chrome (Ctrl+Shift+L). Dark is the default; your choice is remembered.";
+constexpr char kThemeShortcutKeys[] = "Ctrl+Shift+L";
+
+// The shell's panels of a kind, each once: in the window's tree, or in a dock that is
+// closed and so out of it but kept for reopening.
+template <typename Panel>
+QSet<Panel*> shellPanelsOfKind(const MainShellWindow& shell)
+{
+    QList<const QObject*> roots{&shell};
+    if (shell.dockManager) {
+        for (ads::CDockWidget* dock : shell.dockManager->dockWidgetsMap())
+            roots.append(dock);
+    }
+    for (const QPointer<ads::CDockWidget>& dock : shell.singletonDocks) {
+        if (dock)
+            roots.append(dock.data());
+    }
+    for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
+        if (entry.window)
+            roots.append(entry.window.data());
+    }
+    QSet<Panel*> panels;
+    for (const QObject* root : roots) {
+        if (auto* self = qobject_cast<Panel*>(const_cast<QObject*>(root)))
+            panels.insert(self);
+        for (Panel* panel : root->findChildren<Panel*>())
+            panels.insert(panel);
+    }
+    return panels;
+}
+
+void repaintWidgetTree(QWidget* root)
+{
+    root->update();
+    for (QWidget* child : root->findChildren<QWidget*>())
+        child->update();
+}
+
+// Column 0 shows times: its header names the zone, its cells the converted times.
+void refreshTimeColumn(QAbstractItemModel* model)
+{
+    if (!model)
+        return;
+    emit model->headerDataChanged(Qt::Horizontal, 0, 0);
+    const int rows = model->rowCount();
+    if (rows > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(rows - 1, 0), {Qt::DisplayRole});
+}
+
+} // namespace
+
+void MainShellWindow::applyStartupPalettes()
+{
+    const bool light = isLightTheme();
+    setDomLightPalette(light);
+    applyLightChromeColors(light);
+    corporateBlueprintPalette(light);
+}
+
+void MainShellWindow::applyTheme(bool light, bool persist)
+{
+    setThemeMode(light ? 1 : 0);
+    // Back in the dark look the user's own chart theme returns, not only the house one.
+    applyChartThemeToAll(light ? lightChartTheme() : loadChartTheme());
+    setDomLightPalette(light);
+    applyLightChromeColors(light);
+    corporateBlueprintPalette(light);
+    if (worldMapWindow) {
+        worldMapWindow->rebuildPicture = true;
+        worldMapWindow->update();
+    }
+    applyUiPalette(qApp);
+    if (qApp)
+        qApp->setStyleSheet(scaleStyleSheetFonts(tableStyleSheet(), uiTextScale()));
+    if (persist) {
+        QSettings(QLatin1String(kThemeStoreOrganisation), QLatin1String(kThemeStoreApplication))
+            .setValue(QLatin1String(kThemeSettingKey), QLatin1String(light ? kThemeLightValue : kThemeDarkValue));
+    }
+    updateThemeToggleCaption();
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops)
+        retintWidgetTree(top);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (QStyle* style = widget->style()) {
+            style->unpolish(widget);
+            style->polish(widget);
+        }
+    }
+    if (dockManager && !dockManager->styleSheet().isEmpty())
+        dockManager->setStyleSheet(QString());
+    for (QWidget* top : tops) {
+        if (top)
+            repaintWidgetTree(top);
+    }
+}
+
+void MainShellWindow::updateThemeToggleCaption()
+{
+    if (themeLabel)
+        themeLabel->setText(translateUtf8(isLightTheme() ? kThemeToggleLightCaption : kThemeToggleDarkCaption));
+}
+
+void MainShellWindow::installThemeToggle()
+{
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar || themeLabel)
+        return;
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    if (!corner) {
+        corner = new QWidget(bar);
+        auto* row = new QHBoxLayout(corner);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        bar->setCornerWidget(corner, Qt::TopRightCorner);
+    }
+    if (!corner->layout())
+        new QHBoxLayout(corner);
+    themeLabel = new QLabel(corner);
+    themeLabel->setContentsMargins(10, 0, 10, 0);
+    themeLabel->setCursor(Qt::PointingHandCursor);
+    themeLabel->setToolTip(QString::fromUtf8(kThemeToggleTip));
+    themeLabel->setProperty("i18nToolTip", QString::fromUtf8(kThemeToggleTip));
+    themeLabel->installEventFilter(this);
+    corner->layout()->addWidget(themeLabel);
+    updateThemeToggleCaption();
+
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kThemeShortcutKeys)), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { applyTheme(!isLightTheme(), true); });
+}
+
+void MainShellWindow::applyChartThemeToAll(const ChartTheme& theme)
+{
+    chartTheme = theme;
+    // Grid cells and replay films' charts have no override and follow like any other.
+    for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this)) {
+        if (chart->themeOverrideId().isEmpty())
+            chart->setTheme(theme);
+    }
+    for (ChartGridPanel* grid : shellPanelsOfKind<ChartGridPanel>(*this))
+        grid->setTheme(theme);
+    for (DomV2Window* ladder : shellPanelsOfKind<DomV2Window>(*this))
+        ladder->setTheme(theme);
+    for (TpoV2Window* tpo : shellPanelsOfKind<TpoV2Window>(*this))
+        tpo->setTheme(theme);
+    for (FootprintV2Window* footprint : shellPanelsOfKind<FootprintV2Window>(*this))
+        footprint->setTheme(theme);
+    // The gamma picture is rebuilt whether or not its colours changed.
+    for (GexProfileWindow* gamma : shellPanelsOfKind<GexProfileWindow>(*this)) {
+        gamma->theme = theme;
+        gamma->pictureDirty = true;
+        gamma->update();
+    }
+}
+
+void MainShellWindow::applyChartTimeZone()
+{
+    applyDisplayZonePreferences();
+    for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this))
+        chart->onDisplayClockChanged();
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (!entry.window)
+            continue;
+        if (auto* film = qobject_cast<GameFilmWindow*>(entry.window.data())) {
+            film->headerText();
+            if (film->scorecardVisible())
+                film->refreshScorecard();
+        }
+        entry.window->update();
+    }
+    if (timeSalesWindow)
+        refreshTimeColumn(timeSalesWindow->model());
+    if (reconTapeWindow)
+        reconTapeWindow->update();
+    if (marketClockWindow)
+        marketClockWindow->update();
+    if (gexProfileWindow)
+        gexProfileWindow->update();
+    if (econCalendarWindow)
+        econCalendarWindow->update();
+    if (replayWindow)
+        replayWindow->update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,347 @@
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
+#include "localfeed/LocalDataServer.h"
+#include "localfeed/OrderFlowTracker.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "services/KeychainBackend.h"
+#include "services/SessionToken.h"
+#include "voice/StudyMarketFeed.h"
+
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::deliverQueuedCalls;
+using testing_support::ladderBook;
+using testing_support::print;
+
+constexpr int64_t kConsumersNowMs = 1'790'000'000'000;
+
+// The process-wide consumers start each test closed and empty, and are left that way.
+void resetPrintConsumers()
+{
+    OrderFlowTracker::instance().setCollecting(false);
+    studies::StudyMarketFeed::instance().reset();
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setMuted(false);
+    sound.setDeviceOpen(true);
+    sound.stopMarketTicker();
+    sound.clearMarketTicks();
+}
+
+// Every consumer that has a gate, with its gate open.
+void openPrintConsumers()
+{
+    OrderFlowTracker::instance().setCollecting(true);
+    studies::StudyMarketFeed::instance().setEnabled(true);
+    SoundEngine::instance().setMarketTickerEnabled(true);
+}
+
+class PrintConsumersTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    void SetUp() override
+    {
+        setDepthClockMs(kConsumersNowMs);
+        StreamSourcesShellFixture::SetUp();
+        resetPrintConsumers();
+        giveShellItsSources();
+        shell->wirePrintConsumers(*client);
+    }
+
+    void TearDown() override
+    {
+        resetPrintConsumers();
+        StreamSourcesShellFixture::TearDown();
+        setDepthClockMs(0);
+    }
+
+    void drainThroughBus(const std::vector<TradeTick>& prints)
+    {
+        for (const TradeTick& tick : prints)
+            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
+        tradeBus->drain();
+        deliverQueuedCalls();
+    }
+};
+
+TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
+{
+    openPrintConsumers();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    chart->setSymbol(QStringLiteral("ES"));
+    shell->onAddChartGridPanel();
+    ChartGridPanel* grid = shell->chartGridPanel;
+    ASSERT_NE(grid, nullptr);
+    grid->restoreCellsJson(R"([{"symbol": "NQ", "timeframe": "1m"}, {"symbol": "CL", "timeframe": "1m"}])");
+    ASSERT_EQ(grid->cells().size(), 2);
+    ChartCanvasV3* cell = grid->cells().first();
+    ChartCanvasV3* otherCell = grid->cells().last();
+
+    drainThroughBus({print("ES", 5000, 2, true), print("ES", 5000.25, 30, true), print("NQ", 18000, 1, false),
+                     print("ES", 5000, 4, false)});
+
+    OrderFlowTracker::Snapshot es;
+    ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
+    EXPECT_EQ(es.lastPrice, 5000);
+    EXPECT_EQ(es.lastPrintMs, kConsumersNowMs) << "stamped by the tracker";
+    OrderFlowTracker::TapeWindow tape;
+    ASSERT_TRUE(OrderFlowTracker::instance().tapeWindow(QStringLiteral("ES"), &tape));
+    EXPECT_EQ(tape.prints, 3);
+    EXPECT_EQ(tape.buyVolume, 32);
+    EXPECT_EQ(tape.sellVolume, 4);
+    EXPECT_EQ(OrderFlowTracker::instance().symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("NQ")}));
+
+    const auto feedEs = studies::StudyMarketFeed::instance().findEntry(QStringLiteral("ES"));
+    ASSERT_TRUE(feedEs);
+    const auto feedTape = feedEs->newestPrints(16);
+    ASSERT_EQ(feedTape.prints.size(), 3);
+    EXPECT_EQ(feedTape.prints.last().timeMs, kConsumersNowMs);
+    EXPECT_TRUE(studies::StudyMarketFeed::instance().findEntry(QStringLiteral("NQ")));
+
+    const QList<SoundEngine::MarketTicks> expected{{1, 1, 1.0f}};  // 30 of 20, capped
+    EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected);
+
+    EXPECT_EQ(chart->lastPrice(), 5000);
+    EXPECT_EQ(chart->printsSincePoll(), 3);
+    EXPECT_EQ(cell->lastPrice(), 18000) << "the grid's cell keeps its own symbol's print";
+    EXPECT_EQ(otherCell->printsSincePoll(), 0);
+}
+
+TEST_F(PrintConsumersTest, ABookReachesTheSummaryTrackerStudiesFeedAndChart)
+{
+    openPrintConsumers();
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    chart->setSymbol(QStringLiteral("ES"));
+    const auto book = ladderBook(5000, 0.25, 5, 10);
+
+    emit client->depthBookReceived(QStringLiteral("ES"), book);
+    deliverQueuedCalls();
+
+    EXPECT_EQ(shell->depthTopSummaries.value(QStringLiteral("ES")).levels, 5);
+    OrderFlowTracker::Snapshot es;
+    ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
+    EXPECT_TRUE(es.hasBook);
+    EXPECT_EQ(es.bestBid, 5000);
+    EXPECT_EQ(es.bestAsk, 5000.25);
+    EXPECT_EQ(es.bookMs, kConsumersNowMs);
+    const auto entry = studies::StudyMarketFeed::instance().findEntry(QStringLiteral("ES"));
+    ASSERT_TRUE(entry);
+    int64_t at = 0;
+    EXPECT_EQ(entry->depthCopy(&at), book) << "the same shared book, not a copy";
+    EXPECT_EQ(at, kConsumersNowMs);
+    EXPECT_EQ(chart->heatStore().size(), 10) << "both sides reach the chart's depth heat";
+}
+
+TEST_F(PrintConsumersTest, AOneSidedBookStillReachesTheTrackerButLeavesTheSummary)
+{
+    openPrintConsumers();
+    auto oneSided = std::make_shared<DepthBook>();
+    oneSided->bids = {{4999.75, 7}};
+    emit client->depthBookReceived(QStringLiteral("ES"), oneSided);
+    deliverQueuedCalls();
+
+    EXPECT_FALSE(shell->depthTopSummaries.contains(QStringLiteral("ES")));
+    OrderFlowTracker::Snapshot es;
+    ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
+    EXPECT_EQ(es.bestBid, 4999.75);
+    EXPECT_EQ(es.bestAsk, 0);
+}
+
+TEST_F(PrintConsumersTest, ClosedGatesKeepNothing)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    drainThroughBus({print("ES", 5000), print("ES", 5001)});
+    emit client->depthBookReceived(QStringLiteral("ES"), ladderBook(5000, 0.25));
+    deliverQueuedCalls();
+
+    EXPECT_TRUE(OrderFlowTracker::instance().symbols().isEmpty());
+    EXPECT_EQ(studies::StudyMarketFeed::instance().entryCount(), 0);
+    EXPECT_TRUE(SoundEngine::instance().notedMarketTicks().isEmpty());
+    EXPECT_TRUE(shell->tickerSymbol.isEmpty()) << "a silent ticker keeps no reference";
+    EXPECT_EQ(shell->tickerLastPrice, 0);
+    EXPECT_TRUE(shell->depthTopSummaries.contains(QStringLiteral("ES"))) << "the summary has no gate";
+}
+
+TEST_F(PrintConsumersTest, TickerSoundsTheActiveSymbolsUpAndDownTicks)
+{
+    struct Case {
+        const char* name;
+        const char* active;
+        std::vector<TradeTick> batch;
+        std::optional<SoundEngine::MarketTicks> sounded;
+        bool deviceOpen = true;
+        bool tickerRunning = true;
+    };
+    const Case cases[] = {
+        {"the first print only sets the reference", "ES", {print("ES", 100, 9)}, std::nullopt},
+        {"an uptick and a downtick", "ES", {print("ES", 100, 5), print("ES", 101, 10), print("ES", 100.5, 2)},
+         SoundEngine::MarketTicks{1, 1, 0.5f}},
+        {"equal prices sound nothing", "ES", {print("ES", 100), print("ES", 100, 50)}, std::nullopt},
+        {"intensity is capped at one", "ES", {print("ES", 100), print("ES", 99, 45)},
+         SoundEngine::MarketTicks{0, 1, 1.0f}},
+        {"other symbols are not compared", "ES", {print("ES", 100), print("NQ", 50, 40), print("ES", 100.25, 4)},
+         SoundEngine::MarketTicks{1, 0, 0.2f}},
+        {"a contract of the active root counts", "ES", {print("ES", 100), print("ESZ5", 101, 1)},
+         SoundEngine::MarketTicks{1, 0, 0.05f}},
+        {"another quote currency does not count", "BTC-PERP", {print("BTC-PERP", 100), print("BTCUSDT", 101)},
+         std::nullopt},
+        {"no active symbol", "", {print("ES", 100), print("ES", 101)}, std::nullopt},
+        {"no device", "ES", {print("ES", 100), print("ES", 101)}, std::nullopt, false, true},
+        {"ticker stopped", "ES", {print("ES", 100), print("ES", 101)}, std::nullopt, true, false},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->tickerSymbol.clear();
+        shell->tickerLastPrice = 0;
+        sound.clearMarketTicks();
+        sound.setDeviceOpen(true);
+        sound.setMarketTickerEnabled(c.tickerRunning);
+        sound.setDeviceOpen(c.deviceOpen);
+        shell->symbolBus->setSymbol(QString::fromUtf8(c.active));
+
+        drainThroughBus(c.batch);
+
+        const QList<SoundEngine::MarketTicks>& noted = sound.notedMarketTicks();
+        ASSERT_EQ(noted.size(), c.sounded ? 1 : 0);
+        if (c.sounded) {
+            EXPECT_EQ(noted[0].upticks, c.sounded->upticks);
+            EXPECT_EQ(noted[0].downticks, c.sounded->downticks);
+            EXPECT_FLOAT_EQ(noted[0].intensity, c.sounded->intensity);
+        }
+    }
+}
+
+TEST_F(PrintConsumersTest, TheTickerStartsOnlyWhenSwitchedOnUnmutedWithADeviceOutsideMinimalMode)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool muted;
+        bool deviceOpen;
+        bool minimalMode;
+        bool running;
+    };
+    const Case cases[] = {
+        {"switched on", true, false, true, false, true},   {"switched off", false, false, true, false, false},
+        {"muted", true, true, true, false, false},         {"no device", true, false, false, false, false},
+        {"minimal mode", true, false, true, true, false},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sound.stopMarketTicker();
+        QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimalMode);
+        QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabled);
+        sound.setMuted(c.muted);
+        sound.setDeviceOpen(c.deviceOpen);
+        sound.startMarketTicker();
+        EXPECT_EQ(sound.isMarketTickerRunning(), c.running);
+    }
+}
+
+TEST_F(PrintConsumersTest, AChangeOfActiveSymbolResetsTheTickersLastPrice)
+{
+    SoundEngine::instance().setMarketTickerEnabled(true);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    drainThroughBus({print("ES", 100)});
+    EXPECT_EQ(shell->tickerLastPrice, 100);
+
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    drainThroughBus({print("NQ", 18000), print("NQ", 18001, 4)});
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    drainThroughBus({print("ES", 101)});
+
+    const QList<SoundEngine::MarketTicks> expected{{1, 0, 0.2f}};
+    EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected) << "ES at 101 is compared with nothing";
+    EXPECT_EQ(shell->tickerSymbol, QStringLiteral("ES"));
+    EXPECT_EQ(shell->tickerLastPrice, 101);
+}
+
+// -- the real start-up wiring --
+
+class NoKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("none"), {}}); });
+    }
+};
+
+class StartupPrintConsumersTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        setDepthClockMs(kConsumersNowMs);
+        ShellFixture::SetUp();
+        resetPrintConsumers();
+        setKeychainBackend(&keychain);
+        qputenv("VELTRANE_WS_URL", stream.baseUrl().toUtf8());
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        setSessionToken(QString());
+        qunsetenv("VELTRANE_WS_URL");
+        resetPrintConsumers();
+        ShellFixture::TearDown();
+        setDepthClockMs(0);
+    }
+
+    NoKeychain keychain;
+    test::StreamServer stream;
+};
+
+TEST_F(StartupPrintConsumersTest, TheStartUpWiringFeedsTrackerStudiesFeedTickerAndSummary)
+{
+    // The tracker's gate follows the local feed's setting as the shell applies it.
+    QSettings().setValue(QLatin1String(kLocalFeedEnabledKey), true);
+    studies::StudyMarketFeed::instance().setEnabled(true);
+    SoundEngine::instance().setMarketTickerEnabled(true);
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    ASSERT_TRUE(OrderFlowTracker::instance().isCollecting());
+    ASSERT_TRUE(shell->tradeBus && shell->streamClient);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+
+    for (const TradeTick& tick : {print("ES", 5000, 2), print("ES", 5000.25, 10)})
+        shell->tradeBus->inject(tick.symbol, tick.price, tick.size, tick.isBuy);
+    emit shell->streamClient->depthBookReceived(QStringLiteral("ES"), ladderBook(5000, 0.25));
+    deliverQueuedCalls();
+
+    OrderFlowTracker::TapeWindow tape;
+    ASSERT_TRUE(OrderFlowTracker::instance().tapeWindow(QStringLiteral("ES"), &tape));
+    EXPECT_EQ(tape.prints, 2);
+    OrderFlowTracker::Snapshot es;
+    ASSERT_TRUE(OrderFlowTracker::instance().snapshot(QStringLiteral("ES"), &es));
+    EXPECT_TRUE(es.hasBook);
+    const auto entry = studies::StudyMarketFeed::instance().findEntry(QStringLiteral("ES"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->newestPrints(8).prints.size(), 2);
+    EXPECT_TRUE(entry->hasDepth);
+    const QList<SoundEngine::MarketTicks> expected{{1, 0, 0.5f}};
+    EXPECT_EQ(SoundEngine::instance().notedMarketTicks(), expected);
+    EXPECT_TRUE(shell->depthTopSummaries.contains(QStringLiteral("ES")));
+}
+
+} // namespace
+} // namespace veltrane

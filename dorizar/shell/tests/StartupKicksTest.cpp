@@ -1,0 +1,622 @@
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
+#include "marketdata/LiveChartFetcher.h"
+#include "marketdata/SymbolBus.h"
+#include "services/AuthManager.h"
+#include "services/KeychainBackend.h"
+#include "shell/BootGreeting.h"
+#include "shell/ExchangeCalendar.h"
+#include "shell/StatusChip.h"
+#include "ui/PerfOverlay.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "voice/AsrEngine.h"
+#include "voice/SpokenLines.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceEngine.h"
+#include "voice/WakeWord.h"
+#include "zorevav/RiskLockoutOverlay.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+#include "StreamServerFixture.h"
+
+#include <DockWidget.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::newYork;
+
+int64_t startupTestSecs(const char* isoUtc)
+{
+    return QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODate).toSecsSinceEpoch();
+}
+
+// -- greeting phase and clip rotation --
+
+TEST(BootGreetingTest, PhaseFollowsTheNewYorkClockAndTheHolidayCalendar)
+{
+    struct Case {
+        const char* name;
+        const char* utc;
+        BootGreetingPhase phase;
+    };
+    // March 2026 after the daylight change: New York is UTC-4.
+    const std::vector<Case> cases = {
+        {"Saturday noon", "2026-03-14T16:00:00Z", BootGreetingPhase::WEEKEND},
+        {"Friday 16:59", "2026-03-13T20:59:00Z", BootGreetingPhase::EVENING},
+        {"Friday 17:00", "2026-03-13T21:00:00Z", BootGreetingPhase::WEEKEND},
+        {"Sunday 17:59", "2026-03-15T21:59:00Z", BootGreetingPhase::WEEKEND},
+        {"Sunday 18:00", "2026-03-15T22:00:00Z", BootGreetingPhase::GENERIC},
+        {"Monday 03:59", "2026-03-16T07:59:00Z", BootGreetingPhase::GENERIC},
+        {"Monday 04:00", "2026-03-16T08:00:00Z", BootGreetingPhase::PRE},
+        {"Monday 09:29", "2026-03-16T13:29:00Z", BootGreetingPhase::PRE},
+        {"Monday 09:30", "2026-03-16T13:30:00Z", BootGreetingPhase::RTH},
+        {"Monday 15:59", "2026-03-16T19:59:00Z", BootGreetingPhase::RTH},
+        {"Monday 16:00", "2026-03-16T20:00:00Z", BootGreetingPhase::EVENING},
+        {"Monday 19:59", "2026-03-16T23:59:00Z", BootGreetingPhase::EVENING},
+        {"Monday 20:00", "2026-03-17T00:00:00Z", BootGreetingPhase::GENERIC},
+        {"Christmas on a Wednesday, winter time", "2024-12-25T17:00:00Z", BootGreetingPhase::HOLIDAY},
+        {"Juneteenth on a Wednesday", "2024-06-19T14:00:00Z", BootGreetingPhase::HOLIDAY},
+        {"holiday on a Saturday is the weekend", "2026-07-04T16:00:00Z", BootGreetingPhase::WEEKEND},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bootGreetingPhaseAt(startupTestSecs(c.utc)), c.phase) << c.name;
+}
+
+TEST(BootGreetingTest, ClipRotationWalksThePhaseAndRemembersTheLastClip)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("rotation.ini")), QSettings::IniFormat);
+    const QDate tuesday(2026, 3, 17);  // Julian day 2461117
+    struct Case {
+        const char* name;
+        int stored;  // -2: nothing stored
+        BootGreetingPhase phase;
+        int clip;
+        int storedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"pre-market after clip 7", 7, BootGreetingPhase::PRE, 8, 8},
+        {"pre-market after clip 8", 8, BootGreetingPhase::PRE, 0, 0},
+        {"pre-market wraps after clip 3", 3, BootGreetingPhase::PRE, 6, 6},
+        {"regular hours after an evening clip: the date picks", 10, BootGreetingPhase::RTH, 1, 1},
+        {"first start ever: the date picks", -2, BootGreetingPhase::GENERIC, 1, 1},
+        {"evening after clip 10", 10, BootGreetingPhase::EVENING, 0, 0},
+        {"weekend keeps the rotation", 2, BootGreetingPhase::WEEKEND, 5, 2},
+        {"holiday keeps the rotation", 9, BootGreetingPhase::HOLIDAY, 11, 9},
+    };
+    for (const Case& c : cases) {
+        settings.clear();
+        if (c.stored != -2)
+            settings.setValue(QStringLiteral("voice/boot_welcome_last"), c.stored);
+        EXPECT_EQ(chooseBootWelcomeClip(c.phase, settings, tuesday), c.clip) << c.name;
+        EXPECT_EQ(settings.value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter) << c.name;
+    }
+}
+
+TEST(BootGreetingTest, ClipTableReusesThePhaseLinesAndNamesLocalizedFragments)
+{
+    ASSERT_EQ(bootWelcomeClipKeys().size(), 12);
+    ASSERT_EQ(bootGreetingLines().size(), 12);
+    EXPECT_EQ(bootWelcomeClipKeys().at(11), QStringLiteral("brief_holiday_1"));
+    EXPECT_EQ(bootGreetingLines().at(5), spokenLinesFor(QStringLiteral("WEEKEND")).value(0));
+    EXPECT_EQ(bootGreetingLines().at(8), spokenLinesFor(QStringLiteral("PRE")).value(2));
+    EXPECT_EQ(bootGreetingLines().at(9), QStringLiteral("Cash is open. Here we go."));
+    EXPECT_TRUE(spokenLinesFor(QStringLiteral("RTH")).isEmpty());
+    EXPECT_TRUE(spokenLinesFor(QStringLiteral("pre")).isEmpty());
+    EXPECT_EQ(voiceFragmentPath(QString()), QString());
+}
+
+TEST(ExchangeCalendarTest, HolidaysOfTheKeptCalendar)
+{
+    struct Case {
+        int year, month, day;
+        bool holiday;
+    };
+    const std::vector<Case> cases = {
+        {2026, 1, 1, true},   {2026, 1, 19, true},  {2026, 2, 16, true},  {2026, 4, 3, true},
+        {2026, 5, 25, true},  {2026, 6, 19, true},  {2026, 7, 3, true},   {2026, 9, 7, true},
+        {2026, 11, 26, true}, {2026, 12, 25, true}, {2026, 7, 10, false}, {2021, 12, 31, false},
+        {2022, 1, 3, false},  {2022, 12, 25, false}, {2022, 12, 26, true}, {2023, 1, 2, true},
+        {2020, 6, 19, false}, {2021, 6, 18, true},  {2027, 3, 26, true},  {2029, 3, 30, true},
+        {2024, 3, 29, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isExchangeHoliday(c.year, c.month, c.day), c.holiday) << c.year << '-' << c.month << '-' << c.day;
+    EXPECT_EQ(usSessionPhase(2026, 4, 3, 5, 10, 0), 4);
+    EXPECT_EQ(usSessionPhase(2026, 7, 10, 5, 9, 29), 1);
+    EXPECT_EQ(usSessionPhase(2026, 7, 10, 5, 9, 30), 0);
+    EXPECT_EQ(usSessionPhase(2026, 7, 10, 5, 16, 0), 2);
+    EXPECT_EQ(usSessionPhase(2026, 7, 4, 6, 10, 0), 3);
+}
+
+// -- the shell's post-restore step and deferred start-up --
+
+class StartupKicksTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        qunsetenv(PerfOverlay::kShowEnvVar);
+        qunsetenv("VELTRANE_DORIZAR_SYMBOL");
+        qunsetenv("VELTRANE_FIX_TEST");
+        ASSERT_TRUE(audioDir.isValid());
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setMuted(false);
+        sound.setAudioDir(audioDir.path());
+        sound.clearPlayedVoiceClips();
+        setLanguage(QStringLiteral("en"));
+        pin(*shell);
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        SoundEngine::instance().setAudioDir(QString());
+        setLanguage(QStringLiteral("en"));
+        qunsetenv("VELTRANE_DORIZAR_SYMBOL");
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    // Greeting clock on Tuesday 2026-03-17 10:00 New York (RTH); delayed kicks are kept.
+    void pin(MainShellWindow& target)
+    {
+        toasts.clear();
+        kicks.clear();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
+        target.bootGreetingClock = [] { return newYork(2026, 3, 17, 10, 0); };
+        target.scheduleStartupKick = [this](int delayMs, std::function<void()> kick) {
+            kicks.emplace_back(delayMs, std::move(kick));
+        };
+    }
+
+    void writeAudioFile(const QString& relativePath)
+    {
+        const QString path = audioDir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ID3");
+    }
+
+    std::vector<int> kickDelays() const
+    {
+        std::vector<int> delays;
+        for (const auto& kick : kicks)
+            delays.push_back(kick.first);
+        return delays;
+    }
+
+    QTemporaryDir audioDir;
+    QList<std::pair<int, QString>> toasts;
+    std::vector<std::pair<int, std::function<void()>>> kicks;
+};
+
+TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("voice/show_status"), true);
+    settings.setValue(QStringLiteral("audio/market_ticker"), true);
+    auto* asr = new AsrEngine(shell.get());
+    auto* wake = new WakeWord(shell.get());
+    auto* assistant = new VoiceAssistant(shell.get());
+    shell->asrEngine = asr;
+    shell->wakeWord = wake;
+    shell->voiceAssistant = assistant;
+    SoundEngine& sound = SoundEngine::instance();
+    const int bedStarts = sound.engineRoomBedStarts();
+
+    shell->deferStartupKicks();
+    EXPECT_EQ(kickDelays(), (std::vector<int>{5000, 6000, 7000, 14000, 8000}));
+    EXPECT_EQ(asr->helperStartRequests(), 0) << "nothing heavy before its time";
+    EXPECT_EQ(assistant->llm()->warmUpRequests(), 0);
+    for (const auto& kick : kicks)
+        kick.second();
+
+    EXPECT_EQ(asr->helperStartRequests(), 1);
+    EXPECT_EQ(wake->preferenceApplications(), 1);
+    EXPECT_EQ(assistant->llm()->warmUpRequests(), 1);
+    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
+    EXPECT_TRUE(sound.settingsLoaded());
+    EXPECT_TRUE(sound.isMarketTickerRunning());
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) { return t.second.startsWith("Voice"); }));
+}
+
+TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("voice/enabled"), false);
+    settings.setValue(QStringLiteral("voice/boot_greeting"), false);
+    shell->deferStartupKicks();
+    EXPECT_EQ(kickDelays(), (std::vector<int>{8000}));
+    EXPECT_TRUE(SoundEngine::instance().playedVoiceClips().isEmpty()) << "no greeting";
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
+    // Missing voice objects are skipped without a word.
+    kicks.front().second();
+}
+
+TEST_F(StartupKicksTest, ASecondRequestOnlyLogs)
+{
+    shell->deferStartupKicks();
+    const std::size_t from = logText().size();
+    const std::size_t kicksBefore = kicks.size();
+    shell->deferStartupKicks();
+    EXPECT_TRUE(logged("deferStartupKicks: enter (alreadyDone=true)", from));
+    EXPECT_FALSE(logged("deferStartupKicks: done", from));
+    EXPECT_EQ(kicks.size(), kicksBefore);
+}
+
+TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
+{
+    struct Case {
+        const char* name;
+        const char* language;
+        bool clipPresent;
+        bool muted;
+        QStringList played;
+        const char* logLine;  // nullptr: neither fallback line
+    };
+    // Tuesday 10:00 with no clip remembered: RTH's entry for Julian day 2461117 is clip 1.
+    const std::vector<Case> cases = {
+        {"clip present", "en", true, false, {"voice/frag/boot_welcome_2.mp3"}, nullptr},
+        {"English fallback", "en", false, false, {"voice/01-online.mp3"},
+         "boot welcome: clip boot_welcome_2 did not play — falling back to voice/01-online.mp3"},
+        {"German stays silent", "de", false, false, {},
+         "boot welcome: clip boot_welcome_2 did not play — staying silent rather than greeting in English"},
+        {"muted", "en", false, true, {}, nullptr},
+    };
+    writeAudioFile(QStringLiteral("voice/01-online.mp3"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        QSettings().clear();
+        QFile::remove(audioDir.filePath(QStringLiteral("voice/frag/boot_welcome_2.mp3")));
+        if (c.clipPresent)
+            writeAudioFile(QStringLiteral("voice/frag/boot_welcome_2.mp3"));
+        setLanguage(QString::fromLatin1(c.language));
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setMuted(c.muted);
+        sound.clearPlayedVoiceClips();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        const std::size_t from = logText().size();
+
+        shell->deferStartupKicks();
+        sound.setMuted(false);
+
+        QStringList played;
+        for (const SoundEngine::VoiceClip& clip : sound.playedVoiceClips()) {
+            played << clip.path;
+            EXPECT_EQ(clip.volume, 1.0);
+        }
+        EXPECT_EQ(played, c.played);
+        EXPECT_TRUE(logged("boot welcome: clip boot_welcome_2 \"All systems nominal. The ship is yours.\" (phase RTH)",
+                           from));
+        EXPECT_EQ(logged("did not play", from), c.logLine != nullptr);
+        if (c.logLine) {
+            EXPECT_TRUE(logged(c.logLine, from));
+        }
+        EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
+    }
+}
+
+TEST_F(StartupKicksTest, GreetingFragmentsCarryTheLanguagePrefixOutsideEnglish)
+{
+    EXPECT_EQ(voiceFragmentPath(QStringLiteral("boot_welcome_1")), QStringLiteral("voice/frag/boot_welcome_1.mp3"));
+    setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(voiceFragmentPath(QStringLiteral("boot_welcome_1")), QStringLiteral("voice/frag/de_boot_welcome_1.mp3"));
+}
+
+TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start());
+    shell->chartFetcher->setBaseUrlProvider([&backend] { return backend.httpUrl(); });
+    shell->chartFetcher->setTokenProvider([] { return QString(); });
+    shell->deferStartupKicks();
+
+    QStringList asked;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            asked.clear();
+            for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/api/chart")))
+                asked << request.queryItem(QStringLiteral("symbol"));
+            return asked.size() >= 4;
+        },
+        5000));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"AAPL", "ES", "NQ", "SPY"}));
+}
+
+TEST_F(StartupKicksTest, WorkspaceNoticesInTheirOrder)
+{
+    shell->tornWriteOutcome = TornWriteOutcome::ResetToDefault;
+    shell->backupFromVersion = 2;
+    shell->handoverBackupMade = true;
+    shell->deferStartupKicks();
+    ASSERT_EQ(toasts.size(), 3);
+    EXPECT_EQ(toasts[0].first, ToastManager::Warning);
+    EXPECT_EQ(toasts[0].second, QString::fromUtf8("Workspace reset — The last exit was interrupted before your layout "
+                                                  "was safely saved, so I loaded the default layout."));
+    EXPECT_EQ(toasts[1].first, ToastManager::Info);
+    EXPECT_TRUE(toasts[1].second.startsWith("Previous workspace backed up — "));
+    EXPECT_TRUE(toasts[2].second.startsWith("The terminal now opens on a fixed duza — Same layout every launch."));
+
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    pin(*shell);
+    shell->tornWriteOutcome = TornWriteOutcome::Healed;
+    shell->deferStartupKicks();
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, ToastManager::Info);
+    EXPECT_EQ(toasts[0].second, QString::fromUtf8("Workspace recovered — The last exit was interrupted, so I restored "
+                                                  "your previous saved layout."));
+}
+
+TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
+{
+    EngineHandle engine;
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
+    pin(*shell);
+    shell->completeStartup();
+    for (int i = 0; i < 3; ++i)
+        engine.heartbeat();
+    ASSERT_TRUE(testing_support::waitFor([&] { return shell->heartbeatCount == 3; }));
+    ASSERT_TRUE(shell->engineCaptionLabel);
+    EXPECT_EQ(shell->engineCaptionLabel->text(), translate(QStringLiteral("ENGINE %1")).arg(3));
+    EXPECT_EQ(shell->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
+    EXPECT_EQ(shell->engineChip->styleSheet(),
+              QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(StatusChipState::Live)));
+    ASSERT_TRUE(shell->perfOverlay);
+    EXPECT_EQ(shell->perfOverlay->heartbeats(), 3);
+    EXPECT_FALSE(shell->perfOverlay->isVisible());
+}
+
+TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
+{
+    shell->completeStartup();
+    ASSERT_NE(shell->workspaceAutoSaveTimer, nullptr);
+    EXPECT_EQ(shell->workspaceAutoSaveTimer->interval(), 30000);
+    EXPECT_TRUE(shell->workspaceAutoSaveTimer->isActive());
+
+    const auto autoSavedLines = [] {
+        std::size_t count = 0;
+        const std::string log = logText();
+        for (std::size_t at = log.find("Workspace auto-saved"); at != std::string::npos;
+             at = log.find("Workspace auto-saved", at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t before = autoSavedLines();
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_EQ(autoSavedLines(), before) << "nothing is saved before the workspace is ready";
+
+    shell->workspaceReady = true;
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_EQ(autoSavedLines(), before + 1) << "the first commit";
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_EQ(autoSavedLines(), before + 1) << "unchanged: not written, not logged";
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_EQ(autoSavedLines(), before + 2) << "changed: committed and logged";
+    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
+}
+
+TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
+{
+    shell->completeStartup();
+    shell->workspaceReady = true;
+    // A settings folder that is a plain file: nothing can be written under it.
+    QTemporaryDir blocked;
+    ASSERT_TRUE(blocked.isValid());
+    const QString notAFolder = blocked.filePath(QStringLiteral("store"));
+    QFile plain(notAFolder);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, notAFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notAFolder);
+
+    const std::size_t from = logText().size();
+    shell->onWorkspaceAutoSaveTick();
+    EXPECT_FALSE(logged("Workspace auto-saved", from));
+    EXPECT_TRUE(logged("workspace: commit failed", from));
+    EXPECT_TRUE(shell->lastWorkspaceHash.isEmpty()) << "the next tick tries again";
+}
+
+TEST_F(StartupKicksTest, StartSymbolFromTheEnvironmentIsTrimmed)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"padded", " NQ ", "NQ"},
+        {"set but empty", "", nullptr},
+        {"unset", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        const QString before = shell->symbolBus->symbol();
+        if (c.value)
+            qputenv("VELTRANE_DORIZAR_SYMBOL", c.value);
+        else
+            qunsetenv("VELTRANE_DORIZAR_SYMBOL");
+        shell->completeStartup();
+        EXPECT_EQ(shell->symbolBus->symbol(), c.expected ? QString::fromLatin1(c.expected) : before) << c.name;
+    }
+}
+
+TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpeningLayout)
+{
+    struct Case {
+        const char* name;
+        bool introducedBefore;
+        bool openingLayout;
+        bool raised;
+    };
+    const std::vector<Case> cases = {
+        {"first start", false, false, true},
+        {"seen before", true, false, false},
+        {"opening layout", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        QSettings().clear();
+        if (c.introducedBefore)
+            QSettings().setValue(QStringLiteral("voice/dock_introduced_v1"), true);
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        shell->onAddVoicePanel();
+        ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("voice"));
+        ASSERT_NE(dock, nullptr);
+        dock->toggleView(false);
+        shell->openingLayoutActive = c.openingLayout;
+
+        shell->completeStartup();
+        EXPECT_EQ(!dock->isClosed(), c.raised);
+        EXPECT_EQ(QSettings().value(QStringLiteral("voice/dock_introduced_v1"), false).toBool(),
+                  c.raised || c.introducedBefore);
+    }
+}
+
+TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
+{
+    VoiceEngine voice;
+    voice.setPanelPhrases({QStringLiteral("ladder"), QStringLiteral("footprint")});
+    auto* asr = new AsrEngine(shell.get());
+    asr->appendHotWords({QStringLiteral("buy")});
+    shell->voiceEngine = &voice;
+    shell->asrEngine = asr;
+    shell->completeStartup();
+    EXPECT_EQ(voice.phraseTableBuilds(), 0) << "not inside the constructor";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(voice.phraseTableBuilds(), 1);
+    EXPECT_EQ(asr->hotWords(), (QStringList{"buy", "ladder", "footprint"}));
+    shell->voiceEngine = nullptr;
+}
+
+// -- a tripped lockout survives a restart --
+
+class StartupLockoutKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("not found"), {}}); });
+    }
+};
+
+TEST_F(StartupKicksTest, SymbolSurfacesAreRefetchedOnlyWhenAFreshTokenFindsThemOwed)
+{
+    StartupLockoutKeychain keychain;
+    setKeychainBackend(&keychain);
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool owed;
+        int refetches;
+    };
+    const std::vector<Case> cases = {
+        {"fresh token, owed", true, true, 1},
+        {"fresh token, already refetched", true, false, 0},
+        {"no fresh token", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        shell->authManager = new AuthManager(shell.get());
+        if (c.signedIn)
+            shell->authManager->signInWithTokens(QStringLiteral("a.b.c"), QString(), 0, QStringLiteral("pro"));
+        shell->refetchOwed = c.owed;
+        const int before = shell->surfaceRefetches;
+        shell->deferStartupKicks();
+        EXPECT_EQ(shell->surfaceRefetches - before, c.refetches);
+    }
+    shell->authManager = nullptr;
+    shell.reset();
+    setKeychainBackend(nullptr);
+}
+
+class StartupLockoutRestartTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setKeychainBackend(&keychain);
+        qputenv("VELTRANE_WS_URL", stream.baseUrl().toUtf8());
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        qunsetenv("VELTRANE_WS_URL");
+        ShellFixture::TearDown();
+    }
+
+    // A whole start, the lockout's clock pinned before the deferred work runs.
+    std::unique_ptr<MainShellWindow> startShell(const QDateTime& at)
+    {
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+        shell->riskClock = [at] { return at; };
+        shell->scheduleStartupKick = [](int, std::function<void()>) {};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell->startupKicksDone; }, 5000));
+        return shell;
+    }
+
+    StartupLockoutKeychain keychain;
+    test::StreamServer stream;
+};
+
+TEST_F(StartupLockoutRestartTest, ATrippedLossLimitIsStillTrippedAfterARestartThatDay)
+{
+    const QDateTime tripAt = newYork(2026, 3, 17, 11, 0);
+    {
+        auto shell = startShell(tripAt);
+        ASSERT_FALSE(shell->riskLocked);
+        shell->checkDailyLossLimit(-650.0, 0.0);
+        ASSERT_TRUE(shell->riskLocked);
+    }
+    ASSERT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
+
+    auto restarted = startShell(tripAt.addSecs(3600));
+    EXPECT_TRUE(restarted->riskLocked) << "the same trade day keeps its lockout";
+    ASSERT_NE(restarted->riskLockoutOverlay, nullptr);
+    EXPECT_FALSE(restarted->riskLockoutOverlay->isHidden());
+    EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
+    restarted.reset();
+
+    // After 18:00 New York the trade day has turned: the next start clears the lockout.
+    auto nextDay = startShell(newYork(2026, 3, 17, 19, 0));
+    EXPECT_FALSE(nextDay->riskLocked);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day")));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms")));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,80 @@
+// The spoken phase lines, the welcome rotation and the New York wall clock.
+#include "voice/AssistantTime.h"
+#include "voice/SpokenLines.h"
+
+#include "UtcTestTime.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::utcSeconds;
+
+TEST(SpokenLinesTest, PhaseTableHoldsItsVariantsInOrder)
+{
+    int total = 0;
+    for (const QString& key : sessionPhaseKeys())
+        total += static_cast<int>(spokenLinesFor(key).size());
+    EXPECT_EQ(sessionPhaseKeys().size(), 14);
+    EXPECT_EQ(total, 31);
+    EXPECT_EQ(spokenLinesFor(QStringLiteral("POST")),
+              (QStringList{"New York's closed. The session's logged.", "That's the bell. The day is done.",
+                           "Books are flat. Go review the film."}));
+    EXPECT_EQ(spokenLinesFor(QStringLiteral("HOLIDAY")).size(), 1);
+    EXPECT_TRUE(spokenLinesFor(QStringLiteral("RTH")).isEmpty());
+    EXPECT_TRUE(spokenLinesFor(QStringLiteral("pre")).isEmpty());
+}
+
+TEST(SpokenLinesTest, RotationTakesTheNextEntryOrTheSeededOne)
+{
+    const QList<int> pool{9, 0, 1, 2, 3};
+    struct Case {
+        const char* name;
+        QList<int> pool;
+        int last;
+        int seed;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"after the first", pool, 9, 0, 0},      {"wraps after the last", pool, 3, 0, 9},
+        {"after a middle one", pool, 0, 0, 1},   {"unknown last, seed 7", pool, -1, 7, 1},
+        {"unknown last, seed -4", pool, -1, -4, 0}, {"one entry", {6}, 6, 3, 6},
+        {"empty pool", {}, 2, 5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextInRotation(c.pool, c.last, c.seed), c.expected) << c.name;
+}
+
+TEST(SpokenLinesTest, EasternClockFollowsDaylightTimeAndTheFuturesWeekend)
+{
+    struct Case {
+        const char* name;
+        const char* utc;
+        int minuteOfDay, weekday, year, month, day;
+        bool weekendClose;
+    };
+    const std::vector<Case> cases = {
+        {"winter evening across UTC midnight", "2026-01-06T02:30:00Z", 21 * 60 + 30, 1, 2026, 1, 5, false},
+        {"summer morning", "2026-07-10T13:30:00Z", 9 * 60 + 30, 5, 2026, 7, 10, false},
+        {"last winter minute before the change", "2026-03-08T06:59:00Z", 60 + 59, 0, 2026, 3, 8, true},
+        {"first daylight minute", "2026-03-08T07:00:00Z", 3 * 60, 0, 2026, 3, 8, true},
+        {"Friday 17:00", "2026-03-13T21:00:00Z", 17 * 60, 5, 2026, 3, 13, true},
+        {"Sunday 18:00", "2026-03-15T22:00:00Z", 18 * 60, 0, 2026, 3, 15, false},
+        {"New Year's Eve in New York", "2027-01-01T04:59:00Z", 23 * 60 + 59, 4, 2026, 12, 31, false},
+    };
+    for (const Case& c : cases) {
+        const EasternTime clock = easternClock(utcSeconds(c.utc));
+        EXPECT_EQ(clock.minuteOfDay, c.minuteOfDay) << c.name;
+        EXPECT_EQ(clock.weekday, c.weekday) << c.name;
+        EXPECT_EQ(clock.year, c.year) << c.name;
+        EXPECT_EQ(clock.month, c.month) << c.name;
+        EXPECT_EQ(clock.day, c.day) << c.name;
+        EXPECT_EQ(isFuturesWeekendClose(clock), c.weekendClose) << c.name;
+    }
+}
+
+} // namespace
+} // namespace veltrane
