@@ -191,7 +191,11 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows
         EXPECT_EQ(request.queryItem(QStringLiteral("to")).toLongLong() - request.queryItem(QStringLiteral("from")).toLongLong(),
                   898000);
     }
-    EXPECT_EQ(asked, shell->mag7Tracker->symbols());
+    // Seven requests in flight at once arrive in any order.
+    QStringList legs = shell->mag7Tracker->symbols();
+    legs.sort();
+    asked.sort();
+    EXPECT_EQ(asked, legs);
     EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
     EXPECT_TRUE(shell->mag7Tracker->basketTickSet());
 }
