@@ -2,10 +2,12 @@
 // RFC 3339 print stamps (>= 20 M/s), the two print rings (publish and push
 // >= 20 M/s each; the drains allocate one list per batch, nothing per print), the
 // bar cache (a hit is one copy under the lock, far below one engine decimation) and the
-// symbol search run on every keystroke (one result list per query).
+// symbol search run on every keystroke (one result list per query), and the basket
+// tracker's intake of one leg print (no allocation once its buckets exist).
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/Mag7Tracker.h"
 #include "marketdata/Rfc3339.h"
 #include "marketdata/SymbolCatalog.h"
 #include "marketdata/Symbols.h"
@@ -213,5 +215,23 @@ void BM_SearchSymbolCatalogPerKeystroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SearchSymbolCatalogPerKeystroke);
+
+// One leg print into the mega-cap basket: flow decay, composite price and candle bucket.
+void BM_Mag7TrackerIngestTrade(benchmark::State& state)
+{
+    veltrane::Mag7Tracker tracker;
+    const QString legs[] = {QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"),
+                            QStringLiteral("AMZN"), QStringLiteral("META"), QStringLiteral("GOOGL"),
+                            QStringLiteral("TSLA")};
+    const double prices[] = {200, 400, 120, 180, 500, 170, 250};
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t leg = i % 7;
+        benchmark::DoNotOptimize(tracker.ingestTrade(legs[leg], prices[leg] + double(i % 5) * 0.01, 10, i % 3 != 0));
+        ++i;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Mag7TrackerIngestTrade);
 
 }  // namespace

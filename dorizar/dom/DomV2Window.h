@@ -14,6 +14,7 @@
 #include "journal/HistoricalTickFetcher.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/Mag7Tracker.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
 #include "ui/ChartTheme.h"
@@ -73,12 +74,7 @@ struct DomColumn {
     friend bool operator==(const DomColumn&, const DomColumn&) = default;
 };
 
-struct DomBuySell {
-    double buy = 0;
-    double sell = 0;
-
-    friend bool operator==(const DomBuySell&, const DomBuySell&) = default;
-};
+using DomBuySell = BuySellVolume;
 
 using DomSizeMap = QHash<int64_t, int>;        // price key → size
 using DomProfile = QHash<int64_t, DomBuySell>; // price key → traded buy/sell
@@ -207,25 +203,9 @@ public:
     enum ReconTapeStyle : int { PhosphorEtch = 0, BlocksReference = 1, CometStreaks = 2 };
     Q_ENUM(ReconTapeStyle)
 
-    // A leg of the mega-cap basket strip.
-    struct Mag7Leg {
-        QString text;
-        QString letter;
-        double value = 0;
-        double change = 0;
-        double weight = 0;
-        friend bool operator==(const Mag7Leg&, const Mag7Leg&) = default;
-    };
-    // One basket bar: its price levels, each with buy and sell volume.
-    struct Mag7Candle {
-        int64_t timeMs = 0;
-        double open = 0;
-        double high = 0;
-        double low = 0;
-        double close = 0;
-        QMap<int64_t, DomBuySell> levels;
-        friend bool operator==(const Mag7Candle&, const Mag7Candle&) = default;
-    };
+    // The basket strip's records are the basket tracker's.
+    using Mag7Leg = veltrane::Mag7Leg;
+    using Mag7Candle = veltrane::Mag7Candle;
 
     explicit DomV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
     ~DomV2Window() override;
@@ -431,6 +411,8 @@ public:
     const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
     const QString& gexStatus() const { return gexStatus_; }
     uint64_t basketVersion() const { return basketVersion_; }
+    const QList<Mag7Leg>& mag7Legs() const { return mag7Legs_; }
+    const QList<Mag7Candle>& mag7Candles() const { return mag7Candles_; }
 
     // Mode 0 all prices, 1 above the last price, 2 below it, 3 whole session (no baseline).
     void resetDeltaProfile(int mode);
@@ -1087,10 +1069,28 @@ private:
     // Row and column rules and the spread lines over the blitted rows.
     void paintGridLines(QPainter& painter);
     void paintSidePanelsAndStrips(QPainter& painter);
+    // The flow column: its fill and frame, and the basket legs when the basket view is on.
+    void paintFlowColumn(QPainter& painter, int64_t now);
+    void paintBasketLegs(QPainter& painter, const QRectF& area, int64_t now);
+    // The right-hand panel in the basket view: the basket's candles as a footprint.
+    void paintBasketFootprintPanel(QPainter& painter);
+    void paintBasketCandles(QPainter& painter, const QRectF& area);
+    // Folds the panel's geometry into the basket version.
+    uint64_t basketPanelKey(const QRectF& area) const;
+    QImage basketPanelImage_;
+    uint64_t basketPanelImageKey_ = 0;
+public:
+    // Times the basket panel was painted afresh rather than reused.
+    uint64_t basketPanelPaints() const { return basketPanelPaints_; }
+private:
+    uint64_t basketPanelPaints_ = 0;
+    // The y of the reference price in the flow column; far off the canvas without one.
+    float basketPriceLineY() const;
+    void stepBasketLegAnimation(int64_t now);
+    std::vector<float> basketLegSmoothed_;
+    int64_t basketLegAnimMs_ = 0;
     // (end of frame: members)
 };
 
 } // namespace veltrane
 
-Q_DECLARE_METATYPE(veltrane::DomV2Window::Mag7Leg)
-Q_DECLARE_METATYPE(veltrane::DomV2Window::Mag7Candle)

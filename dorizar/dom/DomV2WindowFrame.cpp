@@ -272,7 +272,11 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
     paintOverlays(painter, frameLayout_, depthClockMs());
 }
 
-void DomV2Window::paintSidePanelsAndStrips(QPainter&) {}
+void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
+{
+    paintFlowColumn(painter, depthClockMs());
+    paintBasketFootprintPanel(painter);
+}
 
 int DomV2Window::bestBidRow() const
 {

@@ -298,7 +298,7 @@ void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
         return;
     if (backfillFetcher_) {
         disconnect(backfillFetcher_, nullptr, this, nullptr);
-        backfillFetcher_->abort();
+        backfillFetcher_->cancel();
         backfillFetcher_->deleteLater();
     }
     backfillFetcher_ = fetcher;
@@ -339,7 +339,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
     for (const HistoricalTick& tick : ticks) {
         if (!usableTick(tick))
             continue;
-        const int64_t minute = tick.timeMs / kMinuteMs;
+        const int64_t minute = tick.tsMs / kMinuteMs;
         if (run.empty() || run.back().timeKey != minute) {
             FootprintBar bar;
             bar.timeKey = minute;
@@ -354,7 +354,7 @@ void DomV2Window::onBackfillWindowReady(const QString& symbol, qint64 fromMs, qi
         const int64_t key = ladderPriceKey(tick.price);
         DomBuySell& cell = sessionProfile_[key];
         (tick.isBuy ? cell.buy : cell.sell) += tick.size;
-        if (baselineActive_ && tick.timeMs < baselineMs_) {
+        if (baselineActive_ && tick.tsMs < baselineMs_) {
             DomBuySell& base = baselineProfile_[key];
             (tick.isBuy ? base.buy : base.sell) += tick.size;
         }

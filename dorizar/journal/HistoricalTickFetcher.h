@@ -1,38 +1,54 @@
-// Fetches one window of a symbol's recorded ticks from the backend. Answers arrive as
-// signals on the owner's thread; a reply in flight can be aborted.
+// Fetches one window of a symbol's recorded ticks from the backend's replay service.
+// Answers arrive as signals on the owner's thread; at most one request is in flight and a
+// new one cancels it.
 #pragma once
 
+#include "marketdata/HistoricalTick.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <cstdint>
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace veltrane {
-
-struct HistoricalTick {
-    int64_t timeMs = 0;
-    double price = 0;
-    double size = 0;
-    bool isBuy = false;
-};
 
 class HistoricalTickFetcher : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    ~HistoricalTickFetcher() override = default;
+    static constexpr char kTicksPath[] = "/replay/ticks";
+    static constexpr char kUserAgent[] = "veltrane-dorizar/levelbackfill";
+    static constexpr char kInvalidWindow[] = "invalid window";
+    static constexpr int kTransferTimeoutMs = 20000;
 
-    virtual void fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs) = 0;
+    explicit HistoricalTickFetcher(QObject* parent = nullptr);
+    ~HistoricalTickFetcher() override;
+
+    virtual void fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs);
     // Drops the reply in flight; no signal follows for it.
-    virtual void abort() = 0;
+    virtual void cancel();
+
+    // The ticks of a replay reply in time order; a reply with "error", or no JSON object,
+    // gives none and both flags false.
+    static QList<HistoricalTick> parseTicksJson(const QByteArray& body, bool* truncated = nullptr,
+                                                bool* clamped = nullptr);
 
 signals:
     void windowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<veltrane::HistoricalTick>& ticks,
                      bool truncated, bool clamped);
     void windowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus, const QString& reason);
+
+private:
+    void onReplyFinished();
+
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QString symbol_;
+    qint64 fromMs_ = 0;
+    qint64 toMs_ = 0;
 };
 
 } // namespace veltrane
-
-Q_DECLARE_METATYPE(veltrane::HistoricalTick)

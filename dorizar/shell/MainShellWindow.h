@@ -6,6 +6,7 @@
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelCatalogEntry.h"
@@ -935,6 +936,31 @@ public:
     // The number of level alerts retired.
     int reconcileLevelAlerts();
     void onEconCalendarReset();
+
+    // -- basket trackers of the ladder strip --
+    // The mega-cap basket and the Eurex futures basket, fed from every print batch and
+    // pushed to every ladder's strip.
+    std::unique_ptr<Mag7Tracker> mag7Tracker;
+    std::unique_ptr<Mag7Tracker> eurexTracker;
+    // One history fetcher per mega-cap leg, in leg order, and one for FDAX.
+    QList<class HistoricalTickFetcher*> mag7Fetchers;
+    class HistoricalTickFetcher* fdaxFetcher = nullptr;
+    // The windows of the running mega-cap backfill by symbol, and the requests still out.
+    Mag7History mag7Backfill;
+    int mag7BackfillPending = 0;
+    QTimer* basketStripTimer = nullptr;
+    static constexpr int kBasketStripMs = 300;
+    static constexpr qint64 kBasketBackfillMs = 898000;
+    void wireBasketTrackers();
+    void onBasketTrades(const QList<TradeTick>& batch);
+    // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
+    void pushBasketStrips();
+    void prefetchFdaxTicks();
+    void startBasketBackfill();
+    void onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
+    void onBasketWindowFailed();
+    void finishBasketBackfill();
+    void onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
 
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.

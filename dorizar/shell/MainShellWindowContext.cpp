@@ -279,6 +279,8 @@ void MainShellWindow::refetchSymbolSurfaces()
 {
     ++surfaceRefetches;
     refetchOwed = false;
+    prefetchFdaxTicks();
+    startBasketBackfill();
 }
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)

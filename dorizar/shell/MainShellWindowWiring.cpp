@@ -71,6 +71,7 @@ void MainShellWindow::wireStartup()
         followStreamSymbol(QLatin1String(kBusFollower), symbolBus->symbol());
     }
     wireContextKicks();
+    wireBasketTrackers();
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
             Qt::QueuedConnection);

@@ -406,7 +406,8 @@ TEST_F(DomLadderInputTest, StaleBookDarkensTheRowsOverTwentyFiveSeconds)
         setNow(kDomNowMs + c.ageMs);
         const QImage aged = render(*w);
 
-        const QPoint at(int(w->askColumnRect().right()) + 30, int(w->rowsTop()) + 40);
+        // Right of the flow column, which is drawn over the shade.
+        const QPoint at(int(w->frameLayout().gauge.right()) + 30, int(w->rowsTop()) + 40);
         QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
         expected.setPixel(0, 0, fresh.pixel(at));
         QPainter shade(&expected);

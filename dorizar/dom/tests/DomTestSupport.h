@@ -98,7 +98,7 @@ public:
     {
         requests.push_back({symbol, fromMs, toMs});
     }
-    void abort() override { ++aborts; }
+    void cancel() override { ++aborts; }
 
     // Answers the newest request with these ticks.
     void answer(const QList<HistoricalTick>& ticks, bool truncated = false)

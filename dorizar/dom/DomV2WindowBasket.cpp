@@ -1,0 +1,283 @@
+// The basket view of the ladder: in the flow column one animated bar per basket leg,
+// hinged on the price line and labelled with the leg's letter; in the right-hand panel
+// the basket's volume candles as a footprint.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomPalette.h"
+#include "marketdata/ListedFutures.h"
+#include "ui/ArgbColor.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint32_t kBasketLegUpColor = 0xff2c6fe0u;
+constexpr uint32_t kBasketLegDownColor = 0xffc83cd0u;
+constexpr int kBasketLegBarAlpha = 218;
+constexpr double kBasketLegReach = 0.46;      // of the ladder height
+constexpr double kBasketLegSettle = 0.002;    // closer than this snaps to the target
+constexpr int64_t kBasketLegMaxStepMs = 400;
+constexpr double kBasketLegEaseMs = 90;
+constexpr int64_t kBasketLegAnimateMs = 400;
+constexpr double kBasketLegFontPt = 9;
+constexpr float kBasketNoPriceY = -1e6f;
+
+constexpr uint32_t kBasketBuyAccent = 0xff82e1a2u;
+constexpr uint32_t kBasketPocAccent = 0xff3a78c8u;
+constexpr uint32_t kBasketSellAccent = 0xffc020c0u;
+constexpr uint32_t kBasketTitleColor = 0xff6a6a72u;
+constexpr uint32_t kBasketLabelColor = 0xffd8d8e0u;
+constexpr double kBasketTitlePt = 8.5;
+constexpr double kBasketLabelPt = 8;
+constexpr float kBasketMinColumn = 26;
+constexpr float kBasketMaxColumn = 46;
+constexpr float kBasketMaxCellH = 14;
+constexpr float kBasketMinCellH = 4;
+constexpr float kBasketLabelMinCellH = 9;
+constexpr char kMag7FootprintTitle[] = "MAG7 FOOTPRINT";
+constexpr char kFdaxFootprintTitle[] = "FDAX FOOTPRINT";
+
+// Short enough for a 26-pixel column: "850", "12K", "1.4M".
+QString basketVolumeText(double volume)
+{
+    if (volume < 1000)
+        return QString::number(std::llround(volume));
+    if (volume < 1e6)
+        return QString::number(std::llround(volume / 1000)) + QLatin1Char('K');
+    return QString::number(volume / 1e6, 'f', 1) + QLatin1Char('M');
+}
+
+int64_t busiestBucket(const Mag7Candle& candle)
+{
+    int64_t key = 0;
+    double most = -1;
+    for (auto it = candle.levels.cbegin(); it != candle.levels.cend(); ++it) {
+        if (it->buy + it->sell > most) {
+            most = it->buy + it->sell;
+            key = it.key();
+        }
+    }
+    return key;
+}
+
+int basketCellAlpha(double volume, double largest)
+{
+    return largest > 0 && volume > 0 ? 40 + int(215 * std::min(1.0, volume / largest)) : 0;
+}
+
+} // namespace
+
+float DomV2Window::basketPriceLineY() const
+{
+    double ref = 0;
+    if (bestBid_ > 0 && bestAsk_ > 0)
+        ref = (bestBid_ + bestAsk_) / 2;
+    else if (bestBid_ > 0)
+        ref = bestBid_;
+    else if (bestAsk_ > 0)
+        ref = bestAsk_;
+    else if (anchorPrice_ > 0)
+        ref = anchorPrice_;
+    const double step = rowStep();
+    if (!(ref > 0) || step <= 0 || anchorPrice_ <= 0)
+        return kBasketNoPriceY;
+    const double snapped = std::round(ref / step) * step;
+    return float(fractionalRowForPrice(snapped) * rowHeight_ + rowsTop_ + rowHeight_ / 2 + scrollFrac_ * rowHeight_);
+}
+
+void DomV2Window::stepBasketLegAnimation(int64_t now)
+{
+    const qsizetype n = mag7Legs_.size();
+    double factor = 0;
+    if (qsizetype(basketLegSmoothed_.size()) != n) {
+        basketLegSmoothed_.assign(size_t(n), 0.0f);
+        factor = 1;
+        basketLegAnimMs_ = now;
+    } else if (basketLegAnimMs_ < 1) {
+        basketLegAnimMs_ = now;
+    } else {
+        const int64_t dt = std::clamp<int64_t>(now - basketLegAnimMs_, 0, kBasketLegMaxStepMs);
+        basketLegAnimMs_ = now;
+        factor = 1 - std::exp(-double(dt) / kBasketLegEaseMs);
+    }
+    const double norm = mag7LegNorm_ > 1e-9 ? mag7LegNorm_ : 1.0;
+    bool animating = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double target = std::clamp(mag7Legs_.at(i).value / norm, -1.0, 1.0);
+        float& smoothed = basketLegSmoothed_[size_t(i)];
+        smoothed += float((target - smoothed) * factor);
+        if (std::abs(target - smoothed) < kBasketLegSettle)
+            smoothed = float(target);
+        else
+            animating = true;
+    }
+    legAnimUntilMs_ = animating ? now + kBasketLegAnimateMs : 0;
+}
+
+void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
+{
+    const DomColumnSpan& column = frameLayout_.gauge;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (column.w <= 0 || ladderH <= 0)
+        return;
+    const QRectF area(column.x, rowsTop_, column.w, ladderH);
+    painter.fillRect(area, argbColor(DomPalette::gaugeBg));
+    painter.save();
+    painter.setClipRect(area);
+    if (mag7On_)
+        paintBasketLegs(painter, area, now);
+    painter.restore();
+    painter.setPen(QPen(argbColor(DomPalette::border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+}
+
+void DomV2Window::paintBasketFootprintPanel(QPainter& painter)
+{
+    const DomColumnSpan& panel = frameLayout_.depthProfile;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (!mag7On_ || panel.w <= 4 || ladderH <= 0)
+        return;
+    const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
+    if (mag7Candles_.isEmpty()) {
+        basketPanelImage_ = QImage();
+        painter.fillRect(area, argbColor(DomPalette::basketPanelBg));
+    } else {
+        // The candles change at most every 300 ms; the frames in between reuse the picture.
+        const uint64_t key = basketPanelKey(area);
+        const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
+                           int(std::ceil(area.right()) - std::floor(area.left())),
+                           int(std::ceil(area.bottom()) - std::floor(area.top())));
+        if (basketPanelImage_.isNull() || key != basketPanelImageKey_ || basketPanelImage_.size() != pixels.size()) {
+            basketPanelImage_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            basketPanelImage_.fill(Qt::transparent);
+            QPainter cached(&basketPanelImage_);
+            cached.translate(-pixels.topLeft());
+            cached.fillRect(area, argbColor(DomPalette::basketPanelBg));
+            cached.setClipRect(area);
+            paintBasketCandles(cached, area);
+            cached.end();
+            basketPanelImageKey_ = key;
+            ++basketPanelPaints_;
+        }
+        painter.drawImage(pixels.topLeft(), basketPanelImage_);
+    }
+    painter.setPen(QPen(argbColor(DomPalette::border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    const char* title = isEurexSymbol(symbol_) ? kFdaxFootprintTitle : kMag7FootprintTitle;
+    drawText(painter, QString::fromLatin1(title), area.x() + 2, area.y() - 3, makeMonoFont(kBasketTitlePt, false),
+             kBasketTitleColor);
+}
+
+uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
+{
+    uint64_t key = basketVersion_;
+    for (const double value : {area.x(), area.width(), area.y(), area.height()})
+        key = (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+    return key;
+}
+
+// Every candle on one price scale of basket buckets, newest at the right; per bucket the
+// buy half left and the sell half right, shaded by volume, the candle's busiest bucket outlined.
+void DomV2Window::paintBasketCandles(QPainter& painter, const QRectF& area)
+{
+    const qsizetype n = mag7Candles_.size();
+    if (n == 0)
+        return;
+    int64_t lo = std::numeric_limits<int64_t>::max();
+    int64_t hi = std::numeric_limits<int64_t>::min();
+    double largest = 0;
+    for (const Mag7Candle& candle : mag7Candles_) {
+        if (candle.levels.isEmpty())
+            continue;
+        lo = std::min(lo, candle.levels.firstKey());
+        hi = std::max(hi, candle.levels.lastKey());
+        for (const BuySellVolume& level : candle.levels)
+            largest = std::max({largest, level.buy, level.sell});
+    }
+    if (lo > hi)
+        return;
+    // Cells stay readable: past the panel's height the scale centres on the newest
+    // candle's busiest bucket and the far buckets fall outside.
+    const double buckets = double(hi - lo + 1);
+    const float cellH = std::clamp(float(area.height() / buckets), kBasketMinCellH, kBasketMaxCellH);
+    double centreKey = (double(lo) + double(hi)) / 2;
+    if (cellH * buckets > area.height())
+        centreKey = double(busiestBucket(mag7Candles_.constLast()));
+    const double centreY = area.center().y();
+    const auto cellTop = [&](int64_t key) { return float(centreY - (double(key) - centreKey + 0.5) * cellH); };
+    const float colW = std::clamp(float(area.width() - 6) / float(n), kBasketMinColumn, kBasketMaxColumn);
+    const QFont font = makeMonoFont(kBasketLabelPt, false);
+    const bool labelled = cellH >= kBasketLabelMinCellH;
+    for (qsizetype j = 0; j < n; ++j) {
+        const float colX = float(area.right()) - 3 - float(n - j) * colW;
+        if (colX < area.left() + 3)
+            continue;
+        const Mag7Candle& candle = mag7Candles_.at(j);
+        for (auto it = candle.levels.cbegin(); it != candle.levels.cend(); ++it) {
+            const float y = cellTop(it.key());
+            const float half = (colW - 2) / 2;
+            QColor buy = argbColor(kBasketBuyAccent);
+            buy.setAlpha(basketCellAlpha(it->buy, largest));
+            QColor sell = argbColor(kBasketSellAccent);
+            sell.setAlpha(basketCellAlpha(it->sell, largest));
+            painter.fillRect(QRectF(colX + 1, y, half, std::max(1.0f, cellH - 1)), buy);
+            painter.fillRect(QRectF(colX + 1 + half, y, half, std::max(1.0f, cellH - 1)), sell);
+            if (labelled)
+                drawText(painter, basketVolumeText(it->buy + it->sell), colX + 3, y + cellH * 0.78, font,
+                         kBasketLabelColor);
+        }
+        painter.setPen(QPen(argbColor(kBasketPocAccent), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(colX + 1, cellTop(busiestBucket(candle)), colW - 2, std::max(1.0f, cellH - 1)));
+    }
+}
+
+void DomV2Window::paintBasketLegs(QPainter& painter, const QRectF& area, int64_t now)
+{
+    const float y = basketPriceLineY();
+    painter.fillRect(QRectF(area.x(), y - 0.5, area.width(), 1), argbColor(DomPalette::midLine));
+    stepBasketLegAnimation(now);
+    const qsizetype n = mag7Legs_.size();
+    if (n == 0)
+        return;
+    const double reach = kBasketLegReach * area.height();
+    const double slot = area.width() / double(n);
+    const double bw = std::min(slot / 2, 9.0);
+    const double lw = std::max(bw + 3, 12.0);
+    const double lh = std::min(lw, 13.0);
+    const QFont font = makeMonoFont(kBasketLegFontPt, true);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (qsizetype i = 0; i < n; ++i) {
+        const double v = basketLegSmoothed_[size_t(i)];
+        const double cx = area.x() + (double(i) + 0.5) * slot;
+        const double length = std::abs(v) * reach;
+        QColor color = argbColor(v >= 0 ? kBasketLegUpColor : kBasketLegDownColor);
+        if (length >= 1) {
+            QColor bar = color;
+            bar.setAlpha(kBasketLegBarAlpha);
+            painter.fillRect(v >= 0 ? QRectF(cx - bw / 2, y - length, bw, length) : QRectF(cx - bw / 2, y, bw, length),
+                             bar);
+        }
+        const double boxY = std::clamp(v >= 0 ? y - length - lh : y + length, area.top(),
+                                       std::max(area.top(), area.bottom() - lh));
+        painter.fillRect(QRectF(cx - lw / 2, boxY, lw, lh), color);
+        const QString letter = mag7Legs_.at(i).letter.left(1);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(cx - metrics.horizontalAdvance(letter) / 2, boxY + 0.74 * lh), letter);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+} // namespace veltrane

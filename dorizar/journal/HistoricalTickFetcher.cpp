@@ -1,0 +1,143 @@
+#include "journal/HistoricalTickFetcher.h"
+
+#include "services/BackendAddress.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr double kSecondsBelow = 1e12;
+constexpr double kMicrosecondsAbove = 1e14;
+
+int64_t replayTickMs(double t)
+{
+    if (t <= kSecondsBelow)
+        t *= 1000;
+    else if (t > kMicrosecondsAbove)
+        t /= 1000;
+    return int64_t(t);
+}
+
+QByteArray replayQueryValue(const QString& value)
+{
+    return QUrl::toPercentEncoding(value);
+}
+
+} // namespace
+
+HistoricalTickFetcher::HistoricalTickFetcher(QObject* parent)
+    : QObject(parent), network_(new QNetworkAccessManager(this))
+{
+}
+
+HistoricalTickFetcher::~HistoricalTickFetcher()
+{
+    // Only the reply is dropped here: a subclass's override is already gone.
+    HistoricalTickFetcher::cancel();
+}
+
+void HistoricalTickFetcher::cancel()
+{
+    if (!reply_)
+        return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void HistoricalTickFetcher::fetchWindow(const QString& symbol, qint64 fromMs, qint64 toMs)
+{
+    cancel();
+    symbol_ = symbol.toUpper();
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    if (symbol_.isEmpty() || hasControlChar(symbol_) || fromMs < 1 || fromMs >= toMs) {
+        emit windowFailed(symbol_, fromMs, toMs, 0, QString::fromLatin1(kInvalidWindow));
+        return;
+    }
+    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kTicksPath));
+    if (!url.isValid()) {
+        emit windowFailed(symbol_, fromMs, toMs, 0, QStringLiteral("invalid backend address"));
+        return;
+    }
+    url.setQuery(QByteArrayLiteral("symbol=") + replayQueryValue(symbol_) + QByteArrayLiteral("&from=") +
+                     QByteArray::number(fromMs) + QByteArrayLiteral("&to=") + QByteArray::number(toMs),
+                 QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(kTransferTimeoutMs);
+    attachBearerToken(request, currentSessionToken());
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::finished, this, &HistoricalTickFetcher::onReplyFinished);
+}
+
+void HistoricalTickFetcher::onReplyFinished()
+{
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        emit windowFailed(symbol_, fromMs_, toMs_, httpStatus, reply->errorString());
+        return;
+    }
+    bool truncated = false;
+    bool clamped = false;
+    const QList<HistoricalTick> ticks = parseTicksJson(reply->readAll(), &truncated, &clamped);
+    emit windowReady(symbol_, fromMs_, toMs_, ticks, truncated, clamped);
+}
+
+QList<HistoricalTick> HistoricalTickFetcher::parseTicksJson(const QByteArray& body, bool* truncated, bool* clamped)
+{
+    if (truncated)
+        *truncated = false;
+    if (clamped)
+        *clamped = false;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {};
+    const QJsonObject root = document.object();
+    if (root.contains(QLatin1String("error")))
+        return {};
+    if (truncated)
+        *truncated = root.value(QLatin1String("truncated")).toBool(false);
+    if (clamped)
+        *clamped = root.value(QLatin1String("clamped")).toBool(false);
+
+    const QJsonArray array = root.value(QLatin1String("ticks")).toArray();
+    QList<HistoricalTick> ticks;
+    ticks.reserve(array.size());
+    int64_t lastMs = 0;
+    for (const QJsonValue& value : array) {
+        const QJsonObject item = value.toObject();
+        HistoricalTick tick;
+        tick.tsMs = replayTickMs(item.value(QLatin1String("t")).toDouble(0));
+        tick.price = item.value(QLatin1String("p")).toDouble(0);
+        tick.size = item.value(QLatin1String("s")).toDouble(0);
+        tick.isBuy = item.value(QLatin1String("side")).toString() != QLatin1String("s");
+        // Unreadable numbers are dropped like any other unusable tick.
+        if (tick.tsMs <= 0 || !(tick.price > 0) || !std::isfinite(tick.price) || !std::isfinite(tick.size) ||
+            tick.tsMs < lastMs)
+            continue;
+        lastMs = tick.tsMs;
+        ticks.append(tick);
+    }
+    return ticks;
+}
+
+} // namespace veltrane

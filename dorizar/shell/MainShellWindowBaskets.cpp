@@ -1,0 +1,185 @@
+// The two basket trackers behind the ladders' strip: built at start-up, fed from every
+// print batch, seeded from recent history when signed in, and pushed to the ladders.
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "journal/HistoricalTickFetcher.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/ListedFutures.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "marketdata/WsStreamClient.h"
+#include "services/BackendAddress.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kFdaxSymbol[] = "FDAX";
+constexpr double kEurexCandleVolume = 1000;
+constexpr char kBasketFollowerPrefix[] = "basket:";
+// A rebuild needs more than this many mega-cap windows with ticks.
+constexpr int kMinSeededWindows = 3;
+
+QList<Mag7LegSpec> eurexBasketLegs()
+{
+    return {{QStringLiteral("FDAX"), QStringLiteral("D"), 1.0}, {QStringLiteral("FESX"), QStringLiteral("X"), 1.0},
+            {QStringLiteral("FSMI"), QStringLiteral("S"), 1.0}, {QStringLiteral("FTDX"), QStringLiteral("T"), 1.0},
+            {QStringLiteral("FGBL"), QStringLiteral("B"), 1.0}};
+}
+
+// One tracker's strip, read once per push.
+struct BasketStripState {
+    QList<Mag7Leg> legs;
+    QList<Mag7Candle> candles;
+    double basketTick = 1.0;
+};
+
+BasketStripState basketStripOf(const Mag7Tracker& tracker)
+{
+    return {tracker.legs(), tracker.candles(), tracker.basketTick()};
+}
+
+} // namespace
+
+void MainShellWindow::wireBasketTrackers()
+{
+    mag7Tracker = std::make_unique<Mag7Tracker>();
+    for (qsizetype i = 0; i < mag7Tracker->legSpecs().size(); ++i) {
+        auto* fetcher = new HistoricalTickFetcher(this);
+        mag7Fetchers.append(fetcher);
+        connect(fetcher, &HistoricalTickFetcher::windowReady, this,
+                [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
+                    onBasketWindowReady(symbol, ticks);
+                });
+        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(); });
+    }
+
+    eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
+    eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
+    eurexTracker->setCandleVolume(kEurexCandleVolume);
+    fdaxFetcher = new HistoricalTickFetcher(this);
+    connect(fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
+            [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
+                onFdaxWindowReady(symbol, ticks);
+            });
+
+    if (symbolBus)
+        connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& symbol) {
+            if (isEurexSymbol(symbol))
+                prefetchFdaxTicks();
+        });
+    if (tradeBus)
+        connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onBasketTrades, Qt::QueuedConnection);
+
+    basketStripTimer = new QTimer(this);
+    basketStripTimer->setInterval(kBasketStripMs);
+    connect(basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
+
+    // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
+    // watchlist that shares the symbol lets go of it.
+    if (streamClient) {
+        for (const Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()}) {
+            for (const QString& symbol : tracker->symbols())
+                followStreamSymbol(QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
+        }
+    }
+    basketStripTimer->start();
+}
+
+void MainShellWindow::onBasketTrades(const QList<TradeTick>& batch)
+{
+    for (const TradeTick& print : batch) {
+        if (!print.readable())
+            continue;
+        for (Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()}) {
+            if (tracker && tracker->hasLeg(print.symbol))
+                tracker->ingestTrade(print.symbol, print.price, print.size, print.isBuy);
+        }
+    }
+}
+
+void MainShellWindow::pushBasketStrips()
+{
+    std::optional<BasketStripState> mag7;
+    std::optional<BasketStripState> eurex;
+    for (qsizetype i = domWindows.size() - 1; i >= 0; --i) {
+        DomV2Window* ladder = domWindows.at(i).data();
+        if (!ladder) {
+            domWindows.removeAt(i);
+            continue;
+        }
+        const bool onEurex = isEurexSymbol(ladder->symbol());
+        Mag7Tracker* tracker = onEurex ? eurexTracker.get() : mag7Tracker.get();
+        if (!tracker)
+            continue;
+        std::optional<BasketStripState>& state = onEurex ? eurex : mag7;
+        if (!state)
+            state = basketStripOf(*tracker);
+        ladder->setMag7State(state->legs, tracker->legNorm(), state->candles, state->basketTick);
+    }
+}
+
+void MainShellWindow::prefetchFdaxTicks()
+{
+    if (!fdaxFetcher || currentSessionToken().isEmpty())
+        return;
+    const qint64 now = depthClockMs();
+    fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
+}
+
+void MainShellWindow::startBasketBackfill()
+{
+    if (!mag7Tracker || currentSessionToken().isEmpty())
+        return;
+    const QStringList symbols = mag7Tracker->symbols();
+    const qsizetype count = std::min(symbols.size(), mag7Fetchers.size());
+    if (count < 1)
+        return;
+    mag7Backfill.clear();
+    mag7BackfillPending = int(count);
+    const qint64 now = depthClockMs();
+    for (qsizetype i = 0; i < count; ++i)
+        mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
+}
+
+void MainShellWindow::onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+{
+    mag7Backfill.insert(symbol, ticks);
+    if (--mag7BackfillPending <= 0)
+        finishBasketBackfill();
+}
+
+void MainShellWindow::onBasketWindowFailed()
+{
+    if (--mag7BackfillPending <= 0)
+        finishBasketBackfill();
+}
+
+void MainShellWindow::finishBasketBackfill()
+{
+    mag7BackfillPending = 0;
+    const auto withTicks = std::count_if(mag7Backfill.cbegin(), mag7Backfill.cend(),
+                                         [](const QList<HistoricalTick>& window) { return !window.isEmpty(); });
+    if (mag7Tracker && withTicks > kMinSeededWindows) {
+        mag7Tracker->resetProfile();
+        mag7Tracker->seedProfile(mag7Backfill);
+    }
+    mag7Backfill.clear();
+}
+
+void MainShellWindow::onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+{
+    if (!eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
+        return;
+    eurexTracker->resetProfile();
+    for (const HistoricalTick& tick : ticks)
+        eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
+}
+
+} // namespace veltrane

@@ -1,0 +1,291 @@
+// The shell's two basket trackers: prints from the bus, history from the backend
+// stand-in, and the 300 ms push to every ladder's strip.
+#include "shell/MainShellWindow.h"
+
+#include "dom/DomV2Window.h"
+#include "journal/HistoricalTickFetcher.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "services/KeychainBackend.h"
+#include "services/SessionToken.h"
+#include "shell/StreamSymbolFollowers.h"
+
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+using testing_support::deliverQueuedCalls;
+using testing_support::print;
+using testing_support::ScopedEnv;
+using testing_support::waitFor;
+
+double legValue(const QList<Mag7Leg>& legs, const char* symbol)
+{
+    for (const Mag7Leg& leg : legs) {
+        if (leg.text == QLatin1String(symbol))
+            return leg.value;
+    }
+    return -99;
+}
+
+QList<HistoricalTick> someTicks(double price)
+{
+    return {{1000, price, 30000, true}, {1001, price, 30000, false}};
+}
+
+class BasketTrackersTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    void SetUp() override
+    {
+        StreamSourcesShellFixture::SetUp();
+        setSessionToken(QString());
+        giveShellItsSources();
+        shell->wireBasketTrackers();
+    }
+
+    void TearDown() override
+    {
+        setSessionToken(QString());
+        StreamSourcesShellFixture::TearDown();
+    }
+
+    DomV2Window* addLadder(const char* symbol)
+    {
+        auto* ladder = new DomV2Window(nullptr, shell.get());
+        ladder->setHistoryFetchEnabled(false);
+        ladder->setSymbol(QString::fromUtf8(symbol));
+        shell->domWindows.append(ladder);
+        return ladder;
+    }
+
+    void drainThroughBus(const std::vector<TradeTick>& prints)
+    {
+        for (const TradeTick& tick : prints)
+            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
+        tradeBus->drain();
+        deliverQueuedCalls();
+    }
+};
+
+TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEveryLadder)
+{
+    DomV2Window* es = addLadder("ES");
+    DomV2Window* fdax = addLadder("FDAXZ5");
+    drainThroughBus({print("AAPL", 200, 100, true), print("MSFT", 400, 100, false), print("fdax", 18200, 50, false),
+                     print("FDAX", 18200, 5, true), print("FESX", 4900, 3, false), print("ES", 5000, 9, true)});
+
+    // The strip timer, not a direct call, brings the baskets to the ladders.
+    ASSERT_TRUE(shell->basketStripTimer->isActive());
+    EXPECT_EQ(shell->basketStripTimer->interval(), 300);
+    ASSERT_TRUE(waitFor([&] { return !es->mag7Legs().isEmpty() && !fdax->mag7Legs().isEmpty(); }));
+
+    EXPECT_EQ(es->mag7Legs().size(), 7);
+    EXPECT_DOUBLE_EQ(legValue(es->mag7Legs(), "AAPL"), 1);
+    EXPECT_DOUBLE_EQ(legValue(es->mag7Legs(), "MSFT"), -1);
+    EXPECT_EQ(legValue(es->mag7Legs(), "FDAX"), -99);
+    EXPECT_FALSE(es->mag7Candles().isEmpty()) << "the mega-cap composite has a candle";
+
+    ASSERT_EQ(fdax->mag7Legs().size(), 5);
+    EXPECT_EQ(fdax->mag7Legs()[0].letter, QStringLiteral("D"));
+    // "fdax" is no leg of either basket: only the upper-case print counts.
+    EXPECT_DOUBLE_EQ(legValue(fdax->mag7Legs(), "FDAX"), 1);
+    EXPECT_DOUBLE_EQ(legValue(fdax->mag7Legs(), "FESX"), -1);
+    ASSERT_EQ(fdax->mag7Candles().size(), 1) << "the Eurex candles follow FDAX alone";
+    double volume = 0;
+    for (const BuySellVolume& level : fdax->mag7Candles()[0].levels)
+        volume += level.buy + level.sell;
+    EXPECT_DOUBLE_EQ(volume, 5);
+}
+
+TEST_F(BasketTrackersTest, TheTwelveLegsStayFollowedOnTheStream)
+{
+    const QStringList followed = shell->streamFollowers->symbols();
+    for (const char* symbol : {"AAPL", "MSFT", "NVDA", "AMZN", "META", "GOOGL", "TSLA", "FDAX", "FESX", "FSMI", "FTDX",
+                               "FGBL"})
+        EXPECT_TRUE(followed.contains(QLatin1String(symbol))) << symbol;
+
+    // The bus leaving a leg's symbol does not take the leg off the stream.
+    QStringList dropped;
+    QObject::connect(shell->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft,
+                     [&](const QString& symbol) { dropped.append(symbol); });
+    shell->followStreamSymbol(QStringLiteral("bus"), QStringLiteral("AAPL"));
+    shell->followStreamSymbol(QStringLiteral("bus"), QStringLiteral("ES"));
+    EXPECT_FALSE(dropped.contains(QStringLiteral("AAPL")));
+}
+
+TEST_F(BasketTrackersTest, MegaCapCandlesAreRebuiltOnlyFromMoreThanThreeWindowsWithTicks)
+{
+    struct Case {
+        const char* name;
+        int withTicks;
+        int empty;
+        int failed;
+        bool rebuilt;
+    };
+    const Case cases[] = {{"four with ticks, three empty", 4, 3, 0, true},
+                          {"four with ticks, three failed", 4, 0, 3, true},
+                          {"three with ticks", 3, 2, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->mag7Tracker->resetProfile();
+        shell->mag7Tracker->addProfilePrint(123.45, 7, true);
+        const QList<Mag7Candle> live = shell->mag7Tracker->candles();
+        shell->mag7BackfillPending = 7;
+        const QStringList symbols = shell->mag7Tracker->symbols();
+        int i = 0;
+        for (; i < c.withTicks; ++i)
+            emit shell->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, someTicks(100 + i), false, false);
+        for (int e = 0; e < c.empty; ++e, ++i)
+            emit shell->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, {}, false, false);
+        for (int f = 0; f < c.failed; ++f, ++i)
+            emit shell->mag7Fetchers[i]->windowFailed(symbols[i], 1, 2, 503, QStringLiteral("down"));
+        EXPECT_EQ(shell->mag7BackfillPending, 0);
+        EXPECT_TRUE(shell->mag7Backfill.isEmpty()) << "the windows are dropped either way";
+        EXPECT_EQ(shell->mag7Tracker->candles() != live, c.rebuilt);
+    }
+}
+
+// History against the backend stand-in over a real socket.
+class BasketBackfillTest : public BasketTrackersTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+        address = std::make_unique<ScopedEnv>("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        BasketTrackersTest::SetUp();
+    }
+
+    void signIn()
+    {
+        const QString subject = backend.tokens().defaultSubject();
+        setSessionToken(QString::fromLatin1(backend.tokens().issueAccess(subject, QStringLiteral("pro"))));
+    }
+
+    QList<standin::HttpRequest> tickRequests() { return backend.recorder().requests(QStringLiteral("/replay/ticks")); }
+
+    standin::BackendStandin backend;
+    std::unique_ptr<ScopedEnv> address;
+};
+
+TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows)
+{
+    signIn();
+    shell->refetchSymbolSurfaces();
+    ASSERT_TRUE(waitFor([&] { return shell->mag7BackfillPending == 0; }));
+
+    const QList<standin::HttpRequest> requests = tickRequests();
+    QStringList asked;
+    for (const standin::HttpRequest& request : requests) {
+        if (request.queryItem(QStringLiteral("symbol")) == QLatin1String("FDAX"))
+            continue;
+        asked.append(request.queryItem(QStringLiteral("symbol")));
+        EXPECT_FALSE(request.bearerToken().isEmpty());
+        EXPECT_EQ(request.queryItem(QStringLiteral("to")).toLongLong() - request.queryItem(QStringLiteral("from")).toLongLong(),
+                  898000);
+    }
+    // Seven requests in flight at once arrive in any order.
+    QStringList legs = shell->mag7Tracker->symbols();
+    legs.sort();
+    asked.sort();
+    EXPECT_EQ(asked, legs);
+    EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
+    EXPECT_TRUE(shell->mag7Tracker->basketTickSet());
+}
+
+TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->symbolBus->setSymbol(QStringLiteral("FDAX"));
+    QTest::qWait(200);
+    EXPECT_TRUE(tickRequests().isEmpty()) << "signed out: nothing is asked";
+
+    signIn();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    EXPECT_TRUE(tickRequests().isEmpty());
+    shell->symbolBus->setSymbol(QStringLiteral("FDAXZ5"));
+    ASSERT_TRUE(waitFor([&] { return !shell->eurexTracker->candles().isEmpty(); }));
+    const QList<standin::HttpRequest> requests = tickRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("symbol")), QStringLiteral("FDAX"));
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("to")).toLongLong() - requests[0].queryItem(QStringLiteral("from")).toLongLong(),
+              898000);
+    // Candles of 1000 contracts, at most 14 closed ones and the current one.
+    EXPECT_LE(shell->eurexTracker->candles().size(), 15);
+}
+
+
+// The whole road in a started terminal: the stand-in's stream prints of the legs reach
+// the docked ladder's strip.
+class BasketKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        QTimer::singleShot(0, [done = std::move(done)] { done({kKeychainEntryNotFound, QStringLiteral("not found"), {}}); });
+    }
+};
+
+class BasketStartedShellTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        setKeychainBackend(&keychain);
+        setSessionToken(QString());
+        standin::StandinOptions options;
+        options.printsPerSecond = 40;
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        for (const auto& [name, value] : backend->terminalEnvironment())
+            addresses.push_back(std::make_unique<ScopedEnv>(name.toLatin1().constData(), value.toStdString()));
+    }
+    void TearDown() override
+    {
+        setKeychainBackend(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    QString streamText()
+    {
+        QStringList frames;
+        for (const QByteArray& frame : backend->recorder().textFrames())
+            frames.append(QString::fromUtf8(frame));
+        return frames.join(QLatin1Char('\n'));
+    }
+
+    BasketKeychain keychain;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::vector<std::unique_ptr<ScopedEnv>> addresses;
+};
+
+TEST_F(BasketStartedShellTest, StreamPrintsOfTheLegsReachTheDockedLadder)
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
+    shell->onAddDomV2Panel();
+    ASSERT_FALSE(shell->domWindows.isEmpty());
+    DomV2Window* ladder = shell->domWindows.constLast();
+    ASSERT_TRUE(ladder);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<Mag7Leg>& legs = ladder->mag7Legs();
+            return std::count_if(legs.begin(), legs.end(), [](const Mag7Leg& leg) { return leg.value != 0; }) >= 3;
+        },
+        15000));
+    EXPECT_EQ(ladder->mag7Legs().size(), 7);
+    EXPECT_FALSE(ladder->mag7Candles().isEmpty());
+    const QString frames = streamText();
+    for (const char* symbol : {"trades:AAPL", "trades:TSLA", "trades:FDAX", "trades:FGBL"})
+        EXPECT_TRUE(frames.contains(QLatin1String(symbol))) << symbol;
+    shell.reset();
+}
+
+} // namespace
+} // namespace veltrane
