@@ -39,6 +39,7 @@ class QPushButton;
 class QSystemTrayIcon;
 class QThread;
 class QTimer;
+class QUrl;
 
 namespace ads {
 class CDockManager;
@@ -144,6 +145,13 @@ public:
     void onAbout();
     // Help ▸ Report a Bug: the modal bug report dialog, destroyed when it closes.
     void openBugReport();
+    // Help ▸ Open Crash Log Folder: made when missing, then shown in the file manager.
+    void openCrashLogFolder();
+    // Help ▸ Data Sources: where each family of data comes from, modal.
+    void openDataSources();
+    // Stand-in for the desktop's URL opener (true when it opened); unset, the desktop's runs.
+    std::function<bool(const QUrl& url)> urlOpener;
+    bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
     static constexpr int kCrashUploadDelayMs = 9000;

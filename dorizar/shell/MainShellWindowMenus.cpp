@@ -300,7 +300,12 @@ void MainShellWindow::buildMenuBar()
     QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
             &MainShellWindow::openBugReport);
+    connect(helpMenu->addAction(QStringLiteral("Open &Crash Log Folder")), &QAction::triggered, this,
+            &MainShellWindow::openCrashLogFolder);
     buildUpdateEntries(helpMenu);
+    helpMenu->addSeparator();
+    connect(helpMenu->addAction(QStringLiteral("&Data Sources...")), &QAction::triggered, this,
+            &MainShellWindow::openDataSources);
     auto* crashUploadTimer = new QTimer(this);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);
@@ -378,7 +383,7 @@ void MainShellWindow::writeTranslationDump(const QString& path)
         dumpPreferencesDialog = dialog;
     }
     QTimer::singleShot(kWidgetDumpDelayMs, this,
-                       [path] { dumpWidgetChrome(path + QLatin1String(kWidgetDumpSuffix)); });
+                       [path] { dumpWidgetStrings(path + QLatin1String(kWidgetDumpSuffix)); });
 }
 
 void MainShellWindow::showCommandPalette()

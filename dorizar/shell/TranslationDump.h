@@ -18,8 +18,9 @@ bool hasCjkOrHangul(const QString& text);
 // per action below it (depth first) plus one per stored tooltip, and the closing count.
 QStringList menuTranslationDumpLines(const QMenuBar& bar);
 
-// Writes the widget dump (labels, buttons, placeholders, tab titles, tooltips) to `path`;
-// false when the file cannot be written.
-bool dumpWidgetChrome(const QString& path);
+// Writes the widget dump to `path`: each distinct text of a label, button, placeholder, tab
+// title or tooltip of every top-level window, with whether it shows translated, and the
+// closing counts; false when the file cannot be written.
+bool dumpWidgetStrings(const QString& path);
 
 } // namespace veltrane
