@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
@@ -110,10 +111,10 @@ void MainShellWindow::rebuildChartPresetsMenu()
         connect(presets->addAction(QString::fromUtf8(preset.label)), &QAction::triggered, this,
                 [this, &preset] { applyStockChartPreset(preset); });
     }
-    const QList<QJsonObject> saved = listedUserChartPresets(parseUserChartPresets(userChartPresetsCache));
-    if (!parseUserChartPresets(userChartPresetsCache).isEmpty())
+    const QJsonArray stored = parseUserChartPresets(userChartPresetsCache);
+    if (!stored.isEmpty())
         presets->addSeparator();
-    for (const QJsonObject& preset : saved) {
+    for (const QJsonObject& preset : listedUserChartPresets(stored)) {
         const QString label = preset.value(QLatin1String(kChartPresetMenuLabelField)).toString();
         connect(presets->addAction(label), &QAction::triggered, this, [this, preset] { applyChartPreset(preset); });
     }

@@ -305,8 +305,13 @@ protected:
 TEST_F(WorkspaceTemplatesShellTest, QuantAddsItsPanelsBesideOpenOnesAndSketchesTheLayout)
 {
     shell->templateCaptureDelayMs = 0;
+    // A workspace of a chart, a ladder, a data panel and the journal.
+    shell->onAddChartCanvasV3Panel();
+    shell->onAddSectorHeatmapPanel();
     shell->onAddJournalPanel();
     shell->onAddDomV2Panel();
+    const int dataPanels = openDocksNamed(QStringLiteral("sector-heatmap"));
+    ASSERT_EQ(dataPanels, 1);
     ASSERT_EQ(openDocksNamed(QStringLiteral("journal")), 1);
     const int ladders = openDocksNamed(QStringLiteral("dom-v2"));
     ASSERT_GE(ladders, 1);
@@ -316,6 +321,7 @@ TEST_F(WorkspaceTemplatesShellTest, QuantAddsItsPanelsBesideOpenOnesAndSketchesT
     EXPECT_NE(shell->chartCanvas, nullptr);
     EXPECT_EQ(openDocksNamed(QStringLiteral("journal")), 1) << "the open journal is brought forward, not doubled";
     EXPECT_EQ(openDocksNamed(QStringLiteral("dom-v2")), ladders) << "a template closes nothing";
+    EXPECT_EQ(openDocksNamed(QStringLiteral("sector-heatmap")), dataPanels);
     EXPECT_GE(openDocksNamed(QStringLiteral("cointegration")), 1);
     EXPECT_GE(openDocksNamed(QStringLiteral("hmm-regime")), 1);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Workspace template applied"));
