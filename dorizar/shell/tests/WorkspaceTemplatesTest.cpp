@@ -202,6 +202,19 @@ TEST(TemplateWireframeTest, LargestTileIsAccentedAndTabMarksOnlyAtTheDialogSize)
     EXPECT_EQ(blank.pixel(1, 27), background);
 }
 
+TEST(TemplateWireframeTest, ALookSwitchRedrawsCachedSketches)
+{
+    testing_support::shellTestApp();
+    const QByteArray state = wireframeXml(twoAreas("|", "1 1"));
+    setThemeMode(0);
+    EXPECT_EQ(renderTemplateWireframe(state, QSize(96, 54), 1.0).toImage().pixel(30, 27), qRgb(0x05, 0x05, 0x08));
+    setThemeMode(1);
+    const QImage light = renderTemplateWireframe(state, QSize(96, 54), 1.0).toImage();
+    setThemeMode(0);
+    EXPECT_EQ(light.pixel(30, 27), qRgb(0xff, 0xff, 0xff));
+    EXPECT_EQ(light.pixel(1, 27), qRgb(0xc2, 0x41, 0x0c));
+}
+
 TEST(TemplateWireframeTest, CacheKeysFollowBlobSizeAndRatio)
 {
     testing_support::shellTestApp();
