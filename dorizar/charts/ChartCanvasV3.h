@@ -308,9 +308,18 @@ public:
     const QStringList& studyTypes() const { return studyTypes_; }
     int studyCount() const { return int(studyTypes_.size()); }
     bool hasStudy(const QString& typeId) const { return studyTypes_.contains(typeId); }
-    void addStudy(const QString& typeId);
-    // Compact [{"type": ...}, ...] in chart order, as the restore reads it back.
+    // The new study's id in `studyList`, 0 when the registry has no such type (the type
+    // stays listed, so a plug-in missing this run keeps its place).
+    quint64 addStudy(const QString& typeId);
+    // Removes every study; no recompute is posted.
+    void clearStudies();
+    // Null until the first study is added.
+    ChartStudyList* studyList() const { return studyList_.get(); }
+    // Recomputes the studies off the GUI thread with the next workspace build.
+    void rebuildStudiesAsync();
+    // Compact [{"type", "pane", "inputs"}, ...] in chart order, as the restore reads it back.
     QByteArray studiesJson() const;
+    QJsonArray studiesArray() const;
     void restoreStudiesJson(const QByteArray& json);
     uint64_t studyGeneration() const { return studyGeneration_; }
 
@@ -533,7 +542,8 @@ private:
     // Overlay inputs and studies.
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
-    ChartStudyList* studyList_ = nullptr;
+    // Made by the first study added; the studies that compute and draw.
+    std::unique_ptr<ChartStudyList> studyList_;
     bool chartTrading_ = false;
     bool gex_ = true;
     bool gammaLadder_ = true;

@@ -80,6 +80,7 @@ class UpdateChecker;
 struct UpdateInfo;
 class WatchlistWindow;
 class WsStreamClient;
+struct ChartPreset;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -415,6 +416,15 @@ public:
     void syncPresetMenuChecks();
     // Stores the dock state under the preset, unless another preset came in between.
     void capturePresetThumbnail(const QString& id);
+    // -- workspace templates (MainShellWindowTemplates.cpp) --
+    // Runs the templates dialog modally; the chosen template is applied.
+    Q_INVOKABLE void onShowWorkspaceTemplates();
+    // A template value (0..4) adds the main chart and the template's panels, closing
+    // nothing; its layout is sketched `templateCaptureDelayMs` later.
+    void applyWorkspaceTemplate(int value);
+    void captureTemplateThumbnail(int value);
+    static constexpr int kTemplateCaptureDelayMs = 700;
+    int templateCaptureDelayMs = kTemplateCaptureDelayMs;
     // Hides the splitters with nothing open in them; the fit gives empty areas no room,
     // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
@@ -1058,8 +1068,20 @@ public:
     QPointer<QAction> clusterBubblesAction;
     QPointer<QAction> heatmapAction;
     void buildCustomStudiesMenu(class QMenuBar& bar);
-    // Lists every study of the registry under "&Add Study", grouped; nothing without it.
+    // Refills "&Add Study": the "Chart &Presets" submenu (built-in and saved presets, save
+    // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
+    // -- chart presets (MainShellWindowChartPresets.cpp) --
+    // The stored user presets as last loaded or written; the menu lists them.
+    QByteArray userChartPresetsCache;
+    // Open a chart when none is active; apply silently returns when none can be made.
+    void applyStockChartPreset(const ChartPreset& preset);
+    void applyChartPreset(const QJsonObject& preset);
+    void saveChartPreset();
+    void manageChartPresets();
+    // The GEX level switch of the chart, the main ladder and the extra ladders; with
+    // `everyChart` the footprint and the extra charts too.
+    void setChartPresetGex(bool on, bool everyChart);
     // The four overlay checks from the main chart, their toggles silent; nothing without it.
     void syncChartMenuChecks();
     // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
