@@ -56,7 +56,7 @@ void appendActionLines(const QAction* action, QStringList& lines, DumpCounts& co
     const QString shown = action->text();
     const bool same = shown == english;
     (same ? counts.english : counts.translated) += 1;
-    const char* status = hasCjkOrHangul(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
+    const char* status = containsCjkText(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
     const QString menu = menuOf(action);
     lines << dumpLine(english, shown, QLatin1String(status), menu);
 
@@ -83,7 +83,7 @@ void appendChrome(QTextStream& out, const QString& shown, const char* kind)
 {
     if (shown.isEmpty())
         return;
-    const bool poisoned = currentLanguage() == QLatin1String("en") && hasCjkOrHangul(shown);
+    const bool poisoned = currentLanguage() == QLatin1String("en") && containsCjkText(shown);
     out << shown << '\t' << kind << '\t' << (poisoned ? "POISONED-KEY" : "ok") << '\n';
 }
 
@@ -104,7 +104,7 @@ void appendWidgetChrome(QTextStream& out, const QWidget* widget)
 
 } // namespace
 
-bool hasCjkOrHangul(const QString& text)
+bool containsCjkText(const QString& text)
 {
     for (const char32_t c : text.toUcs4()) {
         if (inRange(c, 0x1100, 0x11FF) || inRange(c, 0x3000, 0x9FFF) || inRange(c, 0xAC00, 0xD7AF) ||
