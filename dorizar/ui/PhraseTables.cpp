@@ -141,9 +141,6 @@ constexpr std::array kSharedRows{
     PhraseRow{"Yield Curve", "de", "Zinsstrukturkurve"},
     PhraseRow{"Yield Curve", "es", "Curva de rendimientos"},
     PhraseRow{"Yield Curve", "fr", "Courbe des taux"},
-    PhraseRow{"Watchlist", "de", "Beobachtungsliste"},
-    PhraseRow{"Watchlist", "es", "Lista de seguimiento"},
-    PhraseRow{"Watchlist", "fr", "Liste de surveillance"},
 };
 
 // Menu entries with their accelerator marks; "&&" is one literal ampersand.
