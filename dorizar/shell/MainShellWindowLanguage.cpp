@@ -112,6 +112,8 @@ void MainShellWindow::showLanguageMenu()
     const QString current = currentLanguage();
     for (const SupportedLanguage& language : supportedLanguages()) {
         QAction* action = menu.addAction(QString::fromUtf8(language.label));
+        // Each language is named in its own tongue, whatever language is in force.
+        action->setProperty(i18nprop::kDynamic, true);
         action->setCheckable(true);
         const QString code = QString::fromLatin1(language.code);
         action->setChecked(code == current);

@@ -53,7 +53,7 @@ protected:
     {
         int count = 0;
         for (const SquawkEngine::Callout& callout : SquawkEngine::instance().callouts())
-            count += callout.key == QLatin1String(kSwitchCallout) ? 1 : 0;
+            count += callout.key == QLatin1String(kSwitchCallout) && callout.priority == 2 ? 1 : 0;
         return count;
     }
 
