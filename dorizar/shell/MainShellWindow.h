@@ -1720,6 +1720,22 @@ public:
     void updateThemeToggleCaption();
     // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
     void installThemeToggle();
+    // -- interface language --
+    // The menu bar's right-hand corner row that holds the language and theme captions;
+    // made on first use, null without a menu bar.
+    QWidget* ensureMenuBarCorner();
+    // The language caption, left of the theme caption; made once.
+    void installLanguageButton();
+    // The language caption names the language in force ("Deutsch ▾"; "EN ▾" for any other).
+    void updateLanguageButton();
+    // The language menu under the caption: one checkable entry per language, the one in
+    // force checked; nothing without the caption.
+    Q_INVOKABLE void showLanguageMenu();
+    // A language picked from the menu: stored, made current and shown everywhere.
+    void onLanguageChosen(const QString& code);
+    // After a change of language: menus, dock titles and a repaint of every window.
+    Q_INVOKABLE void retranslateAll();
+    // (end of interface language)
     // Ladder, chrome and blueprint colours as the look in force at construction wants them.
     void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the

@@ -12,7 +12,7 @@ namespace veltrane {
 
 // True when the text holds a Hangul or CJK character (U+1100–U+11FF, U+3000–U+9FFF,
 // U+AC00–U+D7AF, U+F900–U+FAFF): English text that holds one is not English.
-bool hasCjkOrHangul(const QString& text);
+bool containsCjkText(const QString& text);
 
 // The menu dump's lines: the three heading lines, one line per action of the bar and then
 // per action below it (depth first) plus one per stored tooltip, and the closing count.

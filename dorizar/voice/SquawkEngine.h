@@ -47,6 +47,11 @@ public:
     {
         callouts_.append(Callout{QStringLiteral("hit:%1:%2").arg(symbol, what), 1, symbol, what});
     }
+    // A session mark spoken as it stands, keyed "session:<text>", second tier.
+    void announceSessionMark(const QString& text)
+    {
+        callouts_.append(Callout{QStringLiteral("session:") + text, 2, {}, text});
+    }
     const QList<Callout>& callouts() const { return callouts_; }
     void clearCallouts()
     {

@@ -620,7 +620,7 @@ TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationSta
     EXPECT_FALSE(dumpWidgetStrings(dir.filePath(QStringLiteral("missing/x.tsv"))));
 }
 
-TEST(HasCjkOrHangulTest, MarksOnlyTheFourRanges)
+TEST(ContainsCjkTextTest, MarksOnlyTheFourRanges)
 {
     struct Case {
         const char* text;
@@ -631,7 +631,7 @@ TEST(HasCjkOrHangulTest, MarksOnlyTheFourRanges)
         {"한국어", true},          {"豈 compat", true}, {"Ünïcödé — …", false}, {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hasCjkOrHangul(QString::fromUtf8(c.text)), c.marked) << c.text;
+        EXPECT_EQ(containsCjkText(QString::fromUtf8(c.text)), c.marked) << c.text;
 }
 
 } // namespace
