@@ -57,7 +57,7 @@ void appendActionLines(const QAction* action, QStringList& lines, DumpCounts& co
     const QString shown = action->text();
     const bool same = shown == english;
     (same ? counts.english : counts.translated) += 1;
-    const char* status = hasCjkOrHangul(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
+    const char* status = containsCjkText(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
     const QString menu = menuOf(action);
     lines << dumpLine(english, shown, QLatin1String(status), menu);
 
@@ -127,7 +127,7 @@ void appendWidgetTexts(QTextStream& out, WidgetDumpState& state, const QWidget* 
 
 } // namespace
 
-bool hasCjkOrHangul(const QString& text)
+bool containsCjkText(const QString& text)
 {
     for (const char32_t c : text.toUcs4()) {
         if (inRange(c, 0x1100, 0x11FF) || inRange(c, 0x3000, 0x9FFF) || inRange(c, 0xAC00, 0xD7AF) ||

@@ -1,6 +1,7 @@
 #include "RegisteredCommandsFixture.h"
 #include "ShellTestSupport.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "onboarding/FirstVoyage.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DuzaTileLabels.h"
