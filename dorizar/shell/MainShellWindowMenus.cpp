@@ -325,13 +325,6 @@ void MainShellWindow::retranslateMenus()
         retranslateActionTree(action);
 }
 
-void MainShellWindow::setMinimalMode(bool on)
-{
-    QSettings().setValue(QLatin1String(kMinimalModeKey), on);
-    if (aliveLayer)
-        aliveLayer->setMinimal(on);
-}
-
 void MainShellWindow::showWelcomeChooser()
 {
     const QPointer<MainShellWindow> self(this);
