@@ -45,6 +45,9 @@ public:
     }
 
     int64_t startMs() const { return startMs_; }
+    // Where the run's session files live: the folder given to `begin`, else "sessions"
+    // under the application data folder.
+    QString folder() const;
     const QList<Event>& events() const { return events_; }
 
 private:
@@ -54,5 +57,21 @@ private:
     QString folder_;
     QList<Event> events_;
 };
+
+// One recorded event read back from a session file.
+struct SessionEvent {
+    int64_t timeMs = 0;  // "tMs"
+    QString type;        // "type"
+    QString symbol;      // "sym"
+    QString detail;      // "detail"
+};
+
+// The events of every "session-*.jsonl" file of the folder whose time lies in [from, to],
+// sorted by time; with a symbol only that symbol's (ignoring case). A missing folder or an
+// unreadable file gives nothing, a line that is no JSON object is passed over.
+QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int64_t toMs,
+                                      const QString& symbol = QString());
+// The same over the recorder's folder.
+QList<SessionEvent> loadSessionEvents(int64_t fromMs, int64_t toMs, const QString& symbol = QString());
 
 } // namespace veltrane
