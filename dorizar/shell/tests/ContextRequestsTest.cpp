@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/TradeStore.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "replay/SessionRecorder.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -314,6 +316,33 @@ TEST_F(VitalsMoveFitTest, AFitAskedWhileOneRunsIsDroppedAndTheBaselineKeepsItsVa
     ASSERT_TRUE(fitDone());
     EXPECT_EQ(shell->moveBaselineDate, QDate(2026, 3, 3));
     EXPECT_EQ(shell->moveBaseline.p90, -1);
+}
+
+TEST_F(VitalsMoveFitTest, AnOrderMoveFitsTheHabitOnceADayThenCountsTheTradesMoves)
+{
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    const qint64 now = kDayStart + 3'600'000;
+    shell->contextClock = [now] { return now; };
+    const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
+
+    // The day's first move fits the habit and states nothing.
+    shell->noteVitalsMove(QStringLiteral("ES"));
+    EXPECT_TRUE(shell->moveFitRunning);
+    ASSERT_TRUE(fitDone());
+    EXPECT_EQ(shell->moveBaselineDate, today);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty());
+
+    shell->moveBaseline = VitalsMoveBaseline{30, 1};
+    shell->noteVitalsMove(QStringLiteral("ES"));
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "two moves are within the habit";
+    shell->noteVitalsMove(QStringLiteral(" es "));
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QStringLiteral("3 order moves on this ES trade · 9 in 10 of your trades have 1 or fewer"));
+    EXPECT_FALSE(shell->moveFitRunning) << "a fitted day fits no more";
+    store.clearTradesForTests();
 }
 
 } // namespace
