@@ -1,5 +1,8 @@
 #include "replay/SessionRecorder.h"
 
+#include "marketdata/DepthBook.h"
+#include "services/Logger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,6 +29,51 @@ bool sessionTimeReadable(const QJsonValue& value)
 }
 
 } // namespace
+
+void SessionRecorder::begin(int64_t startMs, const QString& folder)
+{
+    startMs_ = startMs;
+    folder_ = folder;
+    events_.clear();
+    file_.reset();
+    const QString dir = this->folder();
+    if (!QDir().mkpath(dir)) {
+        logFormat(LogLevel::Warn, "SessionRecorder: cannot create {} — this session is kept in memory only",
+                  dir.toStdString());
+        return;
+    }
+    auto file = std::make_unique<QFile>(QDir(dir).filePath(QStringLiteral("session-%1.jsonl").arg(startMs)));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        logFormat(LogLevel::Warn, "SessionRecorder: cannot open {} — this session is kept in memory only",
+                  file->fileName().toStdString());
+        return;
+    }
+    file_ = std::move(file);
+}
+
+bool SessionRecorder::isFileOpen() const
+{
+    return file_ && file_->isOpen();
+}
+
+void SessionRecorder::record(const QString& type, const QString& symbol, const QString& detail,
+                             const QuoteSnapshot& quote)
+{
+    events_.append(Event{type, symbol, detail, quote});
+    if (!isFileOpen())
+        return;
+    QJsonObject line{{QStringLiteral("tMs"), double(depthClockMs())},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("sym"), symbol},
+                     {QStringLiteral("detail"), detail}};
+    // An unknown quote value is left out; it reads back as missing.
+    const std::pair<const char*, double> context[] = {{"bid", quote.bid}, {"ask", quote.ask}, {"last", quote.last}};
+    for (const auto& [key, value] : context)
+        if (std::isfinite(value) && value > 0)
+            line.insert(QLatin1String(key), value);
+    file_->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    file_->flush();
+}
 
 QString SessionRecorder::folder() const
 {

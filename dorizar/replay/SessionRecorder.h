@@ -2,10 +2,12 @@
 // kept in memory, in order; `begin` starts a new run and forgets the old one.
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace veltrane {
 
@@ -31,18 +33,14 @@ public:
         return recorder;
     }
 
-    // An empty folder means the recorder's own folder under the application data folder.
-    void begin(int64_t startMs, const QString& folder)
-    {
-        startMs_ = startMs;
-        folder_ = folder;
-        events_.clear();
-    }
+    // Opens this run's session file, "session-<start>.jsonl"; an empty folder means the
+    // recorder's own folder under the application data folder.
+    void begin(int64_t startMs, const QString& folder);
 
-    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote)
-    {
-        events_.append(Event{type, symbol, detail, quote});
-    }
+    // Appends one event with the current time to the run's file, flushed at once, and
+    // keeps it in memory. Without a file the event is kept in memory only.
+    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote);
+    bool isFileOpen() const;
 
     int64_t startMs() const { return startMs_; }
     // Where the run's session files live: the folder given to `begin`, else "sessions"
@@ -56,6 +54,7 @@ private:
     int64_t startMs_ = 0;
     QString folder_;
     QList<Event> events_;
+    std::unique_ptr<QFile> file_;
 };
 
 // One recorded event read back from a session file.
