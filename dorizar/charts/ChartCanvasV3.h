@@ -56,6 +56,13 @@ class QTimer;
 
 namespace veltrane {
 
+// One of last and this week's value-area levels, or the week's open.
+struct ChartPeriodLevel {
+    double price = 0.0;
+    QByteArray label;  // "PW POC", "CW VAL", "wk-Op", ...
+    int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
+};
+
 class ChartStudyList;
 class ChartV2Workspace;
 class EngineHandle;
@@ -629,6 +636,13 @@ public:
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // Recorded episodes [{"p", "s", "t0", "t1"}...], shown at once.
     Q_SLOT void seedHeatHistory(const QJsonArray& episodes);
+    // Replaces the week levels; drawing them comes with the chart's level layer.
+    void setPeriodLevels(const QList<ChartPeriodLevel>& levels)
+    {
+        periodLevels_ = levels;
+        update();
+    }
+    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
     Q_SLOT void setHeatmapEnabled(bool on);
     Q_SLOT void setVolumeProfileEnabled(bool on);
     Q_SLOT void setSessionVolumeProfileEnabled(bool on);
@@ -682,6 +696,7 @@ private:
     QImage cachedHeatImage_;
     QPicture cachedHeatPicture_;
     bool heatmapEnabled_ = true;
+    QList<ChartPeriodLevel> periodLevels_;
     bool volumeProfileEnabled_ = true;
     bool sessionVolumeProfileEnabled_ = false;
     bool nakedPocEnabled_ = false;

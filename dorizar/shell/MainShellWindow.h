@@ -14,11 +14,13 @@
 #include "shell/WorkspaceCommit.h"
 #include "studies/LoadedPlugin.h"
 #include "ui/ChartTheme.h"
+#include "voice/OrderMoveVitals.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 
@@ -267,6 +269,28 @@ public:
     // The states the tape and squawk buttons were last painted in; -1 so the first refresh paints.
     int lastTapeAudioState = -1;
     int lastSquawkState = -1;
+    // -- audio toggles and minimal mode --
+    // Clicks and right-click menus of the sound and persona buttons; each starts painted.
+    void wireAudioToggles();
+    void refreshTapeAudioToggle();
+    void refreshSquawkToggle();
+    void refreshAssistantButton();
+    // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
+    static QString styleAssistantButton(int assistantState, bool minimal);
+    void onUiSoundButtonClicked();
+    void onTapeAudioButtonClicked();
+    void onSquawkButtonClicked();
+    void onAssistantButtonClicked();
+    // The right-click menus, built afresh each time; the caller owns and shows them.
+    QMenu* buildUiSoundMenu();
+    QMenu* buildTapeAudioMenu();
+    QMenu* buildAssistantMenu();
+    // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
+    void startTapeTest();
+    void stepTapeTest();
+    QPointer<QTimer> tapeTestTimer;
+    int tapeTestStep = 0;
+    bool tapeTestEnabledTicker = false;
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
@@ -594,8 +618,29 @@ public:
     // Asks for a fresh token once per token, then seeds the levels of the active market.
     void onGammaLevelsFailed(const QString& reason);
     void onGammaSeedReply(const QByteArray& body);
+    // One fetcher per request, parented to the chart; a chart's guard properties keep the
+    // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
+    // Heat history and period levels of the main chart and of every extra chart.
+    void requestChartContexts();
+    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QByteArray& body);
+    void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
+    void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
+    // The clock of the context requests' spacing and buckets (ms since the epoch).
+    std::function<qint64()> contextClock;
+    qint64 contextNowMs() const;
+    // Last 1-minute preload request per market root; a failed one drops its root.
+    QHash<QString, qint64> spotPreloadMs;
+    // Preloaded spot history per root (x: time in ms, y: close).
+    QHash<QString, QList<QPointF>> gexSpotHistoryByRoot;
+    // The order-move habit in force, the trade date it was fitted for, and a fit in flight.
+    VitalsMoveBaseline moveBaseline;
+    QDate moveBaselineDate;
+    bool moveFitRunning = false;
+    QHash<qint64, int> moveCounts;
+    // Reads the recorded sessions on the "vitals-move-fit" thread; dropped while one runs.
+    void scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate);
     void onChartSymbolContext();
     void onTradeTickContext(const QList<TradeTick>& batch);
     // Makes the automated duza once and connects it; later calls return the same one.
@@ -1305,7 +1350,6 @@ public:
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.
     void preloadChartBars(const QString& symbol);
-    QPointer<class PanelDataFetcher> chartPreloadFetcher;
     // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
     void loadGammaArmedSymbols();
     bool gammaArmedLoaded = false;

@@ -350,13 +350,6 @@ void MainShellWindow::retranslateMenus()
         retranslateAction(action);
 }
 
-void MainShellWindow::setMinimalMode(bool on)
-{
-    QSettings().setValue(QLatin1String(kMinimalModeKey), on);
-    if (aliveLayer)
-        aliveLayer->setMinimal(on);
-}
-
 void MainShellWindow::showWelcomeChooser()
 {
     const QPointer<MainShellWindow> self(this);
