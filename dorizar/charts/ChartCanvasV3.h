@@ -9,6 +9,7 @@
 #include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
 #include "charts/DepthHeatStore.h"
+#include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
@@ -47,6 +48,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 class QContextMenuEvent;
@@ -345,6 +347,14 @@ public:
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
 
+    // -- time bands of the data panels --
+    // A non-empty list replaces the source's bands, an empty one drops them; the drawn
+    // list is every source's bands in key order.
+    void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
+    const QList<TimeBand>& sourceTimeBands(const QString& source) const;
+    const QList<TimeBand>& timeBands() const { return mergedTimeBands_; }
+    int timeBandRevision() const { return timeBandRevision_; }
+
     // The drawing tool in force (0 select) and the snapshots asked for; drawing and the
     // snapshot image come with the chart itself.
     int drawTool() const { return drawTool_; }
@@ -533,6 +543,9 @@ private:
     // Overlay inputs and studies.
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
+    std::map<QString, QList<TimeBand>> sourceTimeBands_;
+    QList<TimeBand> mergedTimeBands_;
+    int timeBandRevision_ = 0;
     ChartStudyList* studyList_ = nullptr;
     bool chartTrading_ = false;
     bool gex_ = true;
