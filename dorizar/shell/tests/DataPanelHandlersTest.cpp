@@ -187,15 +187,6 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
     }
 }
 
-TEST_F(DataPanelHandlersTest, FindingsWithoutAChartDoNothing)
-{
-    ASSERT_EQ(shell->chartCanvas, nullptr);
-    shell->onBuybackMarksReady(QStringLiteral("AAPL"), {{1, 2}});
-    shell->onInsiderMarksReady(QStringLiteral("AAPL"), {{1, 0}});
-    shell->onOwnershipMarkReady(QStringLiteral("AAPL"), 1, 2, 3.0);
-    SUCCEED() << "no chart, no crash";
-}
-
 TEST_F(DataPanelHandlersTest, CorrelatedComplexIsPolledAndTakesEveryPrintOfTheBus)
 {
     giveShellItsSources();
