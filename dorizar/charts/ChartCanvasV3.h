@@ -354,6 +354,8 @@ public:
     const QList<TimeBand>& sourceTimeBands(const QString& source) const;
     const QList<TimeBand>& timeBands() const { return mergedTimeBands_; }
     int timeBandRevision() const { return timeBandRevision_; }
+    // Spans as short bars with end ticks, single dates as small triangles on a stem.
+    void paintTimeBands(QPainter& painter) const;
 
     // The drawing tool in force (0 select) and the snapshots asked for; drawing and the
     // snapshot image come with the chart itself.
