@@ -624,6 +624,28 @@ void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
     markFrameDirty();
 }
 
+void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
+{
+    if (bands.isEmpty()) {
+        if (sourceTimeBands_.erase(source) == 0)
+            return;
+    } else {
+        sourceTimeBands_[source] = bands;
+    }
+    mergedTimeBands_.clear();
+    for (const auto& [key, list] : sourceTimeBands_)
+        mergedTimeBands_.append(list);
+    ++timeBandRevision_;
+    markFrameDirty();
+}
+
+const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
+{
+    static const QList<TimeBand> none;
+    const auto found = sourceTimeBands_.find(source);
+    return found == sourceTimeBands_.end() ? none : found->second;
+}
+
 void ChartCanvasV3::setCrosshairFraction(double frac)
 {
     if (frac == externalCrosshairFraction_)

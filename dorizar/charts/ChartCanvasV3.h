@@ -9,6 +9,7 @@
 #include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
 #include "charts/DepthHeatStore.h"
+#include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
@@ -47,6 +48,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
 class QContextMenuEvent;
@@ -361,6 +363,16 @@ public:
     void setTradeOverlay(ChartTradeOverlay overlay);
     // (end of trade overlay)
 
+    // -- time bands of the data panels --
+    // A non-empty list replaces the source's bands, an empty one drops them; the drawn
+    // list is every source's bands in key order.
+    void setSourceTimeBands(const QString& source, const QList<TimeBand>& bands);
+    const QList<TimeBand>& sourceTimeBands(const QString& source) const;
+    const QList<TimeBand>& timeBands() const { return mergedTimeBands_; }
+    int timeBandRevision() const { return timeBandRevision_; }
+    // Spans as short bars with end ticks, single dates as small triangles on a stem.
+    void paintTimeBands(QPainter& painter) const;
+
     // The drawing tool in force (0 select) and the snapshots asked for; drawing and the
     // snapshot image come with the chart itself.
     int drawTool() const { return drawTool_; }
@@ -551,6 +563,9 @@ private:
     int tradeOverlayRevision_ = 0;
     // Made by the first study added; the studies that compute and draw.
     std::unique_ptr<ChartStudyList> studyList_;
+    std::map<QString, QList<TimeBand>> sourceTimeBands_;
+    QList<TimeBand> mergedTimeBands_;
+    int timeBandRevision_ = 0;
     bool chartTrading_ = false;
     bool gex_ = true;
     bool gammaLadder_ = true;

@@ -328,6 +328,7 @@ uint64_t ChartCanvasV3::sceneKey() const
         key = foldLiveBarPrices(key, liveBar_);
     }
     key = foldKey(key, uint64_t(tradeOverlayRevision_));
+    key = foldKey(key, uint64_t(timeBandRevision_));
     key = foldKey(key, uint64_t(alertLineRevision_));
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : paperOrders_) {

@@ -66,6 +66,7 @@ class LinkGroupManager;
 class LiveChartFetcher;
 class MnemonicBar;
 class MarketBoardWindow;
+struct MacroSheetSeries;
 class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
@@ -1433,6 +1434,26 @@ public:
     // The kind's dock: titled, named, holding its window with the inputs it takes, joined
     // to the link groups when it follows them; kept when closed, unplaced.
     ads::CDockWidget* createPanelKindDock(const QString& stem);
+    // The data panels whose creators wire them to the chart, the bar feed, the bus or
+    // their link group; null for a stem built some other way.
+    ads::CDockWidget* createWiredKindDock(const QString& stem);
+    // Chart bands from the data panels; a finding for another symbol changes nothing.
+    void onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans);
+    void onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks);
+    void onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares);
+    // Polls the correlated complex's bars, and the correlated window's own symbol.
+    void seedBarFeedSymbols(const QStringList& symbols);
+    // A call-out picked in the log: its symbol to the bus, its time to every chart.
+    void onCalloutJumpRequested(const QString& symbol, qint64 timeMs);
+    void onStatArbPairSelected(const QString& symA, const QString& symB);
+    // The catalog's panels that the shell wires, each made with its dock as parent: the
+    // call-out log (jumps), gamma by expiry (follows the bus market), the hedge tape
+    // (follows the bus, fed by the prints) and a series sheet (a row opens its panel).
+    QWidget* makeCalloutLogPanel(ads::CDockWidget* dock);
+    QWidget* makeGexExpiriesPanel(ads::CDockWidget* dock);
+    QWidget* makeHedgeTapePanel(ads::CDockWidget* dock);
+    QWidget* makeSeriesSheetPanel(const QString& bigTitle, const QString& source,
+                                  const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();

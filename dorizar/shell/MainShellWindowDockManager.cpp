@@ -193,7 +193,8 @@ void MainShellWindow::onDockWidgetAddedForCues(ads::CDockWidget* dock)
 
 void MainShellWindow::onFocusedDockWidgetChanged(ads::CDockWidget* /*old*/, ads::CDockWidget* now)
 {
-    if (!dockCuesAllowed() || !now)
+    // Unlike the cues, the trail also follows focus while a layout is applied.
+    if (!workspaceReady || !now)
         return;
     const QString name = now->objectName();
     if (name.isEmpty() || name == lastFocusedPanel)

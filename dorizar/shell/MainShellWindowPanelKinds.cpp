@@ -382,6 +382,8 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     const QString title = QString::fromUtf8(kind->title);
     const KindWindowMaker maker = kindWindowMakers().value(stem);
     if (!maker.build) {
+        if (ads::CDockWidget* wired = createWiredKindDock(stem))
+            return wired;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
         return makeSingletonDock(panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });

@@ -2,6 +2,7 @@
 // keeps the entries in memory.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,7 @@ public:
         QString symbol;
         double price = 0.0;
         QString text;
+        qint64 timeMs = 0; // when it was spoken, ms since the epoch
     };
 
     static CalloutLog& instance()
@@ -24,7 +26,7 @@ public:
 
     void append(const QString& lane, const QString& symbol, double price, const QString& text)
     {
-        entries_.append(Entry{lane, symbol, price, text});
+        entries_.append(Entry{lane, symbol, price, text, QDateTime::currentMSecsSinceEpoch()});
     }
     const QList<Entry>& entries() const { return entries_; }
 

@@ -324,13 +324,13 @@ TEST_F(DockManagerTest, FocusTrailRecordsEachNewPanelOnce)
 
     focus(a); // before the workspace is up
     setReady(true, true);
-    focus(b); // while a layout is applied
+    focus(b); // while a layout is applied: recorded all the same
     setReady(true, false);
     for (ads::CDockWidget* now : {a, b, b, unnamed.get(), static_cast<ads::CDockWidget*>(nullptr), a})
         focus(now);
 
-    EXPECT_EQ(focusTrail(), (QStringList{QStringLiteral("watchlist-panel"), QStringLiteral("market-clock-panel"),
-                                         QStringLiteral("watchlist-panel")}));
+    EXPECT_EQ(focusTrail(), (QStringList{QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel"),
+                                         QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel")}));
     EXPECT_EQ(shell->lastFocusedPanel, QStringLiteral("watchlist-panel"));
     const SessionRecorder::Event& event = SessionRecorder::instance().events().first();
     EXPECT_EQ(event.symbol, shell->symbolBus->symbol());

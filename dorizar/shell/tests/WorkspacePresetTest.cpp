@@ -271,12 +271,13 @@ TEST_F(WorkspacePresetTest, SymbolRulesOfTheResearchAndCryptoDesks)
 
 TEST_F(WorkspacePresetTest, BoardWallsSelectTheirBoardPreset)
 {
-    auto board = std::make_unique<MarketBoardWindow>();
-    shell->marketBoardWindow = board.get();
+    // The board is the one the wall's Market Board dock holds.
     for (const auto& [preset, boardPreset] : {std::pair{"china-duza", "cn-main"}, std::pair{"europe-duza", "eu-ams"},
                                               std::pair{"us-tape-duza", "us-live"}}) {
         SCOPED_TRACE(preset);
         shell->applyPreset(QString::fromLatin1(preset));
+        MarketBoardWindow* board = shell->marketBoardWindow;
+        ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->selectedPreset(), QString::fromLatin1(boardPreset));
     }
 }

@@ -1,0 +1,119 @@
+// The data panels' dated marks and periods, drawn in thin rows under the top of the plot.
+#include "charts/ChartCanvasV3.h"
+
+#include "ui/ArgbColor.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kBandPointRow = 24.0f;
+constexpr float kBandBuybackRow = 33.0f;
+constexpr float kBandSpanRow = 39.0f;
+constexpr int kBandFillAlpha = 0x40;
+constexpr int kBandTickAlpha = 0x99;
+constexpr int kBandStemAlpha = 0x55;
+constexpr int kBandMarkerAlpha = 0xCC;
+
+bool bandPointsDown(uint32_t kind)
+{
+    return kind == 1 || kind == 4;
+}
+
+int64_t bandBarMs(const ChartV2Bar& bar)
+{
+    return barTimeMs(double(bar.time));
+}
+
+} // namespace
+
+void ChartCanvasV3::paintTimeBands(QPainter& painter) const
+{
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    if (mergedTimeBands_.isEmpty() || !bars || bars->bar_count == 0 || visibleBarCount_ <= 0 || plot_.height <= 0
+        || plot_.width <= 1)
+        return;
+    const int64_t count = int64_t(bars->bar_count);
+    const int64_t firstVisible = std::min<int64_t>(int64_t(firstVisibleBar_), count - 1);
+    const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + visibleBarCount_ - 1);
+    const ChartViewport viewport = displayedViewport();
+    const int64_t stepMs = std::max<int64_t>(cachedTimeframeMs_, 1);
+    const ChartV2Bar* begin = bars->bars;
+    const ChartV2Bar* end = bars->bars + count;
+
+    // Bars whose time is at or before `ms`.
+    const auto barsUpTo = [begin, end](int64_t ms) {
+        return int64_t(std::upper_bound(begin, end, ms, [](int64_t value, const ChartV2Bar& bar) {
+                           return value < bandBarMs(bar);
+                       })
+                       - begin);
+    };
+    const auto slotLeft = [&viewport](int64_t index) {
+        return float((double(index) - viewport.firstBar) * viewport.barWidth + viewport.left);
+    };
+    // A time inside its bar's slot, in proportion to the bar's span.
+    const auto timeInBar = [&](int64_t index, int64_t ms) {
+        const double into = std::clamp(double(ms - bandBarMs(begin[index])) / double(stepMs), 0.0, 1.0);
+        return slotLeft(index) + float(into) * viewport.barWidth;
+    };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    QPen stroke;
+    stroke.setWidthF(1.2);
+    for (const TimeBand& band : mergedTimeBands_) {
+        const uint32_t argb = bandPointsDown(band.kind) ? theme_.down : theme_.up;
+        if (band.isSpan()) {
+            const int64_t endCount = barsUpTo(band.toMs);
+            if (endCount == 0)
+                continue;
+            const int64_t endBar = endCount - 1;
+            const int64_t startCount = barsUpTo(band.fromMs);
+            const bool beforeData = startCount == 0;
+            const int64_t startBar = beforeData ? 0 : startCount - 1;
+            if (endBar < firstVisible || startBar > lastVisible)
+                continue;
+            const float row = plot_.top + (band.kind == 2 ? kBandBuybackRow : kBandSpanRow);
+            float x0 = startBar < firstVisible || beforeData ? slotLeft(std::max(startBar, firstVisible))
+                                                             : timeInBar(startBar, band.fromMs);
+            float x1 = endBar > lastVisible ? slotLeft(lastVisible + 1) : timeInBar(endBar, band.toMs);
+            if (x1 < x0)
+                std::swap(x0, x1);
+            if (x1 - x0 < 2)
+                x1 = x0 + 2;
+            painter.fillRect(QRectF(QPointF(x0, row - 2), QPointF(x1, row + 2)),
+                             QColor::fromRgba(withAlpha(argb, kBandFillAlpha)));
+            stroke.setColor(QColor::fromRgba(withAlpha(argb, kBandTickAlpha)));
+            painter.setPen(stroke);
+            painter.drawLine(QPointF(x0, row - 3.5), QPointF(x0, row + 3.5));
+            painter.drawLine(QPointF(x1, row - 3.5), QPointF(x1, row + 3.5));
+            continue;
+        }
+        const int64_t atCount = barsUpTo(band.fromMs);
+        if (atCount == 0)
+            continue;
+        const int64_t bar = atCount - 1;
+        if (bar < firstVisible || bar > lastVisible)
+            continue;
+        const float row = plot_.top + kBandPointRow;
+        const float x = timeInBar(bar, band.fromMs);
+        stroke.setColor(QColor::fromRgba(withAlpha(argb, kBandStemAlpha)));
+        painter.setPen(stroke);
+        painter.drawLine(QPointF(x, row - 6), QPointF(x, row + 3));
+        const bool down = bandPointsDown(band.kind);
+        const QPolygonF marker{QPointF(x, down ? row + 5 : row - 7), QPointF(x - 3.2, row - 1),
+                               QPointF(x + 3.2, row - 1)};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(withAlpha(argb, kBandMarkerAlpha)));
+        painter.drawPolygon(marker);
+    }
+    painter.restore();
+}
+
+} // namespace veltrane

@@ -1,0 +1,15 @@
+// One series row of a macro sheet.
+#pragma once
+
+#include <QString>
+
+namespace veltrane {
+
+struct MacroSheetSeries {
+    QString group;
+    QString label;
+    QString path;       // backend path of the series
+    QString catalogKey; // catalog id of the series' own panel; empty when it has none
+};
+
+} // namespace veltrane

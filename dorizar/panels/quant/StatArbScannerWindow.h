@@ -1,0 +1,18 @@
+// The stat-arb scanner as the shell docks it: a picked pair asks for the spread chart.
+// Its scan comes with the quant panels.
+#pragma once
+
+#include "ui/PendingPanel.h"
+
+namespace veltrane {
+
+class StatArbScannerWindow : public PendingPanel {
+    Q_OBJECT
+public:
+    explicit StatArbScannerWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Stat-Arb"), parent) {}
+
+signals:
+    void pairSelected(const QString& symA, const QString& symB);
+};
+
+} // namespace veltrane

@@ -1,0 +1,362 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/MarketRoot.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "panels/boards/CorrelatedMarketsWindow.h"
+#include "panels/boards/MarketBoardWindow.h"
+#include "panels/boards/PennyScannerWindow.h"
+#include "panels/economy/MacroSheetWindow.h"
+#include "panels/gamma/GexExpiriesWindow.h"
+#include "panels/options/HedgeTapeWindow.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "panels/fundamentals/CapitalReturnsWindow.h"
+#include "panels/news/CatalystFeedWindow.h"
+#include "panels/news/HaltsWindow.h"
+#include "panels/news/IntelScreenWindow.h"
+#include "panels/ownership/InsiderActivityWindow.h"
+#include "panels/ownership/InstitutionalOwnershipWindow.h"
+#include "panels/quant/StatArbScannerWindow.h"
+#include "panels/sectors/RegShoWindow.h"
+#include "panels/sectors/ShortVolumeWindow.h"
+#include "shell/PanelKinds.h"
+#include "ui/Translate.h"
+#include "voice/CalloutLogWindow.h"
+
+#include <DockWidget.h>
+
+#include <QDateTime>
+#include <QStatusBar>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kDataPanelBuybackSource[] = "buyback";
+constexpr char kDataPanelInsiderSource[] = "insider";
+constexpr char kDataPanelOwnershipSource[] = "inst13f";
+constexpr uint32_t kDataPanelBuybackKind = 2;
+constexpr uint32_t kDataPanelHoldingsAddedKind = 3;
+constexpr uint32_t kDataPanelHoldingsCutKind = 4;
+constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
+constexpr int kSpreadChartPairMessageMs = 4000;
+constexpr char kCorrelatedMarketsStem[] = "CorrelatedMarkets";
+
+// The main chart, when the finding is about the symbol it shows.
+ChartCanvasV3* dataPanelChartFor(MainShellWindow& shell, const QString& symbol)
+{
+    ChartCanvasV3* chart = shell.chartCanvas;
+    if (!chart || chart->symbol().compare(symbol, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return chart;
+}
+
+// A picked ticker goes to the dock's group (1, the bus, when it has none; 0 publishes
+// nothing). The name is the one the dock had when the panel was wired.
+template <class Window>
+void publishToDockGroup(MainShellWindow& shell, Window* window, ads::CDockWidget* dock)
+{
+    if (!shell.linkGroupManager)
+        return;
+    const QString dockName = dock->objectName();
+    QObject::connect(window, &Window::symbolActivated, &shell, [&shell, dockName](const QString& symbol) {
+        if (shell.linkGroupManager)
+            shell.linkGroupManager->publish(shell.linkGroupManager->groupOf(dockName), symbol);
+    });
+}
+
+template <class Window>
+void followDockGroup(MainShellWindow& shell, Window* window, ads::CDockWidget* dock)
+{
+    const QPointer<Window> guarded(window);
+    shell.joinLinkGroup(dock, [guarded](const QString& symbol) {
+        if (guarded)
+            guarded->setSymbol(symbol);
+    });
+}
+
+// Builds the kind's dock around `make`'s window and keeps the window by its stem.
+template <class Window, class Make>
+ads::CDockWidget* makeDataPanelDock(MainShellWindow& shell, const QString& stem, Make make, Window*& window)
+{
+    const PanelKind* kind = findPanelKind(stem);
+    if (!kind)
+        return nullptr;
+    ads::CDockWidget* dock = shell.makeSingletonDock(panelKindObjectName(*kind), QString::fromUtf8(kind->title),
+                                                     [&](ads::CDockWidget* parent) -> QWidget* {
+                                                         window = make(parent);
+                                                         return window;
+                                                     });
+    shell.panelKindWindows.insert(stem, window);
+    return dock;
+}
+
+template <class Window>
+ads::CDockWidget* makePublishingDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    Window* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine](ads::CDockWidget* parent) { return new Window(engine, parent); }, window);
+    if (!dock)
+        return nullptr;
+    publishToDockGroup(shell, window, dock);
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+    return dock;
+}
+
+ads::CDockWidget* makeCapitalReturnsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    CapitalReturnsWindow* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine](ads::CDockWidget* parent) { return new CapitalReturnsWindow(engine, parent); }, window);
+    if (!dock)
+        return nullptr;
+    followDockGroup(shell, window, dock);
+    QObject::connect(window, &CapitalReturnsWindow::buybackMarksReady, &shell, &MainShellWindow::onBuybackMarksReady);
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+    return dock;
+}
+
+ads::CDockWidget* makeInsiderActivityDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    InsiderActivityWindow* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine](ads::CDockWidget* parent) { return new InsiderActivityWindow(engine, parent); }, window);
+    if (!dock)
+        return nullptr;
+    followDockGroup(shell, window, dock);
+    QObject::connect(window, &InsiderActivityWindow::insiderMarksReady, &shell, &MainShellWindow::onInsiderMarksReady);
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+    return dock;
+}
+
+ads::CDockWidget* makeOwnershipDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    InstitutionalOwnershipWindow* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine](ads::CDockWidget* parent) { return new InstitutionalOwnershipWindow(engine, parent); },
+        window);
+    if (!dock)
+        return nullptr;
+    followDockGroup(shell, window, dock);
+    QObject::connect(window, &InstitutionalOwnershipWindow::ownershipMarkReady, &shell,
+                     &MainShellWindow::onOwnershipMarkReady);
+    installLinkGroupMenu(shell.linkGroupManager, dock);
+    return dock;
+}
+
+// The board stays out of the link groups: its pick is the application's symbol.
+ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    MarketBoardWindow* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine](ads::CDockWidget* parent) { return new MarketBoardWindow(engine, parent); }, window);
+    if (!dock)
+        return nullptr;
+    shell.marketBoardWindow = window;
+    QObject::connect(window, &MarketBoardWindow::symbolActivated, &shell, [&shell](const QString& ticker) {
+        if (shell.symbolBus)
+            shell.symbolBus->setSymbol(ticker);
+    });
+    return dock;
+}
+
+ads::CDockWidget* makeCorrelatedMarketsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    CorrelatedMarketsWindow* window = nullptr;
+    SymbolBus* bus = shell.symbolBus;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem,
+        [engine, bus](ads::CDockWidget* parent) { return new CorrelatedMarketsWindow(engine, bus, parent); }, window);
+    if (!dock)
+        return nullptr;
+    if (shell.tradeBus) {
+        QObject::connect(
+            shell.tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                for (const TradeTick& print : batch)
+                    window->onTrade(print.symbol, print.price);
+            },
+            Qt::QueuedConnection);
+    }
+    QObject::connect(window, &CorrelatedMarketsWindow::complexChanged, &shell, &MainShellWindow::seedBarFeedSymbols);
+    shell.seedBarFeedSymbols(window->complexSymbols());
+    return dock;
+}
+
+ads::CDockWidget* makeStatArbScannerDock(MainShellWindow& shell, const QString& stem)
+{
+    StatArbScannerWindow* window = nullptr;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [](ads::CDockWidget* parent) { return new StatArbScannerWindow(parent); }, window);
+    if (!dock)
+        return nullptr;
+    QObject::connect(window, &StatArbScannerWindow::pairSelected, &shell, &MainShellWindow::onStatArbPairSelected);
+    return dock;
+}
+
+using WiredKindMaker = ads::CDockWidget* (*)(MainShellWindow&, const QString&, EngineHandle*);
+
+const QHash<QString, WiredKindMaker>& wiredKindMakers()
+{
+    static const QHash<QString, WiredKindMaker> makers{
+        {QStringLiteral("PennyScanner"), &makePublishingDock<PennyScannerWindow>},
+        {QStringLiteral("Halts"), &makePublishingDock<HaltsWindow>},
+        {QStringLiteral("CatalystFeed"), &makePublishingDock<CatalystFeedWindow>},
+        {QStringLiteral("IntelScreen"), &makePublishingDock<IntelScreenWindow>},
+        {QStringLiteral("ShortVolume"), &makePublishingDock<ShortVolumeWindow>},
+        {QStringLiteral("RegSho"), &makePublishingDock<RegShoWindow>},
+        {QStringLiteral("CapitalReturns"), &makeCapitalReturnsDock},
+        {QStringLiteral("InsiderActivity"), &makeInsiderActivityDock},
+        {QStringLiteral("InstitutionalOwnership"), &makeOwnershipDock},
+        {QStringLiteral("MarketBoard"), &makeMarketBoardDock},
+        {QLatin1String(kCorrelatedMarketsStem), &makeCorrelatedMarketsDock},
+        {QStringLiteral("StatArbScanner"),
+         [](MainShellWindow& shell, const QString& stem, EngineHandle*) { return makeStatArbScannerDock(shell, stem); }},
+    };
+    return makers;
+}
+
+} // namespace
+
+ads::CDockWidget* MainShellWindow::createWiredKindDock(const QString& stem)
+{
+    const WiredKindMaker make = wiredKindMakers().value(stem);
+    return make ? make(*this, stem, engine_) : nullptr;
+}
+
+void MainShellWindow::onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans)
+{
+    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
+    if (!chart)
+        return;
+    QList<TimeBand> bands;
+    bands.reserve(spans.size());
+    for (const auto& [fromMs, toMs] : spans)
+        bands.append({fromMs, toMs, kDataPanelBuybackKind});
+    chart->setSourceTimeBands(QLatin1String(kDataPanelBuybackSource), bands);
+}
+
+void MainShellWindow::onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks)
+{
+    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
+    if (!chart)
+        return;
+    QList<TimeBand> bands;
+    bands.reserve(marks.size());
+    for (const auto& [timeMs, kind] : marks)
+        bands.append({timeMs, 0, uint32_t(kind)});
+    chart->setSourceTimeBands(QLatin1String(kDataPanelInsiderSource), bands);
+}
+
+void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares)
+{
+    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
+    if (!chart)
+        return;
+    QList<TimeBand> bands;
+    // A NaN change is a change; its direction is unknown, so it reads as a cut.
+    if (startMs > 0 && endMs > startMs && netShares != 0.0)
+        bands.append({startMs, endMs, netShares > 0.0 ? kDataPanelHoldingsAddedKind : kDataPanelHoldingsCutKind});
+    chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
+}
+
+void MainShellWindow::seedBarFeedSymbols(const QStringList& symbols)
+{
+    auto* window = qobject_cast<CorrelatedMarketsWindow*>(panelKindWindows.value(QLatin1String(kCorrelatedMarketsStem)));
+    if (!barFeed || !window)
+        return;
+    for (const QString& symbol : symbols)
+        barFeed->watchSymbol(symbol);
+    barFeed->watchSymbol(window->symbol());
+}
+
+void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeMs)
+{
+    if (!symbol.isEmpty() && symbolBus)
+        symbolBus->setSymbol(symbol);
+    const QList<ChartCanvasV3*> charts = findChildren<ChartCanvasV3*>();
+    for (ChartCanvasV3* chart : charts) {
+        if (chart->externalCrosshairTime() == timeMs)
+            continue;
+        chart->setExternalCrosshairTime(timeMs);
+        chart->markFrameDirty();
+    }
+}
+
+void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
+{
+    if (!singletonDocks.value(QStringLiteral("spreadChart")))
+        onAddSpreadChartPanel();
+    statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
+                             kSpreadChartPairMessageMs);
+}
+
+QWidget* MainShellWindow::makeCalloutLogPanel(ads::CDockWidget* dock)
+{
+    auto* window = new CalloutLogWindow(dock);
+    connect(window, &CalloutLogWindow::jumpRequested, this, &MainShellWindow::onCalloutJumpRequested);
+    return window;
+}
+
+QWidget* MainShellWindow::makeGexExpiriesPanel(ads::CDockWidget* dock)
+{
+    auto* window = new GexExpiriesWindow(dock);
+    if (!symbolBus)
+        return window;
+    // Gamma is per market: a contract or a micro shows its root's book.
+    const auto follow = [window](const QString& symbol) {
+        const QString root = canonicalMarketSymbol(symbol);
+        if (!root.isEmpty())
+            window->setSymbol(root);
+    };
+    follow(symbolBus->symbol());
+    connect(symbolBus, &SymbolBus::symbolChanged, window, follow);
+    return window;
+}
+
+QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
+{
+    auto* window = new HedgeTapeWindow(dock);
+    if (symbolBus) {
+        if (!symbolBus->symbol().isEmpty())
+            window->setSymbol(symbolBus->symbol());
+        connect(symbolBus, &SymbolBus::symbolChanged, window, [window](const QString& symbol) {
+            if (!symbol.isEmpty())
+                window->setSymbol(symbol);
+        });
+    }
+    if (tradeBus) {
+        connect(
+            tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                if (window->rootSymbol().isEmpty())
+                    return;
+                // One stamp for the batch: its prints arrived together.
+                const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+                for (const TradeTick& print : batch) {
+                    if (print.price > 0.0 && symbolsMatch(window->symbol(), print.symbol))
+                        window->onSpotPrice(print.price, nowMs);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return window;
+}
+
+QWidget* MainShellWindow::makeSeriesSheetPanel(const QString& bigTitle, const QString& source,
+                                               const QList<MacroSheetSeries>& series, ads::CDockWidget* dock)
+{
+    auto* window = new MacroSheetWindow(engine_, bigTitle, source, series, dock);
+    connect(window, &MacroSheetWindow::seriesActivated, this,
+            [this](const QString& catalogKey) { showCatalogPanel(catalogKey); });
+    return window;
+}
+
+} // namespace veltrane
