@@ -215,6 +215,7 @@ void MainShellWindow::loadVoicePreferences()
     // An empty setting keeps the key in force.
     readStoredKey(kTalkKeySetting, kTalkKeyDefault, &talkKey, &talkModifiers);
     readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
+    applyVoiceEnginePreferences();
 }
 
 bool MainShellWindow::startFilmNote()
@@ -223,13 +224,6 @@ bool MainShellWindow::startFilmNote()
 }
 
 void MainShellWindow::stopFilmNote() {}
-
-bool MainShellWindow::pushToTalkDown()
-{
-    return false;
-}
-
-void MainShellWindow::pushToTalkUp() {}
 
 bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
 {
