@@ -75,6 +75,7 @@ bool isHeadlessOrHarness();
 bool firstVoyageForced();
 
 class FirstVoyage : public QObject {
+    Q_OBJECT
 public:
     static constexpr const char* kVoyageMarkKey = "prefs/first_voyage_v1";
     static constexpr const char* kHasLaunchedBeforeKey = "prefs/has_launched_before";
