@@ -573,3 +573,42 @@ TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndClosingItEndsTheTour)
+{
+    auto* tour = new FirstVoyage(shell.get(), shell->voyageHostHooks(), false);
+    const QPointer<FirstVoyage> guarded(tour);
+    tour->begin();
+    ASSERT_TRUE(tour->isRunning());
+    WelcomeChooser* chooser = tour->tourChooser();
+    ASSERT_NE(chooser, nullptr);
+
+    chooser->pickSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+
+    chooser->reject();
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guarded) << "a finished tour goes";
+}
+
+TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookEndsAtOnceAndAForcedOneLeavesTheMark)
+{
+    VoyageHooks noPreset = shell->voyageHostHooks();
+    noPreset.applyPreset = nullptr;
+    auto* forced = new FirstVoyage(shell.get(), noPreset, true);
+    forced->begin();
+    EXPECT_FALSE(forced->isRunning());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
+
+    auto* tour = new FirstVoyage(shell.get(), noPreset, false);
+    tour->begin();
+    EXPECT_EQ(tour->tourChooser(), nullptr);
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+}
+
+} // namespace
+} // namespace veltrane
