@@ -82,7 +82,7 @@ QString chatLineTime()
     return when.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-void scrollToEnd(QTextBrowser* browser)
+void scrollChatBrowserToEnd(QTextBrowser* browser)
 {
     if (QScrollBar* bar = browser->verticalScrollBar())
         bar->setValue(bar->maximum());
@@ -271,7 +271,7 @@ void MainShellWindow::appendChatLine(bool assistant, const QString& text)
         return;
     chatTranscript->append(chatLineHtml(text, assistant));
     appendVoiceLogLine(text, assistant);
-    scrollToEnd(chatTranscript);
+    scrollChatBrowserToEnd(chatTranscript);
 }
 
 void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
@@ -279,7 +279,7 @@ void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
     if (!voiceLog || text.isEmpty())
         return;
     voiceLog->append(chatLineHtml(text, assistant));
-    scrollToEnd(voiceLog);
+    scrollChatBrowserToEnd(voiceLog);
 }
 
 void MainShellWindow::beginPendingReply()
@@ -290,7 +290,7 @@ void MainShellWindow::beginPendingReply()
     cursor.movePosition(QTextCursor::End);
     replyAnchor = cursor.position();
     chatTranscript->append(chatLineHtml(QString::fromLatin1(kChatPlaceholder), true));
-    scrollToEnd(chatTranscript);
+    scrollChatBrowserToEnd(chatTranscript);
 }
 
 void MainShellWindow::updatePendingReply(const QString& text)
@@ -303,7 +303,7 @@ void MainShellWindow::updatePendingReply(const QString& text)
     cursor.removeSelectedText();
     const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
     chatTranscript->append(chatLineHtml(shown, true));
-    scrollToEnd(chatTranscript);
+    scrollChatBrowserToEnd(chatTranscript);
 }
 
 void MainShellWindow::answerChatQuestion()

@@ -179,7 +179,7 @@ void voiceWarningToast(const char* title, const QString& text)
     ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), text);
 }
 
-QString talkStyle(const char* templ, const char* colour)
+QString talkButtonStyleFor(const char* templ, const char* colour)
 {
     return QString::fromUtf8(templ).arg(QLatin1String(colour));
 }
@@ -361,7 +361,7 @@ void MainShellWindow::refreshTalkButton(int state)
         colour = kTalkErrorColour;
     }
     talkButton->setText(QString::fromUtf8(text));
-    talkButton->setStyleSheet(talkStyle(kTalkWideStyle, colour));
+    talkButton->setStyleSheet(talkButtonStyleFor(kTalkWideStyle, colour));
 }
 
 void MainShellWindow::onListenCueState(int state)
@@ -482,7 +482,7 @@ bool MainShellWindow::pushToTalkDown()
     }
     if (talkButton) {
         talkButton->setText(translate(QString::fromUtf8(kTalkText)));
-        talkButton->setStyleSheet(talkStyle(kTalkCompactStyle, kTalkOnColour));
+        talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
     }
     SoundEngine::instance().play(SoundEvent::voice_listen_on);
     talkLevelSmoothed = 0.0f;
@@ -509,7 +509,7 @@ void MainShellWindow::pushToTalkUp()
             talkLevelSmoothed = 0.0f;
             const bool on = voiceEnabledNow();
             talkButton->setText(translate(QString::fromUtf8(on ? kTalkText : kVoiceOffText)));
-            talkButton->setStyleSheet(talkStyle(kTalkCompactStyle, on ? kTalkOnColour : kTalkOffColour));
+            talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, on ? kTalkOnColour : kTalkOffColour));
         }
         if (voiceHud && voiceHud->isVisible())
             voiceHud->showStatus(QStringLiteral("Transcribing..."), kVoiceTranscribingHideMs);
@@ -829,7 +829,7 @@ void MainShellWindow::onAsrModelReady()
     logFormat(LogLevel::Info, "AsrModelSync: local STT model ready");
     if (talkButton && voiceEnabledNow() && !talkLatched && !talkActive) {
         talkButton->setText(translate(QString::fromUtf8(kTalkText)));
-        talkButton->setStyleSheet(talkStyle(kTalkCompactStyle, kTalkOnColour));
+        talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
     }
     statusBar()->showMessage(translate(QStringLiteral("Voice ready - click Talk and speak.")), kVoiceReadyMs);
 }

@@ -3,6 +3,7 @@
 // otherwise says why hands-free is off.
 #pragma once
 
+#include "services/Logger.h"
 #include "voice/AsrEngine.h"
 
 #include <QObject>
@@ -62,6 +63,7 @@ public slots:
             armed_ = !suspended_;
             return;
         }
+        logFormat(LogLevel::Info, "WakeWord: opted in but unavailable — {}", reason.toStdString());
         emit unavailable(reason);
     }
 
