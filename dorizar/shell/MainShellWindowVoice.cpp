@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace veltrane {
@@ -844,7 +845,9 @@ void MainShellWindow::onLlmModelProgress(qint64 received, qint64 total)
 {
     if (total <= 0 || received < 0)
         return;
-    const qint64 percent = std::min<qint64>(received, total) * 100 / total;
+    const qint64 done = std::min(received, total);
+    // Sizes past what fits a product with 100 divide first.
+    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
     if (percent == lastLlmProgressShown || percent % 5 != 0)
         return;
     lastLlmProgressShown = int(percent);

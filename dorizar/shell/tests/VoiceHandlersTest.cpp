@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace veltrane {
@@ -241,8 +242,14 @@ TEST_F(VoiceHandlersTest, AssistantDownloadProgressShowsEachFifthPercentOnce)
         emit shell->llmModelSync->progress(received, 100);
     emit shell->llmModelSync->progress(50, 0);
     emit shell->llmModelSync->progress(50, -1);
+    emit shell->llmModelSync->progress(-5, 100);
+    // Sizes near the 64-bit limit neither overflow nor pass 100.
+    const qint64 huge = std::numeric_limits<qint64>::max() / 2;
+    emit shell->llmModelSync->progress(huge / 4, huge);
+    emit shell->llmModelSync->progress(huge * 2, huge);
     EXPECT_EQ(shown, (QStringList{"Downloading voice assistant model... 0%", "Downloading voice assistant model... 5%",
-                                  "Downloading voice assistant model... 10%"}));
+                                  "Downloading voice assistant model... 10%", "Downloading voice assistant model... 25%",
+                                  "Downloading voice assistant model... 100%"}));
 }
 
 TEST_F(VoiceHandlersTest, FinalTranscriptGoesToTheDockAndThenToTheRouter)
