@@ -1,8 +1,9 @@
 #pragma once
 
-// The welcome chooser of the first voyage. The chooser's own pages come later; until then
-// it offers the duzas with a preview of the panels each opens, and hands picks made
-// through it to the callbacks.
+// The first voyage: the welcome chooser and the guided tour a new profile gets once. The
+// chooser's own pages and the tour's cards come later; until then the chooser offers the
+// duzas with a preview of the panels each opens, hands picks made through it to the
+// callbacks, and closing it ends the tour.
 
 #include "onboarding/DuzaTilesPreview.h"
 #include "shell/DuzaTileLabels.h"
@@ -11,8 +12,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QMainWindow>
+#include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -84,8 +88,48 @@ private:
     ThemePicked onTheme_;
 };
 
-class FirstVoyage {
+// How the tour acts on the terminal without knowing the shell. Any member may be empty;
+// an empty one is skipped where it would be called.
+struct VoyageHooks {
+    std::function<QWidget*(const QString& key)> openPanel;
+    std::function<void(const QString& line)> speak;
+    std::function<QString()> currentSymbol;
+    std::function<void()> showSymbolSwitcher;
+    std::function<void(const QString& presetId)> applyPreset;
+    std::function<void(const QString& symbol)> setSymbol;
+    std::function<void(bool light)> applyTheme;
+    // Whether the user is signed in to the maker's service.
+    std::function<bool()> signedIn;
+};
+
+// True in quiet runs (headless, harness, screenshot and test modes); worked out once.
+bool isHeadlessOrHarness();
+// True when VELTRANE_FIRST_VOYAGE forces the tour; worked out once.
+bool firstVoyageForced();
+
+class FirstVoyage : public QObject {
+    Q_OBJECT
 public:
+    static constexpr const char* kVoyageMarkKey = "prefs/first_voyage_v1";
+    static constexpr const char* kHasLaunchedBeforeKey = "prefs/has_launched_before";
+    static constexpr const char* kExtrasAskedKey = "prefs/extras_asked";
+    static constexpr int kStartPollMs = 2000;
+    static constexpr int kStartPollTicks = 150;
+
+    FirstVoyage(QMainWindow* window, VoyageHooks hooks, bool forced);
+
+    // Decides whether the tour runs now; the new tour, or null. The hooks are taken over.
+    static FirstVoyage* maybeStart(QMainWindow* window, VoyageHooks hooks);
+    // Once per profile that predates the tour, offers the duza extras.
+    static void maybeAskExtrasOnce(QWidget* window);
+
+    const VoyageHooks& hooks() const { return hooks_; }
+    bool isRunning() const { return running_; }
+    // Opens the chooser, or ends the tour when there is no preset to apply.
+    void begin();
+    void finish();
+
+
     // Raises the chooser that is open; otherwise shows a new one over `parent`.
     static void promptWelcome(QWidget* parent, WelcomeChooser::DuzaPicked onDuza, WelcomeChooser::SymbolPicked onSymbol,
                               WelcomeChooser::ThemePicked onTheme)
@@ -101,6 +145,8 @@ public:
 
     // The chooser open now; null when none is.
     static WelcomeChooser* openChooser() { return openChooserSlot(); }
+    // The tour's own chooser; null when none is up.
+    WelcomeChooser* tourChooser() const { return chooser_; }
 
 private:
     static QPointer<WelcomeChooser>& openChooserSlot()
@@ -108,6 +154,15 @@ private:
         static QPointer<WelcomeChooser> chooser;
         return chooser;
     }
+    void pollStart();
+
+    QPointer<QMainWindow> window_;
+    VoyageHooks hooks_;
+    bool forced_ = false;
+    bool running_ = false;
+    QTimer startPoll_;
+    int pollTicks_ = 0;
+    QPointer<WelcomeChooser> chooser_;
 };
 
 } // namespace veltrane

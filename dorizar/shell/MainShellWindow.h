@@ -23,6 +23,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -35,12 +36,15 @@ class QFrame;
 class QJsonObject;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QSystemTrayIcon;
+class QTextBrowser;
 class QThread;
 class QTimer;
+class QToolButton;
 class QUrl;
 
 namespace ads {
@@ -96,8 +100,11 @@ public:
                     bool skipStartup = false);
     ~MainShellWindow() override;
 
-    // First-launch greeting and guided tour; nothing to greet with yet.
-    void maybeGreetOnFirstLaunch() {}
+    // Hands the window to the guided tour and the extras offer, and marks the profile as
+    // launched before. Run once by main after the window is shown.
+    void maybeGreetOnFirstLaunch();
+    // The tour's callbacks, each acting on this window.
+    struct VoyageHooks voyageHostHooks();
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -231,6 +238,101 @@ public:
     class AsrEngine* asrEngine = nullptr;
     class WakeWord* wakeWord = nullptr;
     class VoiceAssistant* voiceAssistant = nullptr;
+
+    // -- voice chain and the assistant's surfaces (MainShellWindowVoice.cpp, MainShellWindowChat.cpp) --
+    // Makes the voice objects once, as children of this window, and connects their handlers.
+    void setupVoiceEngine();
+    // The voice chain's part of the voice preferences; nothing before the set-up.
+    void applyVoiceEnginePreferences();
+    // Hands the assistant to the narration made after the voice set-up.
+    void linkAssistantToNarration();
+    QPointer<class TranscriptRouter> transcriptRouter;
+    QPointer<class VoiceCapture> voiceCapture;
+    QPointer<class VoiceHud> voiceHud;
+    QPointer<class AsrModelSync> asrModelSync;
+    QPointer<class LlmModelSync> llmModelSync;
+    // Runs one voice command through this window; set by the voice set-up.
+    std::function<void(const QString& commandId, const QVariantMap& slotMap)> voiceCommandHandler;
+    QPointer<QTimer> talkPulseTimer;
+    float talkLevel = 0.0f;
+    float talkLevelSmoothed = 0.0f;
+    float talkPulsePhase = 0.0f;
+    bool asrModelReady = false;
+    // The last recognizer state the listening cues saw.
+    int lastListenCueState = 0;
+    // The last download percentage shown, process-wide; -1 before the first.
+    static int lastLlmProgressShown;
+    void refreshTalkButton(int state);
+    Q_INVOKABLE void onTalkButtonClicked();
+    // The talk button's menu: one action that turns voice on or off.
+    void setVoiceEnabled(const QPoint& pos);
+    // The menu action: `wasOn` is the setting when the menu opened.
+    void toggleVoiceFromMenu(bool wasOn);
+    void onTalkLatchTimeout();
+    void pulseTalkButton();
+    void onListenCueState(int state);
+    void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
+    void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
+    ads::CDockWidget* openDockForCommand(const QString& commandId);
+    ads::CDockWidget* findDockForCommand(const QString& commandId);
+    // The "view.panel." key whose command title holds every content word of the phrase.
+    QString panelKeyForPhrase(const QString& phrase) const;
+    void sayAgain(const QString& heard);
+    // Free speech to the assistant when it can answer, else "say again".
+    void startAssistant(const QString& heard);
+    void onAssistantError(const QString& why);
+    void onAssistantState(int state);
+    void lightShipChannel(const QString& text);
+    void onAssistantAnswer(const QString& text);
+    void onAssistantStreaming(int requestId, const QString& text);
+    void onAsrPartial(const QString& text);
+    void onVoiceCaptureError(const QString& reason);
+    void onVoiceTranscript(const QString& text);
+    void onAsrFailed(const QString& reason);
+    void onAsrModelReady();
+    void onLlmModelReady(const QString& path);
+    void onLlmModelProgress(qint64 received, qint64 total);
+    // Floats a dock onto this window's monitor at the next turn; nothing once it is gone.
+    void detachDockLater(ads::CDockWidget* dock);
+    // Rings a dock's panel for 8 s at the next turn, when it is visible in this window.
+    void spotlightPanel(QWidget* dock);
+    QPointer<class SpotlightOverlay> spotlightOverlay;
+    void showPanelHelp(ads::CDockWidget* dock);
+    void showHelpPopover(const QString& title, const QString& body, bool spoken, const QString& trap);
+    QPointer<QFrame> panelHelpPopover;
+    // The chat window "Ask the Ship" and the voice dock's widgets; null until built.
+    QPointer<QWidget> chatWindow;
+    QPointer<QTextBrowser> chatTranscript;
+    QPointer<QLineEdit> chatInput;
+    QPointer<QToolButton> chatVoiceToggle;
+    QPointer<QLabel> chatStatusLabel;
+    QPointer<class VoiceWaveformWidget> voiceLevelBars;
+    QPointer<QLabel> voiceStatusLabel;
+    QPointer<QTextBrowser> voiceLog;
+    // Where the pending assistant line starts in the chat transcript; -1 when none waits.
+    int replyAnchor = -1;
+    // The assistant turn in flight came from the chat window.
+    bool chatTurnPending = false;
+    QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
+                           QToolButton** voiceToggle, QLabel** status);
+    // Shows the chat window, making it on first use.
+    Q_INVOKABLE void buildChatDock();
+    QWidget* buildVoiceDockBody(QWidget* parent);
+    void appendChatLine(bool assistant, const QString& text);
+    void appendVoiceLogLine(const QString& text, bool assistant);
+    void beginPendingReply();
+    void updatePendingReply(const QString& text);
+    void refreshChatVoiceToggle(QToolButton* toggle);
+    void answerChatQuestion();
+    // Journal dictation: a request to note something arms it; the next line typed or said
+    // within a minute becomes the note. Epoch ms of the arming, 0 when not armed.
+    qint64 dictationArmedAtMs = 0;
+    void beginJournalDictation(bool fromVoice);
+    // Takes a dictation request or the note an armed dictation waits for; true when taken.
+    bool handleJournalDictation(const QString& text, bool fromVoice);
+    void saveDictatedNote(const QString& text);
+    // (end of voice chain)
+
     // The spoken greeting after start-up, and the toast that says which voice is active.
     void onWatchGreeting();
     void voiceClipStatusToast();
@@ -1072,8 +1174,7 @@ public:
     QString lastFocusedPanel;
     // Deferred retranslation walks run so far; one per event-loop pass that made docks.
     int retranslateWalkCount = 0;
-    // The panel whose help was last asked for from its title bar; the assistant that
-    // explains panels comes later.
+    // The panel whose help was last asked for from its title bar.
     QString lastPanelHelpRequest;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
@@ -1669,8 +1770,8 @@ public:
     // The talk button's latched listening and the timer that ends it.
     bool talkLatched = false;
     QPointer<QTimer> talkLatchTimer;
-    // 2 local recognition, 1 the system speech recognizer.
-    int talkMode = 1;
+    // The recognizer of the open turn: 0 none, 1 the grammar recognizer, 2 local recognition.
+    int talkMode = 0;
     // Set only when voice is set up (not owned); without it the talk key is a command key.
     class VoiceEngine* voiceEngine = nullptr;
     void loadVoicePreferences();

@@ -441,8 +441,7 @@ void MainShellWindow::buildAddPanelMenu()
                 connect(action, &QAction::triggered, this, &MainShellWindow::openGammaStream);
                 break;
             case Opens::ChatDock:
-                // The chat window comes with the voice assistant; until then the entry does nothing.
-                connect(action, &QAction::triggered, this, [this] { invokeShellMethod(this, "buildChatDock()"); });
+                connect(action, &QAction::triggered, this, &MainShellWindow::buildChatDock);
                 break;
             }
         }

@@ -215,7 +215,7 @@ void MainShellWindow::installPanelHelpButtons(ads::CDockWidget* dock)
     const QPointer<ads::CDockWidget> guarded(dock);
     connect(help, &QAction::triggered, this, [this, guarded] {
         if (guarded)
-            lastPanelHelpRequest = guarded->objectName();
+            showPanelHelp(guarded);
     });
     QList<QAction*> actions = dock->titleBarActions();
     actions.append(help);

@@ -214,6 +214,7 @@ void MainShellWindow::loadVoicePreferences()
     // An empty setting keeps the key in force.
     readStoredKey(kTalkKeySetting, kTalkKeyDefault, &talkKey, &talkModifiers);
     readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
+    applyVoiceEnginePreferences();
 }
 
 bool MainShellWindow::startFilmNote()
@@ -222,13 +223,6 @@ bool MainShellWindow::startFilmNote()
 }
 
 void MainShellWindow::stopFilmNote() {}
-
-bool MainShellWindow::pushToTalkDown()
-{
-    return false;
-}
-
-void MainShellWindow::pushToTalkUp() {}
 
 bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
 {

@@ -43,7 +43,7 @@ constexpr SingletonDock kWatchlistDock{"watchlist", "watchlist-panel", "Watchlis
 constexpr SingletonDock kOrderEntryDock{kOrderEntryDockKey, "order-entry-panel", "Order Entry"};
 constexpr SingletonDock kPositionsDock{kPositionsDockKey, "positions-panel", "Positions"};
 constexpr SingletonDock kOrdersDock{"orders", "orders-panel", "Orders"};
-constexpr SingletonDock kVoiceDock{"voice", "voice-dock", "Voice"};
+constexpr SingletonDock kVoiceDock{"voice", "voice-dock", "Ask the Ship"};
 
 constexpr char kFootprintDockKey[] = "footprintV2";
 constexpr char kAccountDockKey[] = "account";
@@ -245,9 +245,11 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 
 ads::CDockWidget* MainShellWindow::buildVoiceDock()
 {
-    return makeSingletonDock(kVoiceDock, [](ads::CDockWidget* dock) {
-        return new PendingPanel(QString::fromLatin1(kVoiceDock.title), dock);
-    });
+    ads::CDockWidget* made =
+        makeSingletonDock(kVoiceDock, [this](ads::CDockWidget* dock) { return buildVoiceDockBody(dock); });
+    if (made)
+        made->setFeature(ads::CDockWidget::DockWidgetFloatable, false);
+    return made;
 }
 
 // -- the add-panel slots --

@@ -28,6 +28,7 @@ constexpr char kPinnedFollowerPrefix[] = "pinned:";
 void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
+    setupVoiceEngine();
     wireJournalStore();
     wireEngineLiveness();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
@@ -51,6 +52,7 @@ void MainShellWindow::wireStartup()
     wireStreamLiveness(client);
     wireStreamAuth(*client, *authManager);
     wireNarration();
+    linkAssistantToNarration();
     connect(streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
 

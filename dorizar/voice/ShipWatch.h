@@ -4,9 +4,11 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
+#include "voice/VoiceAssistant.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -24,6 +26,11 @@ public:
     // The symbol whose named levels the narration holds; empty before the first hand-over.
     QString levelsSymbol() const { return levelsSymbol_; }
     int levelHandOvers() const { return levelHandOvers_; }
+
+    // The assistant whose language model the statements lane asks; not owned.
+    void setAssistant(VoiceAssistant* assistant) { assistant_ = assistant; }
+    VoiceAssistant* assistant() const { return assistant_; }
+    int enrichmentsSeen() const { return enrichments_; }
 
     void setLevelsSymbol(const QString& symbol)
     {
@@ -44,6 +51,8 @@ public slots:
         ++prints_;
     }
     void onDepthBook(const QString& /*symbol*/, std::shared_ptr<const veltrane::DepthBook> /*book*/) { ++books_; }
+    // A background answer of the assistant to one of the narration's own requests.
+    void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
 
 private:
     int batches_ = 0;
@@ -51,6 +60,8 @@ private:
     int books_ = 0;
     QString levelsSymbol_;
     int levelHandOvers_ = 0;
+    QPointer<VoiceAssistant> assistant_;
+    int enrichments_ = 0;
 };
 
 } // namespace veltrane

@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,13 @@ template <typename Window>
 bool holds(const ads::CDockWidget* dock)
 {
     return dock && dynamic_cast<Window*>(dock->widget()) != nullptr;
+}
+
+// The assistant's voice dock: level bars, status line and the log of what was said.
+bool holdsVoiceDockBody(const ads::CDockWidget* dock)
+{
+    return dock && dock->widget() && dock->widget()->objectName() == QLatin1String("voice-dock-body")
+           && dock->widget()->findChild<QTextBrowser*>(QStringLiteral("ship-dock-log"));
 }
 
 class DefaultDocksTest : public testing_support::ShellFixture {
@@ -167,7 +175,8 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
     EXPECT_EQ(dock("watchlist")->widget(), shell->watchlistWindow.data());
     EXPECT_EQ(dock("orderEntry")->widget(), shell->orderEntryWindow.data());
     EXPECT_EQ(dock("positions")->widget(), shell->positionsWindow.data());
-    EXPECT_TRUE(holds<PendingPanel>(dock("voice")));
+    EXPECT_TRUE(holdsVoiceDockBody(dock("voice")));
+    EXPECT_EQ(dock("voice")->widget(), shell->voiceLog->parentWidget());
 }
 
 TEST_F(DefaultDocksTest, ChartPreferenceAndDeveloperModeDecideTheCentre)
@@ -293,7 +302,7 @@ TEST_F(DefaultDocksTest, BuildersReturnANamedUnplacedDockThatSurvivesClosing)
          &holds<ContractSpecsWindow>},
         {"object tree", &MainShellWindow::createObjectTreeDock, "object-tree-panel", "Object Tree",
          &holds<ObjectTreeWindow>},
-        {"voice", &MainShellWindow::buildVoiceDock, "voice-dock", "Voice", &holds<PendingPanel>},
+        {"voice", &MainShellWindow::buildVoiceDock, "voice-dock", "Ask the Ship", &holdsVoiceDockBody},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -379,13 +379,20 @@ TEST_F(TalkKeyTest, PressTalksThroughTheSystemRecognizerAndSilencesCallouts)
 {
     const int silencesBefore = SquawkEngine::instance().silences();
 
-    clickKey(chart, Qt::Key_9, Qt::ShiftModifier);
+    chart->setFocus();
+    ASSERT_TRUE(waitFor([this] { return QApplication::focusWidget() == chart; }));
+    QTest::keyPress(chart, Qt::Key_9, Qt::ShiftModifier);
 
-    EXPECT_EQ(runsOf("voice.talkKeyCommand"), 0);
     EXPECT_EQ(SquawkEngine::instance().silences(), silencesBefore + 1);
-    // No local recognition yet: the system recognizer listens.
+    // No local recognition here: the system recognizer listens while the key is held.
     EXPECT_EQ(shell->talkMode, 1);
     EXPECT_EQ(voice.listenRequests(), 1);
+    EXPECT_EQ(voice.state(), VoiceEngine::Listening);
+
+    QTest::keyRelease(chart, Qt::Key_9, Qt::ShiftModifier);
+    EXPECT_EQ(runsOf("voice.talkKeyCommand"), 0);
+    EXPECT_EQ(shell->talkMode, 0) << "the release ends the turn";
+    EXPECT_EQ(voice.state(), VoiceEngine::Idle);
 }
 
 TEST_F(TalkKeyTest, ReleaseWithOtherModifiersAndDeactivationBothEndTalking)

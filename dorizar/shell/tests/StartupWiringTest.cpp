@@ -16,12 +16,19 @@
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/TradeMilestones.h"
+#include "voice/TranscriptRouter.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceEngine.h"
+#include "voice/AsrEngine.h"
+#include "voice/WakeWord.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -75,6 +82,36 @@ protected:
     TokenKeychain keychain;
     test::StreamServer stream;
 };
+
+TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMenu)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, false);
+    ASSERT_NE(shell.voiceEngine, nullptr);
+    ASSERT_TRUE(shell.voiceAssistant && shell.asrEngine && shell.wakeWord && shell.transcriptRouter);
+    ASSERT_TRUE(shell.shipWatch);
+    EXPECT_EQ(shell.shipWatch->assistant(), shell.voiceAssistant) << "the narration asks the same assistant";
+    ASSERT_TRUE(shell.voiceLog) << "the default voice dock is the assistant's";
+
+    shell.talkButton->click();
+    EXPECT_TRUE(shell.talkLatched);
+    EXPECT_EQ(shell.voiceEngine->listenRequests(), 1);
+    shell.talkButton->click();
+    EXPECT_FALSE(shell.talkLatched);
+
+    QAction* ask = nullptr;
+    for (QAction* action : shell.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("&Ask the Ship  (chat / voice)"))
+            ask = action;
+    }
+    ASSERT_NE(ask, nullptr);
+    ask->trigger();
+    ASSERT_TRUE(shell.chatWindow);
+    EXPECT_TRUE(shell.chatWindow->isVisible());
+    shell.chatWindow->hide();
+    shell.assistantButton->click();
+    EXPECT_TRUE(shell.chatWindow->isVisible()) << "the persona button opens the chat too";
+    EXPECT_TRUE(shell.voiceLog->toPlainText().contains(QLatin1String("Ask me for a read on an instrument")));
+}
 
 TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWiringOnlyWhenArmed)
 {

@@ -1,0 +1,69 @@
+#include "onboarding/SpotlightOverlay.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace veltrane {
+
+namespace {
+const QColor kSpotlightVeil(8, 4, 14, 165);
+const QColor kSpotlightOutline(224, 71, 158);
+constexpr int kSpotlightPad = 6;
+constexpr qreal kSpotlightRadius = 8.0;
+} // namespace
+
+SpotlightOverlay::SpotlightOverlay(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hideTimer_.setSingleShot(true);
+    connect(&hideTimer_, &QTimer::timeout, this, &SpotlightOverlay::dismiss);
+    hide();
+}
+
+void SpotlightOverlay::spotlight(const QRect& rect, int durationMs)
+{
+    target_ = rect;
+    if (QWidget* owner = parentWidget())
+        setGeometry(QRect(QPoint(0, 0), owner->size()));
+    raise();
+    show();
+    update();
+    hideTimer_.start(durationMs > 0 ? durationMs : kDefaultMs);
+}
+
+void SpotlightOverlay::dismiss()
+{
+    hideTimer_.stop();
+    hide();
+}
+
+void SpotlightOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (QWidget* owner = parentWidget(); owner && size() != owner->size())
+        setGeometry(QRect(QPoint(0, 0), owner->size()));
+}
+
+void SpotlightOverlay::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath veil;
+    veil.addRect(QRectF(rect()));
+    QPainterPath hole;
+    const QRectF holeRect = QRectF(target_).adjusted(-kSpotlightPad, -kSpotlightPad, kSpotlightPad, kSpotlightPad);
+    if (!target_.isEmpty()) {
+        hole.addRoundedRect(holeRect, kSpotlightRadius, kSpotlightRadius);
+        veil = veil.subtracted(hole);
+    }
+    painter.fillPath(veil, kSpotlightVeil);
+    if (!target_.isEmpty()) {
+        painter.setPen(QPen(kSpotlightOutline, 2.0));
+        painter.drawPath(hole);
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,445 @@
+// The assistant's surfaces: the "Ask the Ship" chat window, the voice dock, journal
+// dictation and the panel help popover.
+#include "shell/MainShellWindow.h"
+
+#include "journal/JournalDb.h"
+#include "marketdata/DepthBook.h"
+#include "services/Logger.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "voice/LlmEngine.h"
+#include "voice/SquawkEngine.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceWaveformWidget.h"
+
+#include <DockWidget.h>
+
+#include <QCursor>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr auto kChatSpeakKey = "voice/chat_speak";
+constexpr auto kChatWindowTitle = "Ask the Ship";
+constexpr auto kChatIntroText =
+    "Ask me for a read on an instrument, about a panel, or to open something. Try: “how's ES looking”, "
+    "“what is a footprint”, or “open the GEX panel”.";
+constexpr auto kVoiceDockIntroText =
+    "Ask me about the duza, a level, or a term. Hold push-to-talk to speak, or click Chat to type.";
+constexpr auto kVoiceDockIdleText = "Push-to-talk to speak.";
+constexpr auto kChatFont = "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;";
+constexpr auto kChatAssistantLine =
+    "<div style='margin:1px 0;'><span style='color:#3c4640;'>%1</span><span style='color:#c8d2cc;'>  %2</span></div>";
+constexpr auto kChatOperatorLine =
+    "<div style='margin:1px 0;'><span style='color:#3c4640;'>%1</span><span style='color:#5f7a70;'>  &gt; %2</span></div>";
+constexpr auto kChatPlaceholder = "...";
+constexpr auto kChatNoAssistantText = "voice assistant unavailable";
+
+constexpr auto kDictationToastTitle = "JOURNAL";
+constexpr auto kDictationTypedPrompt = "Type the note on the next line.";
+constexpr auto kDictationSpokenPrompt = "Go ahead: hold push-to-talk and say the note.";
+constexpr auto kDictationRerecordPrompt = "Say it again: hold push-to-talk.";
+constexpr auto kDictationSavedDayNote = "Saved on today's day note.";
+constexpr qint64 kDictationWindowMs = 60000;
+// The requests that file a note, longest first; what follows them is the note.
+constexpr std::array kDictationRequests{"add this to my journal", "add to my journal", "note to my journal",
+                                        "note to journal", "journal note"};
+
+constexpr auto kHelpPopoverStyle =
+    "#panelHelpPopover{background:#0a0a0c;border:1px solid #2a2a32;border-radius:0;}"
+    "#panelHelpPopoverTitle{color:#ff6b35;font-weight:700;font-size:12px;letter-spacing:0.5px;}"
+    "#panelHelpPopoverBody{color:#d0d0d0;font-size:12px;}"
+    "#panelHelpPopoverTrap{color:#ffb020;font-size:12px;font-weight:600;}";
+constexpr auto kHelpComingSoon = "A guided explanation for this panel is coming soon.";
+constexpr auto kHelpFallbackTitle = "Panel help";
+constexpr auto kHelpSpokenSuffix = "\n\n▸ The ship is reading this aloud.";
+
+// "HH:mm:ss" of the display clock: the pinned depth clock of the shot modes, else now.
+QString chatLineTime()
+{
+    const int64_t pinned = depthClockMs();
+    const QDateTime when = pinned > 0 ? QDateTime::fromMSecsSinceEpoch(pinned) : QDateTime::currentDateTime();
+    return when.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void scrollChatBrowserToEnd(QTextBrowser* browser)
+{
+    if (QScrollBar* bar = browser->verticalScrollBar())
+        bar->setValue(bar->maximum());
+}
+
+// Keeps the old note when the new text is blank; otherwise old, a blank line, new.
+QString appendDictationNote(const QString& oldNote, const QString& text)
+{
+    const QString added = text.trimmed();
+    if (added.isEmpty())
+        return oldNote;
+    const QString kept = oldNote.trimmed();
+    return kept.isEmpty() ? added : kept + QStringLiteral("\n\n") + added;
+}
+
+} // namespace
+
+QString chatLineHtml(const QString& text, bool assistant)
+{
+    return QString::fromUtf8(assistant ? kChatAssistantLine : kChatOperatorLine)
+        .arg(chatLineTime(), text.toHtmlEscaped());
+}
+
+// -- the chat body and window --
+
+QWidget* MainShellWindow::buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
+                                        QToolButton** voiceToggle, QLabel** status)
+{
+    const UiPalette& palette = uiPalette();
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("ship-chat-body"));
+    body->setStyleSheet(QStringLiteral("QWidget#ship-chat-body { background:%1; }").arg(palette.panelBackground.name()));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(6);
+
+    auto* log = new QTextBrowser(body);
+    log->setObjectName(QStringLiteral("ship-chat-transcript"));
+    log->setOpenExternalLinks(false);
+    log->setReadOnly(true);
+    log->setFrameShape(QFrame::NoFrame);
+    log->setStyleSheet(QStringLiteral("QTextBrowser#ship-chat-transcript { background:%1; color:%2; border:1px solid %3; "
+                                      "padding:4px 6px; %4 font-size:10pt; }")
+                           .arg(palette.panelBackground.name(), palette.textSecondary.name(), palette.hairline.name(),
+                                QLatin1String(kChatFont)));
+    layout->addWidget(log, 2);
+
+    auto* row = new QWidget(body);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(5);
+    auto* line = new QLineEdit(row);
+    line->setPlaceholderText(QStringLiteral("Ask the ship — e.g. what is a footprint?"));
+    line->setClearButtonEnabled(true);
+    line->setStyleSheet(QStringLiteral("QLineEdit { background:%1; color:%2; border:1px solid %3; border-radius:0; "
+                                       "padding:3px 7px; %5 font-size:10pt; }QLineEdit:focus { border:1px solid %4; }")
+                            .arg(palette.raisedBackground.name(), palette.textPrimary.name(), palette.border.name(),
+                                 palette.accent.name(), QLatin1String(kChatFont)));
+    rowLayout->addWidget(line, 1);
+    auto* send = new QPushButton(translate(QStringLiteral("Send")), row);
+    send->setCursor(Qt::PointingHandCursor);
+    send->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; border-radius:0; "
+                                       "padding:3px 12px; font-weight:bold; }QPushButton:hover { background:%3; }")
+                            .arg(palette.raisedBackground.name(), palette.accent.name(), palette.hairline.name()));
+    rowLayout->addWidget(send, 0);
+    auto* toggle = new QToolButton(row);
+    toggle->setCheckable(true);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setToolTip(QStringLiteral("Speak the ship's replies aloud (off = text only)"));
+    toggle->setChecked(QSettings().value(QLatin1String(kChatSpeakKey), false).toBool());
+    rowLayout->addWidget(toggle, 0);
+    layout->addWidget(row, 0);
+
+    auto* statusLine = new QLabel(body);
+    statusLine->setStyleSheet(QStringLiteral("QLabel { color:%1; font-size:9pt; %2 }")
+                                  .arg(palette.textMuted.name(), QLatin1String(kChatFont)));
+    layout->addWidget(statusLine, 0);
+
+    if (shell) {
+        shell->refreshChatVoiceToggle(toggle);
+        connect(send, &QPushButton::clicked, shell, &MainShellWindow::answerChatQuestion);
+        connect(line, &QLineEdit::returnPressed, shell, &MainShellWindow::answerChatQuestion);
+        connect(toggle, &QToolButton::toggled, shell, [shell, toggle](bool checked) {
+            QSettings().setValue(QLatin1String(kChatSpeakKey), checked);
+            shell->refreshChatVoiceToggle(toggle);
+        });
+    }
+    if (transcript)
+        *transcript = log;
+    if (input)
+        *input = line;
+    if (voiceToggle)
+        *voiceToggle = toggle;
+    if (status)
+        *status = statusLine;
+    return body;
+}
+
+void MainShellWindow::refreshChatVoiceToggle(QToolButton* toggle)
+{
+    if (!toggle)
+        return;
+    const UiPalette& palette = uiPalette();
+    if (toggle->isChecked()) {
+        toggle->setText(translate(QStringLiteral("Voice: on")));
+        toggle->setStyleSheet(
+            QStringLiteral("QToolButton { color:%1; border:1px solid %1; border-radius:0; padding:3px 8px; background:%2; }")
+                .arg(palette.accent.name(), palette.raisedBackground.name()));
+    } else {
+        toggle->setText(translate(QStringLiteral("Voice: off")));
+        toggle->setStyleSheet(
+            QStringLiteral("QToolButton { color:%1; border:1px solid %2; border-radius:0; padding:3px 8px; background:%3; }")
+                .arg(palette.textMuted.name(), palette.border.name(), palette.raisedBackground.name()));
+    }
+}
+
+void MainShellWindow::buildChatDock()
+{
+    if (!chatWindow) {
+        auto* window = new QWidget(this, Qt::Window);
+        window->setWindowTitle(QString::fromUtf8(kChatWindowTitle));
+        window->setObjectName(QStringLiteral("ship-chat-window"));
+        window->setStyleSheet(QStringLiteral("QWidget#ship-chat-window { background:#0a0a0c; }"));
+        window->resize(540, 480);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QTextBrowser* transcript = nullptr;
+        QLineEdit* input = nullptr;
+        QToolButton* toggle = nullptr;
+        QLabel* status = nullptr;
+        layout->addWidget(buildChatBody(this, &transcript, &input, &toggle, &status));
+        chatWindow = window;
+        chatTranscript = transcript;
+        chatInput = input;
+        chatVoiceToggle = toggle;
+        chatStatusLabel = status;
+        appendChatLine(true, QString::fromUtf8(kChatIntroText));
+    }
+    chatWindow->show();
+    chatWindow->raise();
+    chatWindow->activateWindow();
+    if (chatInput)
+        chatInput->setFocus();
+    if (voiceAssistant && voiceAssistant->llm())
+        voiceAssistant->llm()->warmUp();
+}
+
+QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
+{
+    const UiPalette& palette = uiPalette();
+    auto* body = new QWidget(parent);
+    body->setObjectName(QStringLiteral("voice-dock-body"));
+    body->setStyleSheet(QStringLiteral("QWidget#voice-dock-body { background:#0a0a0c; }"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(6);
+    auto* bars = new VoiceWaveformWidget(body);
+    bars->setFixedHeight(46);
+    layout->addWidget(bars, 0);
+    auto* status = new QLabel(QString::fromUtf8(kVoiceDockIdleText), body);
+    status->setObjectName(QStringLiteral("voice-status"));
+    status->setWordWrap(true);
+    status->setFixedHeight(38);
+    status->setStyleSheet(
+        QStringLiteral("QLabel { color:#eeeef0; background:%1; padding:6px 8px; border-radius:0; font-size:11pt; }")
+            .arg(palette.raisedBackground.name()));
+    layout->addWidget(status, 0);
+    auto* log = new QTextBrowser(body);
+    log->setObjectName(QStringLiteral("ship-dock-log"));
+    log->setOpenExternalLinks(false);
+    log->setReadOnly(true);
+    log->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(log, 1);
+    voiceLevelBars = bars;
+    voiceStatusLabel = status;
+    voiceLog = log;
+    appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
+    return body;
+}
+
+// -- transcript lines and the pending reply --
+
+void MainShellWindow::appendChatLine(bool assistant, const QString& text)
+{
+    if (!chatTranscript)
+        return;
+    chatTranscript->append(chatLineHtml(text, assistant));
+    appendVoiceLogLine(text, assistant);
+    scrollChatBrowserToEnd(chatTranscript);
+}
+
+void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
+{
+    if (!voiceLog || text.isEmpty())
+        return;
+    voiceLog->append(chatLineHtml(text, assistant));
+    scrollChatBrowserToEnd(voiceLog);
+}
+
+void MainShellWindow::beginPendingReply()
+{
+    if (!chatTranscript)
+        return;
+    QTextCursor cursor(chatTranscript->document());
+    cursor.movePosition(QTextCursor::End);
+    replyAnchor = cursor.position();
+    chatTranscript->append(chatLineHtml(QString::fromLatin1(kChatPlaceholder), true));
+    scrollChatBrowserToEnd(chatTranscript);
+}
+
+void MainShellWindow::updatePendingReply(const QString& text)
+{
+    if (!chatTranscript || replyAnchor == -1)
+        return;
+    QTextCursor cursor(chatTranscript->document());
+    cursor.setPosition(std::min(replyAnchor, cursor.document()->characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
+    chatTranscript->append(chatLineHtml(shown, true));
+    scrollChatBrowserToEnd(chatTranscript);
+}
+
+void MainShellWindow::answerChatQuestion()
+{
+    if (!chatInput)
+        return;
+    const QString question = chatInput->text().trimmed();
+    if (question.isEmpty())
+        return;
+    chatInput->clear();
+    appendChatLine(false, question);
+    if (handleJournalDictation(question, false))
+        return;
+    const QString lowered = question.toLower();
+    if (lowered.startsWith(QLatin1String("open ")) || lowered.startsWith(QLatin1String("show "))) {
+        const QString key = panelKeyForPhrase(question);
+        if (!key.isEmpty() && openPanelByKey(key)) {
+            appendChatLine(true, QStringLiteral("Opened that panel."));
+            return;
+        }
+    }
+    chatTurnPending = true;
+    beginPendingReply();
+    if (!voiceAssistant) {
+        onAssistantError(QString::fromLatin1(kChatNoAssistantText));
+        return;
+    }
+    voiceAssistant->beginTurn(question, QSettings().value(QLatin1String(kChatSpeakKey), false).toBool());
+}
+
+// -- journal dictation --
+
+void MainShellWindow::beginJournalDictation(bool fromVoice)
+{
+    dictationArmedAtMs = QDateTime::currentMSecsSinceEpoch();
+    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
+                                       translate(QString::fromUtf8(fromVoice ? kDictationRerecordPrompt
+                                                                             : kDictationTypedPrompt)));
+}
+
+bool MainShellWindow::handleJournalDictation(const QString& text, bool fromVoice)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (dictationArmedAtMs > 0) {
+        const qint64 armedAt = std::exchange(dictationArmedAtMs, 0);
+        const QString note = text.simplified();
+        if (now - armedAt < kDictationWindowMs && !note.isEmpty()) {
+            saveDictatedNote(note);
+            return true;
+        }
+    }
+    const QString lowered = text.trimmed().toLower();
+    for (const char* request : kDictationRequests) {
+        if (!lowered.startsWith(QLatin1String(request)))
+            continue;
+        QString note = text.trimmed().mid(int(qstrlen(request))).trimmed();
+        while (note.startsWith(QLatin1Char(':')) || note.startsWith(QLatin1Char(',')))
+            note = note.mid(1).trimmed();
+        if (note.isEmpty()) {
+            dictationArmedAtMs = now;
+            ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
+                                               translate(QString::fromUtf8(fromVoice ? kDictationSpokenPrompt
+                                                                                     : kDictationTypedPrompt)));
+        } else {
+            saveDictatedNote(note);
+        }
+        return true;
+    }
+    return false;
+}
+
+void MainShellWindow::saveDictatedNote(const QString& text)
+{
+    // Notes go to today's day note until a trade can be picked as their target.
+    const QDate today = QDate::currentDate();
+    JournalDb& db = JournalDb::instance();
+    DayNote day = db.loadDayNote(today);
+    day.date = today;
+    day.note = appendDictationNote(day.note, text);
+    db.saveDayNote(day);
+    logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", today.toString(Qt::ISODate).toStdString());
+    const QString saved = translate(QString::fromLatin1(kDictationSavedDayNote));
+    ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kDictationToastTitle)), saved);
+    appendChatLine(true, saved);
+}
+
+// -- panel help --
+
+void MainShellWindow::showPanelHelp(ads::CDockWidget* dock)
+{
+    if (!dock)
+        return;
+    lastPanelHelpRequest = dock->objectName();
+    spotlightPanel(dock);
+    const QString title = dock->windowTitle();
+    showHelpPopover(title.isEmpty() ? QString::fromLatin1(kHelpFallbackTitle) : title,
+                    QString::fromLatin1(kHelpComingSoon), false, QString());
+}
+
+void MainShellWindow::showHelpPopover(const QString& title, const QString& body, bool spoken, const QString& trap)
+{
+    if (!panelHelpPopover) {
+        auto* popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+        popup->setObjectName(QStringLiteral("panelHelpPopover"));
+        auto* layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(14, 12, 14, 12);
+        layout->setSpacing(7);
+        for (const char* name : {"panelHelpPopoverTitle", "panelHelpPopoverBody", "panelHelpPopoverTrap"}) {
+            auto* label = new QLabel(popup);
+            label->setObjectName(QLatin1String(name));
+            label->setWordWrap(qstrcmp(name, "panelHelpPopoverTitle") != 0);
+            layout->addWidget(label);
+        }
+        popup->setStyleSheet(QString::fromLatin1(kHelpPopoverStyle));
+        popup->setMaximumWidth(380);
+        panelHelpPopover = popup;
+    }
+    auto* titleLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTitle"));
+    auto* bodyLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverBody"));
+    auto* trapLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTrap"));
+    titleLabel->setText(title.toUpper());
+    bodyLabel->setText(spoken ? body + QString::fromUtf8(kHelpSpokenSuffix) : body);
+    trapLabel->setVisible(!trap.isEmpty());
+    if (!trap.isEmpty())
+        trapLabel->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);
+    panelHelpPopover->adjustSize();
+    const QPoint pointer = QCursor::pos();
+    QPoint at = pointer + QPoint(20 - panelHelpPopover->width(), 20);
+    if (QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::max(area.left() + 4, std::min(at.x(), area.right() - panelHelpPopover->width() - 4)));
+        at.setY(std::max(area.top() + 4, std::min(at.y(), area.bottom() - panelHelpPopover->height() - 4)));
+    }
+    panelHelpPopover->move(at);
+    panelHelpPopover->show();
+    panelHelpPopover->raise();
+}
+
+} // namespace veltrane

@@ -1,0 +1,880 @@
+// The voice chain in the shell: its set-up, listening turns, command routing and the
+// handlers that show what the recognizers and the assistant report.
+#include "shell/MainShellWindow.h"
+
+#include "alerts/AlertPrefs.h"
+#include "audio/SoundEngine.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TimeframeBus.h"
+#include "onboarding/SpotlightOverlay.h"
+#include "services/Logger.h"
+#include "shell/CommandRegistry.h"
+#include "shell/DockPlacement.h"
+#include "shell/PanelOpenKeys.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+#include "ui/TurretStrip.h"
+#include "voice/AsrEngine.h"
+#include "voice/AsrModelSync.h"
+#include "voice/LlmEngine.h"
+#include "voice/LlmModelSync.h"
+#include "voice/ShipWatch.h"
+#include "voice/SquawkEngine.h"
+#include "voice/TranscriptRouter.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceCapture.h"
+#include "voice/VoiceEngine.h"
+#include "voice/VoiceHud.h"
+#include "voice/VoiceWaveformWidget.h"
+#include "voice/WakeWord.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace veltrane {
+
+int MainShellWindow::lastLlmProgressShown = -1;
+
+namespace {
+
+constexpr auto kVoiceEnabledKey = "voice/enabled";
+constexpr auto kVoiceEngineKey = "voice/engine";
+constexpr auto kVoiceEngineLocal = "local";
+constexpr auto kVoiceAssistantEnabledKey = "voice/assistant_enabled";
+constexpr auto kVoiceConfirmSpokenKey = "voice/confirm_spoken";
+constexpr auto kVoiceTradeVerbsKey = "voice/trade_verbs_enabled";
+constexpr auto kVoiceConfidenceKey = "voice/confidence_threshold";
+
+constexpr int kVoiceLatchMs = 12000;
+constexpr int kVoicePulseMs = 33;
+constexpr int kVoicePartialMs = 1500;
+constexpr int kVoiceCommandMs = 3000;
+constexpr int kVoiceCloseMissMs = 2000;
+constexpr int kVoiceReadyMs = 4000;
+constexpr int kVoiceSpeakingMs = 2000;
+constexpr int kVoiceAnswerHudMs = 6500;
+constexpr int kVoiceTranscriptHudMs = 1600;
+constexpr int kVoiceTranscribingHideMs = 20000;
+constexpr int kVoiceThinkingHideMs = 45000;
+constexpr int kVoiceTurretCutAt = 73;
+constexpr int kVoiceTurretKeep = 69;
+
+constexpr auto kVoiceToastTitle = "Voice";
+constexpr auto kHandsFreeToastTitle = "Hands-free";
+constexpr auto kTalkText = "● Talk";
+constexpr auto kTalkRecognizedText = "✓ Talk";
+constexpr auto kTalkErrorText = "✕ Talk";
+constexpr auto kVoiceOffText = "Voice off";
+constexpr auto kTalkOnColour = "#ff6b35";
+constexpr auto kTalkOffColour = "#5a5a62";
+constexpr auto kTalkErrorColour = "#8a8a92";
+constexpr auto kTalkWideStyle =
+    "QPushButton { color:%1; border:none; padding:1px 8px; margin:0 4px; font-weight:bold; }"
+    "QPushButton:hover { background:rgba(255,170,0,0.15); }";
+constexpr auto kTalkCompactStyle =
+    "QPushButton { color:%1; border:none; padding:0 7px; margin:0; font-weight:bold; }"
+    "QPushButton:hover { background:rgba(255,170,0,0.15); }";
+constexpr auto kTalkPulseStyle =
+    "QPushButton { color:%1; border:none; padding:1px 8px; margin:0 4px; font-weight:bold; "
+    "background:rgba(255,170,0,%2); }";
+constexpr auto kTalkTooltip =
+    "Click to talk: click once, speak a command, click again to stop. Or hold the push-to-talk key. "
+    "Right-click for options.";
+constexpr auto kVocabularyFailedText =
+    "Voice vocabulary update failed (%1) — release and re-hold push-to-talk to retry.";
+constexpr auto kHandsFreeOffText = "Hands-free listening is off — %1.";
+constexpr auto kSayAgainText = "Say again?";
+constexpr auto kSayAgainHeardText = "Say again? (heard “%1”)";
+constexpr auto kAssistantErrorText = "I couldn't answer that just now (%1).";
+constexpr auto kAssistantErrorBareText = "I couldn't answer that just now.";
+constexpr auto kShipUnavailableText = "(ship unavailable)";
+constexpr auto kNoMicrophoneText =
+    "No microphone detected. Plug in a mic — or, if you're on a remote desktop, enable microphone redirection — "
+    "then click Voice again.";
+constexpr auto kVoiceInputErrorText = "Voice input error: %1";
+constexpr auto kLocalSttFailedText = "Local STT failed — release and re-hold push-to-talk (now on grammar).";
+constexpr auto kHandsFreeTradeText = "\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.";
+constexpr auto kArmFirstTradeText = "\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.";
+constexpr auto kCloseMissText = "● close: that panel isn't open";
+constexpr auto kOpenedPanelText = "Opened that panel.";
+
+// The grammar's own symbols before the marquee's.
+constexpr std::array kVoiceGrammarSymbols{"ES", "NQ", "YM", "RTY", "CL", "GC", "SI", "ZB", "ZN", "SPY", "QQQ"};
+
+struct VoiceKeyName {
+    const char* key;
+    const char* name;
+};
+constexpr std::array kVoiceSpokenPanelNames{
+    VoiceKeyName{"domV2", "the depth ladder"},    VoiceKeyName{"chartCanvas", "the chart"},
+    VoiceKeyName{"footprintV2", "the footprint"}, VoiceKeyName{"timeSales", "time and sales"},
+    VoiceKeyName{"watchlist", "the watchlist"},   VoiceKeyName{"optionsChain", "the options chain"},
+    VoiceKeyName{"orderEntry", "order entry"},    VoiceKeyName{"orders", "orders"},
+    VoiceKeyName{"positions", "positions"},       VoiceKeyName{"worldMap", "the world map"},
+    VoiceKeyName{"news", "news"},                 VoiceKeyName{"newsFeed", "the news feed"},
+    VoiceKeyName{"account", "the account panel"},
+};
+// Command panel keys to the keys that open the fixed panels; "news" closes the news dock too.
+constexpr std::array kVoiceWorkspaceKeys{
+    VoiceKeyName{"domV2", "dom"},
+    VoiceKeyName{"chartCanvas", "chart"},
+    VoiceKeyName{"footprintV2", "footprint"},
+    VoiceKeyName{"timeSales", "tape"},
+    VoiceKeyName{"orderEntry", "order-entry"},
+    VoiceKeyName{"orders", "orders"},
+    VoiceKeyName{"positions", "positions"},
+    VoiceKeyName{"watchlist", "watchlist"},
+    VoiceKeyName{"optionsChain", "optionsChain"},
+    VoiceKeyName{"worldMap", "worldMap"},
+    VoiceKeyName{"newsFeed", "news"},
+    VoiceKeyName{"account", "account"},
+};
+constexpr std::array kVoicePanelVerbs{"open ", "show ", "pull up ", "bring up ", "display ", "go to "};
+
+const char* voiceTableLookup(const auto& table, const QString& key)
+{
+    for (const VoiceKeyName& row : table) {
+        if (key == QLatin1String(row.key))
+            return row.name;
+    }
+    return nullptr;
+}
+
+QString voicePanelKeyOfCommand(const QString& commandId)
+{
+    const int dot = commandId.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? commandId : commandId.mid(dot + 1);
+}
+
+bool voiceSetting(const char* key, bool fallback)
+{
+    return QSettings().value(QLatin1String(key), fallback).toBool();
+}
+
+bool voiceEnabledNow()
+{
+    return voiceSetting(kVoiceEnabledKey, true);
+}
+
+bool voicePrefersLocal()
+{
+    return QSettings().value(QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal)).toString()
+           == QLatin1String(kVoiceEngineLocal);
+}
+
+void voiceWarningToast(const char* title, const QString& text)
+{
+    ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), text);
+}
+
+QString talkButtonStyleFor(const char* templ, const char* colour)
+{
+    return QString::fromUtf8(templ).arg(QLatin1String(colour));
+}
+
+// Words that carry no panel name.
+bool isVoiceFillerWord(const QString& word)
+{
+    static const QStringList fillers{QStringLiteral("the"), QStringLiteral("a"),   QStringLiteral("an"),
+                                     QStringLiteral("me"),  QStringLiteral("my"),  QStringLiteral("please"),
+                                     QStringLiteral("panel"), QStringLiteral("window"), QStringLiteral("up")};
+    return fillers.contains(word);
+}
+
+} // namespace
+
+// -- set-up --
+
+void MainShellWindow::setupVoiceEngine()
+{
+    if (transcriptRouter)
+        return;
+    auto* engine = new VoiceEngine(this);
+    voiceEngine = engine;
+    loadVoicePreferences();
+
+    QStringList symbols;
+    for (const char* symbol : kVoiceGrammarSymbols)
+        symbols << QString::fromLatin1(symbol);
+    symbols << marqueeSymbols();
+    engine->setSymbols(symbols);
+
+    if (talkButton) {
+        talkButton->setCursor(Qt::PointingHandCursor);
+        talkButton->setToolTip(QString::fromUtf8(kTalkTooltip));
+        talkButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::refreshTalkButton);
+    connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::onListenCueState);
+
+    talkLatchTimer = new QTimer(this);
+    talkLatchTimer->setSingleShot(true);
+    talkLatchTimer->setInterval(kVoiceLatchMs);
+    connect(talkLatchTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
+    // The persona button opens the chat window.
+    if (assistantButton)
+        connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::buildChatDock);
+    if (talkButton) {
+        connect(talkButton, &QPushButton::clicked, this, &MainShellWindow::onTalkButtonClicked);
+        connect(talkButton, &QWidget::customContextMenuRequested, this, &MainShellWindow::setVoiceEnabled);
+    }
+    refreshTalkButton(engine->state());
+
+    connect(engine, &VoiceEngine::partialHeard, this, [this](const QString& text) {
+        statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
+    });
+    voiceCommandHandler = [this](const QString& commandId, const QVariantMap& slotMap) {
+        routeVoiceCommand(commandId, slotMap);
+    };
+    connect(engine, &VoiceEngine::commandRecognized, this, &MainShellWindow::routeVoiceCommand);
+    connect(engine, &VoiceEngine::lowConfidence, this, &MainShellWindow::sayAgain);
+    connect(engine, &VoiceEngine::grammarRebuildFailed, this, [](const QString& reason) {
+        voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kVocabularyFailedText).arg(reason));
+    });
+
+    transcriptRouter = new TranscriptRouter(engine, this);
+    connect(transcriptRouter, &TranscriptRouter::commandRecognized, this, &MainShellWindow::routeVoiceCommand);
+    connect(transcriptRouter, &TranscriptRouter::lowConfidence, this, &MainShellWindow::sayAgain);
+
+    if (!voiceAssistant)
+        voiceAssistant = new VoiceAssistant(this);
+    // An unavailable assistant is reported once, by the error handler: its reason is no
+    // heard text, so no "say again" is shown for it.
+    linkAssistantToNarration();
+    connect(voiceAssistant, &VoiceAssistant::unavailable, this, &MainShellWindow::onAssistantError);
+    connect(voiceAssistant, &VoiceAssistant::stateChanged, this, &MainShellWindow::onAssistantState);
+    if (turretStrip)
+        connect(voiceAssistant, &VoiceAssistant::answerReady, turretStrip.data(),
+                [this](const QString& text) { lightShipChannel(text); });
+    connect(voiceAssistant, &VoiceAssistant::answerReady, this, &MainShellWindow::onAssistantAnswer);
+    connect(voiceAssistant, &VoiceAssistant::answerStreaming, this, &MainShellWindow::onAssistantStreaming);
+    connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::startAssistant);
+
+    if (!asrEngine)
+        asrEngine = new AsrEngine(this);
+    voiceCapture = new VoiceCapture(this);
+    if (!wakeWord)
+        wakeWord = new WakeWord(this);
+    wakeWord->setAsrEngine(asrEngine);
+    wakeWord->setAnchorWindow(this);
+    loadVoicePreferences();
+
+    connect(wakeWord, &WakeWord::wakeDetected, this, [this] {
+        if (talkButton && !talkActive && !talkLatched)
+            talkButton->click();
+    });
+    connect(wakeWord, &WakeWord::unavailable, this, [](const QString& reason) {
+        voiceWarningToast(kHandsFreeToastTitle, QString::fromUtf8(kHandsFreeOffText).arg(reason));
+    });
+
+    voiceHud = new VoiceHud(this);
+    connect(voiceCapture, &VoiceCapture::level, voiceHud.data(), &VoiceHud::pushLevel);
+    if (voiceLevelBars)
+        connect(voiceCapture, &VoiceCapture::level, voiceLevelBars.data(), &VoiceWaveformWidget::pushLevel);
+    connect(voiceCapture, &VoiceCapture::pcmChunk, asrEngine, &AsrEngine::pushPcm);
+    connect(voiceCapture, &VoiceCapture::level, this, [this](float level) {
+        talkLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+    });
+
+    talkPulseTimer = new QTimer(this);
+    talkPulseTimer->setInterval(kVoicePulseMs);
+    connect(talkPulseTimer, &QTimer::timeout, this, &MainShellWindow::pulseTalkButton);
+
+    connect(voiceCapture, &VoiceCapture::error, this, &MainShellWindow::onVoiceCaptureError);
+    connect(asrEngine, &AsrEngine::partialTranscript, this, &MainShellWindow::onAsrPartial);
+    connect(asrEngine, &AsrEngine::finalTranscript, this, &MainShellWindow::onVoiceTranscript);
+    connect(asrEngine, &AsrEngine::failed, this, &MainShellWindow::onAsrFailed);
+
+    asrModelSync = new AsrModelSync(this);
+    connect(asrModelSync, &AsrModelSync::modelReady, this, &MainShellWindow::onAsrModelReady);
+    asrModelSync->checkForUpdates();
+    llmModelSync = new LlmModelSync(this);
+    connect(llmModelSync, &LlmModelSync::modelReady, this, &MainShellWindow::onLlmModelReady);
+    connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
+    if (voiceSetting(kVoiceAssistantEnabledKey, false))
+        llmModelSync->checkForUpdates();
+}
+
+void MainShellWindow::linkAssistantToNarration()
+{
+    if (!shipWatch || !voiceAssistant || shipWatch->assistant() == voiceAssistant)
+        return;
+    shipWatch->setAssistant(voiceAssistant);
+    connect(voiceAssistant, &VoiceAssistant::backgroundReady, shipWatch.data(), &ShipWatch::onEnrichmentReady);
+}
+
+void MainShellWindow::applyVoiceEnginePreferences()
+{
+    if (!voiceEngine)
+        return;
+    if (!voiceEnabledNow()) {
+        talkActive = false;
+        pushToTalkUp();
+    }
+    const bool tradeVerbs = voiceSetting(kVoiceTradeVerbsKey, false);
+    if (tradeVerbs != voiceEngine->tradeVerbsEnabled()) {
+        voiceEngine->setTradeVerbsEnabled(tradeVerbs);
+        voiceEngine->rebuildGrammarLive();
+    }
+    bool ok = false;
+    double confidence = QSettings().value(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
+    if (!ok || !std::isfinite(confidence))
+        confidence = 0.35;
+    const double clamped = std::clamp(confidence, 0.0, 1.0);
+    voiceEngine->setConfidenceThreshold(clamped);
+    if (transcriptRouter)
+        transcriptRouter->setThresholdPercent(std::clamp(int(std::lround(75.0 + 20.0 * clamped)), 75, 95));
+    if (wakeWord)
+        wakeWord->applyPreferences();
+    if (llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
+        llmModelSync->checkForUpdates();
+}
+
+// -- the talk button --
+
+void MainShellWindow::refreshTalkButton(int state)
+{
+    if (!talkButton)
+        return;
+    const char* text = kTalkText;
+    const char* colour = kTalkOnColour;
+    if (!voiceEnabledNow()) {
+        text = kVoiceOffText;
+        colour = kTalkOffColour;
+    } else if (state == VoiceEngine::Recognized) {
+        text = kTalkRecognizedText;
+    } else if (state == VoiceEngine::Error && !(AsrEngine::isAvailable(nullptr) && asrEngine
+                                                && !asrEngine->modelDir().isEmpty())) {
+        text = kTalkErrorText;
+        colour = kTalkErrorColour;
+    }
+    talkButton->setText(QString::fromUtf8(text));
+    talkButton->setStyleSheet(talkButtonStyleFor(kTalkWideStyle, colour));
+}
+
+void MainShellWindow::onListenCueState(int state)
+{
+    if (state == VoiceEngine::Listening && lastListenCueState != VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_on);
+    else if (state != VoiceEngine::Listening && lastListenCueState == VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_off);
+    lastListenCueState = state;
+}
+
+void MainShellWindow::onTalkButtonClicked()
+{
+    if (talkLatched) {
+        talkLatched = false;
+        if (talkLatchTimer)
+            talkLatchTimer->stop();
+        pushToTalkUp();
+        return;
+    }
+    if (talkActive)
+        return;
+    if (!voiceEnabledNow())
+        QSettings().setValue(QLatin1String(kVoiceEnabledKey), true);
+    if (voicePrefersLocal() && pushToTalkDown()) {
+        talkMode = 2;
+    } else if (voiceEngine) {
+        talkMode = 1;
+        voiceEngine->beginListening();
+    } else {
+        return;
+    }
+    talkLatched = true;
+    if (talkLatchTimer)
+        talkLatchTimer->start(kVoiceLatchMs);
+}
+
+void MainShellWindow::onTalkLatchTimeout()
+{
+    if (!talkLatched)
+        return;
+    talkLatched = false;
+    if (talkLatchTimer)
+        talkLatchTimer->stop();
+    pushToTalkUp();
+}
+
+void MainShellWindow::setVoiceEnabled(const QPoint& pos)
+{
+    const bool wasOn = voiceEnabledNow();
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* toggle = menu->addAction(translate(wasOn ? QStringLiteral("Turn voice off") : QStringLiteral("Turn voice on")));
+    connect(toggle, &QAction::triggered, this, [this, wasOn] { toggleVoiceFromMenu(wasOn); });
+    menu->popup(talkButton ? talkButton->mapToGlobal(pos) : mapToGlobal(pos));
+}
+
+void MainShellWindow::toggleVoiceFromMenu(bool wasOn)
+{
+    QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
+    if (wasOn) {
+        if (talkLatched) {
+            talkLatched = false;
+            if (talkLatchTimer)
+                talkLatchTimer->stop();
+            pushToTalkUp();
+        }
+        talkActive = false;
+        pushToTalkUp();
+    }
+    refreshTalkButton(voiceEngine ? voiceEngine->state() : 0);
+}
+
+void MainShellWindow::pulseTalkButton()
+{
+    if (!talkButton)
+        return;
+    constexpr float kTwoPi = 6.2831855f;
+    talkPulsePhase += 0.19f;
+    if (talkPulsePhase > kTwoPi)
+        talkPulsePhase -= kTwoPi;
+    const float s = std::sin(talkPulsePhase) * 0.5f + 0.5f;
+    talkLevelSmoothed += (talkLevel - talkLevelSmoothed) * 0.4f;
+    talkLevel *= 0.84f;
+    const float m = std::min(talkLevelSmoothed, 1.0f);
+    const float f = std::min(0.85f * m + 0.45f * s, 1.0f);
+    const float a = std::min(0.12f + 0.34f * s + 0.5f * m, 0.92f);
+    const QString colour = QStringLiteral("rgb(255,%1,%2)").arg(170 + int(85 * f)).arg(int(190 * f));
+    talkButton->setText(translate(QString::fromUtf8(kTalkText)));
+    talkButton->setStyleSheet(QString::fromUtf8(kTalkPulseStyle).arg(colour).arg(double(a), 0, 'f', 3));
+}
+
+// -- listening turns --
+
+bool MainShellWindow::pushToTalkDown()
+{
+    // The user's voice cuts the assistant off.
+    if (voiceAssistant) {
+        if (voiceAssistant->turnInFlight())
+            voiceAssistant->cancelTurn();
+        if (voiceAssistant->llm())
+            voiceAssistant->llm()->warmUp();
+    }
+    if (wakeWord && !wakeWord->isSuspended())
+        wakeWord->setSuspended(true);
+    if (!asrEngine || !voiceCapture)
+        return false;
+    QString reason;
+    if (!AsrEngine::isAvailable(&reason)) {
+        logFormat(LogLevel::Info, "Voice: local STT unavailable ({}) — using SAPI", reason.toStdString());
+        return false;
+    }
+    if (!asrEngine->beginUtterance())
+        return false;
+    if (!voiceCapture->start()) {
+        asrEngine->endUtterance();
+        return false;
+    }
+    if (talkButton) {
+        talkButton->setText(translate(QString::fromUtf8(kTalkText)));
+        talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
+    }
+    SoundEngine::instance().play(SoundEvent::voice_listen_on);
+    talkLevelSmoothed = 0.0f;
+    talkPulsePhase = 4.712389f;
+    if (talkPulseTimer)
+        talkPulseTimer->start();
+    if (voiceHud)
+        voiceHud->startListening();
+    if (voiceLevelBars)
+        voiceLevelBars->setActive(true);
+    return true;
+}
+
+void MainShellWindow::pushToTalkUp()
+{
+    if (talkMode == 2) {
+        if (voiceCapture)
+            voiceCapture->stop();
+        if (asrEngine)
+            QMetaObject::invokeMethod(asrEngine, "endUtterance", Qt::QueuedConnection);
+        if (talkButton) {
+            if (talkPulseTimer)
+                talkPulseTimer->stop();
+            talkLevelSmoothed = 0.0f;
+            const bool on = voiceEnabledNow();
+            talkButton->setText(translate(QString::fromUtf8(on ? kTalkText : kVoiceOffText)));
+            talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, on ? kTalkOnColour : kTalkOffColour));
+        }
+        if (voiceHud && voiceHud->isVisible())
+            voiceHud->showStatus(QStringLiteral("Transcribing..."), kVoiceTranscribingHideMs);
+        if (voiceLevelBars)
+            voiceLevelBars->setActive(false);
+        SoundEngine::instance().play(SoundEvent::voice_listen_off);
+    } else if (talkMode == 1 && voiceEngine) {
+        voiceEngine->endListening();
+    }
+    if (wakeWord) {
+        if (wakeWord->isSuspended())
+            wakeWord->setSuspended(false);
+        wakeWord->resumeAfterHandoff();
+    }
+    talkMode = 0;
+}
+
+// -- commands --
+
+void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap)
+{
+    if (!voiceEnabledNow())
+        return;
+    if (commandId.startsWith(QLatin1String("trade."))) {
+        if (wakeWord && wakeWord->isHandsFreeTurn()) {
+            voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kHandsFreeTradeText).arg(commandId));
+            return;
+        }
+        if (!deckTradeGate(nullptr)) {
+            voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
+            return;
+        }
+    }
+    const QString action = slotMap.value(QStringLiteral("action")).toString();
+    statusBar()->showMessage(QStringLiteral("● %1").arg(commandId), kVoiceCommandMs);
+    if (slotMap.contains(QStringLiteral("symbol")) && symbolBus)
+        symbolBus->setSymbol(slotMap.value(QStringLiteral("symbol")).toString());
+    if (slotMap.contains(QStringLiteral("timeframe")) && timeframeBus)
+        timeframeBus->setTimeframe(slotMap.value(QStringLiteral("timeframe")).toString());
+
+    if (action == QLatin1String("close")) {
+        ads::CDockWidget* dock = findDockForCommand(commandId);
+        if (!dock || dock->isClosed()) {
+            statusBar()->showMessage(translate(QString::fromUtf8(kCloseMissText)), kVoiceCloseMissMs);
+            return;
+        }
+        dock->toggleView(false);
+    } else {
+        ads::CDockWidget* detached = nullptr;
+        if (slotMap.value(QStringLiteral("detached")).toBool())
+            detached = openDockForCommand(commandId);
+        if (detached)
+            detachDockLater(detached);
+        else if (CommandRegistry* registry = CommandRegistry::instance())
+            registry->execute(commandId);
+    }
+    confirmVoiceCommand(slotMap, commandId, action);
+}
+
+void MainShellWindow::detachDockLater(ads::CDockWidget* dock)
+{
+    const QPointer<ads::CDockWidget> guarded(dock);
+    QTimer::singleShot(0, this, [this, guarded] {
+        if (guarded)
+            popDockToMonitor(guarded, screenIndexOf(this));
+    });
+}
+
+void MainShellWindow::confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action)
+{
+    if (commandId.startsWith(QLatin1String("trade.")) || !voiceSetting(kVoiceConfirmSpokenKey, true))
+        return;
+    QString verb = QStringLiteral("Opening");
+    if (action == QLatin1String("close"))
+        verb = QStringLiteral("Closing");
+    else if (action == QLatin1String("focus"))
+        verb = QStringLiteral("Focusing");
+    const QString key = voicePanelKeyOfCommand(commandId);
+    const char* spoken = voiceTableLookup(kVoiceSpokenPanelNames, key);
+    QString line = verb + QLatin1Char(' ') + (spoken ? QString::fromLatin1(spoken) : key);
+    const QString symbol = slotMap.value(QStringLiteral("symbol")).toString();
+    if (!symbol.isEmpty() && action != QLatin1String("close"))
+        line += QStringLiteral(" on ") + symbol;
+    SquawkEngine::instance().readBack(line);
+}
+
+ads::CDockWidget* MainShellWindow::openDockForCommand(const QString& commandId)
+{
+    const QString key = voicePanelKeyOfCommand(commandId);
+    if (findCatalogEntry(key)) {
+        const bool made = catalogDocks.value(key);
+        ads::CDockWidget* dock = ensureCatalogDock(key);
+        if (!dock)
+            return nullptr;
+        if (!made)
+            presentDock(dock);
+        dock->toggleView(true);
+        dock->raise();
+        dock->setAsCurrentTab();
+        return dock;
+    }
+    const char* workspaceKey = voiceTableLookup(kVoiceWorkspaceKeys, key);
+    return workspaceKey ? openPanelByKey(QString::fromLatin1(workspaceKey)) : nullptr;
+}
+
+ads::CDockWidget* MainShellWindow::findDockForCommand(const QString& commandId)
+{
+    const QString key = voicePanelKeyOfCommand(commandId);
+    if (findCatalogEntry(key))
+        return catalogDocks.value(key);
+    const char* workspaceKey =
+        key == QLatin1String("news") ? "news" : voiceTableLookup(kVoiceWorkspaceKeys, key);
+    if (!workspaceKey)
+        return nullptr;
+    const PanelOpenKey* open = findPanelOpenKey(QString::fromLatin1(workspaceKey));
+    return open ? singletonDocks.value(open->dockKey).data() : nullptr;
+}
+
+QString MainShellWindow::panelKeyForPhrase(const QString& phrase) const
+{
+    QStringList words;
+    for (const QString& word : phrase.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9]+")),
+                                                      Qt::SkipEmptyParts)) {
+        if (!isVoiceFillerWord(word))
+            words << word;
+    }
+    // The leading verb is no part of the name.
+    if (!words.isEmpty() && (words.first() == QLatin1String("open") || words.first() == QLatin1String("show")
+                             || words.first() == QLatin1String("display")))
+        words.removeFirst();
+    else if (words.size() > 1 && (words.first() == QLatin1String("pull") || words.first() == QLatin1String("bring")
+                                  || words.first() == QLatin1String("go")))
+        words.removeFirst();
+    if (!words.isEmpty() && (words.first() == QLatin1String("to")))
+        words.removeFirst();
+    if (words.isEmpty())
+        return {};
+    CommandRegistry* registry = CommandRegistry::instance();
+    if (!registry)
+        return {};
+    const QString prefix = QStringLiteral("view.panel.");
+    for (const auto& command : registry->commands()) {
+        if (!command.id.startsWith(prefix))
+            continue;
+        const QString title = command.title.toLower();
+        const QStringList titleWords = title.split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts);
+        const bool all = std::all_of(words.cbegin(), words.cend(),
+                                     [&titleWords](const QString& word) { return titleWords.contains(word); });
+        if (all)
+            return command.id.mid(prefix.size());
+    }
+    return {};
+}
+
+void MainShellWindow::sayAgain(const QString& heard)
+{
+    voiceWarningToast(kVoiceToastTitle, heard.isEmpty() ? QString::fromUtf8(kSayAgainText)
+                                                        : QString::fromUtf8(kSayAgainHeardText).arg(heard));
+}
+
+void MainShellWindow::startAssistant(const QString& heard)
+{
+    const bool canAnswer = voiceSetting(kVoiceAssistantEnabledKey, false) && voiceAssistant
+                           && !qEnvironmentVariable("QT_QPA_PLATFORM").toLower().contains(QLatin1String("offscreen"))
+                           && LlmEngine::isAvailable() && !LlmEngine::modelPath().isEmpty();
+    if (!canAnswer) {
+        sayAgain(heard);
+        return;
+    }
+    chatTurnPending = false;
+    voiceAssistant->beginTurn(heard, true);
+}
+
+// -- what the recognizers and the assistant report --
+
+void MainShellWindow::onAssistantState(int state)
+{
+    if (state == VoiceAssistant::Thinking) {
+        statusBar()->showMessage(translate(QStringLiteral("Voice: thinking...")));
+        if (voiceHud)
+            voiceHud->showStatus(QStringLiteral("Thinking..."), kVoiceThinkingHideMs);
+        if (chatStatusLabel)
+            chatStatusLabel->setText(translate(QStringLiteral("WORKING")));
+    } else if (state == VoiceAssistant::Speaking) {
+        statusBar()->showMessage(translate(QStringLiteral("Voice: speaking...")), kVoiceSpeakingMs);
+    } else {
+        statusBar()->clearMessage();
+    }
+}
+
+void MainShellWindow::onAssistantError(const QString& why)
+{
+    if (voiceHud && talkMode == 0) {
+        voiceHud->stopTimers();
+        voiceHud->hide();
+    }
+    const QString reason = why.trimmed();
+    const QString message = reason.isEmpty() ? QString::fromUtf8(kAssistantErrorBareText)
+                                             : QString::fromUtf8(kAssistantErrorText).arg(reason);
+    if (!chatTurnPending) {
+        voiceWarningToast(kVoiceToastTitle, message);
+        return;
+    }
+    chatTurnPending = false;
+    if (chatStatusLabel)
+        chatStatusLabel->setText(QString::fromUtf8(kShipUnavailableText));
+    if (replyAnchor != -1) {
+        updatePendingReply(message);
+        replyAnchor = -1;
+    } else {
+        appendChatLine(true, message);
+    }
+}
+
+void MainShellWindow::lightShipChannel(const QString& text)
+{
+    if (!turretStrip || text.isEmpty())
+        return;
+    const QString shown =
+        text.size() >= kVoiceTurretCutAt ? text.left(kVoiceTurretKeep) + QStringLiteral("...") : text;
+    turretStrip->setChannel(TurretStrip::Ship, shown, 1.0);
+}
+
+void MainShellWindow::onAssistantAnswer(const QString& text)
+{
+    if (voiceHud && talkMode == 0)
+        voiceHud->showTranscript(text, kVoiceAnswerHudMs);
+    if (voiceStatusLabel && !text.isEmpty())
+        voiceStatusLabel->setText(text);
+    if (!text.isEmpty()) {
+        if (replyAnchor == -1) {
+            appendChatLine(true, text);
+        } else {
+            updatePendingReply(text);
+            replyAnchor = -1;
+        }
+    }
+    if (chatStatusLabel)
+        chatStatusLabel->clear();
+}
+
+void MainShellWindow::onAssistantStreaming(int /*requestId*/, const QString& text)
+{
+    if (replyAnchor != -1)
+        updatePendingReply(text);
+}
+
+void MainShellWindow::onAsrPartial(const QString& text)
+{
+    // The wake word's own probe is not the user's speech.
+    if (wakeWord && asrEngine && wakeWord->isProbing() && wakeWord->probeUtteranceId() == asrEngine->currentUtteranceId())
+        return;
+    if (!text.isEmpty())
+        statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
+    if (voiceHud)
+        voiceHud->setLiveText(text);
+    if (voiceStatusLabel && !text.isEmpty())
+        voiceStatusLabel->setText(text);
+}
+
+void MainShellWindow::onVoiceCaptureError(const QString& reason)
+{
+    logFormat(LogLevel::Warn, "VoiceCapture: {}", reason.toStdString());
+    pushToTalkUp();
+    const QString lower = reason.toLower();
+    const bool noDevice = lower.contains(QLatin1String("microphone")) || lower.contains(QLatin1String("default"))
+                          || lower.contains(QLatin1String("device"));
+    voiceWarningToast(kVoiceToastTitle, noDevice ? QString::fromUtf8(kNoMicrophoneText)
+                                                 : QString::fromUtf8(kVoiceInputErrorText).arg(reason));
+}
+
+void MainShellWindow::onVoiceTranscript(const QString& text)
+{
+    if (wakeWord && wakeWord->onProbeTranscript(text))
+        return;
+    if (voiceHud)
+        voiceHud->showTranscript(text, kVoiceTranscriptHudMs);
+    if (voiceStatusLabel && !text.isEmpty())
+        voiceStatusLabel->setText(text);
+    appendVoiceLogLine(text, false);
+    if (handleJournalDictation(text, true))
+        return;
+    if (!transcriptRouter)
+        return;
+    const QString lowered = text.trimmed().toLower();
+    for (const char* verb : kVoicePanelVerbs) {
+        if (!lowered.startsWith(QLatin1String(verb)))
+            continue;
+        const QString key = panelKeyForPhrase(text);
+        if (!key.isEmpty()) {
+            openPanelByKey(key);
+            SquawkEngine::instance().readBack(QString::fromUtf8(kOpenedPanelText));
+            return;
+        }
+        break;
+    }
+    transcriptRouter->routeTranscript(text);
+}
+
+void MainShellWindow::onAsrFailed(const QString& reason)
+{
+    logFormat(LogLevel::Info, "AsrEngine failed: {}", reason.toStdString());
+    if (talkMode != 2)
+        return;
+    talkActive = false;
+    pushToTalkUp();
+    if (voiceHud) {
+        voiceHud->stopTimers();
+        voiceHud->hide();
+    }
+    voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kLocalSttFailedText));
+}
+
+void MainShellWindow::onAsrModelReady()
+{
+    asrModelReady = true;
+    logFormat(LogLevel::Info, "AsrModelSync: local STT model ready");
+    if (talkButton && voiceEnabledNow() && !talkLatched && !talkActive) {
+        talkButton->setText(translate(QString::fromUtf8(kTalkText)));
+        talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
+    }
+    statusBar()->showMessage(translate(QStringLiteral("Voice ready - click Talk and speak.")), kVoiceReadyMs);
+}
+
+void MainShellWindow::onLlmModelReady(const QString& /*path*/)
+{
+    logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
+    statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
+}
+
+void MainShellWindow::onLlmModelProgress(qint64 received, qint64 total)
+{
+    if (total <= 0 || received < 0)
+        return;
+    const qint64 done = std::min(received, total);
+    // Sizes past what fits a product with 100 divide first.
+    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
+    if (percent == lastLlmProgressShown || percent % 5 != 0)
+        return;
+    lastLlmProgressShown = int(percent);
+    statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
+}
+
+// -- panel help and the spotlight --
+
+void MainShellWindow::spotlightPanel(QWidget* dock)
+{
+    if (!dock)
+        return;
+    if (!spotlightOverlay)
+        spotlightOverlay = new SpotlightOverlay(this);
+    const QPointer<QWidget> guarded(dock);
+    QTimer::singleShot(0, this, [this, guarded] {
+        if (!guarded || !guarded->isVisible() || !spotlightOverlay)
+            return;
+        QWidget* target = guarded;
+        if (auto* adsDock = qobject_cast<ads::CDockWidget*>(guarded.data()); adsDock && adsDock->widget())
+            target = adsDock->widget();
+        // A floating dock lives in a window of its own, out of the overlay's reach.
+        if (target->window() != window())
+            return;
+        const QPoint topLeft = mapFromGlobal(target->mapToGlobal(QPoint(0, 0)));
+        spotlightOverlay->spotlight(QRect(topLeft, target->size()), SpotlightOverlay::kDefaultMs);
+    });
+}
+
+} // namespace veltrane

@@ -1,0 +1,621 @@
+// The shell's voice chain: listening turns and cues, the talk button, command routing,
+// the assistant's answers in the chat window and voice dock, dictation, panel help and
+// the first-launch greeting's callbacks.
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "journal/JournalDb.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TimeframeBus.h"
+#include "onboarding/FirstVoyage.h"
+#include "onboarding/SpotlightOverlay.h"
+#include "shell/CommandRegistry.h"
+#include "ui/ToastManager.h"
+#include "ui/TurretStrip.h"
+#include "ui/UiPalette.h"
+#include "voice/AsrEngine.h"
+#include "voice/LlmModelSync.h"
+#include "voice/SquawkEngine.h"
+#include "voice/TranscriptRouter.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceCapture.h"
+#include "voice/VoiceEngine.h"
+#include "voice/WakeWord.h"
+
+#include "ShellTestSupport.h"
+#include "TemporaryCommands.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class VoiceHandlersTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
+        SoundEngine::instance().clearPlayed();
+        shell->setupVoiceEngine();
+        ASSERT_NE(shell->voiceEngine, nullptr);
+        voice = shell->voiceEngine;
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    int played(SoundEvent event) const
+    {
+        const auto& events = SoundEngine::instance().playedEvents();
+        return int(std::count(events.begin(), events.end(), event));
+    }
+    bool toasted(int level, const QString& text) const
+    {
+        return std::any_of(toasts.begin(), toasts.end(),
+                           [&](const auto& t) { return t.first == level && t.second == text; });
+    }
+    QString chatText() const { return shell->chatTranscript ? shell->chatTranscript->toPlainText() : QString(); }
+
+    VoiceEngine* voice = nullptr;
+    QList<std::pair<int, QString>> toasts;
+};
+
+// -- listening turns --
+
+TEST_F(VoiceHandlersTest, ListeningCuesFollowTransitionsOnly)
+{
+    // Two reports of listening in a row play the cue once; leaving listening plays the release once.
+    for (int state : {1, 1, 0, 0})
+        emit voice->stateChanged(state);
+    EXPECT_EQ(played(SoundEvent::voice_listen_on), 1);
+    EXPECT_EQ(played(SoundEvent::voice_listen_off), 1);
+}
+
+TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTimerEnds)
+{
+    ASSERT_TRUE(shell->talkButton);
+    shell->talkButton->click();
+    EXPECT_TRUE(shell->talkLatched);
+    EXPECT_TRUE(shell->talkLatchTimer->isActive());
+    EXPECT_EQ(shell->talkLatchTimer->interval(), 12000);
+    EXPECT_EQ(shell->talkMode, 1) << "no local recognizer here: the grammar recognizer listens";
+    EXPECT_EQ(voice->state(), VoiceEngine::Listening);
+    EXPECT_EQ(played(SoundEvent::voice_listen_on), 1);
+
+    shell->talkButton->click();
+    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_FALSE(shell->talkLatchTimer->isActive());
+    EXPECT_EQ(voice->state(), VoiceEngine::Idle);
+    EXPECT_EQ(shell->talkMode, 0);
+
+    shell->talkButton->click();
+    ASSERT_TRUE(shell->talkLatched);
+    shell->onTalkLatchTimeout();
+    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_EQ(voice->state(), VoiceEngine::Idle);
+    shell->onTalkLatchTimeout();
+    EXPECT_EQ(voice->listenRequests(), 2) << "a time-out without a turn does nothing";
+}
+
+TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
+{
+    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    shell->talkActive = true;
+    shell->talkButton->click();
+    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_EQ(voice->listenRequests(), 0);
+
+    shell->talkActive = false;
+    shell->talkButton->click();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_TRUE(shell->talkLatched);
+}
+
+TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPushToTalk)
+{
+    shell->talkButton->click();
+    ASSERT_TRUE(shell->talkLatched);
+    shell->talkActive = true;
+
+    shell->toggleVoiceFromMenu(true);
+
+    EXPECT_FALSE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_FALSE(shell->talkLatchTimer->isActive());
+    EXPECT_FALSE(shell->talkActive);
+    EXPECT_EQ(voice->state(), VoiceEngine::Idle);
+    EXPECT_EQ(shell->talkButton->text(), QStringLiteral("Voice off"));
+    EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String("#5a5a62")));
+
+    shell->toggleVoiceFromMenu(false);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
+    EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
+}
+
+TEST_F(VoiceHandlersTest, WakeWordClicksTalkOnlyWhenNoTurnIsOpen)
+{
+    shell->talkActive = true;
+    emit shell->wakeWord->wakeDetected();
+    EXPECT_FALSE(shell->talkLatched) << "push-to-talk held: the wake word does not click";
+    EXPECT_EQ(voice->listenRequests(), 0);
+
+    shell->talkActive = false;
+    emit shell->wakeWord->wakeDetected();
+    EXPECT_TRUE(shell->talkLatched);
+    EXPECT_EQ(voice->listenRequests(), 1);
+}
+
+TEST_F(VoiceHandlersTest, TalkButtonLooksFollowTheRecognizerState)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        int state;
+        const char* text;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"voice off", false, 1, "Voice off", "#5a5a62"}, {"idle", true, 0, "● Talk", "#ff6b35"},
+        {"listening", true, 1, "● Talk", "#ff6b35"},     {"recognized", true, 2, "✓ Talk", "#ff6b35"},
+        {"error without a local model", true, 3, "✕ Talk", "#8a8a92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QStringLiteral("voice/enabled"), c.enabled);
+        shell->refreshTalkButton(c.state);
+        EXPECT_EQ(shell->talkButton->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String(c.colour)));
+    }
+}
+
+// -- what the recognizers report --
+
+TEST_F(VoiceHandlersTest, RecognizerReportsSurfaceAsStatusLinesAndToasts)
+{
+    emit voice->partialHeard(QStringLiteral("open the lad"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● open the lad"));
+
+    emit voice->lowConfidence(QString());
+    emit voice->lowConfidence(QStringLiteral("flatten"));
+    emit voice->grammarRebuildFailed(QStringLiteral("engine busy"));
+    emit shell->wakeWord->unavailable(QStringLiteral("voice commands are turned off"));
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — Say again?")));
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — Say again? (heard “flatten”)")));
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — Voice vocabulary update failed (engine busy) — release and "
+                                          "re-hold push-to-talk to retry.")));
+    EXPECT_TRUE(toasted(2, QStringLiteral("Hands-free — Hands-free listening is off — voice commands are turned off.")));
+}
+
+TEST_F(VoiceHandlersTest, CaptureErrorsNameTheMissingMicrophoneOrTheReason)
+{
+    struct Case {
+        const char* reason;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"audio backend could not be initialized", "Voice — Voice input error: audio backend could not be initialized"},
+        {"no default capture device",
+         "Voice — No microphone detected. Plug in a mic — or, if you're on a remote desktop, enable microphone "
+         "redirection — then click Voice again."},
+        {"Microphone unplugged",
+         "Voice — No microphone detected. Plug in a mic — or, if you're on a remote desktop, enable microphone "
+         "redirection — then click Voice again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        toasts.clear();
+        emit shell->voiceCapture->error(QString::fromLatin1(c.reason));
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts.first().second, QString::fromUtf8(c.toast));
+    }
+}
+
+TEST_F(VoiceHandlersTest, AssistantDownloadProgressShowsEachFifthPercentOnce)
+{
+    QStringList shown;
+    QObject::connect(shell->statusBar(), &QStatusBar::messageChanged, shell.get(), [&shown](const QString& message) {
+        if (!message.isEmpty())
+            shown << message;
+    });
+    MainShellWindow::lastLlmProgressShown = -1;
+    for (qint64 received : {0, 3, 5, 5, 7, 10, 12})
+        emit shell->llmModelSync->progress(received, 100);
+    emit shell->llmModelSync->progress(50, 0);
+    emit shell->llmModelSync->progress(50, -1);
+    emit shell->llmModelSync->progress(-5, 100);
+    // Sizes near the 64-bit limit neither overflow nor pass 100.
+    const qint64 huge = std::numeric_limits<qint64>::max() / 2;
+    emit shell->llmModelSync->progress(huge / 4, huge);
+    emit shell->llmModelSync->progress(huge * 2, huge);
+    EXPECT_EQ(shown, (QStringList{"Downloading voice assistant model... 0%", "Downloading voice assistant model... 5%",
+                                  "Downloading voice assistant model... 10%", "Downloading voice assistant model... 25%",
+                                  "Downloading voice assistant model... 100%"}));
+}
+
+TEST_F(VoiceHandlersTest, FinalTranscriptGoesToTheDockAndThenToTheRouter)
+{
+    ASSERT_NE(shell->buildVoiceDock(), nullptr);
+    QSignalSpy escalated(shell->transcriptRouter.data(), &TranscriptRouter::escalateToLlm);
+
+    emit shell->asrEngine->finalTranscript(QStringLiteral("how is es looking"));
+
+    EXPECT_EQ(shell->voiceStatusLabel->text(), QStringLiteral("how is es looking"));
+    EXPECT_TRUE(shell->voiceLog->toPlainText().contains(QLatin1String("> how is es looking")));
+    ASSERT_EQ(escalated.size(), 1);
+    // The assistant is off by default: the question ends in "say again" with the heard text.
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — Say again? (heard “how is es looking”)")));
+}
+
+// -- commands --
+
+class VoiceCommandRoutingTest : public VoiceHandlersTest {
+protected:
+    void SetUp() override
+    {
+        VoiceHandlersTest::SetUp();
+        readBacksBefore = SquawkEngine::instance().readBacks().size();
+        commands.add(QStringLiteral("view.panel.chartCanvas"), QStringLiteral("View: Chart"), {}, {}, [this] { ++chartRuns; });
+        commands.add(QStringLiteral("view.panel.news"), QStringLiteral("View: News"), {}, {}, [this] { ++newsRuns; });
+        commands.add(QStringLiteral("trade.flattenAll"), QStringLiteral("Trade: Flatten all"), {}, {},
+                     [this] { ++tradeRuns; });
+    }
+    QStringList newReadBacks() const { return SquawkEngine::instance().readBacks().mid(readBacksBefore); }
+
+    testing_support::TemporaryCommands commands;
+    qsizetype readBacksBefore = 0;
+    int chartRuns = 0;
+    int newsRuns = 0;
+    int tradeRuns = 0;
+};
+
+TEST_F(VoiceCommandRoutingTest, CommandSetsTheBusesRunsAndIsConfirmedAloud)
+{
+    QVariantMap slotMap{{QStringLiteral("symbol"), QStringLiteral("NQ")}, {QStringLiteral("timeframe"), QStringLiteral("5m")}};
+    emit voice->commandRecognized(QStringLiteral("view.panel.chartCanvas"), slotMap);
+    EXPECT_EQ(chartRuns, 1);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("5m"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● view.panel.chartCanvas"));
+
+    emit shell->transcriptRouter->commandRecognized(QStringLiteral("view.panel.news"),
+                                                    {{QStringLiteral("action"), QStringLiteral("focus")}});
+    EXPECT_EQ(newsRuns, 1);
+    EXPECT_EQ(newReadBacks(), (QStringList{"Opening the chart on NQ", "Focusing news"}));
+}
+
+TEST_F(VoiceCommandRoutingTest, ClosingAPanelThatIsNotOpenSaysSoAndSpeaksNothing)
+{
+    shell->routeVoiceCommand(QStringLiteral("view.panel.domV2"), {{QStringLiteral("action"), QStringLiteral("close")}});
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● close: that panel isn't open"));
+    EXPECT_TRUE(newReadBacks().isEmpty());
+}
+
+TEST_F(VoiceCommandRoutingTest, ClosingAnOpenPanelClosesItsDock)
+{
+    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("dom"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_FALSE(dock->isClosed());
+    shell->routeVoiceCommand(QStringLiteral("view.panel.domV2"), {{QStringLiteral("action"), QStringLiteral("close")}});
+    EXPECT_TRUE(dock->isClosed());
+    EXPECT_EQ(newReadBacks(), (QStringList{"Closing the depth ladder"}));
+}
+
+TEST_F(VoiceCommandRoutingTest, TradeCommandsNeedAnArmedLadderAndVoiceOn)
+{
+    shell->routeVoiceCommand(QStringLiteral("trade.flattenAll"), {});
+    EXPECT_EQ(tradeRuns, 0);
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — \"trade.flattenAll\" ignored — ARM a DOM ladder first. Voice never "
+                                          "bypasses ARM.")));
+    EXPECT_TRUE(newReadBacks().isEmpty());
+
+    QSettings().setValue(QStringLiteral("voice/enabled"), false);
+    shell->routeVoiceCommand(QStringLiteral("view.panel.chartCanvas"), {});
+    EXPECT_EQ(chartRuns, 0) << "voice off: commands are ignored";
+}
+
+TEST_F(VoiceCommandRoutingTest, DetachedCommandFloatsItsDockAtTheNextTurn)
+{
+    shell->routeVoiceCommand(QStringLiteral("view.panel.chartCanvas"), {{QStringLiteral("detached"), true}});
+    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("chart"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(chartRuns, 0) << "a detached panel is opened, not run as a command";
+    EXPECT_FALSE(dock->isFloating());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock->isFloating());
+}
+
+TEST_F(VoiceCommandRoutingTest, SpokenOpenPhraseOpensThePanelWhoseTitleHoldsItsWords)
+{
+    commands.add(QStringLiteral("view.panel.dom"), QStringLiteral("View: Depth Ladder"), {});
+    EXPECT_EQ(shell->panelKeyForPhrase(QStringLiteral("open the depth ladder")), QStringLiteral("dom"));
+    EXPECT_EQ(shell->panelKeyForPhrase(QStringLiteral("show me the weather")), QString());
+
+    emit shell->asrEngine->finalTranscript(QStringLiteral("open the depth ladder"));
+    ads::CDockWidget* dock = shell->dockManager->findDockWidget(QStringLiteral("dom-v2-panel"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isClosed());
+    EXPECT_EQ(newReadBacks(), (QStringList{"Opened that panel."}));
+}
+
+// -- the assistant in the chat window and the voice dock --
+
+TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog)
+{
+    ASSERT_NE(shell->buildVoiceDock(), nullptr);
+    shell->buildChatDock();
+    QPointer<QWidget> first = shell->chatWindow;
+    shell->buildChatDock();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(shell->chatWindow, first);
+    EXPECT_EQ(first->objectName(), QStringLiteral("ship-chat-window"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Ask the Ship"));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(chatText().count(QLatin1String("Ask me for a read on an instrument")), 1);
+    EXPECT_EQ(shell->voiceLog->toPlainText().count(QLatin1String("Ask me for a read on an instrument")), 1);
+    EXPECT_EQ(shell->voiceAssistant->llm()->warmUpRequests(), 2) << "every showing warms the model";
+}
+
+TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
+{
+    shell->buildChatDock();
+    shell->chatInput->setText(QStringLiteral("what is <b>gamma</b>?"));
+    shell->answerChatQuestion();
+
+    const QString text = chatText();
+    EXPECT_TRUE(text.contains(QLatin1String("> what is <b>gamma</b>?"))) << "markup is shown, not applied";
+    EXPECT_TRUE(text.contains(QLatin1String("I couldn't answer that just now (voice assistant unavailable).")));
+    EXPECT_FALSE(text.contains(QLatin1String("...")));
+    EXPECT_EQ(shell->replyAnchor, -1);
+    EXPECT_EQ(shell->chatStatusLabel->text(), QStringLiteral("(ship unavailable)"));
+    EXPECT_TRUE(shell->chatInput->text().isEmpty());
+    EXPECT_TRUE(toasts.isEmpty()) << "a chat turn's failure is told in the chat";
+}
+
+TEST_F(VoiceHandlersTest, StreamedAnswerReplacesItsPlaceholderAndLandsOnEverySurface)
+{
+    ASSERT_NE(shell->buildVoiceDock(), nullptr);
+    shell->buildChatDock();
+    shell->appendChatLine(false, QStringLiteral("read me ES"));
+    shell->beginPendingReply();
+    EXPECT_TRUE(chatText().contains(QLatin1String("...")));
+    ASSERT_NE(shell->replyAnchor, -1);
+    shell->updatePendingReply(QStringLiteral("   "));
+    EXPECT_TRUE(chatText().contains(QLatin1String("..."))) << "a blank partial keeps the placeholder";
+
+    VoiceAssistant* assistant = shell->voiceAssistant;
+    emit assistant->answerStreaming(7, QStringLiteral("ES is"));
+    emit assistant->answerStreaming(7, QStringLiteral("ES is up 0.5%"));
+    const QString answer = QStringLiteral("ES is up 0.5% on the session and holding above the overnight high, "
+                                          "buyers in control.");
+    emit assistant->answerReady(answer);
+
+    const QString text = chatText();
+    EXPECT_EQ(text.count(answer), 1);
+    EXPECT_FALSE(text.contains(QLatin1String("...")));
+    EXPECT_EQ(text.count(QLatin1String("> ")), 1);
+    EXPECT_EQ(shell->replyAnchor, -1);
+    EXPECT_EQ(shell->voiceStatusLabel->text(), answer);
+    ASSERT_TRUE(shell->turretStrip);
+    EXPECT_EQ(shell->turretStrip->detail(TurretStrip::Ship), answer.left(69) + QStringLiteral("..."));
+
+    // An answer after its placeholder was replaced is a new line.
+    emit assistant->answerReady(QStringLiteral("One more thing."));
+    EXPECT_TRUE(chatText().endsWith(QLatin1String("One more thing.")));
+    shell->updatePendingReply(QStringLiteral("late partial"));
+    EXPECT_FALSE(chatText().contains(QLatin1String("late partial"))) << "nothing pending: nothing replaced";
+}
+
+TEST_F(VoiceHandlersTest, EmptyAnswerChangesNoSurfaceButClearsTheChatStatus)
+{
+    ASSERT_NE(shell->buildVoiceDock(), nullptr);
+    shell->buildChatDock();
+    shell->chatStatusLabel->setText(QStringLiteral("WORKING"));
+    const QString before = chatText();
+    emit shell->voiceAssistant->answerReady(QString());
+    EXPECT_EQ(chatText(), before);
+    EXPECT_EQ(shell->voiceStatusLabel->text(), QStringLiteral("Push-to-talk to speak."));
+    EXPECT_TRUE(shell->chatStatusLabel->text().isEmpty());
+}
+
+TEST_F(VoiceHandlersTest, AssistantStateShowsOnTheStatusLineAndAVoiceTurnFailureAsAToast)
+{
+    shell->buildChatDock();
+    emit shell->voiceAssistant->stateChanged(VoiceAssistant::Thinking);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Voice: thinking..."));
+    EXPECT_EQ(shell->chatStatusLabel->text(), QStringLiteral("WORKING"));
+    emit shell->voiceAssistant->stateChanged(VoiceAssistant::Speaking);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Voice: speaking..."));
+    emit shell->voiceAssistant->stateChanged(VoiceAssistant::Idle);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty());
+
+    emit shell->voiceAssistant->unavailable(QStringLiteral("could not understand that"));
+    EXPECT_TRUE(toasted(2, QStringLiteral("Voice — I couldn't answer that just now (could not understand that).")));
+}
+
+TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
+{
+    shell->buildChatDock();
+    ASSERT_TRUE(shell->chatVoiceToggle);
+    EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: off"));
+    shell->chatVoiceToggle->click();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("voice/chat_speak")).toBool());
+    EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: on"));
+}
+
+TEST_F(VoiceHandlersTest, ChatDictationFilesTheNextLineOnTodaysDayNote)
+{
+    shell->buildChatDock();
+    const QDate today = QDate::currentDate();
+    const QString before = JournalDb::instance().loadDayNote(today).note;
+
+    shell->chatInput->setText(QStringLiteral("add to my journal"));
+    shell->answerChatQuestion();
+    EXPECT_TRUE(toasted(0, QStringLiteral("JOURNAL — Type the note on the next line.")));
+    shell->chatInput->setText(QStringLiteral("  chased the open,   sized too big "));
+    shell->answerChatQuestion();
+
+    const QString note = JournalDb::instance().loadDayNote(today).note;
+    EXPECT_TRUE(note.endsWith(QLatin1String("chased the open, sized too big")));
+    EXPECT_TRUE(note.startsWith(before.trimmed()));
+    EXPECT_TRUE(toasted(1, QStringLiteral("JOURNAL — Saved on today's day note.")));
+    EXPECT_EQ(shell->dictationArmedAtMs, 0);
+
+    // The re-record prompt arms it again; a note typed too late is an ordinary question.
+    shell->beginJournalDictation(true);
+    EXPECT_TRUE(toasted(0, QStringLiteral("JOURNAL — Say it again: hold push-to-talk.")));
+    shell->dictationArmedAtMs -= 61000;
+    EXPECT_FALSE(shell->handleJournalDictation(QStringLiteral("too late"), true));
+}
+
+// -- panel help and the spotlight --
+
+TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
+{
+    shell->resize(1200, 800);
+    shell->show();
+    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("dom"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(waitFor([dock] { return dock->widget() && dock->widget()->isVisible(); }));
+
+    QAction* help = dock->findChild<QAction*>(QStringLiteral("panel-help-action"));
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+
+    ASSERT_TRUE(shell->panelHelpPopover);
+    EXPECT_TRUE(shell->panelHelpPopover->isVisible());
+    auto* title = shell->panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTitle"));
+    auto* body = shell->panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverBody"));
+    EXPECT_EQ(title->text(), dock->windowTitle().toUpper());
+    EXPECT_EQ(body->text(), QStringLiteral("A guided explanation for this panel is coming soon."));
+
+    ASSERT_TRUE(shell->spotlightOverlay);
+    EXPECT_FALSE(shell->spotlightOverlay->isVisible()) << "the ring waits for the next turn";
+    QCoreApplication::processEvents();
+    QWidget* content = dock->widget();
+    const QRect expected(shell->mapFromGlobal(content->mapToGlobal(QPoint(0, 0))), content->size());
+    EXPECT_TRUE(shell->spotlightOverlay->isVisible());
+    EXPECT_EQ(shell->spotlightOverlay->target(), expected);
+    EXPECT_TRUE(shell->spotlightOverlay->hideTimerActive());
+
+    // The overlay dims around the panel and leaves the panel itself clear.
+    const QImage shot = shell->spotlightOverlay->grab().toImage();
+    const QPoint inside = expected.center();
+    const QPoint outside = expected.left() > 40 ? QPoint(10, 10) : QPoint(shot.width() - 10, shot.height() - 10);
+    EXPECT_GT(qAlpha(shot.pixel(outside)), 100);
+    EXPECT_EQ(qAlpha(shot.pixel(inside)), 0);
+
+    // A dock closed before the next turn is not ringed.
+    shell->spotlightOverlay->dismiss();
+    shell->spotlightPanel(dock);
+    dock->toggleView(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shell->spotlightOverlay->isVisible());
+}
+
+// -- the first-launch greeting --
+
+class FirstLaunchGreetingTest : public testing_support::SkippedStartupShellFixture {};
+
+TEST_F(FirstLaunchGreetingTest, GreetingMarksTheProfileLaunchedAndStaysMarked)
+{
+    EXPECT_FALSE(QSettings().value(QStringLiteral("prefs/has_launched_before"), false).toBool());
+    shell->maybeGreetOnFirstLaunch();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
+    shell->maybeGreetOnFirstLaunch();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("prefs/has_launched_before")).toBool());
+    EXPECT_EQ(shell->findChild<FirstVoyage*>(), nullptr) << "quiet runs get no tour";
+}
+
+TEST_F(FirstLaunchGreetingTest, PanelCallbackGivesTheDocksContentOrNothing)
+{
+    const VoyageHooks hooks = shell->voyageHostHooks();
+    EXPECT_EQ(hooks.openPanel(QStringLiteral("no-such-panel")), nullptr);
+    // The tour's chart stop names the main chart by its short key.
+    QWidget* chart = hooks.openPanel(QStringLiteral("chart"));
+    ASSERT_NE(chart, nullptr);
+    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("chart"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(chart, dock->widget());
+}
+
+TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
+{
+    const VoyageHooks hooks = shell->voyageHostHooks();
+    hooks.setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(hooks.currentSymbol(), QStringLiteral("NQ"));
+    hooks.setSymbol(QString());
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "an empty symbol changes nothing";
+
+    hooks.applyTheme(true);
+    EXPECT_TRUE(isLightTheme());
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    hooks.applyTheme(false);
+
+    const qsizetype before = SquawkEngine::instance().readBacks().size();
+    hooks.speak(QStringLiteral("Put the symbol you trade on the chart."));
+    EXPECT_EQ(SquawkEngine::instance().readBacks().mid(before),
+              (QStringList{QStringLiteral("Put the symbol you trade on the chart.")}));
+    EXPECT_FALSE(hooks.signedIn()) << "no sign-in without a token";
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndClosingItEndsTheTour)
+{
+    auto* tour = new FirstVoyage(shell.get(), shell->voyageHostHooks(), false);
+    const QPointer<FirstVoyage> guarded(tour);
+    tour->begin();
+    ASSERT_TRUE(tour->isRunning());
+    WelcomeChooser* chooser = tour->tourChooser();
+    ASSERT_NE(chooser, nullptr);
+
+    chooser->pickSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+
+    chooser->reject();
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guarded) << "a finished tour goes";
+}
+
+TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookEndsAtOnceAndAForcedOneLeavesTheMark)
+{
+    VoyageHooks noPreset = shell->voyageHostHooks();
+    noPreset.applyPreset = nullptr;
+    auto* forced = new FirstVoyage(shell.get(), noPreset, true);
+    forced->begin();
+    EXPECT_FALSE(forced->isRunning());
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
+
+    auto* tour = new FirstVoyage(shell.get(), noPreset, false);
+    tour->begin();
+    EXPECT_EQ(tour->tourChooser(), nullptr);
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+}
+
+} // namespace
+} // namespace veltrane

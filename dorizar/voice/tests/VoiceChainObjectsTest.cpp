@@ -1,0 +1,162 @@
+// The voice chain's objects as the shell drives them: routing of transcripts, the wake
+// word's reasons for being off, an assistant turn without a model, and the level bars and
+// overlay that show a turn.
+#include "voice/TranscriptRouter.h"
+#include "voice/VoiceAssistant.h"
+#include "voice/VoiceEngine.h"
+#include "voice/VoiceHud.h"
+#include "voice/VoiceWaveformWidget.h"
+#include "voice/WakeWord.h"
+
+#include "IsolatedHomeFixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+QApplication* voiceChainTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return existing;
+    static int argc = 1;
+    static char name[] = "dorizar_voice_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class VoiceChainObjectsTest : public testing_support::IsolatedHomeFixture {
+protected:
+    VoiceChainObjectsTest() { voiceChainTestApp(); }
+};
+
+TEST_F(VoiceChainObjectsTest, RouterSendsEmptySpeechToSayAgainAndTheRestToTheAssistant)
+{
+    VoiceEngine engine;
+    TranscriptRouter router(&engine);
+    QSignalSpy low(&router, &TranscriptRouter::lowConfidence);
+    QSignalSpy escalated(&router, &TranscriptRouter::escalateToLlm);
+    router.routeTranscript(QStringLiteral("   "));
+    router.routeTranscript(QStringLiteral("  how's   ES looking "));
+    ASSERT_EQ(low.size(), 1);
+    EXPECT_EQ(low.first().first().toString(), QString());
+    ASSERT_EQ(escalated.size(), 1);
+    EXPECT_EQ(escalated.first().first().toString(), QStringLiteral("how's ES looking"));
+}
+
+TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
+{
+    struct Case {
+        const char* name;
+        bool optedIn;
+        bool voiceOn;
+        const char* engine;
+        const char* reasonStart;  // null: nothing is said
+    };
+    const Case cases[] = {
+        {"not opted in", false, true, "local", nullptr},
+        {"voice off", true, false, "local", "voice commands are turned off"},
+        {"grammar recognizer", true, true, "sapi", "hands-free needs the local free-speech recognizer"},
+        // No recognizer helper in a headless test run.
+        {"no local recognizer", true, true, "local", "headless/harness run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        settings.setValue(QStringLiteral("voice/wake_word_enabled"), c.optedIn);
+        settings.setValue(QStringLiteral("voice/enabled"), c.voiceOn);
+        settings.setValue(QStringLiteral("voice/engine"), QLatin1String(c.engine));
+        WakeWord wake;
+        QSignalSpy unavailable(&wake, &WakeWord::unavailable);
+        wake.applyPreferences();
+        EXPECT_FALSE(wake.isArmed());
+        if (!c.reasonStart) {
+            EXPECT_TRUE(unavailable.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(unavailable.size(), 1);
+        EXPECT_TRUE(unavailable.first().first().toString().startsWith(QLatin1String(c.reasonStart)));
+    }
+}
+
+TEST_F(VoiceChainObjectsTest, AssistantTurnWithoutAModelEndsUnavailableAndIdle)
+{
+    VoiceAssistant assistant;
+    QSignalSpy states(&assistant, &VoiceAssistant::stateChanged);
+    QSignalSpy unavailable(&assistant, &VoiceAssistant::unavailable);
+    assistant.beginTurn(QStringLiteral("how's ES"), false);
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states.at(0).first().toInt(), int(VoiceAssistant::Thinking));
+    EXPECT_EQ(states.at(1).first().toInt(), int(VoiceAssistant::Idle));
+    ASSERT_EQ(unavailable.size(), 1);
+    EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("voice assistant unavailable"));
+    EXPECT_FALSE(assistant.turnInFlight());
+    assistant.cancelTurn();
+    EXPECT_EQ(states.size(), 2) << "cancelling an idle assistant reports nothing";
+}
+
+TEST_F(VoiceChainObjectsTest, GrammarListeningMovesTheStateOnlyWhileListening)
+{
+    VoiceEngine engine;
+    QSignalSpy states(&engine, &VoiceEngine::stateChanged);
+    engine.endListening();
+    EXPECT_TRUE(states.isEmpty());
+    engine.beginListening();
+    engine.endListening();
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states.at(0).first().toInt(), 1);
+    EXPECT_EQ(states.at(1).first().toInt(), 0);
+}
+
+TEST_F(VoiceChainObjectsTest, LevelBarsDrawTheLevelsOfALiveTurnOnly)
+{
+    VoiceWaveformWidget bars;
+    bars.resize(192, 46);
+    bars.setActive(true);
+    for (int i = 0; i < VoiceWaveformWidget::kBars + 5; ++i)
+        bars.pushLevel(1.0f);
+    bars.pushLevel(std::numeric_limits<float>::quiet_NaN());
+    bars.pushLevel(7.0f);
+    ASSERT_EQ(bars.levels().size(), size_t(VoiceWaveformWidget::kBars));
+    EXPECT_EQ(bars.levels()[bars.levels().size() - 2], 0.0f) << "a non-finite level is silence";
+    EXPECT_EQ(bars.levels().back(), 1.0f) << "levels are held to 0..1";
+
+    const QImage live = bars.grab().toImage();
+    // The first bar is full height: accent near the top of its column.
+    EXPECT_EQ(QColor(live.pixel(2, 4)), QColor(0xff, 0x6b, 0x35));
+
+    bars.setActive(false);
+    EXPECT_TRUE(bars.levels().empty());
+    const QImage idle = bars.grab().toImage();
+    EXPECT_NE(QColor(idle.pixel(2, 4)), QColor(0xff, 0x6b, 0x35));
+}
+
+TEST_F(VoiceChainObjectsTest, OverlayShowsTheTranscriptAndSaysWhenNothingWasHeard)
+{
+    QWidget window;
+    window.resize(800, 600);
+    VoiceHud hud(&window);
+    hud.startListening();
+    EXPECT_TRUE(hud.isVisibleTo(&window));
+    EXPECT_EQ(hud.status(), QStringLiteral("Listening..."));
+    hud.setLiveText(QStringLiteral("open the ladder"));
+    EXPECT_EQ(hud.liveText(), QStringLiteral("open the ladder"));
+
+    hud.showTranscript(QString(), 1600);
+    EXPECT_EQ(hud.status(), QStringLiteral("No speech"));
+    EXPECT_EQ(hud.hideTimer().interval(), 1600);
+    hud.hideTimer().start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hud.isVisibleTo(&window); }, 2000)) << "it hides by itself";
+}
+
+} // namespace
+} // namespace veltrane
