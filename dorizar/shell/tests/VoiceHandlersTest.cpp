@@ -495,7 +495,7 @@ TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
     shell->show();
     ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("dom"));
     ASSERT_NE(dock, nullptr);
-    ASSERT_TRUE(waitFor([dock] { return dock->widget() && dock->widget()->isVisible(); }));
+    ASSERT_TRUE(testing_support::waitFor([dock] { return dock->widget() && dock->widget()->isVisible(); }));
 
     QAction* help = dock->findChild<QAction*>(QStringLiteral("panel-help-action"));
     ASSERT_NE(help, nullptr);
