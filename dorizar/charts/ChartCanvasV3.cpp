@@ -7,6 +7,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "studies/StudyRegistry.h"
 #include "ui/GpuProbeNotifier.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -413,6 +415,51 @@ void ChartCanvasV3::addStudy(const QString& typeId)
 {
     studyTypes_.append(typeId);
     invalidateStudies();
+}
+
+QList<ChartCanvasV3::ActiveStudy> ChartCanvasV3::activeStudies() const
+{
+    QHash<QString, QString> titles;
+    for (const studies::StudyRegistry::Entry& entry : studies::StudyRegistry::instance().entries())
+        titles.insert(QString::fromStdString(entry.id), QString::fromStdString(entry.title));
+    QList<ActiveStudy> active;
+    active.reserve(studyTypes_.size());
+    for (qsizetype i = 0; i < studyTypes_.size(); ++i) {
+        const QString& type = studyTypes_.at(i);
+        const QString title = titles.value(type);
+        active.append({title.isEmpty() ? type : title, quint64(i + 1)});
+    }
+    return active;
+}
+
+bool ChartCanvasV3::removeStudy(quint64 id)
+{
+    if (id == 0 || id > quint64(studyTypes_.size()))
+        return false;
+    const QString type = studyTypes_.takeAt(qsizetype(id - 1));
+    invalidateStudies();
+    emit studyRemoved(type);
+    return true;
+}
+
+void ChartCanvasV3::clearStudies()
+{
+    if (studyTypes_.isEmpty())
+        return;
+    const QStringList removed = std::exchange(studyTypes_, QStringList());
+    invalidateStudies();
+    for (const QString& type : removed)
+        emit studyRemoved(type);
+}
+
+QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
+{
+    if (!studies::StudyRegistry::instance().create(typeId.toStdString()))
+        return QString();
+    if (!studyTypes_.contains(typeId))
+        studyTypes_.append(typeId);
+    invalidateStudies();
+    return typeId;
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)

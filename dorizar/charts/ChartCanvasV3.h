@@ -309,6 +309,19 @@ public:
     int studyCount() const { return int(studyTypes_.size()); }
     bool hasStudy(const QString& typeId) const { return studyTypes_.contains(typeId); }
     void addStudy(const QString& typeId);
+    // The studies as the menus list them, in chart order; the id is the 1-based position,
+    // good until the studies change.
+    struct ActiveStudy {
+        QString label;
+        quint64 id = 0;
+    };
+    QList<ActiveStudy> activeStudies() const;
+    // False for an id no study has.
+    bool removeStudy(quint64 id);
+    void clearStudies();
+    // Adds the type, or rebuilds it when the chart has it already (a study the editor
+    // reloaded); the type id on success, empty for a type the registry does not know.
+    QString addOrReloadStudy(const QString& typeId);
     // Compact [{"type": ...}, ...] in chart order, as the restore reads it back.
     QByteArray studiesJson() const;
     void restoreStudiesJson(const QByteArray& json);
@@ -718,6 +731,9 @@ public:
     double priceHigh() const { return priceHigh_; }
     double percentBase() const { return percentBase_; }
     bool isManualPriceScale() const { return manualPriceScale_; }
+    // The held price range the wheel, drag and automatic fit leave alone.
+    bool priceScaleLocked() const { return manualPriceScale_; }
+    void setPriceScaleLocked(bool on);
     bool isManualRangeSet() const { return manualRangeSet_; }
     float spreadPaneTop() const { return spreadPaneTop_; }
     float spreadPaneHeight() const { return spreadPaneHeight_; }

@@ -192,9 +192,9 @@ void MainShellWindow::buildMenuBar()
     buildFileMenu(*this, *bar);
     buildEditMenu(*this, *bar);
     buildAddPanelMenu();
-    bar->addMenu(QStringLiteral("&Chart"));
-    bar->addMenu(QStringLiteral("&Journal"));
-    bar->addMenu(QStringLiteral("&Tools"));
+    buildChartMenu(*bar);
+    buildJournalMenu(*bar);
+    buildToolsMenu(*bar);
 
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
     QHash<QString, QMenu*> groupMenus;
@@ -217,6 +217,7 @@ void MainShellWindow::buildMenuBar()
         presetActions.insert(id, action);
     }
     syncPresetMenuChecks();
+    buildDuzaShortcuts(*presetsMenu);
 
     QMenu* windowMenu = bar->addMenu(QStringLiteral("&Window"));
     QMenu* multiMonitorMenu = windowMenu->addMenu(QStringLiteral("&Multi-Monitor"));
