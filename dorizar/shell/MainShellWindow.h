@@ -1066,6 +1066,9 @@ public:
     void buildToolsMenu(class QMenuBar& bar);
     // Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
     void buildDuzaShortcuts(class QMenu& presetsMenu);
+    // The Help entries around the bug report and update ones: keys, codex, symbol, crash
+    // logs and About.
+    void completeHelpMenu(class QMenu& help);
     // Makes and surfaces the main chart dock when there is no main chart.
     void ensureMainChartDock();
     // One modeless journal backup dialog per process, raised when open.

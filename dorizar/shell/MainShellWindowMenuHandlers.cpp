@@ -77,6 +77,14 @@ constexpr char kOpeningLayoutPage[] = "General";
 constexpr char kDuzaShortcutPattern[] = "Ctrl+%1";
 constexpr int kDuzaCount = 9;
 
+constexpr char kHelpShortcutsText[] = "&Keyboard Shortcuts";
+constexpr char kHelpCodexText[] = "Ship's Code&x (databank)";
+constexpr char kHelpCodexKey[] = "Shift+F1";
+constexpr char kHelpGoToSymbolText[] = "&Go to Symbol…";
+constexpr char kHelpCrashLogText[] = "Open &Crash Log Folder";
+constexpr char kHelpAboutText[] = "&About Veltrane Dorizar";
+constexpr char kCheckForUpdatesObjectName[] = "checkForUpdatesAction";
+
 constexpr char kKeyboardTipsWiredProperty[] = "kbdteach_wired";
 constexpr char kKeyboardTipsHintedKey[] = "kbdteach/hinted";
 constexpr char kKeyboardTipsCounterPrefix[] = "kbdteach/n/";
@@ -229,6 +237,37 @@ void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)
         connect(shortcut, &QShortcut::activated, this,
                 [this, n] { invokeShellMethod(this, "switchToDuza(int)", Q_ARG(int, n)); });
     }
+}
+
+void MainShellWindow::completeHelpMenu(QMenu& help)
+{
+    QAction* first = help.actions().value(0);
+    QAction* shortcuts = new QAction(QString::fromLatin1(kHelpShortcutsText), &help);
+    shortcuts->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(shortcuts, &QAction::triggered, this, &MainShellWindow::onShowHotkeyCheatSheet);
+    QAction* codex = new QAction(QString::fromLatin1(kHelpCodexText), &help);
+    codex->setShortcut(QKeySequence(QString::fromLatin1(kHelpCodexKey)));
+    connect(codex, &QAction::triggered, this, &MainShellWindow::onAddCodexPanel);
+    QAction* goToSymbol = new QAction(QString::fromUtf8(kHelpGoToSymbolText), &help);
+    connect(goToSymbol, &QAction::triggered, this, &MainShellWindow::onShowSymbolSwitcher);
+    help.insertActions(first, {shortcuts, codex, goToSymbol});
+
+    bool hasCrashLogEntry = false;
+    QAction* check = nullptr;
+    for (QAction* action : help.actions()) {
+        hasCrashLogEntry = hasCrashLogEntry || action->text() == QLatin1String(kHelpCrashLogText);
+        if (action->objectName() == QLatin1String(kCheckForUpdatesObjectName))
+            check = action;
+    }
+    if (!hasCrashLogEntry) {
+        QAction* crashLogs = new QAction(QString::fromLatin1(kHelpCrashLogText), &help);
+        // The folder opener belongs to the crash-log services; until it is there the entry does nothing.
+        connect(crashLogs, &QAction::triggered, this, [this] { invokeShellMethod(this, "openCrashLogFolder()"); });
+        help.insertSeparator(check);
+        help.insertAction(check, crashLogs);
+    }
+    help.addSeparator();
+    connect(help.addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, this, &MainShellWindow::onAbout);
 }
 
 void MainShellWindow::wireKeyboardTips()

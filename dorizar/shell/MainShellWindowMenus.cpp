@@ -62,6 +62,40 @@ constexpr int kRithmicChannelCount = 4;
 constexpr char kNoBrokerSession[] = "No broker session configured";
 constexpr int kNoBrokerSessionMessageMs = 4000;
 
+// One Rithmic channel's reconnect entry: the session call, the status texts and the
+// warning logged when the session refuses.
+struct BrokerChannelReconnect {
+    const char* text;
+    bool (RithmicSession::*call)();
+    const char* accepted;
+    const char* refused;
+    const char* warning;
+};
+const BrokerChannelReconnect kBrokerChannelReconnects[] = {
+    {"&Reconnect Session", &RithmicSession::reconnect, "Broker session reconnect requested",
+     "Broker session reconnect failed", "RithmicSession reconnect failed -- {}"},
+    {"Reconnect &Account Data", &RithmicSession::pnlReconnect, "Account data reconnect requested",
+     "Account data reconnect failed", "RithmicSession pnlReconnect failed -- {}"},
+    {"Reconnect &Market Data", &RithmicSession::tickerReconnect, "Market data reconnect requested",
+     "Market data reconnect failed", "RithmicSession tickerReconnect failed -- {}"},
+    {"Reconnect &Historical Data", &RithmicSession::historyReconnect, "Historical data reconnect requested",
+     "Historical data reconnect failed", "RithmicSession historyReconnect failed -- {}"},
+};
+constexpr int kChannelReconnectMessageMs = 4000;
+
+void reconnectRithmicChannel(MainShellWindow& shell, const BrokerChannelReconnect& channel)
+{
+    RithmicSession* session = shell.rithmicSession;
+    if (!session)
+        return;
+    const bool accepted = (session->*channel.call)();
+    showStatus(shell, translate(QString::fromLatin1(accepted ? channel.accepted : channel.refused)),
+               kChannelReconnectMessageMs);
+    if (!accepted)
+        logMessage(LogLevel::Warn,
+                   QString::fromLatin1(channel.warning).replace(QLatin1String("{}"), session->lastError()).toStdString());
+}
+
 // Cancel is the default button: a stray Return must not overwrite anything.
 bool runConfirmBox(QWidget* parent, const QString& title, const QString& text, const QString& okText)
 {
@@ -267,19 +301,14 @@ void MainShellWindow::buildMenuBar()
     });
     connectionsAction = connections;
     brokerMenu->addSeparator();
-    // Rithmic plant commands; the shell never holds a Rithmic session, so these do nothing.
+    // Rithmic plant commands; without a Rithmic session these do nothing.
     using RithmicCommand = bool (RithmicSession::*)();
-    const auto addRithmicCommand = [this, brokerMenu](const QString& text, RithmicCommand command) {
-        QAction* action = brokerMenu->addAction(text);
-        connect(action, &QAction::triggered, this, [this, command] {
-            if (rithmicSession)
-                (rithmicSession.data()->*command)();
-        });
+    const auto addRithmicCommand = [this, brokerMenu](const BrokerChannelReconnect& channel) {
+        QAction* action = brokerMenu->addAction(QString::fromLatin1(channel.text));
+        connect(action, &QAction::triggered, this, [this, &channel] { reconnectRithmicChannel(*this, channel); });
     };
-    addRithmicCommand(QStringLiteral("&Reconnect Session"), &RithmicSession::reconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Account Data"), &RithmicSession::pnlReconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Market Data"), &RithmicSession::tickerReconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Historical Data"), &RithmicSession::historyReconnect);
+    for (const BrokerChannelReconnect& channel : kBrokerChannelReconnects)
+        addRithmicCommand(channel);
     QAction* reconnectAll = brokerMenu->addAction(QStringLiteral("Reconnect &All Channels"));
     connect(reconnectAll, &QAction::triggered, this, [this] {
         if (!rithmicSession)
@@ -302,6 +331,7 @@ void MainShellWindow::buildMenuBar()
     connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
             &MainShellWindow::openBugReport);
     buildUpdateEntries(helpMenu);
+    completeHelpMenu(*helpMenu);
     auto* crashUploadTimer = new QTimer(this);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "brokers/RithmicSession.h"
 #include "dom/DomV2Window.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
@@ -504,6 +505,48 @@ TEST_F(MenuHandlersTest, DownloadProgressDrivesTheTaskbarBarUntilTheApplyFails)
     EXPECT_EQ(winShell.progressValue(), half) << "an unknown total leaves the bar";
     emit shell->updateChecker->applyFailed(QStringLiteral("disk full"));
     EXPECT_EQ(winShell.progressValue(), -1);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using MenuHandlersMoreTest = MenuHandlersTest;
+
+TEST_F(MenuHandlersMoreTest, HelpHoldsItsEntriesAroundTheBugReportAndUpdates)
+{
+    QStringList texts;
+    for (const QAction* action : top(QStringLiteral("&Help"))->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Keyboard Shortcuts", "Ship's Code&x (databank)", QString::fromUtf8("&Go to Symbol…"),
+                                  "&Report a Bug...", "--", "Open &Crash Log Folder", "Check for &Updates...", "--",
+                                  "&About Veltrane Dorizar"}));
+    EXPECT_EQ(entry(top(QStringLiteral("&Help")), QStringLiteral("&Keyboard Shortcuts"))->shortcut(),
+              QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarnsWhenNot)
+{
+    auto* session = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    shell->rithmicSession = session;
+    const struct {
+        const char* entry;
+        const char* status;
+        const char* warning;
+    } cases[] = {
+        {"&Reconnect Session", "Broker session reconnect failed", "RithmicSession reconnect failed -- Broker session offline"},
+        {"Reconnect &Account Data", "Account data reconnect failed", "RithmicSession pnlReconnect failed -- Broker session offline"},
+        {"Reconnect &Market Data", "Market data reconnect failed", "RithmicSession tickerReconnect failed -- Broker session offline"},
+        {"Reconnect &Historical Data", "Historical data reconnect failed",
+         "RithmicSession historyReconnect failed -- Broker session offline"},
+    };
+    for (const auto& c : cases) {
+        entry(top(QStringLiteral("&Broker")), QString::fromLatin1(c.entry))->trigger();
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromLatin1(c.status)) << c.entry;
+        EXPECT_TRUE(logged(c.warning)) << c.entry;
+    }
 }
 
 } // namespace
