@@ -362,7 +362,12 @@ void MainShellWindow::showStudyEditor()
 void MainShellWindow::showStudyPluginsDialog()
 {
     auto* dialog = new StudyPluginsDialog(studies::StudyRegistry::instance(), quarantinedPlugins, this);
-    connect(dialog, &StudyPluginsDialog::pluginsChanged, this, &MainShellWindow::rebuildChartPresetsMenu);
+    connect(dialog, &StudyPluginsDialog::pluginsChanged, this, [this, dialog] {
+        const QStringList loaded = dialog->loadedPaths();
+        quarantinedPlugins.removeIf(
+            [&loaded](const studies::LoadedPlugin& plugin) { return loaded.contains(plugin.path); });
+        rebuildChartPresetsMenu();
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (runModalBox) {
         runModalBox(dialog);
