@@ -10,6 +10,7 @@
 #include "services/UpdateChecker.h"
 #include "services/WinShell.h"
 #include "studies/StudyEditorWindow.h"
+#include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
 
 #include "ShellTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QListWidget>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -547,6 +549,56 @@ TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarn
         EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromLatin1(c.status)) << c.entry;
         EXPECT_TRUE(logged(c.warning)) << c.entry;
     }
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using MenuHandlersStudyToolsTest = MenuHandlersTest;
+
+TEST_F(MenuHandlersStudyToolsTest, AWindTunnelRequestMakesTheChartAddsTheStudyAndOpensTheTunnel)
+{
+    const QString typeId = firstStudyId();
+    ASSERT_FALSE(typeId.isEmpty());
+    shell->showStudyEditor();
+    ASSERT_NE(shell->studyEditor, nullptr);
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    emit shell->studyEditor->windTunnelRequested(QStringLiteral("no-such-study"));
+    ASSERT_NE(shell->chartCanvas, nullptr) << "the chart is made first";
+    EXPECT_EQ(shell->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
+
+    emit shell->studyEditor->windTunnelRequested(typeId);
+    EXPECT_TRUE(shell->chartCanvas->hasStudy(typeId));
+    EXPECT_NE(shell->windTunnelDock, nullptr);
+    shell->studyEditor->close();
+}
+
+TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPluginsAndRebuildsOnChange)
+{
+    studies::LoadedPlugin blocked;
+    blocked.path = QStringLiteral("/nowhere/blocked.so");
+    blocked.untrusted = true;
+    shell->quarantinedPlugins = {blocked};
+    QPointer<StudyPluginsDialog> shown;
+    int listed = 0;
+    shell->runModalBox = [&](QWidget* box) {
+        shown = qobject_cast<StudyPluginsDialog*>(box);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->parentWidget(), shell.get());
+        EXPECT_TRUE(shown->isModal());
+        listed = shown->pluginList()->count();
+        emit shown->pluginsChanged();
+        box->close();
+    };
+    studiesEntry(QStringLiteral("&Manage Plugins..."))->trigger();
+    EXPECT_GE(listed, 1);
+    EXPECT_EQ(shell->quarantinedPlugins.size(), 1) << "nothing was loaded, nothing leaves the blocked list";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown, nullptr) << "the dialog goes when closed";
+    shell->runModalBox = {};
 }
 
 } // namespace
