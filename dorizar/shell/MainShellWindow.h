@@ -1083,6 +1083,8 @@ public:
     void buildGammaLadderPositionMenu(class QMenu& menu);
     void setGammaLadderPosition(int position);
     void applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on);
+    // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
+    void applyMenuLadderSwitches(DomV2Window* ladder);
     void promptRemoveStudy();
     void promptConfigureStudy();
     void showStudyEditor();

@@ -291,6 +291,18 @@ void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool o
     }
 }
 
+void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
+{
+    if (!ladder)
+        return;
+    for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
+        if (const QAction* action = this->*ladderSwitch.action)
+            (ladder->*ladderSwitch.apply)(action->isChecked());
+    }
+    if (gexLevelsAction)
+        ladder->setGexEnabled(gexLevelsAction->isChecked());
+}
+
 namespace {
 
 // The study the user picked from the main chart's studies; 0 when there was none to pick,

@@ -603,3 +603,24 @@ TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPlugins
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(MenuHandlersStudyToolsTest, ALadderOpenedLaterTakesTheOrderFlowAndGexChecks)
+{
+    studiesEntry(QStringLiteral("MA&G-7 (meter + footprint)"))->trigger();
+    studiesEntry(QStringLiteral("&MTF Value Area"))->trigger();
+    studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
+    auto* ladder =
+        qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_FALSE(ladder->isMag7Enabled());
+    EXPECT_TRUE(ladder->isMtfVaEnabled());
+    EXPECT_TRUE(ladder->isFootprintEnabled());
+    EXPECT_FALSE(ladder->isClusterBubblesEnabled());
+    EXPECT_FALSE(ladder->isGexEnabled());
+}
+
+} // namespace
+} // namespace veltrane
