@@ -8,6 +8,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
+#include "studies/StudyRegistry.h"
 #include "ui/GpuProbeNotifier.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -510,20 +512,76 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     return id;
 }
 
-void ChartCanvasV3::clearStudies()
-{
-    studyTypes_.clear();
-    if (studyList_)
-        studyList_ = std::make_unique<ChartStudyList>();
-    invalidateStudies();
-}
-
 void ChartCanvasV3::rebuildStudiesAsync()
 {
     // The studies compute with the workspace build; without loaded bars the first build
     // computes them anyway.
     if (workspace_ || workspaceToken_ != 0)
         rebuildWorkspace(false);
+}
+
+QList<ChartCanvasV3::ActiveStudy> ChartCanvasV3::activeStudies() const
+{
+    QHash<QString, QString> titles;
+    for (const studies::StudyRegistry::Entry& entry : studies::StudyRegistry::instance().entries())
+        titles.insert(QString::fromStdString(entry.id), QString::fromStdString(entry.title));
+    QList<ActiveStudy> active;
+    active.reserve(studyTypes_.size());
+    for (qsizetype i = 0; i < studyTypes_.size(); ++i) {
+        const QString& type = studyTypes_.at(i);
+        const QString title = titles.value(type);
+        active.append({title.isEmpty() ? type : title, quint64(i + 1)});
+    }
+    return active;
+}
+
+bool ChartCanvasV3::removeStudy(quint64 id)
+{
+    if (id == 0 || id > quint64(studyTypes_.size()))
+        return false;
+    const qsizetype position = qsizetype(id - 1);
+    // The list holds only the types the registry knew, matched to the type list in order.
+    if (studyList_) {
+        size_t next = 0;
+        const std::vector<ChartStudyList::Entry>& entries = studyList_->entries();
+        for (qsizetype i = 0; i <= position && next < entries.size(); ++i) {
+            if (entries[next].typeId != studyTypes_.at(i))
+                continue;
+            if (i == position)
+                studyList_->remove(entries[next].id);
+            else
+                ++next;
+        }
+    }
+    const QString type = studyTypes_.takeAt(position);
+    invalidateStudies();
+    emit studyRemoved(type);
+    return true;
+}
+
+void ChartCanvasV3::clearStudies()
+{
+    if (studyTypes_.isEmpty())
+        return;
+    const QStringList removed = std::exchange(studyTypes_, QStringList());
+    if (studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
+    invalidateStudies();
+    for (const QString& type : removed)
+        emit studyRemoved(type);
+}
+
+QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
+{
+    if (!studies::StudyRegistry::instance().create(typeId.toStdString()))
+        return QString();
+    if (!studyTypes_.contains(typeId)) {
+        addStudy(typeId);
+        return typeId;
+    }
+    invalidateStudies();
+    rebuildStudiesAsync();
+    return typeId;
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)

@@ -320,12 +320,24 @@ public:
     // The new study's id in `studyList`, 0 when the registry has no such type (the type
     // stays listed, so a plug-in missing this run keeps its place).
     quint64 addStudy(const QString& typeId);
-    // Removes every study; no recompute is posted.
-    void clearStudies();
     // Null until the first study is added.
     ChartStudyList* studyList() const { return studyList_.get(); }
     // Recomputes the studies off the GUI thread with the next workspace build.
     void rebuildStudiesAsync();
+    // The studies as the menus list them, in chart order; the id is the 1-based position,
+    // good until the studies change.
+    struct ActiveStudy {
+        QString label;
+        quint64 id = 0;
+    };
+    QList<ActiveStudy> activeStudies() const;
+    // False for an id no study has.
+    bool removeStudy(quint64 id);
+    // Removes every study; no recompute is posted.
+    void clearStudies();
+    // Adds the type, or rebuilds it when the chart has it already (a study the editor
+    // reloaded); the type id on success, empty for a type the registry does not know.
+    QString addOrReloadStudy(const QString& typeId);
     // Compact [{"type", "pane", "inputs"}, ...] in chart order, as the restore reads it back.
     QByteArray studiesJson() const;
     QJsonArray studiesArray() const;
@@ -758,6 +770,9 @@ public:
     double priceHigh() const { return priceHigh_; }
     double percentBase() const { return percentBase_; }
     bool isManualPriceScale() const { return manualPriceScale_; }
+    // The held price range the wheel, drag and automatic fit leave alone.
+    bool priceScaleLocked() const { return manualPriceScale_; }
+    void setPriceScaleLocked(bool on);
     bool isManualRangeSet() const { return manualRangeSet_; }
     float spreadPaneTop() const { return spreadPaneTop_; }
     float spreadPaneHeight() const { return spreadPaneHeight_; }

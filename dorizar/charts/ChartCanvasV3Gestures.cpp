@@ -92,6 +92,16 @@ void ChartCanvasV3::resetView()
     markFrameDirty();
 }
 
+void ChartCanvasV3::setPriceScaleLocked(bool on)
+{
+    if (manualPriceScale_ == on)
+        return;
+    manualPriceScale_ = on;
+    // Locking holds the range in view; unlocking hands it back to the automatic fit.
+    manualRangeSet_ = on && priceLow_ < priceHigh_;
+    markFrameDirty();
+}
+
 ChartCanvasV3::PriceRangeState ChartCanvasV3::priceRangeState() const
 {
     return {manualPriceScale_, manualRangeSet_, priceLow_, priceHigh_};

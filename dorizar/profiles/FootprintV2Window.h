@@ -40,6 +40,12 @@ public:
     // Set directly by the shell, which repaints after.
     QList<DorizarGexLevel> levelMarkers;
     bool showLevels = true;
+    // The menu's GEX switch; repaints on every call.
+    void setGexEnabled(bool on)
+    {
+        showLevels = on;
+        update();
+    }
 
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
     const QString& symbol() const { return symbol_; }

@@ -17,15 +17,14 @@ struct OverlaySwitch {
 constexpr OverlaySwitch kOverlaySwitches[] = {
     {kOverlayHeatmapKey, kOverlayHeatmapDefault, &ChartCanvasV3::setHeatmapEnabled},
     {kOverlayVolumeProfileKey, kOverlayVolumeProfileDefault, &ChartCanvasV3::setVolumeProfileEnabled},
-    {"overlays/session_vp", false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
-    {"overlays/naked_poc", false, &ChartCanvasV3::setNakedPocEnabled},
-    {"overlays/developing_va", false, &ChartCanvasV3::setDevelopingVaEnabled},
+    {kOverlaySessionVolumeProfileKey, false, &ChartCanvasV3::setSessionVolumeProfileEnabled},
+    {kOverlayNakedPocKey, false, &ChartCanvasV3::setNakedPocEnabled},
+    {kOverlayDevelopingVaKey, false, &ChartCanvasV3::setDevelopingVaEnabled},
     {kOverlayBubblesKey, kOverlayBubblesDefault, &ChartCanvasV3::setClusterBubblesEnabled},
     {kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::setGexEnabled},
-    {"overlays/gammaLadder", true, &ChartCanvasV3::setGammaLadderEnabled},
+    {kOverlayGammaLadderKey, true, &ChartCanvasV3::setGammaLadderEnabled},
+    {kOverlaySessionStatsKey, true, &ChartCanvasV3::setSessionStatsEnabled},
 };
-constexpr char kGammaLadderPosKey[] = "overlays/gammaLadderPos";
-constexpr int kDefaultGammaLadderPos = 2;
 
 } // namespace
 
@@ -33,7 +32,7 @@ void applyChartOverlaySettings(const QSettings& settings, ChartCanvasV3* chart)
 {
     for (const OverlaySwitch& overlay : kOverlaySwitches)
         (chart->*overlay.apply)(settings.value(QLatin1String(overlay.key), overlay.fallback).toBool());
-    chart->setGammaLadderPos(settings.value(QLatin1String(kGammaLadderPosKey), kDefaultGammaLadderPos).toInt());
+    chart->setGammaLadderPos(settings.value(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt());
 }
 
 } // namespace veltrane

@@ -1235,6 +1235,48 @@ public:
     void toggleChartOverlay(const QString& settingsKey, bool on);
     // Opens the main chart first when there is none.
     void addStudyToActiveChart(const QString& typeId);
+
+    // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
+    // The Chart, Journal and Tools menus; built once by the menu bar.
+    void buildChartMenu(class QMenuBar& bar);
+    void buildJournalMenu(class QMenuBar& bar);
+    void buildToolsMenu(class QMenuBar& bar);
+    // Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
+    void buildDuzaShortcuts(class QMenu& presetsMenu);
+    // The Help entries around the bug report and update ones: keys, codex, symbol, crash
+    // logs and About.
+    void completeHelpMenu(class QMenu& help);
+    // Makes and surfaces the main chart dock when there is no main chart.
+    void ensureMainChartDock();
+    // One modeless journal backup dialog per process, raised when open.
+    void showJournalBackupDialog();
+    // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
+    // on every ladder, and the study tools.
+    QPointer<QAction> gammaLadderAction;
+    QPointer<QAction> mtfValueAreaAction;
+    QPointer<QAction> domFootprintAction;
+    QPointer<QAction> domBubblesAction;
+    QPointer<QAction> mag7Action;
+    void buildGammaLadderPositionMenu(class QMenu& menu);
+    void setGammaLadderPosition(int position);
+    void applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on);
+    // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
+    void applyMenuLadderSwitches(DomV2Window* ladder);
+    void promptRemoveStudy();
+    void promptConfigureStudy();
+    void showStudyEditor();
+    void showStudyPluginsDialog();
+    void runStudyInWindTunnel(const QString& typeId);
+    QPointer<class StudyEditorWindow> studyEditor;
+    // Stands in for the study choice (true in *ok when a study was chosen); unset, the
+    // styled prompt runs.
+    std::function<QString(const QString& title, const QString& label, const QStringList& items, bool* ok)>
+        studyChoicePrompt;
+    // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
+    // largest value while one is open. A pick counts only up to it.
+    qint64 menuInteractionUntilMs = 0;
+    void maybeShowKeyboardTip(QAction* action);
+    // (end of menu, shortcut and update handlers)
     // Requests whose panels come later, kept in order so their triggers can be checked.
     struct FilmRoomRequest {
         QString symbol;

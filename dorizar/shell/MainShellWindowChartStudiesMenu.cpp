@@ -9,10 +9,15 @@
 #include "shell/ChartOverlaySettings.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
+#include "studies/StudyConfigDialog.h"
+#include "studies/StudyEditorWindow.h"
+#include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
+#include "ui/Prompt.h"
 #include "ui/Translate.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +33,8 @@ namespace {
 constexpr char kStudiesMenuTitle[] = "Custom &Studies";
 constexpr char kAddStudyMenuTitle[] = "&Add Study";
 constexpr char kStudiesOverlaysSection[] = "Overlays";
+constexpr char kStudiesDomSection[] = "Order-Flow DOM";
+constexpr char kGammaLadderPositionMenuTitle[] = "Gamma Ladder Position";
 constexpr char kPluginStudyGroup[] = "Plugin";
 constexpr char kOtherStudyGroup[] = "Other";
 constexpr char kPluginStudySuffix[] = "   [plugin]";
@@ -35,9 +42,22 @@ constexpr char kChartPresetsMenuTitle[] = "Chart &Presets";
 constexpr char kSaveChartPresetText[] = "&Save Current Chart as Preset…";
 constexpr char kManageChartPresetsText[] = "&Manage Presets…";
 constexpr char kChartPresetMenuLabelField[] = "label";
+constexpr char kRemoveStudyText[] = "&Remove Study...";
+constexpr char kConfigureStudyText[] = "&Configure Study...";
+constexpr char kWindTunnelText[] = "&Wind Tunnel — Test a Study on Recorded Tape...";
+constexpr char kClearStudiesText[] = "&Clear All Studies";
+constexpr char kStudyEditorText[] = "Study &Editor...";
+constexpr char kManagePluginsText[] = "&Manage Plugins...";
+constexpr char kNoStudiesTitle[] = "Custom Studies";
+constexpr char kNoStudiesText[] = "No active studies. Add one from Custom Studies › Add Study.";
+constexpr char kRemoveStudyTitle[] = "Remove Study";
+constexpr char kRemoveStudyLabel[] = "Active studies:";
+constexpr char kConfigureStudyTitle[] = "Configure Study";
+constexpr char kConfigureStudyLabel[] = "Study to configure:";
 
 // One overlay switch of the menu: its text, its key and default, the chart's side of it
-// and the shell's hold on the action.
+// and the shell's hold on the action (null when the shell keeps none). `synced` switches
+// take their checks from the main chart when the menu pops up.
 struct StudiesMenuOverlay {
     const char* text;
     const char* key;
@@ -45,18 +65,51 @@ struct StudiesMenuOverlay {
     bool (ChartCanvasV3::*isOn)() const;
     void (ChartCanvasV3::*apply)(bool);
     QPointer<QAction> MainShellWindow::*action;
+    bool synced;
 };
 
+// In menu order; the gamma ladder's position submenu follows "Gamma &Ladder".
 const StudiesMenuOverlay kStudiesMenuOverlays[] = {
     {"&Volume Profile", kOverlayVolumeProfileKey, kOverlayVolumeProfileDefault,
      &ChartCanvasV3::isVolumeProfileEnabled, &ChartCanvasV3::setVolumeProfileEnabled,
-     &MainShellWindow::volumeProfileAction},
+     &MainShellWindow::volumeProfileAction, true},
+    {"Session Volume Profile", kOverlaySessionVolumeProfileKey, false, &ChartCanvasV3::isSessionVolumeProfileEnabled,
+     &ChartCanvasV3::setSessionVolumeProfileEnabled, nullptr, false},
+    {"Naked POC Rays", kOverlayNakedPocKey, false, &ChartCanvasV3::isNakedPocEnabled,
+     &ChartCanvasV3::setNakedPocEnabled, nullptr, false},
+    {"Developing POC/VAH/VAL", kOverlayDevelopingVaKey, false, &ChartCanvasV3::isDevelopingVaEnabled,
+     &ChartCanvasV3::setDevelopingVaEnabled, nullptr, false},
     {"Cluster &Bubbles", kOverlayBubblesKey, kOverlayBubblesDefault, &ChartCanvasV3::isClusterBubblesEnabled,
-     &ChartCanvasV3::setClusterBubblesEnabled, &MainShellWindow::clusterBubblesAction},
+     &ChartCanvasV3::setClusterBubblesEnabled, &MainShellWindow::clusterBubblesAction, true},
     {"&Liquidity Heatmap", kOverlayHeatmapKey, kOverlayHeatmapDefault, &ChartCanvasV3::isHeatmapEnabled,
-     &ChartCanvasV3::setHeatmapEnabled, &MainShellWindow::heatmapAction},
+     &ChartCanvasV3::setHeatmapEnabled, &MainShellWindow::heatmapAction, true},
+    {"Gamma &Ladder", kOverlayGammaLadderKey, true, &ChartCanvasV3::isGammaLadderEnabled,
+     &ChartCanvasV3::setGammaLadderEnabled, &MainShellWindow::gammaLadderAction, false},
+    {"Session S&tats", kOverlaySessionStatsKey, true, &ChartCanvasV3::isSessionStatsEnabled,
+     &ChartCanvasV3::setSessionStatsEnabled, nullptr, false},
     {"&GEX Levels", kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::isGexEnabled, &ChartCanvasV3::setGexEnabled,
-     &MainShellWindow::gexLevelsAction},
+     &MainShellWindow::gexLevelsAction, true},
+};
+
+struct GammaLadderPositionEntry {
+    const char* text;
+    int value;
+};
+constexpr GammaLadderPositionEntry kGammaLadderPositions[] = {{"Right gutter", 0}, {"Center (full)", 1}, {"Left edge", 2}};
+
+// The ladder switches are not stored: each starts as listed.
+struct StudiesMenuLadderSwitch {
+    const char* text;
+    bool checked;
+    void (DomV2Window::*apply)(bool);
+    QPointer<QAction> MainShellWindow::*action;
+};
+
+const StudiesMenuLadderSwitch kStudiesMenuLadderSwitches[] = {
+    {"&MTF Value Area", false, &DomV2Window::setMtfVaEnabled, &MainShellWindow::mtfValueAreaAction},
+    {"1-Min &Footprint", true, &DomV2Window::setFootprintEnabled, &MainShellWindow::domFootprintAction},
+    {"Cluster &Bubbles", false, &DomV2Window::setClusterBubblesEnabled, &MainShellWindow::domBubblesAction},
+    {"MA&G-7 (meter + footprint)", true, &DomV2Window::setMag7Enabled, &MainShellWindow::mag7Action},
 };
 
 const StudiesMenuOverlay* studiesMenuOverlayFor(const QString& key)
@@ -85,15 +138,72 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
     menu->addSection(QString::fromUtf8(kStudiesOverlaysSection));
     const QSettings settings;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
+        const QString key = QLatin1String(overlay.key);
+        if (key == QLatin1String(kOverlaySessionStatsKey))
+            buildGammaLadderPositionMenu(*menu);
         QAction* action = menu->addAction(QString::fromUtf8(overlay.text));
         action->setCheckable(true);
-        action->setChecked(settings.value(QLatin1String(overlay.key), overlay.fallback).toBool());
-        const QString key = QLatin1String(overlay.key);
-        connect(action, &QAction::toggled, this, [this, key](bool on) { toggleChartOverlay(key, on); });
-        this->*overlay.action = action;
+        const bool on = settings.value(key, overlay.fallback).toBool();
+        action->setChecked(on);
+        connect(action, &QAction::toggled, this, [this, key](bool checked) { toggleChartOverlay(key, checked); });
+        if (overlay.action)
+            this->*overlay.action = action;
+        if (chartCanvas)
+            (chartCanvas->*overlay.apply)(on);
+        if (key == QLatin1String(kOverlayGexKey)) {
+            if (domV2Window)
+                domV2Window->setGexEnabled(on);
+            if (footprintV2Window)
+                footprintV2Window->setGexEnabled(on);
+        }
     }
     userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+
+    menu->addSection(QString::fromUtf8(kStudiesDomSection));
+    for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
+        QAction* action = menu->addAction(QString::fromUtf8(ladderSwitch.text));
+        action->setCheckable(true);
+        action->setChecked(ladderSwitch.checked);
+        const auto apply = ladderSwitch.apply;
+        connect(action, &QAction::toggled, this, [this, apply](bool on) { applyLadderSwitch(apply, on); });
+        this->*ladderSwitch.action = action;
+    }
+
+    menu->addSeparator();
+    connect(menu->addAction(QString::fromUtf8(kRemoveStudyText)), &QAction::triggered, this,
+            &MainShellWindow::promptRemoveStudy);
+    connect(menu->addAction(QString::fromUtf8(kConfigureStudyText)), &QAction::triggered, this,
+            &MainShellWindow::promptConfigureStudy);
+    connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, this,
+            &MainShellWindow::openWindTunnel);
+    connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, this, [this] {
+        if (chartCanvas)
+            chartCanvas->clearStudies();
+    });
+    menu->addSeparator();
+    connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, this,
+            &MainShellWindow::showStudyEditor);
+    connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, this,
+            &MainShellWindow::showStudyPluginsDialog);
     rebuildChartPresetsMenu();
+}
+
+void MainShellWindow::buildGammaLadderPositionMenu(QMenu& menu)
+{
+    QMenu* positions = menu.addMenu(QString::fromLatin1(kGammaLadderPositionMenuTitle));
+    auto* group = new QActionGroup(positions);
+    const int stored =
+        QSettings().value(QLatin1String(kOverlayGammaLadderPosKey), kOverlayGammaLadderPosDefault).toInt();
+    for (const GammaLadderPositionEntry& entry : kGammaLadderPositions) {
+        QAction* action = positions->addAction(QString::fromLatin1(entry.text));
+        action->setCheckable(true);
+        action->setChecked(entry.value == stored);
+        group->addAction(action);
+        const int value = entry.value;
+        connect(action, &QAction::triggered, this, [this, value] { setGammaLadderPosition(value); });
+    }
+    if (chartCanvas)
+        chartCanvas->setGammaLadderPos(stored);
 }
 
 void MainShellWindow::rebuildChartPresetsMenu()
@@ -145,7 +255,7 @@ void MainShellWindow::syncChartMenuChecks()
     if (!chartCanvas)
         return;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
-        QAction* action = this->*overlay.action;
+        QAction* action = overlay.synced ? (this->*overlay.action).data() : nullptr;
         if (!action)
             continue;
         const QSignalBlocker quiet(action);
@@ -176,10 +286,148 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
     }
     if (domV2Window && !domWindows.contains(domV2Window))
         domV2Window->setGexEnabled(on);
-    if (footprintV2Window) {
-        footprintV2Window->showLevels = on;
-        footprintV2Window->update();
+    if (footprintV2Window)
+        footprintV2Window->setGexEnabled(on);
+}
+
+void MainShellWindow::setGammaLadderPosition(int position)
+{
+    QSettings().setValue(QLatin1String(kOverlayGammaLadderPosKey), position);
+    if (chartCanvas)
+        chartCanvas->setGammaLadderPos(position);
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (entry.kind != QLatin1String(kExtraChartKind))
+            continue;
+        if (auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data()))
+            chart->setGammaLadderPos(position);
     }
+    // A chosen place means the ladder is wanted: its toggle turns it on everywhere.
+    if (gammaLadderAction && !gammaLadderAction->isChecked())
+        gammaLadderAction->setChecked(true);
+}
+
+void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on)
+{
+    if (domV2Window)
+        (domV2Window->*apply)(on);
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (entry.kind != QLatin1String(kExtraLadderKind))
+            continue;
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
+            (ladder->*apply)(on);
+    }
+}
+
+void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
+{
+    if (!ladder)
+        return;
+    for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
+        if (const QAction* action = this->*ladderSwitch.action)
+            (ladder->*ladderSwitch.apply)(action->isChecked());
+    }
+    if (gexLevelsAction)
+        ladder->setGexEnabled(gexLevelsAction->isChecked());
+}
+
+namespace {
+
+// The study the user picked from the main chart's studies; 0 when there was none to pick,
+// after telling so, or when the choice was cancelled.
+quint64 chooseMainChartStudy(MainShellWindow& shell, const char* title, const char* label)
+{
+    const QList<ChartCanvasV3::ActiveStudy> studies =
+        shell.chartCanvas ? shell.chartCanvas->activeStudies() : QList<ChartCanvasV3::ActiveStudy>();
+    if (studies.isEmpty()) {
+        shell.showInfoPrompt(translate(QString::fromLatin1(kNoStudiesTitle)),
+                             translate(QString::fromUtf8(kNoStudiesText)));
+        return 0;
+    }
+    QStringList labels;
+    for (const ChartCanvasV3::ActiveStudy& study : studies)
+        labels << study.label;
+    bool ok = false;
+    const QString choiceTitle = translate(QString::fromLatin1(title));
+    const QString choiceLabel = translate(QString::fromLatin1(label));
+    // The styled prompt answers its first item on cancel: only an accepted choice counts.
+    const QString answer = shell.studyChoicePrompt
+        ? shell.studyChoicePrompt(choiceTitle, choiceLabel, labels, &ok)
+        : prompt::getItem(&shell, choiceTitle, choiceLabel, labels, 0, false, &ok);
+    if (!ok || answer.isEmpty())
+        return 0;
+    for (const ChartCanvasV3::ActiveStudy& study : studies) {
+        if (study.label == answer)
+            return study.id;
+    }
+    return 0;
+}
+
+} // namespace
+
+void MainShellWindow::promptRemoveStudy()
+{
+    const quint64 id = chooseMainChartStudy(*this, kRemoveStudyTitle, kRemoveStudyLabel);
+    if (id != 0 && chartCanvas)
+        chartCanvas->removeStudy(id);
+}
+
+void MainShellWindow::promptConfigureStudy()
+{
+    const quint64 id = chooseMainChartStudy(*this, kConfigureStudyTitle, kConfigureStudyLabel);
+    if (id != 0 && chartCanvas)
+        runStudyConfigDialog(new StudyConfigDialog(chartCanvas, id, this));
+}
+
+void MainShellWindow::showStudyEditor()
+{
+    if (!studyEditor) {
+        auto* editor = new StudyEditorWindow(this);
+        // Closing hides it: the one editor keeps its text for the next opening.
+        editor->setAttribute(Qt::WA_DeleteOnClose, false);
+        studyEditor = editor;
+        connect(editor, &StudyEditorWindow::studyLoaded, this, [this](const QString& typeId) {
+            rebuildChartPresetsMenu();
+            ensureMainChartDock();
+            if (chartCanvas)
+                chartCanvas->addOrReloadStudy(typeId);
+        });
+        connect(editor, &StudyEditorWindow::windTunnelRequested, this, &MainShellWindow::runStudyInWindTunnel);
+    }
+    studyEditor->show();
+    studyEditor->raise();
+    studyEditor->activateWindow();
+}
+
+void MainShellWindow::showStudyPluginsDialog()
+{
+    auto* dialog = new StudyPluginsDialog(studies::StudyRegistry::instance(), quarantinedPlugins, this);
+    connect(dialog, &StudyPluginsDialog::pluginsChanged, this, [this, dialog] {
+        const QStringList loaded = dialog->loadedPaths();
+        quarantinedPlugins.removeIf(
+            [&loaded](const studies::LoadedPlugin& plugin) { return loaded.contains(plugin.path); });
+        rebuildChartPresetsMenu();
+    });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (runModalBox) {
+        runModalBox(dialog);
+        return;
+    }
+    dialog->exec();
+}
+
+void MainShellWindow::runStudyInWindTunnel(const QString& typeId)
+{
+    ensureMainChartDock();
+    ChartCanvasV3* chart = chartCanvas;
+    if (!chart)
+        return;
+    if (chart->hasStudy(typeId)) {
+        openWindTunnelDock(chart, typeId);
+        return;
+    }
+    const QString study = chart->addOrReloadStudy(typeId);
+    if (!study.isEmpty())
+        openWindTunnelDock(chart, study);
 }
 
 } // namespace veltrane

@@ -494,9 +494,6 @@ void MainShellWindow::registerBuiltinCommands()
 // The Add Panel menu is not built yet, so there is nothing to harvest.
 void MainShellWindow::harvestPanelMenuCommands() {}
 
-// Keyboard tips need the full menu set and the key map; neither exists yet.
-void MainShellWindow::wireKeyboardTips() {}
-
 bool MainShellWindow::deckTradeGate(QString* reason) const
 {
     const QList<QWidget*> widgets = findChildren<QWidget*>();

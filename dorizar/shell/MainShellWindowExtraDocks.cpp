@@ -266,6 +266,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* ladder = new DomV2Window(engine_, dock);
     ladder->setTheme(chartTheme);
     ladder->setZorevavEnabled(!minimal);
+    applyMenuLadderSwitches(ladder);
     wireLadderRequests(ladder);
     ladder->setSymbol(sym);
     dock->setWidget(ladder);

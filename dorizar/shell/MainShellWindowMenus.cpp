@@ -61,6 +61,40 @@ constexpr int kRithmicChannelCount = 4;
 constexpr char kNoBrokerSession[] = "No broker session configured";
 constexpr int kNoBrokerSessionMessageMs = 4000;
 
+// One Rithmic channel's reconnect entry: the session call, the status texts and the
+// warning logged when the session refuses.
+struct BrokerChannelReconnect {
+    const char* text;
+    bool (RithmicSession::*call)();
+    const char* accepted;
+    const char* refused;
+    const char* warning;
+};
+const BrokerChannelReconnect kBrokerChannelReconnects[] = {
+    {"&Reconnect Session", &RithmicSession::reconnect, "Broker session reconnect requested",
+     "Broker session reconnect failed", "RithmicSession reconnect failed -- {}"},
+    {"Reconnect &Account Data", &RithmicSession::pnlReconnect, "Account data reconnect requested",
+     "Account data reconnect failed", "RithmicSession pnlReconnect failed -- {}"},
+    {"Reconnect &Market Data", &RithmicSession::tickerReconnect, "Market data reconnect requested",
+     "Market data reconnect failed", "RithmicSession tickerReconnect failed -- {}"},
+    {"Reconnect &Historical Data", &RithmicSession::historyReconnect, "Historical data reconnect requested",
+     "Historical data reconnect failed", "RithmicSession historyReconnect failed -- {}"},
+};
+constexpr int kChannelReconnectMessageMs = 4000;
+
+void reconnectRithmicChannel(MainShellWindow& shell, const BrokerChannelReconnect& channel)
+{
+    RithmicSession* session = shell.rithmicSession;
+    if (!session)
+        return;
+    const bool accepted = (session->*channel.call)();
+    showStatus(shell, translate(QString::fromLatin1(accepted ? channel.accepted : channel.refused)),
+               kChannelReconnectMessageMs);
+    if (!accepted)
+        logMessage(LogLevel::Warn,
+                   QString::fromLatin1(channel.warning).replace(QLatin1String("{}"), session->lastError()).toStdString());
+}
+
 // Cancel is the default button: a stray Return must not overwrite anything.
 bool runConfirmBox(QWidget* parent, const QString& title, const QString& text, const QString& okText)
 {
@@ -206,9 +240,9 @@ void MainShellWindow::buildMenuBar()
     buildFileMenu(*this, *bar);
     buildEditMenu(*this, *bar);
     buildAddPanelMenu();
-    bar->addMenu(QStringLiteral("&Chart"));
-    bar->addMenu(QStringLiteral("&Journal"));
-    bar->addMenu(QStringLiteral("&Tools"));
+    buildChartMenu(*bar);
+    buildJournalMenu(*bar);
+    buildToolsMenu(*bar);
 
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
     QHash<QString, QMenu*> groupMenus;
@@ -231,6 +265,7 @@ void MainShellWindow::buildMenuBar()
         presetActions.insert(id, action);
     }
     syncPresetMenuChecks();
+    buildDuzaShortcuts(*presetsMenu);
 
     QMenu* windowMenu = bar->addMenu(QStringLiteral("&Window"));
     QMenu* multiMonitorMenu = windowMenu->addMenu(QStringLiteral("&Multi-Monitor"));
@@ -280,19 +315,14 @@ void MainShellWindow::buildMenuBar()
     });
     connectionsAction = connections;
     brokerMenu->addSeparator();
-    // Rithmic plant commands; the shell never holds a Rithmic session, so these do nothing.
+    // Rithmic plant commands; without a Rithmic session these do nothing.
     using RithmicCommand = bool (RithmicSession::*)();
-    const auto addRithmicCommand = [this, brokerMenu](const QString& text, RithmicCommand command) {
-        QAction* action = brokerMenu->addAction(text);
-        connect(action, &QAction::triggered, this, [this, command] {
-            if (rithmicSession)
-                (rithmicSession.data()->*command)();
-        });
+    const auto addRithmicCommand = [this, brokerMenu](const BrokerChannelReconnect& channel) {
+        QAction* action = brokerMenu->addAction(QString::fromLatin1(channel.text));
+        connect(action, &QAction::triggered, this, [this, &channel] { reconnectRithmicChannel(*this, channel); });
     };
-    addRithmicCommand(QStringLiteral("&Reconnect Session"), &RithmicSession::reconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Account Data"), &RithmicSession::pnlReconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Market Data"), &RithmicSession::tickerReconnect);
-    addRithmicCommand(QStringLiteral("Reconnect &Historical Data"), &RithmicSession::historyReconnect);
+    for (const BrokerChannelReconnect& channel : kBrokerChannelReconnects)
+        addRithmicCommand(channel);
     QAction* reconnectAll = brokerMenu->addAction(QStringLiteral("Reconnect &All Channels"));
     connect(reconnectAll, &QAction::triggered, this, [this] {
         if (!rithmicSession)
@@ -320,6 +350,7 @@ void MainShellWindow::buildMenuBar()
     helpMenu->addSeparator();
     connect(helpMenu->addAction(QStringLiteral("&Data Sources...")), &QAction::triggered, this,
             &MainShellWindow::openDataSources);
+    completeHelpMenu(*helpMenu);
     auto* crashUploadTimer = new QTimer(this);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);

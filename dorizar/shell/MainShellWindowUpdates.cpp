@@ -25,6 +25,8 @@ namespace {
 constexpr char kLastSeenVersionKey[] = "app/lastSeenVersion";
 constexpr int kAutomaticUpdateCheckDelayMs = 8000;
 constexpr int kUpdateProgressMinimumWidth = 430;
+constexpr char kDevVersionMarker[] = "dev";
+constexpr char kUnversionedBuild[] = "0.0.0";
 
 constexpr char kCheckForUpdatesText[] = "Check for &Updates...";
 constexpr char kRollBackToText[] = "Roll Back to %1";
@@ -78,6 +80,18 @@ bool runUpdateOfferBox(QWidget* parent, const UpdateInfo& info)
     return box.clickedButton() == download;
 }
 
+// A development or unversioned build never asks on its own; Help still can.
+bool automaticUpdateChecksAllowed()
+{
+    if (selfUpdateDisabled()) {
+        logMessage(LogLevel::Info, "update check: automatic checks disabled by VELTRANE_NO_SELF_UPDATE (Help > Check "
+                                   "for Updates still available)");
+        return false;
+    }
+    const QString version = QString::fromLatin1(kAppVersion);
+    return !version.contains(QLatin1String(kDevVersionMarker)) && version != QLatin1String(kUnversionedBuild);
+}
+
 } // namespace
 
 void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
@@ -115,6 +129,13 @@ void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
             logFormat(LogLevel::Info, "update: flushing workspace before relaunch");
             saveWorkspace(true);
         });
+        // The taskbar's bar follows every download, whoever started it.
+        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [] { WinShell::instance().setProgress(-1); });
+        connect(updateChecker, &UpdateChecker::downloadProgress, this, [](qint64 received, qint64 total) {
+            if (total > 0)
+                WinShell::instance().setProgress(double(received) / double(total));
+        });
+        connect(updateChecker, &UpdateChecker::applyFailed, this, [] { WinShell::instance().setProgress(-1); });
         connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainShellWindow::offerUpdate);
         connect(updateChecker, &UpdateChecker::upToDate, this, [this](const QString& version) {
             showInfoPrompt(translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
@@ -137,7 +158,7 @@ void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
         rollBack->setProperty("i18nDynamic", true);
         connect(rollBack, &QAction::triggered, this, [this, previous] { confirmRollback(previous); });
     }
-    if (!selfUpdateDisabled()) {
+    if (automaticUpdateChecksAllowed()) {
         QTimer::singleShot(kAutomaticUpdateCheckDelayMs, this, [this] {
             if (updateChecker)
                 updateChecker->checkForUpdates(true);
@@ -183,13 +204,9 @@ void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
         if (total <= 0)
             return;
         progress->setValue(static_cast<int>(received * 100 / total));
-        WinShell::instance().setProgress(double(received) / double(total));
     });
-    // The taskbar's bar goes with the dialog: cleared when the install starts or fails.
-    connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, progress, [] { WinShell::instance().setProgress(-1); });
     connect(updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
     connect(updateChecker, &UpdateChecker::applyFailed, progress, [this, progress](const QString& message) {
-        WinShell::instance().setProgress(-1);
         progress->close();
         progress->deleteLater();
         showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);

@@ -21,6 +21,8 @@ inline constexpr char kTpoDockKey[] = "tpoV2";
 
 // The kind of an extra chart in the shell's extra-panel list and in the saved workspace.
 inline constexpr char kExtraChartKind[] = "chartV3";
+// The kind of an extra depth ladder.
+inline constexpr char kExtraLadderKind[] = "domV2";
 
 struct SingletonPanelKey {
     QString key;

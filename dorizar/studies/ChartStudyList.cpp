@@ -93,4 +93,13 @@ void ChartStudyList::installResults(const std::vector<studies::StudyResult>& res
     }
 }
 
+bool ChartStudyList::remove(quint64 id)
+{
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (found == entries_.end())
+        return false;
+    entries_.erase(found);
+    return true;
+}
+
 } // namespace veltrane

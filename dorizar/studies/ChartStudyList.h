@@ -47,6 +47,8 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     // Null when no entry has that id.
     Entry* entry(quint64 id);
+    // False when no entry has that id.
+    bool remove(quint64 id);
 
     // Ids of the visible studies drawn on the price pane, in list order.
     QList<quint64> paneIds() const;

@@ -586,3 +586,61 @@ TEST_F(ChartGlXvfbTest, ExposedChartKeepsTheGpuPathPastTheWatchdog)
 
 } // namespace
 } // namespace veltrane
+
+#include "studies/StudyRegistry.h"
+
+namespace veltrane {
+namespace {
+
+class ChartStudyEditingTest : public testing_support::ChartOwnerFixture {};
+
+TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithOneSignalEach)
+{
+    const auto entries = studies::StudyRegistry::instance().entries();
+    ASSERT_GE(entries.size(), 2u);
+    const QString first = QString::fromStdString(entries[0].id);
+    const QString second = QString::fromStdString(entries[1].id);
+    ChartCanvasV3& chart = makeChart();
+    QSignalSpy removed(&chart, &ChartCanvasV3::studyRemoved);
+    chart.addStudy(first);
+    chart.addStudy(second);
+    chart.addStudy(first);
+
+    const QList<ChartCanvasV3::ActiveStudy> listed = chart.activeStudies();
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[1].label, QString::fromStdString(entries[1].title));
+    EXPECT_EQ(listed[1].id, 2u);
+
+    EXPECT_FALSE(chart.removeStudy(0));
+    EXPECT_FALSE(chart.removeStudy(4));
+    EXPECT_TRUE(chart.removeStudy(2));
+    EXPECT_EQ(chart.studyTypes(), (QStringList{first, first}));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.takeFirst().at(0).toString(), second);
+
+    EXPECT_EQ(chart.addOrReloadStudy(second), second);
+    EXPECT_EQ(chart.addOrReloadStudy(second), second);
+    EXPECT_EQ(chart.studyCount(), 3) << "a reload keeps one instance";
+    EXPECT_TRUE(chart.addOrReloadStudy(QStringLiteral("no-such-study")).isEmpty());
+
+    chart.clearStudies();
+    EXPECT_EQ(chart.studyCount(), 0);
+    EXPECT_EQ(removed.count(), 3);
+    chart.clearStudies();
+    EXPECT_EQ(removed.count(), 3) << "nothing left to remove";
+}
+
+TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnlyOnChange)
+{
+    ChartCanvasV3& chart = makeChart();
+    EXPECT_FALSE(chart.priceScaleLocked());
+    chart.setPriceScaleLocked(true);
+    EXPECT_TRUE(chart.priceScaleLocked());
+    EXPECT_TRUE(chart.isFrameDirty());
+    chart.setPriceScaleLocked(false);
+    EXPECT_FALSE(chart.priceScaleLocked());
+    EXPECT_FALSE(chart.isManualPriceScale()) << "unlocked, the automatic fit owns the range";
+}
+
+} // namespace
+} // namespace veltrane

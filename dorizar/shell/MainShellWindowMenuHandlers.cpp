@@ -1,0 +1,321 @@
+// The Chart, Journal and Tools menus, the duza keys, the journal backup dialog and the
+// keyboard tips that watch how menu entries are reached.
+
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "journal/JournalBackupDialog.h"
+#include "journal/JournalWindow.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolSearchDialog.h"
+#include "shell/PanelKeys.h"
+#include "shell/ShellInvoke.h"
+
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDateTime>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kChartMenuTitle[] = "&Chart";
+constexpr char kSymbolSearchText[] = "Sym&bol Search...";
+constexpr char kSymbolSearchKey[] = "Ctrl+K";
+constexpr char kTimeframeMenuTitle[] = "&Timeframe";
+constexpr const char* kMenuTimeframes[] = {"VOL", "1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"};
+constexpr char kLockPriceScaleText[] = "&Lock Price Scale";
+constexpr char kResetViewText[] = "&Reset View";
+constexpr char kChartSurfaceTag[] = "chartV3";
+
+constexpr char kJournalMenuTitle[] = "&Journal";
+constexpr char kJournalBoardText[] = "&Journal Board";
+constexpr char kJournalBoardKey[] = "Ctrl+Alt+J";
+constexpr char kTodaysReviewText[] = "&Today's Review";
+constexpr char kTradeGalleryText[] = "Trade &Gallery";
+constexpr char kPlaybookTreeText[] = "&Playbook Tree";
+constexpr char kJournalBackupText[] = "&Backup && Export…";
+constexpr char kSimGymText[] = "Sim &Gym — Trade a Past Session…";
+constexpr char kEvalGymText[] = "&Eval Gym — Rehearse a Funded Evaluation…";
+
+constexpr char kToolsMenuTitle[] = "&Tools";
+constexpr char kScoreLevelText[] = "Score a &Level";
+// The tool the command "chart.levels.tool.horizontal" selects.
+constexpr int kHorizontalLevelTool = 1;
+constexpr char kSonarMenuTitle[] = "DOM &Sonar";
+constexpr char kSonarModeKey[] = "squawk/sonar_mode";
+struct MenuSonarMode {
+    const char* text;
+    int value;
+};
+constexpr MenuSonarMode kMenuSonarModes[] = {{"&Off", 0}, {"&Tones", 1}, {"Tones + &Voice", 2}};
+struct MenuNarrationSwitch {
+    const char* text;
+    const char* key;
+    bool fallback;
+};
+constexpr MenuNarrationSwitch kMenuNarrationSwitches[] = {
+    {"Order-Flow &Call-outs", "squawk/shipwatch_tape_enabled", true},
+    {"Flow &Regime Call-outs", "squawk/shipwatch_flow_enabled", false},
+};
+
+constexpr char kOpeningLayoutText[] = "&Opening Layout…";
+constexpr char kOpeningLayoutTip[] =
+    "Which duza the terminal opens on every launch — or restore whatever you had open last time";
+constexpr char kOpeningLayoutPage[] = "General";
+constexpr char kDuzaShortcutPattern[] = "Ctrl+%1";
+constexpr int kDuzaCount = 9;
+
+constexpr char kHelpShortcutsText[] = "&Keyboard Shortcuts";
+constexpr char kHelpCodexText[] = "Ship's Code&x (databank)";
+constexpr char kHelpCodexKey[] = "Shift+F1";
+constexpr char kHelpGoToSymbolText[] = "&Go to Symbol…";
+constexpr char kHelpCrashLogText[] = "Open &Crash Log Folder";
+constexpr char kHelpAboutText[] = "&About Veltrane Dorizar";
+constexpr char kCheckForUpdatesObjectName[] = "checkForUpdatesAction";
+
+constexpr char kKeyboardTipsWiredProperty[] = "kbdteach_wired";
+constexpr char kKeyboardTipsHintedKey[] = "kbdteach/hinted";
+constexpr char kKeyboardTipsCounterPrefix[] = "kbdteach/n/";
+constexpr char kKeyboardTipText[] = "Keyboard tip — \"%1\" is %2";
+constexpr int kKeyboardTipMessageMs = 7000;
+constexpr int kKeyboardTipPickCount = 3;
+constexpr qint64 kMenuCloseGraceMs = 500;
+
+// "&Preferences..." -> "Preferences"; the ellipsis character stays.
+QString keyboardTipEntryText(const QString& text)
+{
+    QString entry = text;
+    entry.remove(QLatin1Char('&'));
+    entry.remove(QStringLiteral("..."));
+    return entry.trimmed();
+}
+
+bool menuBarHoldsAction(const QMenuBar& bar, QAction* action)
+{
+    const QList<QMenu*> menus = bar.findChildren<QMenu*>();
+    for (const QMenu* menu : menus) {
+        if (menu->actions().contains(action))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void MainShellWindow::ensureMainChartDock()
+{
+    if (chartCanvas)
+        return;
+    onAddChartCanvasV3Panel();
+}
+
+void MainShellWindow::buildChartMenu(QMenuBar& bar)
+{
+    QMenu* menu = bar.addMenu(QString::fromLatin1(kChartMenuTitle));
+    QAction* search = menu->addAction(QString::fromLatin1(kSymbolSearchText));
+    search->setShortcut(QKeySequence(QString::fromLatin1(kSymbolSearchKey)));
+    connect(search, &QAction::triggered, this, [this] {
+        if (!symbolBus)
+            return;
+        // A pick sets the bus symbol inside the dialog.
+        SymbolSearchDialog dialog(symbolBus, this);
+        dialog.exec();
+    });
+    QMenu* timeframes = menu->addMenu(QString::fromLatin1(kTimeframeMenuTitle));
+    for (const char* timeframe : kMenuTimeframes) {
+        const QString text = QString::fromLatin1(timeframe);
+        connect(timeframes->addAction(text), &QAction::triggered, this, [this, text] {
+            ensureMainChartDock();
+            if (chartCanvas)
+                chartCanvas->setTimeframe(text);
+        });
+    }
+    menu->addSeparator();
+    QAction* lock = menu->addAction(QString::fromLatin1(kLockPriceScaleText));
+    lock->setCheckable(true);
+    connect(lock, &QAction::toggled, this, [this](bool on) {
+        if (chartCanvas)
+            chartCanvas->setPriceScaleLocked(on);
+    });
+    connect(menu->addAction(QString::fromLatin1(kResetViewText)), &QAction::triggered, this, [this] {
+        if (chartCanvas)
+            chartCanvas->resetView();
+    });
+}
+
+void MainShellWindow::buildJournalMenu(QMenuBar& bar)
+{
+    QMenu* menu = bar.addMenu(QString::fromLatin1(kJournalMenuTitle));
+    QAction* board = menu->addAction(QString::fromLatin1(kJournalBoardText));
+    board->setShortcut(QKeySequence(QString::fromLatin1(kJournalBoardKey)));
+    connect(board, &QAction::triggered, this, &MainShellWindow::onAddJournalPanel);
+    connect(menu->addAction(QString::fromLatin1(kTodaysReviewText)), &QAction::triggered, this, [this] {
+        onAddJournalPanel();
+        if (journalWindow)
+            journalWindow->focusTodayReview();
+    });
+    connect(menu->addAction(QString::fromLatin1(kTradeGalleryText)), &QAction::triggered, this,
+            &MainShellWindow::onAddTradeGalleryPanel);
+    connect(menu->addAction(QString::fromLatin1(kPlaybookTreeText)), &QAction::triggered, this,
+            &MainShellWindow::onAddPlaybookPanel);
+    connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, this,
+            &MainShellWindow::showJournalBackupDialog);
+    menu->addSeparator();
+    connect(menu->addAction(QString::fromUtf8(kSimGymText)), &QAction::triggered, this, &MainShellWindow::openSimGym);
+    connect(menu->addAction(QString::fromUtf8(kEvalGymText)), &QAction::triggered, this,
+            &MainShellWindow::openEvalGym);
+}
+
+void MainShellWindow::showJournalBackupDialog()
+{
+    static QPointer<JournalBackupDialog> openDialog;
+    if (openDialog) {
+        openDialog->raise();
+        openDialog->activateWindow();
+        return;
+    }
+    auto* dialog = new JournalBackupDialog(this);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    openDialog = dialog;
+    dialog->show();
+}
+
+void MainShellWindow::buildToolsMenu(QMenuBar& bar)
+{
+    QMenu* menu = bar.addMenu(QString::fromLatin1(kToolsMenuTitle));
+    connect(menu->addAction(QString::fromLatin1(kScoreLevelText)), &QAction::triggered, this, [this] {
+        if (chartCanvas)
+            chartCanvas->setDrawTool(kHorizontalLevelTool);
+    });
+    QMenu* sonar = menu->addMenu(QString::fromLatin1(kSonarMenuTitle));
+    auto* sonarGroup = new QActionGroup(this);
+    const QSettings settings;
+    const int storedMode = settings.value(QLatin1String(kSonarModeKey), 0).toInt();
+    for (const MenuSonarMode& mode : kMenuSonarModes) {
+        QAction* action = sonar->addAction(QString::fromLatin1(mode.text));
+        action->setCheckable(true);
+        action->setChecked(mode.value == storedMode);
+        sonarGroup->addAction(action);
+        const int value = mode.value;
+        connect(action, &QAction::triggered, this,
+                [value] { QSettings().setValue(QLatin1String(kSonarModeKey), value); });
+    }
+    for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
+        QAction* action = menu->addAction(QString::fromLatin1(narration.text));
+        action->setCheckable(true);
+        const QString key = QLatin1String(narration.key);
+        action->setChecked(settings.value(key, narration.fallback).toBool());
+        connect(action, &QAction::toggled, this, [key](bool on) { QSettings().setValue(key, on); });
+    }
+}
+
+void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)
+{
+    presetsMenu.addSeparator();
+    QAction* opening = presetsMenu.addAction(QString::fromUtf8(kOpeningLayoutText));
+    opening->setToolTip(QString::fromUtf8(kOpeningLayoutTip));
+    connect(opening, &QAction::triggered, this,
+            [this] { showPreferences(QString::fromLatin1(kOpeningLayoutPage)); });
+    for (int n = 1; n <= kDuzaCount; ++n) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kDuzaShortcutPattern).arg(n)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        shortcut->setObjectName(QStringLiteral("duzaShortcut%1").arg(n));
+        // The duzas' own loader belongs to the layouts; until it is there the key does nothing.
+        connect(shortcut, &QShortcut::activated, this,
+                [this, n] { invokeShellMethod(this, "switchToDuza(int)", Q_ARG(int, n)); });
+    }
+}
+
+void MainShellWindow::completeHelpMenu(QMenu& help)
+{
+    QAction* first = help.actions().value(0);
+    QAction* shortcuts = new QAction(QString::fromLatin1(kHelpShortcutsText), &help);
+    shortcuts->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(shortcuts, &QAction::triggered, this, &MainShellWindow::onShowHotkeyCheatSheet);
+    QAction* codex = new QAction(QString::fromLatin1(kHelpCodexText), &help);
+    codex->setShortcut(QKeySequence(QString::fromLatin1(kHelpCodexKey)));
+    connect(codex, &QAction::triggered, this, &MainShellWindow::onAddCodexPanel);
+    QAction* goToSymbol = new QAction(QString::fromUtf8(kHelpGoToSymbolText), &help);
+    connect(goToSymbol, &QAction::triggered, this, &MainShellWindow::onShowSymbolSwitcher);
+    help.insertActions(first, {shortcuts, codex, goToSymbol});
+
+    bool hasCrashLogEntry = false;
+    QAction* check = nullptr;
+    for (QAction* action : help.actions()) {
+        hasCrashLogEntry = hasCrashLogEntry || action->text() == QLatin1String(kHelpCrashLogText);
+        if (action->objectName() == QLatin1String(kCheckForUpdatesObjectName))
+            check = action;
+    }
+    if (!hasCrashLogEntry) {
+        QAction* crashLogs = new QAction(QString::fromLatin1(kHelpCrashLogText), &help);
+        // The folder opener belongs to the crash-log services; until it is there the entry does nothing.
+        connect(crashLogs, &QAction::triggered, this, [this] { invokeShellMethod(this, "openCrashLogFolder()"); });
+        help.insertSeparator(check);
+        help.insertAction(check, crashLogs);
+    }
+    help.addSeparator();
+    connect(help.addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, this, &MainShellWindow::onAbout);
+}
+
+void MainShellWindow::wireKeyboardTips()
+{
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar)
+        return;
+    for (QAction* top : bar->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || menu->property(kKeyboardTipsWiredProperty).toBool())
+            continue;
+        menu->setProperty(kKeyboardTipsWiredProperty, true);
+        connect(menu, &QMenu::triggered, this, &MainShellWindow::maybeShowKeyboardTip);
+        connect(menu, &QMenu::aboutToShow, this,
+                [this] { menuInteractionUntilMs = std::numeric_limits<qint64>::max(); });
+        connect(menu, &QMenu::aboutToHide, this,
+                [this] { menuInteractionUntilMs = QDateTime::currentMSecsSinceEpoch() + kMenuCloseGraceMs; });
+    }
+}
+
+void MainShellWindow::maybeShowKeyboardTip(QAction* action)
+{
+    // A pick long after every menu closed came through its shortcut: nothing to teach.
+    if (!action || QDateTime::currentMSecsSinceEpoch() > menuInteractionUntilMs)
+        return;
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar || !menuBarHoldsAction(*bar, action) || action->shortcut().isEmpty())
+        return;
+    const QString entry = keyboardTipEntryText(action->text());
+    if (entry.isEmpty())
+        return;
+    QSettings settings;
+    QStringList hinted = settings.value(QLatin1String(kKeyboardTipsHintedKey)).toStringList();
+    if (hinted.contains(entry))
+        return;
+    const QString counterKey = QLatin1String(kKeyboardTipsCounterPrefix) + entry;
+    const int stored = settings.value(counterKey, 0).toInt();
+    const int picks = stored >= kKeyboardTipPickCount ? kKeyboardTipPickCount : stored + 1;
+    if (picks < kKeyboardTipPickCount) {
+        settings.setValue(counterKey, picks);
+        return;
+    }
+    hinted.append(entry);
+    settings.setValue(QLatin1String(kKeyboardTipsHintedKey), hinted);
+    settings.remove(counterKey);
+    statusBar()->showMessage(QString::fromUtf8(kKeyboardTipText)
+                                 .arg(entry, action->shortcut().toString(QKeySequence::NativeText)),
+                             kKeyboardTipMessageMs);
+}
+
+} // namespace veltrane

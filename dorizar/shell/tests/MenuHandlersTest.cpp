@@ -1,0 +1,626 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "brokers/RithmicSession.h"
+#include "dom/DomV2Window.h"
+#include "journal/JournalBackupDialog.h"
+#include "journal/JournalWindow.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolSearchDialog.h"
+#include "services/UpdateChecker.h"
+#include "services/WinShell.h"
+#include "studies/StudyEditorWindow.h"
+#include "studies/StudyPluginsDialog.h"
+#include "studies/StudyRegistry.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QShortcut>
+#include <QListWidget>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+class MenuHandlersTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void TearDown() override
+    {
+        SymbolSearchDialog::setExecHookForTests({});
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<JournalBackupDialog*>(widget))
+                widget->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    QMenu* top(const QString& title) const
+    {
+        for (QAction* action : shell->menuBar()->actions()) {
+            if (action->menu() && action->text() == title)
+                return action->menu();
+        }
+        ADD_FAILURE() << "no menu " << title.toStdString();
+        return nullptr;
+    }
+
+    static QAction* entry(const QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return nullptr;
+    }
+
+    QMenu* submenu(const QMenu* menu, const QString& title) const
+    {
+        QAction* action = entry(menu, title);
+        return action ? action->menu() : nullptr;
+    }
+
+    QAction* studiesEntry(const QString& text) const { return entry(top(QStringLiteral("Custom &Studies")), text); }
+
+    // The second "Cluster &Bubbles": the ladders' one, below the Order-Flow DOM section.
+    QAction* ladderBubblesEntry() const
+    {
+        QAction* found = nullptr;
+        for (QAction* action : top(QStringLiteral("Custom &Studies"))->actions()) {
+            if (action->text() == QStringLiteral("Cluster &Bubbles"))
+                found = action;
+        }
+        return found;
+    }
+
+    static QString firstStudyId()
+    {
+        const auto entries = studies::StudyRegistry::instance().entries();
+        return entries.empty() ? QString() : QString::fromStdString(entries.front().id);
+    }
+};
+
+TEST_F(MenuHandlersTest, ChartJournalAndToolsMenusHoldTheirEntriesInOrder)
+{
+    const auto texts = [](const QMenu* menu) {
+        QStringList all;
+        for (const QAction* action : menu->actions())
+            all << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return all;
+    };
+    EXPECT_EQ(texts(top(QStringLiteral("&Chart"))),
+              (QStringList{"Sym&bol Search...", "&Timeframe", "--", "&Lock Price Scale", "&Reset View"}));
+    EXPECT_EQ(texts(submenu(top(QStringLiteral("&Chart")), QStringLiteral("&Timeframe"))),
+              (QStringList{"VOL", "1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"}));
+    EXPECT_EQ(texts(top(QStringLiteral("&Journal"))),
+              (QStringList{"&Journal Board", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
+                           QString::fromUtf8("&Backup && Export…"), "--",
+                           QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
+                           QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}));
+    EXPECT_EQ(texts(top(QStringLiteral("&Tools"))),
+              (QStringList{"Score a &Level", "DOM &Sonar", "Order-Flow &Call-outs", "Flow &Regime Call-outs"}));
+    EXPECT_EQ(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search..."))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+K")));
+}
+
+TEST_F(MenuHandlersTest, ATimeframeWithNoChartOpenMakesTheChartDockThenSetsIt)
+{
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    QMenu* timeframes = submenu(top(QStringLiteral("&Chart")), QStringLiteral("&Timeframe"));
+    entry(timeframes, QStringLiteral("1D"))->trigger();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isClosed());
+    const QString daily = shell->chartCanvas->timeframe();
+    entry(timeframes, QStringLiteral("5m"))->trigger();
+    EXPECT_NE(shell->chartCanvas->timeframe(), daily);
+    entry(timeframes, QStringLiteral("1D"))->trigger();
+    EXPECT_EQ(shell->chartCanvas->timeframe(), daily) << "the same chart takes each choice";
+}
+
+TEST_F(MenuHandlersTest, ChartAndToolEntriesActOnTheMainChartOnlyWhenItExists)
+{
+    QMenu* chartMenu = top(QStringLiteral("&Chart"));
+    QAction* lock = entry(chartMenu, QStringLiteral("&Lock Price Scale"));
+    EXPECT_FALSE(lock->isChecked());
+    lock->trigger();
+    EXPECT_TRUE(lock->isChecked()) << "the check moves without a chart";
+    entry(chartMenu, QStringLiteral("&Reset View"))->trigger();
+    entry(top(QStringLiteral("&Tools")), QStringLiteral("Score a &Level"))->trigger();
+    EXPECT_EQ(shell->chartCanvas, nullptr) << "none of them makes a chart";
+    lock->trigger();
+
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    lock->trigger();
+    EXPECT_TRUE(chart->priceScaleLocked());
+    EXPECT_TRUE(chart->isFrameDirty());
+    lock->trigger();
+    EXPECT_FALSE(chart->priceScaleLocked());
+
+    entry(top(QStringLiteral("&Tools")), QStringLiteral("Score a &Level"))->trigger();
+    EXPECT_EQ(chart->drawTool(), 1);
+}
+
+TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAreWritten)
+{
+    struct Case {
+        const char* name;
+        QVariant stored;
+        const char* checked;
+    };
+    const Case cases[] = {
+        {"unset", QVariant(), "&Off"},
+        {"voice", QVariant(2), "Tones + &Voice"},
+        {"out of range", QVariant(7), nullptr},
+    };
+    for (const Case& c : cases) {
+        QSettings settings;
+        if (c.stored.isValid())
+            settings.setValue(QStringLiteral("squawk/sonar_mode"), c.stored);
+        else
+            settings.remove(QStringLiteral("squawk/sonar_mode"));
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        QMenu* sonar = submenu(top(QStringLiteral("&Tools")), QStringLiteral("DOM &Sonar"));
+        QStringList checked;
+        for (const QAction* action : sonar->actions()) {
+            if (action->isChecked())
+                checked << action->text();
+        }
+        EXPECT_EQ(checked, c.checked ? QStringList{QString::fromLatin1(c.checked)} : QStringList()) << c.name;
+        entry(sonar, QStringLiteral("&Tones"))->trigger();
+        EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 1) << c.name;
+    }
+
+    QSettings().remove(QStringLiteral("squawk"));
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    QAction* tape = entry(top(QStringLiteral("&Tools")), QStringLiteral("Order-Flow &Call-outs"));
+    QAction* flow = entry(top(QStringLiteral("&Tools")), QStringLiteral("Flow &Regime Call-outs"));
+    EXPECT_TRUE(tape->isChecked());
+    EXPECT_FALSE(flow->isChecked());
+    tape->trigger();
+    flow->trigger();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_tape_enabled")).toBool());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
+}
+
+TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
+{
+    entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
+    ASSERT_NE(shell->journalWindow, nullptr);
+    EXPECT_EQ(shell->journalWindow->todayReviewFocuses, 1);
+}
+
+TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)
+{
+    QAction* backup = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Backup && Export…"));
+    const auto openDialogs = [] {
+        QList<JournalBackupDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<JournalBackupDialog*>(widget); dialog && dialog->isVisible())
+                open << dialog;
+        }
+        return open;
+    };
+    backup->trigger();
+    const QList<JournalBackupDialog*> first = openDialogs();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_FALSE(first.first()->isModal());
+    backup->trigger();
+    EXPECT_EQ(openDialogs(), first);
+
+    first.first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openDialogs().isEmpty());
+    backup->trigger();
+    EXPECT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+}
+
+TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)
+{
+    int runs = 0;
+    SymbolSearchDialog::setExecHookForTests([&runs](SymbolSearchDialog& dialog) {
+        ++runs;
+        dialog.bus->setSymbol(QStringLiteral("CL"));
+        return int(QDialog::Accepted);
+    });
+    QAction* search = entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search..."));
+    ASSERT_NE(shell->symbolBus, nullptr);
+    search->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+    SymbolBus* bus = shell->symbolBus;
+    shell->symbolBus = nullptr;
+    search->trigger();
+    EXPECT_EQ(runs, 1) << "no bus, no dialog";
+    shell->symbolBus = bus;
+}
+
+TEST_F(MenuHandlersTest, OverlayEntriesStartFromTheirKeysInMenuOrder)
+{
+    QStringList checked;
+    QStringList unchecked;
+    bool inOverlays = false;
+    for (const QAction* action : top(QStringLiteral("Custom &Studies"))->actions()) {
+        if (action->isSeparator()) {
+            inOverlays = action->text() == QStringLiteral("Overlays");
+            continue;
+        }
+        if (inOverlays && !action->menu())
+            (action->isChecked() ? checked : unchecked) << action->text();
+    }
+    EXPECT_EQ(checked, (QStringList{"&Volume Profile", "Cluster &Bubbles", "&Liquidity Heatmap", "Gamma &Ladder",
+                                    "Session S&tats", "&GEX Levels"}));
+    EXPECT_EQ(unchecked, (QStringList{"Session Volume Profile", "Naked POC Rays", "Developing POC/VAH/VAL"}));
+    QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
+    ASSERT_NE(positions, nullptr);
+    EXPECT_TRUE(entry(positions, QStringLiteral("Left edge"))->isChecked());
+}
+
+TEST_F(MenuHandlersTest, ChoosingAGammaLadderPlaceTurnsTheLadderOnEverywhere)
+{
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* extra =
+        qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
+    ASSERT_NE(extra, nullptr);
+    studiesEntry(QStringLiteral("Gamma &Ladder"))->trigger();
+    EXPECT_FALSE(shell->chartCanvas->isGammaLadderEnabled());
+    EXPECT_FALSE(extra->isGammaLadderEnabled());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
+
+    QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
+    entry(positions, QStringLiteral("Center (full)"))->trigger();
+    EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gammaLadderPos")).toInt(), 1);
+    EXPECT_TRUE(studiesEntry(QStringLiteral("Gamma &Ladder"))->isChecked());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("overlays/gammaLadder")).toBool());
+    for (const ChartCanvasV3* chart : {static_cast<const ChartCanvasV3*>(shell->chartCanvas.data()), static_cast<const ChartCanvasV3*>(extra)}) {
+        EXPECT_EQ(chart->gammaLadderPos(), 1);
+        EXPECT_TRUE(chart->isGammaLadderEnabled());
+    }
+}
+
+TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
+{
+    struct Case {
+        const char* text;
+        const char* key;
+        bool (ChartCanvasV3::*isOn)() const;
+    };
+    const Case cases[] = {
+        {"Session Volume Profile", "overlays/session_vp", &ChartCanvasV3::isSessionVolumeProfileEnabled},
+        {"Naked POC Rays", "overlays/naked_poc", &ChartCanvasV3::isNakedPocEnabled},
+        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartCanvasV3::isDevelopingVaEnabled},
+        {"Session S&tats", "overlays/sessionStats", &ChartCanvasV3::isSessionStatsEnabled},
+        {"&GEX Levels", "overlays/gex", &ChartCanvasV3::isGexEnabled},
+    };
+    shell->onAddChartCanvasV3Panel();
+    auto* extra = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
+    ASSERT_NE(extra, nullptr);
+    for (const Case& c : cases) {
+        QAction* action = studiesEntry(QString::fromLatin1(c.text));
+        const bool target = !action->isChecked();
+        action->trigger();
+        EXPECT_EQ(QSettings().value(QLatin1String(c.key)).toBool(), target) << c.text;
+        EXPECT_EQ((shell->chartCanvas->*c.isOn)(), target) << c.text;
+        EXPECT_EQ((extra->*c.isOn)(), target) << c.text;
+    }
+}
+
+TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTheLadders)
+{
+    shell->onAddChartCanvasV3Panel();
+    shell->onAddDomV2Panel();
+    ASSERT_NE(shell->domV2Window, nullptr);
+    auto* extraLadder =
+        qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
+    ASSERT_NE(extraLadder, nullptr);
+    studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
+    EXPECT_FALSE(shell->chartCanvas->isGexEnabled());
+    EXPECT_FALSE(shell->domV2Window->isGexEnabled());
+    EXPECT_FALSE(extraLadder->isGexEnabled());
+
+    const bool chartBubbles = shell->chartCanvas->isClusterBubblesEnabled();
+    QAction* ladderBubbles = ladderBubblesEntry();
+    ASSERT_NE(ladderBubbles, nullptr);
+    EXPECT_FALSE(ladderBubbles->isChecked());
+    ladderBubbles->trigger();
+    EXPECT_TRUE(shell->domV2Window->isClusterBubblesEnabled());
+    EXPECT_TRUE(extraLadder->isClusterBubblesEnabled());
+    EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
+}
+
+TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootprint)
+{
+    shell->onAddDomV2Panel();
+    DomV2Window* main = shell->domV2Window;
+    ASSERT_NE(main, nullptr);
+    auto* extra =
+        qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
+    ASSERT_NE(extra, nullptr);
+    QAction* footprint = studiesEntry(QStringLiteral("1-Min &Footprint"));
+    QAction* mag7 = studiesEntry(QStringLiteral("MA&G-7 (meter + footprint)"));
+    QAction* mtf = studiesEntry(QStringLiteral("&MTF Value Area"));
+    ASSERT_TRUE(footprint->isChecked());
+    ASSERT_TRUE(mag7->isChecked());
+    ASSERT_FALSE(mtf->isChecked());
+
+    extra->setFootprintEnabled(false);
+    footprint->trigger();
+    EXPECT_FALSE(main->isFootprintEnabled());
+    EXPECT_FALSE(extra->isFootprintEnabled());
+    footprint->trigger();
+    EXPECT_TRUE(main->isFootprintEnabled());
+    EXPECT_TRUE(extra->isFootprintEnabled());
+
+    mag7->trigger();
+    mtf->trigger();
+    for (const DomV2Window* ladder : {static_cast<const DomV2Window*>(main), static_cast<const DomV2Window*>(extra)}) {
+        EXPECT_FALSE(ladder->isMag7Enabled());
+        EXPECT_TRUE(ladder->isMtfVaEnabled());
+    }
+}
+
+TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
+{
+    QStringList infos;
+    shell->infoPrompt = [&infos](const QString& title, const QString& text) { infos << title + ": " + text; };
+    studiesEntry(QStringLiteral("&Remove Study..."))->trigger();
+    EXPECT_EQ(infos, QStringList{QString::fromUtf8(
+                         "Custom Studies: No active studies. Add one from Custom Studies › Add Study.")});
+
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    const auto entries = studies::StudyRegistry::instance().entries();
+    ASSERT_GE(entries.size(), 2u);
+    const QString firstType = QString::fromStdString(entries[0].id);
+    const QString secondType = QString::fromStdString(entries[1].id);
+    chart->restoreStudiesJson(QStringLiteral("[{\"type\":\"%1\"},{\"type\":\"%2\"}]").arg(firstType, secondType).toUtf8());
+    ASSERT_EQ(chart->studyCount(), 2);
+
+    QStringList offered;
+    bool accept = false;
+    shell->studyChoicePrompt = [&](const QString& title, const QString&, const QStringList& items, bool* ok) {
+        offered = items;
+        *ok = accept;
+        EXPECT_EQ(title, QStringLiteral("Remove Study"));
+        return accept ? items.value(1) : items.value(0);
+    };
+    studiesEntry(QStringLiteral("&Remove Study..."))->trigger();
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered.value(0), QString::fromStdString(entries[0].title));
+    EXPECT_EQ(chart->studyCount(), 2) << "a cancelled choice removes nothing";
+
+    accept = true;
+    studiesEntry(QStringLiteral("&Remove Study..."))->trigger();
+    EXPECT_EQ(chart->studyTypes(), QStringList{firstType});
+
+    studiesEntry(QStringLiteral("&Clear All Studies"))->trigger();
+    EXPECT_EQ(chart->studyCount(), 0);
+}
+
+TEST_F(MenuHandlersTest, TheStudyEditorIsMadeOnceAndALoadedStudyLandsOnTheMainChart)
+{
+    const QString typeId = firstStudyId();
+    ASSERT_FALSE(typeId.isEmpty());
+    studiesEntry(QStringLiteral("Study &Editor..."))->trigger();
+    QPointer<StudyEditorWindow> editor = shell->studyEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    editor->close();
+    studiesEntry(QStringLiteral("Study &Editor..."))->trigger();
+    EXPECT_EQ(shell->studyEditor, editor) << "closing hides the one editor";
+    EXPECT_TRUE(editor->isVisible());
+
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    emit editor->studyLoaded(typeId);
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    EXPECT_TRUE(shell->chartCanvas->hasStudy(typeId));
+    const int count = shell->chartCanvas->studyCount();
+    emit editor->studyLoaded(typeId);
+    EXPECT_EQ(shell->chartCanvas->studyCount(), count) << "a reload is not a second study";
+    emit editor->studyLoaded(QStringLiteral("no-such-study"));
+    EXPECT_EQ(shell->chartCanvas->studyCount(), count);
+    editor->close();
+}
+
+TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
+{
+    QSettings().remove(QStringLiteral("kbdteach"));
+    shell->wireKeyboardTips();
+    shell->wireKeyboardTips();
+    QMenu* edit = top(QStringLiteral("&Edit"));
+    QAction* preferences = entry(edit, QStringLiteral("&Preferences..."));
+    const QString counterKey = QStringLiteral("kbdteach/n/Preferences");
+
+    emit edit->triggered(preferences);
+    EXPECT_FALSE(QSettings().contains(counterKey)) << "no menu was opened yet";
+
+    emit edit->aboutToShow();
+    emit edit->triggered(preferences);
+    EXPECT_EQ(QSettings().value(counterKey).toInt(), 1) << "each menu is wired once";
+    emit edit->aboutToHide();
+    emit edit->triggered(preferences);
+    EXPECT_EQ(QSettings().value(counterKey).toInt(), 2) << "a pick just after the close counts";
+    emit edit->triggered(preferences);
+    EXPECT_FALSE(QSettings().contains(counterKey));
+    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/hinted")).toStringList(), QStringList{"Preferences"});
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QString::fromUtf8("Keyboard tip — \"Preferences\" is %1")
+                  .arg(QKeySequence(QStringLiteral("Ctrl+,")).toString(QKeySequence::NativeText)));
+    shell->statusBar()->clearMessage();
+    emit edit->triggered(preferences);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "taught once";
+
+    QAction* minimal = entry(edit, QStringLiteral("&Minimal mode (quiet, no theatre)"));
+    emit edit->triggered(minimal);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("kbdteach/n/Minimal mode (quiet, no theatre)")))
+        << "no shortcut, never counted";
+
+    shell->menuInteractionUntilMs = 0;
+    QSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
+    emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";
+    emit top(QStringLiteral("&Chart"))->aboutToShow();
+    emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), 0);
+}
+
+TEST_F(MenuHandlersTest, NineDuzaKeysWorkApplicationWideAndOpeningLayoutEndsThePresets)
+{
+    QStringList keys;
+    for (int n = 1; n <= 9; ++n) {
+        auto* shortcut = shell->findChild<QShortcut*>(QStringLiteral("duzaShortcut%1").arg(n));
+        ASSERT_NE(shortcut, nullptr) << n;
+        EXPECT_EQ(shortcut->context(), Qt::ApplicationShortcut);
+        keys << shortcut->key().toString(QKeySequence::PortableText);
+    }
+    EXPECT_EQ(keys, (QStringList{"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8",
+                                 "Ctrl+9"}));
+    const QList<QAction*> presets = top(QStringLiteral("&Presets"))->actions();
+    ASSERT_FALSE(presets.isEmpty());
+    EXPECT_EQ(presets.last()->text(), QString::fromUtf8("&Opening Layout…"));
+}
+
+TEST_F(MenuHandlersTest, DownloadProgressDrivesTheTaskbarBarUntilTheApplyFails)
+{
+    ASSERT_NE(shell->updateChecker, nullptr);
+    WinShell& winShell = WinShell::instance();
+    winShell.initialize(quintptr(shell->winId()));
+    winShell.setProgress(-1);
+    emit shell->updateChecker->downloadProgress(50, 100);
+    const int half = winShell.progressValue();
+    EXPECT_GT(half, 0);
+    emit shell->updateChecker->downloadProgress(10, 0);
+    EXPECT_EQ(winShell.progressValue(), half) << "an unknown total leaves the bar";
+    emit shell->updateChecker->applyFailed(QStringLiteral("disk full"));
+    EXPECT_EQ(winShell.progressValue(), -1);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using MenuHandlersMoreTest = MenuHandlersTest;
+
+TEST_F(MenuHandlersMoreTest, HelpHoldsItsEntriesAroundTheBugReportAndUpdates)
+{
+    QStringList texts;
+    for (const QAction* action : top(QStringLiteral("&Help"))->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Keyboard Shortcuts", "Ship's Code&x (databank)", QString::fromUtf8("&Go to Symbol…"),
+                                  "&Report a Bug...", "--", "Open &Crash Log Folder", "Check for &Updates...", "--",
+                                  "&About Veltrane Dorizar"}));
+    EXPECT_EQ(entry(top(QStringLiteral("&Help")), QStringLiteral("&Keyboard Shortcuts"))->shortcut(),
+              QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarnsWhenNot)
+{
+    auto* session = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    shell->rithmicSession = session;
+    const struct {
+        const char* entry;
+        const char* status;
+        const char* warning;
+    } cases[] = {
+        {"&Reconnect Session", "Broker session reconnect failed", "RithmicSession reconnect failed -- Broker session offline"},
+        {"Reconnect &Account Data", "Account data reconnect failed", "RithmicSession pnlReconnect failed -- Broker session offline"},
+        {"Reconnect &Market Data", "Market data reconnect failed", "RithmicSession tickerReconnect failed -- Broker session offline"},
+        {"Reconnect &Historical Data", "Historical data reconnect failed",
+         "RithmicSession historyReconnect failed -- Broker session offline"},
+    };
+    for (const auto& c : cases) {
+        entry(top(QStringLiteral("&Broker")), QString::fromLatin1(c.entry))->trigger();
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromLatin1(c.status)) << c.entry;
+        EXPECT_TRUE(logged(c.warning)) << c.entry;
+    }
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using MenuHandlersStudyToolsTest = MenuHandlersTest;
+
+TEST_F(MenuHandlersStudyToolsTest, AWindTunnelRequestMakesTheChartAddsTheStudyAndOpensTheTunnel)
+{
+    const QString typeId = firstStudyId();
+    ASSERT_FALSE(typeId.isEmpty());
+    shell->showStudyEditor();
+    ASSERT_NE(shell->studyEditor, nullptr);
+    ASSERT_EQ(shell->chartCanvas, nullptr);
+    emit shell->studyEditor->windTunnelRequested(QStringLiteral("no-such-study"));
+    ASSERT_NE(shell->chartCanvas, nullptr) << "the chart is made first";
+    EXPECT_EQ(shell->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
+
+    emit shell->studyEditor->windTunnelRequested(typeId);
+    EXPECT_TRUE(shell->chartCanvas->hasStudy(typeId));
+    EXPECT_NE(shell->windTunnelDock, nullptr);
+    shell->studyEditor->close();
+}
+
+TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPluginsAndRebuildsOnChange)
+{
+    studies::LoadedPlugin blocked;
+    blocked.path = QStringLiteral("/nowhere/blocked.so");
+    blocked.untrusted = true;
+    shell->quarantinedPlugins = {blocked};
+    QPointer<StudyPluginsDialog> shown;
+    int listed = 0;
+    shell->runModalBox = [&](QWidget* box) {
+        shown = qobject_cast<StudyPluginsDialog*>(box);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->parentWidget(), shell.get());
+        EXPECT_TRUE(shown->isModal());
+        listed = shown->pluginList()->count();
+        emit shown->pluginsChanged();
+        box->close();
+    };
+    studiesEntry(QStringLiteral("&Manage Plugins..."))->trigger();
+    EXPECT_GE(listed, 1);
+    EXPECT_EQ(shell->quarantinedPlugins.size(), 1) << "nothing was loaded, nothing leaves the blocked list";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown, nullptr) << "the dialog goes when closed";
+    shell->runModalBox = {};
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(MenuHandlersStudyToolsTest, ALadderOpenedLaterTakesTheOrderFlowAndGexChecks)
+{
+    studiesEntry(QStringLiteral("MA&G-7 (meter + footprint)"))->trigger();
+    studiesEntry(QStringLiteral("&MTF Value Area"))->trigger();
+    studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
+    auto* ladder =
+        qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_FALSE(ladder->isMag7Enabled());
+    EXPECT_TRUE(ladder->isMtfVaEnabled());
+    EXPECT_TRUE(ladder->isFootprintEnabled());
+    EXPECT_FALSE(ladder->isClusterBubblesEnabled());
+    EXPECT_FALSE(ladder->isGexEnabled());
+}
+
+} // namespace
+} // namespace veltrane
