@@ -31,6 +31,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
