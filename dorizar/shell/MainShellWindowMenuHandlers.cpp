@@ -81,9 +81,7 @@ constexpr char kHelpShortcutsText[] = "&Keyboard Shortcuts";
 constexpr char kHelpCodexText[] = "Ship's Code&x (databank)";
 constexpr char kHelpCodexKey[] = "Shift+F1";
 constexpr char kHelpGoToSymbolText[] = "&Go to Symbol…";
-constexpr char kHelpCrashLogText[] = "Open &Crash Log Folder";
 constexpr char kHelpAboutText[] = "&About Veltrane Dorizar";
-constexpr char kCheckForUpdatesObjectName[] = "checkForUpdatesAction";
 
 constexpr char kKeyboardTipsWiredProperty[] = "kbdteach_wired";
 constexpr char kKeyboardTipsHintedKey[] = "kbdteach/hinted";
@@ -252,20 +250,6 @@ void MainShellWindow::completeHelpMenu(QMenu& help)
     connect(goToSymbol, &QAction::triggered, this, &MainShellWindow::onShowSymbolSwitcher);
     help.insertActions(first, {shortcuts, codex, goToSymbol});
 
-    bool hasCrashLogEntry = false;
-    QAction* check = nullptr;
-    for (QAction* action : help.actions()) {
-        hasCrashLogEntry = hasCrashLogEntry || action->text() == QLatin1String(kHelpCrashLogText);
-        if (action->objectName() == QLatin1String(kCheckForUpdatesObjectName))
-            check = action;
-    }
-    if (!hasCrashLogEntry) {
-        QAction* crashLogs = new QAction(QString::fromLatin1(kHelpCrashLogText), &help);
-        // The folder opener belongs to the crash-log services; until it is there the entry does nothing.
-        connect(crashLogs, &QAction::triggered, this, [this] { invokeShellMethod(this, "openCrashLogFolder()"); });
-        help.insertSeparator(check);
-        help.insertAction(check, crashLogs);
-    }
     help.addSeparator();
     connect(help.addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, this, &MainShellWindow::onAbout);
 }

@@ -347,10 +347,10 @@ void MainShellWindow::buildMenuBar()
     connect(helpMenu->addAction(QStringLiteral("Open &Crash Log Folder")), &QAction::triggered, this,
             &MainShellWindow::openCrashLogFolder);
     buildUpdateEntries(helpMenu);
+    completeHelpMenu(*helpMenu);
     helpMenu->addSeparator();
     connect(helpMenu->addAction(QStringLiteral("&Data Sources...")), &QAction::triggered, this,
             &MainShellWindow::openDataSources);
-    completeHelpMenu(*helpMenu);
     auto* crashUploadTimer = new QTimer(this);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);

@@ -523,8 +523,8 @@ TEST_F(MenuHandlersMoreTest, HelpHoldsItsEntriesAroundTheBugReportAndUpdates)
     for (const QAction* action : top(QStringLiteral("&Help"))->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Keyboard Shortcuts", "Ship's Code&x (databank)", QString::fromUtf8("&Go to Symbol…"),
-                                  "&Report a Bug...", "--", "Open &Crash Log Folder", "Check for &Updates...", "--",
-                                  "&About Veltrane Dorizar"}));
+                                  "&Report a Bug...", "Open &Crash Log Folder", "Check for &Updates...", "--",
+                                  "&About Veltrane Dorizar", "--", "&Data Sources..."}));
     EXPECT_EQ(entry(top(QStringLiteral("&Help")), QStringLiteral("&Keyboard Shortcuts"))->shortcut(),
               QKeySequence(Qt::Key_F1));
 }
