@@ -28,6 +28,7 @@ constexpr char kPinnedFollowerPrefix[] = "pinned:";
 void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
+    setupWallLayouts();
     wireJournalStore();
     wireEngineLiveness();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
