@@ -8,6 +8,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <DockContainerWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
@@ -279,6 +280,45 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutClosesDocksItDoesNotNameButKeepsTheCh
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isClosed());
     EXPECT_FALSE(shell->layoutChangeInProgress);
+}
+
+
+TEST_F(WallLayoutsShellTest, ApplyingAWallLayoutPutsChartLadderAndDataPanelBack)
+{
+    const auto shell = makeShell();
+    shell->workspaceReady = true;
+    shell->setupWallLayouts();
+    ads::CDockWidget* chart = shell->createChartCanvasV3Dock();
+    ASSERT_NE(chart, nullptr);
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chart);
+    ads::CDockWidget* ladder = shell->openPanelByKey(QStringLiteral("dom"));
+    ads::CDockWidget* tape = shell->openPanelByKey(QStringLiteral("news"));
+    ASSERT_NE(ladder, nullptr);
+    ASSERT_NE(tape, nullptr);
+    shell->dockManager->addDockWidget(ads::LeftDockWidgetArea, tape);
+    ads::CFloatingDockContainer* floating = shell->dockManager->addDockWidgetFloating(ladder);
+    ASSERT_NE(floating, nullptr);
+    const QRect ladderRect(screen()->geometry().topLeft() + QPoint(120, 80), QSize(500, 700));
+    floating->setGeometry(ladderRect);
+    ASSERT_TRUE(shell->wallLayoutManager->captureLayout(QStringLiteral("Trading wall")));
+
+    // Every window moves away from the captured arrangement.
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, ladder);
+    tape->toggleView(false);
+    chart->toggleView(false);
+    ASSERT_FALSE(ladder->isInFloatingContainer());
+
+    menuEntry(shell->wallLayoutsMenu, QStringLiteral("Trading wall"))->trigger();
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Wall layout \"Trading wall\" applied"));
+    EXPECT_FALSE(chart->isClosed());
+    EXPECT_FALSE(tape->isClosed());
+    EXPECT_FALSE(tape->isInFloatingContainer());
+    ASSERT_TRUE(ladder->isInFloatingContainer());
+    EXPECT_EQ(ladder->dockContainer()->floatingWidget()->geometry().size(), ladderRect.size());
+    // The panels kept their own windows through the restore.
+    EXPECT_NE(chart->widget(), nullptr);
+    EXPECT_NE(ladder->widget(), nullptr);
+    EXPECT_NE(tape->widget(), nullptr);
 }
 
 } // namespace
