@@ -429,6 +429,10 @@ public:
     QStringList layoutNames() const;
     void saveLayoutAs(const QString& name);
     Q_INVOKABLE void onSaveLayoutAs();
+    Q_INVOKABLE void onManageLayouts();
+    void renameLayout(const QString& oldName, const QString& newName);
+    void deleteLayout(const QString& name);
+    bool askLayoutConfirm(const QString& title, const QString& text, const QString& okText);
     Q_INVOKABLE void applyBuiltInDuza(const QString& name);
     Q_INVOKABLE void rebuildDesksMenu();
     Q_INVOKABLE void assignCurrentLayoutToDuza(int duza);

@@ -2,6 +2,7 @@
 
 #include "marketdata/LinkGroupManager.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/PanelKeys.h"
@@ -65,6 +66,16 @@ constexpr char kEmptyDuzaBody[] = "Presets ▸ My Layouts ▸ Assign Current to 
 constexpr char kSaveLayoutEntry[] = "Save Current Layout &As…";
 constexpr char kSaveLayoutTip[] = "Save the current panel arrangement under a name you can reload later";
 constexpr char kMyLayoutsMenu[] = "My &Layouts";
+constexpr char kManageLayoutsEntry[] = "&Manage Layouts…";
+constexpr char kManageTitle[] = "Manage Layouts";
+constexpr char kManageEmpty[] = "No user-saved layouts yet. Use \"Save Layout As...\" to create one.";
+constexpr char kManagePick[] = "Pick a layout:";
+constexpr char kManageWhat[] = "\"%1\" — what would you like to do?";
+constexpr char kRenameTitle[] = "Rename Layout";
+constexpr char kRenameLabel[] = "New name for \"%1\":";
+constexpr char kReplaceText[] = "\"%1\" already exists. Replace it? This cannot be undone.";
+constexpr char kDeleteTitle[] = "Confirm Delete";
+constexpr char kDeleteText[] = "Delete saved layout \"%1\"?";
 constexpr char kDeskZorevav[] = "Zorevav";
 constexpr char kDeskResearch[] = "Research";
 constexpr char kDeskOrderflow[] = "Orderflow";
@@ -266,6 +277,104 @@ void MainShellWindow::loadLayout(const QString& name)
     statusBar()->showMessage(translate(QLatin1String(kLayoutLoaded)).arg(name), kDeskMessageMs);
 }
 
+bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text, const QString& okText)
+{
+    return confirmPrompt ? confirmPrompt(title, text, okText) : prompt::confirm(this, title, text, okText);
+}
+
+void MainShellWindow::onManageLayouts()
+{
+    const QString title = QLatin1String(kManageTitle);
+    const QStringList names = layoutNames();
+    if (names.isEmpty()) {
+        showInfoPrompt(title, QLatin1String(kManageEmpty));
+        return;
+    }
+    bool ok = false;
+    const QString picked = prompt::getItem(this, title, QLatin1String(kManagePick), names, 0, false, &ok);
+    if (!ok || picked.isEmpty())
+        return;
+    const QString action = prompt::getItem(this, title, QString::fromUtf8(kManageWhat).arg(picked),
+                                           {QStringLiteral("Rename"), QStringLiteral("Delete")}, 0, false, &ok);
+    if (!ok || action.isEmpty())
+        return;
+    if (action == QLatin1String("Rename")) {
+        bool renamed = false;
+        const QString text = prompt::getText(this, QLatin1String(kRenameTitle), QString::fromUtf8(kRenameLabel).arg(picked),
+                                             QLineEdit::Normal, picked, &renamed);
+        const QString newName = text.trimmed();
+        if (!renamed || newName.isEmpty() || newName == picked)
+            return;
+        if (isReservedLayoutName(newName)) {
+            showInfoPrompt(QLatin1String(kReservedTitle), QString::fromLatin1(kReservedText).arg(newName));
+            return;
+        }
+        if (layoutNames().contains(newName)
+            && !askLayoutConfirm(QLatin1String(kOverwriteTitle), QString::fromLatin1(kReplaceText).arg(newName),
+                                 QStringLiteral("OVERWRITE")))
+            return;
+        renameLayout(picked, newName);
+        return;
+    }
+    if (askLayoutConfirm(QLatin1String(kDeleteTitle), QString::fromLatin1(kDeleteText).arg(picked),
+                         QStringLiteral("DELETE")))
+        deleteLayout(picked);
+}
+
+void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)
+{
+    const QString oldName = oldRaw.trimmed();
+    const QString newName = newRaw.trimmed();
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+        return;
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kLayoutsGroup));
+    if (!settings.childGroups().contains(oldName)) {
+        logFormat(LogLevel::Warn, "renameLayout: \"{}\" not found", oldName.toStdString());
+        return;
+    }
+    settings.beginGroup(oldName);
+    const QStringList keys = settings.allKeys();
+    QList<QPair<QString, QVariant>> values;
+    for (const QString& key : keys)
+        values.append({key, settings.value(key)});
+    settings.endGroup();
+    settings.beginGroup(newName);
+    for (const auto& [key, value] : values)
+        settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+    settings.remove(oldName);
+    settings.endGroup();
+    rebuildDesksMenu();
+}
+
+void MainShellWindow::deleteLayout(const QString& name)
+{
+    {
+        QSettings settings;
+        settings.beginGroup(QLatin1String(kLayoutsGroup));
+        settings.remove(name);
+        const QString folded = name.trimmed();
+        for (const QString& group : settings.childGroups()) {
+            if (group != name && group.trimmed().compare(folded, Qt::CaseInsensitive) == 0)
+                settings.remove(group);
+        }
+        if (settings.childGroups().contains(name))
+            logFormat(LogLevel::Warn, "deleteLayout: \"{}\" SURVIVED remove()", name.toStdString());
+        settings.endGroup();
+        for (int duza = 1; duza <= kDuzaCount; ++duza) {
+            if (settings.value(duzaKey(duza)).toString() == name)
+                settings.remove(duzaKey(duza));
+        }
+    }
+    if (currentLayoutName == name) {
+        currentLayoutName.clear();
+        showDuzaBadge();
+    }
+    rebuildDesksMenu();
+}
+
 // -- desks --
 
 void MainShellWindow::applyBuiltInDuza(const QString& name)
@@ -392,6 +501,8 @@ void MainShellWindow::addLayoutMenuEntries(QMenu* presetsMenu)
     connect(save, &QAction::triggered, this, &MainShellWindow::onSaveLayoutAs);
     desksMenu = presetsMenu->addMenu(QLatin1String(kMyLayoutsMenu));
     rebuildDesksMenu();
+    connect(presetsMenu->addAction(QString::fromUtf8(kManageLayoutsEntry)), &QAction::triggered, this,
+            &MainShellWindow::onManageLayouts);
     for (int duza = 1; duza <= kDuzaCount; ++duza) {
         auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(duza)), this);
         shortcut->setContext(Qt::ApplicationShortcut);

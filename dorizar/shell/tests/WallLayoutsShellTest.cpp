@@ -321,5 +321,32 @@ TEST_F(WallLayoutsShellTest, ApplyingAWallLayoutPutsChartLadderAndDataPanelBack)
     EXPECT_NE(tape->widget(), nullptr);
 }
 
+
+TEST_F(WallLayoutsShellTest, DeletingALayoutTakesItsStrayTwinAndItsDuza)
+{
+    const auto shell = makeShell();
+    shell->saveLayoutAs(QStringLiteral("Scalp"));
+    shell->saveLayoutAs(QStringLiteral("scalp "));
+    shell->saveLayoutAs(QStringLiteral("Swing"));
+    shell->currentLayoutName = QStringLiteral("Scalp");
+    shell->assignCurrentLayoutToDuza(4);
+    ASSERT_FALSE(shell->duzaLabel->isHidden());
+
+    shell->deleteLayout(QStringLiteral("Scalp"));
+    EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Swing")});
+    EXPECT_TRUE(duzaLayoutName(4).isEmpty());
+    EXPECT_TRUE(shell->currentLayoutName.isEmpty());
+    EXPECT_TRUE(shell->duzaLabel->isHidden());
+
+    // A rename moves every stored key; a duza that named the old one keeps the old name.
+    QSettings().setValue(QStringLiteral("desks/1"), QStringLiteral("Swing"));
+    shell->renameLayout(QStringLiteral("Swing"), QStringLiteral(" Position "));
+    EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Position")});
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("layouts/Position/dockState")));
+    EXPECT_EQ(duzaLayoutName(1), QStringLiteral("Swing"));
+    shell->switchToDuza(1);
+    EXPECT_TRUE(shell->currentLayoutName.isEmpty());
+}
+
 } // namespace
 } // namespace veltrane
