@@ -36,50 +36,50 @@ constexpr int kDeskMessageMs = 3000;
 constexpr int kDeskSweepDelayMs = 50;
 constexpr int kDeskToastInfo = 0;
 constexpr int kDeskToastWarning = 2;
-constexpr char kLayoutsGroup[] = "layouts";
-constexpr char kLayoutDockStateKey[] = "dockState";
-constexpr char kLayoutMainStateKey[] = "mainState";
-constexpr char kLayoutGeometryKey[] = "geometry";
-constexpr char kLayoutOpenPanelsKey[] = "openPanels";
-constexpr char kLayoutExtraPanelsKey[] = "extraPanels";
-constexpr char kLayoutLinkGroupsKey[] = "linkGroups";
-constexpr char kDuzaKeyPattern[] = "desks/%1";
-constexpr char kLayoutSaved[] = "Layout \"%1\" saved";
-constexpr char kLayoutLoaded[] = "Layout \"%1\" loaded";
+constexpr char kDeskLayoutsGroup[] = "layouts";
+constexpr char kDeskLayoutDockStateKey[] = "dockState";
+constexpr char kDeskLayoutMainStateKey[] = "mainState";
+constexpr char kDeskLayoutGeometryKey[] = "geometry";
+constexpr char kDeskLayoutOpenPanelsKey[] = "openPanels";
+constexpr char kDeskLayoutExtraPanelsKey[] = "extraPanels";
+constexpr char kDeskLayoutLinkGroupsKey[] = "linkGroups";
+constexpr char kDeskDuzaKeyPattern[] = "desks/%1";
+constexpr char kDeskLayoutSaved[] = "Layout \"%1\" saved";
+constexpr char kDeskLayoutLoaded[] = "Layout \"%1\" loaded";
 constexpr char kDeskApplied[] = "Applied \"%1\" preset";
-constexpr char kSaveLayoutTitle[] = "Save Layout";
-constexpr char kSaveLayoutLabel[] = "Layout name:";
-constexpr char kReservedTitle[] = "Reserved Name";
-constexpr char kReservedText[] = "\"%1\" is a built-in preset. Pick another name.";
-constexpr char kOverwriteTitle[] = "Overwrite Layout";
-constexpr char kOverwriteText[] = "\"%1\" already exists. Overwrite it with the current arrangement? This cannot be undone.";
-constexpr char kDuzaEmptyEntry[] = "Duza %1  (Ctrl+%1) — empty";
-constexpr char kDuzaEntry[] = "Duza %1  (Ctrl+%1) — %2";
-constexpr char kDuzaBadge[] = "DUZA %1 · %2";
-constexpr char kAssignMenuTitle[] = "Assign Current to Duza";
-constexpr char kNoLayoutTitle[] = "No layout to assign";
-constexpr char kNoLayoutBody[] = "Save this arrangement under My Layouts first, then assign it to a duza.";
-constexpr char kAssignedTitle[] = "Duza %1 → %2";
-constexpr char kAssignedBody[] = "Ctrl+%1 switches to it from anywhere.";
-constexpr char kEmptyDuzaTitle[] = "Duza %1 is empty";
-constexpr char kEmptyDuzaBody[] = "Presets ▸ My Layouts ▸ Assign Current to Duza.";
-constexpr char kSaveLayoutEntry[] = "Save Current Layout &As…";
-constexpr char kSaveLayoutTip[] = "Save the current panel arrangement under a name you can reload later";
-constexpr char kMyLayoutsMenu[] = "My &Layouts";
-constexpr char kManageLayoutsEntry[] = "&Manage Layouts…";
-constexpr char kManageTitle[] = "Manage Layouts";
-constexpr char kManageEmpty[] = "No user-saved layouts yet. Use \"Save Layout As...\" to create one.";
-constexpr char kManagePick[] = "Pick a layout:";
-constexpr char kManageWhat[] = "\"%1\" — what would you like to do?";
-constexpr char kRenameTitle[] = "Rename Layout";
-constexpr char kRenameLabel[] = "New name for \"%1\":";
-constexpr char kReplaceText[] = "\"%1\" already exists. Replace it? This cannot be undone.";
-constexpr char kDeleteTitle[] = "Confirm Delete";
-constexpr char kDeleteText[] = "Delete saved layout \"%1\"?";
+constexpr char kDeskSaveLayoutTitle[] = "Save Layout";
+constexpr char kDeskSaveLayoutLabel[] = "Layout name:";
+constexpr char kDeskReservedTitle[] = "Reserved Name";
+constexpr char kDeskReservedText[] = "\"%1\" is a built-in preset. Pick another name.";
+constexpr char kDeskOverwriteTitle[] = "Overwrite Layout";
+constexpr char kDeskOverwriteText[] = "\"%1\" already exists. Overwrite it with the current arrangement? This cannot be undone.";
+constexpr char kDeskDuzaEmptyEntry[] = "Duza %1  (Ctrl+%1) — empty";
+constexpr char kDeskDuzaEntry[] = "Duza %1  (Ctrl+%1) — %2";
+constexpr char kDeskDuzaBadge[] = "DUZA %1 · %2";
+constexpr char kDeskAssignMenuTitle[] = "Assign Current to Duza";
+constexpr char kDeskNoLayoutTitle[] = "No layout to assign";
+constexpr char kDeskNoLayoutBody[] = "Save this arrangement under My Layouts first, then assign it to a duza.";
+constexpr char kDeskAssignedTitle[] = "Duza %1 → %2";
+constexpr char kDeskAssignedBody[] = "Ctrl+%1 switches to it from anywhere.";
+constexpr char kDeskEmptyDuzaTitle[] = "Duza %1 is empty";
+constexpr char kDeskEmptyDuzaBody[] = "Presets ▸ My Layouts ▸ Assign Current to Duza.";
+constexpr char kDeskSaveLayoutEntry[] = "Save Current Layout &As…";
+constexpr char kDeskSaveLayoutTip[] = "Save the current panel arrangement under a name you can reload later";
+constexpr char kDeskMyLayoutsMenu[] = "My &Layouts";
+constexpr char kDeskManageLayoutsEntry[] = "&Manage Layouts…";
+constexpr char kDeskManageTitle[] = "Manage Layouts";
+constexpr char kDeskManageEmpty[] = "No user-saved layouts yet. Use \"Save Layout As...\" to create one.";
+constexpr char kDeskManagePick[] = "Pick a layout:";
+constexpr char kDeskManageWhat[] = "\"%1\" — what would you like to do?";
+constexpr char kDeskRenameTitle[] = "Rename Layout";
+constexpr char kDeskRenameLabel[] = "New name for \"%1\":";
+constexpr char kDeskReplaceText[] = "\"%1\" already exists. Replace it? This cannot be undone.";
+constexpr char kDeskDeleteTitle[] = "Confirm Delete";
+constexpr char kDeskDeleteText[] = "Delete saved layout \"%1\"?";
 constexpr char kDeskZorevav[] = "Zorevav";
 constexpr char kDeskResearch[] = "Research";
 constexpr char kDeskOrderflow[] = "Orderflow";
-constexpr int kDuzaCount = 9;
+constexpr int kDeskDuzaCount = 9;
 
 struct BuiltInDeskRow {
     const char* desk;
@@ -89,37 +89,37 @@ struct BuiltInDeskRow {
 };
 
 // "chartV3" stands for the main chart dock.
-constexpr std::array<BuiltInDeskRow, 3> kBuiltInDesks{{
+constexpr std::array<BuiltInDeskRow, 3> kDeskBuiltInDesks{{
     {kDeskZorevav, {"chartV3", "footprintV2", "tpoV2", "domV2", "timeSales"}, "chartV3"},
     {kDeskResearch, {"newsFeed", "econCalendar", "scanner", "sectorHeatmap", "symbolQuote"}, "newsFeed"},
     {kDeskOrderflow, {"footprintV2", "domV2", "timeSales", "alerts", "symbolQuote"}, "footprintV2"},
 }};
 
-bool isReservedLayoutName(const QString& name)
+bool isReservedDeskLayoutName(const QString& name)
 {
     return name == QLatin1String(kDeskZorevav) || name == QLatin1String(kDeskResearch)
            || name == QLatin1String(kDeskOrderflow);
 }
 
-QString duzaKey(int duza)
+QString deskDuzaKey(int duza)
 {
-    return QString::fromLatin1(kDuzaKeyPattern).arg(duza);
+    return QString::fromLatin1(kDeskDuzaKeyPattern).arg(duza);
 }
 
 } // namespace
 
 QString duzaLayoutName(int duza)
 {
-    if (duza < 1 || duza > kDuzaCount)
+    if (duza < 1 || duza > kDeskDuzaCount)
         return {};
-    return QSettings().value(duzaKey(duza)).toString();
+    return QSettings().value(deskDuzaKey(duza)).toString();
 }
 
 int duzaIndexForLayout(const QString& name)
 {
     if (name.isEmpty())
         return 0;
-    for (int duza = 1; duza <= kDuzaCount; ++duza) {
+    for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
         if (duzaLayoutName(duza) == name)
             return duza;
     }
@@ -131,7 +131,7 @@ int duzaIndexForLayout(const QString& name)
 QStringList MainShellWindow::layoutNames() const
 {
     QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutsGroup));
+    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     return settings.childGroups();
 }
 
@@ -140,15 +140,15 @@ void MainShellWindow::saveLayoutAs(const QString& name)
     if (name.isEmpty())
         return;
     QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutsGroup));
+    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     settings.beginGroup(name);
-    settings.setValue(QLatin1String(kLayoutDockStateKey), dockManager ? dockManager->saveState(0) : QByteArray());
-    settings.setValue(QLatin1String(kLayoutMainStateKey), saveState(0));
-    settings.setValue(QLatin1String(kLayoutGeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(kDeskLayoutDockStateKey), dockManager ? dockManager->saveState(0) : QByteArray());
+    settings.setValue(QLatin1String(kDeskLayoutMainStateKey), saveState(0));
+    settings.setValue(QLatin1String(kDeskLayoutGeometryKey), saveGeometry());
     QStringList open;
     collectOpenPanels(&open, nullptr);
-    settings.setValue(QLatin1String(kLayoutOpenPanelsKey), open);
-    settings.setValue(QLatin1String(kLayoutExtraPanelsKey), extraPanelsJson());
+    settings.setValue(QLatin1String(kDeskLayoutOpenPanelsKey), open);
+    settings.setValue(QLatin1String(kDeskLayoutExtraPanelsKey), extraPanelsJson());
     if (linkGroupManager && dockManager) {
         QJsonObject groups;
         for (const ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
@@ -156,25 +156,25 @@ void MainShellWindow::saveLayoutAs(const QString& name)
             if (group != 1)
                 groups.insert(dock->objectName(), group);
         }
-        settings.setValue(QLatin1String(kLayoutLinkGroupsKey),
+        settings.setValue(QLatin1String(kDeskLayoutLinkGroupsKey),
                           QString::fromUtf8(QJsonDocument(groups).toJson(QJsonDocument::Compact)));
     }
     settings.endGroup();
     settings.endGroup();
     rebuildDesksMenu();
-    statusBar()->showMessage(translate(QLatin1String(kLayoutSaved)).arg(name), kDeskMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kDeskLayoutSaved)).arg(name), kDeskMessageMs);
 }
 
 void MainShellWindow::onSaveLayoutAs()
 {
-    const QString title = QLatin1String(kSaveLayoutTitle);
+    const QString title = QLatin1String(kDeskSaveLayoutTitle);
     std::optional<QString> answer;
     if (textPrompt) {
-        answer = textPrompt(title, QLatin1String(kSaveLayoutLabel), QString());
+        answer = textPrompt(title, QLatin1String(kDeskSaveLayoutLabel), QString());
     } else {
         bool ok = false;
         const QString text =
-            prompt::getText(this, title, QLatin1String(kSaveLayoutLabel), QLineEdit::Normal, QString(), &ok);
+            prompt::getText(this, title, QLatin1String(kDeskSaveLayoutLabel), QLineEdit::Normal, QString(), &ok);
         if (ok)
             answer = text;
     }
@@ -183,15 +183,15 @@ void MainShellWindow::onSaveLayoutAs()
     const QString name = answer->trimmed();
     if (name.isEmpty())
         return;
-    if (isReservedLayoutName(name)) {
-        showInfoPrompt(QLatin1String(kReservedTitle), QString::fromLatin1(kReservedText).arg(name));
+    if (isReservedDeskLayoutName(name)) {
+        showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
         return;
     }
     if (layoutNames().contains(name)) {
-        const QString text = QString::fromLatin1(kOverwriteText).arg(name);
+        const QString text = QString::fromLatin1(kDeskOverwriteText).arg(name);
         const bool overwrite = confirmPrompt
-                                   ? confirmPrompt(QLatin1String(kOverwriteTitle), text, QStringLiteral("OVERWRITE"))
-                                   : prompt::confirm(this, QLatin1String(kOverwriteTitle), text,
+                                   ? confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
+                                   : prompt::confirm(this, QLatin1String(kDeskOverwriteTitle), text,
                                                      QStringLiteral("OVERWRITE"));
         if (!overwrite)
             return;
@@ -204,14 +204,14 @@ void MainShellWindow::onSaveLayoutAs()
 void MainShellWindow::loadLayout(const QString& name)
 {
     QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutsGroup));
+    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     if (!settings.childGroups().contains(name))
         return;
     settings.beginGroup(name);
-    const QString extras = settings.value(QLatin1String(kLayoutExtraPanelsKey)).toString();
-    const QStringList keys = settings.value(QLatin1String(kLayoutOpenPanelsKey)).toStringList();
-    const QByteArray saved = settings.value(QLatin1String(kLayoutDockStateKey)).toByteArray();
-    const QString linkGroups = settings.value(QLatin1String(kLayoutLinkGroupsKey)).toString();
+    const QString extras = settings.value(QLatin1String(kDeskLayoutExtraPanelsKey)).toString();
+    const QStringList keys = settings.value(QLatin1String(kDeskLayoutOpenPanelsKey)).toStringList();
+    const QByteArray saved = settings.value(QLatin1String(kDeskLayoutDockStateKey)).toByteArray();
+    const QString linkGroups = settings.value(QLatin1String(kDeskLayoutLinkGroupsKey)).toString();
     settings.endGroup();
     settings.endGroup();
 
@@ -274,7 +274,7 @@ void MainShellWindow::loadLayout(const QString& name)
     });
     currentLayoutName = name;
     showDuzaBadge();
-    statusBar()->showMessage(translate(QLatin1String(kLayoutLoaded)).arg(name), kDeskMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kDeskLayoutLoaded)).arg(name), kDeskMessageMs);
 }
 
 bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text, const QString& okText)
@@ -284,39 +284,39 @@ bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text
 
 void MainShellWindow::onManageLayouts()
 {
-    const QString title = QLatin1String(kManageTitle);
+    const QString title = QLatin1String(kDeskManageTitle);
     const QStringList names = layoutNames();
     if (names.isEmpty()) {
-        showInfoPrompt(title, QLatin1String(kManageEmpty));
+        showInfoPrompt(title, QLatin1String(kDeskManageEmpty));
         return;
     }
     bool ok = false;
-    const QString picked = prompt::getItem(this, title, QLatin1String(kManagePick), names, 0, false, &ok);
+    const QString picked = prompt::getItem(this, title, QLatin1String(kDeskManagePick), names, 0, false, &ok);
     if (!ok || picked.isEmpty())
         return;
-    const QString action = prompt::getItem(this, title, QString::fromUtf8(kManageWhat).arg(picked),
+    const QString action = prompt::getItem(this, title, QString::fromUtf8(kDeskManageWhat).arg(picked),
                                            {QStringLiteral("Rename"), QStringLiteral("Delete")}, 0, false, &ok);
     if (!ok || action.isEmpty())
         return;
     if (action == QLatin1String("Rename")) {
         bool renamed = false;
-        const QString text = prompt::getText(this, QLatin1String(kRenameTitle), QString::fromUtf8(kRenameLabel).arg(picked),
+        const QString text = prompt::getText(this, QLatin1String(kDeskRenameTitle), QString::fromUtf8(kDeskRenameLabel).arg(picked),
                                              QLineEdit::Normal, picked, &renamed);
         const QString newName = text.trimmed();
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
-        if (isReservedLayoutName(newName)) {
-            showInfoPrompt(QLatin1String(kReservedTitle), QString::fromLatin1(kReservedText).arg(newName));
+        if (isReservedDeskLayoutName(newName)) {
+            showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
             return;
         }
         if (layoutNames().contains(newName)
-            && !askLayoutConfirm(QLatin1String(kOverwriteTitle), QString::fromLatin1(kReplaceText).arg(newName),
+            && !askLayoutConfirm(QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
                                  QStringLiteral("OVERWRITE")))
             return;
         renameLayout(picked, newName);
         return;
     }
-    if (askLayoutConfirm(QLatin1String(kDeleteTitle), QString::fromLatin1(kDeleteText).arg(picked),
+    if (askLayoutConfirm(QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
                          QStringLiteral("DELETE")))
         deleteLayout(picked);
 }
@@ -328,7 +328,7 @@ void MainShellWindow::renameLayout(const QString& oldRaw, const QString& newRaw)
     if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
         return;
     QSettings settings;
-    settings.beginGroup(QLatin1String(kLayoutsGroup));
+    settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     if (!settings.childGroups().contains(oldName)) {
         logFormat(LogLevel::Warn, "renameLayout: \"{}\" not found", oldName.toStdString());
         return;
@@ -353,7 +353,7 @@ void MainShellWindow::deleteLayout(const QString& name)
 {
     {
         QSettings settings;
-        settings.beginGroup(QLatin1String(kLayoutsGroup));
+        settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
         settings.remove(name);
         const QString folded = name.trimmed();
         for (const QString& group : settings.childGroups()) {
@@ -363,9 +363,9 @@ void MainShellWindow::deleteLayout(const QString& name)
         if (settings.childGroups().contains(name))
             logFormat(LogLevel::Warn, "deleteLayout: \"{}\" SURVIVED remove()", name.toStdString());
         settings.endGroup();
-        for (int duza = 1; duza <= kDuzaCount; ++duza) {
-            if (settings.value(duzaKey(duza)).toString() == name)
-                settings.remove(duzaKey(duza));
+        for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
+            if (settings.value(deskDuzaKey(duza)).toString() == name)
+                settings.remove(deskDuzaKey(duza));
         }
     }
     if (currentLayoutName == name) {
@@ -379,7 +379,7 @@ void MainShellWindow::deleteLayout(const QString& name)
 
 void MainShellWindow::applyBuiltInDuza(const QString& name)
 {
-    for (const BuiltInDeskRow& row : kBuiltInDesks) {
+    for (const BuiltInDeskRow& row : kDeskBuiltInDesks) {
         if (name != QLatin1String(row.desk))
             continue;
         for (const char* panel : row.panels) {
@@ -431,11 +431,11 @@ void MainShellWindow::rebuildDesksMenu()
         }
     }
     desksMenu->addSeparator();
-    QMenu* assign = desksMenu->addMenu(QLatin1String(kAssignMenuTitle));
-    for (int duza = 1; duza <= kDuzaCount; ++duza) {
+    QMenu* assign = desksMenu->addMenu(QLatin1String(kDeskAssignMenuTitle));
+    for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
         const QString layout = duzaLayoutName(duza);
-        const QString text = layout.isEmpty() ? translate(QString::fromUtf8(kDuzaEmptyEntry)).arg(duza)
-                                              : translate(QString::fromUtf8(kDuzaEntry)).arg(duza).arg(layout);
+        const QString text = layout.isEmpty() ? translate(QString::fromUtf8(kDeskDuzaEmptyEntry)).arg(duza)
+                                              : translate(QString::fromUtf8(kDeskDuzaEntry)).arg(duza).arg(layout);
         QAction* entry = assign->addAction(text);
         entry->setProperty("i18nDynamic", true);
         connect(entry, &QAction::triggered, this, [this, duza] { assignCurrentLayoutToDuza(duza); });
@@ -444,36 +444,36 @@ void MainShellWindow::rebuildDesksMenu()
 
 void MainShellWindow::assignCurrentLayoutToDuza(int duza)
 {
-    if (duza < 1 || duza > kDuzaCount)
+    if (duza < 1 || duza > kDeskDuzaCount)
         return;
     if (currentLayoutName.isEmpty()) {
-        ToastManager::instance().showToast(kDeskToastWarning, QLatin1String(kNoLayoutTitle),
-                                           QLatin1String(kNoLayoutBody));
+        ToastManager::instance().showToast(kDeskToastWarning, QLatin1String(kDeskNoLayoutTitle),
+                                           QLatin1String(kDeskNoLayoutBody));
         return;
     }
     {
         QSettings settings;
-        for (int other = 1; other <= kDuzaCount; ++other) {
-            if (other != duza && settings.value(duzaKey(other)).toString() == currentLayoutName)
-                settings.remove(duzaKey(other));
+        for (int other = 1; other <= kDeskDuzaCount; ++other) {
+            if (other != duza && settings.value(deskDuzaKey(other)).toString() == currentLayoutName)
+                settings.remove(deskDuzaKey(other));
         }
-        settings.setValue(duzaKey(duza), currentLayoutName);
+        settings.setValue(deskDuzaKey(duza), currentLayoutName);
     }
     showDuzaBadge();
     rebuildDesksMenu();
     ToastManager::instance().showToast(kDeskToastInfo,
-                                       QString::fromUtf8(kAssignedTitle).arg(duza).arg(currentLayoutName),
-                                       QString::fromLatin1(kAssignedBody).arg(duza));
+                                       QString::fromUtf8(kDeskAssignedTitle).arg(duza).arg(currentLayoutName),
+                                       QString::fromLatin1(kDeskAssignedBody).arg(duza));
 }
 
 void MainShellWindow::switchToDuza(int duza)
 {
-    if (duza < 1 || duza > kDuzaCount)
+    if (duza < 1 || duza > kDeskDuzaCount)
         return;
     const QString name = duzaLayoutName(duza);
     if (name.isEmpty()) {
-        ToastManager::instance().showToast(kDeskToastInfo, QString::fromLatin1(kEmptyDuzaTitle).arg(duza),
-                                           QString::fromUtf8(kEmptyDuzaBody));
+        ToastManager::instance().showToast(kDeskToastInfo, QString::fromLatin1(kDeskEmptyDuzaTitle).arg(duza),
+                                           QString::fromUtf8(kDeskEmptyDuzaBody));
         return;
     }
     if (name != currentLayoutName)
@@ -489,21 +489,21 @@ void MainShellWindow::showDuzaBadge()
         duzaLabel->hide();
         return;
     }
-    duzaLabel->setText(translate(QString::fromUtf8(kDuzaBadge)).arg(duza).arg(currentLayoutName.toUpper()));
+    duzaLabel->setText(translate(QString::fromUtf8(kDeskDuzaBadge)).arg(duza).arg(currentLayoutName.toUpper()));
     duzaLabel->show();
 }
 
 void MainShellWindow::addLayoutMenuEntries(QMenu* presetsMenu)
 {
     presetsMenu->addSeparator();
-    QAction* save = presetsMenu->addAction(QString::fromUtf8(kSaveLayoutEntry));
-    save->setToolTip(QLatin1String(kSaveLayoutTip));
+    QAction* save = presetsMenu->addAction(QString::fromUtf8(kDeskSaveLayoutEntry));
+    save->setToolTip(QLatin1String(kDeskSaveLayoutTip));
     connect(save, &QAction::triggered, this, &MainShellWindow::onSaveLayoutAs);
-    desksMenu = presetsMenu->addMenu(QLatin1String(kMyLayoutsMenu));
+    desksMenu = presetsMenu->addMenu(QLatin1String(kDeskMyLayoutsMenu));
     rebuildDesksMenu();
-    connect(presetsMenu->addAction(QString::fromUtf8(kManageLayoutsEntry)), &QAction::triggered, this,
+    connect(presetsMenu->addAction(QString::fromUtf8(kDeskManageLayoutsEntry)), &QAction::triggered, this,
             &MainShellWindow::onManageLayouts);
-    for (int duza = 1; duza <= kDuzaCount; ++duza) {
+    for (int duza = 1; duza <= kDeskDuzaCount; ++duza) {
         auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(duza)), this);
         shortcut->setContext(Qt::ApplicationShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, duza] { switchToDuza(duza); });

@@ -22,43 +22,43 @@ namespace {
 constexpr int kWorkspaceSavedMessageMs = 3000;
 constexpr int kWorkspaceFileMessageMs = 5000;
 constexpr int kWorkspaceFileToastWarning = 2;
-constexpr char kWorkspaceSaved[] = "Workspace saved to user settings";
-constexpr char kExportTitle[] = "Export Workspace";
-constexpr char kImportTitle[] = "Import Workspace";
-constexpr char kWorkspaceFileName[] = "workspace.json";
-constexpr char kWorkspaceFileFilter[] = "Veltrane Workspace JSON (*.json)";
-constexpr char kCannotWrite[] = "Cannot write %1";
-constexpr char kCannotRead[] = "Cannot read %1";
-constexpr char kNotWorkspace[] = "File is not a valid Veltrane workspace JSON.";
-constexpr char kTooLarge[] = "%1 is larger than 16 MiB and was not imported — nothing was changed.";
-constexpr char kNothingUsable[] = "%1 holds no workspace settings I can use — nothing was changed.";
-constexpr char kSkippedTitle[] = "Workspace import";
-constexpr char kSkippedBody[] =
+constexpr char kWsFileWorkspaceSaved[] = "Workspace saved to user settings";
+constexpr char kWsFileExportTitle[] = "Export Workspace";
+constexpr char kWsFileImportTitle[] = "Import Workspace";
+constexpr char kWsFileWorkspaceFileName[] = "workspace.json";
+constexpr char kWsFileWorkspaceFileFilter[] = "Veltrane Workspace JSON (*.json)";
+constexpr char kWsFileCannotWrite[] = "Cannot write %1";
+constexpr char kWsFileCannotRead[] = "Cannot read %1";
+constexpr char kWsFileNotWorkspace[] = "File is not a valid Veltrane workspace JSON.";
+constexpr char kWsFileTooLarge[] = "%1 is larger than 16 MiB and was not imported — nothing was changed.";
+constexpr char kWsFileNothingUsable[] = "%1 holds no workspace settings I can use — nothing was changed.";
+constexpr char kWsFileSkippedTitle[] = "Workspace import";
+constexpr char kWsFileSkippedBody[] =
     "%1 setting(s) in the file belong to the machine it came from or could not be read, and were skipped.";
-constexpr char kExported[] = "Workspace exported to %1 (%2 settings)";
-constexpr char kImported[] = "Workspace imported from %1 (%2 settings)";
-constexpr char kSaveEntry[] = "&Save";
-constexpr char kExportEntry[] = "&Export Workspace to JSON...";
-constexpr char kImportEntry[] = "&Import Workspace from JSON...";
-constexpr char kWallLayoutsEntry[] = "Wall La&youts";
-constexpr char kWallModeEntry[] = "Wall &Mode";
+constexpr char kWsFileExported[] = "Workspace exported to %1 (%2 settings)";
+constexpr char kWsFileImported[] = "Workspace imported from %1 (%2 settings)";
+constexpr char kWsFileSaveEntry[] = "&Save";
+constexpr char kWsFileExportEntry[] = "&Export Workspace to JSON...";
+constexpr char kWsFileImportEntry[] = "&Import Workspace from JSON...";
+constexpr char kWsFileWallLayoutsEntry[] = "Wall La&youts";
+constexpr char kWsFileWallModeEntry[] = "Wall &Mode";
 
 } // namespace
 
 void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
 {
-    QAction* save = windowMenu->addAction(QLatin1String(kSaveEntry));
+    QAction* save = windowMenu->addAction(QLatin1String(kWsFileSaveEntry));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &MainShellWindow::onSaveWorkspace);
-    connect(windowMenu->addAction(QLatin1String(kExportEntry)), &QAction::triggered, this,
+    connect(windowMenu->addAction(QLatin1String(kWsFileExportEntry)), &QAction::triggered, this,
             &MainShellWindow::onExportWorkspaceJson);
-    QAction* import = windowMenu->addAction(QLatin1String(kImportEntry));
+    QAction* import = windowMenu->addAction(QLatin1String(kWsFileImportEntry));
     import->setShortcut(QKeySequence::Open);
     connect(import, &QAction::triggered, this, &MainShellWindow::onImportWorkspaceJson);
     windowMenu->addSeparator();
-    wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWallLayoutsEntry));
+    wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
     rebuildWallLayoutsMenu();
-    wallModeMenu = windowMenu->addMenu(QLatin1String(kWallModeEntry));
+    wallModeMenu = windowMenu->addMenu(QLatin1String(kWsFileWallModeEntry));
     connect(wallModeMenu, &QMenu::aboutToShow, this, &MainShellWindow::rebuildWallModeMenu);
     rebuildWallModeMenu();
     windowMenu->addSeparator();
@@ -67,16 +67,16 @@ void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
 void MainShellWindow::onSaveWorkspace()
 {
     saveWorkspace(true);
-    statusBar()->showMessage(translate(QLatin1String(kWorkspaceSaved)), kWorkspaceSavedMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileWorkspaceSaved)), kWorkspaceSavedMessageMs);
 }
 
 void MainShellWindow::onExportWorkspaceJson()
 {
     saveWorkspace(true);
-    const QString caption = translate(QLatin1String(kExportTitle));
+    const QString caption = translate(QLatin1String(kWsFileExportTitle));
     const QString path = saveFilePrompt ? saveFilePrompt(caption)
-                                        : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWorkspaceFileName),
-                                                                       translate(QLatin1String(kWorkspaceFileFilter)));
+                                        : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWsFileWorkspaceFileName),
+                                                                       translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())
         return;
     QSettings settings;
@@ -87,29 +87,29 @@ void MainShellWindow::onExportWorkspaceJson()
     if (!written) {
         logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
                   file.errorString().toStdString());
-        showInfoPrompt(caption, QString::fromLatin1(kCannotWrite).arg(path));
+        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
         return;
     }
     const int count = int(document.value(QStringLiteral("keys")).toObject().size());
-    statusBar()->showMessage(translate(QLatin1String(kExported)).arg(path).arg(count), kWorkspaceFileMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path).arg(count), kWorkspaceFileMessageMs);
 }
 
 void MainShellWindow::onImportWorkspaceJson()
 {
-    const QString caption = translate(QLatin1String(kImportTitle));
+    const QString caption = translate(QLatin1String(kWsFileImportTitle));
     const QString path = openFilePrompt ? openFilePrompt(caption)
                                         : QFileDialog::getOpenFileName(this, caption, QString(),
-                                                                       translate(QLatin1String(kWorkspaceFileFilter)));
+                                                                       translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        showInfoPrompt(caption, QString::fromLatin1(kCannotRead).arg(path));
+        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotRead).arg(path));
         return;
     }
     if (file.size() > kWorkspaceFileMaxBytes) {
         logFormat(LogLevel::Warn, "workspace: import of {} refused: {} bytes", path.toStdString(), file.size());
-        showInfoPrompt(caption, QString::fromUtf8(kTooLarge).arg(path));
+        showInfoPrompt(caption, QString::fromUtf8(kWsFileTooLarge).arg(path));
         return;
     }
     // A file that grows while it is read is still cut at the limit.
@@ -118,7 +118,7 @@ void MainShellWindow::onImportWorkspaceJson()
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (bytes.size() > kWorkspaceFileMaxBytes || error.error != QJsonParseError::NoError || !parsed.isObject()) {
-        showInfoPrompt(caption, QLatin1String(kNotWorkspace));
+        showInfoPrompt(caption, QLatin1String(kWsFileNotWorkspace));
         return;
     }
     QSettings settings;
@@ -128,16 +128,16 @@ void MainShellWindow::onImportWorkspaceJson()
     if (skipped > 0) {
         logFormat(LogLevel::Warn, "workspace: import of {} skipped {} machine-bound and {} unreadable setting(s)",
                   path.toStdString(), report.skippedNotPortable, report.skippedUnreadable);
-        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kSkippedTitle),
-                                           QString::fromLatin1(kSkippedBody).arg(skipped));
+        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle),
+                                           QString::fromLatin1(kWsFileSkippedBody).arg(skipped));
     }
     if (written <= 0) {
-        showInfoPrompt(caption, QString::fromUtf8(kNothingUsable).arg(path));
+        showInfoPrompt(caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
         return;
     }
     lastWorkspaceHash.clear();
     restoreWorkspace();
-    statusBar()->showMessage(translate(QLatin1String(kImported)).arg(path).arg(written), kWorkspaceFileMessageMs);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path).arg(written), kWorkspaceFileMessageMs);
 }
 
 } // namespace veltrane
