@@ -5,6 +5,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
+#include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -346,6 +348,37 @@ TEST_F(WallLayoutsShellTest, DeletingALayoutTakesItsStrayTwinAndItsDuza)
     EXPECT_EQ(duzaLayoutName(1), QStringLiteral("Swing"));
     shell->switchToDuza(1);
     EXPECT_TRUE(shell->currentLayoutName.isEmpty());
+}
+
+
+TEST_F(WallLayoutsShellTest, AFallbackApplyOrAFailureIsToldInAToast)
+{
+    const auto shell = makeShell();
+    const auto bare = makeShell();
+    // After the shells: the build step installs its own recorder.
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&](int level, const QString& text) { toasts.append({level, text}); });
+    const auto resetRecorder = qScopeGuard([] { ToastManager::instance().setRecorder({}); });
+    shell->reportWallLayoutApplied(QStringLiteral("Desk"), 2, 1);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8("Wall layout \"Desk\" applied — 2 folded, 1 lost"));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, 2);
+    EXPECT_TRUE(toasts[0].second.contains(
+        QStringLiteral("2 panel(s) moved into the main window because their monitor is not connected.")));
+    EXPECT_TRUE(toasts[0].second.contains(QString::fromUtf8("1 panel(s) could not be restored")));
+    EXPECT_TRUE(toasts[0].second.contains(QStringLiteral("Re-capture the layout to make the current arrangement permanent.")));
+
+    shell->setupWallLayouts();
+    shell->workspaceReady = true;
+    shell->wallLayoutManager->applyLayout(QStringLiteral("Nowhere"));
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_EQ(toasts[1].first, 2);
+    EXPECT_TRUE(toasts[1].second.contains(QStringLiteral("Could not apply \"Nowhere\": unknown layout")));
+
+    // Without the manager a wall-layout entry does nothing.
+    bare->applyWallLayoutFromMenu(QStringLiteral("Desk"));
+    bare->captureWallLayout();
+    EXPECT_EQ(toasts.size(), 2);
 }
 
 } // namespace
