@@ -57,10 +57,10 @@ public:
         return engine;
     }
 
-    // False when nothing plays: a muted engine plays nothing.
+    // False when nothing plays: a muted engine and a switched-off event play nothing.
     bool play(SoundEvent event)
     {
-        if (muted_)
+        if (muted_ || !eventEnabled_.value(int32_t(event), true))
             return false;
         played_.append(event);
         return true;
@@ -68,8 +68,22 @@ public:
     void setMuted(bool muted) { muted_ = muted; }
     bool isMuted() const { return muted_; }
 
-    // Reads the sound settings again; counted until there are settings to read.
-    void reloadSettings() { ++settingsReloads_; }
+    // Reads the switches the terminal flips (the interface events, the ambient bed, the
+    // market category and ticker) and reconciles the ticker with them.
+    void reloadSettings()
+    {
+        const QSettings settings;
+        eventEnabled_.clear();
+        for (const UiEventKey& ui : kUiEventKeys)
+            eventEnabled_.insert(int32_t(ui.event), settings.value(eventEnabledKey(ui.key), true).toBool());
+        ambientEnabled_ = settings.value(QLatin1String(kAmbientEnabledKey), false).toBool();
+        ambientFile_ = settings.value(QLatin1String(kAmbientFileKey), QString()).toString();
+        marketCategoryEnabled_ = settings.value(QLatin1String(kMarketCategoryEnabledKey), true).toBool();
+        // A ticker that is no longer wanted stops; starting one is left to the caller.
+        if (marketTickerRunning_ && !(marketTickerEnabled() && !muted_ && marketCategoryEnabled_))
+            stopMarketTicker();
+        ++settingsReloads_;
+    }
     int settingsReloads() const { return settingsReloads_; }
     bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Writes the built-in cues where the packs live; counted until there are cues.
@@ -78,6 +92,43 @@ public:
     // The cue file of an event; empty when the event has none.
     QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
     void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
+    // The click, tab and menu sounds switched together; switching them on sounds a click.
+    void setUiSoundsEnabled(bool on)
+    {
+        QSettings settings;
+        for (const UiEventKey& ui : kUiEventKeys) {
+            settings.setValue(eventEnabledKey(ui.key), on);
+            eventEnabled_.insert(int32_t(ui.event), on);
+        }
+        if (on)
+            play(SoundEvent::ui_click);
+    }
+    bool uiClicksEnabled()
+    {
+        if (!settingsLoaded())
+            reloadSettings();
+        return eventEnabled_.value(int32_t(SoundEvent::ui_click), true);
+    }
+    static constexpr char kAmbientEnabledKey[] = "audio/ambient/enabled";
+    static constexpr char kAmbientFileKey[] = "audio/ambient/file";
+    static constexpr char kMarketCategoryEnabledKey[] = "audio/category/market/enabled";
+    // The launch sound, and its multi-stage form.
+    static constexpr char kBootTheaterKey[] = "audio/boot_theater";
+    static constexpr char kBootTheaterFullKey[] = "audio/boot_theater_full";
+    bool ambientEnabled() const { return ambientEnabled_; }
+    QString ambientFile() const { return ambientFile_; }
+    void setAmbientEnabled(bool on)
+    {
+        QSettings().setValue(QLatin1String(kAmbientEnabledKey), on);
+        reloadSettings();
+    }
+    // No bed plays yet, so the ambient bed never counts as playing; asks are counted.
+    void refreshAmbient() { ++ambientRefreshes_; }
+    int ambientRefreshes() const { return ambientRefreshes_; }
+    void stopAmbient() { ++ambientStops_; }
+    int ambientStops() const { return ambientStops_; }
+    bool isAmbientPlaying() const { return false; }
+    bool marketCategoryEnabled() const { return marketCategoryEnabled_; }
     // The ambient bed never starts yet; starting and stopping it only count.
     void startEngineRoomBed() { ++bedStarts_; }
     int engineRoomBedStarts() const { return bedStarts_; }
@@ -152,10 +203,12 @@ public:
         QSettings().setValue(QLatin1String(kMarketTickerKey), on);
         on ? startMarketTicker() : stopMarketTicker();
     }
-    // Runs only while switched on, unmuted, outside minimal mode and with a device.
+    // Runs only while switched on, unmuted, outside minimal mode, with the Market category
+    // on and with a device.
     void startMarketTicker()
     {
-        marketTickerRunning_ = marketTickerEnabled() && !muted_ && deviceOpen_ && !minimalModeEnabled();
+        marketTickerRunning_ = marketTickerEnabled() && !muted_ && marketCategoryEnabled_ && deviceOpen_
+                               && !minimalModeEnabled();
     }
     void stopMarketTicker() { marketTickerRunning_ = false; }
     bool isMarketTickerRunning() const { return marketTickerRunning_; }
@@ -169,6 +222,24 @@ public:
 
 private:
     SoundEngine() = default;
+
+    struct UiEventKey {
+        SoundEvent event;
+        const char* key;
+    };
+    static constexpr UiEventKey kUiEventKeys[] = {
+        {SoundEvent::ui_click, "ui_click"}, {SoundEvent::ui_tab, "ui_tab"}, {SoundEvent::ui_menu, "ui_menu"}};
+    static QString eventEnabledKey(const char* eventKey)
+    {
+        return QStringLiteral("audio/event/%1/enabled").arg(QLatin1String(eventKey));
+    }
+
+    QHash<int32_t, bool> eventEnabled_;
+    bool ambientEnabled_ = false;
+    QString ambientFile_;
+    bool marketCategoryEnabled_ = true;
+    int ambientRefreshes_ = 0;
+    int ambientStops_ = 0;
 
     QList<MarketTicks> marketTicks_;
     bool deviceOpen_ = true;

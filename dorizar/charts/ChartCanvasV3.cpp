@@ -7,6 +7,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"
+#include "studies/ChartStudyList.h"
 #include "ui/GpuProbeNotifier.h"
 
 #include <QDateTime>
@@ -17,7 +18,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltrane {
 
@@ -54,13 +57,100 @@ int64_t wallClockMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// [{"type": ...}, ...]: the form the workspace and the study templates share.
-QJsonArray chartStudyTypesArray(const QStringList& types)
+constexpr char kChartStudyTypeField[] = "type";
+constexpr char kChartStudyPaneField[] = "pane";
+constexpr char kChartStudyInputsField[] = "inputs";
+constexpr char kChartStudyVisibleField[] = "vis";
+constexpr char kChartStudyWeightField[] = "pw";
+constexpr double kChartStudyMinWeight = 0.35;
+constexpr double kChartStudyMaxWeight = 5.0;
+
+QJsonValue chartStudyInputJson(const studies::InputValue& value)
 {
-    QJsonArray studies;
-    for (const QString& type : types)
-        studies.append(QJsonObject{{QStringLiteral("type"), type}});
-    return studies;
+    switch (value.kind) {
+    case studies::InputKind::Real:
+        return std::isfinite(value.d) ? QJsonValue(value.d) : QJsonValue();
+    case studies::InputKind::Bool:
+        return value.b;
+    case studies::InputKind::Color:
+        return qint64(value.color);
+    case studies::InputKind::Source:
+        return int(value.source);
+    case studies::InputKind::Int:
+    case studies::InputKind::Choice:
+        break;
+    }
+    return qint64(value.i);
+}
+
+// Read by the kind the study declares; a value of another JSON type, or a non-finite
+// number, leaves the input at its default.
+std::optional<studies::InputValue> chartStudyInputFromJson(const studies::InputSpec& spec, const QJsonValue& json)
+{
+    studies::InputValue value;
+    value.kind = spec.defaultValue.kind;
+    if (value.kind == studies::InputKind::Bool) {
+        if (!json.isBool())
+            return std::nullopt;
+        value.b = json.toBool();
+        return value;
+    }
+    if (!json.isDouble() || !std::isfinite(json.toDouble()))
+        return std::nullopt;
+    const double number = json.toDouble();
+    const auto saturated = [](double v, double low, double high) { return std::clamp(v, low, high); };
+    switch (value.kind) {
+    case studies::InputKind::Real:
+        value.d = number;
+        break;
+    case studies::InputKind::Color:
+        value.color = uint32_t(saturated(std::round(number), 0.0, 4294967295.0));
+        break;
+    case studies::InputKind::Source:
+        value.source = studies::PriceSource(int(saturated(std::round(number), 0.0, 10.0)));
+        break;
+    default:
+        value.i = int64_t(saturated(std::round(number), -9.0e18, 9.0e18));
+        break;
+    }
+    return value;
+}
+
+QJsonObject chartStudyEntryJson(const ChartStudyList::Entry& entry)
+{
+    QJsonObject inputs;
+    if (entry.study) {
+        for (const studies::InputSpec& spec : entry.study->inputs())
+            inputs.insert(QString::fromStdString(spec.key), chartStudyInputJson(entry.study->inputValue(spec.key)));
+    }
+    QJsonObject study{{QLatin1String(kChartStudyTypeField), entry.typeId},
+                      {QLatin1String(kChartStudyPaneField), entry.paneOrder},
+                      {QLatin1String(kChartStudyInputsField), inputs}};
+    if (!entry.visible)
+        study.insert(QLatin1String(kChartStudyVisibleField), false);
+    if (entry.paneWeight != 1.0)
+        study.insert(QLatin1String(kChartStudyWeightField), entry.paneWeight);
+    return study;
+}
+
+// Inputs, pane, visibility and weight of one saved element onto the entry just added.
+void applyChartStudyJson(ChartStudyList& list, quint64 id, const QJsonObject& saved)
+{
+    ChartStudyList::Entry* entry = list.entry(id);
+    if (entry == nullptr || !entry->study)
+        return;
+    const QJsonObject inputs = saved.value(QLatin1String(kChartStudyInputsField)).toObject();
+    for (const studies::InputSpec& spec : entry->study->inputs()) {
+        const QJsonValue json = inputs.value(QString::fromStdString(spec.key));
+        if (const auto value = chartStudyInputFromJson(spec, json))
+            list.setInput(id, spec.key, *value);
+    }
+    const QJsonValue pane = saved.value(QLatin1String(kChartStudyPaneField));
+    if (pane.isDouble() && std::isfinite(pane.toDouble()))
+        entry->paneOrder = int(std::clamp(pane.toDouble(), -1.0e6, 1.0e6));
+    entry->visible = saved.value(QLatin1String(kChartStudyVisibleField)).toBool(true);
+    const double weight = saved.value(QLatin1String(kChartStudyWeightField)).toDouble(1.0);
+    entry->paneWeight = std::isfinite(weight) ? std::clamp(weight, kChartStudyMinWeight, kChartStudyMaxWeight) : 1.0;
 }
 
 } // namespace
@@ -409,10 +499,31 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
         emit historyRequested(compareSymbol_, timeframe_);
 }
 
-void ChartCanvasV3::addStudy(const QString& typeId)
+quint64 ChartCanvasV3::addStudy(const QString& typeId)
 {
+    if (!studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
     studyTypes_.append(typeId);
+    const quint64 id = studyList_->add(typeId);
     invalidateStudies();
+    rebuildStudiesAsync();
+    return id;
+}
+
+void ChartCanvasV3::clearStudies()
+{
+    studyTypes_.clear();
+    if (studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
+    invalidateStudies();
+}
+
+void ChartCanvasV3::rebuildStudiesAsync()
+{
+    // The studies compute with the workspace build; without loaded bars the first build
+    // computes them anyway.
+    if (workspace_ || workspaceToken_ != 0)
+        rebuildWorkspace(false);
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
@@ -420,21 +531,46 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isArray())
         return;
+    const QJsonArray saved = document.array();
     QStringList types;
-    for (const QJsonValue& study : document.array()) {
-        const QString type = study.toObject().value(QStringLiteral("type")).toString();
+    for (const QJsonValue& study : saved) {
+        const QString type = study.toObject().value(QLatin1String(kChartStudyTypeField)).toString();
         // A list with an unnamed entry was not written by the chart: keep the studies.
         if (type.isEmpty())
             return;
         types.append(type);
     }
     studyTypes_ = types;
+    studyList_ = std::make_unique<ChartStudyList>();
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        if (const quint64 id = studyList_->add(types.at(i)))
+            applyChartStudyJson(*studyList_, id, saved.at(i).toObject());
+    }
     invalidateStudies();
+    rebuildStudiesAsync();
 }
 
 QByteArray ChartCanvasV3::studiesJson() const
 {
-    return QJsonDocument(chartStudyTypesArray(studyTypes_)).toJson(QJsonDocument::Compact);
+    return QJsonDocument(studiesArray()).toJson(QJsonDocument::Compact);
+}
+
+// The studies the list holds carry their inputs; a type the registry does not know this
+// run is written by its name alone, in its place.
+QJsonArray ChartCanvasV3::studiesArray() const
+{
+    QJsonArray studies;
+    const std::vector<ChartStudyList::Entry> none;
+    const std::vector<ChartStudyList::Entry>& entries = studyList_ ? studyList_->entries() : none;
+    size_t next = 0;
+    for (const QString& type : studyTypes_) {
+        if (next < entries.size() && entries[next].typeId == type) {
+            studies.append(chartStudyEntryJson(entries[next++]));
+            continue;
+        }
+        studies.append(QJsonObject{{QLatin1String(kChartStudyTypeField), type}});
+    }
+    return studies;
 }
 
 QByteArray ChartCanvasV3::exportStudyTemplate() const
@@ -442,7 +578,7 @@ QByteArray ChartCanvasV3::exportStudyTemplate() const
     if (studyTypes_.isEmpty())
         return {};
     const QJsonObject document{{QStringLiteral("version"), 1},
-                               {QStringLiteral("studies"), chartStudyTypesArray(studyTypes_)}};
+                               {QStringLiteral("studies"), studiesArray()}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
@@ -463,8 +599,7 @@ bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
         }
         types.append(type);
     }
-    studyTypes_ = types;
-    invalidateStudies();
+    restoreStudiesJson(QJsonDocument(studies.toArray()).toJson(QJsonDocument::Compact));
     return true;
 }
 

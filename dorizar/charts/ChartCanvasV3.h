@@ -56,6 +56,13 @@ class QTimer;
 
 namespace veltrane {
 
+// One of last and this week's value-area levels, or the week's open.
+struct ChartPeriodLevel {
+    double price = 0.0;
+    QByteArray label;  // "PW POC", "CW VAL", "wk-Op", ...
+    int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
+};
+
 class ChartStudyList;
 class ChartV2Workspace;
 class EngineHandle;
@@ -308,9 +315,18 @@ public:
     const QStringList& studyTypes() const { return studyTypes_; }
     int studyCount() const { return int(studyTypes_.size()); }
     bool hasStudy(const QString& typeId) const { return studyTypes_.contains(typeId); }
-    void addStudy(const QString& typeId);
-    // Compact [{"type": ...}, ...] in chart order, as the restore reads it back.
+    // The new study's id in `studyList`, 0 when the registry has no such type (the type
+    // stays listed, so a plug-in missing this run keeps its place).
+    quint64 addStudy(const QString& typeId);
+    // Removes every study; no recompute is posted.
+    void clearStudies();
+    // Null until the first study is added.
+    ChartStudyList* studyList() const { return studyList_.get(); }
+    // Recomputes the studies off the GUI thread with the next workspace build.
+    void rebuildStudiesAsync();
+    // Compact [{"type", "pane", "inputs"}, ...] in chart order, as the restore reads it back.
     QByteArray studiesJson() const;
+    QJsonArray studiesArray() const;
     void restoreStudiesJson(const QByteArray& json);
     uint64_t studyGeneration() const { return studyGeneration_; }
 
@@ -533,7 +549,8 @@ private:
     // Overlay inputs and studies.
     ChartTradeOverlay tradeOverlay_;
     int tradeOverlayRevision_ = 0;
-    ChartStudyList* studyList_ = nullptr;
+    // Made by the first study added; the studies that compute and draw.
+    std::unique_ptr<ChartStudyList> studyList_;
     bool chartTrading_ = false;
     bool gex_ = true;
     bool gammaLadder_ = true;
@@ -619,6 +636,13 @@ public:
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // Recorded episodes [{"p", "s", "t0", "t1"}...], shown at once.
     Q_SLOT void seedHeatHistory(const QJsonArray& episodes);
+    // Replaces the week levels; drawing them comes with the chart's level layer.
+    void setPeriodLevels(const QList<ChartPeriodLevel>& levels)
+    {
+        periodLevels_ = levels;
+        update();
+    }
+    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
     Q_SLOT void setHeatmapEnabled(bool on);
     Q_SLOT void setVolumeProfileEnabled(bool on);
     Q_SLOT void setSessionVolumeProfileEnabled(bool on);
@@ -672,6 +696,7 @@ private:
     QImage cachedHeatImage_;
     QPicture cachedHeatPicture_;
     bool heatmapEnabled_ = true;
+    QList<ChartPeriodLevel> periodLevels_;
     bool volumeProfileEnabled_ = true;
     bool sessionVolumeProfileEnabled_ = false;
     bool nakedPocEnabled_ = false;

@@ -86,7 +86,8 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         return;
     }
     const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
-    if (workspace_ && !body.isEmpty() && body == workspaceBytes_) {
+    // Same bars and same studies: nothing to build.
+    if (workspace_ && !body.isEmpty() && body == workspaceBytes_ && studyLayoutKey() == studyKeyAtSubmit_) {
         workspaceToken_ = 0;
         reseedLiveBar();
         refreshLiveState();

@@ -79,6 +79,8 @@ public:
     const QHash<QString, OpenTrip>& openTrips() const { return openTrips_; }
     // Closed round trips, ascending close time.
     const QList<JournalTrade>& closedTrades() const { return closedList_; }
+    // True while a batch of imported fills is being booked.
+    bool isImporting() const { return importing_; }
     const QList<JournalTag>& tags() const { return tags_; }
     const QList<JournalTagGroup>& tagGroups() const { return tagGroups_; }
     // Copies the open or closed trade with that id into `out`; false when the id is unknown.

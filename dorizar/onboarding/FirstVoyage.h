@@ -1,12 +1,18 @@
 #pragma once
 
 // The welcome chooser of the first voyage. The chooser's own pages come later; until then
-// it stands open as a placeholder and hands picks made through it to the callbacks.
+// it offers the duzas with a preview of the panels each opens, and hands picks made
+// through it to the callbacks.
 
+#include "onboarding/DuzaTilesPreview.h"
+#include "shell/DuzaTileLabels.h"
+#include "shell/WorkspacePresets.h"
 #include "ui/PendingPanel.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -27,7 +33,30 @@ public:
         setWindowTitle(QStringLiteral("Welcome"));
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new PendingPanel(QStringLiteral("Welcome"), this));
+        duzaPicker_ = new QComboBox(this);
+        for (const WorkspacePresetInfo& desk : openingPresetCatalog())
+            duzaPicker_->addItem(desk.title, desk.id);
+        layout->addWidget(duzaPicker_);
+        duzaPreview_ = new DuzaTilesPreview(this);
+        layout->addWidget(duzaPreview_);
+        auto* open = new QPushButton(translate(QStringLiteral("OPEN MY DUZA")), this);
+        layout->addWidget(open);
+        connect(duzaPicker_, &QComboBox::currentIndexChanged, this, [this] { showDuzaPreview(); });
+        connect(open, &QPushButton::clicked, this, [this] {
+            pickDuza(duzaPicker_->currentData().toString());
+            accept();
+        });
+        showDuzaPreview();
     }
+
+    // Selects the duza and shows the panels it opens.
+    void previewDuza(const QString& duzaId)
+    {
+        const int index = duzaPicker_->findData(duzaId);
+        if (index >= 0)
+            duzaPicker_->setCurrentIndex(index);
+    }
+    DuzaTilesPreview* duzaPreview() const { return duzaPreview_; }
 
     void pickDuza(const QString& duzaId) const
     {
@@ -46,6 +75,10 @@ public:
     }
 
 private:
+    void showDuzaPreview() { duzaPreview_->setCaptions(duzaTileLabels(duzaPicker_->currentData().toString())); }
+
+    QComboBox* duzaPicker_ = nullptr;
+    DuzaTilesPreview* duzaPreview_ = nullptr;
     DuzaPicked onDuza_;
     SymbolPicked onSymbol_;
     ThemePicked onTheme_;

@@ -2,10 +2,12 @@
 // kept in memory, in order; `begin` starts a new run and forgets the old one.
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace veltrane {
 
@@ -31,20 +33,19 @@ public:
         return recorder;
     }
 
-    // An empty folder means the recorder's own folder under the application data folder.
-    void begin(int64_t startMs, const QString& folder)
-    {
-        startMs_ = startMs;
-        folder_ = folder;
-        events_.clear();
-    }
+    // Opens this run's session file, "session-<start>.jsonl"; an empty folder means the
+    // recorder's own folder under the application data folder.
+    void begin(int64_t startMs, const QString& folder);
 
-    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote)
-    {
-        events_.append(Event{type, symbol, detail, quote});
-    }
+    // Appends one event with the current time to the run's file, flushed at once, and
+    // keeps it in memory. Without a file the event is kept in memory only.
+    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote);
+    bool isFileOpen() const;
 
     int64_t startMs() const { return startMs_; }
+    // Where the run's session files live: the folder given to `begin`, else "sessions"
+    // under the application data folder.
+    QString folder() const;
     const QList<Event>& events() const { return events_; }
 
 private:
@@ -53,6 +54,23 @@ private:
     int64_t startMs_ = 0;
     QString folder_;
     QList<Event> events_;
+    std::unique_ptr<QFile> file_;
 };
+
+// One recorded event read back from a session file.
+struct SessionEvent {
+    int64_t timeMs = 0;  // "tMs"
+    QString type;        // "type"
+    QString symbol;      // "sym"
+    QString detail;      // "detail"
+};
+
+// The events of every "session-*.jsonl" file of the folder whose time lies in [from, to],
+// sorted by time; with a symbol only that symbol's (ignoring case). A missing folder or an
+// unreadable file gives nothing, a line that is no JSON object is passed over.
+QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int64_t toMs,
+                                      const QString& symbol = QString());
+// The same over the recorder's folder.
+QList<SessionEvent> loadSessionEvents(int64_t fromMs, int64_t toMs, const QString& symbol = QString());
 
 } // namespace veltrane

@@ -14,11 +14,13 @@
 #include "shell/WorkspaceCommit.h"
 #include "studies/LoadedPlugin.h"
 #include "ui/ChartTheme.h"
+#include "voice/OrderMoveVitals.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 
@@ -40,6 +42,7 @@ class QScreen;
 class QSystemTrayIcon;
 class QThread;
 class QTimer;
+class QUrl;
 
 namespace ads {
 class CDockManager;
@@ -80,6 +83,7 @@ class UpdateChecker;
 struct UpdateInfo;
 class WatchlistWindow;
 class WsStreamClient;
+struct ChartPreset;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -145,6 +149,13 @@ public:
     void onAbout();
     // Help ▸ Report a Bug: the modal bug report dialog, destroyed when it closes.
     void openBugReport();
+    // Help ▸ Open Crash Log Folder: made when missing, then shown in the file manager.
+    void openCrashLogFolder();
+    // Help ▸ Data Sources: where each family of data comes from, modal.
+    void openDataSources();
+    // Stand-in for the desktop's URL opener (true when it opened); unset, the desktop's runs.
+    std::function<bool(const QUrl& url)> urlOpener;
+    bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
     static constexpr int kCrashUploadDelayMs = 9000;
@@ -259,6 +270,28 @@ public:
     // The states the tape and squawk buttons were last painted in; -1 so the first refresh paints.
     int lastTapeAudioState = -1;
     int lastSquawkState = -1;
+    // -- audio toggles and minimal mode --
+    // Clicks and right-click menus of the sound and persona buttons; each starts painted.
+    void wireAudioToggles();
+    void refreshTapeAudioToggle();
+    void refreshSquawkToggle();
+    void refreshAssistantButton();
+    // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
+    static QString styleAssistantButton(int assistantState, bool minimal);
+    void onUiSoundButtonClicked();
+    void onTapeAudioButtonClicked();
+    void onSquawkButtonClicked();
+    void onAssistantButtonClicked();
+    // The right-click menus, built afresh each time; the caller owns and shows them.
+    QMenu* buildUiSoundMenu();
+    QMenu* buildTapeAudioMenu();
+    QMenu* buildAssistantMenu();
+    // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
+    void startTapeTest();
+    void stepTapeTest();
+    QPointer<QTimer> tapeTestTimer;
+    int tapeTestStep = 0;
+    bool tapeTestEnabledTicker = false;
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
@@ -408,6 +441,15 @@ public:
     void syncPresetMenuChecks();
     // Stores the dock state under the preset, unless another preset came in between.
     void capturePresetThumbnail(const QString& id);
+    // -- workspace templates (MainShellWindowTemplates.cpp) --
+    // Runs the templates dialog modally; the chosen template is applied.
+    Q_INVOKABLE void onShowWorkspaceTemplates();
+    // A template value (0..4) adds the main chart and the template's panels, closing
+    // nothing; its layout is sketched `templateCaptureDelayMs` later.
+    void applyWorkspaceTemplate(int value);
+    void captureTemplateThumbnail(int value);
+    static constexpr int kTemplateCaptureDelayMs = 700;
+    int templateCaptureDelayMs = kTemplateCaptureDelayMs;
     // Hides the splitters with nothing open in them; the fit gives empty areas no room,
     // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
@@ -634,8 +676,29 @@ public:
     // Asks for a fresh token once per token, then seeds the levels of the active market.
     void onGammaLevelsFailed(const QString& reason);
     void onGammaSeedReply(const QByteArray& body);
+    // One fetcher per request, parented to the chart; a chart's guard properties keep the
+    // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
+    // Heat history and period levels of the main chart and of every extra chart.
+    void requestChartContexts();
+    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QByteArray& body);
+    void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
+    void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
+    // The clock of the context requests' spacing and buckets (ms since the epoch).
+    std::function<qint64()> contextClock;
+    qint64 contextNowMs() const;
+    // Last 1-minute preload request per market root; a failed one drops its root.
+    QHash<QString, qint64> spotPreloadMs;
+    // Preloaded spot history per root (x: time in ms, y: close).
+    QHash<QString, QList<QPointF>> gexSpotHistoryByRoot;
+    // The order-move habit in force, the trade date it was fitted for, and a fit in flight.
+    VitalsMoveBaseline moveBaseline;
+    QDate moveBaselineDate;
+    bool moveFitRunning = false;
+    QHash<qint64, int> moveCounts;
+    // Reads the recorded sessions on the "vitals-move-fit" thread; dropped while one runs.
+    void scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate);
     void onChartSymbolContext();
     void onTradeTickContext(const QList<TradeTick>& batch);
     // Makes the automated duza once and connects it; later calls return the same one.
@@ -1108,8 +1171,20 @@ public:
     QPointer<QAction> clusterBubblesAction;
     QPointer<QAction> heatmapAction;
     void buildCustomStudiesMenu(class QMenuBar& bar);
-    // Lists every study of the registry under "&Add Study", grouped; nothing without it.
+    // Refills "&Add Study": the "Chart &Presets" submenu (built-in and saved presets, save
+    // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
+    // -- chart presets (MainShellWindowChartPresets.cpp) --
+    // The stored user presets as last loaded or written; the menu lists them.
+    QByteArray userChartPresetsCache;
+    // Open a chart when none is active; apply silently returns when none can be made.
+    void applyStockChartPreset(const ChartPreset& preset);
+    void applyChartPreset(const QJsonObject& preset);
+    void saveChartPreset();
+    void manageChartPresets();
+    // The GEX level switch of the chart, the main ladder and the extra ladders; with
+    // `everyChart` the footprint and the extra charts too.
+    void setChartPresetGex(bool on, bool everyChart);
     // The four overlay checks from the main chart, their toggles silent; nothing without it.
     void syncChartMenuChecks();
     // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
@@ -1333,7 +1408,6 @@ public:
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.
     void preloadChartBars(const QString& symbol);
-    QPointer<class PanelDataFetcher> chartPreloadFetcher;
     // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
     void loadGammaArmedSymbols();
     bool gammaArmedLoaded = false;
@@ -1748,6 +1822,22 @@ public:
     void updateThemeToggleCaption();
     // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
     void installThemeToggle();
+    // -- interface language --
+    // The menu bar's right-hand corner row that holds the language and theme captions;
+    // made on first use, null without a menu bar.
+    QWidget* ensureMenuBarCorner();
+    // The language caption, left of the theme caption; made once.
+    void installLanguageButton();
+    // The language caption names the language in force ("Deutsch ▾"; "EN ▾" for any other).
+    void updateLanguageButton();
+    // The language menu under the caption: one checkable entry per language, the one in
+    // force checked; nothing without the caption.
+    Q_INVOKABLE void showLanguageMenu();
+    // A language picked from the menu: stored, made current and shown everywhere.
+    void onLanguageChosen(const QString& code);
+    // After a change of language: menus, dock titles and a repaint of every window.
+    Q_INVOKABLE void retranslateAll();
+    // (end of interface language)
     // Ladder, chrome and blueprint colours as the look in force at construction wants them.
     void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the

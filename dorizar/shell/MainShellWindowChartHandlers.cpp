@@ -496,11 +496,6 @@ void MainShellWindow::undoRedoDrawing(bool redo)
 
 // -- services whose own panels come later: each request is kept so its trigger shows --
 
-void MainShellWindow::noteVitalsMove(const QString& symbol)
-{
-    vitalsMoveSymbols.append(symbol);
-}
-
 void MainShellWindow::pushEconEventsToDocks()
 {
     ++econEventPushes;

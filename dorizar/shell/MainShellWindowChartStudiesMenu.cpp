@@ -1,5 +1,5 @@
-// The "Custom &Studies" menu the chart pops up: the studies it can add, grouped as the
-// registry files them, and the overlay switches whose checks follow the main chart.
+// The "Custom &Studies" menu the chart pops up: the chart presets, the studies it can add,
+// grouped as the registry files them, and the overlay switches whose checks follow the main chart.
 
 #include "shell/MainShellWindow.h"
 
@@ -7,12 +7,15 @@
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
 #include "shell/ChartOverlaySettings.h"
+#include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "studies/StudyRegistry.h"
 #include "ui/Translate.h"
 
 #include <QAction>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -28,6 +31,10 @@ constexpr char kStudiesOverlaysSection[] = "Overlays";
 constexpr char kPluginStudyGroup[] = "Plugin";
 constexpr char kOtherStudyGroup[] = "Other";
 constexpr char kPluginStudySuffix[] = "   [plugin]";
+constexpr char kChartPresetsMenuTitle[] = "Chart &Presets";
+constexpr char kSaveChartPresetText[] = "&Save Current Chart as Preset…";
+constexpr char kManageChartPresetsText[] = "&Manage Presets…";
+constexpr char kChartPresetMenuLabelField[] = "label";
 
 // One overlay switch of the menu: its text, its key and default, the chart's side of it
 // and the shell's hold on the action.
@@ -85,6 +92,7 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
         connect(action, &QAction::toggled, this, [this, key](bool on) { toggleChartOverlay(key, on); });
         this->*overlay.action = action;
     }
+    userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
     rebuildChartPresetsMenu();
 }
 
@@ -97,6 +105,25 @@ void MainShellWindow::rebuildChartPresetsMenu()
     for (QMenu* submenu : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
     menu->clear();
+
+    QMenu* presets = menu->addMenu(QString::fromUtf8(kChartPresetsMenuTitle));
+    for (const ChartPreset& preset : builtInChartPresets()) {
+        connect(presets->addAction(QString::fromUtf8(preset.label)), &QAction::triggered, this,
+                [this, &preset] { applyStockChartPreset(preset); });
+    }
+    const QJsonArray stored = parseUserChartPresets(userChartPresetsCache);
+    if (!stored.isEmpty())
+        presets->addSeparator();
+    for (const QJsonObject& preset : listedUserChartPresets(stored)) {
+        const QString label = preset.value(QLatin1String(kChartPresetMenuLabelField)).toString();
+        connect(presets->addAction(label), &QAction::triggered, this, [this, preset] { applyChartPreset(preset); });
+    }
+    presets->addSeparator();
+    connect(presets->addAction(QString::fromUtf8(kSaveChartPresetText)), &QAction::triggered, this,
+            [this] { saveChartPreset(); });
+    connect(presets->addAction(QString::fromUtf8(kManageChartPresetsText)), &QAction::triggered, this,
+            [this] { manageChartPresets(); });
+    menu->addSeparator();
 
     QHash<QString, QMenu*> groups;
     for (const studies::StudyRegistry::Entry& entry : studies::StudyRegistry::instance().entries()) {

@@ -4,14 +4,19 @@
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/LiveChartFetcher.h"
+#include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/gamma/GexProfileWindow.h"
 #include "paper/AutoDuza.h"
+#include "replay/SessionRecorder.h"
+#include "services/Logger.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
+#include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLog.h"
@@ -26,13 +31,21 @@
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QDateTime>
 #include <QDebug>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace veltrane {
 
@@ -42,6 +55,29 @@ constexpr char kImportToastTitle[] = "Journal auto-import";
 constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
 constexpr char kAutoDuzaArmedKey[] = "autodesk/armed";
 constexpr char kDuzaLane[] = "duza";
+
+// The chart's once-per-bucket guards of its context requests.
+constexpr char kHeatSeedProperty[] = "_heatSeedSym";
+constexpr char kHeatSeededSuffix[] = "@ok";
+constexpr char kPeriodLevelsProperty[] = "_periodLvlSym";
+constexpr qint64 kHeatBucketMs = 300000;
+constexpr qint64 kPeriodLevelsBucketMs = 600000;
+constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kWeekMs = 604800000;
+constexpr qint64 kHeatShortSpanMs = 86460000;
+constexpr int kHeatShortTimeoutMs = 25000;
+constexpr int kHeatLongTimeoutMs = 90000;
+constexpr int kContextFetchTimeoutMs = 15000;
+// A root is preloaded at most once in this span; a failure frees it at once.
+constexpr qint64 kSpotPreloadSpacingMs = 55000;
+// Bar times at or beyond this (seconds) cannot be held as milliseconds.
+constexpr double kLatestBarSeconds = 9.0e15;
+// The film is read from a little before the first entry, so that entry's fill is seen.
+constexpr qint64 kFilmLeadMs = 5000;
+constexpr char kMoveFitThreadName[] = "vitals-move-fit";
+constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
+constexpr char kVitalsSimAccount[] = "SIM";
+constexpr int kVitalsLineMs = 8000;
 
 QString busSymbol(const SymbolBus* bus)
 {
@@ -333,21 +369,268 @@ void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
     ++gammaSeedReplies;
 }
 
-void MainShellWindow::fetchDepthHeatHistory(QObject* /*chartOrLadder*/, const QString& symbol)
+qint64 MainShellWindow::contextNowMs() const
 {
-    if (!symbol.isEmpty())
-        ++depthHeatFetches;
+    return contextClock ? contextClock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol)
+{
+    auto* chart = qobject_cast<ChartCanvasV3*>(chartOrLadder);
+    if (!chart || symbol.isEmpty() || !chart->isHeatmapEnabled())
+        return;
+    const QString seeded = symbol + QLatin1String(kHeatSeededSuffix);
+    const QString guard = chart->property(kHeatSeedProperty).toString();
+    if (guard == seeded)
+        return;
+    const qint64 now = contextNowMs();
+    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(now / kHeatBucketMs);
+    if (guard == key)
+        return;
+    chart->setProperty(kHeatSeedProperty, key);
+
+    qint64 from = now - kDayMs;
+    const int64_t firstBar = chart->firstBarTimeMs();
+    // A chart with older bars gets the heat behind them too, up to a week.
+    if (firstBar > 0 && firstBar < from)
+        from = std::max<qint64>(firstBar, now - kWeekMs);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), symbol);
+    query.addQueryItem(QStringLiteral("from"), QString::number(from));
+    query.addQueryItem(QStringLiteral("to"), QString::number(now));
+    const int timeoutMs = now - from <= kHeatShortSpanMs ? kHeatShortTimeoutMs : kHeatLongTimeoutMs;
+
+    auto* fetcher = new PanelDataFetcher(this);
+    const QPointer<ChartCanvasV3> asker(chart);
+    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
+        fetcher->deleteLater();
+        decodeHeatHistoryReply(asker, symbol, body);
+    });
+    connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
+        qDebug().noquote() << "heat-history fetch failed" << symbol << fetcher->lastStatus() << reason;
+        if (asker)
+            asker->setProperty(kHeatSeedProperty, QString());
+        fetcher->deleteLater();
+    });
+    ++depthHeatFetches;
+    fetcher->fetch(QStringLiteral("/replay/depth/episodes?") + query.query(QUrl::FullyEncoded), timeoutMs);
+}
+
+void MainShellWindow::decodeHeatHistoryReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
+{
+    if (!chart)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
+    // Nothing recorded yet: the guard stays on this bucket, so the next bucket asks again.
+    if (!doc.isObject() || episodes.isEmpty())
+        return;
+    chart->seedHeatHistory(episodes);
+    chart->setProperty(kHeatSeedProperty, symbol + QLatin1String(kHeatSeededSuffix));
 }
 
 void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& symbol)
 {
-    if (chart && !symbol.isEmpty())
-        ++periodLevelFetches;
+    if (!chart || symbol.isEmpty())
+        return;
+    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(contextNowMs() / kPeriodLevelsBucketMs);
+    if (chart->property(kPeriodLevelsProperty).toString() == key)
+        return;
+    chart->setProperty(kPeriodLevelsProperty, key);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), symbol);
+
+    auto* fetcher = new PanelDataFetcher(this);
+    const QPointer<ChartCanvasV3> asker(chart);
+    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker](const QByteArray& body) {
+        fetcher->deleteLater();
+        decodePeriodLevelsReply(asker, body);
+    });
+    connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
+        qDebug().noquote() << "period-levels fetch failed" << symbol << fetcher->lastStatus() << reason;
+        // The next request for this chart asks again.
+        if (asker)
+            asker->setProperty(kPeriodLevelsProperty, QString());
+        fetcher->deleteLater();
+    });
+    ++periodLevelFetches;
+    fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
+}
+
+void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QByteArray& body)
+{
+    if (!chart)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return;
+    const QJsonObject reply = doc.object();
+    QList<ChartPeriodLevel> levels;
+    const auto take = [&levels](const QJsonValue& value, const QByteArray& label, int32_t kind) {
+        // Only positive, finite numbers are levels; anything else is left out.
+        if (value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() > 0)
+            levels.append(ChartPeriodLevel{value.toDouble(), label, kind});
+    };
+    const std::pair<const char*, int32_t> weeks[] = {{"pw", 0}, {"cw", 1}};
+    for (const auto& [week, kind] : weeks) {
+        const QJsonObject values = reply.value(QLatin1String(week)).toObject();
+        const QByteArray prefix = QByteArray(week).toUpper();
+        take(values.value(QStringLiteral("poc")), prefix + " POC", kind);
+        take(values.value(QStringLiteral("vah")), prefix + " VAH", kind);
+        take(values.value(QStringLiteral("val")), prefix + " VAL", kind);
+    }
+    take(reply.value(QStringLiteral("weekOpen")), QByteArrayLiteral("wk-Op"), 2);
+    chart->setPeriodLevels(levels);
+}
+
+void MainShellWindow::preloadChartBars(const QString& symbol)
+{
+    const qint64 now = contextNowMs();
+    if (symbol.isEmpty() || now - spotPreloadMs.value(symbol, 0) < kSpotPreloadSpacingMs)
+        return;
+    spotPreloadMs.insert(symbol, now);
+    // Query values are encoded, so no symbol can add a parameter of its own.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), symbol);
+    query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
+    query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
+
+    auto* fetcher = new PanelDataFetcher(this);
+    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, symbol](const QByteArray& body) {
+        fetcher->deleteLater();
+        decodeSpotPreloadReply(symbol, body);
+    });
+    connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
+        qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
+        // A later call may preload the root again at once.
+        spotPreloadMs.remove(symbol);
+        fetcher->deleteLater();
+    });
+    fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
+}
+
+void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return;
+    QList<QPointF> points;
+    for (const QJsonValue& bar : doc.object().value(QStringLiteral("ohlc")).toArray()) {
+        const double time = bar.toObject().value(QStringLiteral("time")).toDouble();
+        const double close = bar.toObject().value(QStringLiteral("close")).toDouble();
+        if (std::isfinite(time) && std::isfinite(close) && time > 0 && close > 0 && time < kLatestBarSeconds)
+            points.append(QPointF(time * 1000.0, close));
+    }
+    if (points.isEmpty())
+        return;
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    gexSpotHistoryByRoot.insert(root, points);
+    if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
+        gexProfileWindow->appendSpotHistory(points);
+    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
+        auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
+        if (gamma && gamma != gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
+            gamma->appendSpotHistory(points);
+    }
+}
+
+// -- the order-move habit --
+
+void MainShellWindow::noteVitalsMove(const QString& symbol)
+{
+    vitalsMoveSymbols.append(symbol);
+    // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
+    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
+        return;
+    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedKey), false).toBool())
+        return;
+    TradeFilter open;
+    open.symbol = symbol.trimmed();
+    open.excludeAccount = QLatin1String(kVitalsSimAccount);
+    open.excludeFillSource = QLatin1String(kTheoFillSource);
+    const QList<JournalTrade> trades = TradeStore::instance().trades(open);
+    const auto openTrade = std::find_if(trades.cbegin(), trades.cend(), [](const JournalTrade& t) { return t.isOpen(); });
+    if (openTrade == trades.cend())
+        return;
+    const JournalTrade& trade = *openTrade;
+    const int moves = ++moveCounts[trade.id];
+
+    // The trade day and the translator the vitals read their lines through.
+    const auto tradeDay = [](qint64 ms) { return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
+    const std::function<QString(const QString&)> translator = [](const QString& english) { return translate(english); };
+    const qint64 now = contextNowMs();
+    const QDate today = tradeDay(now);
+    if (moveBaselineDate == today) {
+        const QString line = vitalsMoveLine(moveBaseline, trade.symbol.trimmed().toUpper(), moves, translator);
+        if (!line.isEmpty()) {
+            logFormat(LogLevel::Info, "Cockpit vitals: {}", line.toStdString());
+            showStatus(*this, line, kVitalsLineMs);
+        }
+        return;
+    }
+    // The first move of a trade date states nothing; it fits the habit for the next ones.
+    TradeFilter closed = open;
+    closed.symbol.clear();
+    closed.includeOpen = false;
+    QList<VitalsTrip> history;
+    for (const JournalTrade& past : TradeStore::instance().trades(closed))
+        history.append(VitalsTrip{past.symbol, past.openMs, past.closeMs});
+    scheduleVitalsMoveFit(history, tradeDayStartMs(now), today);
+}
+
+void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate)
+{
+    // A request while a fit runs is dropped, not queued.
+    if (moveFitRunning)
+        return;
+    moveFitRunning = true;
+    qint64 windowStart = dayStartMs;
+    for (const VitalsTrip& trip : trips)
+        if (trip.openMs > 0)
+            windowStart = std::min<qint64>(windowStart, trip.openMs);
+    auto result = std::make_shared<VitalsMoveBaseline>();
+    const QString folder = SessionRecorder::instance().folder();
+
+    // The worker touches only its own copies and the result, read here after it finished.
+    QThread* thread = QThread::create([trips, windowStart, dayStartMs, folder, result] {
+        QList<OrderMoveEvent> events;
+        for (const SessionEvent& event : loadSessionEvents(folder, windowStart - kFilmLeadMs, dayStartMs))
+            events.append(OrderMoveEvent{event.timeMs, event.type, event.symbol, event.detail});
+        *result = orderMoveBaseline(trips, buildOrderMoveIndex(events));
+    });
+    thread->setObjectName(QLatin1String(kMoveFitThreadName));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, result, tradeDate] {
+        moveFitRunning = false;
+        moveBaseline = *result;
+        moveBaselineDate = tradeDate;
+        logFormat(LogLevel::Info, "Cockpit vitals order moves: {} trades the film saw from the entry, 90th percentile {}{}",
+                  moveBaseline.trades, moveBaseline.p90, moveBaseline.p90 < 0 ? " (not enough: nothing is stated)" : "");
+    });
+    thread->start();
 }
 
 void MainShellWindow::onChartSymbolContext()
 {
     ++chartSymbolContexts;
+    requestChartContexts();
+}
+
+void MainShellWindow::requestChartContexts()
+{
+    if (chartCanvas && !chartCanvas->symbol().isEmpty()) {
+        const QString symbol = chartCanvas->symbol();
+        fetchDepthHeatHistory(chartCanvas, symbol);
+        fetchPeriodLevels(chartCanvas, symbol);
+    }
+    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
+        auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data());
+        const QString symbol = chart && entry.kind == QLatin1String("chartV3") ? canonicalSymbol(chart->symbol()) : QString();
+        if (symbol.isEmpty())
+            continue;
+        fetchDepthHeatHistory(chart, symbol);
+        fetchPeriodLevels(chart, symbol);
+    }
 }
 
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& /*batch*/)

@@ -7,7 +7,6 @@
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
-#include "shell/ShellInvoke.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -276,9 +275,10 @@ void MainShellWindow::handleShownObject(QObject* watched)
 
 bool MainShellWindow::handleLeftRelease(QObject* watched, const QMouseEvent* mouse)
 {
-    // The language menu may not be built yet; a click on its caption then does nothing.
-    if (languageLabel && watched == languageLabel)
-        return invokeShellMethod(this, "showLanguageMenu()");
+    if (languageLabel && watched == languageLabel) {
+        showLanguageMenu();
+        return true;
+    }
     if (themeLabel && watched == themeLabel) {
         applyTheme(!isLightTheme(), true);
         return true;

@@ -57,7 +57,6 @@ namespace {
 constexpr int kGammaFollowUpMs = 1200;
 constexpr double kCalendarActivity = 0.6;
 constexpr int kSpreadRefreshMs = 750;
-constexpr int kChartPreloadTimeoutMs = 30000;
 constexpr int kGammaArmedMessageMs = 6000;
 constexpr int kGammaDisarmedMessageMs = 4000;
 
@@ -328,21 +327,6 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
     }
 }
 
-void MainShellWindow::preloadChartBars(const QString& symbol)
-{
-    if (symbol.isEmpty())
-        return;
-    // Query values are encoded, so no symbol can add a parameter of its own.
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), symbol);
-    query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
-    query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
-    if (!chartPreloadFetcher)
-        chartPreloadFetcher = new PanelDataFetcher(this);
-    chartPreloadFetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded),
-                               kChartPreloadTimeoutMs);
-}
-
 void MainShellWindow::loadGammaArmedSymbols()
 {
     if (gammaArmedLoaded)
@@ -395,8 +379,12 @@ void MainShellWindow::onChainMidsRefreshed()
 
 void MainShellWindow::refreshSymbolContext()
 {
-    // The market context (levels, gamma, news of the symbol) comes with its own panels.
     ++symbolContextRefreshes;
+    // The gamma cycle comes with the gamma feed; the charts' context is asked here, each
+    // request held back by its own guard.
+    if (symbolBus)
+        preloadChartBars(canonicalMarketSymbol(symbolBus->symbol()));
+    requestChartContexts();
 }
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)

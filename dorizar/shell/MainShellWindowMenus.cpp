@@ -14,7 +14,6 @@
 #include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
-#include "ui/PhraseTables.h"
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -92,37 +91,52 @@ constexpr char kTipProperty[] = "i18nTip";
 constexpr char kToolTipProperty[] = "i18nToolTip";
 constexpr char kDynamicProperty[] = "i18nDynamic";
 
-// "&Command Palette..." -> "Command Palette": the text as Qt makes an automatic tooltip of it.
+// Mnemonic marks gone ("&&" stays one "&"), with and without the ellipses.
+QString menuTextWithoutMarks(const QString& text)
+{
+    constexpr QChar placeholder(0x0001);
+    QString plain = text;
+    plain.replace(QStringLiteral("&&"), QString(placeholder));
+    plain.remove(u'&');
+    plain.replace(placeholder, u'&');
+    return plain;
+}
+
+// "&Command Palette..." -> "Command Palette".
 QString plainActionText(const QString& text)
 {
-    QString plain = stripMnemonic(text);
+    QString plain = menuTextWithoutMarks(text);
     plain.remove(QStringLiteral("..."));
     plain.remove(QChar(0x2026));
     return plain.trimmed();
 }
 
-// A tooltip Qt derived from the text is not the action's own and is not kept.
+// A tooltip Qt derived from the text is not the action's own and is not kept. Qt's own
+// form keeps a "…", so that form counts as derived as well.
 bool isOwnToolTip(const QString& toolTip, const QString& text)
 {
     if (toolTip.isEmpty() || toolTip == text)
         return false;
     const QString plain = plainActionText(text);
-    return toolTip != plain && toolTip.trimmed() != plain;
+    QString qtForm = menuTextWithoutMarks(text);
+    qtForm.remove(QStringLiteral("..."));
+    return toolTip != plain && toolTip.trimmed() != plain && toolTip != qtForm.trimmed();
 }
 
 void retranslateAction(QAction* action)
 {
-    if (action->isSeparator() || action->property(kDynamicProperty).toBool())
+    if (!action || action->isSeparator() || action->property(kDynamicProperty).toBool())
         return;
     if (!action->property(kEnglishProperty).isValid()) {
         if (action->text().isEmpty())
             return;
         action->setProperty(kEnglishProperty, action->text());
     }
-    // The tooltip is read before the text changes: an automatic one follows the text.
+    // Read before the text changes, against the text shown now: an automatic tooltip
+    // follows whatever language that text is in.
     const QString toolTip = action->toolTip();
     const QString english = action->property(kEnglishProperty).toString();
-    if (!action->property(kToolTipProperty).isValid() && isOwnToolTip(toolTip, english))
+    if (!action->property(kToolTipProperty).isValid() && isOwnToolTip(toolTip, action->text()))
         action->setProperty(kToolTipProperty, toolTip);
     action->setText(translate(english));
     if (!action->property(kTipProperty).isValid() && !action->statusTip().isEmpty())
@@ -302,12 +316,18 @@ void MainShellWindow::buildMenuBar()
     QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
     connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
             &MainShellWindow::openBugReport);
+    connect(helpMenu->addAction(QStringLiteral("Open &Crash Log Folder")), &QAction::triggered, this,
+            &MainShellWindow::openCrashLogFolder);
     buildUpdateEntries(helpMenu);
+    helpMenu->addSeparator();
+    connect(helpMenu->addAction(QStringLiteral("&Data Sources...")), &QAction::triggered, this,
+            &MainShellWindow::openDataSources);
     auto* crashUploadTimer = new QTimer(this);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);
     connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
     crashUploadTimer->start(kCrashUploadDelayMs);
+    installLanguageButton();
     installThemeToggle();
 
     retranslateMenus();
@@ -323,15 +343,13 @@ void MainShellWindow::retranslateMenus()
     QMenuBar* bar = qobject_cast<QMenuBar*>(menuWidget());
     if (!bar)
         return;
+    // The bar's menus with every entry under them, wherever their menus live, then any
+    // other action below the bar.
     for (QAction* action : bar->actions())
         retranslateActionTree(action);
-}
-
-void MainShellWindow::setMinimalMode(bool on)
-{
-    QSettings().setValue(QLatin1String(kMinimalModeKey), on);
-    if (aliveLayer)
-        aliveLayer->setMinimal(on);
+    const QList<QAction*> below = bar->findChildren<QAction*>();
+    for (QAction* action : below)
+        retranslateAction(action);
 }
 
 void MainShellWindow::showWelcomeChooser()
@@ -380,7 +398,7 @@ void MainShellWindow::writeTranslationDump(const QString& path)
         dumpPreferencesDialog = dialog;
     }
     QTimer::singleShot(kWidgetDumpDelayMs, this,
-                       [path] { dumpWidgetChrome(path + QLatin1String(kWidgetDumpSuffix)); });
+                       [path] { dumpWidgetStrings(path + QLatin1String(kWidgetDumpSuffix)); });
 }
 
 void MainShellWindow::showCommandPalette()

@@ -13,6 +13,7 @@
 #include "shell/PresetFit.h"
 #include "shell/PresetLayouts.h"
 #include "shell/ShellInvoke.h"
+#include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/Translate.h"
 
@@ -57,14 +58,6 @@ constexpr std::array kGexBoardCells{GexBoardCell{"ES", 0, "spot"}, GexBoardCell{
 QString text(std::string_view value)
 {
     return QString::fromLatin1(value.data(), qsizetype(value.size()));
-}
-
-// Wireframes of applied presets, read back by the Presets menu and the templates dialog.
-void storePresetWireframe(const QString& id, const QByteArray& state)
-{
-    if (id.isEmpty() || state.isEmpty())
-        return;
-    QSettings().setValue(QStringLiteral("presetWireframes/") + id, state);
 }
 
 // The dock key each add-panel slot fills ("onAddDomV2Panel" fills "domV2").
@@ -798,7 +791,7 @@ void MainShellWindow::capturePresetThumbnail(const QString& id)
 {
     if (!dockManager || !workspaceReady || currentPresetId != id)
         return;
-    storePresetWireframe(id, dockManager->saveState(0));
+    storeTemplateWireframe(id, dockManager->saveState(0));
 }
 
 void MainShellWindow::hideEmptySplitters()

@@ -209,6 +209,7 @@ void MainShellWindow::buildStatusStrip()
     talkButton = addStripButton(bar, QStringLiteral("● Talk"));
     talkButton->setStyleSheet(QString::fromUtf8(kTalkButtonStyle));
     assistantButton = addStripButton(bar, QStringLiteral("● Tavrin"));
+    wireAudioToggles();
 
     // The key route and the strip's clicks work from here on, before any key is bound.
     loadVoicePreferences();
@@ -248,6 +249,9 @@ void MainShellWindow::showMessageMonitor()
 
 void MainShellWindow::tickSessionClock()
 {
+    // Sound switches flipped elsewhere (settings, menus, other windows) show within a second.
+    refreshTapeAudioToggle();
+    refreshSquawkToggle();
     if (optChip) {
         const ChipReading options = readOptionsPoll(gexStatusText, gexLiveSeen);
         paintChip(optChip, options.state, "OPTIONS STREAM - %1",

@@ -150,19 +150,9 @@ void MainShellWindow::updateThemeToggleCaption()
 
 void MainShellWindow::installThemeToggle()
 {
-    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
-    if (!bar || themeLabel)
+    QWidget* corner = ensureMenuBarCorner();
+    if (!corner || themeLabel)
         return;
-    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
-    if (!corner) {
-        corner = new QWidget(bar);
-        auto* row = new QHBoxLayout(corner);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        bar->setCornerWidget(corner, Qt::TopRightCorner);
-    }
-    if (!corner->layout())
-        new QHBoxLayout(corner);
     themeLabel = new QLabel(corner);
     themeLabel->setContentsMargins(10, 0, 10, 0);
     themeLabel->setCursor(Qt::PointingHandCursor);

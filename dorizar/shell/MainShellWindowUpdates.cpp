@@ -10,7 +10,6 @@
 #include "ui/Translate.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -157,7 +156,7 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
     if (download && !info.url.isEmpty()) {
         // Nothing is installed in place without a checksum: the browser fetches it instead.
         if (info.sha256.trimmed().isEmpty()) {
-            QDesktopServices::openUrl(QUrl(info.url));
+            openDesktopUrl(QUrl(info.url));
             return;
         }
         startUpdateDownload(info);

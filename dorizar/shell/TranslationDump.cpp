@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTabBar>
+#include <QSet>
+#include <QTabWidget>
 #include <QTextStream>
 
 namespace veltrane {
@@ -56,7 +57,7 @@ void appendActionLines(const QAction* action, QStringList& lines, DumpCounts& co
     const QString shown = action->text();
     const bool same = shown == english;
     (same ? counts.english : counts.translated) += 1;
-    const char* status = hasCjkOrHangul(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
+    const char* status = containsCjkText(english) ? "POISONED-KEY" : (same ? "UNTRANSLATED" : "ok");
     const QString menu = menuOf(action);
     lines << dumpLine(english, shown, QLatin1String(status), menu);
 
@@ -79,32 +80,54 @@ void appendDepthFirst(const QAction* action, QStringList& lines, DumpCounts& cou
     }
 }
 
-void appendChrome(QTextStream& out, const QString& shown, const char* kind)
+constexpr int kWidgetDumpMaxTextLength = 240;
+
+struct WidgetDumpState {
+    QSet<QString> seen;
+    int translated = 0;
+    int notInCatalogue = 0;
+};
+
+// "ok": a known translation; "STRANDED": English on screen although this language has
+// its translation; "NOT-IN-CATALOGUE": nothing knows the text.
+const char* widgetTextStatus(const QString& text, bool* translated)
 {
-    if (shown.isEmpty())
-        return;
-    const bool poisoned = currentLanguage() == QLatin1String("en") && hasCjkOrHangul(shown);
-    out << shown << '\t' << kind << '\t' << (poisoned ? "POISONED-KEY" : "ok") << '\n';
+    *translated = !englishFor(text).isEmpty();
+    if (*translated)
+        return "ok";
+    return translateOrEmpty(text).isEmpty() ? "NOT-IN-CATALOGUE" : "STRANDED";
 }
 
-void appendWidgetChrome(QTextStream& out, const QWidget* widget)
+void appendWidgetText(QTextStream& out, WidgetDumpState& state, const QString& shown, const char* kind)
+{
+    const QString text = shown.trimmed();
+    if (text.isEmpty() || text.size() > kWidgetDumpMaxTextLength || state.seen.contains(text))
+        return;
+    state.seen.insert(text);
+    bool translated = false;
+    const char* status = widgetTextStatus(text, &translated);
+    (translated ? state.translated : state.notInCatalogue) += 1;
+    out << text << '\t' << kind << '\t' << status << '\n';
+}
+
+void appendWidgetTexts(QTextStream& out, WidgetDumpState& state, const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
-        appendChrome(out, label->text(), "label");
+        appendWidgetText(out, state, label->text(), "label");
     else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        appendChrome(out, button->text(), "button");
+        appendWidgetText(out, state, button->text(), "button");
     else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
-        appendChrome(out, edit->placeholderText(), "placeholder");
-    else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+        appendWidgetText(out, state, edit->placeholderText(), "placeholder");
+    else if (const auto* tabs = qobject_cast<const QTabWidget*>(widget)) {
         for (int i = 0; i < tabs->count(); ++i)
-            appendChrome(out, tabs->tabText(i), "tab");
+            appendWidgetText(out, state, tabs->tabText(i), "tab");
     }
-    appendChrome(out, widget->toolTip(), "tooltip");
+    appendWidgetText(out, state, widget->toolTip(), "tooltip");
 }
 
 } // namespace
 
-bool hasCjkOrHangul(const QString& text)
+bool containsCjkText(const QString& text)
 {
     for (const char32_t c : text.toUcs4()) {
         if (inRange(c, 0x1100, 0x11FF) || inRange(c, 0x3000, 0x9FFF) || inRange(c, 0xAC00, 0xD7AF) ||
@@ -131,7 +154,7 @@ QStringList menuTranslationDumpLines(const QMenuBar& bar)
     return lines;
 }
 
-bool dumpWidgetChrome(const QString& path)
+bool dumpWidgetStrings(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -140,11 +163,14 @@ bool dumpWidgetChrome(const QString& path)
     out.setEncoding(QStringConverter::Utf8);
     out << "# Veltrane desktop — widget chrome in locale: " << currentLanguage() << '\n';
     out << "# shown\tkind\tstatus\n";
+    WidgetDumpState state;
     for (const QWidget* top : QApplication::topLevelWidgets()) {
-        appendWidgetChrome(out, top);
+        appendWidgetTexts(out, state, top);
         for (const QWidget* child : top->findChildren<QWidget*>())
-            appendWidgetChrome(out, child);
+            appendWidgetTexts(out, state, child);
     }
+    out << "# widget strings translated: " << state.translated << "  not in catalogue: " << state.notInCatalogue
+        << '\n';
     out.flush();
     return out.status() == QTextStream::Ok;
 }

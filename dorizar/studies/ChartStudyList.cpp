@@ -21,6 +21,17 @@ quint64 ChartStudyList::add(const QString& typeId)
     return entries_.back().id;
 }
 
+void ChartStudyList::setInput(quint64 id, const std::string& key, const studies::InputValue& value)
+{
+    Entry* target = entry(id);
+    if (target == nullptr || !target->study)
+        return;
+    target->study->values[key] = value;
+    target->study->dirty = true;
+    target->legend = target->study->label();
+    ++target->inputRevision;
+}
+
 std::vector<studies::StudySpec> ChartStudyList::specs() const
 {
     std::vector<studies::StudySpec> out;

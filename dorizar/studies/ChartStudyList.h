@@ -35,6 +35,10 @@ public:
     // The new entry's id, or 0 when the registry has no study of that type.
     quint64 add(const QString& typeId);
 
+    // Stores one input value and bumps the entry's input revision; nothing for an id not
+    // in the list or an entry without a study.
+    void setInput(quint64 id, const std::string& key, const studies::InputValue& value);
+
     // What to compute for each entry, in list order, with every declared input at its current value.
     std::vector<studies::StudySpec> specs() const;
     // Each result goes to the entry with its id; results of removed entries are dropped.

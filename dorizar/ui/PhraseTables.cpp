@@ -135,6 +135,12 @@ constexpr std::array kSharedRows{
     PhraseRow{"Save", "de", "Speichern"},
     PhraseRow{"Backup & Export", "es", "Copia & exportación"},
     PhraseRow{"Backup & Export", "de", "Sichern & Exportieren"},
+    PhraseRow{"Chart", "de", "Diagramm"},
+    PhraseRow{"Chart", "es", "Gráfico"},
+    PhraseRow{"Chart", "fr", "Graphique"},
+    PhraseRow{"Yield Curve", "de", "Zinsstrukturkurve"},
+    PhraseRow{"Yield Curve", "es", "Curva de rendimientos"},
+    PhraseRow{"Yield Curve", "fr", "Courbe des taux"},
 };
 
 // Menu entries with their accelerator marks; "&&" is one literal ampersand.
@@ -151,6 +157,24 @@ constexpr std::array kMenuRows{
     PhraseRow{"NET P&&L", "es", "P&&L neto"},
     PhraseRow{"NET P&&L", "de", "NETTO-G&&V"},
     PhraseRow{"NET P&&L", "fr", "P&&L NET"},
+    PhraseRow{"&File", "de", "&Datei"},
+    PhraseRow{"&File", "es", "&Archivo"},
+    PhraseRow{"&File", "fr", "&Fichier"},
+    PhraseRow{"&Edit", "de", "&Bearbeiten"},
+    PhraseRow{"&Edit", "es", "&Editar"},
+    PhraseRow{"&Edit", "fr", "É&dition"},
+    PhraseRow{"&Window", "de", "&Fenster"},
+    PhraseRow{"&Window", "es", "&Ventana"},
+    PhraseRow{"&Window", "fr", "Fe&nêtre"},
+    PhraseRow{"&Help", "de", "&Hilfe"},
+    PhraseRow{"&Help", "es", "A&yuda"},
+    PhraseRow{"&Help", "fr", "&Aide"},
+    PhraseRow{"&Preferences...", "de", "&Einstellungen..."},
+    PhraseRow{"&Preferences...", "es", "&Preferencias..."},
+    PhraseRow{"&Preferences...", "fr", "&Préférences..."},
+    PhraseRow{"&Quit", "de", "&Beenden"},
+    PhraseRow{"&Quit", "es", "&Salir"},
+    PhraseRow{"&Quit", "fr", "&Quitter"},
 };
 
 // The four groups of the three-language dictionary, read in this order.

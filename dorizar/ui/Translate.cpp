@@ -235,6 +235,12 @@ QString translateOrEmpty(const QString& phrase)
     return lookUp(*table, phrase);
 }
 
+QString translateOrKeep(const QString& phrase)
+{
+    const QString translated = translateOrEmpty(phrase);
+    return translated.isEmpty() ? phrase : translated;
+}
+
 QString translateWithNumber(const QString& text)
 {
     const QString whole = translateOrEmpty(text);

@@ -35,6 +35,10 @@ bool isArabic(const QString& code);
 QString translate(const QString& phrase);
 QString translateUtf8(const char* phrase);
 QString translateOrEmpty(const QString& phrase);
+// For texts that may have no translation, such as labels that come with the data: the
+// translation when there is one, else the text as it is. Unlike `translate`, a miss is
+// not recorded.
+QString translateOrKeep(const QString& phrase);
 QString translateWithNumber(const QString& text);
 QString translateDashPair(const QString& text);
 QString translateKeyed(const QString& text, const QString& senseKey);

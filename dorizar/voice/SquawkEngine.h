@@ -2,8 +2,11 @@
 // built it keeps the lines it was asked to read back and the call-outs it was asked to make.
 #pragma once
 
+#include "ui/UiPrefs.h"
+
 #include <QList>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +49,11 @@ public:
     void announceHit(const QString& symbol, const QString& what)
     {
         callouts_.append(Callout{QStringLiteral("hit:%1:%2").arg(symbol, what), 1, symbol, what});
+    }
+    // A session mark spoken as it stands, keyed "session:<text>", second tier.
+    void announceSessionMark(const QString& text)
+    {
+        callouts_.append(Callout{QStringLiteral("session:") + text, 2, {}, text});
     }
     const QList<Callout>& callouts() const { return callouts_; }
     void clearCallouts()
@@ -131,8 +139,28 @@ public:
         ++silences_;
     }
     int silences() const { return silences_; }
-    // Re-reads the squawk settings; until speech is built it only counts the calls.
-    void reloadSettings() { ++settingsReloads_; }
+    // The master switch of queued call-outs.
+    static constexpr char kEnabledKey[] = "squawk/enabled";
+    // Off in minimal mode whatever the switch says.
+    bool isEnabled()
+    {
+        if (!settingsLoaded())
+            reloadSettings();
+        return enabled_ && !minimalModeEnabled();
+    }
+    void setEnabled(bool on)
+    {
+        QSettings().setValue(QLatin1String(kEnabledKey), on);
+        reloadSettings();
+    }
+    // Re-reads the squawk settings; switched off, nothing queued is left to speak.
+    void reloadSettings()
+    {
+        enabled_ = QSettings().value(QLatin1String(kEnabledKey), true).toBool();
+        if (!enabled_)
+            silence();
+        ++settingsReloads_;
+    }
     bool settingsLoaded() const { return settingsReloads_ > 0; }
     int settingsReloads() const { return settingsReloads_; }
 
@@ -172,6 +200,7 @@ private:
     QList<TradeCallout> tradeCallouts_;
     int silences_ = 0;
     int settingsReloads_ = 0;
+    bool enabled_ = true;
 };
 
 } // namespace veltrane

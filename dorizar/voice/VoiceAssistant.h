@@ -15,8 +15,14 @@ public:
     // Null when the assistant runs without a model.
     LlmEngine* llm() const { return llm_; }
 
+    // What the assistant is doing; the persona button is tinted by it.
+    enum State { Idle = 0, Thinking = 1, Speaking = 2 };
+    State state() const { return state_; }
+    void setState(State state) { state_ = state; }
+
 private:
     LlmEngine* llm_ = nullptr;
+    State state_ = Idle;
 };
 
 } // namespace veltrane

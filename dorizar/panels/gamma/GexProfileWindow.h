@@ -8,6 +8,8 @@
 #include "ui/ChartTheme.h"
 
 #include <QLabel>
+#include <QList>
+#include <QPointF>
 #include <QSettings>
 #include <QString>
 #include <QVBoxLayout>
@@ -59,6 +61,21 @@ public:
             trail_.pop_front();
     }
     const std::deque<SpotPoint>& spotTrail() const { return trail_; }
+    // The day's one-minute closes (x: time in ms, y: close) replace the trail; a window
+    // that has seen no live price yet shows the last close.
+    void appendSpotHistory(const QList<QPointF>& points)
+    {
+        trail_.clear();
+        for (const QPointF& point : points)
+            trail_.push_back(SpotPoint{int64_t(point.x()) / 1000, point.y()});
+        while (trail_.size() > kMaxTrailPoints)
+            trail_.pop_front();
+        spotSeeded = !points.isEmpty();
+        if (currentSpot_ <= 0 && !points.isEmpty())
+            currentSpot_ = points.last().y();
+        update();
+    }
+    bool spotSeeded = false;
 
     // The shell copies its chart theme in, sets pictureDirty and repaints.
     ChartTheme theme;

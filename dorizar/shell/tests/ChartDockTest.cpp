@@ -489,11 +489,14 @@ struct StudyMenuCount {
     int studies = 0;
 };
 
+// The study groups follow the chart presets' submenu and a separator.
 StudyMenuCount countStudyMenu(const QMenu* addStudy)
 {
     StudyMenuCount count;
+    bool pastPresets = false;
     for (const QAction* action : addStudy->actions()) {
-        if (!action->menu())
+        pastPresets = pastPresets || action->isSeparator();
+        if (!pastPresets || !action->menu())
             continue;
         count.groups << action->text();
         count.studies += int(action->menu()->actions().size());

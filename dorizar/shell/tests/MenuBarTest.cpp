@@ -19,10 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -558,24 +562,65 @@ TEST_F(TranslationDumpTest, TheDialogOpensOnlyWithADumpPathAndAnUnwritablePathSk
     EXPECT_FALSE(shell->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
 }
 
-TEST_F(TranslationDumpTest, TheWidgetDumpListsTheTextsOfTheTopLevelWindows)
+TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationStatus)
 {
+    // "Flatten" has a German translation, "Glattstellen"; the other texts are nobody's.
     QWidget window;
-    auto* label = new QLabel(QStringLiteral("Depth"), &window);
-    label->setToolTip(QStringLiteral("Book depth"));
+    auto* flatten = new QLabel(QStringLiteral("Flatten"), &window);
+    flatten->setToolTip(QStringLiteral("Flatten"));
+    new QPushButton(QStringLiteral("Glattstellen"), &window);
+    auto* edit = new QLineEdit(&window);
+    edit->setPlaceholderText(QStringLiteral("  zq filter  "));
+    auto* tabs = new QTabWidget(&window);
+    tabs->addTab(new QWidget, QStringLiteral("zq first tab"));
+    tabs->addTab(new QWidget, QStringLiteral("zq second tab"));
+    auto* repeated = new QLabel(QStringLiteral("zq repeated"), &window);
+    repeated->setToolTip(QStringLiteral("zq repeated"));
+    new QLabel(QStringLiteral("z").repeated(240), &window);
+    new QLabel(QStringLiteral("q").repeated(241), &window);
     window.show();
-    const QString path = dir.filePath(QStringLiteral("menus.tsv.widgets.tsv"));
-    ASSERT_TRUE(dumpWidgetChrome(path));
-    const QStringList lines = readLines(path);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("# Veltrane desktop — widget chrome in locale: en"));
-    EXPECT_EQ(lines[1], QStringLiteral("# shown\tkind\tstatus"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Depth\tlabel\tok")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Book depth\ttooltip\tok")));
-    EXPECT_FALSE(dumpWidgetChrome(dir.filePath(QStringLiteral("missing/x.tsv"))));
+
+    struct Case {
+        const char* language;
+        const char* flattenStatus;
+    };
+    const std::vector<Case> cases{{"en", "NOT-IN-CATALOGUE"}, {"de", "STRANDED"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setLanguage(QLatin1String(c.language));
+        const QString path = dir.filePath(QStringLiteral("menus.tsv.widgets.tsv"));
+        ASSERT_TRUE(dumpWidgetStrings(path));
+        const QStringList lines = readLines(path);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[0], QStringLiteral("# Veltrane desktop — widget chrome in locale: ") + c.language);
+        EXPECT_EQ(lines[1], QStringLiteral("# shown\tkind\tstatus"));
+
+        const auto linesStartingWith = [&](const QString& text) {
+            return lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(text + u'\t')));
+        };
+        const QStringList flattenLines = linesStartingWith(QStringLiteral("Flatten"));
+        ASSERT_EQ(flattenLines.size(), 1) << "a tooltip repeating a label is written once";
+        EXPECT_TRUE(flattenLines[0].endsWith(QStringLiteral("\t") + c.flattenStatus)) << flattenLines[0].toStdString();
+        const QStringList known = linesStartingWith(QStringLiteral("Glattstellen"));
+        ASSERT_EQ(known.size(), 1);
+        EXPECT_TRUE(known[0].endsWith(QStringLiteral("\tok"))) << "a known translation counts as translated";
+        for (const char* line : {"zq filter\tplaceholder\tNOT-IN-CATALOGUE", "zq first tab\ttab\tNOT-IN-CATALOGUE",
+                                 "zq second tab\ttab\tNOT-IN-CATALOGUE", "zq repeated\tlabel\tNOT-IN-CATALOGUE"})
+            EXPECT_EQ(lines.count(QString::fromUtf8(line)), 1) << line;
+        EXPECT_EQ(linesStartingWith(QStringLiteral("z").repeated(240)).size(), 1);
+        EXPECT_TRUE(linesStartingWith(QStringLiteral("q").repeated(241)).isEmpty()) << "over 240 characters";
+
+        const QStringList body = lines.mid(2, lines.size() - 3);
+        const qsizetype translated = body.filter(QRegularExpression(QStringLiteral("\tok$"))).size();
+        EXPECT_EQ(lines.last(), QStringLiteral("# widget strings translated: %1  not in catalogue: %2")
+                                    .arg(translated)
+                                    .arg(body.size() - translated));
+    }
+    setLanguage(QStringLiteral("en"));
+    EXPECT_FALSE(dumpWidgetStrings(dir.filePath(QStringLiteral("missing/x.tsv"))));
 }
 
-TEST(HasCjkOrHangulTest, MarksOnlyTheFourRanges)
+TEST(ContainsCjkTextTest, MarksOnlyTheFourRanges)
 {
     struct Case {
         const char* text;
@@ -586,7 +631,7 @@ TEST(HasCjkOrHangulTest, MarksOnlyTheFourRanges)
         {"한국어", true},          {"豈 compat", true}, {"Ünïcödé — …", false}, {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hasCjkOrHangul(QString::fromUtf8(c.text)), c.marked) << c.text;
+        EXPECT_EQ(containsCjkText(QString::fromUtf8(c.text)), c.marked) << c.text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/AuthManager.h"
 #include "services/SessionToken.h"
+#include "shell/AudioToggles.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
 #include "shell/StatusChip.h"
@@ -104,8 +105,10 @@ TEST_F(StatusStripTest, FreshStripShowsGreyChipsAndZeroReadouts)
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("● Tavrin"));
     EXPECT_NE(shell->connectionPills, nullptr);
-    EXPECT_EQ(shell->lastTapeAudioState, -1);
-    EXPECT_EQ(shell->lastSquawkState, -1);
+    // The sound buttons are painted once as the strip is built, in the engines' states.
+    EXPECT_EQ(shell->lastTapeAudioState, int(tapeAudioState(SoundEngine::instance())));
+    EXPECT_EQ(shell->lastSquawkState, int(squawkCalloutsOn()));
+    EXPECT_EQ(shell->squawkButton->text(), squawkCalloutsOn() ? QStringLiteral("● Squawk") : QStringLiteral("○ Squawk"));
 
     ASSERT_NE(shell->sessionClockTimer, nullptr);
     EXPECT_EQ(shell->sessionClockTimer->interval(), 1000);

@@ -244,6 +244,29 @@ TEST_F(TranslateTest, TranslateLooksUpTheLanguageInForce)
     EXPECT_EQ(translateOrEmpty(q("Group rows")), QString());
 }
 
+TEST_F(TranslateTest, TranslateOrKeepGivesTheTranslationElseTheTextAndRecordsNoMiss)
+{
+    const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());
+    struct Case {
+        const char* language;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"de", "Group rows", "Zeilen gruppieren"},
+        {"de", "Brent crude (data label)", "Brent crude (data label)"},
+        {"de", "", ""},
+        {"en", "Group rows", "Group rows"},
+        {"xx", "Group rows", "Group rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        runIn(c.language);
+        EXPECT_EQ(translateOrKeep(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected));
+    }
+    EXPECT_FALSE(QFile::exists(missFile())) << "a kept text is no miss";
+}
+
 TEST_F(TranslateTest, MissesAreWrittenOncePerRunOnOneLine)
 {
     const ScopedEnv misses(kMissFileEnvVar, missFile().toStdString());

@@ -1,0 +1,122 @@
+#include "replay/SessionRecorder.h"
+
+#include "marketdata/DepthBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+void writeSessionFile(const QDir& dir, const QString& name, const QByteArray& content)
+{
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QList<int64_t> eventTimes(const QList<SessionEvent>& events)
+{
+    QList<int64_t> times;
+    for (const SessionEvent& event : events)
+        times.append(event.timeMs);
+    return times;
+}
+
+class SessionEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        const QDir dir(temp.path());
+        writeSessionFile(dir, QStringLiteral("session-2.jsonl"),
+                         R"({"tMs":3000,"type":"order_modify","sym":"ES","detail":"move"})"
+                         "\n"
+                         R"({"tMs":1000,"type":"fill","sym":"es","detail":"BUY 1 @ 5000"})"
+                         "\n"
+                         "not json\n"
+                         "[1,2]\n"
+                         R"({"tMs":"late","type":"fill","sym":"ES"})"
+                         "\n"
+                         R"({"tMs":1e300,"type":"fill","sym":"ES"})"
+                         "\n"
+                         + QByteArray(2 << 20, 'x') + "\n"
+                         R"({"tMs":4000,"type":"fill","sym":"ES","detail":"after a long line"})"
+                         "\n"
+                         R"({"tMs":2500,"type":"fill","sym":"NQ"})");  // a torn last line that still parses
+        writeSessionFile(dir, QStringLiteral("session-1.jsonl"),
+                         R"({"tMs":2000,"type":"order_submit","sym":"ES","detail":"BUY 1 @ 4999"})" "\n");
+        writeSessionFile(dir, QStringLiteral("other.jsonl"), R"({"tMs":1500,"type":"fill","sym":"ES"})" "\n");
+    }
+
+    QTemporaryDir temp;
+};
+
+TEST_F(SessionEventsTest, EventsOfAWindowComeSortedAndFiltered)
+{
+    const struct {
+        const char* name;
+        int64_t from;
+        int64_t to;
+        const char* symbol;
+        QList<int64_t> times;
+    } cases[] = {
+        {"every symbol", 0, 10000, "", {1000, 2000, 2500, 3000, 4000}},
+        {"bounds are inclusive", 2000, 3000, "", {2000, 2500, 3000}},
+        {"one symbol, any case", 0, 10000, "es", {1000, 2000, 3000, 4000}},
+        {"an end before the start", 3000, 2000, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(eventTimes(loadSessionEvents(temp.path(), c.from, c.to, QString::fromUtf8(c.symbol))), c.times);
+    }
+    const QList<SessionEvent> events = loadSessionEvents(temp.path(), 4000, 4000);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].type, QStringLiteral("fill"));
+    EXPECT_EQ(events[0].detail, QStringLiteral("after a long line"));
+}
+
+TEST_F(SessionEventsTest, AMissingFolderGivesNothing)
+{
+    EXPECT_TRUE(loadSessionEvents(temp.filePath(QStringLiteral("absent")), 0, 10000).isEmpty());
+    EXPECT_TRUE(loadSessionEvents(QString(), 0, 10000).isEmpty());
+}
+
+TEST(SessionRecorderFileTest, RecordedEventsReadBackFromTheRunsFile)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.filePath(QStringLiteral("sessions"));
+    SessionRecorder& recorder = SessionRecorder::instance();
+    recorder.begin(1000, folder);
+    ASSERT_TRUE(recorder.isFileOpen());
+    setDepthClockMs(5000);
+    recorder.record(QStringLiteral("fill"), QStringLiteral("ES"), QStringLiteral("BUY 1 @ 5000"), {4999.75, 5000.0, 5000.0});
+    setDepthClockMs(6000);
+    recorder.record(QStringLiteral("order_modify"), QStringLiteral("ES"), QStringLiteral("move #7 -> 4996.00"), {});
+    setDepthClockMs(0);
+
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("session-1000.jsonl"))));
+    const QList<SessionEvent> events = loadSessionEvents(folder, 0, 10000, QStringLiteral("ES"));
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].timeMs, 5000);
+    EXPECT_EQ(events[0].type, QStringLiteral("fill"));
+    EXPECT_EQ(events[1].detail, QStringLiteral("move #7 -> 4996.00"));
+    EXPECT_EQ(recorder.events().size(), 2);
+
+    // A folder that cannot be made keeps the run in memory only.
+    QFile blocker(temp.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    recorder.begin(2000, temp.filePath(QStringLiteral("file/sessions")));
+    EXPECT_FALSE(recorder.isFileOpen());
+    recorder.record(QStringLiteral("arm"), QStringLiteral("ES"), QString(), {});
+    EXPECT_EQ(recorder.events().size(), 1);
+    recorder.begin(0, temp.filePath(QStringLiteral("spare")));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,43 @@
+#include "shell/MainShellWindow.h"
+
+#include "services/CrashLogger.h"
+#include "shell/DataSourcesDialog.h"
+#include "shell/ShellHelpers.h"
+#include "ui/Translate.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kCrashFolderFailedText[] = "Could not open crash log folder: %1";
+constexpr int kCrashFolderFailedMessageMs = 6000;
+
+} // namespace
+
+bool MainShellWindow::openDesktopUrl(const QUrl& url)
+{
+    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+void MainShellWindow::openCrashLogFolder()
+{
+    const QString folder = crashLogDir();
+    // Without a data folder there is nothing to show; the file manager is not asked for "".
+    const bool opened = !folder.isEmpty() && QDir().mkpath(folder) && openDesktopUrl(QUrl::fromLocalFile(folder));
+    if (!opened)
+        showStatus(*this, translate(QString::fromLatin1(kCrashFolderFailedText)).arg(folder),
+                   kCrashFolderFailedMessageMs);
+}
+
+void MainShellWindow::openDataSources()
+{
+    DataSourcesDialog dialog(this);
+    dialog.setModal(true);
+    dialog.exec();
+}
+
+} // namespace veltrane

@@ -1,0 +1,72 @@
+// Workspace templates: panel sets added beside what is open, closing and arranging
+// nothing; the layout they produced is sketched for the dialog's next opening.
+
+#include "shell/MainShellWindow.h"
+
+#include "shell/TemplateWireframe.h"
+#include "shell/WorkspaceTemplatesDialog.h"
+#include "ui/Translate.h"
+
+#include <DockManager.h>
+
+#include <QStatusBar>
+#include <QTimer>
+
+#include <array>
+#include <initializer_list>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kTemplateAppliedText[] = "Workspace template applied";
+constexpr int kTemplateAppliedMessageMs = 3000;
+
+// The panels of each template after the main chart, by the X of their `onAddXPanel` slot.
+const std::array<std::initializer_list<const char*>, WorkspaceTemplatesDialog::kTemplateCount>&
+workspaceTemplatePanels()
+{
+    static const std::array<std::initializer_list<const char*>, WorkspaceTemplatesDialog::kTemplateCount> panels{{
+        {"DomV2", "TimeSales", "OrderEntry", "Positions", "Squeeze", "PivotPoints", "OrderflowGauge"},
+        {"Watchlist", "AnchoredVwap", "RegimeClassifier", "TradePlan", "BracketTemplate", "Journal"},
+        {"OptionsChain", "OptionsGreeks", "VolSurface", "VolCone", "GreeksSlide", "OptionsPayoff", "AggregateGreeks"},
+        {"MacroDashboard", "CorrNet", "YieldCurve", "CurrencyStrength", "SectorTreemap", "NewsFeed", "Cointegration"},
+        {"Cointegration", "KalmanHedge", "HurstDfa", "Granger", "MonteCarlo", "VolForecast", "Journal", "HmmRegime"},
+    }};
+    return panels;
+}
+
+} // namespace
+
+void MainShellWindow::onShowWorkspaceTemplates()
+{
+    const QPointer<MainShellWindow> self(this);
+    WorkspaceTemplatesDialog dialog(
+        [self](WorkspaceTemplatesDialog::Template value) {
+            if (self)
+                self->applyWorkspaceTemplate(value);
+        },
+        this);
+    dialog.exec();
+}
+
+void MainShellWindow::applyWorkspaceTemplate(int value)
+{
+    if (value >= 0 && value < WorkspaceTemplatesDialog::kTemplateCount) {
+        // Makes the main chart when it is missing and brings it forward.
+        onAddChartCanvasV3Panel();
+        for (const char* panel : workspaceTemplatePanels()[size_t(value)])
+            runPanelOpener(QByteArray("onAdd") + panel + "Panel");
+    }
+    QTimer::singleShot(templateCaptureDelayMs, this, [this, value] { captureTemplateThumbnail(value); });
+    statusBar()->showMessage(translate(QString::fromUtf8(kTemplateAppliedText)), kTemplateAppliedMessageMs);
+}
+
+void MainShellWindow::captureTemplateThumbnail(int value)
+{
+    if (!dockManager)
+        return;
+    storeTemplateWireframe(WorkspaceTemplatesDialog::wireframeId(value), dockManager->saveState(0));
+}
+
+} // namespace veltrane

@@ -1,0 +1,349 @@
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "journal/TradeStore.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "panels/gamma/GexProfileWindow.h"
+#include "replay/SessionRecorder.h"
+
+#include "ShellTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+QStringList& contextRequestQtLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureContextRequestQtLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    contextRequestQtLines().append(text);
+}
+
+// The Qt message log's lines while it lives; the failure handlers write there.
+class ContextRequestQtLog {
+public:
+    ContextRequestQtLog() : previous_(qInstallMessageHandler(captureContextRequestQtLine))
+    {
+        contextRequestQtLines().clear();
+    }
+    ~ContextRequestQtLog() { qInstallMessageHandler(previous_); }
+    bool said(const char* text) const
+    {
+        for (const QString& line : contextRequestQtLines())
+            if (line.startsWith(QLatin1String(text)))
+                return true;
+        return false;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+// 2026-03-02 15:00 UTC, inside a New York trade day; the buckets are counted from it.
+constexpr qint64 kContextTestNowMs = 1'772'463'600'000;
+
+class ContextRequestsTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(backend.listen());
+        qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->contextClock = [this] { return now; };
+        baseFetchers = int(shell->findChildren<PanelDataFetcher*>(QString(), Qt::FindDirectChildrenOnly).size());
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        qunsetenv("VELTRANE_BACKEND_URL");
+        ShellFixture::TearDown();
+    }
+
+    int pendingFetchers() const { return int(shell->findChildren<PanelDataFetcher*>(QString(), Qt::FindDirectChildrenOnly).size()) - baseFetchers; }
+    // Every fetcher made for a request is gone once its answer was handled.
+    bool settles() { return QTest::qWaitFor([this] { return pendingFetchers() == 0; }, 5000); }
+
+    test::TestHttpServer backend;
+    std::unique_ptr<MainShellWindow> shell;
+    qint64 now = kContextTestNowMs;
+    int baseFetchers = 0;
+    ContextRequestQtLog qtLog;
+};
+
+TEST_F(ContextRequestsTest, AFailedPeriodLevelsRequestIsAskedAgainAndASuccessWaitsForTheNextBucket)
+{
+    backend.script("/api/chart/levels",
+                   {test::replyWithBody("nope", 404),
+                    test::replyWithBody(R"({"pw":{"poc":0,"vah":5012.5,"val":"x"},"weekOpen":0})")});
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+
+    shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(1));
+    EXPECT_EQ(backend.requests().first().target, QByteArray("/api/chart/levels?symbol=ES"));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(chart->property("_periodLvlSym").toString(), QString()) << "a failure releases the guard";
+    EXPECT_TRUE(qtLog.said("period-levels fetch failed"));
+
+    shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(2));
+    ASSERT_TRUE(settles());
+    ASSERT_EQ(chart->periodLevels().size(), 1);
+    EXPECT_EQ(chart->periodLevels().first().price, 5012.5);
+    EXPECT_EQ(chart->periodLevels().first().label, QByteArray("PW VAH"));
+    EXPECT_EQ(chart->periodLevels().first().kind, 0);
+
+    shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), 2) << "same ten-minute bucket";
+    now += 600000;
+    shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
+    EXPECT_TRUE(backend.waitForRequests(3)) << "the next bucket asks again";
+}
+
+TEST_F(ContextRequestsTest, APeriodLevelsFailureForAClosedChartOnlyLogsAndFreesItsFetcher)
+{
+    backend.script("/api/chart/levels", {test::HttpReply{404, {}, "gone", 200}});
+    QPointer<ChartCanvasV3> chart = new ChartCanvasV3(nullptr, shell.get());
+    shell->fetchPeriodLevels(chart, QStringLiteral("NQ"));
+    ASSERT_TRUE(backend.waitForRequests(1));
+    delete chart.data();
+
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(qtLog.said("period-levels fetch failed"));
+}
+
+TEST_F(ContextRequestsTest, APreloadFailureLetsTheNextRequestFetchAgain)
+{
+    backend.script("/api/chart", {test::replyWithBody("down", 404),
+                                  test::replyWithBody(R"({"ohlc":[{"time":1772463000,"close":5001.25},)"
+                                                      R"({"time":1772462940,"close":5000.5},)"
+                                                      R"({"time":0,"close":5000},{"time":1772463060,"close":-1},)"
+                                                      R"({"time":"x","close":5002}]})")});
+    shell->preloadChartBars(QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(1));
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(qtLog.said("gex session-path fetch failed"));
+
+    shell->preloadChartBars(QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(2)) << "a failed preload does not hold the root";
+    ASSERT_TRUE(settles());
+    const QList<QPointF> history = shell->gexSpotHistoryByRoot.value(QStringLiteral("ES"));
+    ASSERT_EQ(history.size(), 2) << "bars without a positive time and close are left out";
+    EXPECT_EQ(history[0], QPointF(1772462940000.0, 5000.5));
+    EXPECT_EQ(history[1], QPointF(1772463000000.0, 5001.25));
+
+    now += 30000;
+    shell->preloadChartBars(QStringLiteral("ES"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), 2) << "one preload per root every 55 s";
+    now += 30000;
+    shell->preloadChartBars(QStringLiteral("ES"));
+    EXPECT_TRUE(backend.waitForRequests(3));
+}
+
+TEST_F(ContextRequestsTest, APreloadSeedsTheGammaWindowOfItsRoot)
+{
+    backend.script("/api/chart", {test::replyWithBody(R"({"ohlc":[{"time":1772463000,"close":5001.25}]})")});
+    auto* gamma = new GexProfileWindow(nullptr, nullptr, shell.get());
+    gamma->setSymbol(QStringLiteral("ES"));
+    shell->gexProfileWindow = gamma;
+
+    shell->preloadChartBars(QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(1));
+    ASSERT_TRUE(settles());
+    EXPECT_TRUE(gamma->spotSeeded);
+    ASSERT_EQ(gamma->spotTrail().size(), 1u);
+    EXPECT_EQ(gamma->spotTrail().front().price, 5001.25);
+    EXPECT_EQ(gamma->currentSpot(), 5001.25);
+}
+
+TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)
+{
+    backend.script("/replay/depth/episodes",
+                   {test::replyWithBody(R"({"episodes":[]})"), test::replyWithBody("no", 404),
+                    test::replyWithBody(R"({"episodes":[{"p":5000,"s":12,"t0":1,"t1":2}]})")});
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+
+    chart->setHeatmapEnabled(false);
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    QTest::qWait(50);
+    EXPECT_TRUE(backend.requests().isEmpty()) << "a chart without its heatmap asks for nothing";
+
+    chart->setHeatmapEnabled(true);
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(1));
+    const QUrlQuery query(QString::fromLatin1(backend.requests().first().query));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("to")), QString::number(now));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("from")), QString::number(now - 86400000));
+    ASSERT_TRUE(settles());
+    const QString bucketKey = QStringLiteral("ES@%1").arg(now / 300000);
+    EXPECT_EQ(chart->property("_heatSeedSym").toString(), bucketKey) << "no episodes: held for this bucket";
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), 1);
+
+    now += 300000;
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(2));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(chart->property("_heatSeedSym").toString(), QString());
+    EXPECT_TRUE(qtLog.said("heat-history fetch failed"));
+
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(3));
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(chart->property("_heatSeedSym").toString(), QStringLiteral("ES@ok"));
+    now += 3600000;
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), 3) << "a seeded chart is not asked again";
+}
+
+// -- the order-move fit --
+
+class VitalsMoveFitTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(film.isValid());
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        // The window starts a recording of its own; the film is read from this folder.
+        SessionRecorder::instance().begin(0, film.path());
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        SessionRecorder::instance().begin(0, QString());
+        ShellFixture::TearDown();
+    }
+
+    // `filmed` trips of ES an hour apart whose entry the film saw, each with `moves` order
+    // moves and one trailing-stop move, plus `unfilmed` trips nobody recorded.
+    QList<VitalsTrip> writeFilm(int filmed, int unfilmed, int moves)
+    {
+        QFile file(QDir(film.path()).filePath(QStringLiteral("session-1.jsonl")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QList<VitalsTrip> trips;
+        const auto line = [&file](qint64 t, const char* type, const char* detail) {
+            file.write(QStringLiteral(R"({"tMs":%1,"type":"%2","sym":"es","detail":"%3"})")
+                           .arg(t)
+                           .arg(QLatin1String(type), QLatin1String(detail))
+                           .toUtf8()
+                       + '\n');
+        };
+        for (int i = 0; i < filmed + unfilmed; ++i) {
+            const qint64 open = kDayStart - 3 * 86400000 + i * 3600000;
+            trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600000});
+            if (i >= filmed)
+                continue;
+            line(open + 3, "fill", "BUY 1 @ 5000");
+            for (int m = 0; m < moves; ++m)
+                line(open + 60000 + m, "order_modify", "move #7 -> 4996.00");
+            line(open + 120000, "order_modify", "trail #8 -> 4997.00");
+        }
+        file.write("not json\n");
+        return trips;
+    }
+
+    bool fitDone()
+    {
+        return QTest::qWaitFor([this] { return !shell->moveFitRunning; }, 5000);
+    }
+
+    static constexpr qint64 kDayStart = 1'772'406'000'000;
+    QTemporaryDir film;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(VitalsMoveFitTest, AFitReadsTheFilmOffTheGuiThreadAndSetsTheBaseline)
+{
+    struct Case {
+        const char* name;
+        int filmed;
+        int unfilmed;
+        int moves;
+        int trades;
+        int p90;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"thirty filmed trades", 30, 5, 1, 30, 1,
+         "Cockpit vitals order moves: 30 trades the film saw from the entry, 90th percentile 1"},
+        {"twenty-nine are too few", 29, 0, 1, 29, -1,
+         "Cockpit vitals order moves: 29 trades the film saw from the entry, 90th percentile -1 (not enough: "
+         "nothing is stated)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<VitalsTrip> trips = writeFilm(c.filmed, c.unfilmed, c.moves);
+        const QDate day(2026, 3, 2);
+        shell->scheduleVitalsMoveFit(trips, kDayStart, day);
+        EXPECT_TRUE(shell->moveFitRunning);
+        ASSERT_TRUE(fitDone());
+        EXPECT_EQ(shell->moveBaseline.trades, c.trades);
+        EXPECT_EQ(shell->moveBaseline.p90, c.p90);
+        EXPECT_EQ(shell->moveBaselineDate, day);
+        EXPECT_TRUE(logged(c.logLine)) << c.logLine;
+    }
+}
+
+TEST_F(VitalsMoveFitTest, AFitAskedWhileOneRunsIsDroppedAndTheBaselineKeepsItsValue)
+{
+    const QList<VitalsTrip> trips = writeFilm(30, 0, 1);
+    shell->scheduleVitalsMoveFit(trips, kDayStart, QDate(2026, 3, 2));
+    shell->scheduleVitalsMoveFit({}, kDayStart, QDate(2026, 3, 3));
+    ASSERT_TRUE(fitDone());
+    EXPECT_EQ(shell->moveBaselineDate, QDate(2026, 3, 2));
+    EXPECT_EQ(shell->moveBaseline.trades, 30);
+    // Once it finished, the next request starts a fit of its own.
+    shell->scheduleVitalsMoveFit({}, kDayStart, QDate(2026, 3, 3));
+    ASSERT_TRUE(fitDone());
+    EXPECT_EQ(shell->moveBaselineDate, QDate(2026, 3, 3));
+    EXPECT_EQ(shell->moveBaseline.p90, -1);
+}
+
+TEST_F(VitalsMoveFitTest, AnOrderMoveFitsTheHabitOnceADayThenCountsTheTradesMoves)
+{
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    const qint64 now = kDayStart + 3'600'000;
+    shell->contextClock = [now] { return now; };
+    const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
+
+    // The day's first move fits the habit and states nothing.
+    shell->noteVitalsMove(QStringLiteral("ES"));
+    EXPECT_TRUE(shell->moveFitRunning);
+    ASSERT_TRUE(fitDone());
+    EXPECT_EQ(shell->moveBaselineDate, today);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty());
+
+    shell->moveBaseline = VitalsMoveBaseline{30, 1};
+    shell->noteVitalsMove(QStringLiteral("ES"));
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "two moves are within the habit";
+    shell->noteVitalsMove(QStringLiteral(" es "));
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QStringLiteral("3 order moves on this ES trade · 9 in 10 of your trades have 1 or fewer"));
+    EXPECT_FALSE(shell->moveFitRunning) << "a fitted day fits no more";
+    store.clearTradesForTests();
+}
+
+} // namespace
+} // namespace veltrane
