@@ -8,6 +8,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/TemplateWireframe.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -15,6 +16,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
@@ -33,6 +35,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kDeskMessageMs = 3000;
+constexpr QSize kDeskIconSize(16, 10);
 constexpr int kDeskSweepDelayMs = 50;
 constexpr int kDeskToastInfo = 0;
 constexpr int kDeskToastWarning = 2;
@@ -423,6 +426,11 @@ void MainShellWindow::rebuildDesksMenu()
         for (const QString& name : names) {
             QAction* entry = desksMenu->addAction(name);
             entry->setProperty("i18nDynamic", true);
+            const QByteArray state =
+                QSettings().value(QStringLiteral("%1/%2/%3").arg(QLatin1String(kDeskLayoutsGroup), name,
+                                                                 QLatin1String(kDeskLayoutDockStateKey)))
+                    .toByteArray();
+            entry->setIcon(QIcon(renderTemplateWireframe(state, kDeskIconSize, devicePixelRatioF())));
             // The key is handled by the application-wide duza shortcuts; the entry only shows it.
             if (const int duza = duzaIndexForLayout(name); duza >= 1)
                 entry->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(duza)));
