@@ -235,6 +235,7 @@ TEST_F(WallLayoutsShellTest, DuzaAssignmentMovesTheLayoutAndShowsTheBadge)
     const QAction* entry = menuEntry(shell->desksMenu, QStringLiteral("Scalp"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
+    EXPECT_FALSE(entry->icon().isNull()) << "a wireframe of the saved arrangement";
     const QMenu* assign = nullptr;
     for (const QAction* action : shell->desksMenu->actions()) {
         if (action->menu())
