@@ -40,6 +40,7 @@ class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
+class QScreen;
 class QSystemTrayIcon;
 class QTextBrowser;
 class QThread;
@@ -556,6 +557,63 @@ public:
     // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
     void fitPresetLayout(const QString& id);
+
+    // -- named layouts, desks, wall layouts and wall mode --
+    // The layout last saved or loaded by name; in memory only, empty at every start.
+    QString currentLayoutName;
+    // Submenus the menu bar makes and these fill: "My &Layouts", "Wall La&youts", "Wall &Mode".
+    QPointer<QMenu> desksMenu;
+    QPointer<QMenu> wallLayoutsMenu;
+    QPointer<QMenu> wallModeMenu;
+    // Made once by setupWallLayouts; null before.
+    class WallLayoutManager* wallLayoutManager = nullptr;
+    // Every wall board opened and not yet ended; a board that is gone reads as null.
+    QList<QPointer<class WallBoardWindow>> wallBoards;
+    // Stand-in for the one-line name prompt (nullopt when cancelled); unset, the real one runs.
+    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> textPrompt;
+    QStringList layoutNames() const;
+    void saveLayoutAs(const QString& name);
+    Q_INVOKABLE void onSaveLayoutAs();
+    Q_INVOKABLE void onManageLayouts();
+    void renameLayout(const QString& oldName, const QString& newName);
+    void deleteLayout(const QString& name);
+    bool askLayoutConfirm(const QString& title, const QString& text, const QString& okText);
+    Q_INVOKABLE void applyBuiltInDuza(const QString& name);
+    Q_INVOKABLE void rebuildDesksMenu();
+    Q_INVOKABLE void assignCurrentLayoutToDuza(int duza);
+    Q_INVOKABLE void switchToDuza(int duza);
+    Q_INVOKABLE void showDuzaBadge();
+    // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
+    void addLayoutMenuEntries(QMenu* presetsMenu);
+    // The workspace file and wall entries of the Window menu.
+    void addWorkspaceWindowEntries(QMenu* windowMenu);
+    Q_INVOKABLE void setupWallLayouts();
+    Q_INVOKABLE void rebuildWallLayoutsMenu();
+    Q_INVOKABLE void captureWallLayout();
+    Q_INVOKABLE void onManageWallLayouts();
+    void reportWallLayoutApplied(const QString& name, int folded, int lost);
+    // A wall layout chosen from its menu entry, applied with the per-dock cues silenced.
+    void applyWallLayoutFromMenu(const QString& name);
+    Q_INVOKABLE void rebuildWallModeMenu();
+    // Ends the board on the screen, or opens one there; nothing for a screen now gone.
+    void toggleWallMode(QScreen* screen);
+    void startWallMode(QScreen* screen);
+    void endWallModeOnScreenLoss(class WallBoardWindow* board, const QString& reason);
+    Q_INVOKABLE void restoreWallModeScreens();
+    bool restoreWallDockState(const QByteArray& state);
+    QList<struct WallFloatRecord> captureWallFloats() const;
+    // The wall-layout hooks that move floating windows and fold them home.
+    bool placeWallFloat(const QStringList& docks, const QRect& rect);
+    int foldWallFloatIntoMain(const QStringList& docks);
+    // The board showing on the screen, null when none.
+    class WallBoardWindow* wallBoardOn(const QScreen* screen) const;
+    // Workspace file commands.
+    Q_INVOKABLE void onSaveWorkspace();
+    Q_INVOKABLE void onExportWorkspaceJson();
+    Q_INVOKABLE void onImportWorkspaceJson();
+    // Stand-ins for the file dialogs (empty when cancelled); unset, the real ones run.
+    std::function<QString(const QString& caption)> saveFilePrompt;
+    std::function<QString(const QString& caption)> openFilePrompt;
 
     // -- risk lockout --
     // Set when the daily loss is hit; cleared only at the next trade day.

@@ -217,11 +217,6 @@ void MainShellWindow::loadDemoSnapshots()
     logFormat(LogLevel::Info, "DemoDataLoader: {} cached snapshot file(s) loaded", loaded);
 }
 
-void MainShellWindow::connectWallBoardsToAlerts()
-{
-    // Wall boards come with wall mode; until then there is none to connect.
-}
-
 void MainShellWindow::startHeadlessAlertsEvaluator()
 {
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();

@@ -231,9 +231,7 @@ void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kDuzaShortcutPattern).arg(n)), this);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcut->setObjectName(QStringLiteral("duzaShortcut%1").arg(n));
-        // The duzas' own loader belongs to the layouts; until it is there the key does nothing.
-        connect(shortcut, &QShortcut::activated, this,
-                [this, n] { invokeShellMethod(this, "switchToDuza(int)", Q_ARG(int, n)); });
+        connect(shortcut, &QShortcut::activated, this, [this, n] { switchToDuza(n); });
     }
 }
 

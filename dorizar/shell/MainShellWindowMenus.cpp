@@ -265,9 +265,11 @@ void MainShellWindow::buildMenuBar()
         presetActions.insert(id, action);
     }
     syncPresetMenuChecks();
+    addLayoutMenuEntries(presetsMenu);
     buildDuzaShortcuts(*presetsMenu);
 
     QMenu* windowMenu = bar->addMenu(QStringLiteral("&Window"));
+    addWorkspaceWindowEntries(windowMenu);
     QMenu* multiMonitorMenu = windowMenu->addMenu(QStringLiteral("&Multi-Monitor"));
     QAction* detachAll = multiMonitorMenu->addAction(QStringLiteral("&Detach All Panels"));
     detachAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F11")));

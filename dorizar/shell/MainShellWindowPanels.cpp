@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kMonitorGoneMessageMs = 6000;
 constexpr int kDetachedMessageMs = 3000;
-constexpr int kLayoutSweepDelayMs = 50;
 
 void showFloating(ads::CFloatingDockContainer* container, const QRect& geometry)
 {
@@ -374,24 +373,6 @@ void MainShellWindow::onDetachAllPanels()
     statusBar()->showMessage(
         translate(QStringLiteral("Detached %1 panels across %2 monitor(s)")).arg(docks.size()).arg(monitors),
         kDetachedMessageMs);
-}
-
-void MainShellWindow::loadLayout(const QString& name)
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("layouts"));
-    if (!settings.childGroups().contains(name))
-        return;
-    settings.beginGroup(name);
-    const QStringList keys = settings.value(QStringLiteral("openPanels")).toStringList();
-    settings.endGroup();
-    settings.endGroup();
-
-    for (const QString& key : keys)
-        restorePanel(key);
-    QTimer::singleShot(kLayoutSweepDelayMs, this, [this] {
-        invokeShellStage(this, kSweepSliverDocksStage, Q_ARG(QString, QStringLiteral("loadLayout")));
-    });
 }
 
 } // namespace veltrane

@@ -29,6 +29,7 @@ void MainShellWindow::wireStartup()
 {
     wireCommandsAndDeck();
     setupVoiceEngine();
+    setupWallLayouts();
     wireJournalStore();
     wireEngineLiveness();
     connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);

@@ -23,6 +23,13 @@ struct WallScreenRecord {
     QRect geometry;
     double devicePixelRatio = 1.0;
 
+    // No identity and no valid rectangle: a record that names no screen.
+    bool isEmpty() const
+    {
+        return name.isEmpty() && manufacturer.isEmpty() && model.isEmpty() && serialNumber.isEmpty()
+               && !geometry.isValid();
+    }
+
     QJsonObject toJson() const;
     static WallScreenRecord fromJson(const QJsonObject& object);
 };

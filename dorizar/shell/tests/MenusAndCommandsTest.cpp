@@ -123,10 +123,12 @@ TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEver
 
     const QList<QMenu*> menus = subMenus(presets);
     const QList<WorkspacePresetGroup>& groups = workspacePresetGroups();
-    ASSERT_EQ(menus.size(), groups.size() + 1);
+    // The groups, then Other, then the user's own layouts.
+    ASSERT_EQ(menus.size(), groups.size() + 2);
     for (int i = 0; i < groups.size(); ++i)
         EXPECT_EQ(menus[i]->title(), groups[i].menuTitle);
-    EXPECT_EQ(menus.last()->title(), QStringLiteral("&Other"));
+    EXPECT_EQ(menus[groups.size()]->title(), QStringLiteral("&Other"));
+    EXPECT_EQ(menus.last()->title(), QStringLiteral("My &Layouts"));
 
     QHash<QString, QStringList> expected;
     for (const WorkspacePresetInfo& row : openingPresetCatalog()) {
@@ -148,8 +150,9 @@ TEST_F(MenusAndCommandsTest, PresetsMenuHoldsOneSubMenuPerGroupThenOtherWithEver
     };
     for (int i = 0; i < groups.size(); ++i)
         EXPECT_EQ(titlesOf(menus[i]), expected.value(groups[i].id)) << groups[i].id.toStdString();
-    EXPECT_EQ(titlesOf(menus.last()), expected.value(QStringLiteral("other")));
-    EXPECT_EQ(menus.last()->actions().size(), 16) << "the sixteen trading desks have no group menu of their own";
+    const QMenu* other = menus[groups.size()];
+    EXPECT_EQ(titlesOf(other), expected.value(QStringLiteral("other")));
+    EXPECT_EQ(other->actions().size(), 16) << "the sixteen trading desks have no group menu of their own";
 }
 
 TEST_F(MenusAndCommandsTest, PresetChecksFollowTheAppliedPresetWhetherChosenFromTheMenuOrApplied)

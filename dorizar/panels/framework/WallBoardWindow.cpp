@@ -1,0 +1,431 @@
+#include "panels/framework/WallBoardWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/PriceFormat.h"
+#include "marketdata/Symbols.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kWallQuotesEveryMs = 20000;
+constexpr int kWallStatusEveryMs = 30000;
+constexpr int kWallRepaintEveryMs = 1000;
+constexpr char kWallTitle[] = "VELTRANE // WALL";
+constexpr char kWallQuotePath[] = "/api/panels/batch-quote";
+constexpr char kWallStatusPath[] = "/api/panels/market-status";
+constexpr char kWallNoSymbols[] = "NO WATCHLIST SYMBOLS";
+constexpr char kWallAwaitingStatus[] = "AWAITING STATUS";
+constexpr char kWallAlertsHeading[] = "ALERT FIRES";
+constexpr char kWallAlertsClosed[] = "ALERTS PANEL CLOSED —\nOPEN IT TO ARM";
+constexpr char kWallNoFires[] = "NO FIRES THIS SESSION";
+constexpr char kWallStaleDetail[] = "STALE — last known";
+constexpr char kWallClockOnly[] = "EST — clock only";
+
+// Month code and year after a root: an optional letter, then one or more digits, 3 at most.
+bool wallContractSuffix(const QString& rest)
+{
+    if (rest.isEmpty() || rest.size() > 3)
+        return false;
+    int start = rest.at(0).isLetter() ? 1 : 0;
+    if (start >= rest.size())
+        return false;
+    for (int i = start; i < rest.size(); ++i) {
+        if (!rest.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
+QString wallPriceText(double price, const QString& symbol)
+{
+    if (!(price > 0.0) || !std::isfinite(price))
+        return QString::fromUtf8("—");
+    return formatPriceForSymbol(price, symbol);
+}
+
+QString wallOpText(int op)
+{
+    switch (op) {
+    case AlertEntry::Below: return QStringLiteral("<");
+    case AlertEntry::CrossesUp: return QString::fromUtf8("↑");
+    case AlertEntry::CrossesDown: return QString::fromUtf8("↓");
+    default: return QStringLiteral(">");
+    }
+}
+
+QFont wallFont(const QFont& base, double pointSize, bool bold)
+{
+    QFont font(base);
+    font.setPointSizeF(std::max(1.0, pointSize));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+bool wallTileMatches(const QString& tileSymbol, const QString& delivered)
+{
+    if (tileSymbol.isEmpty() || delivered.isEmpty())
+        return false;
+    if (tileSymbol.compare(delivered, Qt::CaseInsensitive) == 0)
+        return true;
+    if (tileSymbol.size() < delivered.size() && delivered.startsWith(tileSymbol, Qt::CaseInsensitive))
+        return wallContractSuffix(delivered.mid(tileSymbol.size()));
+    return isCryptoSymbol(tileSymbol) && isCryptoSymbol(delivered)
+           && cryptoBaseAsset(tileSymbol) == cryptoBaseAsset(delivered);
+}
+
+QString formatCountdown(int64_t ms)
+{
+    if (ms <= 0)
+        return QString::fromUtf8("—");
+    const int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+WallBoardWindow::WallBoardWindow(QWidget* parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Wall board"));
+    setAccessibleDescription(QStringLiteral("Big-type glanceable duza board"));
+
+    quotesFetcher = new PanelDataFetcher(this);
+    connect(quotesFetcher, &PanelDataFetcher::fetched, this, &WallBoardWindow::applyQuotes);
+    statusFetcher = new PanelDataFetcher(this);
+    connect(statusFetcher, &PanelDataFetcher::fetched, this, &WallBoardWindow::applyMarketStatus);
+    connect(statusFetcher, &PanelDataFetcher::failed, this, [this] {
+        statusFailed = true;
+        update();
+    });
+
+    const auto every = [this](int ms, auto work) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, work] {
+            if (isVisible())
+                work();
+        });
+        timer->start(ms);
+    };
+    every(kWallQuotesEveryMs, [this] { fetchQuotes(); });
+    every(kWallStatusEveryMs, [this] { fetchMarketStatus(); });
+    every(kWallRepaintEveryMs, [this] { update(); });
+}
+
+int64_t WallBoardWindow::nowMs() const
+{
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void WallBoardWindow::setSymbols(const QStringList& symbols)
+{
+    tiles.clear();
+    for (const QString& symbol : symbols) {
+        const QString trimmed = symbol.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        tiles.append(WallTile{trimmed});
+        if (tiles.size() >= kMaxTiles)
+            break;
+    }
+    update();
+}
+
+void WallBoardWindow::fetchQuotes()
+{
+    if (tiles.isEmpty())
+        return;
+    QStringList encoded;
+    for (const WallTile& tile : tiles)
+        encoded.append(QString::fromUtf8(QUrl::toPercentEncoding(tile.symbol)));
+    quotesFetcher->fetch(QLatin1String(kWallQuotePath) + QStringLiteral("?symbols=") + encoded.join(QLatin1Char(',')),
+                         kFetchTimeoutMs);
+}
+
+void WallBoardWindow::fetchMarketStatus()
+{
+    statusFetcher->fetch(QLatin1String(kWallStatusPath), kFetchTimeoutMs);
+}
+
+void WallBoardWindow::setStreamConnected(bool connected)
+{
+    streamConnected = connected;
+    update();
+}
+
+void WallBoardWindow::setDataFlowing(bool flowing)
+{
+    dataFlowing = flowing;
+    update();
+}
+
+void WallBoardWindow::setAlertsAvailable(bool available)
+{
+    alertsAvailable = available;
+    update();
+}
+
+void WallBoardWindow::applyQuotes(const QByteArray& body)
+{
+    const QJsonArray quotes = QJsonDocument::fromJson(body).object().value(QStringLiteral("quotes")).toArray();
+    for (const QJsonValue& value : quotes) {
+        const QJsonObject quote = value.toObject();
+        const QString symbol = quote.value(QStringLiteral("symbol")).toString();
+        const double last = quote.value(QStringLiteral("last")).toDouble(0.0);
+        const double prevClose = quote.value(QStringLiteral("prev_close")).toDouble(0.0);
+        for (WallTile& tile : tiles) {
+            if (!wallTileMatches(tile.symbol, symbol))
+                continue;
+            tile.last = std::isfinite(last) ? last : 0.0;
+            tile.prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
+        }
+    }
+    update();
+}
+
+void WallBoardWindow::applyMarketStatus(const QByteArray& body)
+{
+    const QJsonObject status = QJsonDocument::fromJson(body).object();
+    marketState = status.value(QStringLiteral("state")).toString();
+    nextChangeLabel = status.value(QStringLiteral("next_change_label")).toString();
+    const double next = status.value(QStringLiteral("next_change_ms")).toDouble(0.0);
+    nextChangeMs = std::isfinite(next) && std::abs(next) < 9e15 ? int64_t(next) : 0;
+    statusFailed = false;
+    statusLive = status.value(QStringLiteral("data_state")).toString() == QLatin1String("live");
+    update();
+}
+
+void WallBoardWindow::repaintIfVisible()
+{
+    if (isVisible())
+        update();
+}
+
+void WallBoardWindow::onTrades(const QList<TradeTick>& batch)
+{
+    const int64_t arrived = nowMs();
+    bool changed = false;
+    for (const TradeTick& tick : batch) {
+        if (!tick.readable() || !(tick.price > 0.0))
+            continue;
+        for (WallTile& tile : tiles) {
+            if (!wallTileMatches(tile.symbol, tick.symbol))
+                continue;
+            tile.tradePrice = tick.price;
+            tile.tradeAtMs = arrived;
+            changed = true;
+        }
+    }
+    if (changed)
+        repaintIfVisible();
+}
+
+void WallBoardWindow::onAlertFired(const AlertEntry& entry, double price)
+{
+    flashes.prepend(WallAlertFlash{entry, price, QDateTime::currentDateTimeUtc()});
+    while (flashes.size() > kMaxFlashes)
+        flashes.removeLast();
+    repaintIfVisible();
+}
+
+void WallBoardWindow::onScreenChanged(QScreen* screen)
+{
+    if (targetScreen && screen != targetScreen)
+        emit exitRequested(QStringLiteral("screen lost"));
+}
+
+void WallBoardWindow::mousePressEvent(QMouseEvent*)
+{
+    emit exitRequested(QStringLiteral("click"));
+}
+
+void WallBoardWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit exitRequested(QStringLiteral("esc"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WallBoardWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!screenWatched && windowHandle()) {
+        connect(windowHandle(), &QWindow::screenChanged, this, &WallBoardWindow::onScreenChanged,
+                Qt::UniqueConnection);
+        screenWatched = true;
+    }
+}
+
+void WallBoardWindow::paintEvent(QPaintEvent*)
+{
+    const UiPalette& colors = uiPalette();
+    const bool dark = colors.appBackground.lightness() < 128;
+    const QColor title = dark ? QColor(0xc7, 0x53, 0x29) : QColor(0x9a, 0x34, 0x12);
+    const QColor bright = colors.textPrimary;
+    const QColor dim = colors.textDim;
+    const QColor positive = colors.positive;
+    const QColor negative = dark ? QColor(0xef, 0x44, 0x44) : QColor(0xb9, 0x1c, 0x1c);
+    const QColor accent = colors.accent;
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(rect(), colors.appBackground);
+    const double u = height() / 54.0;
+    const int w = width();
+    const int header = int(1.4 * u);
+    const int64_t now = nowMs();
+
+    // Header: title, clock, stream state.
+    painter.setPen(title);
+    painter.setFont(wallFont(font(), 0.55 * u, true));
+    painter.drawText(QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(kWallTitle));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
+    painter.setPen(bright);
+    painter.drawText(QRect(w / 3, 0, w / 3, header), Qt::AlignCenter,
+                     QString::fromUtf8("%1   ·   %2 UTC")
+                         .arg(local.toString(QStringLiteral("HH:mm:ss")),
+                              local.toUTC().toString(QStringLiteral("HH:mm"))));
+    QColor streamColor = dark ? QColor(0xef, 0x44, 0x44) : QColor(0xb9, 0x1c, 0x1c);
+    QString streamWord = QStringLiteral("OFFLINE");
+    if (streamConnected && dataFlowing) {
+        streamColor = dark ? QColor(0x22, 0xc5, 0x5e) : QColor(0x15, 0x80, 0x3d);
+        streamWord = QStringLiteral("LIVE");
+    } else if (streamConnected) {
+        streamColor = dark ? QColor(0xf5, 0x9e, 0x0b) : QColor(0xb4, 0x53, 0x09);
+        streamWord = translate(QStringLiteral("QUIET"));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(streamColor);
+    const int radius = int(0.35 * u) / 2;
+    painter.drawEllipse(QPoint(w - int(4.4 * u), header / 2), radius, radius);
+    painter.setPen(streamColor);
+    painter.drawText(QRect(w - int(4 * u), 0, int(3.4 * u), header), Qt::AlignLeft | Qt::AlignVCenter, streamWord);
+
+    // Body: symbols on the left, status and alert fires on the right.
+    const int margin = int(0.5 * u);
+    const QRect body(margin, header + margin, w - 2 * margin, height() - 2 * margin - header);
+    const int leftWidth = int(0.62 * body.width()) - margin / 2;
+    const QRect left(body.left(), body.top(), leftWidth, body.height());
+    const int rightX = body.left() + int(0.62 * body.width()) + margin / 2;
+    const QRect right(rightX, body.top(), body.right() - rightX + 1, body.height());
+    const QRect statusArea(right.left(), right.top(), right.width(), int(0.42 * right.height()));
+    const QRect alertsArea(right.left(), statusArea.bottom() + 1 + margin, right.width(),
+                           right.bottom() - statusArea.bottom() - margin);
+    for (const QRect& area : {left, statusArea, alertsArea})
+        painter.fillRect(area, colors.panelBackground);
+
+    if (tiles.isEmpty()) {
+        painter.setPen(dim);
+        painter.setFont(wallFont(font(), 0.7 * u, false));
+        painter.drawText(left, Qt::AlignCenter, translate(QLatin1String(kWallNoSymbols)));
+    } else {
+        const int row = left.height() / std::max<int>(1, int(tiles.size()));
+        painter.setFont(wallFont(font(), std::min(0.42 * row, 1.1 * u), true));
+        for (int i = 0; i < tiles.size(); ++i) {
+            const WallTile& tile = tiles[i];
+            const QRect line(left.left() + margin, left.top() + i * row, left.width() - 2 * margin, row);
+            const bool fresh = tile.tradeAtMs > 0 && now - tile.tradeAtMs < kFreshPrintMs;
+            const double shown = fresh ? tile.tradePrice : (tile.last > 0.0 ? tile.last : tile.tradePrice);
+            painter.setPen(bright);
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, tile.symbol);
+            painter.setPen(fresh ? bright : dim);
+            painter.drawText(line, Qt::AlignCenter, wallPriceText(shown, tile.symbol));
+            if (shown > 0.0 && tile.prevClose > 0.0) {
+                const double change = (shown - tile.prevClose) / tile.prevClose * 100.0;
+                painter.setPen(change >= 0.0 ? positive : negative);
+                painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                                 QStringLiteral("%1%2%")
+                                     .arg(change >= 0.0 ? QStringLiteral("+") : QString())
+                                     .arg(change, 0, 'f', 2));
+            } else {
+                painter.setPen(dim);
+                painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
+            }
+        }
+    }
+
+    if (marketState.isEmpty()) {
+        painter.setPen(dim);
+        painter.setFont(wallFont(font(), 0.7 * u, false));
+        painter.drawText(statusArea, Qt::AlignCenter, translate(QLatin1String(kWallAwaitingStatus)));
+    } else {
+        const QColor stateColor = marketState == QLatin1String("open")     ? positive
+                                  : marketState == QLatin1String("closed") ? negative
+                                                                           : accent;
+        const bool fresh = statusLive && !statusFailed;
+        painter.setPen(fresh ? colors.accentDeep : dim);
+        painter.setFont(wallFont(font(), 2.4 * u, true));
+        painter.drawText(statusArea.adjusted(margin, margin, -margin, -int(3.4 * u)), Qt::AlignCenter,
+                         marketState.toUpper());
+        painter.setPen(stateColor);
+        painter.setFont(wallFont(font(), 2.6 * u, true));
+        painter.drawText(QRect(statusArea.left(), statusArea.bottom() - int(3.6 * u), statusArea.width(), int(2.6 * u)),
+                         Qt::AlignCenter, formatCountdown(nextChangeMs - now));
+        const QString detail = statusFailed ? translate(QString::fromUtf8(kWallStaleDetail))
+                               : statusLive ? nextChangeLabel
+                                            : translate(QLatin1String(kWallClockOnly));
+        painter.setPen(fresh ? dim : accent);
+        painter.setFont(wallFont(font(), 0.55 * u, false));
+        painter.drawText(QRect(statusArea.left(), statusArea.bottom() - int(u), statusArea.width(), int(0.9 * u)),
+                         Qt::AlignCenter, detail);
+    }
+
+    painter.setPen(title);
+    painter.setFont(wallFont(font(), 0.5 * u, true));
+    painter.drawText(alertsArea.adjusted(margin, margin / 2, -margin, 0), Qt::AlignLeft | Qt::AlignTop,
+                     translate(QLatin1String(kWallAlertsHeading)));
+    painter.setFont(wallFont(font(), 0.6 * u, false));
+    painter.setPen(dim);
+    if (!alertsAvailable) {
+        painter.drawText(alertsArea, Qt::AlignCenter, translate(QString::fromUtf8(kWallAlertsClosed)));
+    } else if (flashes.isEmpty()) {
+        painter.drawText(alertsArea, Qt::AlignCenter, translate(QLatin1String(kWallNoFires)));
+    } else {
+        painter.setFont(wallFont(font(), 0.62 * u, false));
+        const int rowHeight = std::max(1, int(1.1 * u));
+        int y = alertsArea.top() + int(1.4 * u);
+        for (const WallAlertFlash& flash : flashes) {
+            if (y + rowHeight > alertsArea.bottom())
+                break;
+            const QRect line(alertsArea.left() + margin, y, alertsArea.width() - 2 * margin, rowHeight);
+            painter.setPen(accent);
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             flash.firedAt.toLocalTime().toString(QStringLiteral("HH:mm")));
+            const QRect textRect = line.adjusted(int(2.2 * u), 0, 0, 0);
+            const QString text = QStringLiteral("%1 %2 %3  @ %4")
+                                     .arg(flash.entry.symbol, wallOpText(flash.entry.op),
+                                          wallPriceText(flash.entry.threshold, flash.entry.symbol),
+                                          wallPriceText(flash.price, flash.entry.symbol));
+            painter.setPen(bright);
+            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+            y += rowHeight;
+        }
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,143 @@
+#include "shell/MainShellWindow.h"
+
+#include "services/AppVersion.h"
+#include "services/Logger.h"
+#include "shell/WorkspaceJson.h"
+#include "ui/ToastManager.h"
+#include "ui/Translate.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStatusBar>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kWorkspaceSavedMessageMs = 3000;
+constexpr int kWorkspaceFileMessageMs = 5000;
+constexpr int kWorkspaceFileToastWarning = 2;
+constexpr char kWsFileWorkspaceSaved[] = "Workspace saved to user settings";
+constexpr char kWsFileExportTitle[] = "Export Workspace";
+constexpr char kWsFileImportTitle[] = "Import Workspace";
+constexpr char kWsFileWorkspaceFileName[] = "workspace.json";
+constexpr char kWsFileWorkspaceFileFilter[] = "Veltrane Workspace JSON (*.json)";
+constexpr char kWsFileCannotWrite[] = "Cannot write %1";
+constexpr char kWsFileCannotRead[] = "Cannot read %1";
+constexpr char kWsFileNotWorkspace[] = "File is not a valid Veltrane workspace JSON.";
+constexpr char kWsFileTooLarge[] = "%1 is larger than 16 MiB and was not imported — nothing was changed.";
+constexpr char kWsFileNothingUsable[] = "%1 holds no workspace settings I can use — nothing was changed.";
+constexpr char kWsFileSkippedTitle[] = "Workspace import";
+constexpr char kWsFileSkippedBody[] =
+    "%1 setting(s) in the file belong to the machine it came from or could not be read, and were skipped.";
+constexpr char kWsFileExported[] = "Workspace exported to %1 (%2 settings)";
+constexpr char kWsFileImported[] = "Workspace imported from %1 (%2 settings)";
+constexpr char kWsFileSaveEntry[] = "&Save";
+constexpr char kWsFileExportEntry[] = "&Export Workspace to JSON...";
+constexpr char kWsFileImportEntry[] = "&Import Workspace from JSON...";
+constexpr char kWsFileWallLayoutsEntry[] = "Wall La&youts";
+constexpr char kWsFileWallModeEntry[] = "Wall &Mode";
+
+} // namespace
+
+void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
+{
+    QAction* save = windowMenu->addAction(QLatin1String(kWsFileSaveEntry));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &MainShellWindow::onSaveWorkspace);
+    connect(windowMenu->addAction(QLatin1String(kWsFileExportEntry)), &QAction::triggered, this,
+            &MainShellWindow::onExportWorkspaceJson);
+    QAction* import = windowMenu->addAction(QLatin1String(kWsFileImportEntry));
+    import->setShortcut(QKeySequence::Open);
+    connect(import, &QAction::triggered, this, &MainShellWindow::onImportWorkspaceJson);
+    windowMenu->addSeparator();
+    wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
+    rebuildWallLayoutsMenu();
+    wallModeMenu = windowMenu->addMenu(QLatin1String(kWsFileWallModeEntry));
+    connect(wallModeMenu, &QMenu::aboutToShow, this, &MainShellWindow::rebuildWallModeMenu);
+    rebuildWallModeMenu();
+    windowMenu->addSeparator();
+}
+
+void MainShellWindow::onSaveWorkspace()
+{
+    saveWorkspace(true);
+    statusBar()->showMessage(translate(QLatin1String(kWsFileWorkspaceSaved)), kWorkspaceSavedMessageMs);
+}
+
+void MainShellWindow::onExportWorkspaceJson()
+{
+    saveWorkspace(true);
+    const QString caption = translate(QLatin1String(kWsFileExportTitle));
+    const QString path = saveFilePrompt ? saveFilePrompt(caption)
+                                        : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWsFileWorkspaceFileName),
+                                                                       translate(QLatin1String(kWsFileWorkspaceFileFilter)));
+    if (path.isEmpty())
+        return;
+    QSettings settings;
+    const QJsonObject document = exportWorkspaceJson(settings, QString::fromLatin1(kAppVersion));
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly)
+                         && file.write(QJsonDocument(document).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+    if (!written) {
+        logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
+                  file.errorString().toStdString());
+        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
+        return;
+    }
+    const int count = int(document.value(QStringLiteral("keys")).toObject().size());
+    statusBar()->showMessage(translate(QLatin1String(kWsFileExported)).arg(path).arg(count), kWorkspaceFileMessageMs);
+}
+
+void MainShellWindow::onImportWorkspaceJson()
+{
+    const QString caption = translate(QLatin1String(kWsFileImportTitle));
+    const QString path = openFilePrompt ? openFilePrompt(caption)
+                                        : QFileDialog::getOpenFileName(this, caption, QString(),
+                                                                       translate(QLatin1String(kWsFileWorkspaceFileFilter)));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotRead).arg(path));
+        return;
+    }
+    if (file.size() > kWorkspaceFileMaxBytes) {
+        logFormat(LogLevel::Warn, "workspace: import of {} refused: {} bytes", path.toStdString(), file.size());
+        showInfoPrompt(caption, QString::fromUtf8(kWsFileTooLarge).arg(path));
+        return;
+    }
+    // A file that grows while it is read is still cut at the limit.
+    const QByteArray bytes = file.read(kWorkspaceFileMaxBytes + 1);
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
+    if (bytes.size() > kWorkspaceFileMaxBytes || error.error != QJsonParseError::NoError || !parsed.isObject()) {
+        showInfoPrompt(caption, QLatin1String(kWsFileNotWorkspace));
+        return;
+    }
+    QSettings settings;
+    WorkspaceImportReport report;
+    const int written = importWorkspaceJson(settings, parsed.object(), &report);
+    const int skipped = report.skippedNotPortable + report.skippedUnreadable;
+    if (skipped > 0) {
+        logFormat(LogLevel::Warn, "workspace: import of {} skipped {} machine-bound and {} unreadable setting(s)",
+                  path.toStdString(), report.skippedNotPortable, report.skippedUnreadable);
+        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle),
+                                           QString::fromLatin1(kWsFileSkippedBody).arg(skipped));
+    }
+    if (written <= 0) {
+        showInfoPrompt(caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
+        return;
+    }
+    lastWorkspaceHash.clear();
+    restoreWorkspace();
+    statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path).arg(written), kWorkspaceFileMessageMs);
+}
+
+} // namespace veltrane

@@ -1,0 +1,30 @@
+#pragma once
+
+// The monitors wall mode runs on, remembered across runs under "wallMode/screens".
+
+#include "shell/WallScreen.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSettings>
+
+namespace veltrane {
+
+inline constexpr char kWallModeScreensKey[] = "wallMode/screens";
+
+struct WallScreenConfig {
+    int version = 1;
+    WallScreenRecord screen;
+
+    QJsonObject toJson() const;
+    static WallScreenConfig fromJson(const QJsonObject& object);
+    // Index among the connected screens' records, -1 for an empty record or no match.
+    int resolve(const QList<WallScreenRecord>& connected) const;
+};
+
+// Version-1 entries that name a screen; anything unreadable gives none.
+QList<WallScreenConfig> loadWallModeScreens(QSettings& settings);
+// True when the store reports no error after the write.
+bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list);
+
+} // namespace veltrane

@@ -1,0 +1,170 @@
+#include "shell/WorkspaceJson.h"
+
+#include "shell/WorkspaceCommit.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QHash>
+#include <QIODevice>
+#include <QJsonValue>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kWorkspaceValuePrefix[] = "qv:";
+constexpr char kWorkspaceBytesPrefix[] = "base64:";
+constexpr char kWorkspaceKeysMember[] = "keys";
+constexpr char kWorkspaceFormatMember[] = "_format";
+constexpr QDataStream::Version kWorkspaceStreamVersion = QDataStream::Qt_6_0;
+
+constexpr std::array<std::string_view, 4> kMachineBoundPrefixes{"authfallback/", "eula/", "render/", "boot/"};
+constexpr std::array<const char*, 5> kMachineBoundKeys{
+    "risk/lockout_trade_day", "risk/lockout_breached_at_ms", kWsWriteGenKey, kWsCommitGenKey, kWsCommittedSnapshotKey,
+};
+
+// JSON numbers become whole numbers, cut toward zero and held inside the 64-bit range.
+qint64 workspaceTruncatedInteger(double number)
+{
+    if (!std::isfinite(number))
+        return 0;
+    const double cut = std::trunc(number);
+    if (cut >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (cut <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(cut);
+}
+
+QVariant workspaceFlatValue(const QJsonValue& value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return workspaceTruncatedInteger(value.toDouble());
+    if (!value.isString())
+        return {};
+    const QString text = value.toString();
+    if (text.startsWith(QLatin1String(kWorkspaceValuePrefix)))
+        return decodeWorkspaceValue(text);
+    if (text.startsWith(QLatin1String(kWorkspaceBytesPrefix))) {
+        const auto decoded = QByteArray::fromBase64Encoding(text.mid(int(qstrlen(kWorkspaceBytesPrefix))).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        return decoded ? QVariant(*decoded) : QVariant();
+    }
+    return text;
+}
+
+} // namespace
+
+bool isPortableWorkspaceKey(const QString& key)
+{
+    for (const std::string_view prefix : kMachineBoundPrefixes) {
+        if (key.startsWith(QLatin1String(prefix.data(), qsizetype(prefix.size()))))
+            return false;
+    }
+    for (const char* machineKey : kMachineBoundKeys) {
+        if (key == QLatin1String(machineKey))
+            return false;
+    }
+    return true;
+}
+
+QString encodeWorkspaceValue(const QVariant& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(kWorkspaceStreamVersion);
+    stream << value;
+    return QLatin1String(kWorkspaceValuePrefix) + QString::fromLatin1(bytes.toBase64());
+}
+
+QVariant decodeWorkspaceValue(const QString& text)
+{
+    if (!text.startsWith(QLatin1String(kWorkspaceValuePrefix)))
+        return {};
+    const auto bytes = QByteArray::fromBase64Encoding(text.mid(int(qstrlen(kWorkspaceValuePrefix))).toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return {};
+    QDataStream stream(*bytes);
+    stream.setVersion(kWorkspaceStreamVersion);
+    QVariant value;
+    stream >> value;
+    return stream.status() == QDataStream::Ok ? value : QVariant();
+}
+
+QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion)
+{
+    QJsonObject keys;
+    for (const QString& key : settings.allKeys()) {
+        if (!isPortableWorkspaceKey(key))
+            continue;
+        const QVariant value = settings.value(key);
+        if (value.isValid())
+            keys.insert(key, encodeWorkspaceValue(value));
+    }
+    return QJsonObject{
+        {QLatin1String(kWorkspaceFormatMember), QLatin1String(kWorkspaceFormatTag)},
+        {QStringLiteral("_appVersion"), appVersion},
+        {QStringLiteral("_savedAtMs"), double(QDateTime::currentMSecsSinceEpoch())},
+        {QStringLiteral("_keyCount"), int(keys.size())},
+        {QLatin1String(kWorkspaceKeysMember), keys},
+    };
+}
+
+int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report)
+{
+    WorkspaceImportReport local;
+    WorkspaceImportReport& counts = report ? *report : local;
+    counts = {};
+
+    // Everything is decoded before the store is touched, so a file with nothing usable
+    // cannot wipe the workspace.
+    QList<QPair<QString, QVariant>> incoming;
+    const auto take = [&](const QString& key, const QVariant& value) {
+        if (key.isEmpty())
+            return;
+        if (!isPortableWorkspaceKey(key)) {
+            ++counts.skippedNotPortable;
+            return;
+        }
+        if (!value.isValid()) {
+            ++counts.skippedUnreadable;
+            return;
+        }
+        incoming.append({key, value});
+    };
+    const bool keyed = document.value(QLatin1String(kWorkspaceFormatMember)).toString()
+                           == QLatin1String(kWorkspaceFormatTag)
+                       || document.contains(QLatin1String(kWorkspaceKeysMember));
+    if (keyed) {
+        const QJsonObject keys = document.value(QLatin1String(kWorkspaceKeysMember)).toObject();
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+            take(it.key(), decodeWorkspaceValue(it.value().toString()));
+    } else {
+        for (auto it = document.constBegin(); it != document.constEnd(); ++it) {
+            if (!it.key().startsWith(QLatin1Char('_')))
+                take(it.key(), workspaceFlatValue(it.value()));
+        }
+    }
+    if (incoming.isEmpty())
+        return 0;
+
+    for (const QString& key : settings.allKeys()) {
+        if (isPortableWorkspaceKey(key))
+            settings.remove(key);
+    }
+    for (const auto& [key, value] : incoming)
+        settings.setValue(key, value);
+    settings.sync();
+    counts.written = int(incoming.size());
+    return counts.written;
+}
+
+} // namespace veltrane

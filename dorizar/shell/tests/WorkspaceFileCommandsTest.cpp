@@ -1,0 +1,115 @@
+#include "shell/WorkspaceJson.h"
+
+#include "ShellTestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+class WorkspaceFileCommandsTest : public testing_support::ShellFixture {
+protected:
+    QTemporaryDir dir;
+    QStringList told;
+
+    std::unique_ptr<MainShellWindow> makeShell()
+    {
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->infoPrompt = [this](const QString&, const QString& text) { told << text; };
+        return shell;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
+{
+    const auto shell = makeShell();
+    QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
+    QSettings().setValue(QStringLiteral("authfallback/token"), QStringLiteral("secret"));
+    const QString path = dir.filePath(QStringLiteral("workspace.json"));
+    shell->saveFilePrompt = [&](const QString& caption) {
+        EXPECT_EQ(caption, QStringLiteral("Export Workspace"));
+        return path;
+    };
+    shell->onExportWorkspaceJson();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("authfallback"));
+    const QJsonObject document = QJsonDocument::fromJson(text).object();
+    const int count = int(document.value(QStringLiteral("keys")).toObject().size());
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(shell->statusBar()->currentMessage(),
+              QStringLiteral("Workspace exported to %1 (%2 settings)").arg(path).arg(count));
+
+    QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
+    shell->openFilePrompt = [&](const QString&) { return path; };
+    shell->onImportWorkspaceJson();
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
+              QStringList{QStringLiteral("timeSales")});
+    EXPECT_EQ(QSettings().value(QStringLiteral("authfallback/token")).toString(), QStringLiteral("secret"));
+    EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Workspace imported from ")));
+}
+
+TEST_F(WorkspaceFileCommandsTest, UnwritableTargetIsReported)
+{
+    const auto shell = makeShell();
+    const QString path = dir.filePath(QStringLiteral("no/such/folder/workspace.json"));
+    shell->saveFilePrompt = [&](const QString&) { return path; };
+    shell->onExportWorkspaceJson();
+    EXPECT_EQ(told, QStringList{QStringLiteral("Cannot write %1").arg(path)});
+}
+
+TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
+{
+    const QByteArray oversized = QByteArray("{\"a/b\":\"") + QByteArray(kWorkspaceFileMaxBytes, 'x') + "\"}";
+    const QByteArray onlyMachineKeys =
+        QJsonDocument(QJsonObject{{QStringLiteral("_format"), QStringLiteral("veltrane-workspace-v2")},
+                                  {QStringLiteral("keys"),
+                                   QJsonObject{{QStringLiteral("eula/accepted"), encodeWorkspaceValue(true)}}}})
+            .toJson();
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty: the file is not there
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing file", QByteArray(), "Cannot read %1"},
+        {"not JSON", "this is not json", "File is not a valid Veltrane workspace JSON."},
+        {"an array", "[1,2,3]", "File is not a valid Veltrane workspace JSON."},
+        {"empty file", " ", "File is not a valid Veltrane workspace JSON."},
+        {"over 16 MiB", oversized, "%1 is larger than 16 MiB and was not imported — nothing was changed."},
+        {"only machine-bound keys", onlyMachineKeys, "%1 holds no workspace settings I can use — nothing was changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shell = makeShell();
+        told.clear();
+        QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
+        const QString path = c.bytes.isEmpty() ? dir.filePath(QStringLiteral("absent.json"))
+                                               : writeFile(QStringLiteral("%1.json").arg(c.name), c.bytes);
+        shell->openFilePrompt = [&](const QString&) { return path; };
+        shell->onImportWorkspaceJson();
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(told, QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});
+        EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
+                  QStringList{QStringLiteral("timeSales")});
+    }
+}
+
+} // namespace
+} // namespace veltrane
