@@ -1,6 +1,8 @@
 #include "services/CrashDumpStore.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -188,15 +190,38 @@ int pruneDumpStore(std::string_view folder, const DumpRetention& retention)
     return deleted;
 }
 
+// Runs inside the crash handler, where the interrupted thread may hold the allocator's
+// lock: the folder is read with getdents64 into a stack buffer, never through the heap.
 int dumpsInLastHour(std::string_view folder)
 {
+    PathText path;
+    path.text(folder);
+    std::array<char, kCrashPathCapacity> pathBytes{};
+    if (folder.empty() || !path.copyTerminated(pathBytes))
+        return 0;
+    const int dirFd = ::open(pathBytes.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
     const uint64_t now = dumpTimeNow();
     const uint64_t since = now > kUnitsPerHour ? now - kUnitsPerHour : 0;
+    alignas(struct dirent64) std::array<char, 4096> entries;
     int count = 0;
-    for (const DumpFileEntry& dump : listDumps(folder)) {
-        if (dump.lastWriteTime >= since)
-            ++count;
+    for (;;) {
+        const ssize_t got = ::getdents64(dirFd, entries.data(), entries.size());
+        if (got <= 0)
+            break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries.data() + offset);
+            offset += entry->d_reclen;
+            struct stat info {};
+            if (!isDumpName(entry->d_name) || ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(info.st_mode))
+                continue;
+            if (unitsSince1601(info.st_mtim.tv_sec, info.st_mtim.tv_nsec) >= since)
+                ++count;
+        }
     }
+    ::close(dirFd);
     return count;
 }
 
@@ -208,9 +233,12 @@ void writeMinidump(const CrashReportFile& report, std::string_view folder)
         report.writeLine("minidump: not written (the crash store was never resolved - installCrashLogger did not run)");
         return;
     }
-    const std::string folderPath(folder);
-    ::mkdir(folderPath.c_str(), 0700);
-    pruneDumpStore(folder, kStandardDumpRetention);
+    // No pruning here: it lists the store through the heap, and the start-up prunes anyway.
+    PathText folderPath;
+    folderPath.text(folder);
+    std::array<char, kCrashPathCapacity> folderBytes{};
+    if (folderPath.copyTerminated(folderBytes))
+        ::mkdir(folderBytes.data(), 0700);
 
     const int recent = dumpsInLastHour(folder);
     if (recent >= kDumpsPerHourCap) {
