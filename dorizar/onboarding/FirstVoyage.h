@@ -79,7 +79,13 @@ public:
     }
 
 private:
-    void showDuzaPreview() { duzaPreview_->setCaptions(duzaTileLabels(duzaPicker_->currentData().toString())); }
+    // Desks without tiles show no empty frame.
+    void showDuzaPreview()
+    {
+        const QStringList captions = duzaTileLabels(duzaPicker_->currentData().toString());
+        duzaPreview_->setCaptions(captions);
+        duzaPreview_->setVisible(!captions.isEmpty());
+    }
 
     QComboBox* duzaPicker_ = nullptr;
     DuzaTilesPreview* duzaPreview_ = nullptr;

@@ -92,10 +92,12 @@ TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
     chooser->previewDuza(QStringLiteral("opening"));
     EXPECT_TRUE(chooser->duzaPreview()->captions().isEmpty()) << "no tile chips for the opening desk";
     EXPECT_TRUE(chooser->duzaPreview()->headline().isEmpty());
+    EXPECT_TRUE(chooser->duzaPreview()->isHidden()) << "no empty frame for a desk without tiles";
 
     chooser->previewDuza(QStringLiteral("equity-research"));
     EXPECT_EQ(chooser->duzaPreview()->captions().size(), 15);
     EXPECT_EQ(chooser->duzaPreview()->headline(), QStringLiteral("15 PANELS OPEN"));
+    EXPECT_FALSE(chooser->duzaPreview()->isHidden());
     // The chips are painted: their outline is the deep accent.
     const QImage painted = chooser->duzaPreview()->grab().toImage();
     const QRgb chipEdge = uiPalette().accentDeep.rgb();
