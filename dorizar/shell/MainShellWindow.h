@@ -611,6 +611,7 @@ public:
     Q_INVOKABLE void onSaveWorkspace();
     Q_INVOKABLE void onExportWorkspaceJson();
     Q_INVOKABLE void onImportWorkspaceJson();
+    Q_INVOKABLE void onResetWorkspace();
     // Stand-ins for the file dialogs (empty when cancelled); unset, the real ones run.
     std::function<QString(const QString& caption)> saveFilePrompt;
     std::function<QString(const QString& caption)> openFilePrompt;

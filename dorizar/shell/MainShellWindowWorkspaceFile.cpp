@@ -2,6 +2,7 @@
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
+#include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -40,6 +41,11 @@ constexpr char kWsFileImported[] = "Workspace imported from %1 (%2 settings)";
 constexpr char kWsFileSaveEntry[] = "&Save";
 constexpr char kWsFileExportEntry[] = "&Export Workspace to JSON...";
 constexpr char kWsFileImportEntry[] = "&Import Workspace from JSON...";
+constexpr char kWsFileResetEntry[] = "&Reset to defaults";
+constexpr char kWsFileResetTitle[] = "Reset Workspace";
+constexpr char kWsFileResetText[] = "Discard current panel layout and restore defaults?";
+constexpr char kWsFileResetOk[] = "RESET";
+constexpr char kWsFileResetDone[] = "Workspace reset — restart app to see defaults";
 constexpr char kWsFileWallLayoutsEntry[] = "Wall La&youts";
 constexpr char kWsFileWallModeEntry[] = "Wall &Mode";
 
@@ -55,6 +61,8 @@ void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
     QAction* import = windowMenu->addAction(QLatin1String(kWsFileImportEntry));
     import->setShortcut(QKeySequence::Open);
     connect(import, &QAction::triggered, this, &MainShellWindow::onImportWorkspaceJson);
+    connect(windowMenu->addAction(QLatin1String(kWsFileResetEntry)), &QAction::triggered, this,
+            &MainShellWindow::onResetWorkspace);
     windowMenu->addSeparator();
     wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
     rebuildWallLayoutsMenu();
@@ -138,6 +146,21 @@ void MainShellWindow::onImportWorkspaceJson()
     lastWorkspaceHash.clear();
     restoreWorkspace();
     statusBar()->showMessage(translate(QLatin1String(kWsFileImported)).arg(path).arg(written), kWorkspaceFileMessageMs);
+}
+
+// Only the stored layout goes; the running window stays as it is until the next start.
+void MainShellWindow::onResetWorkspace()
+{
+    if (!askLayoutConfirm(QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
+                          QLatin1String(kWsFileResetOk)))
+        return;
+    QSettings settings;
+    for (const QString& key : workspaceKeysToReset())
+        settings.remove(key);
+    clearWorkspaceCommitMarkers(settings);
+    settings.sync();
+    lastWorkspaceHash.clear();
+    statusBar()->showMessage(translate(QString::fromUtf8(kWsFileResetDone)), kWorkspaceFileMessageMs);
 }
 
 } // namespace veltrane

@@ -1,9 +1,13 @@
+#include "shell/ShellInvoke.h"
+#include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 
 #include "ShellTestSupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -109,6 +113,69 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
         EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
                   QStringList{QStringLiteral("timeSales")});
     }
+}
+
+TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfirmed)
+{
+    const QStringList resetKeys{QStringLiteral("shell/mainGeometry"), QStringLiteral("shell/mainState"),
+                                QStringLiteral("shell/dockState"), QStringLiteral("shell/workspaceVersion"),
+                                QStringLiteral("shell/wsWriteGen"), QStringLiteral("shell/wsCommitGen"),
+                                QStringLiteral("shell/wsCommittedSnapshot")};
+    const QStringList keptKeys{QStringLiteral("workspace/open_panels"), QStringLiteral("workspacebak/blob"),
+                               QStringLiteral("layouts/Scalp/dockState"), QStringLiteral("desks/1/dockState")};
+    struct Case {
+        const char* name;
+        bool pressed;
+    };
+    for (const Case& c : {Case{"RESET pressed", true}, Case{"cancelled", false}}) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        const auto shell = makeShell();
+        shell->lastWorkspaceHash = QByteArray("committed");
+        for (const QString& key : resetKeys + keptKeys)
+            QSettings().setValue(key, QByteArray("x"));
+        QStringList asked;
+        shell->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+            asked << title << text << ok;
+            return c.pressed;
+        };
+        shell->statusBar()->clearMessage();
+
+        ASSERT_TRUE(invokeShellMethod(shell.get(), "onResetWorkspace()"));
+
+        EXPECT_EQ(asked, (QStringList{QStringLiteral("Reset Workspace"),
+                                      QStringLiteral("Discard current panel layout and restore defaults?"),
+                                      QStringLiteral("RESET")}));
+        QSettings settings;
+        for (const QString& key : resetKeys)
+            EXPECT_EQ(settings.contains(key), !c.pressed) << key.toStdString();
+        for (const QString& key : keptKeys)
+            EXPECT_TRUE(settings.contains(key)) << key.toStdString();
+        EXPECT_EQ(shell->statusBar()->currentMessage(),
+                  c.pressed ? QStringLiteral("Workspace reset — restart app to see defaults") : QString());
+        // A reset forgets what was committed, so the next ordinary save writes in full.
+        EXPECT_EQ(shell->lastWorkspaceHash.isEmpty(), c.pressed);
+    }
+}
+
+TEST_F(WorkspaceFileCommandsTest, WindowMenuEntryAsksToReset)
+{
+    const auto shell = makeShell();
+    QAction* reset = nullptr;
+    for (QAction* menu : shell->menuBar()->actions()) {
+        if (menu->text() == QLatin1String("&Window") && menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == QLatin1String("&Reset to defaults"))
+                    reset = entry;
+    }
+    ASSERT_NE(reset, nullptr);
+    QString askedTitle;
+    shell->confirmPrompt = [&](const QString& title, const QString&, const QString&) {
+        askedTitle = title;
+        return false;
+    };
+    reset->trigger();
+    EXPECT_EQ(askedTitle, QStringLiteral("Reset Workspace"));
 }
 
 } // namespace
