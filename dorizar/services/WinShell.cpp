@@ -25,8 +25,9 @@ constexpr char kWinShellToastApp[] = "Veltrane Dorizar";
 
 #ifdef VELTRANE_HAVE_DBUS
 // Sent without waiting, so a hung notification daemon never freezes the window; an error
-// answer counts as the run's toast failure and later alerts use the tray balloon.
-bool sendDesktopNotification(const QString& title, const QString& body, int urgency)
+// answer counts as the run's toast failure, and this toast and the later ones go to the tray balloon.
+bool sendDesktopNotification(const QString& title, const QString& body, int urgency,
+                             const WinShell::ToastRefused& refused)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -39,16 +40,17 @@ bool sendDesktopNotification(const QString& title, const QString& body, int urge
     call << QString::fromUtf8(kWinShellToastApp) << uint(0) << QString() << title << body << QStringList()
          << WinShell::toastHints(urgency) << expireMs;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* done) {
-        if (done->isError())
-            WinShell::instance().noteToastFailed();
-        done->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [refused](QDBusPendingCallWatcher* done) {
+                         if (done->isError() && refused)
+                             refused();
+                         done->deleteLater();
+                     });
     return true;
 }
 #else
 // Without D-Bus there is no notification service to reach.
-bool sendDesktopNotification(const QString&, const QString&, int)
+bool sendDesktopNotification(const QString&, const QString&, int, const WinShell::ToastRefused&)
 {
     return false;
 }
@@ -111,21 +113,28 @@ bool WinShell::isInBackground(const QWidget* window) const
     return winShellAppInBackground();
 }
 
-bool WinShell::notify(const QString& title, const QString& body, int urgency)
+bool WinShell::notify(const QString& title, const QString& body, int urgency, const ToastRefused& fallback)
 {
     if (!isInBackground())
         return true;
     if (toastFailed_)
         return false;
-    if (showToast(title, body, urgency))
+    if (showToast(title, body, urgency, fallback))
         return true;
     noteToastFailed();
     return false;
 }
 
-bool WinShell::showToast(const QString& title, const QString& body, int urgency)
+bool WinShell::showToast(const QString& title, const QString& body, int urgency, const ToastRefused& refused)
 {
-    return toastSender_ ? toastSender_(title, body, urgency) : sendDesktopNotification(title, body, urgency);
+    // A late refusal still marks the run, as a failed send does.
+    const ToastRefused noteRefusal = [this, refused] {
+        noteToastFailed();
+        if (refused)
+            refused();
+    };
+    return toastSender_ ? toastSender_(title, body, urgency, noteRefusal)
+                        : sendDesktopNotification(title, body, urgency, noteRefusal);
 }
 
 QVariantMap WinShell::toastHints(int urgency)

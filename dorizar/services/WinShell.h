@@ -25,8 +25,12 @@ void setAppUserModelId();
 
 class WinShell {
 public:
-    // Sends one desktop toast; true when it was shown.
-    using ToastSender = std::function<bool(const QString& title, const QString& body, int urgency)>;
+    // Called at most once, when the desktop refuses a toast after it was sent.
+    using ToastRefused = std::function<void()>;
+    // Sends one desktop toast; true when it was sent. The desktop answers later: a refusal
+    // calls `refused`.
+    using ToastSender =
+        std::function<bool(const QString& title, const QString& body, int urgency, const ToastRefused& refused)>;
     using Translator = QString (*)(const QString&);
 
     inline static constexpr char kToastFailedLog[] =
@@ -55,10 +59,11 @@ public:
 
     // Shows a toast when the terminal is in the background. True when nothing more is needed
     // (shown, or the terminal is in front); false when the caller should use its fallback.
-    // After one failed toast every later call is false.
-    bool notify(const QString& title, const QString& body, int urgency);
-    // One toast now (urgency 0 plain, 1 alert, 2 urgent); true on success.
-    bool showToast(const QString& title, const QString& body, int urgency);
+    // After one failed toast every later call is false. A toast the desktop refuses after
+    // this returned true runs `fallback`, so that alert still reaches the trader.
+    bool notify(const QString& title, const QString& body, int urgency, const ToastRefused& fallback = {});
+    // One toast now (urgency 0 plain, 1 alert, 2 urgent); true when sent.
+    bool showToast(const QString& title, const QString& body, int urgency, const ToastRefused& refused = {});
 
     // The failure memory of this run; callers that show toasts themselves keep it here too.
     bool toastFailedThisRun() const { return toastFailed_; }

@@ -266,9 +266,15 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
 
     if (!noteUnseenAlertInBackground(*this))
         return;
-    // After one failed desktop toast the rest of the run goes straight to the balloon.
-    if (!WinShell::instance().notify(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency))
-        showTrayBalloon(*this, translate(QString::fromLatin1(kBalloonTitle)), line, QSystemTrayIcon::Information);
+    // After one failed desktop toast the rest of the run goes straight to the balloon; a toast
+    // the desktop refuses later gets its balloon then.
+    const QPointer<MainShellWindow> self(this);
+    const auto balloon = [self, title = translate(QString::fromLatin1(kBalloonTitle)), line] {
+        if (self)
+            showTrayBalloon(*self, title, line, QSystemTrayIcon::Information);
+    };
+    if (!WinShell::instance().notify(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency, balloon))
+        balloon();
 }
 
 void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
@@ -278,8 +284,13 @@ void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
     if (!noteUnseenAlertInBackground(*this))
         return;
     const QString title = translate(QString::fromLatin1(kScannerHitTitle));
-    if (!WinShell::instance().notify(title, what, kDesktopToastUrgency))
-        showTrayBalloon(*this, title, what, QSystemTrayIcon::Warning);
+    const QPointer<MainShellWindow> self(this);
+    const auto balloon = [self, title, what] {
+        if (self)
+            showTrayBalloon(*self, title, what, QSystemTrayIcon::Warning);
+    };
+    if (!WinShell::instance().notify(title, what, kDesktopToastUrgency, balloon))
+        balloon();
 }
 
 } // namespace veltrane

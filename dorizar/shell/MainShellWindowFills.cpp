@@ -118,10 +118,15 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
         const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
         const QString body = fillBody(side, qty, symbol, price);
         // After the first failure of the desktop's notifications the rest of the run uses the tray.
-        if (fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency)) {
-            fillNotificationFailed = true;
-            showFillBalloon(*this, title, body);
-        }
+        const QPointer<MainShellWindow> self(this);
+        const auto balloon = [self, title, body] {
+            if (!self)
+                return;
+            self->fillNotificationFailed = true;
+            showFillBalloon(*self, title, body);
+        };
+        if (fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
+            balloon();
     }
 
     if (paperBook)

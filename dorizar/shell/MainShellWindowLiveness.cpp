@@ -214,10 +214,14 @@ void MainShellWindow::onStreamDataFlowing(bool active)
     const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (!background)
         return;
-    if (WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
-                                    kFeedIdleUrgency))
-        return;
-    showFeedIdleBalloon(*this);
+    const QPointer<MainShellWindow> self(this);
+    const auto balloon = [self] {
+        if (self)
+            showFeedIdleBalloon(*self);
+    };
+    if (!WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
+                                     kFeedIdleUrgency, balloon))
+        balloon();
 }
 
 // The stream-auth wiring asks the sign-in service for the fresh token.

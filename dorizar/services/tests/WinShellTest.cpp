@@ -65,7 +65,9 @@ struct WinShellUnderTest {
     WinShellUnderTest()
     {
         shell.setBackgroundProbe([this] { return background; });
-        shell.setToastSender([this](const QString& title, const QString& body, int urgency) {
+        shell.setToastSender([this](const QString& title, const QString& body, int urgency,
+                                    const WinShell::ToastRefused& refused) {
+            lastRefused = refused;
             toasts.push_back(title + QStringLiteral(" | ") + body + QStringLiteral(" | ") + QString::number(urgency));
             return toastsWork;
         });
@@ -74,6 +76,7 @@ struct WinShellUnderTest {
     bool background = true;
     bool toastsWork = true;
     std::vector<QString> toasts;
+    WinShell::ToastRefused lastRefused;
 };
 
 TEST(WinShellStateTest, ProgressIsCappedRoundedAndCleared)
@@ -186,6 +189,22 @@ TEST(WinShellStateTest, NotifyShowsOnlyInTheBackgroundAndFallsBackAfterOneFailur
     EXPECT_TRUE(t.shell.toastFailedThisRun());
     shutdownLogging();
     EXPECT_EQ(linesContaining(WinShell::kToastFailedLog), 1);
+}
+
+TEST(WinShellStateTest, ALateRefusalRunsThatToastsFallbackAndEndsToastsForTheRun)
+{
+    WinShellUnderTest t;
+    int fallbacks = 0;
+    EXPECT_TRUE(t.shell.notify(QStringLiteral("Alert fired"), QStringLiteral("ES"), 1, [&] { ++fallbacks; }));
+    EXPECT_EQ(fallbacks, 0);
+    EXPECT_FALSE(t.shell.toastFailedThisRun());
+    ASSERT_TRUE(t.lastRefused);
+    t.lastRefused();
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_TRUE(t.shell.toastFailedThisRun());
+    EXPECT_FALSE(t.shell.notify(QStringLiteral("Alert fired"), QStringLiteral("NQ"), 1, [&] { ++fallbacks; }));
+    EXPECT_EQ(t.toasts.size(), 1u);
+    EXPECT_EQ(fallbacks, 1) << "a false answer leaves the fallback to the caller";
 }
 
 TEST(WinShellStateTest, UrgentToastsAreCriticalAndAllAreSilent)

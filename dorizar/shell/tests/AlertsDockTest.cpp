@@ -72,6 +72,7 @@ protected:
         QString title;
         QString body;
         int urgency = 0;
+        WinShell::ToastRefused refuse;  // the desktop's late refusal
     };
 
     void SetUp() override
@@ -85,8 +86,9 @@ protected:
     void installRecorders()
     {
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
-        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency) {
-            desktopToasts.push_back({title, body, urgency});
+        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency,
+                                                   const WinShell::ToastRefused& refused) {
+            desktopToasts.push_back({title, body, urgency, refused});
             return desktopToastsWork;
         });
         // The process-wide shell has no main window here: ask about this test's shell.
@@ -525,6 +527,28 @@ TEST_F(AlertsDockTest, AfterOneFailedDesktopToastTheRunUsesTheTrayBalloon)
     EXPECT_EQ(balloons[0].icon, int(QSystemTrayIcon::Information));
     EXPECT_EQ(balloons[0].ms, 6000);
     EXPECT_EQ(occurrences(logText(), WinShell::kToastFailedLog), 1u);
+}
+
+TEST_F(AlertsDockTest, ADesktopToastRefusedLaterShowsTheBalloonForThatAlert)
+{
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    sendShellToBackground();
+
+    emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001.25);
+    ASSERT_EQ(desktopToasts.size(), 1u);
+    EXPECT_TRUE(balloons.empty()) << "sent; the desktop has not answered yet";
+
+    desktopToasts[0].refuse();
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].title, QStringLiteral("Veltrane alert fired"));
+    EXPECT_EQ(balloons[0].body, QStringLiteral("ALERT  ES  >= 5000.00  @  5001.25"));
+
+    emit model->alertFired(priceAlert("NQ", AlertEntry::Below, 18000), 17999);
+    EXPECT_EQ(desktopToasts.size(), 1u) << "the refusal counts as the run's failure";
+    ASSERT_EQ(balloons.size(), 2u);
+    EXPECT_EQ(balloons[1].body, QStringLiteral("ALERT  NQ  <= 18000.00  @  17999.00"));
 }
 
 TEST_F(AlertsDockTest, NoTrayIconNoBalloon)

@@ -52,6 +52,7 @@ struct FeedIdleNotice {
     QString title;
     QString body;
     int urgency = -1;
+    WinShell::ToastRefused refuse;  // the desktop's late refusal
 };
 
 struct FeedIdleBalloon {
@@ -67,8 +68,9 @@ protected:
     {
         ShellFixture::SetUp();
         streamUrl.emplace("VELTRANE_WS_URL", stream.baseUrl().toStdString());
-        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency) {
-            notices.push_back({title, body, urgency});
+        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency,
+                                                   const WinShell::ToastRefused& refused) {
+            notices.push_back({title, body, urgency, refused});
             return toastsWork;
         });
         WinShell::instance().setBackgroundProbe([this] { return inBackground; });
@@ -273,8 +275,9 @@ TEST_F(FeedLivenessTest, AFailedDesktopNoticeFallsBackToTheTrayBalloon)
 {
     startShell();
     toastsWork = false;
-    WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency) {
-        notices.push_back({title, body, urgency});
+    WinShell::instance().setToastSender([this](const QString& title, const QString& body, int urgency,
+                                               const WinShell::ToastRefused& refused) {
+        notices.push_back({title, body, urgency, refused});
         return false;
     });
     nowMs = newYorkMs(2026, 8, 4, 14, 0);
@@ -297,6 +300,23 @@ TEST_F(FeedLivenessTest, AFailedDesktopNoticeFallsBackToTheTrayBalloon)
     EXPECT_EQ(balloons[0].text, QStringLiteral("Live data stopped flowing."));
     EXPECT_EQ(balloons[0].icon, int(QSystemTrayIcon::Warning));
     EXPECT_EQ(balloons[0].ms, 10000);
+}
+
+TEST_F(FeedLivenessTest, ADesktopNoticeRefusedLaterShowsTheTrayBalloon)
+{
+    startShell();
+    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    nowMs = newYorkMs(2026, 8, 4, 14, 0);
+    emit shell->streamClient->dataFlowing(true);
+    emit shell->streamClient->dataFlowing(false);
+    deliverQueuedCalls();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(balloons.empty()) << "sent; the desktop has not answered yet";
+
+    notices[0].refuse();
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].title, QStringLiteral("Feed idle"));
+    EXPECT_EQ(balloons[0].text, QStringLiteral("Live data stopped flowing."));
 }
 
 // -- the ladders' feed state --

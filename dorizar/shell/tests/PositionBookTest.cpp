@@ -130,7 +130,9 @@ protected:
         TradeStore::instance().clearTradesForTests();
         shell->inBackgroundProbe = [this] { return background; };
         WinShell::instance().setBackgroundProbe([this] { return background; });
-        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int) {
+        WinShell::instance().setToastSender([this](const QString& title, const QString& body, int,
+                                                   const WinShell::ToastRefused& refused) {
+            refuseLastNotification = refused;
             notifications.append(title + QStringLiteral(" | ") + body);
             return notificationsWork;
         });
@@ -164,6 +166,7 @@ protected:
     bool background = false;
     bool notificationsWork = true;
     QStringList notifications;
+    WinShell::ToastRefused refuseLastNotification;
     QStringList balloons;
 };
 
@@ -243,6 +246,19 @@ TEST_F(PositionBookShellTest, AFailedSaveLeavesTheOldFileAndTellsTheUser)
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 1) << "still tracked for risk";
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("I could not save the live")));
     EXPECT_TRUE(logged("live fill book: cannot write"));
+}
+
+TEST_F(PositionBookShellTest, AFillNotificationRefusedLaterShowsTheBalloonForThatFill)
+{
+    background = true;
+    liveFill("NQ", false, 1, 18000.0);
+    ASSERT_EQ(notifications.size(), 1);
+    EXPECT_TRUE(balloons.isEmpty()) << "sent; the desktop has not answered yet";
+    refuseLastNotification();
+    EXPECT_EQ(balloons, QStringList{QStringLiteral("Fill | SELL 1 NQ @ 18000.00 | 6000")});
+    liveFill("NQ", false, 1, 18001.0);
+    EXPECT_EQ(notifications.size(), 1) << "no second try after the refusal";
+    EXPECT_EQ(balloons.size(), 2);
 }
 
 TEST_F(PositionBookShellTest, BackgroundFillsNotifyAndFallBackToTheTrayAfterAFailure)
