@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -226,6 +227,8 @@ void MainShellWindow::startHeadlessAlertsEvaluator()
     QTimer::singleShot(0, this, [this] {
         if (singletonDocks.value(QLatin1String(kAlertsKey)))
             return;
+        // Nobody sees this dock open and close: no cues for it.
+        const QScopedValueRollback<bool> quiet(layoutChangeInProgress, true);
         onAddAlertsPanel();
         if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey)))
             dock->toggleView(false);

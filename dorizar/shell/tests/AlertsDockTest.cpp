@@ -339,6 +339,29 @@ TEST_F(AlertsDockTest, StartupOpensTheDockHiddenOnlyForSavedAlerts)
     }
 }
 
+TEST_F(AlertsDockTest, TheHiddenStartupDockPlaysNoDockCues)
+{
+    const auto dockCues = [] {
+        int count = 0;
+        for (SoundEvent event : SoundEngine::instance().playedEvents())
+            count += event == SoundEvent::ui_dock_open || event == SoundEvent::ui_dock_close;
+        return count;
+    };
+    QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
+    shell->workspaceReady = true;
+    SoundEngine::instance().clearPlayed();
+    shell->deferStartupKicks();
+    QCoreApplication::processEvents();
+    ASSERT_NE(alertsDock(), nullptr);
+    ASSERT_TRUE(alertsDock()->isClosed());
+    EXPECT_EQ(dockCues(), 0);
+
+    openAlerts();
+    EXPECT_FALSE(alertsDock()->isClosed());
+    EXPECT_EQ(SoundEngine::instance().playedEvents().count(SoundEvent::ui_dock_open), 1)
+        << "the trader opening it later hears it";
+}
+
 TEST_F(AlertsDockTest, StartupLeavesAnExistingDockAlone)
 {
     QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
