@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QXmlStreamReader>
+
 namespace veltrane {
 namespace {
 
@@ -120,6 +123,204 @@ TEST(DockStateRepairTest, RenameReturnsTheInputWhenItCannotOrMustNot)
         EXPECT_EQ(renameDockInState(c.blob, c.oldName, c.newName, &changed), c.blob) << c.name;
         EXPECT_FALSE(changed) << c.name;
     }
+}
+
+// -- repair --
+
+QByteArray stateDocument(const QByteArray& containers, int count = 1)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" "
+           "Containers=\""
+        + QByteArray::number(count) + "\">\n" + containers + "</QtAdvancedDockingSystem>\n";
+}
+
+QByteArray area(const QByteArray& dock, const QByteArray& closed = "0")
+{
+    return "<Area Tabs=\"1\" Current=\"" + dock + "\"><Widget Name=\"" + dock + "\" Closed=\"" + closed
+        + "\"/></Area>";
+}
+
+QByteArray splitter(const QByteArray& panes, int count, const QByteArray& orientation = "|",
+                    const QByteArray& sizes = "900 ")
+{
+    return "<Splitter Orientation=\"" + orientation + "\" Count=\"" + QByteArray::number(count) + "\">" + panes
+        + "<Sizes>" + sizes + "</Sizes></Splitter>";
+}
+
+// `levels` one-pane splitters around the content.
+QByteArray wrapped(QByteArray content, int levels)
+{
+    for (int i = 0; i < levels; ++i)
+        content = splitter(content, 1);
+    return content;
+}
+
+QByteArray container(const QByteArray& layout, const QByteArray& floating = "0")
+{
+    return "<Container Floating=\"" + floating + "\">" + layout + "</Container>";
+}
+
+// Every `Widget` name in document order, duplicates kept.
+QStringList widgetNames(const QByteArray& state)
+{
+    QStringList names;
+    QXmlStreamReader reader(inflateDockState(state));
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+        if (reader.isStartElement() && reader.name() == u"Widget")
+            names.append(reader.attributes().value(u"Name").toString());
+    }
+    names.sort();
+    return names;
+}
+
+// Splitters holding exactly one `Splitter` or `Area` pane.
+int onePaneSplitters(const QByteArray& state)
+{
+    QXmlStreamReader reader(inflateDockState(state));
+    QList<int> panes;
+    int found = 0;
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+        const bool pane = reader.name() == u"Splitter" || reader.name() == u"Area";
+        if (reader.isStartElement() && pane) {
+            if (!panes.isEmpty())
+                ++panes.last();
+            if (reader.name() == u"Splitter")
+                panes.append(0);
+        } else if (reader.isEndElement() && reader.name() == u"Splitter") {
+            found += panes.takeLast() == 1 ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+enum class RepairForm { Unchanged, Plain, Compressed };
+
+TEST(DockStateRepairTest, RepairTable)
+{
+    const QByteArray twoAreas = splitter(area("watchlist-panel") + area("dom-v2-panel"), 2, "|", "900 500 ");
+    const QByteArray tidy = chartClassicLayout();
+    QByteArray overClaimed = qCompress(tidy, 9);
+    overClaimed.replace(0, 4, QByteArray::fromHex("01000001")); // 16 MiB + 1
+    const QByteArray wrappedPair = stateDocument(container(wrapped(twoAreas, 2)));
+    const QByteArray emptyFloat = stateDocument(
+        container(twoAreas) + container(splitter("", 0), "1") + container(wrapped(area("gex-panel", "1"), 1), "1"),
+        3);
+    const QByteArray renamedWrapped =
+        renameDockInState(qCompress(stateDocument(container(wrapped(splitter(area("chart-canvas-skia-spike")
+                                                                                  + area("dom-v2-panel"),
+                                                                              2),
+                                                                     1))),
+                                    9),
+                          kOld, kNew);
+    // A dock sitting loose in a splitter would vanish with the fold.
+    const QByteArray looseWidget =
+        stateDocument(container(splitter(wrapped(area("dom-v2-panel"), 1) + "<Widget Name=\"tape-panel\"/>", 1)));
+    const QByteArray deep = stateDocument(container(wrapped(area("dom-v2-panel"), 5000)));
+
+    const struct {
+        const char* name;
+        QByteArray blob;
+        RepairForm form;
+        bool parsed;
+        int collapsed;
+        int droppedFloats;
+        int containersAfter;
+        QStringList namesAfter;
+    } cases[] = {
+        {"plain, nothing to repair", tidy, RepairForm::Unchanged, true, 0, 0, 1,
+         {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"compressed, nothing to repair", qCompress(tidy, 9), RepairForm::Unchanged, true, 0, 0, 1,
+         {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"inflated size claimed over 16 MiB", overClaimed, RepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"garbage", QByteArray("not a dock state"), RepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"byte-order mark before the declaration", "\xEF\xBB\xBF" + tidy, RepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"XML error inside", tidy.left(tidy.indexOf("dom-v2-panel")), RepairForm::Unchanged, false, 0, 0, 0,
+         {"chart-canvas-skia-spike", "time-and-sales-panel"}},
+        {"foreign root", QByteArray(tidy).replace("QtAdvancedDockingSystem", "Other"), RepairForm::Unchanged, false, 0,
+         0, 0, {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"nesting too deep to read", deep, RepairForm::Unchanged, false, 0, 0, 0, {"dom-v2-panel"}},
+        {"two wrapper splitters around a pair", wrappedPair, RepairForm::Plain, true, 2, 0, 1,
+         {"dom-v2-panel", "watchlist-panel"}},
+        {"three wrappers around one area keep a unit wrapper",
+         stateDocument(container(wrapped(area("dom-v2-panel"), 3))), RepairForm::Plain, true, 2, 0, 1,
+         {"dom-v2-panel"}},
+        {"wrapper splitter, compressed", qCompress(wrappedPair, 9), RepairForm::Compressed, true, 2, 0, 1,
+         {"dom-v2-panel", "watchlist-panel"}},
+        {"empty floating window dropped, closed dock kept", emptyFloat, RepairForm::Plain, true, 0, 1, 2,
+         {"dom-v2-panel", "gex-panel", "watchlist-panel"}},
+        {"renamed key then repaired", renamedWrapped, RepairForm::Compressed, true, 1, 0, 1,
+         {"chartCanvasV3", "dom-v2-panel"}},
+        {"a fold that would lose a dock", looseWidget, RepairForm::Unchanged, true, 0, 0, 0,
+         {"dom-v2-panel", "tape-panel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DockStateRepairReport report;
+        report.changed = true;
+        const QByteArray repaired = repairDockState(c.blob, &report);
+        EXPECT_EQ(report.parsed, c.parsed);
+        EXPECT_EQ(report.collapsed, c.collapsed);
+        EXPECT_EQ(report.droppedFloats, c.droppedFloats);
+        EXPECT_EQ(report.containersAfter, c.containersAfter);
+        EXPECT_EQ(report.changed, c.form != RepairForm::Unchanged);
+        EXPECT_EQ(widgetNames(repaired), widgetNames(c.blob));
+        EXPECT_EQ(widgetNames(repaired), c.namesAfter);
+        switch (c.form) {
+        case RepairForm::Unchanged:
+            EXPECT_EQ(repaired, c.blob);
+            break;
+        case RepairForm::Plain:
+            EXPECT_TRUE(repaired.startsWith("<?xml"));
+            break;
+        case RepairForm::Compressed:
+            EXPECT_FALSE(repaired.startsWith("<?xml"));
+            EXPECT_EQ(qUncompress(repaired), repairDockState(qUncompress(repaired)));
+            break;
+        }
+        if (report.parsed && c.form != RepairForm::Unchanged)
+            EXPECT_LE(onePaneSplitters(repaired), report.containersAfter);
+        DockStateRepairReport again;
+        EXPECT_EQ(repairDockState(repaired, &again), repaired);
+        EXPECT_FALSE(again.changed);
+    }
+}
+
+TEST(DockStateRepairTest, RepairRewritesTheTopWrapperAsAUnitSplitterAndCountsContainers)
+{
+    const QByteArray lone = container(splitter(area("dom-v2-panel"), 1, "-", "300 "));
+    DockStateRepairReport report;
+    EXPECT_EQ(repairDockState(stateDocument(lone), &report), stateDocument(lone));
+    EXPECT_EQ(report.collapsed, 0);
+
+    const QByteArray repaired = repairDockState(stateDocument(lone + container("", "1"), 2), &report);
+    ASSERT_TRUE(report.changed);
+    EXPECT_EQ(report.containersBefore, 2);
+    EXPECT_EQ(report.widgetsBefore, 1);
+    EXPECT_EQ(report.widgetsAfter, 1);
+    EXPECT_TRUE(repaired.contains("Containers=\"1\""));
+    EXPECT_TRUE(repaired.contains("<Splitter Orientation=\"|\" Count=\"1\">"));
+    EXPECT_TRUE(repaired.contains("<Sizes>0 </Sizes>"));
+    EXPECT_FALSE(repaired.contains("300 "));
+}
+
+TEST(DockStateRepairTest, RepairReportsDepthAndKeepsPaneSizes)
+{
+    const QByteArray pair = splitter(area("watchlist-panel") + area("dom-v2-panel"), 2, "-", "120 340 ");
+    DockStateRepairReport report;
+    const QByteArray repaired = repairDockState(stateDocument(container(wrapped(pair, 3))), &report);
+    EXPECT_EQ(report.depthBefore, 4);
+    EXPECT_EQ(report.depthAfter, 1);
+    EXPECT_TRUE(repaired.contains("<Sizes>120 340 </Sizes>"));
+    EXPECT_TRUE(repaired.contains("Orientation=\"-\" Count=\"2\""));
+}
+
+TEST(DockStateRepairTest, RepairOfAnEmptyBlobReportsNothing)
+{
+    DockStateRepairReport report;
+    report.parsed = true;
+    EXPECT_TRUE(repairDockState(QByteArray(), &report).isEmpty());
+    EXPECT_FALSE(report.parsed);
+    EXPECT_EQ(report.widgetsBefore, 0);
 }
 
 } // namespace
