@@ -127,20 +127,20 @@ TEST(DockStateRepairTest, RenameReturnsTheInputWhenItCannotOrMustNot)
 
 // -- repair --
 
-QByteArray stateDocument(const QByteArray& containers, int count = 1)
+QByteArray stateWithContainers(const QByteArray& containers, int count = 1)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" "
            "Containers=\""
         + QByteArray::number(count) + "\">\n" + containers + "</QtAdvancedDockingSystem>\n";
 }
 
-QByteArray area(const QByteArray& dock, const QByteArray& closed = "0")
+QByteArray oneDockArea(const QByteArray& dock, const QByteArray& closed = "0")
 {
     return "<Area Tabs=\"1\" Current=\"" + dock + "\"><Widget Name=\"" + dock + "\" Closed=\"" + closed
         + "\"/></Area>";
 }
 
-QByteArray splitter(const QByteArray& panes, int count, const QByteArray& orientation = "|",
+QByteArray splitterOf(const QByteArray& panes, int count, const QByteArray& orientation = "|",
                     const QByteArray& sizes = "900 ")
 {
     return "<Splitter Orientation=\"" + orientation + "\" Count=\"" + QByteArray::number(count) + "\">" + panes
@@ -148,33 +148,33 @@ QByteArray splitter(const QByteArray& panes, int count, const QByteArray& orient
 }
 
 // `levels` one-pane splitters around the content.
-QByteArray wrapped(QByteArray content, int levels)
+QByteArray wrappedInSplitters(QByteArray content, int levels)
 {
     for (int i = 0; i < levels; ++i)
-        content = splitter(content, 1);
+        content = splitterOf(content, 1);
     return content;
 }
 
-QByteArray container(const QByteArray& layout, const QByteArray& floating = "0")
+QByteArray containerOf(const QByteArray& layout, const QByteArray& floating = "0")
 {
     return "<Container Floating=\"" + floating + "\">" + layout + "</Container>";
 }
 
 // Every `Widget` name in document order, duplicates kept.
-QStringList widgetNames(const QByteArray& state)
+QStringList widgetNamesOf(const QByteArray& state)
 {
     QStringList names;
     QXmlStreamReader reader(inflateDockState(state));
     while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
         if (reader.isStartElement() && reader.name() == u"Widget")
-            names.append(reader.attributes().value(u"Name").toString());
+            names.append(reader.attributes().value(QLatin1String("Name")).toString());
     }
     names.sort();
     return names;
 }
 
 // Splitters holding exactly one `Splitter` or `Area` pane.
-int onePaneSplitters(const QByteArray& state)
+int onePaneSplitterCount(const QByteArray& state)
 {
     QXmlStreamReader reader(inflateDockState(state));
     QList<int> panes;
@@ -193,64 +193,64 @@ int onePaneSplitters(const QByteArray& state)
     return found;
 }
 
-enum class RepairForm { Unchanged, Plain, Compressed };
+enum class DockRepairForm { Unchanged, Plain, Compressed };
 
 TEST(DockStateRepairTest, RepairTable)
 {
-    const QByteArray twoAreas = splitter(area("watchlist-panel") + area("dom-v2-panel"), 2, "|", "900 500 ");
+    const QByteArray twoAreas = splitterOf(oneDockArea("watchlist-panel") + oneDockArea("dom-v2-panel"), 2, "|", "900 500 ");
     const QByteArray tidy = chartClassicLayout();
     QByteArray overClaimed = qCompress(tidy, 9);
     overClaimed.replace(0, 4, QByteArray::fromHex("01000001")); // 16 MiB + 1
-    const QByteArray wrappedPair = stateDocument(container(wrapped(twoAreas, 2)));
-    const QByteArray emptyFloat = stateDocument(
-        container(twoAreas) + container(splitter("", 0), "1") + container(wrapped(area("gex-panel", "1"), 1), "1"),
+    const QByteArray wrappedPair = stateWithContainers(containerOf(wrappedInSplitters(twoAreas, 2)));
+    const QByteArray emptyFloat = stateWithContainers(
+        containerOf(twoAreas) + containerOf(splitterOf("", 0), "1") + containerOf(wrappedInSplitters(oneDockArea("gex-panel", "1"), 1), "1"),
         3);
     const QByteArray renamedWrapped =
-        renameDockInState(qCompress(stateDocument(container(wrapped(splitter(area("chart-canvas-skia-spike")
-                                                                                  + area("dom-v2-panel"),
+        renameDockInState(qCompress(stateWithContainers(containerOf(wrappedInSplitters(splitterOf(oneDockArea("chart-canvas-skia-spike")
+                                                                                  + oneDockArea("dom-v2-panel"),
                                                                               2),
                                                                      1))),
                                     9),
                           kOld, kNew);
     // A dock sitting loose in a splitter would vanish with the fold.
     const QByteArray looseWidget =
-        stateDocument(container(splitter(wrapped(area("dom-v2-panel"), 1) + "<Widget Name=\"tape-panel\"/>", 1)));
-    const QByteArray deep = stateDocument(container(wrapped(area("dom-v2-panel"), 5000)));
+        stateWithContainers(containerOf(splitterOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 1) + "<Widget Name=\"tape-panel\"/>", 1)));
+    const QByteArray deep = stateWithContainers(containerOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 300)));
 
     const struct {
         const char* name;
         QByteArray blob;
-        RepairForm form;
+        DockRepairForm form;
         bool parsed;
         int collapsed;
         int droppedFloats;
         int containersAfter;
         QStringList namesAfter;
     } cases[] = {
-        {"plain, nothing to repair", tidy, RepairForm::Unchanged, true, 0, 0, 1,
+        {"plain, nothing to repair", tidy, DockRepairForm::Unchanged, true, 0, 0, 1,
          {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
-        {"compressed, nothing to repair", qCompress(tidy, 9), RepairForm::Unchanged, true, 0, 0, 1,
+        {"compressed, nothing to repair", qCompress(tidy, 9), DockRepairForm::Unchanged, true, 0, 0, 1,
          {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
-        {"inflated size claimed over 16 MiB", overClaimed, RepairForm::Unchanged, false, 0, 0, 0, {}},
-        {"garbage", QByteArray("not a dock state"), RepairForm::Unchanged, false, 0, 0, 0, {}},
-        {"byte-order mark before the declaration", "\xEF\xBB\xBF" + tidy, RepairForm::Unchanged, false, 0, 0, 0, {}},
-        {"XML error inside", tidy.left(tidy.indexOf("dom-v2-panel")), RepairForm::Unchanged, false, 0, 0, 0,
+        {"inflated size claimed over 16 MiB", overClaimed, DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"garbage", QByteArray("not a dock state"), DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"byte-order mark before the declaration", "\xEF\xBB\xBF" + tidy, DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"XML error inside", tidy.left(tidy.indexOf("dom-v2-panel")), DockRepairForm::Unchanged, false, 0, 0, 0,
          {"chart-canvas-skia-spike", "time-and-sales-panel"}},
-        {"foreign root", QByteArray(tidy).replace("QtAdvancedDockingSystem", "Other"), RepairForm::Unchanged, false, 0,
+        {"foreign root", QByteArray(tidy).replace("QtAdvancedDockingSystem", "Other"), DockRepairForm::Unchanged, false, 0,
          0, 0, {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
-        {"nesting too deep to read", deep, RepairForm::Unchanged, false, 0, 0, 0, {"dom-v2-panel"}},
-        {"two wrapper splitters around a pair", wrappedPair, RepairForm::Plain, true, 2, 0, 1,
+        {"nesting too deep to read", deep, DockRepairForm::Unchanged, false, 0, 0, 0, {"dom-v2-panel"}},
+        {"two wrapper splitters around a pair", wrappedPair, DockRepairForm::Plain, true, 2, 0, 1,
          {"dom-v2-panel", "watchlist-panel"}},
         {"three wrappers around one area keep a unit wrapper",
-         stateDocument(container(wrapped(area("dom-v2-panel"), 3))), RepairForm::Plain, true, 2, 0, 1,
+         stateWithContainers(containerOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 3))), DockRepairForm::Plain, true, 2, 0, 1,
          {"dom-v2-panel"}},
-        {"wrapper splitter, compressed", qCompress(wrappedPair, 9), RepairForm::Compressed, true, 2, 0, 1,
+        {"wrapper splitter, compressed", qCompress(wrappedPair, 9), DockRepairForm::Compressed, true, 2, 0, 1,
          {"dom-v2-panel", "watchlist-panel"}},
-        {"empty floating window dropped, closed dock kept", emptyFloat, RepairForm::Plain, true, 0, 1, 2,
+        {"empty floating window dropped, closed dock kept", emptyFloat, DockRepairForm::Plain, true, 0, 1, 2,
          {"dom-v2-panel", "gex-panel", "watchlist-panel"}},
-        {"renamed key then repaired", renamedWrapped, RepairForm::Compressed, true, 1, 0, 1,
+        {"renamed key then repaired", renamedWrapped, DockRepairForm::Compressed, true, 1, 0, 1,
          {"chartCanvasV3", "dom-v2-panel"}},
-        {"a fold that would lose a dock", looseWidget, RepairForm::Unchanged, true, 0, 0, 0,
+        {"a fold that would lose a dock", looseWidget, DockRepairForm::Unchanged, true, 0, 0, 0,
          {"dom-v2-panel", "tape-panel"}},
     };
     for (const auto& c : cases) {
@@ -262,23 +262,24 @@ TEST(DockStateRepairTest, RepairTable)
         EXPECT_EQ(report.collapsed, c.collapsed);
         EXPECT_EQ(report.droppedFloats, c.droppedFloats);
         EXPECT_EQ(report.containersAfter, c.containersAfter);
-        EXPECT_EQ(report.changed, c.form != RepairForm::Unchanged);
-        EXPECT_EQ(widgetNames(repaired), widgetNames(c.blob));
-        EXPECT_EQ(widgetNames(repaired), c.namesAfter);
+        EXPECT_EQ(report.changed, c.form != DockRepairForm::Unchanged);
+        EXPECT_EQ(widgetNamesOf(repaired), widgetNamesOf(c.blob));
+        EXPECT_EQ(widgetNamesOf(repaired), c.namesAfter);
         switch (c.form) {
-        case RepairForm::Unchanged:
+        case DockRepairForm::Unchanged:
             EXPECT_EQ(repaired, c.blob);
             break;
-        case RepairForm::Plain:
+        case DockRepairForm::Plain:
             EXPECT_TRUE(repaired.startsWith("<?xml"));
             break;
-        case RepairForm::Compressed:
+        case DockRepairForm::Compressed:
             EXPECT_FALSE(repaired.startsWith("<?xml"));
             EXPECT_EQ(qUncompress(repaired), repairDockState(qUncompress(repaired)));
             break;
         }
-        if (report.parsed && c.form != RepairForm::Unchanged)
-            EXPECT_LE(onePaneSplitters(repaired), report.containersAfter);
+        if (report.parsed && c.form != DockRepairForm::Unchanged) {
+            EXPECT_LE(onePaneSplitterCount(repaired), report.containersAfter);
+        }
         DockStateRepairReport again;
         EXPECT_EQ(repairDockState(repaired, &again), repaired);
         EXPECT_FALSE(again.changed);
@@ -287,12 +288,12 @@ TEST(DockStateRepairTest, RepairTable)
 
 TEST(DockStateRepairTest, RepairRewritesTheTopWrapperAsAUnitSplitterAndCountsContainers)
 {
-    const QByteArray lone = container(splitter(area("dom-v2-panel"), 1, "-", "300 "));
+    const QByteArray lone = containerOf(splitterOf(oneDockArea("dom-v2-panel"), 1, "-", "300 "));
     DockStateRepairReport report;
-    EXPECT_EQ(repairDockState(stateDocument(lone), &report), stateDocument(lone));
+    EXPECT_EQ(repairDockState(stateWithContainers(lone), &report), stateWithContainers(lone));
     EXPECT_EQ(report.collapsed, 0);
 
-    const QByteArray repaired = repairDockState(stateDocument(lone + container("", "1"), 2), &report);
+    const QByteArray repaired = repairDockState(stateWithContainers(lone + containerOf("", "1"), 2), &report);
     ASSERT_TRUE(report.changed);
     EXPECT_EQ(report.containersBefore, 2);
     EXPECT_EQ(report.widgetsBefore, 1);
@@ -305,9 +306,9 @@ TEST(DockStateRepairTest, RepairRewritesTheTopWrapperAsAUnitSplitterAndCountsCon
 
 TEST(DockStateRepairTest, RepairReportsDepthAndKeepsPaneSizes)
 {
-    const QByteArray pair = splitter(area("watchlist-panel") + area("dom-v2-panel"), 2, "-", "120 340 ");
+    const QByteArray pair = splitterOf(oneDockArea("watchlist-panel") + oneDockArea("dom-v2-panel"), 2, "-", "120 340 ");
     DockStateRepairReport report;
-    const QByteArray repaired = repairDockState(stateDocument(container(wrapped(pair, 3))), &report);
+    const QByteArray repaired = repairDockState(stateWithContainers(containerOf(wrappedInSplitters(pair, 3))), &report);
     EXPECT_EQ(report.depthBefore, 4);
     EXPECT_EQ(report.depthAfter, 1);
     EXPECT_TRUE(repaired.contains("<Sizes>120 340 </Sizes>"));
