@@ -1,8 +1,12 @@
 #include "shell/DockStateRepair.h"
 
+#include <QtGlobal>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <optional>
 
 namespace veltrane {
 
@@ -61,7 +65,229 @@ void writeRenamedStartElement(QXmlStreamWriter& writer, const QXmlStreamReader& 
     }
 }
 
+
+constexpr char kNoDockStateSanitizeEnv[] = "VELTRANE_NO_DOCKSTATE_SANITIZE";
+constexpr char kDockStateRootElement[] = "QtAdvancedDockingSystem";
+// The library nests a few levels per split; anything deeper is foreign and would only
+// exhaust the stack of the recursive reader.
+constexpr int kMaxDockXmlDepth = 256;
+
+bool readDockXmlElement(QXmlStreamReader& reader, DockXmlNode& node, int depth)
+{
+    if (depth > kMaxDockXmlDepth)
+        return false;
+    node.name = reader.name().toString();
+    for (const QXmlStreamAttribute& attribute : reader.attributes())
+        node.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            DockXmlNode child;
+            if (!readDockXmlElement(reader, child, depth + 1))
+                return false;
+            node.children.append(std::move(child));
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                node.text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            return true;
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void writeDockXmlElement(QXmlStreamWriter& writer, const DockXmlNode& node)
+{
+    writer.writeStartElement(node.name);
+    for (const auto& [name, value] : node.attributes)
+        writer.writeAttribute(name, value);
+    if (!node.children.isEmpty()) {
+        for (const DockXmlNode& child : node.children)
+            writeDockXmlElement(writer, child);
+    } else if (!node.text.isEmpty()) {
+        writer.writeCharacters(node.text);
+    }
+    writer.writeEndElement();
+}
+
+int dockWidgetCount(const DockXmlNode& node)
+{
+    int count = node.name == u"Widget" ? 1 : 0;
+    for (const DockXmlNode& child : node.children)
+        count += dockWidgetCount(child);
+    return count;
+}
+
+int dockSplitterDepth(const DockXmlNode& node)
+{
+    int deepest = 0;
+    for (const DockXmlNode& child : node.children)
+        deepest = std::max(deepest, dockSplitterDepth(child));
+    return deepest + (node.name == u"Splitter" ? 1 : 0);
+}
+
+int dockContainerCount(const DockXmlNode& root)
+{
+    return int(std::count_if(root.children.cbegin(), root.children.cend(),
+                             [](const DockXmlNode& child) { return child.name == u"Container"; }));
+}
+
+QString dockXmlAttribute(const DockXmlNode& node, QStringView name)
+{
+    for (const auto& [key, value] : node.attributes) {
+        if (key == name)
+            return value;
+    }
+    return {};
+}
+
+bool isEmptyFloatingContainer(const DockXmlNode& node)
+{
+    return node.name == u"Container" && dockXmlAttribute(node, u"Floating") == u"1" && dockWidgetCount(node) == 0;
+}
+
+bool isDockPane(const DockXmlNode& node)
+{
+    return node.name == u"Splitter" || node.name == u"Area";
+}
+
+// Chains fold from the inside out; a splitter with exactly one pane gives way to it.
+DockXmlNode foldWrapperSplitter(DockXmlNode splitter, int& collapsed)
+{
+    for (DockXmlNode& child : splitter.children) {
+        if (child.name == u"Splitter")
+            child = foldWrapperSplitter(std::move(child), collapsed);
+    }
+    if (std::count_if(splitter.children.cbegin(), splitter.children.cend(), isDockPane) != 1)
+        return splitter;
+    ++collapsed;
+    return *std::find_if(splitter.children.cbegin(), splitter.children.cend(), isDockPane);
+}
+
+// A container's top layout keeps one splitter level around a lone area.
+DockXmlNode unitWrapperSplitter(DockXmlNode area)
+{
+    DockXmlNode sizes;
+    sizes.name = QStringLiteral("Sizes");
+    sizes.text = QStringLiteral("0 ");
+    DockXmlNode wrapper;
+    wrapper.name = QStringLiteral("Splitter");
+    wrapper.attributes = {{QStringLiteral("Orientation"), QStringLiteral("|")}, {QStringLiteral("Count"), QStringLiteral("1")}};
+    wrapper.children = {std::move(area), std::move(sizes)};
+    return wrapper;
+}
+
+void foldContainerSplitters(DockXmlNode& container, int& collapsed)
+{
+    for (DockXmlNode& child : container.children) {
+        if (child.name != u"Splitter")
+            continue;
+        DockXmlNode folded = foldWrapperSplitter(std::move(child), collapsed);
+        if (folded.name == u"Area") {
+            child = unitWrapperSplitter(std::move(folded));
+            --collapsed;
+        } else {
+            child = std::move(folded);
+        }
+    }
+}
+
+void setDockXmlAttribute(DockXmlNode& node, const QString& name, const QString& value)
+{
+    for (auto& [key, current] : node.attributes) {
+        if (key == name) {
+            current = value;
+            return;
+        }
+    }
+    node.attributes.append({name, value});
+}
+
+// The whole document, or nothing when it is not a complete dock-state document.
+std::optional<DockXmlNode> readDockXmlDocument(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && !reader.isStartElement())
+        reader.readNext();
+    if (!reader.isStartElement() || reader.name() != QLatin1String(kDockStateRootElement))
+        return std::nullopt;
+    DockXmlNode root;
+    if (!readDockXmlElement(reader, root, 0))
+        return std::nullopt;
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return std::nullopt;
+    return root;
+}
+
+QByteArray writeDockXmlDocument(const DockXmlNode& root)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writeDockXmlElement(writer, root);
+    writer.writeEndDocument();
+    return xml;
+}
+
 } // namespace
+
+bool dockStateRepairDisabled()
+{
+    return qEnvironmentVariableIsSet(kNoDockStateSanitizeEnv);
+}
+
+QByteArray repairDockState(const QByteArray& state, DockStateRepairReport* report)
+{
+    DockStateRepairReport local;
+    DockStateRepairReport& out = report ? *report : local;
+    out = DockStateRepairReport{};
+    if (state.isEmpty())
+        return state;
+    const QByteArray xml = inflateDockState(state);
+    if (xml.isEmpty())
+        return state;
+    std::optional<DockXmlNode> root = readDockXmlDocument(xml);
+    if (!root)
+        return state;
+
+    out.parsed = true;
+    out.widgetsBefore = dockWidgetCount(*root);
+    out.depthBefore = dockSplitterDepth(*root);
+    out.containersBefore = dockContainerCount(*root);
+
+    const qsizetype childrenBefore = root->children.size();
+    root->children.removeIf(isEmptyFloatingContainer);
+    out.droppedFloats = int(childrenBefore - root->children.size());
+    for (DockXmlNode& child : root->children) {
+        if (child.name == u"Container")
+            foldContainerSplitters(child, out.collapsed);
+    }
+
+    out.widgetsAfter = dockWidgetCount(*root);
+    out.depthAfter = dockSplitterDepth(*root);
+    out.containersAfter = dockContainerCount(*root);
+    if (out.widgetsAfter != out.widgetsBefore) {
+        out = DockStateRepairReport{};
+        out.parsed = true;
+        return state;
+    }
+    if (out.collapsed == 0 && out.droppedFloats == 0)
+        return state;
+
+    setDockXmlAttribute(*root, QStringLiteral("Containers"), QString::number(out.containersAfter));
+    out.changed = true;
+    return inInputForm(writeDockXmlDocument(*root), state);
+}
 
 // Damaged or foreign bytes inflate to nothing, which every caller treats as unreadable.
 QByteArray inflateDockState(const QByteArray& state)

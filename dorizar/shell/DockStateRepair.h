@@ -4,11 +4,33 @@
 // unchanged.
 #pragma once
 
+#include "shell/DockStateRepairReport.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
 namespace veltrane {
+
+// An element of a dock-state document as the repair holds it: comments, processing
+// instructions and whitespace-only text are not kept.
+struct DockXmlNode {
+    QString name;
+    QList<QPair<QString, QString>> attributes;
+    QString text;
+    QList<DockXmlNode> children;
+};
+
+// Folds chains of wrapper splitters and drops floating windows that hold no dock; the
+// document is re-emitted only when something changed and never loses a dock. Returns the
+// input byte for byte when there is nothing to do or it cannot be read.
+QByteArray repairDockState(const QByteArray& state, DockStateRepairReport* report = nullptr);
+
+// True when `VELTRANE_NO_DOCKSTATE_SANITIZE` asks the shell to store and restore dock
+// states unrepaired.
+bool dockStateRepairDisabled();
 
 // The XML of a blob: plain bytes as they are; compressed bytes inflated only when their
 // length header claims at most 16 MiB. Empty for an empty, oversized or damaged blob.

@@ -7,8 +7,8 @@ namespace veltrane {
 struct DockStateRepairReport {
     bool parsed = false;
     bool changed = false;
-    int collapsedWrapperSplitters = 0;
-    int droppedEmptyFloats = 0;
+    int collapsed = 0; // wrapper splitters folded, net of the unit wrappers kept
+    int droppedFloats = 0;
     int containersBefore = 0;
     int containersAfter = 0;
     int widgetsBefore = 0;

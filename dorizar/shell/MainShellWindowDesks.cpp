@@ -144,7 +144,8 @@ void MainShellWindow::saveLayoutAs(const QString& name)
     QSettings settings;
     settings.beginGroup(QLatin1String(kDeskLayoutsGroup));
     settings.beginGroup(name);
-    settings.setValue(QLatin1String(kDeskLayoutDockStateKey), dockManager ? dockManager->saveState(0) : QByteArray());
+    settings.setValue(QLatin1String(kDeskLayoutDockStateKey),
+                      dockManager ? repairDockState(dockManager->saveState(0)) : QByteArray());
     settings.setValue(QLatin1String(kDeskLayoutMainStateKey), saveState(0));
     settings.setValue(QLatin1String(kDeskLayoutGeometryKey), saveGeometry());
     QStringList open;
@@ -233,10 +234,11 @@ void MainShellWindow::loadLayout(const QString& name)
     for (const QString& key : keys)
         restorePanel(key);
 
-    const QByteArray state = migrateChartClassicSlot(saved);
+    const QByteArray state = migrateChartClassicSlot(repairDockState(saved));
     restoreDiagnosticsDockFromState(state);
-    if (!state.isEmpty() && dockManager)
-        dockManager->restoreState(state, 0);
+    // The library would inflate a compressed state unbounded; it gets the guarded XML.
+    if (const QByteArray xml = inflateDockState(state); !xml.isEmpty() && dockManager)
+        dockManager->restoreState(xml, 0);
 
     // The main chart always ends up visible.
     ads::CDockWidget* chartDock = singletonDocks.value(QLatin1String(kChartDockKey));

@@ -9,7 +9,6 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
-#include "shell/DockStateRepairReport.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -52,7 +51,6 @@ constexpr char kBusSymbolKey[] = "workspace/bus_symbol";
 constexpr char kFallbackPreset[] = "one-screen";
 
 constexpr char kRestoreClosedPanelsEnv[] = "VELTRANE_RESTORE_CLOSED_PANELS";
-constexpr char kNoSanitizeEnv[] = "VELTRANE_NO_DOCKSTATE_SANITIZE";
 constexpr char kSheetOffEnv[] = "VELTRANE_RESTORE_SHEETOFF";
 constexpr char kClassicEnv[] = "VELTRANE_RESTORE_CLASSIC";
 
@@ -132,20 +130,12 @@ void logClassicDrawingsMigration(const ClassicDrawingsMigration& result)
               result.moved, result.symbols, result.alreadyThere, result.barAnchored);
 }
 
-// The saved dock state as the docking manager should get it. Repairs only replace the
-// bytes when the report says they changed something.
-QByteArray repairedForRestore(const QByteArray& state, DockStateRepairReport& report)
-{
-    report = DockStateRepairReport{};
-    return state;
-}
-
 void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsizetype bytesAfter)
 {
     logFormat(LogLevel::Info,
               "applyState: dockState sanitized (collapsed {} wrapper splitters, dropped {} empty floating containers, "
               "depth {}->{}, {} -> {} bytes)",
-              report.collapsedWrapperSplitters, report.droppedEmptyFloats, report.depthBefore, report.depthAfter,
+              report.collapsed, report.droppedFloats, report.depthBefore, report.depthAfter,
               bytesBefore, bytesAfter);
 }
 
@@ -445,9 +435,9 @@ void MainShellWindow::applyState()
         return;
     QSettings settings;
     QByteArray state = settings.value(QLatin1String(kDockStateKey)).toByteArray();
-    if (!qEnvironmentVariableIsSet(kNoSanitizeEnv)) {
+    if (!dockStateRepairDisabled()) {
         DockStateRepairReport report;
-        const QByteArray repaired = repairedForRestore(state, report);
+        const QByteArray repaired = repairDockState(state, &report);
         if (report.changed) {
             logRepair(report, state.size(), repaired.size());
             state = repaired;

@@ -3,6 +3,7 @@
 #include "charts/ChartGridPanel.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceCommit.h"
@@ -79,7 +80,8 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(kWorkspaceVersionKey, kWorkspaceVersion);
     keys.insert(QStringLiteral("shell/mainGeometry"), saveGeometry());
     keys.insert(QStringLiteral("shell/mainState"), saveState(0));
-    keys.insert(kDockStateKey, dockManager ? dockManager->saveState(0) : QByteArray());
+    const QByteArray dockState = dockManager ? dockManager->saveState(0) : QByteArray();
+    keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
     collectMainChartSettings(keys);
     if (chartGridPanel)

@@ -92,7 +92,7 @@ void MainShellWindow::setupWallLayouts()
     if (wallLayoutManager)
         return;
     WallLayoutHooks hooks;
-    hooks.saveDockState = [this] { return dockManager ? dockManager->saveState(0) : QByteArray(); };
+    hooks.saveDockState = [this] { return dockManager ? repairDockState(dockManager->saveState(0)) : QByteArray(); };
     hooks.restoreDockState = [this](const QByteArray& state) { return restoreWallDockState(state); };
     hooks.saveMainGeometry = [this] { return saveGeometry(); };
     hooks.restoreMainGeometry = [this](const QByteArray& geometry) { return restoreGeometry(geometry); };
@@ -137,7 +137,11 @@ bool MainShellWindow::restoreWallDockState(const QByteArray& given)
 {
     if (!dockManager || given.isEmpty())
         return false;
-    const QByteArray state = migrateChartClassicSlot(given);
+    const QByteArray state = migrateChartClassicSlot(repairDockState(given));
+    // The library would inflate a compressed state unbounded; it gets the guarded XML.
+    const QByteArray xml = inflateDockState(state);
+    if (xml.isEmpty())
+        return false;
     restoreDiagnosticsDockFromState(state);
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
@@ -149,7 +153,7 @@ bool MainShellWindow::restoreWallDockState(const QByteArray& given)
                 taken.append({dock, content});
         }
     }
-    const bool restored = dockManager->restoreState(state, 0);
+    const bool restored = dockManager->restoreState(xml, 0);
     for (const auto& [dock, content] : taken) {
         if (dock && content)
             dock->setWidget(content, ads::CDockWidget::AutoScrollArea);

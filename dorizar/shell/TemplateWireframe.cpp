@@ -275,7 +275,7 @@ void storeTemplateWireframe(const QString& id, const QByteArray& state)
 {
     if (id.isEmpty() || state.isEmpty())
         return;
-    QSettings().setValue(QLatin1String(kPresetWireframesGroup) + id, state);
+    QSettings().setValue(QLatin1String(kPresetWireframesGroup) + id, repairDockState(state));
 }
 
 } // namespace veltrane

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QXmlStreamReader>
+
 namespace veltrane {
 namespace {
 
@@ -120,6 +123,205 @@ TEST(DockStateRepairTest, RenameReturnsTheInputWhenItCannotOrMustNot)
         EXPECT_EQ(renameDockInState(c.blob, c.oldName, c.newName, &changed), c.blob) << c.name;
         EXPECT_FALSE(changed) << c.name;
     }
+}
+
+// -- repair --
+
+QByteArray stateWithContainers(const QByteArray& containers, int count = 1)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QtAdvancedDockingSystem Version=\"1\" UserVersion=\"0\" "
+           "Containers=\""
+        + QByteArray::number(count) + "\">\n" + containers + "</QtAdvancedDockingSystem>\n";
+}
+
+QByteArray oneDockArea(const QByteArray& dock, const QByteArray& closed = "0")
+{
+    return "<Area Tabs=\"1\" Current=\"" + dock + "\"><Widget Name=\"" + dock + "\" Closed=\"" + closed
+        + "\"/></Area>";
+}
+
+QByteArray splitterOf(const QByteArray& panes, int count, const QByteArray& orientation = "|",
+                    const QByteArray& sizes = "900 ")
+{
+    return "<Splitter Orientation=\"" + orientation + "\" Count=\"" + QByteArray::number(count) + "\">" + panes
+        + "<Sizes>" + sizes + "</Sizes></Splitter>";
+}
+
+// `levels` one-pane splitters around the content.
+QByteArray wrappedInSplitters(QByteArray content, int levels)
+{
+    for (int i = 0; i < levels; ++i)
+        content = splitterOf(content, 1);
+    return content;
+}
+
+QByteArray containerOf(const QByteArray& layout, const QByteArray& floating = "0")
+{
+    return "<Container Floating=\"" + floating + "\">" + layout + "</Container>";
+}
+
+// Every `Widget` name in document order, duplicates kept.
+QStringList widgetNamesOf(const QByteArray& state)
+{
+    QStringList names;
+    QXmlStreamReader reader(inflateDockState(state));
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+        if (reader.isStartElement() && reader.name() == u"Widget")
+            names.append(reader.attributes().value(QLatin1String("Name")).toString());
+    }
+    names.sort();
+    return names;
+}
+
+// Splitters holding exactly one `Splitter` or `Area` pane.
+int onePaneSplitterCount(const QByteArray& state)
+{
+    QXmlStreamReader reader(inflateDockState(state));
+    QList<int> panes;
+    int found = 0;
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid) {
+        const bool pane = reader.name() == u"Splitter" || reader.name() == u"Area";
+        if (reader.isStartElement() && pane) {
+            if (!panes.isEmpty())
+                ++panes.last();
+            if (reader.name() == u"Splitter")
+                panes.append(0);
+        } else if (reader.isEndElement() && reader.name() == u"Splitter") {
+            found += panes.takeLast() == 1 ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+enum class DockRepairForm { Unchanged, Plain, Compressed };
+
+TEST(DockStateRepairTest, RepairTable)
+{
+    const QByteArray twoAreas = splitterOf(oneDockArea("watchlist-panel") + oneDockArea("dom-v2-panel"), 2, "|", "900 500 ");
+    const QByteArray tidy = chartClassicLayout();
+    QByteArray overClaimed = qCompress(tidy, 9);
+    overClaimed.replace(0, 4, QByteArray::fromHex("01000001")); // 16 MiB + 1
+    const QByteArray wrappedPair = stateWithContainers(containerOf(wrappedInSplitters(twoAreas, 2)));
+    const QByteArray emptyFloat = stateWithContainers(
+        containerOf(twoAreas) + containerOf(splitterOf("", 0), "1") + containerOf(wrappedInSplitters(oneDockArea("gex-panel", "1"), 1), "1"),
+        3);
+    const QByteArray renamedWrapped =
+        renameDockInState(qCompress(stateWithContainers(containerOf(wrappedInSplitters(splitterOf(oneDockArea("chart-canvas-skia-spike")
+                                                                                  + oneDockArea("dom-v2-panel"),
+                                                                              2),
+                                                                     1))),
+                                    9),
+                          kOld, kNew);
+    // A dock sitting loose in a splitter would vanish with the fold.
+    const QByteArray looseWidget =
+        stateWithContainers(containerOf(splitterOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 1) + "<Widget Name=\"tape-panel\"/>", 1)));
+    const QByteArray deep = stateWithContainers(containerOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 300)));
+
+    const struct {
+        const char* name;
+        QByteArray blob;
+        DockRepairForm form;
+        bool parsed;
+        int collapsed;
+        int droppedFloats;
+        int containersAfter;
+        QStringList namesAfter;
+    } cases[] = {
+        {"plain, nothing to repair", tidy, DockRepairForm::Unchanged, true, 0, 0, 1,
+         {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"compressed, nothing to repair", qCompress(tidy, 9), DockRepairForm::Unchanged, true, 0, 0, 1,
+         {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"inflated size claimed over 16 MiB", overClaimed, DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"garbage", QByteArray("not a dock state"), DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"byte-order mark before the declaration", "\xEF\xBB\xBF" + tidy, DockRepairForm::Unchanged, false, 0, 0, 0, {}},
+        {"XML error inside", tidy.left(tidy.indexOf("dom-v2-panel")), DockRepairForm::Unchanged, false, 0, 0, 0,
+         {"chart-canvas-skia-spike", "time-and-sales-panel"}},
+        {"foreign root", QByteArray(tidy).replace("QtAdvancedDockingSystem", "Other"), DockRepairForm::Unchanged, false, 0,
+         0, 0, {"chart-canvas-skia-spike", "dom-v2-panel", "time-and-sales-panel"}},
+        {"nesting too deep to read", deep, DockRepairForm::Unchanged, false, 0, 0, 0, {"dom-v2-panel"}},
+        {"two wrapper splitters around a pair", wrappedPair, DockRepairForm::Plain, true, 2, 0, 1,
+         {"dom-v2-panel", "watchlist-panel"}},
+        {"three wrappers around one area keep a unit wrapper",
+         stateWithContainers(containerOf(wrappedInSplitters(oneDockArea("dom-v2-panel"), 3))), DockRepairForm::Plain, true, 2, 0, 1,
+         {"dom-v2-panel"}},
+        {"wrapper splitter, compressed", qCompress(wrappedPair, 9), DockRepairForm::Compressed, true, 2, 0, 1,
+         {"dom-v2-panel", "watchlist-panel"}},
+        {"empty floating window dropped, closed dock kept", emptyFloat, DockRepairForm::Plain, true, 0, 1, 2,
+         {"dom-v2-panel", "gex-panel", "watchlist-panel"}},
+        {"renamed key then repaired", renamedWrapped, DockRepairForm::Compressed, true, 1, 0, 1,
+         {"chartCanvasV3", "dom-v2-panel"}},
+        {"a fold that would lose a dock", looseWidget, DockRepairForm::Unchanged, true, 0, 0, 0,
+         {"dom-v2-panel", "tape-panel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DockStateRepairReport report;
+        report.changed = true;
+        const QByteArray repaired = repairDockState(c.blob, &report);
+        EXPECT_EQ(report.parsed, c.parsed);
+        EXPECT_EQ(report.collapsed, c.collapsed);
+        EXPECT_EQ(report.droppedFloats, c.droppedFloats);
+        EXPECT_EQ(report.containersAfter, c.containersAfter);
+        EXPECT_EQ(report.changed, c.form != DockRepairForm::Unchanged);
+        EXPECT_EQ(widgetNamesOf(repaired), widgetNamesOf(c.blob));
+        EXPECT_EQ(widgetNamesOf(repaired), c.namesAfter);
+        switch (c.form) {
+        case DockRepairForm::Unchanged:
+            EXPECT_EQ(repaired, c.blob);
+            break;
+        case DockRepairForm::Plain:
+            EXPECT_TRUE(repaired.startsWith("<?xml"));
+            break;
+        case DockRepairForm::Compressed:
+            EXPECT_FALSE(repaired.startsWith("<?xml"));
+            EXPECT_EQ(qUncompress(repaired), repairDockState(qUncompress(repaired)));
+            break;
+        }
+        if (report.parsed && c.form != DockRepairForm::Unchanged) {
+            EXPECT_LE(onePaneSplitterCount(repaired), report.containersAfter);
+        }
+        DockStateRepairReport again;
+        EXPECT_EQ(repairDockState(repaired, &again), repaired);
+        EXPECT_FALSE(again.changed);
+    }
+}
+
+TEST(DockStateRepairTest, RepairRewritesTheTopWrapperAsAUnitSplitterAndCountsContainers)
+{
+    const QByteArray lone = containerOf(splitterOf(oneDockArea("dom-v2-panel"), 1, "-", "300 "));
+    DockStateRepairReport report;
+    EXPECT_EQ(repairDockState(stateWithContainers(lone), &report), stateWithContainers(lone));
+    EXPECT_EQ(report.collapsed, 0);
+
+    const QByteArray repaired = repairDockState(stateWithContainers(lone + containerOf("", "1"), 2), &report);
+    ASSERT_TRUE(report.changed);
+    EXPECT_EQ(report.containersBefore, 2);
+    EXPECT_EQ(report.widgetsBefore, 1);
+    EXPECT_EQ(report.widgetsAfter, 1);
+    EXPECT_TRUE(repaired.contains("Containers=\"1\""));
+    EXPECT_TRUE(repaired.contains("<Splitter Orientation=\"|\" Count=\"1\">"));
+    EXPECT_TRUE(repaired.contains("<Sizes>0 </Sizes>"));
+    EXPECT_FALSE(repaired.contains("300 "));
+}
+
+TEST(DockStateRepairTest, RepairReportsDepthAndKeepsPaneSizes)
+{
+    const QByteArray pair = splitterOf(oneDockArea("watchlist-panel") + oneDockArea("dom-v2-panel"), 2, "-", "120 340 ");
+    DockStateRepairReport report;
+    const QByteArray repaired = repairDockState(stateWithContainers(containerOf(wrappedInSplitters(pair, 3))), &report);
+    EXPECT_EQ(report.depthBefore, 4);
+    EXPECT_EQ(report.depthAfter, 1);
+    EXPECT_TRUE(repaired.contains("<Sizes>120 340 </Sizes>"));
+    EXPECT_TRUE(repaired.contains("Orientation=\"-\" Count=\"2\""));
+}
+
+TEST(DockStateRepairTest, RepairOfAnEmptyBlobReportsNothing)
+{
+    DockStateRepairReport report;
+    report.parsed = true;
+    EXPECT_TRUE(repairDockState(QByteArray(), &report).isEmpty());
+    EXPECT_FALSE(report.parsed);
+    EXPECT_EQ(report.widgetsBefore, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "panels/framework/WallBoardWindow.h"
+#include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WallLayoutManager.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 
@@ -283,6 +285,32 @@ TEST_F(WallLayoutsShellTest, LoadingALayoutClosesDocksItDoesNotNameButKeepsTheCh
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->isClosed());
     EXPECT_FALSE(shell->layoutChangeInProgress);
+}
+
+
+TEST_F(WallLayoutsShellTest, LoadingALayoutRepairsAClutteredCompressedState)
+{
+    const auto shell = makeShell();
+    addDock(*shell, QStringLiteral("kept"));
+    shell->saveLayoutAs(QStringLiteral("Cluttered"));
+    const QString stateKey = QStringLiteral("layouts/Cluttered/dockState");
+    QByteArray xml = inflateDockState(QSettings().value(stateKey).toByteArray());
+    ASSERT_TRUE(xml.contains("Name=\"kept\""));
+    // Two wrapper splitters around the main layout and a floating window without docks.
+    const QByteArray mainContainer = "<Container Floating=\"0\">";
+    const qsizetype open = xml.indexOf(mainContainer);
+    ASSERT_GE(open, 0);
+    xml.insert(xml.indexOf("</Container>", open), "<Sizes>10 </Sizes></Splitter><Sizes>10 </Sizes></Splitter>");
+    xml.insert(open + mainContainer.size(), "<Splitter Orientation=\"|\" Count=\"1\"><Splitter Orientation=\"-\" Count=\"1\">");
+    xml.insert(xml.indexOf("</QtAdvancedDockingSystem>"), "<Container Floating=\"1\"/>");
+    QSettings().setValue(stateKey, qCompress(xml, 9));
+
+    shell->dockManager->findDockWidget(QStringLiteral("kept"))->toggleView(false);
+    shell->loadLayout(QStringLiteral("Cluttered"));
+    const ads::CDockWidget* kept = shell->dockManager->findDockWidget(QStringLiteral("kept"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->isClosed());
+    EXPECT_TRUE(shell->dockManager->floatingWidgets().isEmpty());
 }
 
 
