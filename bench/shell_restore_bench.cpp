@@ -1,6 +1,7 @@
 // The dock-state stage of the workspace restore over 40 docks with real bodies, laid
 // out alternately as one tab stack and as a grid of areas. Target: restoring with the
 // bodies taken out costs at most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
+// The same restore over a saved workspace of 200 docks: target under 1 s per restore.
 #include "shell/MainShellWindow.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/GpuProbe.h"
@@ -28,6 +29,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kRestoreDocks = 40;
+constexpr int kLargeWorkspaceDocks = 200;
 constexpr int kRestoreRows = 60;
 constexpr int kColumns = 8;
 
@@ -49,10 +51,10 @@ QWidget* makeBody(int index)
     return table;
 }
 
-QList<ads::CDockWidget*> makeDocks()
+QList<ads::CDockWidget*> makeDocks(int count)
 {
     QList<ads::CDockWidget*> docks;
-    for (int i = 0; i < kRestoreDocks; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* dock = new ads::CDockWidget(QStringLiteral("Panel %1").arg(i));
         dock->setObjectName(QStringLiteral("bench-%1").arg(i));
         dock->setWidget(makeBody(i));
@@ -81,7 +83,7 @@ std::pair<QByteArray, QByteArray> twoStates(MainShellWindow& shell, const QList<
     return {tabbed, shell.dockManager->saveState(0)};
 }
 
-void runRestore(benchmark::State& state, bool classic)
+void runRestore(benchmark::State& state, bool classic, int dockCount = kRestoreDocks)
 {
     bench::ensureCoreApp();
     if (classic)
@@ -89,7 +91,7 @@ void runRestore(benchmark::State& state, bool classic)
     else
         unsetenv("VELTRANE_RESTORE_CLASSIC");
     auto shell = makeRestoreShell();
-    const auto [tabbed, spread] = twoStates(*shell, makeDocks());
+    const auto [tabbed, spread] = twoStates(*shell, makeDocks(dockCount));
     bool useTabbed = true;
     for (auto _ : state) {
         QSettings().setValue(kDockStateKey, useTabbed ? tabbed : spread);
@@ -111,8 +113,14 @@ void BM_ShellRestore40DocksClassic(benchmark::State& state)
     runRestore(state, true);
 }
 
+void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
+{
+    runRestore(state, false, kLargeWorkspaceDocks);
+}
+
 } // namespace
 
+BENCHMARK(BM_ShellRestore200DocksWorkspace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksBodiesDetached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksClassic)->Unit(benchmark::kMillisecond);
 

@@ -1528,6 +1528,13 @@ public:
     Q_INVOKABLE void exerciseChartDock(const QString& action);
     // (end of add-panel slots and surfacing)
 
+    // -- dock diagnostics for the self-test harness --
+    // Prints the live layout tree to VELTRANE_PRESETWS_DUMP, else standard error.
+    void dumpDockLayoutTree();
+    // Calls an add-panel slot from the fixed slot table and takes out the panel it opened
+    // or surfaced; null for any other name, or when no dock answers.
+    QWidget* invokeAddPanelSlot(const QString& slotName);
+
     // -- market, ladder and options docks --
     // The heatmap, strategy builder, ratio spread and quad chart windows; null until their
     // docks are made.
