@@ -146,4 +146,24 @@ void FirstVoyage::maybeAskExtrasOnce(QWidget* window)
     chooser->raise();
 }
 
+namespace {
+
+QList<WelcomeDesk>& welcomeDeskStore()
+{
+    static QList<WelcomeDesk> desks;
+    return desks;
+}
+
+} // namespace
+
+void setWelcomeDesks(QList<WelcomeDesk> desks)
+{
+    welcomeDeskStore() = std::move(desks);
+}
+
+const QList<WelcomeDesk>& welcomeDesks()
+{
+    return welcomeDeskStore();
+}
+
 } // namespace veltrane

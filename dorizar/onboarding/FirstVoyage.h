@@ -5,9 +5,8 @@
 // duzas with a preview of the panels each opens, hands picks made through it to the
 // callbacks, and closing it ends the tour.
 
+#include "onboarding/DuzaTileLabels.h"
 #include "onboarding/DuzaTilesPreview.h"
-#include "shell/DuzaTileLabels.h"
-#include "shell/WorkspacePresets.h"
 #include "ui/PendingPanel.h"
 
 #include <QComboBox>
@@ -24,6 +23,15 @@
 
 namespace veltrane {
 
+// A desk the welcome chooser offers.
+struct WelcomeDesk {
+    QString id;
+    QString title;
+};
+// The desks the chooser offers, in menu order; the shell hands them over once it is built.
+void setWelcomeDesks(QList<WelcomeDesk> desks);
+const QList<WelcomeDesk>& welcomeDesks();
+
 class WelcomeChooser : public QDialog {
 public:
     using DuzaPicked = std::function<void(const QString& duzaId)>;
@@ -38,7 +46,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new PendingPanel(QStringLiteral("Welcome"), this));
         duzaPicker_ = new QComboBox(this);
-        for (const WorkspacePresetInfo& desk : openingPresetCatalog())
+        for (const WelcomeDesk& desk : welcomeDesks())
             duzaPicker_->addItem(desk.title, desk.id);
         layout->addWidget(duzaPicker_);
         duzaPreview_ = new DuzaTilesPreview(this);

@@ -12,6 +12,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "onboarding/FirstVoyage.h"
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
@@ -19,6 +20,7 @@
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/WorkspacePresets.h"
 #include "ui/GpuProbe.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -74,6 +76,15 @@ void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
                             "render/worldmap_gpu_init_crashed"})
         settings.remove(QLatin1String(key));
     settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
+}
+
+// The onboarding sits below the shell and learns the desks from it.
+void offerDesksToWelcomeChooser()
+{
+    QList<WelcomeDesk> desks;
+    for (const WorkspacePresetInfo& desk : openingPresetCatalog())
+        desks.append({desk.id, desk.title});
+    setWelcomeDesks(std::move(desks));
 }
 
 void applyTableStyleSheet()
@@ -182,6 +193,7 @@ void MainShellWindow::buildShell()
     loadStudyPluginsAtStart();
     startStudyWatchdog();
     buildMenuBar();
+    offerDesksToWelcomeChooser();
     buildStatusStrip();
     buildIndexMarqueeToolbar();
     setupSystemTray();

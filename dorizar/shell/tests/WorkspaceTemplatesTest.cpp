@@ -4,7 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "onboarding/FirstVoyage.h"
 #include "shell/CommandRegistry.h"
-#include "shell/DuzaTileLabels.h"
+#include "onboarding/DuzaTileLabels.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 

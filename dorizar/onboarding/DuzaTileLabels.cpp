@@ -1,4 +1,4 @@
-#include "shell/DuzaTileLabels.h"
+#include "onboarding/DuzaTileLabels.h"
 
 #include <array>
 #include <initializer_list>
