@@ -65,14 +65,6 @@ protected:
         shell->domWindows.append(ladder);
         return ladder;
     }
-
-    void drainThroughBus(const std::vector<TradeTick>& prints)
-    {
-        for (const TradeTick& tick : prints)
-            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
-        tradeBus->drain();
-        deliverQueuedCalls();
-    }
 };
 
 TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEveryLadder)

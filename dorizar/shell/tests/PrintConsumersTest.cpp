@@ -69,14 +69,6 @@ protected:
         StreamSourcesShellFixture::TearDown();
         setDepthClockMs(0);
     }
-
-    void drainThroughBus(const std::vector<TradeTick>& prints)
-    {
-        for (const TradeTick& tick : prints)
-            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
-        tradeBus->drain();
-        deliverQueuedCalls();
-    }
 };
 
 TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)

@@ -85,15 +85,6 @@ protected:
         shell->domWindows.append(ladder);
         return ladder;
     }
-
-    // The prints as one drain of the bus hands them on, and the queued consumers run.
-    void drainThroughBus(const std::vector<TradeTick>& prints)
-    {
-        for (const TradeTick& tick : prints)
-            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
-        tradeBus->drain();
-        deliverQueuedCalls();
-    }
 };
 
 // -- depth-ladder feed fan-out --

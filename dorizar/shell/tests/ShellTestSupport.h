@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace veltrane::testing_support {
 
@@ -99,6 +100,12 @@ protected:
     std::unique_ptr<MainShellWindow> shell;
 };
 
+// Runs the queued calls posted so far (stream and bus deliveries), nothing else.
+inline void deliverQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 // The same shell given the market stream's two sources, as the start-up wiring hands them
 // over, without a thread or a socket: tests emit and publish on them directly.
 class StreamSourcesShellFixture : public SkippedStartupShellFixture {
@@ -117,15 +124,18 @@ protected:
         shell->streamClient = client.get();
     }
 
+    // The prints as one drain of the bus hands them on, and the queued consumers run.
+    void drainThroughBus(const std::vector<TradeTick>& prints)
+    {
+        for (const TradeTick& tick : prints)
+            tradeBus->publish(tick.symbol, tick.price, tick.size, tick.isBuy, 0);
+        tradeBus->drain();
+        deliverQueuedCalls();
+    }
+
     TradeBus* tradeBus = nullptr;
     std::unique_ptr<WsStreamClient> client;
 };
-
-// Runs the queued calls posted so far (stream and bus deliveries), nothing else.
-inline void deliverQueuedCalls()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-}
 
 // Stream timing for tests: no pings, round-trip checks or staleness while a test runs.
 inline WsStreamClient::Timing quietStreamTiming()
