@@ -1421,6 +1421,8 @@ public:
     // Stand-ins for the tray balloon (icon as QSystemTrayIcon::MessageIcon), shown only when
     // the tray icon exists, and for the system beep; unset, Qt's own run.
     std::function<void(const QString& title, const QString& body, int icon, int ms)> trayBalloon;
+    // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
+    void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
     std::function<void()> systemBeep;
     // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
     QPointer<class MorningPacketWindow> morningPacketWindow;

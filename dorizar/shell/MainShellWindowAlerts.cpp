@@ -80,21 +80,6 @@ QString chipText(const AlertEntry& entry, double price, int armed)
     return translate(QString::fromUtf8(kChipPriceFormat)).arg(armed).arg(entry.symbol, price2(price));
 }
 
-// Only with a tray icon; the shell's stand-in replaces the tray's own checks and balloon.
-void showTrayBalloon(MainShellWindow& shell, const QString& title, const QString& body,
-                     QSystemTrayIcon::MessageIcon icon)
-{
-    if (!shell.trayIcon)
-        return;
-    if (shell.trayBalloon) {
-        shell.trayBalloon(title, body, int(icon), kBalloonMs);
-        return;
-    }
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
-        return;
-    shell.trayIcon->showMessage(title, body, icon, kBalloonMs);
-}
-
 // One more unseen alert on the taskbar badge; false while the window is in front.
 bool noteUnseenAlertInBackground(MainShellWindow& shell)
 {
@@ -274,7 +259,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self, title = translate(QString::fromLatin1(kBalloonTitle)), line] {
         if (self)
-            showTrayBalloon(*self, title, line, QSystemTrayIcon::Information);
+            self->showTrayBalloon(title, line, QSystemTrayIcon::Information, kBalloonMs);
     };
     if (!WinShell::instance().notify(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency, balloon))
         balloon();
@@ -290,10 +275,24 @@ void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self, title, what] {
         if (self)
-            showTrayBalloon(*self, title, what, QSystemTrayIcon::Warning);
+            self->showTrayBalloon(title, what, QSystemTrayIcon::Warning, kBalloonMs);
     };
     if (!WinShell::instance().notify(title, what, kDesktopToastUrgency, balloon))
         balloon();
+}
+
+// Only with a tray icon; the shell's stand-in replaces the tray's own checks and balloon.
+void MainShellWindow::showTrayBalloon(const QString& title, const QString& body, int icon, int ms)
+{
+    if (!trayIcon)
+        return;
+    if (trayBalloon) {
+        trayBalloon(title, body, icon, ms);
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return;
+    trayIcon->showMessage(title, body, QSystemTrayIcon::MessageIcon(icon), ms);
 }
 
 } // namespace veltrane

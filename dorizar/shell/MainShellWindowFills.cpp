@@ -81,16 +81,6 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
                kFillStatusMs);
 }
 
-void showFillBalloon(MainShellWindow& shell, const QString& title, const QString& body)
-{
-    if (shell.trayBalloon) {
-        shell.trayBalloon(title, body, int(QSystemTrayIcon::Information), kFillBalloonMs);
-        return;
-    }
-    if (shell.trayIcon && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
-        shell.trayIcon->showMessage(title, body, QSystemTrayIcon::Information, kFillBalloonMs);
-}
-
 } // namespace
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
@@ -123,7 +113,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
             if (!self)
                 return;
             self->fillNotificationFailed = true;
-            showFillBalloon(*self, title, body);
+            self->showTrayBalloon(title, body, QSystemTrayIcon::Information, kFillBalloonMs);
         };
         if (fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
             balloon();

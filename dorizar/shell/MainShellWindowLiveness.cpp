@@ -78,21 +78,6 @@ bool feedIdleIsExpected(int64_t utcSec)
     return clock.minuteOfDay >= kDailyBreakFirstMinute && clock.minuteOfDay <= kDailyBreakLastMinute;
 }
 
-void showFeedIdleBalloon(MainShellWindow& shell)
-{
-    if (!shell.trayIcon)
-        return;
-    const QString title = QString::fromUtf8(kFeedIdleTitle);
-    const QString text = translate(QString::fromUtf8(kFeedIdleBalloon));
-    if (shell.trayBalloon) {
-        shell.trayBalloon(title, text, int(QSystemTrayIcon::Warning), kFeedIdleBalloonMs);
-        return;
-    }
-    if (!QSystemTrayIcon::supportsMessages())
-        return;
-    shell.trayIcon->showMessage(title, text, QSystemTrayIcon::Warning, kFeedIdleBalloonMs);
-}
-
 TickEvent engineTickEvent(uint8_t kind, const QString& symbol, double price, int64_t timeNs)
 {
     TickEvent event;
@@ -217,7 +202,8 @@ void MainShellWindow::onStreamDataFlowing(bool active)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self] {
         if (self)
-            showFeedIdleBalloon(*self);
+            self->showTrayBalloon(QString::fromUtf8(kFeedIdleTitle), translate(QString::fromUtf8(kFeedIdleBalloon)),
+                                  QSystemTrayIcon::Warning, kFeedIdleBalloonMs);
     };
     if (!WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
                                      kFeedIdleUrgency, balloon))

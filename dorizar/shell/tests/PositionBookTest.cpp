@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QStatusBar>
 #include <QTimeZone>
 
@@ -136,6 +137,8 @@ protected:
             notifications.append(title + QStringLiteral(" | ") + body);
             return notificationsWork;
         });
+        // Balloons need a tray icon, as on a desktop that has a tray.
+        shell->trayIcon = new QSystemTrayIcon(shell.get());
         shell->trayBalloon = [this](const QString& title, const QString& body, int, int ms) {
             balloons.append(QStringLiteral("%1 | %2 | %3").arg(title, body).arg(ms));
         };
