@@ -1,6 +1,5 @@
 #include "shell/MainShellWindow.h"
 
-#include "charts/ChartCanvasV3.h"
 #include "marketdata/StreamAuthWiring.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
