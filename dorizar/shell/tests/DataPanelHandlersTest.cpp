@@ -473,6 +473,60 @@ TEST_F(ResearchDocksTest, EverySlotOpensOneDockWithItsNameTitleAndWindowAndShows
     }
 }
 
+TEST_F(ResearchDocksTest, WorkspaceListsTheResearchDocksUnderTheirKeysAndReopensThem)
+{
+    struct KeyCase {
+        const char* slot;
+        const char* dockKey;
+        const char* workspaceKey; // null: the saved workspace does not list the dock
+        const char* objectName;
+    };
+    const KeyCase cases[] = {
+        {"onAddCorrelatedMarketsPanel", "correlatedMarkets", "correlatedMarkets", "correlated-markets-panel"},
+        {"onAddDarkPoolPanel", "darkPool", nullptr, "dark-pool-panel"},
+        {"onAddInstitutionalOwnershipPanel", "ownership", "ownership", "institutional-ownership-panel"},
+        {"onAddMarketBoardPanel", "marketBoard", nullptr, "market-board-panel"},
+        {"onAddInsiderActivityPanel", "insider", "insider", "insider-activity-panel"},
+        {"onAddPennyScannerPanel", "pennyScanner", "pennyScanner", "penny-scanner-panel"},
+        {"onAddHaltsPanel", "halts", "halts", "halts-panel"},
+        {"onAddCatalystFeedPanel", "catalysts", "catalysts", "catalyst-feed-panel"},
+        {"onAddIntelScreenPanel", "intelScreen", nullptr, "intel-screen-panel"},
+        {"onAddShortVolumePanel", "shortVolume", "shortVolume", "short-volume-panel"},
+        {"onAddRegShoPanel", "regsho", "regsho", "regsho-panel"},
+        {"onAddFtdPanel", "ftd", "ftd", "ftd-panel"},
+        {"onAddEnergyPanel", "energy", "energy", "energy-panel"},
+        {"onAddRecessionPanel", "recession", "recession", "recession-panel"},
+        {"onAddMmfMonitorPanel", "mmfMonitor", "mmfMonitor", "mmf-monitor-panel"},
+        {"onAddFederalDebtCostPanel", "federalDebtCost", "federalDebtCost", "federal-debt-cost-panel"},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capitalReturns", "capital-returns-panel"},
+        {"onAddIpoPipelinePanel", "ipoPipeline", "ipoPipeline", "ipo-pipeline-panel"},
+        {"onAddCorpActionsFeedPanel", "corpActions", "corpActions", "corp-actions-feed-panel"},
+    };
+    QStringList expected;
+    for (const KeyCase& row : cases) {
+        ASSERT_NE(openBySlot(row.slot, row.dockKey), nullptr) << row.slot;
+        if (row.workspaceKey)
+            expected << QLatin1String(row.workspaceKey);
+    }
+    shell->openScannerPreset(QStringLiteral("losers"), QStringLiteral("Top Losers"));
+    QStringList saved;
+    shell->collectOpenPanels(&saved, nullptr);
+    saved.sort();
+    expected.sort();
+    EXPECT_EQ(saved, expected) << "no dark pool, market board, intel screen or preset docks";
+
+    auto restored = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    for (const KeyCase& row : cases) {
+        if (!row.workspaceKey)
+            continue;
+        SCOPED_TRACE(row.workspaceKey);
+        restored->restorePanel(QLatin1String(row.workspaceKey));
+        const ads::CDockWidget* dock = restored->singletonDocks.value(QLatin1String(row.dockKey));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
+    }
+}
+
 TEST_F(ResearchDocksTest, MetricsDocksReadTheirOwnPathUnderTheirHeadingAtTheirInterval)
 {
     struct MetricsCase {
