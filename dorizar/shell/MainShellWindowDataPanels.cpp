@@ -352,8 +352,8 @@ void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs
     if (!chart)
         return;
     QList<TimeBand> bands;
-    // A NaN change is a change; its direction is unknown, so it reads as a cut.
-    if (startMs > 0 && endMs > startMs && netShares != 0.0)
+    // An unreadable (non-finite) change is no change: it must not paint a cut or an add.
+    if (startMs > 0 && endMs > startMs && std::isfinite(netShares) && netShares != 0.0)
         bands.append({startMs, endMs, netShares > 0.0 ? kDataPanelHoldingsAddedKind : kDataPanelHoldingsCutKind});
     chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
 }

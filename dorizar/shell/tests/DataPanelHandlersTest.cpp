@@ -174,7 +174,10 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
     const OwnershipCase cases[] = {
         {"added", 1000, 2000, 25.0, 3},
         {"cut", 1000, 2000, -25.0, 4},
-        {"unknown direction", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), 4},
+        {"unreadable change", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), -1},
+        {"infinite add", 1000, 2000, std::numeric_limits<double>::infinity(), -1},
+        {"infinite cut", 1000, 2000, -std::numeric_limits<double>::infinity(), -1},
+        {"smallest add", 1000, 2000, std::numeric_limits<double>::denorm_min(), 3},
         {"no change", 1000, 2000, 0.0, -1},
         {"no start", 0, 2000, 25.0, -1},
         {"negative start", -5, 2000, 25.0, -1},
