@@ -303,8 +303,8 @@ ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QS
     }
     if (!dockManager)
         return nullptr;
-    // The preset's own title, untranslated, and no first-use note: presets are not panels
-    // of the catalog.
+    // Untranslated title and no first-use note: a preset dock is one list of the scanner,
+    // not a panel of its own.
     ScannerPanelWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(
         QLatin1String(kScannerPresetDockPrefix) + id, title,
