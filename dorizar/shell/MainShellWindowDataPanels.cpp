@@ -174,6 +174,37 @@ ads::CDockWidget* makeOwnershipDock(MainShellWindow& shell, const QString& stem,
     return dock;
 }
 
+// Follows its link group only: the venues are per symbol, and the panel picks nothing.
+ads::CDockWidget* makeDarkPoolDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    DarkPoolWindow* window = nullptr;
+    SymbolBus* bus = shell.symbolBus;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine, bus](ads::CDockWidget* parent) { return new DarkPoolWindow(engine, bus, parent); },
+        window);
+    if (!dock)
+        return nullptr;
+    followDockGroup(shell, window, dock);
+    return dock;
+}
+
+ads::CDockWidget* makeMetricsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    for (const MetricsDockSpec& spec : kMetricsDockSpecs) {
+        if (stem != QLatin1String(spec.stem))
+            continue;
+        MetricsPanelWindow* window = nullptr;
+        return makeDataPanelDock(
+            shell, stem,
+            [engine, &spec](ads::CDockWidget* parent) {
+                return new MetricsPanelWindow(engine, QLatin1String(spec.endpoint), QLatin1String(spec.bigTitle),
+                                              spec.refreshIntervalMs, parent);
+            },
+            window);
+    }
+    return nullptr;
+}
+
 // The board stays out of the link groups: its pick is the application's symbol.
 ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
 {
@@ -211,37 +242,6 @@ ads::CDockWidget* makeCorrelatedMarketsDock(MainShellWindow& shell, const QStrin
     QObject::connect(window, &CorrelatedMarketsWindow::complexChanged, &shell, &MainShellWindow::seedBarFeedSymbols);
     shell.seedBarFeedSymbols(window->complexSymbols());
     return dock;
-}
-
-// Follows its link group only: the venues are per symbol, and the panel picks nothing.
-ads::CDockWidget* makeDarkPoolDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
-{
-    DarkPoolWindow* window = nullptr;
-    SymbolBus* bus = shell.symbolBus;
-    ads::CDockWidget* dock = makeDataPanelDock(
-        shell, stem, [engine, bus](ads::CDockWidget* parent) { return new DarkPoolWindow(engine, bus, parent); },
-        window);
-    if (!dock)
-        return nullptr;
-    followDockGroup(shell, window, dock);
-    return dock;
-}
-
-ads::CDockWidget* makeMetricsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
-{
-    for (const MetricsDockSpec& spec : kMetricsDockSpecs) {
-        if (stem != QLatin1String(spec.stem))
-            continue;
-        MetricsPanelWindow* window = nullptr;
-        return makeDataPanelDock(
-            shell, stem,
-            [engine, &spec](ads::CDockWidget* parent) {
-                return new MetricsPanelWindow(engine, QLatin1String(spec.endpoint), QLatin1String(spec.bigTitle),
-                                              spec.refreshIntervalMs, parent);
-            },
-            window);
-    }
-    return nullptr;
 }
 
 ads::CDockWidget* makeStatArbScannerDock(MainShellWindow& shell, const QString& stem)
