@@ -2,7 +2,6 @@
 
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
-#include "ui/PendingPanel.h"
 
 #include <DockWidget.h>
 
@@ -375,24 +374,6 @@ const QList<MainShellWindow::ScannerPreset>& MainShellWindow::scannerPresets()
         {QStringLiteral("runners"), QStringLiteral("Vol Spike (RVOL)")},
     };
     return presets;
-}
-
-ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QString& title)
-{
-    ads::CDockWidget* dock = scannerPresetDocks.value(id);
-    if (!dock) {
-        if (!dockManager)
-            return nullptr;
-        // The preset scanners come later; until then the dock holds the stand-in panel.
-        dock = makeSingletonDock(QStringLiteral("scanner-") + id, title,
-                                 [&title](ads::CDockWidget* parent) { return new PendingPanel(title, parent); });
-        scannerPresetDocks.insert(id, dock);
-        presentDock(dock);
-    }
-    dock->toggleView(true);
-    dock->raise();
-    dock->setAsCurrentTab();
-    return dock;
 }
 
 void MainShellWindow::buildAddPanelMenu()

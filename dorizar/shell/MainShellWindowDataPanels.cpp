@@ -10,23 +10,30 @@
 #include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
 #include "panels/boards/PennyScannerWindow.h"
+#include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
+#include "panels/economy/MetricsPanelWindow.h"
 #include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/options/HedgeTapeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
 #include "panels/news/CatalystFeedWindow.h"
+#include "panels/news/CorpActionsFeedWindow.h"
 #include "panels/news/HaltsWindow.h"
 #include "panels/news/IntelScreenWindow.h"
+#include "panels/news/IpoPipelineWindow.h"
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/quant/StatArbScannerWindow.h"
+#include "panels/sectors/DarkPoolWindow.h"
+#include "panels/sectors/FtdWindow.h"
 #include "panels/sectors/RegShoWindow.h"
 #include "panels/sectors/ShortVolumeWindow.h"
 #include "shell/PanelKinds.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLogWindow.h"
 
+#include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QDateTime>
@@ -47,6 +54,22 @@ constexpr uint32_t kDataPanelHoldingsCutKind = 4;
 constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
 constexpr int kSpreadChartPairMessageMs = 4000;
 constexpr char kCorrelatedMarketsStem[] = "CorrelatedMarkets";
+constexpr char kScannerPresetDockPrefix[] = "scanner-";
+
+// The metrics docks: the backend path each reads, its heading and its refresh interval.
+struct MetricsDockSpec {
+    const char* stem;
+    const char* endpoint;
+    const char* bigTitle;
+    int refreshIntervalMs;
+};
+constexpr int kMetricsHourMs = 3'600'000;
+constexpr MetricsDockSpec kMetricsDockSpecs[] = {
+    {"Energy", "/api/panels/energy", "ENERGY INVENTORIES", kMetricsHourMs},
+    {"Recession", "/api/panels/recession", "RECESSION WATCH", 3 * kMetricsHourMs},
+    {"MmfMonitor", "/api/panels/mmf-monitor", "MONEY MARKET FUNDS", 6 * kMetricsHourMs},
+    {"FederalDebtCost", "/api/panels/federal-debt-cost", "FEDERAL DEBT COST", kMetricsHourMs},
+};
 
 // The main chart, when the finding is about the symbol it shows.
 ChartCanvasV3* dataPanelChartFor(MainShellWindow& shell, const QString& symbol)
@@ -151,6 +174,37 @@ ads::CDockWidget* makeOwnershipDock(MainShellWindow& shell, const QString& stem,
     return dock;
 }
 
+// Follows its link group only: the venues are per symbol, and the panel picks nothing.
+ads::CDockWidget* makeDarkPoolDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    DarkPoolWindow* window = nullptr;
+    SymbolBus* bus = shell.symbolBus;
+    ads::CDockWidget* dock = makeDataPanelDock(
+        shell, stem, [engine, bus](ads::CDockWidget* parent) { return new DarkPoolWindow(engine, bus, parent); },
+        window);
+    if (!dock)
+        return nullptr;
+    followDockGroup(shell, window, dock);
+    return dock;
+}
+
+ads::CDockWidget* makeMetricsDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
+{
+    for (const MetricsDockSpec& spec : kMetricsDockSpecs) {
+        if (stem != QLatin1String(spec.stem))
+            continue;
+        MetricsPanelWindow* window = nullptr;
+        return makeDataPanelDock(
+            shell, stem,
+            [engine, &spec](ads::CDockWidget* parent) {
+                return new MetricsPanelWindow(engine, QLatin1String(spec.endpoint), QLatin1String(spec.bigTitle),
+                                              spec.refreshIntervalMs, parent);
+            },
+            window);
+    }
+    return nullptr;
+}
+
 // The board stays out of the link groups: its pick is the application's symbol.
 ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& stem, EngineHandle* engine)
 {
@@ -212,6 +266,14 @@ const QHash<QString, WiredKindMaker>& wiredKindMakers()
         {QStringLiteral("IntelScreen"), &makePublishingDock<IntelScreenWindow>},
         {QStringLiteral("ShortVolume"), &makePublishingDock<ShortVolumeWindow>},
         {QStringLiteral("RegSho"), &makePublishingDock<RegShoWindow>},
+        {QStringLiteral("Ftd"), &makePublishingDock<FtdWindow>},
+        {QStringLiteral("IpoPipeline"), &makePublishingDock<IpoPipelineWindow>},
+        {QStringLiteral("CorpActionsFeed"), &makePublishingDock<CorpActionsFeedWindow>},
+        {QStringLiteral("DarkPool"), &makeDarkPoolDock},
+        {QStringLiteral("Energy"), &makeMetricsDock},
+        {QStringLiteral("Recession"), &makeMetricsDock},
+        {QStringLiteral("MmfMonitor"), &makeMetricsDock},
+        {QStringLiteral("FederalDebtCost"), &makeMetricsDock},
         {QStringLiteral("CapitalReturns"), &makeCapitalReturnsDock},
         {QStringLiteral("InsiderActivity"), &makeInsiderActivityDock},
         {QStringLiteral("InstitutionalOwnership"), &makeOwnershipDock},
@@ -229,6 +291,35 @@ ads::CDockWidget* MainShellWindow::createWiredKindDock(const QString& stem)
 {
     const WiredKindMaker make = wiredKindMakers().value(stem);
     return make ? make(*this, stem, engine_) : nullptr;
+}
+
+ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QString& title)
+{
+    if (ads::CDockWidget* existing = scannerPresetDocks.value(id)) {
+        existing->toggleView(true);
+        existing->raise();
+        existing->setAsCurrentTab();
+        return existing;
+    }
+    if (!dockManager)
+        return nullptr;
+    // Untranslated title and no first-use note: a preset dock is one list of the scanner,
+    // not a panel of its own.
+    ScannerPanelWindow* window = nullptr;
+    ads::CDockWidget* dock = makeSingletonDock(
+        QLatin1String(kScannerPresetDockPrefix) + id, title,
+        [&](ads::CDockWidget* parent) -> QWidget* {
+            window = new ScannerPanelWindow(engine_, id, title, parent);
+            return window;
+        },
+        false);
+    publishToDockGroup(*this, window, dock);
+    scannerPresetDocks.insert(id, dock);
+    presentDock(dock);
+    dock->toggleView(true);
+    dock->raise();
+    dock->setAsCurrentTab();
+    return dock;
 }
 
 void MainShellWindow::onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans)
@@ -261,8 +352,8 @@ void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs
     if (!chart)
         return;
     QList<TimeBand> bands;
-    // A NaN change is a change; its direction is unknown, so it reads as a cut.
-    if (startMs > 0 && endMs > startMs && netShares != 0.0)
+    // An unreadable (non-finite) change is no change: it must not paint a cut or an add.
+    if (startMs > 0 && endMs > startMs && std::isfinite(netShares) && netShares != 0.0)
         bands.append({startMs, endMs, netShares > 0.0 ? kDataPanelHoldingsAddedKind : kDataPanelHoldingsCutKind});
     chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
 }

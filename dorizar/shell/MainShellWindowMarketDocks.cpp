@@ -414,6 +414,15 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
                 if (group > 0 && linkGroupManager && group == linkGroupManager->groupOf(dock->objectName()))
                     onSymbol(symbol);
             });
+    // A dock moved into a group takes up the symbol that group already holds.
+    connect(linkGroupManager, &LinkGroupManager::dockGroupChanged, dock,
+            [this, dock, onSymbol](const QString& dockName, int group) {
+                if (group <= 0 || !linkGroupManager || dockName != dock->objectName())
+                    return;
+                const QString symbol = linkGroupManager->groupSymbol(group);
+                if (!symbol.isEmpty())
+                    onSymbol(symbol);
+            });
 }
 
 // -- options chain and quote --

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "shell/CommandRegistry.h"
+#include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 
@@ -230,6 +231,17 @@ int shellMethodIndex(const QObject* shell, const char* signature)
     return shell->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData());
 }
 
+// The key the slot keeps the dock under, which is not always the command's key
+// ("insiderActivity" opens the dock the slot keeps as "insider"): one dock either way.
+QString toggleDockKey(const QString& key, const QByteArray& slot)
+{
+    for (const SingletonPanelKey& row : singletonPanelKeys()) {
+        if (row.opener == slot && !row.dockKey.isEmpty())
+            return row.dockKey;
+    }
+    return key;
+}
+
 } // namespace
 
 bool MainShellWindow::devPanelsEnabled()
@@ -273,7 +285,7 @@ QStringList MainShellWindow::missingPanelToggleTargets() const
 
 void MainShellWindow::openToggledPanel(const QString& key, const QByteArray& slot, const char* creator)
 {
-    if (creator && openCreatedSingleton(key, creator))
+    if (creator && openCreatedSingleton(toggleDockKey(key, slot), creator))
         return;
     const int index = shellMethodIndex(this, (slot + "()").constData());
     if (index >= 0) {

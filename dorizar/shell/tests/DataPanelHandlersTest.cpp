@@ -7,6 +7,11 @@
 #include "marketdata/TradeBus.h"
 #include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "panels/boards/ScannerPanelWindow.h"
+#include "panels/economy/MetricsPanelWindow.h"
+#include "panels/sectors/DarkPoolWindow.h"
+#include "shell/CommandRegistry.h"
+#include "ui/PendingPanel.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
@@ -16,6 +21,8 @@
 #include "panels/quant/StatArbScannerWindow.h"
 #include "voice/CalloutLog.h"
 #include "voice/CalloutLogWindow.h"
+
+#include "engine/EngineHandle.h"
 
 #include "ShellTestSupport.h"
 
@@ -79,6 +86,8 @@ TEST_F(DataPanelHandlersTest, PickedTickerGoesToTheDockGroupAndGroupNoneSendsNot
         {"PennyScanner", "penny-scanner-panel"}, {"Halts", "halts-panel"},
         {"CatalystFeed", "catalyst-feed-panel"}, {"IntelScreen", "intel-screen-panel"},
         {"ShortVolume", "short-volume-panel"},   {"RegSho", "regsho-panel"},
+        {"Ftd", "ftd-panel"},                    {"IpoPipeline", "ipo-pipeline-panel"},
+        {"CorpActionsFeed", "corp-actions-feed-panel"},
     };
     for (const PublishingPanelCase& row : cases) {
         SCOPED_TRACE(row.stem);
@@ -165,7 +174,10 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
     const OwnershipCase cases[] = {
         {"added", 1000, 2000, 25.0, 3},
         {"cut", 1000, 2000, -25.0, 4},
-        {"unknown direction", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), 4},
+        {"unreadable change", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), -1},
+        {"infinite add", 1000, 2000, std::numeric_limits<double>::infinity(), -1},
+        {"infinite cut", 1000, 2000, -std::numeric_limits<double>::infinity(), -1},
+        {"smallest add", 1000, 2000, std::numeric_limits<double>::denorm_min(), 3},
         {"no change", 1000, 2000, 0.0, -1},
         {"no start", 0, 2000, 25.0, -1},
         {"negative start", -5, 2000, 25.0, -1},
@@ -362,6 +374,343 @@ TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
     sheet->activateRow(0);
     EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("fxEurUsd")), opened);
     EXPECT_FALSE(opened->isClosed());
+}
+
+TEST_F(DataPanelHandlersTest, InsiderMarksArePointBandsAndAnEmptyListClearsThem)
+{
+    ChartCanvasV3* chart = mainChartOn(QStringLiteral("TSLA"));
+    ASSERT_NE(chart, nullptr);
+    shell->onInsiderMarksReady(QStringLiteral("tsla"), {{5000, 1}, {3000, 0}, {5000, 7}});
+    EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("insider")),
+              (QList<TimeBand>{{5000, 0, 1}, {3000, 0, 0}, {5000, 0, 7}}))
+        << "in the panel's order, with its kinds";
+    shell->onOwnershipMarkReady(QStringLiteral("TSLA"), 100, 200, -3.0);
+    shell->onInsiderMarksReady(QStringLiteral("Tsla"), {});
+    EXPECT_TRUE(chart->sourceTimeBands(QStringLiteral("insider")).isEmpty());
+    EXPECT_EQ(chart->timeBands(), (QList<TimeBand>{{100, 200, 4}})) << "other sources stay";
+}
+
+// The research docks as their slots build them, on a shell that holds an engine.
+class ResearchDocksTest : public DataPanelHandlersTest {
+protected:
+    void SetUp() override
+    {
+        DataPanelHandlersTest::SetUp();
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    }
+
+    ads::CDockWidget* openBySlot(const char* slot, const char* dockKey)
+    {
+        if (!QMetaObject::invokeMethod(shell.get(), slot))
+            return nullptr;
+        return shell->singletonDocks.value(QLatin1String(dockKey));
+    }
+
+    int docksNamed(const QString& objectName) const
+    {
+        int count = 0;
+        for (const ads::CDockWidget* dock : shell->dockManager->findChildren<ads::CDockWidget*>())
+            count += dock->objectName() == objectName ? 1 : 0;
+        return count;
+    }
+
+    EngineHandle engine;
+};
+
+struct ResearchDockCase {
+    const char* slot;
+    const char* dockKey;
+    const char* objectName;
+    const char* title;
+    const char* windowClass;
+};
+
+TEST_F(ResearchDocksTest, EverySlotOpensOneDockWithItsNameTitleAndWindowAndShowsItAgainWhenClosed)
+{
+    const ResearchDockCase cases[] = {
+        {"onAddCorrelatedMarketsPanel", "correlatedMarkets", "correlated-markets-panel", "Correlated Markets",
+         "veltrane::CorrelatedMarketsWindow"},
+        {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel", "Dark Pool Venues", "veltrane::DarkPoolWindow"},
+        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel", "Ownership",
+         "veltrane::InstitutionalOwnershipWindow"},
+        {"onAddMarketBoardPanel", "marketBoard", "market-board-panel", "Market Board", "veltrane::MarketBoardWindow"},
+        {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", "Insider Activity",
+         "veltrane::InsiderActivityWindow"},
+        {"onAddPennyScannerPanel", "pennyScanner", "penny-scanner-panel", "Penny Scanner",
+         "veltrane::PennyScannerWindow"},
+        {"onAddHaltsPanel", "halts", "halts-panel", "Halts", "veltrane::HaltsWindow"},
+        {"onAddCatalystFeedPanel", "catalysts", "catalyst-feed-panel", "Catalysts", "veltrane::CatalystFeedWindow"},
+        {"onAddIntelScreenPanel", "intelScreen", "intel-screen-panel", "Intel Screen", "veltrane::IntelScreenWindow"},
+        {"onAddShortVolumePanel", "shortVolume", "short-volume-panel", "Short Heat", "veltrane::ShortVolumeWindow"},
+        {"onAddRegShoPanel", "regsho", "regsho-panel", "Reg SHO", "veltrane::RegShoWindow"},
+        {"onAddFtdPanel", "ftd", "ftd-panel", "FTD", "veltrane::FtdWindow"},
+        {"onAddEnergyPanel", "energy", "energy-panel", "Energy", "veltrane::MetricsPanelWindow"},
+        {"onAddRecessionPanel", "recession", "recession-panel", "Recession", "veltrane::MetricsPanelWindow"},
+        {"onAddMmfMonitorPanel", "mmfMonitor", "mmf-monitor-panel", "MMF Monitor", "veltrane::MetricsPanelWindow"},
+        {"onAddFederalDebtCostPanel", "federalDebtCost", "federal-debt-cost-panel", "Debt Cost",
+         "veltrane::MetricsPanelWindow"},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", "Cap Returns",
+         "veltrane::CapitalReturnsWindow"},
+        {"onAddIpoPipelinePanel", "ipoPipeline", "ipo-pipeline-panel", "IPO Pipeline", "veltrane::IpoPipelineWindow"},
+        {"onAddCorpActionsFeedPanel", "corpActions", "corp-actions-feed-panel", "Corp Actions",
+         "veltrane::CorpActionsFeedWindow"},
+    };
+    for (const ResearchDockCase& row : cases) {
+        SCOPED_TRACE(row.slot);
+        ads::CDockWidget* dock = openBySlot(row.slot, row.dockKey);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
+        EXPECT_EQ(dock->property("i18nEnglish").toString(), QString::fromUtf8(row.title));
+        ASSERT_NE(dock->widget(), nullptr);
+        EXPECT_STREQ(dock->widget()->metaObject()->className(), row.windowClass);
+        auto* panel = qobject_cast<PendingEnginePanel*>(dock->widget());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->engine(), &engine);
+        EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
+        EXPECT_NE(dock->dockAreaWidget(), nullptr) << "presented";
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_TRUE(dock->isCurrentTab());
+
+        dock->toggleView(false);
+        ASSERT_EQ(openBySlot(row.slot, row.dockKey), dock);
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_EQ(docksNamed(QLatin1String(row.objectName)), 1);
+    }
+}
+
+TEST_F(ResearchDocksTest, WorkspaceListsTheResearchDocksUnderTheirKeysAndReopensThem)
+{
+    struct KeyCase {
+        const char* slot;
+        const char* dockKey;
+        const char* workspaceKey; // null: the saved workspace does not list the dock
+        const char* objectName;
+    };
+    const KeyCase cases[] = {
+        {"onAddCorrelatedMarketsPanel", "correlatedMarkets", "correlatedMarkets", "correlated-markets-panel"},
+        {"onAddDarkPoolPanel", "darkPool", nullptr, "dark-pool-panel"},
+        {"onAddInstitutionalOwnershipPanel", "ownership", "ownership", "institutional-ownership-panel"},
+        {"onAddMarketBoardPanel", "marketBoard", nullptr, "market-board-panel"},
+        {"onAddInsiderActivityPanel", "insider", "insider", "insider-activity-panel"},
+        {"onAddPennyScannerPanel", "pennyScanner", "pennyScanner", "penny-scanner-panel"},
+        {"onAddHaltsPanel", "halts", "halts", "halts-panel"},
+        {"onAddCatalystFeedPanel", "catalysts", "catalysts", "catalyst-feed-panel"},
+        {"onAddIntelScreenPanel", "intelScreen", nullptr, "intel-screen-panel"},
+        {"onAddShortVolumePanel", "shortVolume", "shortVolume", "short-volume-panel"},
+        {"onAddRegShoPanel", "regsho", "regsho", "regsho-panel"},
+        {"onAddFtdPanel", "ftd", "ftd", "ftd-panel"},
+        {"onAddEnergyPanel", "energy", "energy", "energy-panel"},
+        {"onAddRecessionPanel", "recession", "recession", "recession-panel"},
+        {"onAddMmfMonitorPanel", "mmfMonitor", "mmfMonitor", "mmf-monitor-panel"},
+        {"onAddFederalDebtCostPanel", "federalDebtCost", "federalDebtCost", "federal-debt-cost-panel"},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capitalReturns", "capital-returns-panel"},
+        {"onAddIpoPipelinePanel", "ipoPipeline", "ipoPipeline", "ipo-pipeline-panel"},
+        {"onAddCorpActionsFeedPanel", "corpActions", "corpActions", "corp-actions-feed-panel"},
+    };
+    QStringList expected;
+    for (const KeyCase& row : cases) {
+        ASSERT_NE(openBySlot(row.slot, row.dockKey), nullptr) << row.slot;
+        if (row.workspaceKey)
+            expected << QLatin1String(row.workspaceKey);
+    }
+    shell->openScannerPreset(QStringLiteral("losers"), QStringLiteral("Top Losers"));
+    QStringList saved;
+    shell->collectOpenPanels(&saved, nullptr);
+    saved.sort();
+    expected.sort();
+    EXPECT_EQ(saved, expected) << "no dark pool, market board, intel screen or preset docks";
+
+    auto restored = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    for (const KeyCase& row : cases) {
+        if (!row.workspaceKey)
+            continue;
+        SCOPED_TRACE(row.workspaceKey);
+        restored->restorePanel(QLatin1String(row.workspaceKey));
+        const ads::CDockWidget* dock = restored->singletonDocks.value(QLatin1String(row.dockKey));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
+    }
+}
+
+TEST_F(ResearchDocksTest, MetricsDocksReadTheirOwnPathUnderTheirHeadingAtTheirInterval)
+{
+    struct MetricsCase {
+        const char* slot;
+        const char* dockKey;
+        const char* endpoint;
+        const char* bigTitle;
+        int intervalMs;
+    };
+    const MetricsCase cases[] = {
+        {"onAddEnergyPanel", "energy", "/api/panels/energy", "ENERGY INVENTORIES", 3'600'000},
+        {"onAddRecessionPanel", "recession", "/api/panels/recession", "RECESSION WATCH", 10'800'000},
+        {"onAddMmfMonitorPanel", "mmfMonitor", "/api/panels/mmf-monitor", "MONEY MARKET FUNDS", 21'600'000},
+        {"onAddFederalDebtCostPanel", "federalDebtCost", "/api/panels/federal-debt-cost", "FEDERAL DEBT COST",
+         3'600'000},
+    };
+    for (const MetricsCase& row : cases) {
+        SCOPED_TRACE(row.slot);
+        ads::CDockWidget* dock = openBySlot(row.slot, row.dockKey);
+        ASSERT_NE(dock, nullptr);
+        auto* metrics = qobject_cast<MetricsPanelWindow*>(dock->widget());
+        ASSERT_NE(metrics, nullptr);
+        EXPECT_EQ(metrics->engine(), &engine);
+        EXPECT_EQ(metrics->endpoint(), QLatin1String(row.endpoint));
+        EXPECT_EQ(metrics->bigTitle(), QLatin1String(row.bigTitle));
+        EXPECT_EQ(metrics->refreshIntervalMs(), row.intervalMs);
+    }
+}
+
+TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
+{
+    struct LinkedCase {
+        const char* slot;
+        const char* dockKey;
+        const char* objectName;
+        QString (*lastSymbol)(QWidget* window);
+    };
+    const auto lastLinked = [](QWidget* window) {
+        auto* panel = qobject_cast<PendingLinkedEnginePanel*>(window);
+        return panel && !panel->linkedSymbols.isEmpty() ? panel->linkedSymbols.last() : QString();
+    };
+    const LinkedCase cases[] = {
+        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel", lastLinked},
+        {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", lastLinked},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
+        {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",
+         [](QWidget* window) {
+             auto* venues = qobject_cast<DarkPoolWindow*>(window);
+             return venues ? venues->symbol() : QString();
+         }},
+    };
+    for (const LinkedCase& row : cases) {
+        SCOPED_TRACE(row.slot);
+        ads::CDockWidget* dock = openBySlot(row.slot, row.dockKey);
+        ASSERT_NE(dock, nullptr);
+        QWidget* window = dock->widget();
+
+        // No group entry: the dock follows group 1, the bus.
+        shell->symbolBus->setSymbol(QStringLiteral("MSFT"));
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("MSFT"));
+
+        shell->linkGroupManager->publish(4, QStringLiteral("NVDA"));
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("MSFT")) << "not the dock's group yet";
+        shell->linkGroupManager->assign(QLatin1String(row.objectName), 4);
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("NVDA")) << "joining a group takes up its symbol";
+        shell->linkGroupManager->publish(4, QStringLiteral("AMZN"));
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("AMZN"));
+        shell->symbolBus->setSymbol(QStringLiteral("AMD"));
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("AMZN")) << "group 1 is not the dock's group";
+
+        shell->linkGroupManager->assign(QLatin1String(row.objectName), 0);
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("AMZN")) << "group None hands nothing";
+        shell->linkGroupManager->publish(4, QStringLiteral("META"));
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("AMZN"));
+        shell->linkGroupManager->assign(QLatin1String(row.objectName), 1);
+        EXPECT_EQ(row.lastSymbol(window), QStringLiteral("AMD"));
+    }
+}
+
+TEST_F(ResearchDocksTest, PanelCommandsOpenTheDockTheSlotKeeps)
+{
+    struct CommandCase {
+        const char* command;
+        const char* slot;
+        const char* dockKey;
+        const char* objectName;
+    };
+    const CommandCase cases[] = {
+        {"view.panel.institutionalOwnership", "onAddInstitutionalOwnershipPanel", "ownership",
+         "institutional-ownership-panel"},
+        {"view.panel.insiderActivity", "onAddInsiderActivityPanel", "insider", "insider-activity-panel"},
+        {"view.panel.marketBoard", "onAddMarketBoardPanel", "marketBoard", "market-board-panel"},
+        {"view.panel.intelScreen", "onAddIntelScreenPanel", "intelScreen", "intel-screen-panel"},
+        {"view.panel.capitalReturns", "onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel"},
+    };
+    shell->registerPanelToggleCommands();
+    for (const CommandCase& row : cases) {
+        SCOPED_TRACE(row.command);
+        ASSERT_TRUE(CommandRegistry::instance()->execute(QLatin1String(row.command)));
+        ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(row.dockKey));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QLatin1String(row.objectName));
+        EXPECT_FALSE(dock->isClosed());
+
+        dock->toggleView(false);
+        EXPECT_EQ(openBySlot(row.slot, row.dockKey), dock);
+        EXPECT_FALSE(dock->isClosed());
+        dock->toggleView(false);
+        ASSERT_TRUE(CommandRegistry::instance()->execute(QLatin1String(row.command)));
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_EQ(docksNamed(QLatin1String(row.objectName)), 1);
+    }
+}
+
+TEST_F(ResearchDocksTest, ScannerPresetGetsOneUntranslatedDockOfItsOwnAndComesForwardAgain)
+{
+    for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {
+        SCOPED_TRACE(preset.id.toStdString());
+        ads::CDockWidget* dock = shell->openScannerPreset(preset.id, preset.title);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QStringLiteral("scanner-") + preset.id);
+        EXPECT_EQ(dock->windowTitle(), preset.title);
+        EXPECT_FALSE(dock->property("i18nEnglish").isValid()) << "the language switch leaves it alone";
+        auto* scanner = qobject_cast<ScannerPanelWindow*>(dock->widget());
+        ASSERT_NE(scanner, nullptr);
+        EXPECT_EQ(scanner->engine(), &engine);
+        EXPECT_EQ(scanner->presetId(), preset.id);
+        EXPECT_EQ(scanner->title(), preset.title);
+        EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
+        EXPECT_NE(dock->dockAreaWidget(), nullptr) << "presented";
+        EXPECT_TRUE(dock->isCurrentTab());
+        EXPECT_EQ(shell->scannerPresetDocks.value(preset.id), dock);
+
+        dock->toggleView(false);
+        EXPECT_EQ(shell->openScannerPreset(preset.id, preset.title), dock);
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_TRUE(dock->isCurrentTab());
+        EXPECT_EQ(docksNamed(QStringLiteral("scanner-") + preset.id), 1);
+    }
+    EXPECT_EQ(shell->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
+}
+
+TEST_F(ResearchDocksTest, ScannerPresetPicksGoToTheDockGroupAndGroupNoneSendsNothing)
+{
+    ads::CDockWidget* dock = shell->openScannerPreset(QStringLiteral("gainers"), QStringLiteral("Top Gainers"));
+    ASSERT_NE(dock, nullptr);
+    auto* scanner = qobject_cast<ScannerPanelWindow*>(dock->widget());
+    ASSERT_NE(scanner, nullptr);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+
+    emit scanner->symbolActivated(QStringLiteral("SOUN"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("SOUN")) << "no group: group 1, the bus";
+
+    shell->linkGroupManager->assign(QStringLiteral("scanner-gainers"), 5);
+    emit scanner->symbolActivated(QStringLiteral("MARA"));
+    EXPECT_EQ(shell->linkGroupManager->groupSymbol(5), QStringLiteral("MARA"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("SOUN"));
+
+    shell->linkGroupManager->assign(QStringLiteral("scanner-gainers"), 0);
+    emit scanner->symbolActivated(QStringLiteral("RIOT"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("SOUN"));
+    EXPECT_EQ(shell->linkGroupManager->groupSymbol(5), QStringLiteral("MARA"));
+}
+
+TEST_F(ResearchDocksTest, PennyStocksPresetOpensEveryScannerPresetOnce)
+{
+    shell->applyPreset(QStringLiteral("pennystocks"));
+    ASSERT_EQ(shell->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
+    for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {
+        SCOPED_TRACE(preset.id.toStdString());
+        ads::CDockWidget* dock = shell->scannerPresetDocks.value(preset.id);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_TRUE(qobject_cast<ScannerPanelWindow*>(dock->widget()));
+        EXPECT_EQ(docksNamed(QStringLiteral("scanner-") + preset.id), 1);
+    }
+    shell->applyPreset(QStringLiteral("pennystocks"));
+    for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets())
+        EXPECT_EQ(docksNamed(QStringLiteral("scanner-") + preset.id), 1);
 }
 
 } // namespace
