@@ -349,11 +349,12 @@ void MainShellWindow::onInsiderMarksReady(const QString& symbol, const QList<QPa
 void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares)
 {
     ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
-    if (!chart)
+    // An unreadable (non-finite) change is dropped: it neither paints a cut nor clears
+    // what the chart shows.
+    if (!chart || !std::isfinite(netShares))
         return;
     QList<TimeBand> bands;
-    // An unreadable (non-finite) change is no change: it must not paint a cut or an add.
-    if (startMs > 0 && endMs > startMs && std::isfinite(netShares) && netShares != 0.0)
+    if (startMs > 0 && endMs > startMs && netShares != 0.0)
         bands.append({startMs, endMs, netShares > 0.0 ? kDataPanelHoldingsAddedKind : kDataPanelHoldingsCutKind});
     chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
 }

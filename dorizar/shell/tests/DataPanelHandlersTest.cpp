@@ -164,7 +164,7 @@ struct OwnershipCase {
     qint64 startMs;
     qint64 endMs;
     double netShares;
-    int expectedKind; // -1: no band
+    int expectedKind; // -1: no band; -2: the band before it stays
 };
 
 TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndARealChange)
@@ -174,9 +174,9 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
     const OwnershipCase cases[] = {
         {"added", 1000, 2000, 25.0, 3},
         {"cut", 1000, 2000, -25.0, 4},
-        {"unreadable change", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), -1},
-        {"infinite add", 1000, 2000, std::numeric_limits<double>::infinity(), -1},
-        {"infinite cut", 1000, 2000, -std::numeric_limits<double>::infinity(), -1},
+        {"unreadable change", 1000, 2000, std::numeric_limits<double>::quiet_NaN(), -2},
+        {"infinite add", 1000, 2000, std::numeric_limits<double>::infinity(), -2},
+        {"infinite cut", 1000, 2000, -std::numeric_limits<double>::infinity(), -2},
         {"smallest add", 1000, 2000, std::numeric_limits<double>::denorm_min(), 3},
         {"no change", 1000, 2000, 0.0, -1},
         {"no start", 0, 2000, 25.0, -1},
@@ -190,7 +190,10 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
         shell->onOwnershipMarkReady(QStringLiteral("AAPL"), 10, 20, 1.0);
         shell->onOwnershipMarkReady(QStringLiteral("AAPL"), row.startMs, row.endMs, row.netShares);
         const QList<TimeBand>& bands = chart->sourceTimeBands(QStringLiteral("inst13f"));
-        if (row.expectedKind < 0) {
+        if (row.expectedKind == -2) {
+            ASSERT_EQ(bands.size(), 1);
+            EXPECT_EQ(bands.first(), (TimeBand{10, 20, 3u}));
+        } else if (row.expectedKind < 0) {
             EXPECT_TRUE(bands.isEmpty());
         } else {
             ASSERT_EQ(bands.size(), 1);
