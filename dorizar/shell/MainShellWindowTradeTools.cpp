@@ -21,7 +21,7 @@ namespace {
 constexpr char kRiskParityStem[] = "RiskParity";
 constexpr char kWatchlistFilterStem[] = "WatchlistFilter";
 constexpr char kStatArbScannerStem[] = "StatArbScanner";
-constexpr char kSpreadChartDockKey[] = "spreadChart";
+constexpr char kStatArbSpreadChartKey[] = "spreadChart";
 constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
 constexpr int kSpreadChartPairMessageMs = 4000;
 constexpr int kRiskParityTickMs = 2000;
@@ -89,7 +89,7 @@ ads::CDockWidget* MainShellWindow::createTradeToolKindDock(const QString& stem)
 // The pair is only reported: the spread chart keeps its own inputs.
 void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
 {
-    if (!singletonDocks.value(QLatin1String(kSpreadChartDockKey)))
+    if (!singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
         onAddSpreadChartPanel();
     statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
                              kSpreadChartPairMessageMs);
