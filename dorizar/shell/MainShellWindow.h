@@ -6,6 +6,7 @@
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/GexProjection.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
@@ -1406,6 +1407,8 @@ public:
     // The latest dealer-gamma levels per market root (`canonicalMarketSymbol`); a root no
     // answer has named has no entry.
     QHash<QString, QList<DorizarGexLevel>> gexLevelCache;
+    // The latest dealer-gamma projection per market root; the hedge tape reads it.
+    QHash<QString, GexProjection> gexProjections;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createAccountDock();
     Q_INVOKABLE ads::CDockWidget* createJournalBoardDock();
@@ -1591,6 +1594,8 @@ public:
     QList<PanelCatalogEntry> panelCatalog;
     // The dock made for each id; kept for the life of the shell, closing only hides it.
     QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
+    // Fills the catalog with every entry, in menu order; run once, before the menus.
+    void buildPanelCatalog();
     void registerPanel(const QString& id, const QString& title, const QString& menuText, const QString& group,
                        PanelCatalogEntry::Factory factory);
     // Series, filings-tape and awards-tape panels: the heading also becomes the upper-case
@@ -1666,7 +1671,7 @@ public:
     QWidget* makeCalloutLogPanel(ads::CDockWidget* dock);
     QWidget* makeGexExpiriesPanel(ads::CDockWidget* dock);
     QWidget* makeHedgeTapePanel(ads::CDockWidget* dock);
-    QWidget* makeSeriesSheetPanel(const QString& bigTitle, const QString& source,
+    QWidget* makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
                                   const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();

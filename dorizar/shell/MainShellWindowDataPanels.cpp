@@ -300,6 +300,13 @@ QWidget* MainShellWindow::makeGexExpiriesPanel(ads::CDockWidget* dock)
 QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
 {
     auto* window = new HedgeTapeWindow(dock);
+    // Gamma is stored per market root; a root nothing has answered for reads empty.
+    const QPointer<MainShellWindow> self(this);
+    window->projectionProvider = [self](const QString& symbol) {
+        return self ? self->gexProjections.value(canonicalMarketSymbol(symbol)) : GexProjection{};
+    };
+    if (!window->rootSymbol().isEmpty())
+        window->setProjection(window->projectionProvider(window->rootSymbol()));
     if (symbolBus) {
         if (!symbolBus->symbol().isEmpty())
             window->setSymbol(symbolBus->symbol());
@@ -326,10 +333,10 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
     return window;
 }
 
-QWidget* MainShellWindow::makeSeriesSheetPanel(const QString& bigTitle, const QString& source,
+QWidget* MainShellWindow::makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
                                                const QList<MacroSheetSeries>& series, ads::CDockWidget* dock)
 {
-    auto* window = new MacroSheetWindow(engine_, bigTitle, source, series, dock);
+    auto* window = new MacroSheetWindow(engine, bigTitle, source, series, dock);
     connect(window, &MacroSheetWindow::seriesActivated, this,
             [this](const QString& catalogKey) { showCatalogPanel(catalogKey); });
     return window;

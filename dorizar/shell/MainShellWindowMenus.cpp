@@ -234,8 +234,8 @@ void buildEditMenu(MainShellWindow& shell, QMenuBar& bar)
 
 void MainShellWindow::buildMenuBar()
 {
-    // The catalog's builder comes later; until it is there the catalog stays empty.
-    invokeShellMethod(this, "buildPanelCatalog()");
+    // The catalog first: the Add Panel submenus and the toggle commands list its entries.
+    buildPanelCatalog();
     QMenuBar* bar = menuBar();
     buildFileMenu(*this, *bar);
     buildEditMenu(*this, *bar);

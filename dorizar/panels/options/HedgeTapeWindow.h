@@ -1,30 +1,42 @@
-// The dealer hedge tape as the shell docks it: it follows one e-mini market and takes
-// that market's spot prints. The projection and the per-minute tape come with the
-// options panels.
+// The dealer hedge tape as the shell docks it: it follows one e-mini market, takes that
+// market's spot prints and asks its provider for the market's gamma projection every 15
+// seconds. The per-minute tape and its painting come with the options panels.
 #pragma once
 
 #include "marketdata/Symbols.h"
+#include "marketdata/GexProjection.h"
 #include "ui/PendingPanel.h"
 
 #include <QList>
 #include <QPair>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 
 class HedgeTapeWindow : public PendingPanel {
     Q_OBJECT
 public:
+    static constexpr int kProjectionPollMs = 15000;
+
     explicit HedgeTapeWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Hedge Tape"), parent)
     {
+        projectionTimer_.setInterval(kProjectionPollMs);
+        connect(&projectionTimer_, &QTimer::timeout, this, &HedgeTapeWindow::onProjectionPoll);
+        projectionTimer_.start();
         setSymbol(QStringLiteral("ES"));
     }
+
+    // The latest projection of a root; unset until the shell installs it.
+    std::function<GexProjection(const QString&)> projectionProvider;
 
     const QString& symbol() const { return symbol_; }
     const QString& rootSymbol() const { return root_; }
     // The spot prints taken: price and ms.
     const QList<QPair<double, qint64>>& spotPrints() const { return spots_; }
+    const GexProjection& projection() const { return projection_; }
 
     // "MES" and the contracts tape "ES", "MNQ" tapes "NQ"; other markets have no tape.
     static QString eminiRootFor(const QString& symbol)
@@ -46,6 +58,12 @@ public slots:
         root_ = root;
     }
 
+    void setProjection(const GexProjection& projection)
+    {
+        projection_ = projection;
+        update();
+    }
+
     // A print at or below 0, or on a market without a tape, is ignored.
     void onSpotPrice(double price, qint64 ms)
     {
@@ -54,7 +72,16 @@ public slots:
         spots_.append({price, ms});
     }
 
+private slots:
+    void onProjectionPoll()
+    {
+        if (projectionProvider && !root_.isEmpty())
+            setProjection(projectionProvider(root_));
+    }
+
 private:
+    QTimer projectionTimer_;
+    GexProjection projection_;
     QString symbol_;
     QString root_;
     QList<QPair<double, qint64>> spots_;

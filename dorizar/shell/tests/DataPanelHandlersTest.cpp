@@ -337,28 +337,31 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
 
 TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
 {
-    int builds = 0;
-    shell->registerPanel(QStringLiteral("fxEurUsd"), QStringLiteral("EUR/USD"), QStringLiteral("EUR/&USD"),
-                         QString(), [&builds](EngineHandle*, ads::CDockWidget* dock) -> QWidget* {
-                             ++builds;
-                             return new QLabel(QStringLiteral("EUR/USD"), dock);
-                         });
     auto dock = std::make_unique<ads::CDockWidget>(QStringLiteral("EUR Cross Rates"));
     const QList<MacroSheetSeries> rows{
         {QStringLiteral("Majors"), QStringLiteral("EUR/USD"), QStringLiteral("/api/fx/eurusd"), QStringLiteral("fxEurUsd")},
         {QStringLiteral("Majors"), QStringLiteral("EUR/XYZ"), QStringLiteral("/api/fx/eurxyz"), QString()},
+        {QStringLiteral("Majors"), QStringLiteral("EUR/ABC"), QStringLiteral("/api/fx/eurabc"), QStringLiteral("fxEurAbc")},
     };
     auto* sheet = qobject_cast<MacroSheetWindow*>(
-        shell->makeSeriesSheetPanel(QStringLiteral("EUR CROSS RATES"), QStringLiteral("ECB"), rows, dock.get()));
+        shell->makeSeriesSheetPanel(nullptr, QStringLiteral("EUR CROSS RATES"), QStringLiteral("ECB"), rows, dock.get()));
     ASSERT_NE(sheet, nullptr);
 
     sheet->activateRow(1);
+    sheet->activateRow(2);
     sheet->activateRow(7);
-    EXPECT_EQ(builds, 0) << "a row without a key opens nothing";
+    EXPECT_TRUE(shell->catalogDocks.isEmpty()) << "a row without a key, or with a key the catalog lacks, opens nothing";
     sheet->activateRow(0);
-    EXPECT_EQ(builds, 1);
-    ASSERT_NE(shell->catalogDocks.value(QStringLiteral("fxEurUsd")), nullptr);
-    EXPECT_FALSE(shell->catalogDocks.value(QStringLiteral("fxEurUsd"))->isClosed());
+    ads::CDockWidget* opened = shell->catalogDocks.value(QStringLiteral("fxEurUsd"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(opened->isClosed());
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("EUR/USD"));
+
+    // A second click brings the same panel forward.
+    opened->toggleView(false);
+    sheet->activateRow(0);
+    EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("fxEurUsd")), opened);
+    EXPECT_FALSE(opened->isClosed());
 }
 
 } // namespace

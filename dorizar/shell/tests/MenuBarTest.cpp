@@ -245,15 +245,16 @@ TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
         bool inMacro;
         int entries;
     };
-    // Neither VELTRANE_DEV_PANELS nor developer mode: their entries are missing.
+    // Neither VELTRANE_DEV_PANELS nor developer mode: their entries are missing. A submenu
+    // that lists a catalog group holds its own entries and the group's (second term).
     const std::vector<Case> cases{
         {"&Zorevav", false, 14},  {"&Charts", false, 13},       {"&Indicators", false, 10},
         {"Order &Flow", false, 9}, {"&Options", false, 11},     {"&Stocks", false, 30},
         {"&Risk", false, 4},       {"&Quant", false, 12},       {"&Performance", false, 2},
-        {"&Workflow", false, 20},  {"&Rates && Curve", true, 6}, {"&Liquidity && Central Banks", true, 4},
-        {"&Growth && Inflation", true, 11}, {"&Credit && Stress", true, 7}, {"&Fiscal && Government", true, 6},
-        {"Global && F&X", true, 9}, {"&Equities && Breadth", true, 9}, {"&Positioning && Options", true, 5},
-        {"Ca&talysts && Securities", true, 1}, {"Crypto && Energ&y", true, 7},
+        {"&Workflow", false, 20 + 1},  {"&Rates && Curve", true, 6 + 23}, {"&Liquidity && Central Banks", true, 4 + 9},
+        {"&Growth && Inflation", true, 11 + 36}, {"&Credit && Stress", true, 7 + 19}, {"&Fiscal && Government", true, 6 + 11},
+        {"Global && F&X", true, 9 + 124}, {"&Equities && Breadth", true, 9 + 1}, {"&Positioning && Options", true, 5 + 3},
+        {"Ca&talysts && Securities", true, 1 + 10}, {"Crypto && Energ&y", true, 7},
     };
     for (const Case& c : cases) {
         QMenu* menu = c.inMacro ? macro(QString::fromUtf8(c.menu)) : addPanel(QString::fromUtf8(c.menu));
@@ -262,7 +263,7 @@ TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
     }
     EXPECT_EQ(addPanel(QStringLiteral("&Performance"))->actions().first()->text(),
               QString::fromUtf8("Time-of-D&ay Heatmap (hour × day P&&L)"));
-    EXPECT_EQ(addPanel(QStringLiteral("&Workflow"))->actions().first()->text(),
+    EXPECT_EQ(addPanel(QStringLiteral("&Workflow"))->actions().at(1)->text(),
               QStringLiteral("Morning &Packet (pre-session briefing)"));
 
     const QStringList stocks = textsOf(addPanel(QStringLiteral("&Stocks")));
@@ -272,7 +273,7 @@ TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
     EXPECT_EQ(stocks.value(rule + 1), QStringLiteral("Short &Interest (Squeeze risk)"));
 
     QMenu* catalysts = macro(QStringLiteral("Ca&talysts && Securities"));
-    ASSERT_EQ(catalysts->actions().size(), 2);
+    ASSERT_EQ(catalysts->actions().size(), 10 + 2);
     QMenu* presets = catalysts->actions().last()->menu();
     ASSERT_NE(presets, nullptr);
     EXPECT_EQ(presets->title(), QStringLiteral("Penny Scanner &Panels"));
@@ -309,6 +310,8 @@ TEST_F(MenuBarTest, CatalogEntriesComeFirstInTheSubmenusOfTheirGroup)
         {"journalNotes", "&Desk Notes", "Workflow"},
         {"twoYear", "2Y T&reasury", "Rates"},
     };
+    // On a catalog of the test's own.
+    shell->panelCatalog.clear();
     for (const Row& row : rows)
         shell->registerPanel(QLatin1String(row.id), QLatin1String(row.id), QLatin1String(row.menuText),
                              QLatin1String(row.group), [](EngineHandle*, ads::CDockWidget* dock) {

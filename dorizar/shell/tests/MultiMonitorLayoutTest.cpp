@@ -1,4 +1,7 @@
 #include "shell/MainShellWindow.h"
+
+#include "panels/economy/FredIndicatorWindow.h"
+#include "panels/economy/MacroSheetWindow.h"
 #include "shell/MultiMonitorLayout.h"
 #include "shell/PanelKeys.h"
 #include "shell/PanelOpenKeys.h"
@@ -169,7 +172,8 @@ TEST_F(OpenPanelByKeyTest, KeysOpenTheirPanelsDocks)
         {"darkPool", "dark-pool-panel"},
         {"fundBrowser", "fund-browser-panel"},
         {"filingDiff", "filing-diff-panel"},
-        {"marketBoard", "market-board-panel"},
+        // The catalog's "Euro Area — Member States" holds this id, and catalog ids come first.
+        {"marketBoard", "marketBoard-panel"},
         {"correlation", "correlation-panel"},
         {"volTerm", "vol-term-panel"},
         {"put-call-ratio-panel", "put-call-ratio-panel"},
@@ -188,6 +192,9 @@ TEST_F(OpenPanelByKeyTest, EveryFixedKeyHandsBackTheDockItsOpenerKeeps)
 {
     for (const PanelOpenKey& row : panelOpenKeys()) {
         SCOPED_TRACE(row.key.toStdString());
+        // A key the catalog also holds opens the catalog's panel.
+        if (shell_.findCatalogEntry(row.key))
+            continue;
         ads::CDockWidget* dock = shell_.openPanelByKey(row.key);
         ASSERT_NE(dock, nullptr);
         EXPECT_EQ(dock, shell_.singletonDocks.value(row.dockKey).data());
@@ -225,28 +232,20 @@ TEST_F(OpenPanelByKeyTest, ASecondCallBringsTheSameDockForward)
 
 TEST_F(OpenPanelByKeyTest, CatalogIdsComeFirst)
 {
-    int built = 0;
-    const auto board = [&built](EngineHandle*, ads::CDockWidget* dock) {
-        ++built;
-        return new QLabel(QStringLiteral("board"), dock);
-    };
-    shell_.registerPanel(QStringLiteral("heavyTruck"), QStringLiteral("Heavy Truck Sales"),
-                         QStringLiteral("Heavy &Truck Sales"), QStringLiteral("Growth"), board);
-    // A catalog id that is also a fixed key opens the catalog's panel.
-    shell_.registerPanel(QStringLiteral("marketBoard"), QStringLiteral("Euro Area — Member States"),
-                         QStringLiteral("Euro Area"), QStringLiteral("Growth"), board);
-
     ads::CDockWidget* truck = open("heavyTruck");
     ASSERT_NE(truck, nullptr);
     EXPECT_EQ(truck->objectName(), QStringLiteral("heavyTruck-panel"));
+    EXPECT_NE(qobject_cast<FredIndicatorWindow*>(truck->widget()), nullptr);
     truck->toggleView(false);
     EXPECT_EQ(open("heavyTruck"), truck);
     EXPECT_FALSE(truck->isClosed());
 
+    // A catalog id that is also a fixed key opens the catalog's panel.
     ads::CDockWidget* euro = open("marketBoard");
     ASSERT_NE(euro, nullptr);
     EXPECT_EQ(euro->objectName(), QStringLiteral("marketBoard-panel"));
-    EXPECT_EQ(built, 2);
+    EXPECT_EQ(euro->windowTitle(), QString::fromUtf8("Euro Area — Member States"));
+    EXPECT_NE(qobject_cast<MacroSheetWindow*>(euro->widget()), nullptr);
     EXPECT_FALSE(shell_.singletonDocks.contains(QStringLiteral("marketBoard")));
 }
 

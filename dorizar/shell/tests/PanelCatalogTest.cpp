@@ -67,6 +67,8 @@ protected:
         ShellFixture::SetUp();
         detail::resetTranslationStateForTesting();
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+        // The catalog's operations are tried on a small catalog of the test's own.
+        shell->panelCatalog.clear();
         QObject::connect(shell->dockManager, &ads::CDockManager::dockWidgetAdded, shell.get(),
                          [this](ads::CDockWidget* dock) { placed.append(dock->objectName()); });
     }

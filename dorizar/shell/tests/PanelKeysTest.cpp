@@ -112,8 +112,10 @@ protected:
                          [this](ads::CDockWidget* dock) { placed_.append(dock->objectName()); });
     }
 
+    // The only catalog entry: a board that counts its builds.
     void registerCatalogBoard(int* built)
     {
+        shell_.panelCatalog.clear();
         shell_.registerPanel(QStringLiteral("heavyTruck"), QStringLiteral("Heavy Truck Sales"),
                              QStringLiteral("Heavy &Truck Sales"), QStringLiteral("Growth"),
                              [built](EngineHandle*, ads::CDockWidget* dock) {

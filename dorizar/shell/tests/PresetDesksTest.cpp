@@ -17,28 +17,16 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include <map>
 
 namespace veltrane {
 namespace {
 
 // The two desks whose left-hand boards name ids the panel catalog does not hold.
-const std::map<QString, QString> kUnmadePanels{
-    {QStringLiteral("ag-duza"), QStringLiteral("agSheet")},
-    {QStringLiteral("consumer-duza"), QStringLiteral("consumerSheet")},
-};
 
 class PresetDesksTest : public testing_support::SkippedStartupShellFixture {
 protected:
-    void SetUp() override
-    {
-        SkippedStartupShellFixture::SetUp();
-        registerCatalogBoards();
-    }
-
-    // The catalog as the desks expect it: a board for every id they name but the two
-    // the catalog does not hold.
-    void registerCatalogBoards()
+    // Every catalog id the desks name, as the shell's catalog must hold it.
+    static QSet<QString> deskCatalogIds()
     {
         QSet<QString> ids;
         for (const PresetLayout& layout : builtInPresetLayouts()) {
@@ -49,12 +37,7 @@ protected:
                     ids.insert(step.anchor);
             }
         }
-        for (const auto& [preset, id] : kUnmadePanels)
-            ids.remove(id);
-        for (const QString& id : std::as_const(ids))
-            shell->registerPanel(id, id, id, QString(), [](EngineHandle*, ads::CDockWidget* dock) {
-                return new QLabel(QStringLiteral("board"), dock);
-            });
+        return ids;
     }
 
     // A panel name ("DomV2") or a quoted catalog id ("'ratesBoard'") to the dock it made.
@@ -129,6 +112,14 @@ TEST_F(PresetDesksTest, EveryBuiltInRowReadsCleanlyAndNamesACatalogDesk)
     }
 }
 
+TEST_F(PresetDesksTest, EveryCatalogPanelADeskNamesIsInTheCatalog)
+{
+    const QSet<QString> ids = deskCatalogIds();
+    ASSERT_GT(ids.size(), 60);
+    for (const QString& id : ids)
+        EXPECT_NE(shell->findCatalogEntry(id), nullptr) << id.toStdString();
+}
+
 TEST_F(PresetDesksTest, RowsReadIntoStepsAndBadStepsAreNamed)
 {
     using Kind = PresetLayoutStep::Kind;
@@ -183,11 +174,7 @@ TEST_P(EveryPresetTest, LaysOutDocksAndNamesWhatItCouldNotOpen)
         shell->applyPreset(info.id);
         EXPECT_GE(openDockCount(), 1);
         EXPECT_EQ(shell->currentPresetId, info.id);
-        const QString applied = QStringLiteral("Applied \"%1\" workspace").arg(info.title);
-        const auto unmade = kUnmadePanels.find(info.id);
-        EXPECT_EQ(statusText(), unmade == kUnmadePanels.end()
-                                    ? applied
-                                    : applied + QStringLiteral(" — could not open: ") + unmade->second);
+        EXPECT_EQ(statusText(), QStringLiteral("Applied \"%1\" workspace").arg(info.title));
         // Docks closed by an earlier desk come back open when this one places them.
         const PresetLayout* layout = findBuiltInPresetLayout(info.id);
         for (const PresetLayoutStep& step : layout ? layout->steps : QList<PresetLayoutStep>{}) {
@@ -203,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Desks, EveryPresetTest, testing::Range(0, kPresetRuns))
 
 TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
 {
-    // The catalog of a shell that registered no boards.
+    // A shell whose catalog holds no boards.
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->panelCatalog.clear();
     shell->applyPreset(QStringLiteral("minimal"));
     struct Case {
         const char* preset;
