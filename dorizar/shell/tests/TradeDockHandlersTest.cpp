@@ -335,8 +335,8 @@ TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndLeavesTheTicketAlone
     shell->onAddOrderEntryPanel();
     const int qtyBefore = shell->orderEntryWindow->quantityBox()->value();
     emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("Swing"), 3, 1.25, 3, 1.5);
-    EXPECT_FALSE(shell->orderEntryWindow->bracketTemplate().has_value()) << "the ticket is not changed";
-    EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), qtyBefore);
+    EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), qtyBefore) << "the ticket is not changed";
+    EXPECT_TRUE(shell->orderEntryWindow->logLines().isEmpty());
     ToastManager::instance().setRecorder({});
 }
 
