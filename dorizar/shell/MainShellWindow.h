@@ -1029,7 +1029,10 @@ public:
     // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
     void syncTrailStopWindow(const QString& symbol);
     void onTrailStopModifyRequested(qint64 orderId, double newPrice);
-    void applyBracketTemplate(const QString& name, int qty, double entryOffsetPct, double tpR, double slR);
+    // Whether an armed ladder outside the replay window trades the symbol.
+    bool isLadderArmedFor(const QString& symbol) const;
+    // Announces the applied template in a toast; the order ticket is left as it is.
+    void onBracketTemplateApplied(const QString& name, int qty, double entryOffsetPct, double tpR, double slR);
     // A sized quantity to the order ticket, which is opened first; counts of 0 or less are dropped.
     void sendSizedQuantityToTicket(int qty, const QString& source);
     // A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
@@ -1700,6 +1703,12 @@ public:
     Q_INVOKABLE ads::CDockWidget* createRiskParityDock();
     Q_INVOKABLE ads::CDockWidget* createWatchlistFilterDock();
     Q_INVOKABLE ads::CDockWidget* createStatArbScannerDock();
+    // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
+    // for any other stem.
+    ads::CDockWidget* createTradeToolKindDock(const QString& stem);
+    QPointer<class RiskParityWindow> riskParityWindow;
+    QPointer<class WatchlistFilterWindow> watchlistFilterWindow;
+    QPointer<class StatArbScannerWindow> statArbScannerWindow;
     // One slot per kind (the table in PanelKinds.cpp).
     Q_INVOKABLE void onAddOverviewPanel();
     Q_INVOKABLE void onAddNotesPanel();

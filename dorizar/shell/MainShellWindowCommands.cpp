@@ -20,6 +20,7 @@
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
 #include "shell/MnemonicTable.h"
+#include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
@@ -71,16 +72,6 @@ bool playKitCue(const QString& eventKey)
     };
     const auto found = kitCueEvents.constFind(eventKey);
     return found != kitCueEvents.constEnd() && SoundEngine::instance().play(*found);
-}
-
-// A ladder inside a replay film shows the past; arming it must never send a live order.
-bool insideReplayFilm(const QWidget* widget)
-{
-    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (dynamic_cast<const GameFilmWindow*>(parent))
-            return true;
-    }
-    return false;
 }
 
 // The registry and the store are process-wide, so every window shares one recorder.
@@ -499,7 +490,7 @@ bool MainShellWindow::deckTradeGate(QString* reason) const
     const QList<QWidget*> widgets = findChildren<QWidget*>();
     for (const QWidget* widget : widgets) {
         const auto* ladder = dynamic_cast<const DomV2Window*>(widget);
-        if (ladder && ladder->isArmed() && !insideReplayFilm(ladder))
+        if (ladder && ladder->isArmed() && !insideReplayWindow(ladder))
             return true;
     }
     if (reason)

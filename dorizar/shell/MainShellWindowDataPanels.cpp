@@ -24,7 +24,6 @@
 #include "panels/news/IpoPipelineWindow.h"
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
-#include "panels/quant/StatArbScannerWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/sectors/FtdWindow.h"
 #include "panels/sectors/RegShoWindow.h"
@@ -51,8 +50,6 @@ constexpr char kDataPanelOwnershipSource[] = "inst13f";
 constexpr uint32_t kDataPanelBuybackKind = 2;
 constexpr uint32_t kDataPanelHoldingsAddedKind = 3;
 constexpr uint32_t kDataPanelHoldingsCutKind = 4;
-constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
-constexpr int kSpreadChartPairMessageMs = 4000;
 constexpr char kCorrelatedMarketsStem[] = "CorrelatedMarkets";
 constexpr char kScannerPresetDockPrefix[] = "scanner-";
 
@@ -244,17 +241,6 @@ ads::CDockWidget* makeCorrelatedMarketsDock(MainShellWindow& shell, const QStrin
     return dock;
 }
 
-ads::CDockWidget* makeStatArbScannerDock(MainShellWindow& shell, const QString& stem)
-{
-    StatArbScannerWindow* window = nullptr;
-    ads::CDockWidget* dock = makeDataPanelDock(
-        shell, stem, [](ads::CDockWidget* parent) { return new StatArbScannerWindow(parent); }, window);
-    if (!dock)
-        return nullptr;
-    QObject::connect(window, &StatArbScannerWindow::pairSelected, &shell, &MainShellWindow::onStatArbPairSelected);
-    return dock;
-}
-
 using WiredKindMaker = ads::CDockWidget* (*)(MainShellWindow&, const QString&, EngineHandle*);
 
 const QHash<QString, WiredKindMaker>& wiredKindMakers()
@@ -279,8 +265,6 @@ const QHash<QString, WiredKindMaker>& wiredKindMakers()
         {QStringLiteral("InstitutionalOwnership"), &makeOwnershipDock},
         {QStringLiteral("MarketBoard"), &makeMarketBoardDock},
         {QLatin1String(kCorrelatedMarketsStem), &makeCorrelatedMarketsDock},
-        {QStringLiteral("StatArbScanner"),
-         [](MainShellWindow& shell, const QString& stem, EngineHandle*) { return makeStatArbScannerDock(shell, stem); }},
     };
     return makers;
 }
@@ -380,14 +364,6 @@ void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeM
         chart->setExternalCrosshairTime(timeMs);
         chart->markFrameDirty();
     }
-}
-
-void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
-{
-    if (!singletonDocks.value(QStringLiteral("spreadChart")))
-        onAddSpreadChartPanel();
-    statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
-                             kSpreadChartPairMessageMs);
 }
 
 QWidget* MainShellWindow::makeCalloutLogPanel(ads::CDockWidget* dock)

@@ -384,6 +384,8 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     if (!maker.build) {
         if (ads::CDockWidget* wired = createWiredKindDock(stem))
             return wired;
+        if (ads::CDockWidget* tool = createTradeToolKindDock(stem))
+            return tool;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
         return makeSingletonDock(panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
@@ -479,9 +481,6 @@ VELTRANE_KIND_CREATOR(IpoPipeline)
 VELTRANE_KIND_CREATOR(FederalDebtCost)
 VELTRANE_KIND_CREATOR(MmfMonitor)
 VELTRANE_KIND_CREATOR(CorpActionsFeed)
-VELTRANE_KIND_CREATOR(RiskParity)
-VELTRANE_KIND_CREATOR(WatchlistFilter)
-VELTRANE_KIND_CREATOR(StatArbScanner)
 
 VELTRANE_KIND_SLOT(Overview)
 VELTRANE_KIND_SLOT(Notes)

@@ -100,15 +100,6 @@ QPushButton* makeLockoutBadge(QStatusBar* bar)
     return badge;
 }
 
-bool insideReplayWindow(const QWidget* widget)
-{
-    for (const QObject* up = widget->parent(); up; up = up->parent()) {
-        if (qobject_cast<const GameFilmWindow*>(up))
-            return true;
-    }
-    return false;
-}
-
 // Resting paper orders that add to the position: buys while flat or long, sells while
 // short. Bracket children are protective and stay.
 int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book)

@@ -4,6 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/LinkGroupManager.h"
@@ -20,10 +21,12 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/SessionRecorder.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -40,13 +43,16 @@
 namespace veltrane {
 namespace {
 
-constexpr int kBracketNoticeMs = 4000;
-
+constexpr char kBracketToastTitle[] = "Bracket";
+constexpr char kBracketToastText[] = "%1: qty %2 · entry off %3% · TP %4R · SL %5R";
 constexpr char kSizingSource[] = "Sizing";
 constexpr char kPositionCalcSource[] = "Position Calc";
 constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
 constexpr int kCalcCountNoticeMs = 4000;
 constexpr char kTrailBookRefused[] = "the working book refused the move";
+constexpr char kTrailRiskLockout[] = "risk lockout - the terminal is not sending orders";
+constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
+constexpr char kTrailMoveEventType[] = "order_modify";
 
 using TradeDock = MainShellWindow::PanelDockSpec;
 
@@ -58,37 +64,6 @@ constexpr TradeDock kOrderflowGaugeDock{"orderflowGauge", "orderflow-gauge-panel
 constexpr TradeDock kLatencyMonitorDock{"latencyMonitor", "latency-monitor-panel", "Latency"};
 constexpr TradeDock kReconTapeDock{"reconTape", "recon-tape-panel", "Tape"};
 constexpr char kLadderDockKey[] = "domV2";
-
-
-void addOrderflowTotals(OrderflowGaugeWindow& gauge, const QList<TradeTick>& batch)
-{
-    for (const TradeTick& tick : batch) {
-        if (!tick.readable() || !(tick.size > 0) || !symbolsMatch(gauge.symbol(), tick.symbol))
-            continue;
-        (tick.isBuy ? gauge.buyTotal : gauge.sellTotal) += tick.size;
-        if (tick.price > 0)
-            gauge.lastPrice = tick.price;
-        gauge.dirty = true;
-    }
-}
-
-// Armed ladders outside the replay window are the ones in the shell's ladder list.
-bool ladderArmedFor(const MainShellWindow& shell, const QString& symbol)
-{
-    for (const QPointer<DomV2Window>& ladder : shell.domWindows) {
-        if (ladder && ladder->isArmed() && ladder->symbol().compare(symbol, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-void feedTrailStopOrders(TrailStopWindow& window, const PaperZorevavEngine& engine, const QString& symbol)
-{
-    window.workingOrders = engine.ordersFor(symbol);
-    window.ordersChanged = true;
-    window.reevaluate();
-    window.refreshIfChanged();
-}
 
 void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& engine, const QString& symbol)
 {
@@ -105,20 +80,19 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 {
     auto* window = new TrailStopWindow(engine, shell.symbolBus, parent);
     shell.trailStopWindow = window;
+    PaperZorevavEngine* paper = shell.ensurePaperEngine();
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
-    // The book's connections exist only when the paper engine could be had now.
-    if (PaperZorevavEngine* paper = shell.ensurePaperEngine()) {
-        QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
-            if (window->matchesSymbol(symbol))
-                feedTrailStopOrders(*window, *paper, symbol);
-        });
-        QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
-            if (window->matchesSymbol(symbol))
-                feedTrailStopPosition(*window, *paper, symbol);
-        });
-    }
+    QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
+        if (window->matchesSymbol(symbol))
+            window->setWorkingOrders(symbol, paper->ordersFor(symbol));
+    });
+    QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
+        if (window->matchesSymbol(symbol))
+            feedTrailStopPosition(*window, *paper, symbol);
+    });
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
+    window->setRiskLockout(shell.riskLocked);
     shell.syncTrailStopWindow(window->symbol());
     return window;
 }
@@ -127,6 +101,7 @@ QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new PositionSizingWindow(shell.symbolBus, parent);
     shell.positionSizingWindow = window;
+    // Only the share count travels: the ticket keeps its own symbol and prices.
     QObject::connect(window, &PositionSizingWindow::sendToOrderEntry, &shell,
                      [&shell](const QString& /*symbol*/, int shares, double /*entry*/, double /*stop*/) {
                          shell.sendSizedQuantityToTicket(shares, QString::fromLatin1(kSizingSource));
@@ -147,7 +122,7 @@ QWidget* buildBracketTemplateWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new BracketTemplateWindow(parent);
     shell.bracketTemplateWindow = window;
-    QObject::connect(window, &BracketTemplateWindow::templateApplied, &shell, &MainShellWindow::applyBracketTemplate);
+    QObject::connect(window, &BracketTemplateWindow::templateApplied, &shell, &MainShellWindow::onBracketTemplateApplied);
     return window;
 }
 
@@ -161,10 +136,15 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
         if (!shell.symbolBus->symbol().isEmpty())
             window->setSymbol(shell.symbolBus->symbol());
     }
-    if (shell.tradeBus)
+    // Prints come from the market stream, whose batches cross threads.
+    if (shell.streamClient && shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
-            [window](const QList<TradeTick>& batch) { addOrderflowTotals(*window, batch); }, Qt::QueuedConnection);
+            [window](const QList<TradeTick>& batch) {
+                for (const TradeTick& tick : batch)
+                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
+            },
+            Qt::QueuedConnection);
     return window;
 }
 
@@ -173,20 +153,22 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new LatencyMonitorWindow(parent);
     shell.latencyMonitorWindow = window;
     // The stream client lives on its own thread: its signals reach the window queued.
-    if (WsStreamClient* client = shell.streamClient) {
-        QObject::connect(client, &WsStreamClient::rttMeasured, window, &LatencyMonitorWindow::recordRtt,
-                         Qt::QueuedConnection);
-        QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
-                         &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
-    }
+    WsStreamClient* client = shell.streamClient;
+    if (!client)
+        return window;
+    QObject::connect(client, &WsStreamClient::rttMeasured, window, &LatencyMonitorWindow::recordRtt,
+                     Qt::QueuedConnection);
+    // One stamp per batch that holds a print: the time is the same for every print of it.
     if (shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (qsizetype i = 0; i < batch.size(); ++i)
+                if (!batch.isEmpty())
                     window->noteFeedTick();
             },
             Qt::QueuedConnection);
+    QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
+                     &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
     return window;
 }
 
@@ -297,39 +279,60 @@ void MainShellWindow::onAddReconTapePanel()
 
 // Modify, cancel and scale live with the other order actions.
 
+bool MainShellWindow::isLadderArmedFor(const QString& symbol) const
+{
+    const QList<DomV2Window*> ladders = findChildren<DomV2Window*>();
+    for (const DomV2Window* ladder : ladders) {
+        // The replay window's ladder trades the film, not the account.
+        if (!ladder->isArmed() || insideReplayWindow(ladder))
+            continue;
+        if (symbolsMatch(ladder->symbol(), symbol))
+            return true;
+    }
+    return false;
+}
+
 void MainShellWindow::syncTrailStopWindow(const QString& symbol)
 {
     if (!trailStopWindow)
         return;
-    trailStopWindow->setZorevavArmed(ladderArmedFor(*this, symbol));
+    trailStopWindow->setZorevavArmed(isLadderArmedFor(symbol));
     if (!paperEngine)
         return;
     if (trailStopWindow->matchesSymbol(symbol))
-        feedTrailStopOrders(*trailStopWindow, *paperEngine, symbol);
+        trailStopWindow->setWorkingOrders(symbol, paperEngine->ordersFor(symbol));
     feedTrailStopPosition(*trailStopWindow, *paperEngine, symbol);
 }
 
-void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double /*newPrice*/)
+void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double newPrice)
 {
     if (!trailStopWindow)
         return;
-    // The paper book cannot move a resting order yet, so every move is refused and the
-    // panel disarms its trail rather than believe the stop moved.
-    trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
+    if (riskLocked) {
+        trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailRiskLockout));
+        return;
+    }
+    // Unknown ids, market orders, unreadable or unchanged prices are refused by the book.
+    if (orderId <= 0 || !paperEngine || !paperEngine->modifyOrder(uint64_t(orderId), newPrice)) {
+        trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
+        return;
+    }
+    const QString symbol = trailStopWindow->symbol();
+    SoundEngine::instance().play(SoundEvent::order_submit);
+    SessionRecorder::instance().record(QLatin1String(kTrailMoveEventType), symbol,
+                                       QString::fromLatin1(kTrailMoveDetail).arg(orderId).arg(price2(newPrice)),
+                                       lastQuote(symbol));
+    trailStopWindow->noteModifyResult(orderId, true, QString());
 }
 
-void MainShellWindow::applyBracketTemplate(const QString& name, int qty, double entryOffsetPct, double tpR,
-                                           double slR)
+void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, double entryOffsetPct, double tpR,
+                                               double slR)
 {
-    const QString text = QStringLiteral("%1: qty %2 · entry off %3% · TP %4R · SL %5R")
-                             .arg(name)
-                             .arg(qty)
-                             .arg(entryOffsetPct, 0, 'f', 2)
-                             .arg(tpR, 0, 'f', 1)
-                             .arg(slR, 0, 'f', 1);
-    showStatus(*this, text, kBracketNoticeMs);
-    if (orderEntryWindow)
-        orderEntryWindow->applyBracketTemplate({name, qty, entryOffsetPct, tpR, slR});
+    // One pass, so a "%2" in the template's name stays text.
+    const QString text = utf8(kBracketToastText)
+                             .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
+                                  QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
+    ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
 }
 
 void MainShellWindow::onPositionCalcSend(int contracts)

@@ -1,5 +1,6 @@
 #include "shell/ShellHelpers.h"
 
+#include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 #include "shell/MainShellWindow.h"
@@ -109,6 +110,15 @@ void deleteOnOwnThread(QObject* object)
         delete object;
     else
         object->deleteLater();
+}
+
+bool insideReplayWindow(const QWidget* widget)
+{
+    for (const QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (qobject_cast<const GameFilmWindow*>(up))
+            return true;
+    }
+    return false;
 }
 
 QString utf8(const char* text)

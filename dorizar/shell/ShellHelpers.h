@@ -79,6 +79,10 @@ std::shared_ptr<T> shareAcrossThreads(T* object)
     return std::shared_ptr<T>(object, [](T* gone) { deleteOnOwnThread(gone); });
 }
 
+// Whether the widget sits inside the replay window: a ladder there shows the past, and
+// arming it must never send a live order.
+bool insideReplayWindow(const QWidget* widget);
+
 // A text constant of the shell, written in UTF-8, as a QString.
 QString utf8(const char* text);
 

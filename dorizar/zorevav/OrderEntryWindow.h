@@ -48,15 +48,6 @@ public:
     static constexpr int kEdgeRefreshDelayMs = 400;
     static constexpr int kMaxLogLines = 50;
 
-    // A bracket template as the template panel hands it over.
-    struct BracketTemplate {
-        QString name;
-        int qty = 0;
-        double entryOffsetPct = 0.0;
-        double tpR = 0.0;
-        double slR = 0.0;
-    };
-
     explicit OrderEntryWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
     // Route state, written by the shell's route sync.
@@ -77,8 +68,6 @@ public:
 
     // A quantity from a sizing tool, capped by the quantity box; 0 or less is noted, not applied.
     void applySizedQuantity(int qty, const QString& source);
-    void applyBracketTemplate(const BracketTemplate& values) { bracketTemplate_ = values; }
-    const std::optional<BracketTemplate>& bracketTemplate() const { return bracketTemplate_; }
 
     // The order as compact JSON with sorted keys, read from the form.
     QByteArray buildOrderSpec() const;
@@ -182,7 +171,6 @@ private:
     bool edgeFollowsMarket_ = false;
     int orderSeq_ = 0;
 
-    std::optional<BracketTemplate> bracketTemplate_;
     int edgeRefreshes_ = 0;
 };
 

@@ -50,6 +50,17 @@ public:
     QList<PaperOrder> workingOrders;
     bool ordersChanged = false;
 
+    // A new list of working orders: the trail rule runs over it and the panel repaints.
+    void setWorkingOrders(const QString& symbol, const QList<PaperOrder>& orders)
+    {
+        ordersSymbol_ = symbol;
+        workingOrders = orders;
+        ordersChanged = true;
+        reevaluate();
+        refreshIfChanged();
+    }
+    const QString& ordersSymbol() const { return ordersSymbol_; }
+
     void setPosition(const QString& symbol, const PaperPosition& position)
     {
         positionSymbol_ = symbol;
@@ -99,6 +110,7 @@ signals:
 private:
     EngineHandle* engine_ = nullptr;
     QString symbol_;
+    QString ordersSymbol_;
     QString positionSymbol_;
     PaperPosition position_;
     bool armed_ = false;

@@ -6,10 +6,13 @@
 
 namespace veltrane {
 
-class StatArbScannerWindow : public PendingPanel {
+class StatArbScannerWindow : public PendingEnginePanel {
     Q_OBJECT
 public:
-    explicit StatArbScannerWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Stat-Arb"), parent) {}
+    explicit StatArbScannerWindow(EngineHandle* engine, QWidget* parent = nullptr)
+        : PendingEnginePanel(QStringLiteral("Stat-Arb"), engine, parent)
+    {
+    }
 
 signals:
     void pairSelected(const QString& symA, const QString& symB);

@@ -15,9 +15,16 @@
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/LatencyMonitorWindow.h"
 #include "panels/planning/TrailStopWindow.h"
+#include "panels/planning/WatchlistFilterWindow.h"
+#include "panels/quant/RiskParityWindow.h"
+#include "panels/quant/SpreadChartWindow.h"
+#include "panels/quant/StatArbScannerWindow.h"
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/GameFilmWindow.h"
+#include "replay/SessionRecorder.h"
 #include "shell/ShellHelpers.h"
+#include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
 #include "zorevav/PositionsWindow.h"
@@ -26,9 +33,13 @@
 #include "ShellTestSupport.h"
 #include "TestNumbers.h"
 
+#include <DockAreaWidget.h>
+#include <DockManager.h>
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
@@ -87,6 +98,33 @@ protected:
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
     ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
 
+    // The market stream exists (unconnected): the print consumers that need it wire up.
+    void withStreamClient() { shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get()); }
+
+    // Shown, with one docked panel already filling the manager, so that edges mean something.
+    void showWithAnchorDock()
+    {
+        auto* anchor = new ads::CDockWidget(QStringLiteral("anchor"));
+        anchor->setObjectName(QStringLiteral("anchor-panel"));
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, anchor);
+        shell->resize(1600, 1000);
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    }
+
+    bool onEdge(const ads::CDockWidget* docked, ads::DockWidgetArea edge) const
+    {
+        const QWidget* area = docked->dockAreaWidget();
+        if (!area)
+            return false;
+        // An edge area touches its edge and not the opposite one.
+        const QRect r(area->mapTo(shell->dockManager, QPoint(0, 0)), area->size());
+        const QSize size = shell->dockManager->size();
+        if (edge == ads::RightDockWidgetArea)
+            return r.left() > 4 && r.right() >= size.width() - 4;
+        return r.top() > 4 && r.bottom() >= size.height() - 4;
+    }
+
     std::unique_ptr<MainShellWindow> shell;
     TradeBus* tradeBus = nullptr;
 };
@@ -119,6 +157,10 @@ TEST_F(TradeDocksTest, AddPanelSlotsOpenOneNamedDockPerPanelAndReuseIt)
         {"onAddLatencyMonitorPanel", "latencyMonitor", "latency-monitor-panel", "Latency",
          "veltrane::LatencyMonitorWindow"},
         {"onAddReconTapePanel", "reconTape", "recon-tape-panel", "Tape", "veltrane::ReconTapeWindow"},
+        {"onAddRiskParityPanel", "riskParity", "risk-parity-panel", "Risk Parity", "veltrane::RiskParityWindow"},
+        {"onAddWatchlistFilterPanel", "watchlistFilter", "watchlist-filter-panel", "Filter",
+         "veltrane::WatchlistFilterWindow"},
+        {"onAddStatArbScannerPanel", "statArb", "statarb-scanner-panel", "Stat-Arb", "veltrane::StatArbScannerWindow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
@@ -155,6 +197,9 @@ TEST_F(TradeDocksTest, DockCreatorsReturnAnUnplacedDockThatSurvivesClosing)
         {"gauge", &MainShellWindow::createOrderflowGaugeDock, "orderflow-gauge-panel"},
         {"latency", &MainShellWindow::createLatencyMonitorDock, "latency-monitor-panel"},
         {"tape", &MainShellWindow::createReconTapeDock, "recon-tape-panel"},
+        {"risk parity", &MainShellWindow::createRiskParityDock, "risk-parity-panel"},
+        {"filter", &MainShellWindow::createWatchlistFilterDock, "watchlist-filter-panel"},
+        {"stat-arb", &MainShellWindow::createStatArbScannerDock, "statarb-scanner-panel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,22 +304,40 @@ TEST_F(TradeDocksTest, TicketEdgeRefreshWaitsOnePendingTimer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticket.edgeRefreshes() == 1; }, 2000));
 }
 
-TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedAndHandedToAnOpenTicket)
+TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndLeavesTheTicketAlone)
 {
+    struct Case {
+        const char* name;
+        int qty;
+        double offset;
+        double tp;
+        double sl;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Scalp", 2, 0.5, 2, 1, "Scalp: qty 2 · entry off 0.50% · TP 2.0R · SL 1.0R"},
+        // A placeholder in the name stays text: one pass fills the five fields.
+        {"Swing %2", 3, 1.256, 3.24, 1.5, "Swing %2: qty 3 · entry off 1.26% · TP 3.2R · SL 1.5R"},
+    };
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&toasts](int level, const QString& text) { toasts.append({level, text}); });
     shell->onAddBracketTemplatePanel();
-    emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("Scalp"), 2, 0.5, 2, 1);
-    EXPECT_EQ(statusLine(), QStringLiteral("Scalp: qty 2 · entry off 0.50% · TP 2.0R · SL 1.0R"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        emit shell->bracketTemplateWindow->templateApplied(QString::fromUtf8(c.name), c.qty, c.offset, c.tp, c.sl);
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].first, int(ToastManager::Info));
+        EXPECT_EQ(toasts[0].second, ToastManager::recordText(QStringLiteral("Bracket"), QString::fromUtf8(c.text)));
+    }
     EXPECT_EQ(dock("orderEntry"), nullptr) << "a template opens no ticket";
 
     shell->onAddOrderEntryPanel();
+    const int qtyBefore = shell->orderEntryWindow->quantityBox()->value();
     emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("Swing"), 3, 1.25, 3, 1.5);
-    const auto& applied = shell->orderEntryWindow->bracketTemplate();
-    ASSERT_TRUE(applied.has_value());
-    EXPECT_EQ(applied->name, QStringLiteral("Swing"));
-    EXPECT_EQ(applied->qty, 3);
-    EXPECT_DOUBLE_EQ(applied->entryOffsetPct, 1.25);
-    EXPECT_DOUBLE_EQ(applied->tpR, 3);
-    EXPECT_DOUBLE_EQ(applied->slR, 1.5);
+    EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), qtyBefore) << "the ticket is not changed";
+    EXPECT_TRUE(shell->orderEntryWindow->logLines().isEmpty());
+    ToastManager::instance().setRecorder({});
 }
 
 // -- orders and positions --
@@ -437,6 +500,7 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshShell();
+        withStreamClient();
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->onAddOrderflowGaugePanel();
         OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
@@ -454,6 +518,7 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
 
 TEST_F(TradeDocksTest, GaugeFollowsTheBusAndKeepsItsSymbolWhileTheBusIsEmpty)
 {
+    withStreamClient();
     shell->onAddOrderflowGaugePanel();
     OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
     EXPECT_TRUE(gauge->symbol().isEmpty());
@@ -466,7 +531,7 @@ TEST_F(TradeDocksTest, GaugeFollowsTheBusAndKeepsItsSymbolWhileTheBusIsEmpty)
     EXPECT_DOUBLE_EQ(gauge->lastPrice, 18001);
 }
 
-TEST_F(TradeDocksTest, TapeAndLatencyMonitorSeeEveryPrintOfABatch)
+TEST_F(TradeDocksTest, TapeSeesEveryPrintAndLatencyMonitorEveryBatchWithPrints)
 {
     // The tape takes prints only while the market stream exists.
     shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
@@ -486,7 +551,7 @@ TEST_F(TradeDocksTest, TapeAndLatencyMonitorSeeEveryPrintOfABatch)
     EXPECT_DOUBLE_EQ(tape->prints()[1].price, 18000);
     EXPECT_DOUBLE_EQ(tape->prints()[1].size, 2);
     EXPECT_FALSE(tape->prints()[1].isBuy);
-    EXPECT_EQ(latency->feedTicks(), 3);
+    EXPECT_EQ(latency->feedTicks(), 1) << "one stamp per batch that holds a print";
     EXPECT_GT(latency->lastFeedTickMs(), 0);
 }
 
@@ -536,6 +601,251 @@ TEST_F(TradeDocksTest, WatchlistPicksArePublishedToTheDocksLinkGroup)
     emit watchlist->currentSymbolChanged(QStringLiteral("CL"));
     EXPECT_EQ(shell->linkGroupManager->groupSymbol(3), QStringLiteral("CL"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+// -- trade tools --
+
+TEST_F(TradeDocksTest, TradeToolsTakeTheirFirstPlaceInTheirArea)
+{
+    enum class Place { Right, Bottom, Centre };
+    struct Case {
+        const char* slot;
+        const char* key;
+        Place place;
+    };
+    const Case cases[] = {
+        {"onAddRiskParityPanel", "riskParity", Place::Centre},
+        {"onAddPositionSizingPanel", "positionSizing", Place::Right},
+        {"onAddOrderflowGaugePanel", "orderflowGauge", Place::Bottom},
+        {"onAddTrailStopPanel", "trailStop", Place::Right},
+        {"onAddLatencyMonitorPanel", "latencyMonitor", Place::Bottom},
+        {"onAddWatchlistFilterPanel", "watchlistFilter", Place::Centre},
+        {"onAddBracketTemplatePanel", "bracketTemplate", Place::Right},
+        {"onAddStatArbScannerPanel", "statArb", Place::Centre},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        freshShell();
+        showWithAnchorDock();
+        ASSERT_TRUE(shell->runPanelOpener(QByteArray(c.slot)));
+        ads::CDockWidget* opened = dock(c.key);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_NE(opened->dockAreaWidget(), nullptr);
+        EXPECT_FALSE(opened->isFloating());
+        EXPECT_TRUE(opened->isCurrentTab());
+        EXPECT_EQ(onEdge(opened, ads::RightDockWidgetArea), c.place == Place::Right);
+        // Without a central widget the docking library stacks a centre dock below the
+        // others, so only the right and bottom docks tell their edge apart.
+        if (c.place != Place::Centre) {
+            EXPECT_EQ(onEdge(opened, ads::BottomDockWidgetArea), c.place == Place::Bottom);
+        }
+    }
+}
+
+TEST_F(TradeDocksTest, StatArbJoinsTheCorrelationDocksAreaAsATab)
+{
+    showWithAnchorDock();
+    shell->onAddCorrelationMatrixPanel();
+    ads::CDockWidget* correlation = dock("correlation");
+    ASSERT_NE(correlation, nullptr);
+    ASSERT_NE(correlation->dockAreaWidget(), nullptr);
+
+    shell->onAddStatArbScannerPanel();
+    ads::CDockWidget* statArb = dock("statArb");
+    ASSERT_NE(statArb, nullptr);
+    EXPECT_EQ(statArb->dockAreaWidget(), correlation->dockAreaWidget());
+    EXPECT_TRUE(statArb->isCurrentTab());
+    EXPECT_EQ(shell->statArbScannerWindow, statArb->widget());
+}
+
+TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
+{
+    shell->onAddStatArbScannerPanel();
+    StatArbScannerWindow* scanner = shell->statArbScannerWindow;
+    ASSERT_NE(scanner, nullptr);
+    const auto spreadCharts = [this] { return shell->findChildren<SpreadChartWindow*>().size(); };
+
+    emit scanner->pairSelected(QStringLiteral("KO"), QStringLiteral("PEP"));
+    ASSERT_EQ(spreadCharts(), 1);
+    const qsizetype docks = shell->dockManager->dockWidgetsMap().size();
+    emit scanner->pairSelected(QStringLiteral("XOM"), QStringLiteral("CVX"));
+    EXPECT_EQ(spreadCharts(), 1);
+    EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docks);
+    EXPECT_EQ(statusLine(), QStringLiteral("Spread Chart: XOM/CVX"));
+}
+
+TEST_F(TradeDocksTest, RiskParityIsBuiltInPlaceAndTicksOnlyWhileShown)
+{
+    shell->onAddRiskParityPanel();
+    RiskParityWindow* window = shell->riskParityWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->minimumSize(), QSize(720, 420));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_OpaquePaintEvent));
+    ASSERT_NE(window->basketEdit(), nullptr) << "the inputs are built";
+    EXPECT_EQ(window->recomputeCount(), 1) << "one recompute before the window went into the dock";
+    EXPECT_EQ(window->basket(), (QStringList{"SPY", "TLT", "GLD"}));
+
+    // The shell is not shown: no tick runs, and a tick that fires anyway changes nothing.
+    EXPECT_FALSE(window->isTicking());
+    window->onTick();
+    EXPECT_EQ(window->recomputeCount(), 1);
+
+    shell->resize(1600, 1000);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isTicking());
+    const int shownCount = window->recomputeCount();
+    EXPECT_GE(shownCount, 2) << "showing catches up at once";
+    window->onTick();
+    EXPECT_EQ(window->recomputeCount(), shownCount + 1);
+
+    window->basketEdit()->setText(QStringLiteral(" qqq, iwm;qqq "));
+    emit window->basketEdit()->editingFinished();
+    EXPECT_EQ(window->basket(), (QStringList{"QQQ", "IWM"}));
+
+    // What it paints: opaque background with the pending note and the basket.
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QColor background = window->palette().color(QPalette::Window);
+    EXPECT_EQ(shot.pixelColor(2, shot.height() - 2), background);
+    int inked = 0;
+    for (int y = shot.height() / 2 - 24; y < shot.height() / 2 + 24; ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            inked += shot.pixelColor(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(inked, 0) << "the note is drawn in the middle";
+
+    window->hide();
+    EXPECT_FALSE(window->isTicking());
+}
+
+TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
+{
+    shell->onAddWatchlistFilterPanel();
+    WatchlistFilterWindow* window = shell->watchlistFilterWindow;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->minimumSize(), QSize(720, 480));
+    EXPECT_EQ(window->symbolBus(), shell->symbolBus);
+    ASSERT_NE(window->predicateEdit(), nullptr);
+    window->predicateEdit()->setText(QStringLiteral("  price > 20 "));
+    EXPECT_EQ(window->predicate(), QStringLiteral("price > 20"));
+    EXPECT_EQ(window->predicateEdit()->maxLength(), 1000) << "a pasted document is cut";
+}
+
+TEST_F(TradeDocksTest, LadderArmedTestSkipsTheReplayLadderAndIgnoresCase)
+{
+    enum class Home { Shell, ReplayWindow };
+    struct Case {
+        const char* name;
+        Home home;
+        const char* ladderSymbol;
+        bool armed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"armed, same symbol", Home::Shell, "ES", true, true},
+        {"armed, other case", Home::Shell, "es", true, true},
+        {"not armed", Home::Shell, "ES", false, false},
+        {"armed, other symbol", Home::Shell, "NQ", true, false},
+        {"armed replay ladder only", Home::ReplayWindow, "ES", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        EXPECT_FALSE(shell->isLadderArmedFor(QStringLiteral("ES"))) << "no ladder at all";
+        QWidget* home = shell.get();
+        if (c.home == Home::ReplayWindow)
+            home = new GameFilmWindow(shell.get());
+        // Not in the shell's ladder list: the test searches the window tree.
+        auto* ladder = new DomV2Window(nullptr, home);
+        ladder->setSymbol(QString::fromUtf8(c.ladderSymbol));
+        testing_support::setLadderArmed(*ladder, c.armed);
+        EXPECT_EQ(shell->isLadderArmedFor(QStringLiteral("ES")), c.expected);
+    }
+}
+
+TEST_F(TradeDocksTest, TrailStopMovesTheStopUnlessTheRiskLockoutIsOn)
+{
+    struct Case {
+        const char* name;
+        bool locked;
+        bool knownOrder;
+        double newPrice;
+        bool ok;
+        const char* reason;
+        double restingPrice;
+    };
+    const Case cases[] = {
+        {"moved", false, true, 4995.5, true, "", 4995.5},
+        {"risk lockout", true, true, 4995.5, false, "risk lockout - the terminal is not sending orders", 4990},
+        {"unknown order", false, false, 4995.5, false, "the working book refused the move", 4990},
+        {"same price", false, true, 4990, false, "the working book refused the move", 4990},
+        {"no price", false, true, kNaN, false, "the working book refused the move", 4990},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshShell();
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        shell->onAddTrailStopPanel();
+        TrailStopWindow* trail = shell->trailStopWindow;
+        const uint64_t id =
+            shell->paperEngine->placeTicketOrder(QStringLiteral("ES"), false, 1, 4990, false, true, 0, 0, 0.25);
+        ASSERT_NE(id, 0u);
+        shell->riskLocked = c.locked;
+        const qsizetype eventsBefore = SessionRecorder::instance().events().size();
+
+        emit trail->modifyOrderRequested(c.knownOrder ? qint64(id) : qint64(id + 100), c.newPrice);
+
+        EXPECT_EQ(trail->lastModifyResult().ok, c.ok);
+        EXPECT_EQ(trail->lastModifyResult().reason, QString::fromUtf8(c.reason));
+        const QList<PaperOrder> resting = shell->paperEngine->ordersFor(QStringLiteral("ES"));
+        ASSERT_EQ(resting.size(), 1);
+        EXPECT_DOUBLE_EQ(resting[0].price, c.restingPrice);
+        const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+        ASSERT_EQ(events.size(), eventsBefore + (c.ok ? 1 : 0));
+        if (c.ok) {
+            EXPECT_EQ(events.last().type, QStringLiteral("order_modify"));
+            EXPECT_EQ(events.last().symbol, QStringLiteral("ES"));
+            EXPECT_EQ(events.last().detail, QStringLiteral("trail #%1 -> 4995.50").arg(id));
+        }
+    }
+}
+
+TEST_F(TradeDocksTest, TrailStopBuiltDuringALockoutStartsLocked)
+{
+    shell->riskLocked = true;
+    shell->onAddTrailStopPanel();
+    ASSERT_NE(shell->trailStopWindow, nullptr);
+    EXPECT_TRUE(shell->trailStopWindow->riskLocked());
+    EXPECT_NE(shell->paperEngine, nullptr) << "building the dock makes the paper engine";
+}
+
+TEST_F(TradeDocksTest, WithoutTheMarketStreamGaugeAndLatencyGetNoFeed)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddOrderflowGaugePanel();
+    shell->onAddLatencyMonitorPanel();
+    deliver({print("ES", 5000, 3, true)});
+    EXPECT_DOUBLE_EQ(shell->orderflowGaugeWindow->buyTotal, 0);
+    EXPECT_EQ(shell->latencyMonitorWindow->feedTicks(), 0);
+    EXPECT_EQ(shell->orderflowGaugeWindow->symbol(), QStringLiteral("ES")) << "the bus is followed all the same";
+}
+
+TEST_F(TradeDocksTest, GaugeStartsOverOnANewSymbol)
+{
+    withStreamClient();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddOrderflowGaugePanel();
+    OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
+    deliver({print("ES", 5000, 3, true)});
+    ASSERT_DOUBLE_EQ(gauge->buyTotal, 3);
+
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    EXPECT_DOUBLE_EQ(gauge->buyTotal, 3) << "the same symbol keeps the totals";
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    EXPECT_DOUBLE_EQ(gauge->buyTotal, 0);
+    EXPECT_DOUBLE_EQ(gauge->lastPrice, 0);
 }
 
 // -- missing targets --

@@ -1,0 +1,98 @@
+// The trade tool kinds the shell builds itself rather than through the kinds table's
+// window makers: the risk-parity calculator, the watchlist filter and the stat-arb
+// scanner with its hand-off to the spread chart.
+
+#include "shell/MainShellWindow.h"
+
+#include "panels/planning/WatchlistFilterWindow.h"
+#include "panels/quant/RiskParityWindow.h"
+#include "panels/quant/StatArbScannerWindow.h"
+#include "shell/PanelKinds.h"
+#include "ui/Translate.h"
+
+#include <DockWidget.h>
+
+#include <QStatusBar>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kRiskParityStem[] = "RiskParity";
+constexpr char kWatchlistFilterStem[] = "WatchlistFilter";
+constexpr char kStatArbScannerStem[] = "StatArbScanner";
+constexpr char kStatArbSpreadChartKey[] = "spreadChart";
+constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
+constexpr int kSpreadChartPairMessageMs = 4000;
+constexpr int kRiskParityTickMs = 2000;
+constexpr QSize kRiskParityMinimumSize{720, 420};
+constexpr QSize kWatchlistFilterMinimumSize{720, 480};
+
+// The kind's dock by the builder contract, with the window `make` builds.
+ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, const MainShellWindow::PanelFactory& make)
+{
+    const PanelKind* kind = findPanelKind(QLatin1String(stem));
+    if (!kind)
+        return nullptr;
+    return shell.makeSingletonDock(panelKindObjectName(*kind), QString::fromUtf8(kind->title), make);
+}
+
+} // namespace
+
+ads::CDockWidget* MainShellWindow::createRiskParityDock()
+{
+    return makeTradeToolDock(*this, kRiskParityStem, [this](ads::CDockWidget* dock) -> QWidget* {
+        auto* window = new RiskParityWindow(engine_, dock);
+        riskParityWindow = window;
+        window->setMinimumSize(kRiskParityMinimumSize);
+        window->setAttribute(Qt::WA_OpaquePaintEvent);
+        window->buildUi();
+        // The panel runs its tick only while shown, and the tick itself skips a hidden panel.
+        window->setTick(kRiskParityTickMs, [window] { window->onTick(); });
+        window->recompute();
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
+{
+    return makeTradeToolDock(*this, kWatchlistFilterStem, [this](ads::CDockWidget* dock) -> QWidget* {
+        auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
+        watchlistFilterWindow = window;
+        window->setMinimumSize(kWatchlistFilterMinimumSize);
+        window->buildUi();
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
+{
+    return makeTradeToolDock(*this, kStatArbScannerStem, [this](ads::CDockWidget* dock) -> QWidget* {
+        auto* window = new StatArbScannerWindow(engine_, dock);
+        statArbScannerWindow = window;
+        connect(window, &StatArbScannerWindow::pairSelected, this, &MainShellWindow::onStatArbPairSelected);
+        return window;
+    });
+}
+
+ads::CDockWidget* MainShellWindow::createTradeToolKindDock(const QString& stem)
+{
+    if (stem == QLatin1String(kRiskParityStem))
+        return createRiskParityDock();
+    if (stem == QLatin1String(kWatchlistFilterStem))
+        return createWatchlistFilterDock();
+    if (stem == QLatin1String(kStatArbScannerStem))
+        return createStatArbScannerDock();
+    return nullptr;
+}
+
+// The pair is only reported: the spread chart keeps its own inputs.
+void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
+{
+    if (!singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
+        onAddSpreadChartPanel();
+    statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
+                             kSpreadChartPairMessageMs);
+}
+
+} // namespace veltrane
