@@ -394,7 +394,8 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
         for (const auto& [clOrdId, count] : booked)
             lastBooked = std::max<uint64_t>(lastBooked, clOrdId.mid(1).toULongLong());
         ASSERT_GE(mark.value, lastBooked) << "the mark trails the last booked fill";
-        if (mark.value == lastBooked) {
+        // Nothing booked yet (a kill before the first fill) holds no fill in hand.
+        if (lastBooked > 0 && mark.value == lastBooked) {
             // Booked, not yet marked: only while that fill was still in hand at the kill.
             ASSERT_EQ(lastFed(), lastBooked) << "the session moved on without marking fill " << lastBooked;
             ++killsInsideABooking; // the next run books it again

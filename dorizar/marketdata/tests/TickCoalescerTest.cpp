@@ -221,8 +221,15 @@ TEST(TickCoalescerConcurrencyTest, TwoProducersPushingAtOnceLoseAndTearNothing) 
     EXPECT_TRUE(ordered);
     EXPECT_TRUE(intact);
     EXPECT_EQ(coalescer.drained() + coalescer.dropped(), 2 * kPerProducer);
-    EXPECT_EQ(lastOdd, 2 * kPerProducer - 1);
-    EXPECT_EQ(lastEven, 2 * kPerProducer);
+    // A full ring drops its oldest event, which under load can be the last one of the
+    // producer that finished first: only a run without drops must end on both.
+    if (coalescer.dropped() == 0) {
+        EXPECT_EQ(lastOdd, 2 * kPerProducer - 1);
+        EXPECT_EQ(lastEven, 2 * kPerProducer);
+    } else {
+        // The newest event of all is never the one dropped.
+        EXPECT_TRUE(lastOdd == 2 * kPerProducer - 1 || lastEven == 2 * kPerProducer);
+    }
 }
 
 }  // namespace
