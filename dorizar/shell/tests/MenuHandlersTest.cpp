@@ -27,6 +27,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -406,7 +408,18 @@ TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(openDialogs().isEmpty());
     backup->trigger();
-    EXPECT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+    ASSERT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+
+    // Its own Close button ends it the same way.
+    QPointer<JournalBackupDialog> second = openDialogs().first();
+    EXPECT_EQ(second->windowTitle(), QString::fromUtf8("Journal · Backup & Export"));
+    auto* buttons = second->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Close)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    backup->trigger();
+    EXPECT_EQ(openDialogs().size(), 1);
 }
 
 TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)
