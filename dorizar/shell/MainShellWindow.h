@@ -216,7 +216,6 @@ public:
     void wireKeyboardTips();
     // Open only while an armed ladder sits outside every replay film.
     bool deckTradeGate(QString* reason) const;
-    Q_INVOKABLE void showCommandPalette();
     Q_INVOKABLE void restorePreviousWorkspace();
 
     // -- post-restore set-up and deferred start-up (MainShellWindowStartup.cpp) --
@@ -1306,6 +1305,8 @@ public:
     void buildToolsMenu(class QMenuBar& bar);
     // Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
     void buildDuzaShortcuts(class QMenu& presetsMenu);
+    // The template's Presets entry gets its stored wireframe as icon (16 × 10, this window's ratio).
+    void refreshPresetIcon(const QString& id);
     // The Help entries around the bug report and update ones: keys, codex, symbol, crash
     // logs and About.
     void completeHelpMenu(class QMenu& help);
@@ -1928,8 +1929,11 @@ public:
         bool minimal = false;
     };
     QList<ExtraPanelEntry> extraPanelRegistry;
-    // Shared by every kind; only grows, so no running window reuses a number.
+    // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
     int extraPanelCounter = 0;
+    // The number of the next extra dock: one more than the counter, or, once the counter is
+    // spent, the lowest number no dock of this window carries.
+    int nextExtraPanelNumber();
     // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
     std::optional<ExtraPanelEntry> forgetExtraPanel(const QString& kind, QObject* gone);
     // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
@@ -2087,6 +2091,8 @@ public slots:
     void onSignInToVeltrane();
     void onAddJournalPanel();
     void onAddChartCanvasV3Panel();
+    // File ▸ Command Palette and the command line's HELP: pops the palette up when it exists.
+    void onShowCommandPalette();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -343,6 +343,9 @@ void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)
 void MainShellWindow::pollNarration()
 {
     ++narrationPolls;
+    // Switches changed in the Tools menu or elsewhere reach the narration here at the latest.
+    if (shipWatch)
+        shipWatch->reloadSettings();
 }
 
 void MainShellWindow::onGammaLevelsReply(const QByteArray& /*body*/)

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 
@@ -68,9 +69,14 @@ QString translatedTitle(const char* format, const QString& symbol)
 }
 
 // The number after the last '#' of a key; nothing when absent or too large for an int.
+// Far above any real session and far below INT_MAX: a hand-edited dock name can never
+// carry the counter to where its next step would overflow.
+constexpr int kExtraPanelNumberCeiling = 999999;
+
 std::optional<int> keyNumber(const QString& key)
 {
-    static const QRegularExpression pattern(QStringLiteral("#(\\d+)$"));
+    // Seven digits or more are past the ceiling: such a name keeps its dock but no number.
+    static const QRegularExpression pattern(QStringLiteral("#(\\d{1,6})$"));
     const QRegularExpressionMatch match = pattern.match(key);
     if (!match.hasMatch())
         return std::nullopt;
@@ -80,6 +86,32 @@ std::optional<int> keyNumber(const QString& key)
 }
 
 } // namespace
+
+int MainShellWindow::nextExtraPanelNumber()
+{
+    if (extraPanelCounter < 0)
+        extraPanelCounter = 0;
+    if (extraPanelCounter < kExtraPanelNumberCeiling)
+        return ++extraPanelCounter;
+    // The counter is spent: the lowest number that no dock of this window carries, placed
+    // or only just made.
+    QStringList names;
+    if (dockManager)
+        names = dockManager->dockWidgetsMap().keys();
+    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+        if (entry.dock)
+            names.append(entry.dock->objectName());
+    }
+    QSet<int> taken;
+    for (const QString& name : std::as_const(names)) {
+        if (const std::optional<int> number = keyNumber(name))
+            taken.insert(*number);
+    }
+    int number = 1;
+    while (taken.contains(number) && number < kExtraPanelNumberCeiling)
+        ++number;
+    return number;
+}
 
 QString MainShellWindow::streamableSymbol(const QString& symbol)
 {
@@ -136,7 +168,7 @@ void MainShellWindow::releaseRithmicTicker(const QString& contractKey)
 
 ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, const QString& objectName)
 {
-    const int number = ++extraPanelCounter;
+    const int number = nextExtraPanelNumber();
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("chartV3extra#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraChartTitle, sym);
@@ -257,7 +289,7 @@ void MainShellWindow::onAddAnotherChartV3()
 
 ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal)
 {
-    const int number = ++extraPanelCounter;
+    const int number = nextExtraPanelNumber();
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraLadderTitle, sym);
@@ -349,7 +381,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
 
 ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const QString& objectName)
 {
-    const int number = ++extraPanelCounter;
+    const int number = nextExtraPanelNumber();
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraGammaTitle, sym);

@@ -10,18 +10,22 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellInvoke.h"
+#include "shell/TemplateWireframe.h"
+#include "voice/ShipWatch.h"
 
 #include <DockWidget.h>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDateTime>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
 #include <QShortcut>
+#include <QSize>
 #include <QStatusBar>
 
 #include <limits>
@@ -54,7 +58,6 @@ constexpr char kScoreLevelText[] = "Score a &Level";
 // The tool the command "chart.levels.tool.horizontal" selects.
 constexpr int kHorizontalLevelTool = 1;
 constexpr char kSonarMenuTitle[] = "DOM &Sonar";
-constexpr char kSonarModeKey[] = "squawk/sonar_mode";
 struct MenuSonarMode {
     const char* text;
     int value;
@@ -66,14 +69,15 @@ struct MenuNarrationSwitch {
     bool fallback;
 };
 constexpr MenuNarrationSwitch kMenuNarrationSwitches[] = {
-    {"Order-Flow &Call-outs", "squawk/shipwatch_tape_enabled", true},
-    {"Flow &Regime Call-outs", "squawk/shipwatch_flow_enabled", false},
+    {"Order-Flow &Call-outs", kNarrationTapeCalloutsKey, true},
+    {"Flow &Regime Call-outs", kNarrationFlowCalloutsKey, false},
 };
 
 constexpr char kOpeningLayoutText[] = "&Opening Layout…";
 constexpr char kOpeningLayoutTip[] =
     "Which duza the terminal opens on every launch — or restore whatever you had open last time";
 constexpr char kOpeningLayoutPage[] = "General";
+constexpr QSize kPresetIconSize(16, 10);
 constexpr char kDuzaShortcutPattern[] = "Ctrl+%1";
 constexpr int kDuzaCount = 9;
 
@@ -201,7 +205,7 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
     QMenu* sonar = menu->addMenu(QString::fromLatin1(kSonarMenuTitle));
     auto* sonarGroup = new QActionGroup(this);
     const QSettings settings;
-    const int storedMode = settings.value(QLatin1String(kSonarModeKey), 0).toInt();
+    const int storedMode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
     for (const MenuSonarMode& mode : kMenuSonarModes) {
         QAction* action = sonar->addAction(QString::fromLatin1(mode.text));
         action->setCheckable(true);
@@ -209,15 +213,26 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         sonarGroup->addAction(action);
         const int value = mode.value;
         connect(action, &QAction::triggered, this,
-                [value] { QSettings().setValue(QLatin1String(kSonarModeKey), value); });
+                [value] { QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value); });
     }
     for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
         QAction* action = menu->addAction(QString::fromLatin1(narration.text));
         action->setCheckable(true);
         const QString key = QLatin1String(narration.key);
         action->setChecked(settings.value(key, narration.fallback).toBool());
-        connect(action, &QAction::toggled, this, [key](bool on) { QSettings().setValue(key, on); });
+        // The narration takes the switch at once rather than at its next poll.
+        connect(action, &QAction::toggled, this, [this, key](bool on) {
+            QSettings().setValue(key, on);
+            if (shipWatch)
+                shipWatch->reloadSettings();
+        });
     }
+}
+
+void MainShellWindow::refreshPresetIcon(const QString& id)
+{
+    if (QAction* action = presetActions.value(id))
+        action->setIcon(QIcon(renderTemplateWireframe(loadTemplateWireframe(id), kPresetIconSize, devicePixelRatioF())));
 }
 
 void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)

@@ -195,7 +195,7 @@ void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
     QMenu* menu = bar.addMenu(QStringLiteral("&File"));
     QAction* palette = menu->addAction(QStringLiteral("&Command Palette..."));
     palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    QObject::connect(palette, &QAction::triggered, &shell, &MainShellWindow::showCommandPalette);
+    QObject::connect(palette, &QAction::triggered, &shell, &MainShellWindow::onShowCommandPalette);
     QAction* welcome = menu->addAction(QString::fromUtf8("&Welcome — choose your duza…"));
     QObject::connect(welcome, &QAction::triggered, &shell, &MainShellWindow::showWelcomeChooser);
     menu->addSeparator();
@@ -249,7 +249,6 @@ void MainShellWindow::buildMenuBar()
     for (const WorkspacePresetGroup& group : workspacePresetGroups())
         groupMenus.insert(group.id, presetsMenu->addMenu(group.menuTitle));
     QMenu* otherMenu = nullptr;
-    // No loader for the stored wireframes exists yet, so the entries carry no icon.
     for (const WorkspacePresetInfo& preset : openingPresetCatalog()) {
         QMenu* menu = groupMenus.value(preset.group);
         if (!menu) {
@@ -261,15 +260,15 @@ void MainShellWindow::buildMenuBar()
         action->setToolTip(preset.description);
         action->setCheckable(true);
         const QString id = preset.id;
-        connect(action, &QAction::triggered, this, [this, id] { applyPreset(id); });
         presetActions.insert(id, action);
+        refreshPresetIcon(id);
+        connect(action, &QAction::triggered, this, [this, id] { applyPreset(id); });
     }
     syncPresetMenuChecks();
     addLayoutMenuEntries(presetsMenu);
     buildDuzaShortcuts(*presetsMenu);
 
     QMenu* windowMenu = bar->addMenu(QStringLiteral("&Window"));
-    addWorkspaceWindowEntries(windowMenu);
     QMenu* multiMonitorMenu = windowMenu->addMenu(QStringLiteral("&Multi-Monitor"));
     QAction* detachAll = multiMonitorMenu->addAction(QStringLiteral("&Detach All Panels"));
     detachAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F11")));
@@ -298,6 +297,7 @@ void MainShellWindow::buildMenuBar()
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, monitorRefreshTimer, restartRefresh);
 
     windowMenu->addSeparator();
+    addWorkspaceWindowEntries(windowMenu);
     QAction* restorePrevious = windowMenu->addAction(QStringLiteral("Restore &Previous Workspace"));
     {
         QSettings settings;
@@ -432,7 +432,7 @@ void MainShellWindow::writeTranslationDump(const QString& path)
                        [path] { dumpWidgetStrings(path + QLatin1String(kWidgetDumpSuffix)); });
 }
 
-void MainShellWindow::showCommandPalette()
+void MainShellWindow::onShowCommandPalette()
 {
     if (commandPalette)
         commandPalette->popup();

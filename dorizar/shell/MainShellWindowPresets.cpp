@@ -792,6 +792,7 @@ void MainShellWindow::capturePresetThumbnail(const QString& id)
     if (!dockManager || !workspaceReady || currentPresetId != id)
         return;
     storeTemplateWireframe(id, dockManager->saveState(0));
+    refreshPresetIcon(id);
 }
 
 void MainShellWindow::hideEmptySplitters()

@@ -108,7 +108,7 @@ void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, 
 GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
                                                     qint64 retradeTradeId)
 {
-    const int number = ++extraPanelCounter;
+    const int number = nextExtraPanelNumber();
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
     auto* window = new GameFilmWindow(engine_, drill, dock);

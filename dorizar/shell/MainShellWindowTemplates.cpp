@@ -66,7 +66,9 @@ void MainShellWindow::captureTemplateThumbnail(int value)
 {
     if (!dockManager)
         return;
-    storeTemplateWireframe(WorkspaceTemplatesDialog::wireframeId(value), dockManager->saveState(0));
+    const QString id = WorkspaceTemplatesDialog::wireframeId(value);
+    storeTemplateWireframe(id, dockManager->saveState(0));
+    refreshPresetIcon(id);
 }
 
 } // namespace veltrane

@@ -56,13 +56,12 @@ void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
     QAction* save = windowMenu->addAction(QLatin1String(kWsFileSaveEntry));
     save->setShortcut(QKeySequence::Save);
     connect(save, &QAction::triggered, this, &MainShellWindow::onSaveWorkspace);
+    windowMenu->addSeparator();
     connect(windowMenu->addAction(QLatin1String(kWsFileExportEntry)), &QAction::triggered, this,
             &MainShellWindow::onExportWorkspaceJson);
     QAction* import = windowMenu->addAction(QLatin1String(kWsFileImportEntry));
     import->setShortcut(QKeySequence::Open);
     connect(import, &QAction::triggered, this, &MainShellWindow::onImportWorkspaceJson);
-    connect(windowMenu->addAction(QLatin1String(kWsFileResetEntry)), &QAction::triggered, this,
-            &MainShellWindow::onResetWorkspace);
     windowMenu->addSeparator();
     wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
     rebuildWallLayoutsMenu();
@@ -70,6 +69,8 @@ void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
     connect(wallModeMenu, &QMenu::aboutToShow, this, &MainShellWindow::rebuildWallModeMenu);
     rebuildWallModeMenu();
     windowMenu->addSeparator();
+    connect(windowMenu->addAction(QLatin1String(kWsFileResetEntry)), &QAction::triggered, this,
+            &MainShellWindow::onResetWorkspace);
 }
 
 void MainShellWindow::onSaveWorkspace()

@@ -82,7 +82,7 @@ bool MnemonicBar::interpret(const QString& line)
 
     if (mnemonicVerbIs(verb, "HELP") || mnemonicVerbIs(verb, "?")) {
         if (shell_)
-            QMetaObject::invokeMethod(shell_, "showCommandPalette", Qt::DirectConnection);
+            QMetaObject::invokeMethod(shell_, "onShowCommandPalette", Qt::DirectConnection);
         return true;
     }
     if ((mnemonicVerbIs(verb, "BUY") || mnemonicVerbIs(verb, "SELL")) && tokens.size() >= 3) {

@@ -261,11 +261,11 @@ const QList<WorkspacePresetGroup>& workspacePresetGroups()
         {QStringLiteral("zorevav"), QStringLiteral("&Zorevav")},
         {QStringLiteral("events"), QStringLiteral("&Event Days")},
         {QStringLiteral("stocks"), QStringLiteral("&Stocks")},
-        {QStringLiteral("macro"), QStringLiteral("&Macro & Rates")},
+        {QStringLiteral("macro"), QStringLiteral("&Macro && Rates")},
         {QStringLiteral("macro-global"), QStringLiteral("&Global Macro")},
         {QStringLiteral("research"), QStringLiteral("&Research")},
         {QStringLiteral("orderflow"), QStringLiteral("&Order Flow")},
-        {QStringLiteral("options"), QStringLiteral("&Options & Vol")},
+        {QStringLiteral("options"), QStringLiteral("&Options && Vol")},
         {QStringLiteral("review"), QStringLiteral("Re&view")},
     };
     return groups;

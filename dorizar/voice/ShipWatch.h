@@ -9,16 +9,36 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
 #include <QString>
 
 #include <memory>
 
 namespace veltrane {
 
+// The narration switches: the Tools menu writes them, the narration reads them on reload.
+inline constexpr char kNarrationSonarModeKey[] = "squawk/sonar_mode";
+inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
+inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
+inline constexpr int kNarrationSonarModeCount = 3;
+
 class ShipWatch : public QObject {
     Q_OBJECT
 public:
-    explicit ShipWatch(QObject* parent = nullptr) : QObject(parent) {}
+    explicit ShipWatch(QObject* parent = nullptr) : QObject(parent) { reloadSettings(); }
+
+    // Re-reads the narration switches. A sonar mode outside 0..2 reads as off.
+    void reloadSettings()
+    {
+        const QSettings settings;
+        const int mode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
+        sonarMode_ = mode >= 0 && mode < kNarrationSonarModeCount ? mode : 0;
+        tapeCallouts_ = settings.value(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
+        flowCallouts_ = settings.value(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
+    }
+    int sonarMode() const { return sonarMode_; }
+    bool tapeCalloutsEnabled() const { return tapeCallouts_; }
+    bool flowCalloutsEnabled() const { return flowCallouts_; }
 
     int batchesSeen() const { return batches_; }
     int printsSeen() const { return prints_; }
@@ -55,6 +75,9 @@ public slots:
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
 
 private:
+    int sonarMode_ = 0;
+    bool tapeCallouts_ = true;
+    bool flowCallouts_ = false;
     int batches_ = 0;
     int prints_ = 0;
     int books_ = 0;

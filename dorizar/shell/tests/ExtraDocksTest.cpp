@@ -144,6 +144,37 @@ TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
                                   QStringLiteral("chartV3extra#99999999999")}));
 }
 
+// A hand-edited name must not carry the counter to where its next step overflows; once
+// the counter is spent, new docks take the lowest numbers no dock carries.
+TEST_F(ExtraDocksTest, AHugeSavedNumberNeverOverflowsTheNextDocks)
+{
+    struct Case {
+        const char* name;
+        const char* saved;
+        int counterAfter;
+        QStringList next;
+    };
+    const Case cases[] = {
+        // The restored dock takes a number of its own, as every made dock does.
+        {"int max", "chartV3extra#2147483647", 1, {"domV2#2", "domV2#3"}},
+        {"seven digits", "chartV3extra#1000000", 1, {"domV2#2", "domV2#3"}},
+        {"the ceiling itself", "chartV3extra#999999", 999999, {"domV2#1", "domV2#2"}},
+        {"two below the ceiling", "chartV3extra#999997", 999998, {"domV2#999999", "domV2#1"}},
+    };
+    for (const Case& c : cases) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        const QJsonArray saved{QJsonObject{{"type", "chartV3"}, {"symbol", "ES"}, {"objName", c.saved}}};
+        shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
+        ASSERT_NE(shell->dockManager->findDockWidget(QLatin1String(c.saved)), nullptr) << c.name;
+        EXPECT_EQ(shell->extraPanelCounter, c.counterAfter) << c.name;
+        QStringList made;
+        for (int i = 0; i < c.next.size(); ++i)
+            made << shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->objectName();
+        EXPECT_EQ(made, c.next) << c.name;
+        EXPECT_LE(shell->extraPanelCounter, 999999) << c.name;
+    }
+}
+
 TEST_F(ExtraDocksTest, SavedWorkspaceBringsTheExtraDocksBackUnderTheirNames)
 {
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea,

@@ -12,19 +12,31 @@
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
+#include "shell/MessageMonitorLog.h"
+#include "shell/TemplateWireframe.h"
+#include "shell/WorkspaceBackup.h"
+#include "shell/WorkspacePresets.h"
+#include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
 
+#include <DockManager.h>
 #include <DockWidget.h>
+#include <FloatingDockContainer.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +125,119 @@ TEST_F(MenuHandlersTest, ChartJournalAndToolsMenusHoldTheirEntriesInOrder)
               QKeySequence(QStringLiteral("Ctrl+K")));
 }
 
+// One line per entry: its text, then " [key]" for a shortcut, " (check)" when checkable
+// and " >" for a submenu; "--" is a separator.
+QStringList describeMenuEntries(const QMenu* menu)
+{
+    QStringList lines;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines << QStringLiteral("--");
+            continue;
+        }
+        QString line = action->text();
+        if (!action->shortcut().isEmpty())
+            line += QStringLiteral(" [%1]").arg(action->shortcut().toString(QKeySequence::PortableText));
+        if (action->isCheckable())
+            line += QStringLiteral(" (check)");
+        if (action->menu())
+            line += QStringLiteral(" >");
+        lines << line;
+    }
+    return lines;
+}
+
+TEST_F(MenuHandlersTest, TheFiveMenusHoldEveryEntryWithItsKeyAndCheckInOrder)
+{
+    const QString save = QKeySequence(QKeySequence::Save).toString(QKeySequence::PortableText);
+    const QString open = QKeySequence(QKeySequence::Open).toString(QKeySequence::PortableText);
+    struct Case {
+        QString menu;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {QStringLiteral("&Chart"),
+         {"Sym&bol Search... [Ctrl+K]", "&Timeframe >", "--", "&Lock Price Scale (check)", "&Reset View"}},
+        {QStringLiteral("&Journal"),
+         {"&Journal Board [Ctrl+Alt+J]", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
+          QString::fromUtf8("&Backup && Export…"), "--", QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
+          QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}},
+        {QStringLiteral("&Tools"),
+         {"Score a &Level", "DOM &Sonar >", "Order-Flow &Call-outs (check)", "Flow &Regime Call-outs (check)"}},
+        {QStringLiteral("&Presets"),
+         {"&Zorevav >", "&Event Days >", "&Stocks >", "&Macro && Rates >", "&Global Macro >", "&Research >",
+          "&Order Flow >", "&Options && Vol >", "Re&view >", "&Other >", "--",
+          QString::fromUtf8("Save Current Layout &As…"), "My &Layouts >", QString::fromUtf8("&Manage Layouts…"), "--",
+          QString::fromUtf8("&Opening Layout…")}},
+        {QStringLiteral("&Window"),
+         {"&Multi-Monitor >", "--", QStringLiteral("&Save [%1]").arg(save), "--", "&Export Workspace to JSON...",
+          QStringLiteral("&Import Workspace from JSON... [%1]").arg(open), "--", "Wall La&youts >", "Wall &Mode >",
+          "--", "&Reset to defaults", "Restore &Previous Workspace"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describeMenuEntries(top(c.menu)), c.entries) << c.menu.toStdString();
+
+    EXPECT_EQ(describeMenuEntries(submenu(top(QStringLiteral("&Tools")), QStringLiteral("DOM &Sonar"))),
+              (QStringList{"&Off (check)", "&Tones (check)", "Tones + &Voice (check)"}));
+    QActionGroup* sonarGroup = entry(submenu(top(QStringLiteral("&Tools")), QStringLiteral("DOM &Sonar")),
+                                     QStringLiteral("&Tones"))->actionGroup();
+    ASSERT_NE(sonarGroup, nullptr);
+    EXPECT_TRUE(sonarGroup->isExclusive());
+    EXPECT_EQ(sonarGroup->parent(), shell.get());
+
+    QMenu* presets = top(QStringLiteral("&Presets"));
+    EXPECT_EQ(entry(presets, QString::fromUtf8("Save Current Layout &As…"))->toolTip(),
+              QStringLiteral("Save the current panel arrangement under a name you can reload later"));
+    EXPECT_EQ(entry(presets, QString::fromUtf8("&Opening Layout…"))->toolTip(),
+              QString::fromUtf8(
+                  "Which duza the terminal opens on every launch — or restore whatever you had open last time"));
+    EXPECT_EQ(shell->desksMenu, submenu(presets, QStringLiteral("My &Layouts")));
+    QMenu* window = top(QStringLiteral("&Window"));
+    EXPECT_EQ(shell->popToMonitorMenu, submenu(window, QStringLiteral("&Multi-Monitor")));
+    EXPECT_EQ(shell->wallLayoutsMenu, submenu(window, QStringLiteral("Wall La&youts")));
+    EXPECT_EQ(shell->wallModeMenu, submenu(window, QStringLiteral("Wall &Mode")));
+    EXPECT_EQ(shell->restorePreviousAction, entry(window, QStringLiteral("Restore &Previous Workspace")));
+}
+
+TEST_F(MenuHandlersTest, RestorePreviousIsEnabledAtStartOnlyWithAStoredBackup)
+{
+    EXPECT_FALSE(shell->restorePreviousAction->isEnabled());
+    {
+        QSettings settings;
+        writeWorkspaceBackup(settings, QString::fromLatin1(kWorkspaceBackupGroup), QByteArray("saved layout"), 3, 4);
+    }
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    EXPECT_TRUE(shell->restorePreviousAction->isEnabled());
+}
+
+TEST_F(MenuHandlersTest, ATemplateEntryShowsItsStoredWireframeAndANewCaptureRedrawsIt)
+{
+    const QString id = openingPresetCatalog().at(0).id;
+    const QString bare = openingPresetCatalog().at(1).id;
+    const auto iconImage = [this](const QString& presetId) {
+        return shell->presetActions.value(presetId)->icon().pixmap(QSize(16, 10), shell->devicePixelRatioF()).toImage();
+    };
+    const QImage frameOnly = iconImage(id);
+    ASSERT_FALSE(frameOnly.isNull()) << "every template entry has an icon, a bare frame without a sketch";
+
+    shell->onAddChartCanvasV3Panel();
+    shell->onAddJournalPanel();
+    const QByteArray state = shell->dockManager->saveState(0);
+    storeTemplateWireframe(id, state);
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    const QImage sketched = iconImage(id);
+    EXPECT_NE(sketched, frameOnly);
+    EXPECT_EQ(sketched, renderTemplateWireframe(state, QSize(16, 10), shell->devicePixelRatioF()).toImage());
+    EXPECT_EQ(iconImage(bare), frameOnly) << "a template without a sketch keeps the bare frame";
+
+    // A capture for the applied template redraws its entry at once.
+    shell->workspaceReady = true;
+    shell->currentPresetId = bare;
+    shell->onAddChartCanvasV3Panel();
+    shell->capturePresetThumbnail(bare);
+    EXPECT_NE(iconImage(bare), frameOnly);
+}
+
 TEST_F(MenuHandlersTest, ATimeframeWithNoChartOpenMakesTheChartDockThenSetsIt)
 {
     ASSERT_EQ(shell->chartCanvas, nullptr);
@@ -196,6 +321,64 @@ TEST_F(MenuHandlersTest, SonarModeAndNarrationChecksComeFromTheStoreAndChoicesAr
     EXPECT_TRUE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
 }
 
+TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtItsNextPoll)
+{
+    QSettings().remove(QStringLiteral("squawk"));
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    auto* watch = new ShipWatch(shell.get());
+    shell->shipWatch = watch;
+    QMenu* tools = top(QStringLiteral("&Tools"));
+    ASSERT_TRUE(watch->tapeCalloutsEnabled());
+    ASSERT_FALSE(watch->flowCalloutsEnabled());
+
+    entry(tools, QStringLiteral("Order-Flow &Call-outs"))->trigger();
+    entry(tools, QStringLiteral("Flow &Regime Call-outs"))->trigger();
+    EXPECT_FALSE(watch->tapeCalloutsEnabled());
+    EXPECT_TRUE(watch->flowCalloutsEnabled());
+    entry(tools, QStringLiteral("Flow &Regime Call-outs"))->trigger();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("squawk/shipwatch_flow_enabled")).toBool());
+    EXPECT_FALSE(watch->flowCalloutsEnabled());
+
+    entry(submenu(tools, QStringLiteral("DOM &Sonar")), QStringLiteral("Tones + &Voice"))->trigger();
+    EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
+    EXPECT_EQ(watch->sonarMode(), 0) << "a sonar choice notifies nobody";
+    shell->pollNarration();
+    EXPECT_EQ(watch->sonarMode(), 2);
+
+    // The check marks come from the store at the next start.
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    tools = top(QStringLiteral("&Tools"));
+    EXPECT_FALSE(entry(tools, QStringLiteral("Order-Flow &Call-outs"))->isChecked());
+    EXPECT_FALSE(entry(tools, QStringLiteral("Flow &Regime Call-outs"))->isChecked());
+    EXPECT_TRUE(entry(submenu(tools, QStringLiteral("DOM &Sonar")), QStringLiteral("Tones + &Voice"))->isChecked());
+}
+
+TEST_F(MenuHandlersTest, CtrlFourInAFloatingDockWindowSwitchesToDuzaFour)
+{
+    MessageMonitorLog::instance().clear();
+    shell->show();
+    auto* dock = new ads::CDockWidget(QStringLiteral("Notes"));
+    auto* field = new QLineEdit(dock);
+    dock->setWidget(field);
+    ads::CFloatingDockContainer* floating = shell->dockManager->addDockWidgetFloating(dock);
+    ASSERT_NE(floating, nullptr);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(floating));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }));
+
+    QTest::keyClick(field, Qt::Key_4, Qt::ControlModifier);
+
+    QStringList duzaLines;
+    for (const MessageMonitorEntry& line : MessageMonitorLog::instance().entries()) {
+        if (line.text.startsWith(QStringLiteral("Duza")))
+            duzaLines << line.text.section(QString::fromUtf8(" — "), 0, 0);
+    }
+    EXPECT_EQ(duzaLines, QStringList{QStringLiteral("Duza 4 is empty")});
+    EXPECT_TRUE(field->text().isEmpty()) << "the key went to the shortcut, not the field";
+}
+
 TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
 {
     entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
@@ -225,7 +408,18 @@ TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(openDialogs().isEmpty());
     backup->trigger();
-    EXPECT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+    ASSERT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+
+    // Its own Close button ends it the same way.
+    QPointer<JournalBackupDialog> second = openDialogs().first();
+    EXPECT_EQ(second->windowTitle(), QString::fromUtf8("Journal · Backup & Export"));
+    auto* buttons = second->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Close)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    backup->trigger();
+    EXPECT_EQ(openDialogs().size(), 1);
 }
 
 TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)

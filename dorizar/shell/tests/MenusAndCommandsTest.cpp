@@ -7,6 +7,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
+#include "shell/MnemonicBar.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspacePresets.h"
@@ -540,6 +541,26 @@ TEST_F(MenusAndCommandsTest, CtrlPOpensThePaletteOverTheWindowAndAChosenCommandR
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(palette->isVisible());
     CommandRegistry::instance()->unregisterCommand(QStringLiteral("app.paletteProbe"));
+}
+
+// The palette slot is reached by name as well: the command line's HELP and any by-name caller.
+TEST_F(MenusAndCommandsTest, ThePaletteSlotAnswersItsNameAndTheCommandLinesHelp)
+{
+    makeShell();
+    EXPECT_TRUE(QMetaObject::invokeMethod(shell.get(), "onShowCommandPalette", Qt::DirectConnection))
+        << "without a palette the call is taken and does nothing";
+    shell->wireCommandsAndDeck();
+    CommandPalette* palette = shell->commandPalette;
+    ASSERT_NE(palette, nullptr);
+    ASSERT_FALSE(palette->isVisible());
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), "onShowCommandPalette", Qt::DirectConnection));
+    EXPECT_TRUE(palette->isVisible());
+    palette->hide();
+
+    MnemonicBar bar(shell.get(), nullptr);
+    EXPECT_TRUE(bar.interpret(QStringLiteral("help")));
+    EXPECT_TRUE(palette->isVisible());
 }
 
 } // namespace

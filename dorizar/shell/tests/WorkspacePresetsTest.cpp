@@ -80,7 +80,7 @@ TEST(WorkspacePresetCatalogTest, GroupsFillTheirSubMenusInMenuOrder)
     ASSERT_EQ(groups.size(), 9);
     EXPECT_EQ(groups.first().id, QStringLiteral("zorevav"));
     EXPECT_EQ(groups.first().menuTitle, QStringLiteral("&Zorevav"));
-    EXPECT_EQ(groups[3].menuTitle, QStringLiteral("&Macro & Rates"));
+    EXPECT_EQ(groups[3].menuTitle, QStringLiteral("&Macro && Rates"));
     EXPECT_EQ(groups.last().id, QStringLiteral("review"));
     EXPECT_EQ(groups.last().menuTitle, QStringLiteral("Re&view"));
     EXPECT_STREQ(kOtherPresetMenuTitle, "&Other");

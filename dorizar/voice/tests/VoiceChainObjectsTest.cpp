@@ -1,6 +1,7 @@
 // The voice chain's objects as the shell drives them: routing of transcripts, the wake
 // word's reasons for being off, an assistant turn without a model, and the level bars and
 // overlay that show a turn.
+#include "voice/ShipWatch.h"
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceEngine.h"
@@ -156,6 +157,50 @@ TEST_F(VoiceChainObjectsTest, OverlayShowsTheTranscriptAndSaysWhenNothingWasHear
     EXPECT_EQ(hud.hideTimer().interval(), 1600);
     hud.hideTimer().start(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hud.isVisibleTo(&window); }, 2000)) << "it hides by itself";
+}
+
+// The narration switches as the Tools menu writes them; unreadable values fall back.
+TEST_F(VoiceChainObjectsTest, ShipWatchReadsItsSwitchesOnReloadAndFallsBackOnBadValues)
+{
+    struct Case {
+        const char* name;
+        QVariant sonar;
+        QVariant tape;
+        QVariant flow;
+        int sonarMode;
+        bool tapeOn;
+        bool flowOn;
+    };
+    const Case cases[] = {
+        {"unset", {}, {}, {}, 0, true, false},
+        {"all set", 2, false, true, 2, false, true},
+        {"sonar out of range", 7, true, false, 0, true, false},
+        {"negative sonar", -1, true, false, 0, true, false},
+        {"sonar not a number", QStringLiteral("loud"), QStringLiteral("false"), QStringLiteral("true"), 0, false, true},
+    };
+    for (const Case& c : cases) {
+        QSettings settings;
+        const auto put = [&settings](const char* key, const QVariant& value) {
+            if (value.isValid())
+                settings.setValue(QLatin1String(key), value);
+            else
+                settings.remove(QLatin1String(key));
+        };
+        put(kNarrationSonarModeKey, c.sonar);
+        put(kNarrationTapeCalloutsKey, c.tape);
+        put(kNarrationFlowCalloutsKey, c.flow);
+        ShipWatch watch;
+        EXPECT_EQ(watch.sonarMode(), c.sonarMode) << c.name;
+        EXPECT_EQ(watch.tapeCalloutsEnabled(), c.tapeOn) << c.name;
+        EXPECT_EQ(watch.flowCalloutsEnabled(), c.flowOn) << c.name;
+
+        settings.setValue(QLatin1String(kNarrationSonarModeKey), 1);
+        settings.setValue(QLatin1String(kNarrationTapeCalloutsKey), !c.tapeOn);
+        EXPECT_EQ(watch.sonarMode(), c.sonarMode) << c.name << ": nothing moves before a reload";
+        watch.reloadSettings();
+        EXPECT_EQ(watch.sonarMode(), 1) << c.name;
+        EXPECT_EQ(watch.tapeCalloutsEnabled(), !c.tapeOn) << c.name;
+    }
 }
 
 } // namespace
