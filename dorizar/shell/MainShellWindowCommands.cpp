@@ -491,9 +491,6 @@ void MainShellWindow::registerBuiltinCommands()
                     ladderMethod(&DomV2Window::hotkeyFlatten));
 }
 
-// The Add Panel menu is not built yet, so there is nothing to harvest.
-void MainShellWindow::harvestPanelMenuCommands() {}
-
 bool MainShellWindow::deckTradeGate(QString* reason) const
 {
     const QList<QWidget*> widgets = findChildren<QWidget*>();
