@@ -1214,13 +1214,21 @@ public:
     void onLadderTrades(const QList<TradeTick>& batch);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
-    // WsStreamClient::depthBookReceived: the depth summary, the order-flow tracker, the main chart.
+    // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // The market ticker's count of one batch against the active symbol.
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
     // The batch and book consumers of the start-up wiring, connected in their order.
     void wirePrintConsumers(WsStreamClient& client);
+    // Every chart dock, main or extra, takes its prints, books and link group through
+    // here; the two stream sources reach the charts once both exist.
+    void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
+                       const std::function<void(const QString& symbol)>& onLinkSymbol);
+    void connectChartFeeds();
+    bool chartFeedsConnected = false;
+    QList<QPointer<ChartCanvasV3>> fedCharts;
     void onTradesForChart(const QList<TradeTick>& batch);
+    void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);

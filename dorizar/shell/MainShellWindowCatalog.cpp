@@ -4,6 +4,7 @@
 #include "panels/news/AwardTapeWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/MenuText.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -39,18 +40,6 @@ void registerSeries(MainShellWindow& shell, const QString& id, const QString& ti
     // A translated heading reads as the translated title in capitals.
     registerCaseFoldedAlias(bigTitle, title);
     shell.registerPanel(id, title, menuText, group, seriesFactory<Panel>(endpoint, bigTitle));
-}
-
-// "Global && F&X" -> "Global & FX": a doubled ampersand is a literal one, any other marks
-// a mnemonic.
-QString plainMenuText(const QString& menuText)
-{
-    constexpr QChar kLiteralAmpersand(0x0001);
-    QString text = menuText;
-    text.replace(QStringLiteral("&&"), QString(kLiteralAmpersand));
-    text.remove(QLatin1Char('&'));
-    text.replace(kLiteralAmpersand, QLatin1Char('&'));
-    return text;
 }
 
 } // namespace

@@ -148,8 +148,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
-    followLinkGroupSymbol(linkGroupManager, dock, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
-    installLinkGroupMenu(linkGroupManager, dock);
+    wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
     followLinkGroupCrosshair(linkGroupManager, dock, [this](qint64 ms) {
         if (chartCanvas)
             chartCanvas->setExternalCrosshairTime(ms);

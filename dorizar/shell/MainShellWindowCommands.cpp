@@ -482,8 +482,6 @@ void MainShellWindow::registerBuiltinCommands()
                     ladderMethod(&DomV2Window::hotkeyFlatten));
 }
 
-void MainShellWindow::harvestPanelMenuCommands() {}
-
 bool MainShellWindow::deckTradeGate(QString* reason) const
 {
     const QList<QWidget*> widgets = findChildren<QWidget*>();

@@ -416,7 +416,8 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
                 // One stamp for the batch: its prints arrived together.
                 const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
                 for (const TradeTick& print : batch) {
-                    if (print.price > 0.0 && symbolsMatch(window->symbol(), print.symbol))
+                    // An unreadable (non-finite) print would poison the running hedge total.
+                    if (print.readable() && print.price > 0.0 && symbolsMatch(window->symbol(), print.symbol))
                         window->onSpotPrice(print.price, nowMs);
                 }
             },

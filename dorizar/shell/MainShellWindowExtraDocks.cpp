@@ -10,6 +10,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ChartOverlaySettings.h"
@@ -199,13 +200,15 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         wireChartHistoryRequests(chart);
         chartFetcher->fetchHistory(sym, chart->timeframe());
     }
-    // Books come from the stream's own thread; the chart's heat store is the GUI thread's.
-    if (streamClient)
-        connect(streamClient.data(), &WsStreamClient::depthBookReceived, chart, &ChartCanvasV3::ingestDepthBook,
-                Qt::QueuedConnection);
+    const QPointer<ChartCanvasV3> guard = chart;
+    // Pinned to its own symbol until the user puts it into a group.
+    setDockLinkGroup(linkGroupManager, dock, 0);
+    wireChartDock(dock, chart, [guard](const QString& linked) {
+        if (guard)
+            guard->setSymbol(linked);
+    });
     invokeStreamSymbol("subscribeDepth", sym);
 
-    const QPointer<ChartCanvasV3> guard = chart;
     QTimer::singleShot(0, this, [this, guard, sym] {
         if (!guard)
             return;

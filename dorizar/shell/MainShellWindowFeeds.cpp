@@ -167,8 +167,6 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     }
     // Time 0: the tracker stamps the book, and ignores it while it is off.
     OrderFlowTracker::instance().noteBook(symbol, *book, 0);
-    if (chartCanvas)
-        chartCanvas->ingestDepthBook(symbol, std::move(book));
 }
 
 MainShellWindow::MarketTicks MainShellWindow::countMarketTicks(const QString& activeSymbol,

@@ -405,24 +405,11 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
 
 // -- profiles and tape --
 
+// The manager hands the callback the symbol of the dock's group: at once when it has one,
+// then on every change of that symbol or of the dock's group.
 void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<void(const QString& symbol)>& onSymbol)
 {
-    if (!linkGroupManager || !dock || !onSymbol)
-        return;
-    connect(linkGroupManager, &LinkGroupManager::groupSymbolChanged, dock,
-            [this, dock, onSymbol](int group, const QString& symbol) {
-                if (group > 0 && linkGroupManager && group == linkGroupManager->groupOf(dock->objectName()))
-                    onSymbol(symbol);
-            });
-    // A dock moved into a group takes up the symbol that group already holds.
-    connect(linkGroupManager, &LinkGroupManager::dockGroupChanged, dock,
-            [this, dock, onSymbol](const QString& dockName, int group) {
-                if (group <= 0 || !linkGroupManager || dockName != dock->objectName())
-                    return;
-                const QString symbol = linkGroupManager->groupSymbol(group);
-                if (!symbol.isEmpty())
-                    onSymbol(symbol);
-            });
+    followLinkGroupSymbol(linkGroupManager, dock, onSymbol);
 }
 
 // -- options chain and quote --

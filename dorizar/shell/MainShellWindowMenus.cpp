@@ -8,6 +8,7 @@
 #include "services/Logger.h"
 #include "settings/SettingsDialog.h"
 #include "shell/CommandPalette.h"
+#include "shell/MenuText.h"
 #include "shell/MultiMonitorLayout.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -125,21 +126,10 @@ constexpr char kTipProperty[] = "i18nTip";
 constexpr char kToolTipProperty[] = "i18nToolTip";
 constexpr char kDynamicProperty[] = "i18nDynamic";
 
-// Mnemonic marks gone ("&&" stays one "&"), with and without the ellipses.
-QString menuTextWithoutMarks(const QString& text)
-{
-    constexpr QChar placeholder(0x0001);
-    QString plain = text;
-    plain.replace(QStringLiteral("&&"), QString(placeholder));
-    plain.remove(u'&');
-    plain.replace(placeholder, u'&');
-    return plain;
-}
-
 // "&Command Palette..." -> "Command Palette".
 QString plainActionText(const QString& text)
 {
-    QString plain = menuTextWithoutMarks(text);
+    QString plain = plainMenuText(text);
     plain.remove(QStringLiteral("..."));
     plain.remove(QChar(0x2026));
     return plain.trimmed();
@@ -152,7 +142,7 @@ bool isOwnToolTip(const QString& toolTip, const QString& text)
     if (toolTip.isEmpty() || toolTip == text)
         return false;
     const QString plain = plainActionText(text);
-    QString qtForm = menuTextWithoutMarks(text);
+    QString qtForm = plainMenuText(text);
     qtForm.remove(QStringLiteral("..."));
     return toolTip != plain && toolTip.trimmed() != plain && toolTip != qtForm.trimmed();
 }

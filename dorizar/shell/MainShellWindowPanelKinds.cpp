@@ -398,7 +398,7 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     });
     if (kind->has(kKindLinkGroups) && maker.passSymbol) {
         // The window is kept already, so the symbol the group holds now reaches it at once.
-        followLinkGroupSymbol(linkGroupManager, dock, [this, stem, pass = maker.passSymbol](const QString& symbol) {
+        joinLinkGroup(dock, [this, stem, pass = maker.passSymbol](const QString& symbol) {
             if (QWidget* window = panelKindWindows.value(stem))
                 pass(window, symbol);
         });

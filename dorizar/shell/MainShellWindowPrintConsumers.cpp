@@ -19,7 +19,7 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
 {
     if (!tradeBus)
         return;
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
+    connectChartFeeds();
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
             Qt::QueuedConnection);
@@ -28,12 +28,6 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
             Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
-}
-
-void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
-{
-    if (chartCanvas)
-        chartCanvas->setLastTrades(batch);
 }
 
 void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)

@@ -630,5 +630,49 @@ TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
     EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
 }
 
+TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOneFollowsTheGroupItIsPutIn)
+{
+    using testing_support::print;
+    // The main chart is made before the stream exists, as at launch; the extra one after.
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* mainChart = shell->chartCanvas;
+    ASSERT_NE(mainChart, nullptr);
+    mainChart->setSymbol(QStringLiteral("ES"));
+    giveShellItsSources();
+    shell->wirePrintConsumers(*client);
+    ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    auto* extra = qobject_cast<ChartCanvasV3*>(dock->widget());
+    ASSERT_NE(extra, nullptr);
+
+    drainThroughBus({print("NQ", 18000.25, 2), print("ES", 5000.5), print("NQ", 18000.5)});
+    EXPECT_EQ(extra->lastPrice(), 18000.5);
+    EXPECT_EQ(extra->printsSincePoll(), 2);
+    EXPECT_EQ(mainChart->lastPrice(), 5000.5);
+    EXPECT_EQ(mainChart->printsSincePoll(), 1) << "each chart keeps only its own symbol's prints";
+
+    emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(extra->heatStore().size(), 10);
+    EXPECT_EQ(mainChart->heatStore().size(), 0);
+
+    // Made unlinked: it stays on its own symbol while a group moves.
+    LinkGroupManager* groups = shell->linkGroupManager;
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->groupOf(dock->objectName()), 0);
+    groups->publish(3, QStringLiteral("CL"));
+    EXPECT_EQ(extra->symbol(), QStringLiteral("NQ"));
+
+    // Put into the group, it takes the group's symbol at once, then every later one.
+    setDockLinkGroup(groups, dock, 3);
+    EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Chart · CL"));
+    drainThroughBus({print("NQ", 18001.0), print("CL", 70.25)});
+    EXPECT_EQ(extra->lastPrice(), 70.25);
+    groups->publish(3, QStringLiteral("GC"));
+    EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
+    EXPECT_EQ(mainChart->symbol(), QStringLiteral("ES")) << "the main chart is in another group";
+}
+
 } // namespace
 } // namespace veltrane

@@ -331,7 +331,8 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     emit tradeBus->tradesReceived({print("ES", 6000.25), print("NQ", 21000.0), print("ES", 0.0), print("ES", -3.0),
-                                   print("ES", std::numeric_limits<double>::quiet_NaN()), print("ES", 6000.5)});
+                                   print("ES", std::numeric_limits<double>::quiet_NaN()),
+                                   print("ES", std::numeric_limits<double>::infinity()), print("ES", 6000.5)});
     EXPECT_TRUE(tape->spotPrints().isEmpty()) << "queued";
     deliverQueuedCalls();
     const qint64 after = QDateTime::currentMSecsSinceEpoch();

@@ -2,7 +2,10 @@
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "panels/framework/SymbolQuoteWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/duzatools/HotkeyCheatSheet.h"
@@ -10,7 +13,10 @@
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
+#include "panels/sectors/DarkPoolWindow.h"
 #include "shell/PanelKinds.h"
+#include "ui/Fnv1a64.h"
+#include "ui/PendingPanel.h"
 #include "zorevav/PositionsWindow.h"
 
 #include "ShellTestSupport.h"
@@ -387,6 +393,77 @@ TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePickAndTheCheatSheetRunsModally
     });
     shell->onShowHotkeyCheatSheet();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Go to symbol"), QStringLiteral("Hotkey Cheat Sheet")}));
+}
+
+// -- link groups --
+
+// The symbols a link-group kind's window was handed, in order.
+QStringList symbolsHandedTo(QWidget* window)
+{
+    if (auto* linked = qobject_cast<PendingLinkedEnginePanel*>(window))
+        return linked->linkedSymbols;
+    if (auto* peers = qobject_cast<PeerComparisonWindow*>(window))
+        return peers->linkedSymbols;
+    if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
+        return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
+    return {};
+}
+
+TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryChangeOfIt)
+{
+    LinkGroupManager* groups = shell->linkGroupManager;
+    ASSERT_NE(groups, nullptr);
+    const char* stems[] = {"SecurityMaster",   "WikiBuzz",   "CapitalReturns",         "AnalystRatings",
+                           "InsiderActivity",  "FilingDiff", "InstitutionalOwnership", "Fundamentals",
+                           "CotReport",        "DarkPool",   "PeerComparison"};
+    for (const char* stem : stems) {
+        SCOPED_TRACE(stem);
+        groups->publish(3, QStringLiteral("MSFT"));
+        ASSERT_TRUE(open(stem));
+        ads::CDockWidget* dock = keptKind(stem);
+        ASSERT_NE(dock, nullptr);
+        QWidget* window = dock->widget();
+        ASSERT_NE(window, nullptr);
+        const qsizetype before = symbolsHandedTo(window).size();
+
+        setDockLinkGroup(groups, dock, 3);
+        groups->publish(4, QStringLiteral("TSLA"));
+        groups->publish(3, QStringLiteral(""));
+        groups->publish(3, QStringLiteral("AAPL"));
+
+        const QStringList handed = symbolsHandedTo(window);
+        if (QLatin1String(stem) == QLatin1String("DarkPool")) {
+            EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
+            continue;
+        }
+        EXPECT_EQ(handed.mid(before), (QStringList{QStringLiteral("MSFT"), QStringLiteral("AAPL")}))
+            << "another group's symbol and a blank one are not handed over";
+    }
+}
+
+TEST_F(PanelKindsTest, QuoteTileTakesANewGroupSymbolWithItsKeyAndForgetsTheOldQuote)
+{
+    LinkGroupManager* groups = shell->linkGroupManager;
+    ads::CDockWidget* dock = shell->createSymbolQuoteDock();
+    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    ASSERT_TRUE(dock && tile);
+    setDockLinkGroup(groups, dock, 5);
+    groups->publish(5, QStringLiteral("NQ"));
+    ASSERT_EQ(tile->symbol, QStringLiteral("NQ"));
+    EXPECT_EQ(tile->seriesKey, fnv1a64(QStringLiteral("NQ")));
+
+    tile->bestBid = 21000.25;
+    tile->bestAsk = 21000.5;
+    tile->quoteMs = 42;
+    groups->publish(5, QStringLiteral("NQ"));
+    EXPECT_EQ(tile->bestBid, 21000.25) << "the same symbol keeps its quote";
+
+    groups->publish(5, QStringLiteral("CL"));
+    EXPECT_EQ(tile->symbol, QStringLiteral("CL"));
+    EXPECT_EQ(tile->seriesKey, fnv1a64(QStringLiteral("CL")));
+    EXPECT_EQ(tile->bestBid, 0.0);
+    EXPECT_EQ(tile->bestAsk, 0.0);
+    EXPECT_EQ(tile->quoteMs, 0);
 }
 
 } // namespace

@@ -1,10 +1,19 @@
 #include "charts/ChartCanvasV3.h"
 #include "shell/CommandRegistry.h"
+#include "shell/MenuText.h"
 
 #include "RegisteredCommandsFixture.h"
+#include "TemporaryCommands.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QSignalSpy>
 
 namespace veltrane {
 namespace {
@@ -117,6 +126,233 @@ TEST_F(PanelToggleCommandsTest, ChartCommandsBringTheSameMainChartAndAddTheirStu
     EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("macd")));
     EXPECT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("stoch")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chartDock);
+}
+
+// -- commands harvested from the Add Panel menu --
+
+QStringList& harvestLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+class MenuCommandsHarvestTest : public testing_support::RegisteredCommandsFixture {
+protected:
+    void TearDown() override
+    {
+        clearRegistry();
+        RegisteredCommandsFixture::TearDown();
+    }
+
+    // The harvest alone, with its information lines kept.
+    void harvest()
+    {
+        harvestLog().clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                if (type == QtInfoMsg && message.startsWith(QLatin1String("[palette]")))
+                    harvestLog() << message;
+            });
+        shell->harvestPanelMenuCommands();
+        qInstallMessageHandler(previous);
+    }
+
+    // A menu bar of the test's own, holding only an "&Add Panel" menu (titled as given).
+    QMenu* ownAddPanelMenu(const QString& title = QStringLiteral("&Add Panel"))
+    {
+        shell->menuBar()->clear();
+        return shell->menuBar()->addMenu(title);
+    }
+
+    static QStringList harvestedIds()
+    {
+        return idsWithPrefix(QStringLiteral("view.panel.menu."));
+    }
+};
+
+TEST_F(MenuCommandsHarvestTest, EntriesWithoutAPanelCommandBecomeCommandsNamedAfterTheirPath)
+{
+    clearRegistry();
+    shell->registerCommands();
+    harvest();
+
+    expectCommands({
+        {"view.panel.menu.addminimaldomladderonly", "Order Flow: Open Add Minimal DOM (ladder only)", "Order Flow", ""},
+        {"view.panel.menu.asktheshipchatvoice", "Zorevav: Open Ask the Ship  (chat / voice)", "Zorevav", "Ctrl+/"},
+        {"view.panel.menu.tipsbreakevenrealyieldinflationimplied",
+         "Macro: Open TIPS Breakeven & Real Yield (inflation-implied)", "Macro > Rates & Curve", ""},
+    });
+    // Claimed by "View: Toggle Time & Sales" and "View: Toggle Watchlist".
+    EXPECT_FALSE(registry()->contains(QStringLiteral("view.panel.menu.timesales")));
+    EXPECT_FALSE(registry()->contains(QStringLiteral("view.panel.menu.watchlist")));
+    // Catalog entries in the menu are reached by their catalog command.
+    EXPECT_FALSE(registry()->contains(QStringLiteral("view.panel.menu.heavytrucksalesrecessionlead")));
+    EXPECT_TRUE(registry()->contains(QStringLiteral("view.panel.heavyTruck")));
+
+    ASSERT_EQ(harvestLog().size(), 1);
+    EXPECT_EQ(harvestLog().first(), QStringLiteral("[palette] harvested %1 panel commands from the Add Panel menu")
+                                        .arg(harvestedIds().size()));
+}
+
+TEST_F(MenuCommandsHarvestTest, EveryAddPanelEntryAndEveryListedCatalogPanelIsReachableByACommand)
+{
+    clearRegistry();
+    shell->registerCommands();
+    harvest();
+
+    // What the panel commands' labels name, "Toggle" or not.
+    QSet<QString> named;
+    for (const Command& command : registry()->commands()) {
+        if (!command.id.startsWith(QLatin1String("view.panel.")))
+            continue;
+        const QString label = command.title.section(QStringLiteral(": "), 1, -1);
+        named << menuSlug(label) << menuSlug(label.section(QLatin1Char(' '), 1, -1));
+    }
+    QMenu* addPanel = nullptr;
+    for (QAction* action : shell->menuBar()->actions()) {
+        if (action->menu() && action->text() == QLatin1String("&Add Panel"))
+            addPanel = action->menu();
+    }
+    ASSERT_NE(addPanel, nullptr);
+    int entries = 0;
+    QList<QMenu*> pending{addPanel};
+    while (!pending.isEmpty()) {
+        for (QAction* action : pending.takeLast()->actions()) {
+            if (action->menu()) {
+                pending << action->menu();
+                continue;
+            }
+            const QString slug = menuSlug(plainMenuText(action->text()));
+            if (action->isSeparator() || slug.isEmpty())
+                continue;
+            ++entries;
+            EXPECT_TRUE(named.contains(slug)) << action->text().toStdString();
+        }
+    }
+    EXPECT_GT(entries, 300);
+
+    int listed = 0;
+    for (const PanelCatalogEntry& entry : std::as_const(shell->panelCatalog)) {
+        if (entry.group.isEmpty())
+            continue;
+        ++listed;
+        EXPECT_TRUE(registry()->contains(QStringLiteral("view.panel.") + entry.id)) << entry.id.toStdString();
+    }
+    EXPECT_GT(listed, 240);
+
+    // One of each kind of factory opens through its command: a series, a filings tape, an
+    // awards tape, a table sheet, the hedge tape and a workflow panel.
+    for (const char* id : {"heavyTruck", "goingPrivate", "federalContracts", "creditBoard", "hedgeTape", "calloutLog"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.") + QLatin1String(id)));
+        ads::CDockWidget* dock = shell->catalogDocks.value(QLatin1String(id));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_FALSE(dock->isClosed());
+        EXPECT_NE(dock->widget(), nullptr);
+    }
+}
+
+TEST_F(MenuCommandsHarvestTest, WalkIsDepthFirstAndTheFirstEntryToClaimASlugKeepsIt)
+{
+    clearRegistry();
+    testing_support::TemporaryCommands claimed;
+    claimed.add(QStringLiteral("view.panel.watchlist"), QStringLiteral("View: Toggle Watchlist"), QStringLiteral("View"));
+    QMenu* addPanel = ownAddPanelMenu();
+    QAction* alpha = addPanel->addAction(QStringLiteral("&Alpha Board"));
+    addPanel->addSeparator();
+    QMenu* one = addPanel->addMenu(QStringLiteral("&One && Only"));
+    QAction* sharedInOne = one->addAction(QStringLiteral("Shared &Entry"));
+    one->addAction(QStringLiteral("&Watchlist"));
+    one->addAction(QStringLiteral("Toggle Watchlist"));
+    one->addAction(QStringLiteral("(!) -- ?"));
+    one->addAction(QStringLiteral("ÄÖÜ ßé"));
+    one->addAction(QStringLiteral("   "));
+    QAction* disabled = one->addAction(QStringLiteral("&Quiet Panel"));
+    disabled->setEnabled(false);
+    disabled->setCheckable(true);
+    QMenu* two = addPanel->addMenu(QStringLiteral("&Two"));
+    QAction* sharedInTwo = two->addAction(QStringLiteral("Shared Entry"));
+    sharedInTwo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+J")));
+    QMenu* deep = two->addMenu(QStringLiteral("&Deep"));
+    deep->addAction(QStringLiteral("Deep &Thing"));
+
+    harvest();
+
+    // By category, as the registry lists them.
+    EXPECT_EQ(harvestedIds(), (QStringList{QStringLiteral("view.panel.menu.alphaboard"),
+                                            QStringLiteral("view.panel.menu.quietpanel"),
+                                            QStringLiteral("view.panel.menu.sharedentry"),
+                                            QStringLiteral("view.panel.menu.deepthing")}));
+    expectCommands({
+        {"view.panel.menu.alphaboard", "Add Panel: Open Alpha Board", "Add Panel", ""},
+        {"view.panel.menu.deepthing", "Two: Open Deep Thing", "Two > Deep", ""},
+        {"view.panel.menu.quietpanel", "One & Only: Open Quiet Panel", "One & Only", ""},
+        {"view.panel.menu.sharedentry", "Two: Open Shared Entry", "Two", "Ctrl+Alt+J"},
+    });
+    ASSERT_EQ(harvestLog(), QStringList{QStringLiteral("[palette] harvested 4 panel commands from the Add Panel menu")});
+
+    // "&Two" is walked before "&One && Only": its entry holds the shared slug.
+    QSignalSpy twoRan(sharedInTwo, &QAction::triggered);
+    QSignalSpy oneRan(sharedInOne, &QAction::triggered);
+    QSignalSpy alphaRan(alpha, &QAction::triggered);
+    EXPECT_TRUE(registry()->execute(QStringLiteral("view.panel.menu.sharedentry")));
+    EXPECT_EQ(twoRan.count(), 1);
+    EXPECT_EQ(oneRan.count(), 0);
+    EXPECT_EQ(alphaRan.count(), 0);
+
+    // An entry gone from the menu leaves a command that runs and does nothing.
+    delete sharedInTwo;
+    EXPECT_TRUE(registry()->execute(QStringLiteral("view.panel.menu.sharedentry")));
+    EXPECT_EQ(oneRan.count(), 0);
+}
+
+TEST_F(MenuCommandsHarvestTest, WithoutAnAddPanelMenuNothingIsHarvestedOrLogged)
+{
+    struct Case {
+        const char* name;
+        const char* title;  // nullptr: no menu at all
+    };
+    const Case cases[] = {{"no menu", nullptr}, {"translated title", "&Ajouter un panneau"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRegistry();
+        if (c.title) {
+            ownAddPanelMenu(QString::fromUtf8(c.title))->addAction(QStringLiteral("&Some Panel"));
+        } else {
+            shell->menuBar()->clear();
+        }
+        harvest();
+        EXPECT_TRUE(harvestedIds().isEmpty());
+        EXPECT_TRUE(harvestLog().isEmpty());
+    }
+
+    // A menu with nothing new still says so.
+    ownAddPanelMenu(QStringLiteral("Add Pane&l"))->addSeparator();
+    harvest();
+    EXPECT_EQ(harvestLog(), QStringList{QStringLiteral("[palette] harvested 0 panel commands from the Add Panel menu")});
+}
+
+TEST(MenuTextTest, PlainTextKeepsLiteralAmpersandsAndSlugsKeepOnlyAsciiLettersAndDigits)
+{
+    struct Case {
+        const char* menuText;
+        const char* plain;
+        const char* slug;
+    };
+    const Case cases[] = {
+        {"Global && F&X", "Global & FX", "globalfx"},
+        {"&Time && Sales", "Time & Sales", "timesales"},
+        {"&Ask the Ship  (chat / voice)", "Ask the Ship  (chat / voice)", "asktheshipchatvoice"},
+        {"&&&&", "&&", ""},
+        {"Café &Ünïon 24/7", "Café Ünïon 24/7", "cafnon247"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menuText);
+        const QString plain = plainMenuText(QString::fromUtf8(c.menuText));
+        EXPECT_EQ(plain, QString::fromUtf8(c.plain));
+        EXPECT_EQ(menuSlug(plain), QString::fromUtf8(c.slug));
+    }
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// The live inputs of every chart dock: one fan-out each for prints and books, and the
+// dock's link group. A chart created before the stream exists is fed from the moment
+// the start-up wiring brings it.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "panels/framework/LinkGroupDock.h"
+
+#include <DockWidget.h>
+
+namespace veltrane {
+
+namespace {
+
+template <typename Feed>
+void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
+{
+    charts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(charts))
+        feed(*chart);
+}
+
+} // namespace
+
+void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
+                                    const std::function<void(const QString& symbol)>& onLinkSymbol)
+{
+    if (!chart)
+        return;
+    if (!fedCharts.contains(chart))
+        fedCharts.append(chart);
+    connectChartFeeds();
+    joinLinkGroup(dock, onLinkSymbol);
+    installLinkGroupMenu(linkGroupManager, dock);
+}
+
+void MainShellWindow::connectChartFeeds()
+{
+    if (chartFeedsConnected)
+        return;
+    // Without both sources the start-up wiring or the next chart tries again.
+    if (!streamClient || !tradeBus)
+        return;
+    chartFeedsConnected = true;
+    // Both come from the stream's own thread; the charts are the GUI thread's.
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
+    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForCharts,
+            Qt::QueuedConnection);
+}
+
+// Each chart keeps only its own symbol's prints and books.
+void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
+{
+    forEachFedChart(fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
+}
+
+void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    if (!book)
+        return;
+    forEachFedChart(fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
+}
+
+} // namespace veltrane
