@@ -85,26 +85,29 @@ TEST_F(BrokerMenuTest, EntriesComeInMenuOrderWithTheirTooltipsAndOnlyConnections
             EXPECT_TRUE(action->isSeparator()) << i;
             continue;
         }
-        const bool connections = i == actions.size() - 1;
         EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].text)) << i;
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(expected[i].tip)) << expected[i].text;
-        EXPECT_EQ(action->isVisible(), connections) << expected[i].text;
-        EXPECT_EQ(action->isEnabled(), connections) << expected[i].text;
+        EXPECT_EQ(action->isVisible(), i == actions.size() - 1) << expected[i].text;
     }
     EXPECT_EQ(actions.last(), shell->connectionsAction.data());
     EXPECT_EQ(actions.last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
 }
 
-TEST_F(BrokerMenuTest, ASessionPresentAtBuildTimeEnablesTheHiddenEntries)
+// Entries made without a session stay off even when one turns up later.
+TEST_F(BrokerMenuTest, EntriesMadeWithoutASessionIgnoreOneThatArrivesLater)
 {
     shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
-    QMenuBar bar;
-    shell->buildBrokerMenu(bar);
-    const QList<QAction*> actions = bar.actions().first()->menu()->actions();
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(actions.at(i)->isEnabled()) << actions.at(i)->text().toStdString();
-        EXPECT_FALSE(actions.at(i)->isVisible()) << actions.at(i)->text().toStdString();
-    }
+    int boxes = 0;
+    shell->runModalBox = [&boxes](QWidget* box) {
+        ++boxes;
+        box->deleteLater();
+    };
+    const QList<QAction*> actions = brokerMenu()->actions();
+    for (int i = 0; i < 6; ++i)
+        actions.at(i)->trigger();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(logged("RithmicSession"));
 }
 
 TEST_F(BrokerMenuTest, ReconnectEntriesDoNothingWithoutASession)
@@ -135,25 +138,29 @@ TEST_F(BrokerMenuTest, ReconnectAllCountsAcceptedChannelsAndWarnsWithTheReason)
     EXPECT_TRUE(logged("RithmicSession reconnectAll: 0/4 channels queued -- Broker session offline")) << logText();
 }
 
-// The backfill window runs modally over the shell's session; without one every request
-// says so in the window and nothing is sent.
+// The backfill window runs modally over the shell's session, and a request the session
+// cannot send says why in the window and the log.
 TEST_F(BrokerMenuTest, HistoricalBarsRunsTheBackfillWindowOverTheShellsSession)
 {
+    shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    QMenuBar bar;
+    shell->buildBrokerMenu(bar);
     QList<QPointer<BackfillWindow>> shown;
     shell->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
-    QAction* bars = entry(QStringLiteral("Request Historical &Bars..."));
-    ASSERT_NE(bars, nullptr);
+    QAction* bars = bar.actions().first()->menu()->actions().at(5);
+    ASSERT_EQ(bars->text(), QStringLiteral("Request Historical &Bars..."));
     bars->trigger();
     ASSERT_EQ(shown.size(), 1);
-    ASSERT_NE(shown.first(), nullptr);
-    EXPECT_EQ(shown.first()->parentWidget(), shell.get());
-    EXPECT_TRUE(shown.first()->testAttribute(Qt::WA_DeleteOnClose));
-    shown.first()->symbolEdit->setText(QStringLiteral("ESM6"));
-    shown.first()->onRequestBars();
-    EXPECT_EQ(shown.first()->statusLabel->text(), QStringLiteral("No broker session configured"));
-    EXPECT_TRUE(shown.first()->eventLog->toPlainText().isEmpty());
-    EXPECT_TRUE(status().isEmpty());
-    shown.first()->close();
+    BackfillWindow* window = shown.first();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), shell.get());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    window->symbolEdit->setText(QStringLiteral("esm6"));
+    window->onRequestBars();
+    EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Request failed: Broker session offline"));
+    EXPECT_EQ(window->eventLog->toPlainText(), QString::fromUtf8("REQUEST FAILED — Broker session offline"));
+    EXPECT_TRUE(logged("BackfillWindow historyRequestBars failed -- Broker session offline")) << logText();
+    window->close();
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -379,17 +380,21 @@ TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootpr
 // and the footprint); every ladder switch reaches both ladders and is never stored.
 TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWorkspace)
 {
+    // The footprint fills its dock once the dock shows.
+    shell->resize(1200, 800);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     shell->onAddChartCanvasV3Panel();
     auto* extraChart = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
     shell->onAddDomV2Panel();
     auto* extraLadder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     shell->onAddFootprintV2Panel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
     ASSERT_NE(shell->chartCanvas, nullptr);
     ASSERT_NE(extraChart, nullptr);
     ASSERT_NE(shell->domV2Window, nullptr);
     ASSERT_NE(extraLadder, nullptr);
-    ASSERT_NE(shell->footprintV2Window, nullptr);
     const QList<const ChartCanvasV3*> charts{shell->chartCanvas.data(), extraChart};
     const QList<const DomV2Window*> ladders{shell->domV2Window.data(), extraLadder};
 
