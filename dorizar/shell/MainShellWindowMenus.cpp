@@ -8,6 +8,7 @@
 #include "settings/SettingsDialog.h"
 #include "shell/CommandPalette.h"
 #include "shell/MultiMonitorLayout.h"
+#include "shell/MenuLabelKey.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
@@ -77,17 +78,6 @@ constexpr char kEnglishProperty[] = "i18nEnglish";
 constexpr char kTipProperty[] = "i18nTip";
 constexpr char kToolTipProperty[] = "i18nToolTip";
 constexpr char kDynamicProperty[] = "i18nDynamic";
-
-// Mnemonic marks gone ("&&" stays one "&"), with and without the ellipses.
-QString menuTextWithoutMarks(const QString& text)
-{
-    constexpr QChar placeholder(0x0001);
-    QString plain = text;
-    plain.replace(QStringLiteral("&&"), QString(placeholder));
-    plain.remove(u'&');
-    plain.replace(placeholder, u'&');
-    return plain;
-}
 
 // "&Command Palette..." -> "Command Palette".
 QString plainActionText(const QString& text)

@@ -2,13 +2,19 @@
 
 namespace veltrane {
 
-QString menuLabelKey(const QString& text)
+QString menuTextWithoutMarks(const QString& text)
 {
     constexpr QChar placeholder(0x0001);
-    QString key = text;
-    key.replace(QStringLiteral("&&"), QString(placeholder));
-    key.remove(u'&');
-    key.replace(placeholder, u'&');
+    QString plain = text;
+    plain.replace(QStringLiteral("&&"), QString(placeholder));
+    plain.remove(u'&');
+    plain.replace(placeholder, u'&');
+    return plain;
+}
+
+QString menuLabelKey(const QString& text)
+{
+    QString key = menuTextWithoutMarks(text);
     const qsizetype paren = key.indexOf(u'(');
     if (paren > 0)
         key.truncate(paren);

@@ -4,8 +4,11 @@
 
 namespace veltrane {
 
-// The lower-cased plain words of a menu text, before any parenthesis: "&&" stays one "&",
-// other ampersands go ("Hurst / DFA (persistence)" -> "hurst / dfa").
+// The text without its mnemonic marks: "&&" stays one "&", any other "&" goes.
+QString menuTextWithoutMarks(const QString& text);
+
+// The lower-cased plain words of a menu text, before any parenthesis
+// ("Hurst / DFA (persistence)" -> "hurst / dfa").
 QString menuLabelKey(const QString& text);
 
 } // namespace veltrane
