@@ -44,6 +44,8 @@ enum class SoundEvent : int32_t {
     reconnect = 23,
     preset_applied = 30,
     wall_layout = 31,
+    drill_start = 32,
+    drill_complete = 33,
     voice_listen_on = 34,
     voice_listen_off = 35,
 };

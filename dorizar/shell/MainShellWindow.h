@@ -183,6 +183,17 @@ public:
     // -- menus, commands and the deck --
     // The "&Connections..." entry of the Broker menu; the options chain's request triggers it.
     QPointer<QAction> connectionsAction;
+    // -- Broker and Help menus, databank tooltips (MainShellWindowBrokerHelpMenus.cpp) --
+    // The "&Add Panel" menu once it is made; its submenus get the databank tooltips.
+    QPointer<QMenu> addPanelMenu;
+    // The Rithmic channel entries are hidden and work only with a session at build time.
+    void buildBrokerMenu(class QMenuBar& bar);
+    void buildHelpMenu(class QMenuBar& bar);
+    // Entries of the Add Panel submenus without a tooltip of their own explain themselves
+    // with the databank fact whose title or alias names them.
+    void applyDatabankTooltips();
+    // The historical bar backfill dialog, modal through `runModalBox` when set.
+    void showBackfillWindow();
     // Made by the start-up wiring; null before.
     QPointer<class CommandPalette> commandPalette;
     // The process-wide deck once the start-up wiring has hooked it to this window.
@@ -1315,9 +1326,6 @@ public:
     void buildDuzaShortcuts(class QMenu& presetsMenu);
     // The template's Presets entry gets its stored wireframe as icon (16 × 10, this window's ratio).
     void refreshPresetIcon(const QString& id);
-    // The Help entries around the bug report and update ones: keys, codex, symbol, crash
-    // logs and About.
-    void completeHelpMenu(class QMenu& help);
     // Makes and surfaces the main chart dock when there is no main chart.
     void ensureMainChartDock();
     // One modeless journal backup dialog per process, raised when open.

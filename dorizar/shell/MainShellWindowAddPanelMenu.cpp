@@ -379,6 +379,7 @@ const QList<MainShellWindow::ScannerPreset>& MainShellWindow::scannerPresets()
 void MainShellWindow::buildAddPanelMenu()
 {
     QMenu* addPanel = menuBar()->addMenu(utf8(kAddPanelTitle));
+    addPanelMenu = addPanel;
     QHash<QString, QMenu*> menus;
     for (const char* title : kTopSubmenus)
         menus.insert(utf8(title), addPanel->addMenu(utf8(title)));

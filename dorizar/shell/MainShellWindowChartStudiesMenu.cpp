@@ -121,6 +121,18 @@ const StudiesMenuOverlay* studiesMenuOverlayFor(const QString& key)
     return nullptr;
 }
 
+// Every extra dock of the kind whose window is a live `Window`, in list order.
+template <typename Window, typename Apply>
+void forEachStudiesMenuExtra(const QList<MainShellWindow::ExtraPanelEntry>& extras, const char* kind, Apply apply)
+{
+    for (const MainShellWindow::ExtraPanelEntry& entry : extras) {
+        if (entry.kind != QLatin1String(kind))
+            continue;
+        if (auto* window = qobject_cast<Window*>(entry.window.data()))
+            apply(*window);
+    }
+}
+
 QString studyGroupOf(const studies::StudyRegistry::Entry& entry)
 {
     if (entry.plugin)
@@ -271,23 +283,17 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
     QSettings().setValue(settingsKey, on);
     if (chartCanvas)
         (chartCanvas->*overlay->apply)(on);
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
-        if (entry.kind != QLatin1String(kExtraChartKind))
-            continue;
-        if (auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data()))
-            (chart->*overlay->apply)(on);
-    }
-    if (settingsKey != QLatin1String(kOverlayGexKey))
-        return;
+    const bool gex = settingsKey == QLatin1String(kOverlayGexKey);
     // The gamma levels are one switch across charts, ladders and the footprint.
-    for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
-        if (ladder)
-            ladder->setGexEnabled(on);
-    }
-    if (domV2Window && !domWindows.contains(domV2Window))
+    if (gex && domV2Window)
         domV2Window->setGexEnabled(on);
-    if (footprintV2Window)
+    if (gex && footprintV2Window)
         footprintV2Window->setGexEnabled(on);
+    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanelRegistry, kExtraChartKind,
+                                          [&](ChartCanvasV3& chart) { (chart.*overlay->apply)(on); });
+    if (gex)
+        forEachStudiesMenuExtra<DomV2Window>(extraPanelRegistry, kExtraLadderKind,
+                                            [on](DomV2Window& ladder) { ladder.setGexEnabled(on); });
 }
 
 void MainShellWindow::setGammaLadderPosition(int position)
@@ -295,12 +301,8 @@ void MainShellWindow::setGammaLadderPosition(int position)
     QSettings().setValue(QLatin1String(kOverlayGammaLadderPosKey), position);
     if (chartCanvas)
         chartCanvas->setGammaLadderPos(position);
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
-        if (entry.kind != QLatin1String(kExtraChartKind))
-            continue;
-        if (auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data()))
-            chart->setGammaLadderPos(position);
-    }
+    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanelRegistry, kExtraChartKind,
+                                          [position](ChartCanvasV3& chart) { chart.setGammaLadderPos(position); });
     // A chosen place means the ladder is wanted: its toggle turns it on everywhere.
     if (gammaLadderAction && !gammaLadderAction->isChecked())
         gammaLadderAction->setChecked(true);
@@ -310,12 +312,8 @@ void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool o
 {
     if (domV2Window)
         (domV2Window->*apply)(on);
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
-        if (entry.kind != QLatin1String(kExtraLadderKind))
-            continue;
-        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
-            (ladder->*apply)(on);
-    }
+    forEachStudiesMenuExtra<DomV2Window>(extraPanelRegistry, kExtraLadderKind,
+                                        [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }
 
 void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)

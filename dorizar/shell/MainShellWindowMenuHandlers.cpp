@@ -81,12 +81,6 @@ constexpr QSize kPresetIconSize(16, 10);
 constexpr char kDuzaShortcutPattern[] = "Ctrl+%1";
 constexpr int kDuzaCount = 9;
 
-constexpr char kHelpShortcutsText[] = "&Keyboard Shortcuts";
-constexpr char kHelpCodexText[] = "Ship's Code&x (databank)";
-constexpr char kHelpCodexKey[] = "Shift+F1";
-constexpr char kHelpGoToSymbolText[] = "&Go to Symbol…";
-constexpr char kHelpAboutText[] = "&About Veltrane Dorizar";
-
 constexpr char kKeyboardTipsWiredProperty[] = "kbdteach_wired";
 constexpr char kKeyboardTipsHintedKey[] = "kbdteach/hinted";
 constexpr char kKeyboardTipsCounterPrefix[] = "kbdteach/n/";
@@ -248,23 +242,6 @@ void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)
         shortcut->setObjectName(QStringLiteral("duzaShortcut%1").arg(n));
         connect(shortcut, &QShortcut::activated, this, [this, n] { switchToDuza(n); });
     }
-}
-
-void MainShellWindow::completeHelpMenu(QMenu& help)
-{
-    QAction* first = help.actions().value(0);
-    QAction* shortcuts = new QAction(QString::fromLatin1(kHelpShortcutsText), &help);
-    shortcuts->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(shortcuts, &QAction::triggered, this, &MainShellWindow::onShowHotkeyCheatSheet);
-    QAction* codex = new QAction(QString::fromLatin1(kHelpCodexText), &help);
-    codex->setShortcut(QKeySequence(QString::fromLatin1(kHelpCodexKey)));
-    connect(codex, &QAction::triggered, this, &MainShellWindow::onAddCodexPanel);
-    QAction* goToSymbol = new QAction(QString::fromUtf8(kHelpGoToSymbolText), &help);
-    connect(goToSymbol, &QAction::triggered, this, &MainShellWindow::onShowSymbolSwitcher);
-    help.insertActions(first, {shortcuts, codex, goToSymbol});
-
-    help.addSeparator();
-    connect(help.addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, this, &MainShellWindow::onAbout);
 }
 
 void MainShellWindow::wireKeyboardTips()

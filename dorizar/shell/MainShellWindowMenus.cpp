@@ -1,6 +1,5 @@
 #include "shell/MainShellWindow.h"
 
-#include "brokers/RithmicSession.h"
 #include "marketdata/SymbolBus.h"
 #include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
@@ -11,7 +10,6 @@
 #include "shell/MenuText.h"
 #include "shell/MultiMonitorLayout.h"
 #include "shell/ShellHelpers.h"
-#include "shell/ShellInvoke.h"
 #include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
@@ -39,7 +37,6 @@ namespace veltrane {
 namespace {
 
 constexpr int kMonitorRefreshDelayMs = 400;
-constexpr int kConnectionsMissingMessageMs = 4000;
 
 constexpr char kRestorePreviousTitle[] = "Restore Previous Workspace";
 constexpr char kNoBackupText[] = "There is no previous workspace backup to restore.";
@@ -51,50 +48,6 @@ constexpr char kBackupUnreadableText[] = "The backup could not be read — nothi
 constexpr char kRestoredText[] =
     "Your previous workspace was restored, and the terminal will open on it from now on instead of the fixed "
     "opening duza. Please restart Veltrane Dorizar to see it.";
-constexpr char kConnectionsTip[] =
-    "Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and "
-    "recovery tunables.";
-constexpr char kConnectionsMissing[] = "Broker connections are not available in this build";
-constexpr char kReconnectAllStatus[] = "Broker reconnect requested on %1/4 channels";
-constexpr int kReconnectAllMessageMs = 4000;
-constexpr int kRithmicChannelCount = 4;
-// What the bar backfill window reports without a session, which is always the case here.
-constexpr char kNoBrokerSession[] = "No broker session configured";
-constexpr int kNoBrokerSessionMessageMs = 4000;
-
-// One Rithmic channel's reconnect entry: the session call, the status texts and the
-// warning logged when the session refuses.
-struct BrokerChannelReconnect {
-    const char* text;
-    bool (RithmicSession::*call)();
-    const char* accepted;
-    const char* refused;
-    const char* warning;
-};
-const BrokerChannelReconnect kBrokerChannelReconnects[] = {
-    {"&Reconnect Session", &RithmicSession::reconnect, "Broker session reconnect requested",
-     "Broker session reconnect failed", "RithmicSession reconnect failed -- {}"},
-    {"Reconnect &Account Data", &RithmicSession::pnlReconnect, "Account data reconnect requested",
-     "Account data reconnect failed", "RithmicSession pnlReconnect failed -- {}"},
-    {"Reconnect &Market Data", &RithmicSession::tickerReconnect, "Market data reconnect requested",
-     "Market data reconnect failed", "RithmicSession tickerReconnect failed -- {}"},
-    {"Reconnect &Historical Data", &RithmicSession::historyReconnect, "Historical data reconnect requested",
-     "Historical data reconnect failed", "RithmicSession historyReconnect failed -- {}"},
-};
-constexpr int kChannelReconnectMessageMs = 4000;
-
-void reconnectRithmicChannel(MainShellWindow& shell, const BrokerChannelReconnect& channel)
-{
-    RithmicSession* session = shell.rithmicSession;
-    if (!session)
-        return;
-    const bool accepted = (session->*channel.call)();
-    showStatus(shell, translate(QString::fromLatin1(accepted ? channel.accepted : channel.refused)),
-               kChannelReconnectMessageMs);
-    if (!accepted)
-        logMessage(LogLevel::Warn,
-                   QString::fromLatin1(channel.warning).replace(QLatin1String("{}"), session->lastError()).toStdString());
-}
 
 // Cancel is the default button: a stray Return must not overwrite anything.
 bool runConfirmBox(QWidget* parent, const QString& title, const QString& text, const QString& okText)
@@ -297,59 +250,11 @@ void MainShellWindow::buildMenuBar()
     restorePreviousAction = restorePrevious;
 
     buildCustomStudiesMenu(*bar);
-    QMenu* brokerMenu = bar->addMenu(QStringLiteral("&Broker"));
-    QAction* connections = brokerMenu->addAction(QStringLiteral("&Connections..."));
-    connections->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-    connections->setToolTip(QString::fromUtf8(kConnectionsTip));
-    connect(connections, &QAction::triggered, this, [this] {
-        if (!invokeShellMethod(this, "showConnectionsDialog()"))
-            statusBar()->showMessage(QString::fromUtf8(kConnectionsMissing), kConnectionsMissingMessageMs);
-    });
-    connectionsAction = connections;
-    brokerMenu->addSeparator();
-    // Rithmic plant commands; without a Rithmic session these do nothing.
-    using RithmicCommand = bool (RithmicSession::*)();
-    const auto addRithmicCommand = [this, brokerMenu](const BrokerChannelReconnect& channel) {
-        QAction* action = brokerMenu->addAction(QString::fromLatin1(channel.text));
-        connect(action, &QAction::triggered, this, [this, &channel] { reconnectRithmicChannel(*this, channel); });
-    };
-    for (const BrokerChannelReconnect& channel : kBrokerChannelReconnects)
-        addRithmicCommand(channel);
-    QAction* reconnectAll = brokerMenu->addAction(QStringLiteral("Reconnect &All Channels"));
-    connect(reconnectAll, &QAction::triggered, this, [this] {
-        if (!rithmicSession)
-            return;
-        // Every channel is asked even when an earlier one refused.
-        int accepted = 0;
-        for (const RithmicCommand command : {&RithmicSession::reconnect, &RithmicSession::pnlReconnect,
-                                             &RithmicSession::tickerReconnect, &RithmicSession::historyReconnect})
-            accepted += (rithmicSession.data()->*command)() ? 1 : 0;
-        showStatus(*this, QString::fromUtf8(kReconnectAllStatus).arg(accepted), kReconnectAllMessageMs);
-        if (accepted < kRithmicChannelCount)
-            logFormat(LogLevel::Warn, "RithmicSession reconnectAll: {}/4 channels queued -- {}", accepted,
-                      rithmicSession->lastError().toStdString());
-    });
-    QAction* backfill = brokerMenu->addAction(QStringLiteral("Request Historical &Bars..."));
-    connect(backfill, &QAction::triggered, this, [this] {
-        showStatus(*this, translate(QString::fromUtf8(kNoBrokerSession)), kNoBrokerSessionMessageMs);
-    });
-    QMenu* helpMenu = bar->addMenu(QStringLiteral("&Help"));
-    connect(helpMenu->addAction(QStringLiteral("&Report a Bug...")), &QAction::triggered, this,
-            &MainShellWindow::openBugReport);
-    connect(helpMenu->addAction(QStringLiteral("Open &Crash Log Folder")), &QAction::triggered, this,
-            &MainShellWindow::openCrashLogFolder);
-    buildUpdateEntries(helpMenu);
-    completeHelpMenu(*helpMenu);
-    helpMenu->addSeparator();
-    connect(helpMenu->addAction(QStringLiteral("&Data Sources...")), &QAction::triggered, this,
-            &MainShellWindow::openDataSources);
-    auto* crashUploadTimer = new QTimer(this);
-    crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
-    crashUploadTimer->setSingleShot(true);
-    connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
-    crashUploadTimer->start(kCrashUploadDelayMs);
+    buildBrokerMenu(*bar);
+    applyDatabankTooltips();
     installLanguageButton();
     installThemeToggle();
+    buildHelpMenu(*bar);
 
     retranslateMenus();
     retranslateTopLevels();

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
@@ -126,8 +127,10 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
 
     floatOnMainScreen(dockManager, dock, this, replayGeometry);
     showDock(dock);
-    if (drill)
+    if (drill) {
+        SoundEngine::instance().play(SoundEvent::drill_start);
         SquawkEngine::instance().readBack(QString::fromLatin1(kDrillCallout));
+    }
     return window;
 }
 

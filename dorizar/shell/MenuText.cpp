@@ -23,4 +23,13 @@ QString menuSlug(const QString& text)
     return slug;
 }
 
+QString menuLabelKey(const QString& text)
+{
+    QString key = plainMenuText(text);
+    const qsizetype paren = key.indexOf(u'(');
+    if (paren > 0)
+        key.truncate(paren);
+    return key.trimmed().toLower();
+}
+
 } // namespace veltrane

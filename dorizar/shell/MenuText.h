@@ -14,4 +14,8 @@ QString plainMenuText(const QString& menuText);
 // "Time & Sales" -> "timesales": lower case, only a-z and 0-9 kept (other letters vanish).
 QString menuSlug(const QString& text);
 
+// The lower-cased plain words of a menu text, before any parenthesis
+// ("Hurst / DFA (persistence)" -> "hurst / dfa").
+QString menuLabelKey(const QString& text);
+
 } // namespace veltrane

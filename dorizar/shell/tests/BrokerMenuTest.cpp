@@ -1,15 +1,22 @@
 #include "shell/MainShellWindow.h"
 
+#include "brokers/BackfillWindow.h"
 #include "brokers/RithmicSession.h"
 
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace veltrane {
 namespace {
@@ -40,19 +47,67 @@ protected:
     QString status() const { return shell->statusBar()->currentMessage(); }
 };
 
-TEST_F(BrokerMenuTest, EntriesComeInMenuOrder)
+// The Rithmic entries stay hidden, and without a session at build time they are disabled.
+TEST_F(BrokerMenuTest, EntriesComeInMenuOrderWithTheirTooltipsAndOnlyConnectionsShows)
 {
     ASSERT_NE(brokerMenu(), nullptr);
-    QStringList texts;
-    for (QAction* action : brokerMenu()->actions()) {
-        if (!action->isSeparator())
-            texts << action->text();
+    const struct {
+        const char* text;
+        const char* tip;
+    } expected[] = {
+        {"&Reconnect Session",
+         "Force a fresh broker reconnect attempt — use after the session has reached a terminal disconnected state."},
+        {"Reconnect &Account Data",
+         "Force a fresh reconnect of the account/positions/P&L data channel — use after the account data feed has "
+         "reached a terminal disconnected state."},
+        {"Reconnect &Market Data",
+         "Force a fresh reconnect of the real-time market data channel — use after the market data feed has reached "
+         "a terminal disconnected state."},
+        {"Reconnect &Historical Data",
+         "Force a fresh reconnect of the historical bar/tick replay channel — use after the historical data feed has "
+         "reached a terminal disconnected state."},
+        {"Reconnect &All Channels",
+         "Force a fresh reconnect of all four broker channels at once — order, account data, market data, and "
+         "historical data."},
+        {"Request Historical &Bars...",
+         "Open the historical-bar backfill dialog — request replayed bars from the broker's historical data channel "
+         "by symbol + bar type."},
+        {nullptr, nullptr},
+        {"&Connections...",
+         "Open the Broker Connections dialog — edit credentials, plant URLs, account routing, session schedule, and "
+         "recovery tunables."},
+    };
+    const QList<QAction*> actions = brokerMenu()->actions();
+    ASSERT_EQ(actions.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* action = actions.at(i);
+        if (!expected[i].text) {
+            EXPECT_TRUE(action->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(expected[i].tip)) << expected[i].text;
+        EXPECT_EQ(action->isVisible(), i == actions.size() - 1) << expected[i].text;
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Connections..."), QStringLiteral("&Reconnect Session"),
-                                  QStringLiteral("Reconnect &Account Data"), QStringLiteral("Reconnect &Market Data"),
-                                  QStringLiteral("Reconnect &Historical Data"),
-                                  QStringLiteral("Reconnect &All Channels"),
-                                  QStringLiteral("Request Historical &Bars...")}));
+    EXPECT_EQ(actions.last(), shell->connectionsAction.data());
+    EXPECT_EQ(actions.last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+}
+
+// Entries made without a session stay off even when one turns up later.
+TEST_F(BrokerMenuTest, EntriesMadeWithoutASessionIgnoreOneThatArrivesLater)
+{
+    shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    int boxes = 0;
+    shell->runModalBox = [&boxes](QWidget* box) {
+        ++boxes;
+        box->deleteLater();
+    };
+    const QList<QAction*> actions = brokerMenu()->actions();
+    for (int i = 0; i < 6; ++i)
+        actions.at(i)->trigger();
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(logged("RithmicSession"));
 }
 
 TEST_F(BrokerMenuTest, ReconnectEntriesDoNothingWithoutASession)
@@ -72,21 +127,40 @@ TEST_F(BrokerMenuTest, ReconnectEntriesDoNothingWithoutASession)
 // ones and the warning carries the session's reason.
 TEST_F(BrokerMenuTest, ReconnectAllCountsAcceptedChannelsAndWarnsWithTheReason)
 {
-    auto* session = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
-    shell->rithmicSession = session;
-    QAction* all = entry(QStringLiteral("Reconnect &All Channels"));
-    ASSERT_NE(all, nullptr);
+    // The entries work only with a session that exists when the menu is made.
+    shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    QMenuBar bar;
+    shell->buildBrokerMenu(bar);
+    QAction* all = bar.actions().first()->menu()->actions().at(4);
+    ASSERT_EQ(all->text(), QStringLiteral("Reconnect &All Channels"));
     all->trigger();
     EXPECT_EQ(status(), QStringLiteral("Broker reconnect requested on 0/4 channels"));
     EXPECT_TRUE(logged("RithmicSession reconnectAll: 0/4 channels queued -- Broker session offline")) << logText();
 }
 
-TEST_F(BrokerMenuTest, HistoricalBarsSaysNoSessionIsConfigured)
+// The backfill window runs modally over the shell's session, and a request the session
+// cannot send says why in the window and the log.
+TEST_F(BrokerMenuTest, HistoricalBarsRunsTheBackfillWindowOverTheShellsSession)
 {
-    QAction* bars = entry(QStringLiteral("Request Historical &Bars..."));
-    ASSERT_NE(bars, nullptr);
+    shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    QMenuBar bar;
+    shell->buildBrokerMenu(bar);
+    QList<QPointer<BackfillWindow>> shown;
+    shell->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
+    QAction* bars = bar.actions().first()->menu()->actions().at(5);
+    ASSERT_EQ(bars->text(), QStringLiteral("Request Historical &Bars..."));
     bars->trigger();
-    EXPECT_EQ(status(), QStringLiteral("No broker session configured"));
+    ASSERT_EQ(shown.size(), 1);
+    BackfillWindow* window = shown.first();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), shell.get());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    window->symbolEdit->setText(QStringLiteral("esm6"));
+    window->onRequestBars();
+    EXPECT_EQ(window->statusLabel->text(), QStringLiteral("Request failed: Broker session offline"));
+    EXPECT_EQ(window->eventLog->toPlainText(), QString::fromUtf8("REQUEST FAILED — Broker session offline"));
+    EXPECT_TRUE(logged("BackfillWindow historyRequestBars failed -- Broker session offline")) << logText();
+    window->close();
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"
+#include "shell/MenuText.h"
 #include "shell/TranslationDump.h"
 #include "ui/PendingPanel.h"
 #include "ui/Translate.h"
+#include "voice/KnowledgeDatabank.h"
 
 #include "ShellTestSupport.h"
 #include "WidgetTestSupport.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -462,6 +465,99 @@ TEST_F(MenuBarTest, AMenuShownLaterTranslatesOnlyItsLateEntries)
     setLanguage(QStringLiteral("en"));
     shell->retranslateMenus();
     EXPECT_EQ(built->text(), QStringLiteral("Flatten")) << "the English kept brings it back";
+}
+
+TEST(MenuLabelKeyTest, KeepsTheLowerCasedPlainWordsBeforeTheParenthesis)
+{
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"Hurst / DFA (persistence)", "hurst / dfa"},
+        {"&Backtest Results (Sharpe/Sortino/DD)", "backtest results"},
+        {"&Backup && Export…", "backup & export…"},
+        {"(Leading) Indicators", "(leading) indicators"},
+        {"  A&lerts  ", "alerts"},
+        {"&&", "&"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menuLabelKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+}
+
+// An Add Panel entry without a tooltip of its own takes the fact of the first databank
+// entry whose title or alias names it; an entry with marks reports its plain text as its
+// tooltip and is left alone.
+TEST_F(MenuBarTest, AddPanelEntriesWithoutTheirOwnTooltipExplainThemselvesFromTheDatabank)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("databank.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"title": "Trail-Stop Manager", "fact": "Moves the stop behind price."},
+                       {"title": "Persistence", "aliases": ["HURST / DFA"], "fact": "Trend or mean reversion."},
+                       {"title": "Alerts", "fact": "Watches a level."},
+                       {"title": "Late claim", "aliases": ["trail-stop manager"], "fact": "Never shown."}])");
+    }
+    KnowledgeDatabank& databank = KnowledgeDatabank::instance();
+    ASSERT_EQ(databank.loadFrom(path), 4);
+    freshShell();
+    ASSERT_NE(shell->addPanelMenu, nullptr);
+    EXPECT_TRUE(shell->addPanelMenu->toolTipsVisible());
+    QHash<QString, QAction*> byText;
+    for (QMenu* menu : shell->addPanelMenu->findChildren<QMenu*>()) {
+        EXPECT_TRUE(menu->toolTipsVisible()) << menu->title().toStdString();
+        for (QAction* action : menu->actions())
+            byText.insert(action->text(), action);
+    }
+    const struct {
+        const char* text;
+        const char* toolTip;
+    } cases[] = {
+        {"Trail-Stop Manager", "Moves the stop behind price."},
+        {"Hurst / DFA (persistence)", "Trend or mean reversion."},
+        {"A&lerts", "Alerts"},
+        {"Concentration Risk", "Concentration Risk"},
+    };
+    for (const auto& c : cases) {
+        QAction* action = byText.value(QString::fromUtf8(c.text));
+        ASSERT_NE(action, nullptr) << c.text;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.toolTip)) << c.text;
+    }
+    databank.loadFrom(dir.filePath(QStringLiteral("missing.json")));
+}
+
+TEST_F(MenuBarTest, TheCornerHoldsTheLanguageThenTheThemeCaptionWithTheirTips)
+{
+    QWidget* corner = shell->menuBar()->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr);
+    auto* row = qobject_cast<QHBoxLayout*>(corner->layout());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(row->spacing(), 0);
+    ASSERT_EQ(row->count(), 2);
+    EXPECT_EQ(row->itemAt(0)->widget(), shell->languageLabel.data());
+    EXPECT_EQ(row->itemAt(1)->widget(), shell->themeLabel.data());
+    const struct {
+        QLabel* label;
+        const char* text;
+        QMargins margins;
+        const char* tip;
+    } cases[] = {
+        {shell->languageLabel, "EN ▾", QMargins(10, 0, 4, 0),
+         "Language. Panels, menus and the chrome are translated; tickers, exchange codes and column headings stay as "
+         "they are — nobody translates 'bid'."},
+        {shell->themeLabel, "◐ DARK", QMargins(10, 0, 10, 0),
+         "Switch between dark and light chrome (Ctrl+Shift+L). Dark is the default; your choice is remembered."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.label->contentsMargins(), c.margins) << c.text;
+        EXPECT_EQ(c.label->cursor().shape(), Qt::PointingHandCursor) << c.text;
+        EXPECT_EQ(c.label->toolTip(), QString::fromUtf8(c.tip)) << c.text;
+    }
 }
 
 TEST_F(MenuBarTest, ReportABugOpensTheModalBugReportDialog)

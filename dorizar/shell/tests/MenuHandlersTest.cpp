@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "brokers/RithmicSession.h"
 #include "dom/DomV2Window.h"
+#include "profiles/FootprintV2Window.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
 #include "marketdata/SymbolBus.h"
@@ -567,6 +568,100 @@ TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootpr
     }
 }
 
+// A workspace of the main chart, an extra chart, the main ladder, an extra ladder and the
+// footprint: every overlay switch is stored and reaches both charts (GEX also every ladder
+// and the footprint); every ladder switch reaches both ladders and is never stored.
+TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWorkspace)
+{
+    // The footprint fills its dock once the dock shows.
+    shell->resize(1200, 800);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    shell->onAddChartCanvasV3Panel();
+    auto* extraChart = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
+    shell->onAddDomV2Panel();
+    auto* extraLadder =
+        qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
+    shell->onAddFootprintV2Panel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    ASSERT_NE(extraChart, nullptr);
+    ASSERT_NE(shell->domV2Window, nullptr);
+    ASSERT_NE(extraLadder, nullptr);
+    const QList<const ChartCanvasV3*> charts{shell->chartCanvas.data(), extraChart};
+    const QList<const DomV2Window*> ladders{shell->domV2Window.data(), extraLadder};
+
+    const struct {
+        const char* text;
+        const char* key;
+        bool (ChartCanvasV3::*isOn)() const;
+    } overlays[] = {
+        {"&Volume Profile", "overlays/vp", &ChartCanvasV3::isVolumeProfileEnabled},
+        {"Session Volume Profile", "overlays/session_vp", &ChartCanvasV3::isSessionVolumeProfileEnabled},
+        {"Naked POC Rays", "overlays/naked_poc", &ChartCanvasV3::isNakedPocEnabled},
+        {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartCanvasV3::isDevelopingVaEnabled},
+        {"Cluster &Bubbles", "overlays/bubbles", &ChartCanvasV3::isClusterBubblesEnabled},
+        {"&Liquidity Heatmap", "overlays/heatmap", &ChartCanvasV3::isHeatmapEnabled},
+        {"Gamma &Ladder", "overlays/gammaLadder", &ChartCanvasV3::isGammaLadderEnabled},
+        {"Session S&tats", "overlays/sessionStats", &ChartCanvasV3::isSessionStatsEnabled},
+        {"&GEX Levels", "overlays/gex", &ChartCanvasV3::isGexEnabled},
+    };
+    for (const auto& overlay : overlays) {
+        QAction* action = studiesEntry(QString::fromLatin1(overlay.text));
+        ASSERT_NE(action, nullptr) << overlay.text;
+        for (int flip = 0; flip < 2; ++flip) {
+            const bool target = !action->isChecked();
+            action->trigger();
+            EXPECT_EQ(QSettings().value(QLatin1String(overlay.key)).toBool(), target) << overlay.text;
+            for (const ChartCanvasV3* chart : charts)
+                EXPECT_EQ((chart->*overlay.isOn)(), target) << overlay.text << " chart " << charts.indexOf(chart);
+            if (QLatin1String(overlay.key) != QLatin1String("overlays/gex"))
+                continue;
+            for (const DomV2Window* ladder : ladders)
+                EXPECT_EQ(ladder->isGexEnabled(), target) << "ladder " << ladders.indexOf(ladder);
+            EXPECT_EQ(shell->footprintV2Window->showLevels, target);
+        }
+    }
+
+    const struct {
+        const char* text;
+        bool (DomV2Window::*isOn)() const;
+    } ladderSwitches[] = {
+        {"&MTF Value Area", &DomV2Window::isMtfVaEnabled},
+        {"1-Min &Footprint", &DomV2Window::isFootprintEnabled},
+        {"MA&G-7 (meter + footprint)", &DomV2Window::isMag7Enabled},
+    };
+    const QStringList storedBefore = QSettings().allKeys();
+    for (const auto& ladderSwitch : ladderSwitches) {
+        QAction* action = studiesEntry(QString::fromLatin1(ladderSwitch.text));
+        ASSERT_NE(action, nullptr) << ladderSwitch.text;
+        for (int flip = 0; flip < 2; ++flip) {
+            const bool target = !action->isChecked();
+            action->trigger();
+            for (const DomV2Window* ladder : ladders)
+                EXPECT_EQ((ladder->*ladderSwitch.isOn)(), target) << ladderSwitch.text << " ladder " << ladders.indexOf(ladder);
+        }
+    }
+    EXPECT_EQ(QSettings().allKeys(), storedBefore) << "ladder switches store nothing";
+}
+
+TEST_F(MenuHandlersTest, AStoredPositionOutOfRangeChecksNoPlaceAndTheChartClampsIt)
+{
+    QSettings().setValue(QStringLiteral("overlays/gammaLadderPos"), 5);
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
+    ASSERT_NE(positions, nullptr);
+    QStringList texts;
+    for (const QAction* action : positions->actions()) {
+        texts << action->text();
+        EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Right gutter", "Center (full)", "Left edge"}));
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    EXPECT_EQ(shell->chartCanvas->gammaLadderPos(), 2);
+}
+
 TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 {
     QStringList infos;
@@ -717,7 +812,7 @@ TEST_F(MenuHandlersMoreTest, HelpHoldsItsEntriesAroundTheBugReportAndUpdates)
     for (const QAction* action : top(QStringLiteral("&Help"))->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(texts, (QStringList{"&Keyboard Shortcuts", "Ship's Code&x (databank)", QString::fromUtf8("&Go to Symbol…"),
-                                  "&Report a Bug...", "Open &Crash Log Folder", "Check for &Updates...", "--",
+                                  "&Report a Bug...", "--", "Open &Crash Log Folder", "Check for &Updates...", "--",
                                   "&About Veltrane Dorizar", "--", "&Data Sources..."}));
     EXPECT_EQ(entry(top(QStringLiteral("&Help")), QStringLiteral("&Keyboard Shortcuts"))->shortcut(),
               QKeySequence(Qt::Key_F1));
@@ -725,8 +820,11 @@ TEST_F(MenuHandlersMoreTest, HelpHoldsItsEntriesAroundTheBugReportAndUpdates)
 
 TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarnsWhenNot)
 {
-    auto* session = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
-    shell->rithmicSession = session;
+    // The entries work only with a session that exists when the menu is made.
+    shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
+    QMenuBar bar;
+    shell->buildBrokerMenu(bar);
+    const QMenu* broker = bar.actions().first()->menu();
     const struct {
         const char* entry;
         const char* status;
@@ -739,7 +837,7 @@ TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarn
          "RithmicSession historyReconnect failed -- Broker session offline"},
     };
     for (const auto& c : cases) {
-        entry(top(QStringLiteral("&Broker")), QString::fromLatin1(c.entry))->trigger();
+        entry(broker, QString::fromLatin1(c.entry))->trigger();
         EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromLatin1(c.status)) << c.entry;
         EXPECT_TRUE(logged(c.warning)) << c.entry;
     }

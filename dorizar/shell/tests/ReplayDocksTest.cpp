@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/quant/WindTunnelWindow.h"
@@ -68,6 +69,31 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
     shell->extraPanelRegistry.first().dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shell->extraPanelRegistry.size(), 3);
+}
+
+// Only a drill sounds its cue, once per dock it opens; a replay stays silent.
+TEST_F(ReplayDocksTest, ADrillDockSoundsTheDrillCueAndAReplayDoesNot)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    const bool wasMuted = sound.isMuted();
+    sound.setMuted(false);
+    const struct {
+        const char* name;
+        bool drill;
+        bool blind;
+        QList<SoundEvent> played;
+    } cases[] = {
+        {"game film", false, false, {}},
+        {"drill", true, false, {SoundEvent::drill_start}},
+        {"blind drill", true, true, {SoundEvent::drill_start}},
+    };
+    for (const auto& c : cases) {
+        sound.clearPlayed();
+        shell->openGameFilmSession(QStringLiteral("ES"), 1000, 2000, c.drill, QString(), c.blind, 0);
+        EXPECT_EQ(sound.playedEvents(), c.played) << c.name;
+    }
+    sound.clearPlayed();
+    sound.setMuted(wasMuted);
 }
 
 TEST_F(ReplayDocksTest, InstantReplayWithoutASymbolSaysSo)

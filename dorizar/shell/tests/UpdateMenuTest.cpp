@@ -136,6 +136,47 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version);
 }
 
+TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVersion)
+{
+    const QString version = QString::fromLatin1(kAppVersion);
+    const QString title = QStringLiteral("Updated to %1").arg(version);
+    const struct {
+        const char* name;
+        const char* lastSeen;  // null: never ran before
+        const char* notesVersion;
+        QStringList toasts;
+    } cases[] = {
+        {"first start", nullptr, nullptr, {}},
+        {"same version", "same", "same", {}},
+        {"notes of another version", "0.9.0", "0.9.5",
+         {ToastManager::recordText(title, QStringLiteral("See the changelog for what changed."))}},
+        {"blank notes of this version", "0.9.0", "same",
+         {ToastManager::recordText(title, QStringLiteral("See the changelog for what changed."))}},
+    };
+    for (const auto& c : cases) {
+        QSettings settings;
+        for (const char* key : {"app/lastSeenVersion", kUpdatePendingNotesKey, kUpdatePendingNotesVersionKey})
+            settings.remove(QLatin1String(key));
+        const auto versionOf = [&](const char* text) {
+            return QString::fromLatin1(text) == QLatin1String("same") ? version : QString::fromLatin1(text);
+        };
+        if (c.lastSeen)
+            settings.setValue(QStringLiteral("app/lastSeenVersion"), versionOf(c.lastSeen));
+        if (c.notesVersion) {
+            settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  \n "));
+            settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), versionOf(c.notesVersion));
+        }
+        QStringList toasts;
+        ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
+        shell->showUpdatedNotice();
+        ToastManager::instance().setRecorder({});
+        EXPECT_EQ(toasts, c.toasts) << c.name;
+        EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version) << c.name;
+        const bool changed = !c.toasts.isEmpty();
+        EXPECT_EQ(settings.contains(QLatin1String(kUpdatePendingNotesKey)), c.notesVersion && !changed) << c.name;
+    }
+}
+
 TEST_F(UpdateMenuTest, AcceptedOfferShowsProgressUntilTheDownloadFails)
 {
     QTemporaryDir downloads;

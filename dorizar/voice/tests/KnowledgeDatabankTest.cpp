@@ -1,0 +1,115 @@
+#include "voice/KnowledgeDatabank.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+class KnowledgeDatabankTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString writeFile(const QByteArray& bytes) const
+    {
+        const QString path = dir.filePath(QStringLiteral("databank.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    KnowledgeDatabank databank;
+};
+
+TEST_F(KnowledgeDatabankTest, SeedQueriesFindTheirEntryWithTheTieBreaks)
+{
+    ASSERT_EQ(databank.loadFrom(dir.filePath(QStringLiteral("missing.json"))), 32);
+    const struct {
+        const char* query;
+        const char* id;  // null: nothing found
+    } cases[] = {
+        {"footprint", "footprint"},
+        {"depth ladder", "dom"},
+        {"what is gamma exposure", "gex"},
+        {"explain cumulative delta", "delta"},
+        {"book", "dom"},
+        {"delta", "greeks"},
+        {"order flow", "footprint"},
+        {"set an alert", "alerts"},
+        {"value area", "value_area"},
+        {"what's the tape", "time_sales"},
+        {"xyzzy frobnitz quux", nullptr},
+        {"what is that", nullptr},
+        {"gamma journal", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const KnowledgeEntry* entry = databank.find(QString::fromUtf8(c.query));
+        if (!c.id) {
+            EXPECT_EQ(entry, nullptr) << c.query;
+            continue;
+        }
+        ASSERT_NE(entry, nullptr) << c.query;
+        EXPECT_EQ(entry->id, QString::fromLatin1(c.id)) << c.query;
+    }
+}
+
+TEST_F(KnowledgeDatabankTest, AFileKeepsOnlyEntriesWithTitleAndFactInOrder)
+{
+    const QString path = writeFile(R"({"facts": [
+        {"id": "a", "title": "Alpha Panel", "fact": "First.", "aliases": ["first one", 7, "uno"], "panelKey": "alpha-panel",
+         "common_trap": "Mind it.", "spoken": 12},
+        {"id": "b", "title": "", "fact": "No title."},
+        "not an object",
+        {"id": "c", "title": "Gamma", "fact": "Third."},
+        {"id": "d", "title": "Delta"}]})");
+    ASSERT_EQ(databank.loadFrom(path), 2);
+    const KnowledgeEntry& first = databank.entries().at(0);
+    EXPECT_EQ(first.id, QStringLiteral("a"));
+    EXPECT_EQ(first.aliases, (QStringList{"first one", "uno"}));
+    EXPECT_EQ(first.commonTrap, QStringLiteral("Mind it."));
+    EXPECT_TRUE(first.spoken.isEmpty()) << "a non-string member reads as empty";
+    EXPECT_EQ(first.spokenLine(), QStringLiteral("First."));
+    EXPECT_EQ(databank.entries().at(1).id, QStringLiteral("c"));
+}
+
+TEST_F(KnowledgeDatabankTest, UnusableFilesFallBackToTheSeedFacts)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"malformed", QByteArrayLiteral("{\"facts\": [")},
+        {"wrong shape", QByteArrayLiteral("{\"entries\": []}")},
+        {"no usable entry", QByteArrayLiteral("[{\"title\": \"Only a title\"}]")},
+        {"empty", QByteArray()},
+        {"oversized", QByteArray(KnowledgeDatabank::kMaxFileBytes + 1, ' ')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(databank.loadFrom(writeFile(c.bytes)), 32) << c.name;
+        EXPECT_EQ(databank.entries().first().id, QStringLiteral("dom")) << c.name;
+    }
+}
+
+TEST_F(KnowledgeDatabankTest, PanelKeyLookupIgnoresCaseAndPunctuationAndFollowsAReload)
+{
+    databank.loadFrom(writeFile(R"([{"id": "m", "title": "Macro", "fact": "Macro fact.", "panelKey": "macroDashboard"},
+                                   {"id": "m2", "title": "Macro 2", "fact": "Second.", "panelKey": "macro-dashboard"}])"));
+    for (const char* key : {"macroDashboard", "Macro Dashboard", "MACRO-DASHBOARD", "macrodashboard"}) {
+        const KnowledgeEntry* entry = databank.factFor(QString::fromLatin1(key));
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_EQ(entry->id, QStringLiteral("m")) << key;
+    }
+    EXPECT_EQ(databank.factFor(QString()), nullptr);
+    EXPECT_EQ(databank.factFor(QStringLiteral("--")), nullptr);
+
+    databank.loadFrom(dir.filePath(QStringLiteral("missing.json")));
+    EXPECT_EQ(databank.factFor(QStringLiteral("macroDashboard")), nullptr) << "seed facts carry no panel key";
+}
+
+} // namespace
+} // namespace veltrane
