@@ -462,7 +462,7 @@ TEST_F(FrecencyTest, LoadingReadsCountsAndTimesAndLeavesTheStoreEmptyOnABadFile)
     }
 }
 
-TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndTheFileIsWrittenAtOnce)
+TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndReachesTheFile)
 {
     QFile::remove(frecencyFilePath());
     writeFile(R"({"version": 1, "commands": {"app.old": {"count": 3, "lastUsedMs": 5}}})");
@@ -488,6 +488,7 @@ TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndTheFileIsWrittenAtOnce)
     ASSERT_TRUE(registry->execute(QStringLiteral("app.old")));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
+    flushCommandFrecency();
     const QJsonObject root = fileObject();
     EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 1);
     const QJsonObject commands = root.value(QStringLiteral("commands")).toObject();
