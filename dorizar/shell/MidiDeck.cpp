@@ -705,28 +705,34 @@ void MidiDeck::drainEvents()
         checkHoldCeiling(nowMs);
         const int kind = event.status & 0xF0;
         const int channel = event.status & 0x0F;
-        if (kind == 0xB0) {
-            handleControllerEdge(channel, event.data1, event.data2);
-            continue;
+        MidiEdge edge = MidiEdge::None;
+        MidiSignal::Kind control = MidiSignal::Note;
+        if (kind == 0x90)
+            edge = event.data2 > 0 ? MidiEdge::Press : MidiEdge::Release;
+        else if (kind == 0x80)
+            edge = MidiEdge::Release;
+        else if (kind == 0xB0) {
+            control = MidiSignal::Cc;
+            edge = controllerEdge(channel, event.data1, event.data2);
         }
-        const bool press = kind == 0x90 && event.data2 > 0;
-        const bool release = kind == 0x80 || (kind == 0x90 && event.data2 == 0);
-        if (release) {
-            handleRelease(MidiSignal::Note, channel, event.data1);
-        } else if (press) {
+        if (edge == MidiEdge::Release) {
+            handleRelease(control, channel, event.data1);
+        } else if (edge == MidiEdge::Press) {
             const int64_t age = nowMs - event.receivedMs;
             if (age > kStalePressMs) {
                 logFormat(LogLevel::Warn,
                           "midi: dropped a stale press ({} ms old) — the terminal was blocked when it arrived", age);
                 continue;
             }
-            handlePress(MidiSignal::Note, channel, event.data1);
+            handlePress(control, channel, event.data1);
         }
     }
     checkHoldCeiling(steadyNowMs());
 }
 
-void MidiDeck::handleControllerEdge(int channel, int controller, int value)
+// A knob or fader presses when it rises through the middle and releases when it falls
+// back; the first value seen after an open or a reload only sets where it stands.
+MidiDeck::MidiEdge MidiDeck::controllerEdge(int channel, int controller, int value)
 {
     const qsizetype index = qsizetype(channel) * kMidiControllerCount + controller;
     int previous = -1;
@@ -735,9 +741,10 @@ void MidiDeck::handleControllerEdge(int channel, int controller, int value)
         ccLastValue_[index] = value;
     }
     if (value >= 64 && previous >= 0 && previous <= 63)
-        handlePress(MidiSignal::Cc, channel, controller);
-    else if (value <= 63 && previous >= 64)
-        handleRelease(MidiSignal::Cc, channel, controller);
+        return MidiEdge::Press;
+    if (value <= 63 && previous >= 64)
+        return MidiEdge::Release;
+    return MidiEdge::None;
 }
 
 void MidiDeck::pollDevices()

@@ -158,7 +158,8 @@ private:
     bool readDeckFile(const QByteArray& bytes);
     const MidiBinding* findBinding(MidiSignal::Kind kind, int channel, int number) const;
     void drainEvents();
-    void handleControllerEdge(int channel, int controller, int value);
+    enum class MidiEdge { None, Press, Release };
+    MidiEdge controllerEdge(int channel, int controller, int value);
     void resetControllerTable();
     void emptyQueue();
     void onApplicationStateChanged(Qt::ApplicationState state);

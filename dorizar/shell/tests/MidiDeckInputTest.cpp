@@ -168,6 +168,15 @@ TEST_F(MidiDeckInputTest, APressThatWaitedTooLongIsDroppedButItsReleaseStillAppl
     nowMs += 10'000;
     deck()->drainNow();
     EXPECT_FALSE(deck()->deadManHeld()) << "a release is never too old";
+
+    ProbeCommand knob(QStringLiteral("view.deckStaleKnob"));
+    ASSERT_TRUE(deck()->bind(cc(0, 7), knob.id));
+    send(0xB0, 7, 0);
+    deck()->drainNow();
+    send(0xB0, 7, 127);
+    nowMs += 251;
+    deck()->drainNow();
+    EXPECT_EQ(knob.runs, 0) << "a knob's press ages like a pad's";
 }
 
 TEST_F(MidiDeckInputTest, TheNamedDeviceOpensIsWatchedAndReopensStillDisarmedAfterItWasUnplugged)
@@ -292,6 +301,37 @@ TEST_F(MidiDeckInputTest, ReloadingOrLosingFocusReleasesTheDeadManWithTheReason)
     EXPECT_EQ(closed[0][1].toString(), QStringLiteral("reloading the deck's settings"));
     EXPECT_EQ(deadMan.last()[1].toString(), QStringLiteral("reloading the deck's settings"));
     EXPECT_TRUE(deck()->isOpen()) << "and opens again";
+}
+
+TEST_F(MidiDeckInputTest, TheShellOpensTheConfiguredDeviceAtStartAndClosesItAtQuit)
+{
+    writeDeckFile(R"({"enabled": true, "device": "nanoPAD2"})");
+    input->names = {QStringLiteral("nanoPAD2")};
+    MainShellWindow shell(nullptr, nullptr, nullptr, true);
+    shell.wireCommandsAndDeck();
+    ASSERT_TRUE(deck()->isOpen());
+    EXPECT_TRUE(deck()->hasTradeGate());
+    QSignalSpy closed(deck(), &MidiDeck::deviceClosed);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_FALSE(deck()->isOpen());
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0][1].toString(), QStringLiteral("terminal shutting down"));
+    EXPECT_EQ(input->calls.mid(input->calls.size() - 3), (QStringList{"stop", "reset", "close"}));
+}
+
+TEST(MidiSystemInputTest, TheAlsaInputAnswersWithoutADeviceAndRefusesAnIdItDoesNotHave)
+{
+    const std::unique_ptr<MidiInputDevice> system = makeSystemMidiInputDevice();
+    const int count = system->deviceCount();
+    EXPECT_GE(count, 0);
+    QString name;
+    EXPECT_FALSE(system->deviceName(count, &name));
+    EXPECT_NE(system->open(count, [](uint8_t, uint8_t, uint8_t) {}), 0);
+    EXPECT_NE(system->start(), 0) << "nothing open to start";
+    system->stop();
+    system->reset();
+    system->close();
 }
 
 TEST_F(MidiDeckInputTest, MessagesFromTheInputThreadAreHandledOnTheGuiThread)
