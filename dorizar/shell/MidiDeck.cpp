@@ -508,6 +508,11 @@ QStringList midiInputDeviceNames(MidiInputDevice& device)
     return names;
 }
 
+QStringList midiInputDeviceNames()
+{
+    return midiInputDeviceNames(MidiDeck::instance()->inputDevice());
+}
+
 int64_t MidiDeck::steadyNowMs() const
 {
     return clock_ ? clock_() : midiDeckRealSteadyMs();

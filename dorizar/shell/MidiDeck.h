@@ -129,7 +129,8 @@ public:
     void setInputDevice(std::unique_ptr<MidiInputDevice> device);
     MidiInputDevice& inputDevice();
     void openDevice();
-    void closeDevice(const QString& reason, bool keepWatching);
+    // keepWatching leaves the watchdog running to reopen the device when it comes back.
+    void closeDevice(const QString& reason, bool keepWatching = false);
     void shutdown();
     // The only member that may be called from another thread.
     void enqueueEvent(uint8_t status, uint8_t data1, uint8_t data2);
@@ -190,5 +191,8 @@ private:
     QVector<int32_t> ccLastValue_;
     SteadyClock clock_;
 };
+
+// The names of the inputs the deck can open, in device order.
+QStringList midiInputDeviceNames();
 
 } // namespace veltrane

@@ -189,6 +189,7 @@ TEST_F(MidiDeckInputTest, TheNamedDeviceOpensIsWatchedAndReopensStillDisarmedAft
     ASSERT_TRUE(deck()->isOpen());
     EXPECT_EQ(input->openedId, 2) << "trimmed product names, the lower id first";
     EXPECT_EQ(input->calls, (QStringList{"open 2", "start"}));
+    EXPECT_EQ(midiInputDeviceNames(), (QStringList{"Other", "nanoPAD2", "nanoPAD2"})) << "the unreadable one left out";
     EXPECT_TRUE(deck()->statusText().isEmpty());
     EXPECT_TRUE(deck()->drainTimerActive());
     EXPECT_TRUE(deck()->watchdogTimerActive());
