@@ -182,6 +182,12 @@ private:
         while (running_) {
             if (poll(descriptors.data(), nfds_t(descriptors.size()), kAlsaPollMs) <= 0)
                 continue;
+            // A broken descriptor would wake poll at once forever; the watchdog closes the input.
+            const bool broken = std::any_of(descriptors.cbegin(), descriptors.cend(), [](const pollfd& fd) {
+                return (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+            });
+            if (broken)
+                break;
             snd_seq_event_t* event = nullptr;
             while (running_ && snd_seq_event_input(input_, &event) >= 0 && event) {
                 const long length = snd_midi_event_decode(encoder, bytes, sizeof bytes, event);
