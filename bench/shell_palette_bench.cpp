@@ -105,7 +105,8 @@ void BM_PaletteBrowseRebuild700Commands(benchmark::State& state)
 }
 BENCHMARK(BM_PaletteBrowseRebuild700Commands)->Unit(benchmark::kMillisecond);
 
-// Budget: 2 ms median; the file is rewritten synchronously on every execution.
+// Budget: 2 ms median on the GUI thread, which only counts the use and starts the write
+// timer; the file is written later, off the GUI thread.
 void BM_RecordCommandUseWith500Entries(benchmark::State& state)
 {
     bench::ensureCoreApp();
@@ -115,6 +116,7 @@ void BM_RecordCommandUseWith500Entries(benchmark::State& state)
     const QString id = commands.ids().first();
     for (auto _ : state)
         recordCommandUse(id);
+    flushCommandFrecency();
     frecencyStore().clear();
 }
 BENCHMARK(BM_RecordCommandUseWith500Entries)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -1,6 +1,7 @@
 #include "shell/CommandFrecency.h"
 
 #include "services/Logger.h"
+#include "shell/CommandFrecencyWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
@@ -70,6 +71,8 @@ QString frecencyFilePath()
 
 void loadCommandFrecency(FrecencyStore& store)
 {
+    // Uses not yet written must reach the file before it is read back.
+    CommandFrecencyWriter::instance().flush();
     store.clear();
     QFile file(frecencyFilePath());
     if (!file.open(QIODevice::ReadOnly))
@@ -125,9 +128,15 @@ void recordCommandUse(const QString& id)
         return;
     FrecencyStore& store = frecencyStore();
     FrecencyEntry& entry = store[id];
-    ++entry.count;
+    if (entry.count != std::numeric_limits<uint64_t>::max())
+        ++entry.count;
     entry.lastUsedMs = QDateTime::currentMSecsSinceEpoch();
-    saveCommandFrecency(store);
+    CommandFrecencyWriter::instance().markChanged();
+}
+
+void flushCommandFrecency()
+{
+    CommandFrecencyWriter::instance().flush();
 }
 
 } // namespace veltrane

@@ -26,6 +26,7 @@ FrecencyStore& frecencyStore();
 QString frecencyFilePath();
 
 // Replaces the store with the file's entries; a missing or unreadable file leaves it empty.
+// Uses not yet written are written first.
 // Counts and times that are NaN, negative or too large are read as 0 or the type's maximum.
 void loadCommandFrecency(FrecencyStore& store);
 
@@ -38,7 +39,11 @@ inline constexpr int kRecentIdLimit = 16;
 // Ids with at least one use, newest first (ties by id), at most kRecentIdLimit.
 QStringList recentCommandIds(const FrecencyStore& store);
 
-// Counts one use of the id now and saves at once; an empty id changes nothing.
+// Counts one use of the id now (the count stops at its maximum) and leaves the write to
+// CommandFrecencyWriter, off the GUI thread; an empty id changes nothing.
 void recordCommandUse(const QString& id);
+
+// Writes uses not yet written and waits for the file (quit does this by itself).
+void flushCommandFrecency();
 
 } // namespace veltrane

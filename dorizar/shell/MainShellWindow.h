@@ -1354,7 +1354,7 @@ public:
         studyChoicePrompt;
     // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
     // largest value while one is open. A pick counts only up to it.
-    qint64 menuInteractionUntilMs = 0;
+    qint64 menuUseDeadline = 0;
     void maybeShowKeyboardTip(QAction* action);
     // (end of menu, shortcut and update handlers)
     // Requests whose panels come later, kept in order so their triggers can be checked.

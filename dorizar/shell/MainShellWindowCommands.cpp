@@ -115,6 +115,8 @@ void MainShellWindow::wireCommandsAndDeck()
         return false;
     });
     midiDeck->loadBindings();
+    // Closing the input at quit joins its reader thread while the application still exists.
+    connect(qApp, &QCoreApplication::aboutToQuit, midiDeck, &MidiDeck::shutdown, Qt::UniqueConnection);
     connect(midiDeck, &MidiDeck::commandFired, this, [this](const QString& commandId) {
         statusBar()->showMessage(QStringLiteral("● PAD  %1").arg(commandId), kPadMessageMs);
     });

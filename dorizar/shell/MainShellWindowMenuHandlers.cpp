@@ -256,16 +256,16 @@ void MainShellWindow::wireKeyboardTips()
         menu->setProperty(kKeyboardTipsWiredProperty, true);
         connect(menu, &QMenu::triggered, this, &MainShellWindow::maybeShowKeyboardTip);
         connect(menu, &QMenu::aboutToShow, this,
-                [this] { menuInteractionUntilMs = std::numeric_limits<qint64>::max(); });
+                [this] { menuUseDeadline = std::numeric_limits<qint64>::max(); });
         connect(menu, &QMenu::aboutToHide, this,
-                [this] { menuInteractionUntilMs = QDateTime::currentMSecsSinceEpoch() + kMenuCloseGraceMs; });
+                [this] { menuUseDeadline = QDateTime::currentMSecsSinceEpoch() + kMenuCloseGraceMs; });
     }
 }
 
 void MainShellWindow::maybeShowKeyboardTip(QAction* action)
 {
     // A pick long after every menu closed came through its shortcut: nothing to teach.
-    if (!action || QDateTime::currentMSecsSinceEpoch() > menuInteractionUntilMs)
+    if (!action || QDateTime::currentMSecsSinceEpoch() > menuUseDeadline)
         return;
     auto* bar = qobject_cast<QMenuBar*>(menuWidget());
     if (!bar || !menuBarHoldsAction(*bar, action) || action->shortcut().isEmpty())

@@ -1,16 +1,25 @@
 #pragma once
 
 // The MIDI control deck: pads, keys and knobs of a controller run terminal commands by
-// their command id. Trade commands pass the trade gate the shell installs; arming a
-// ladder is never sent from hardware. The device input comes later; until then the deck
-// keeps its settings and bindings and dispatches the commands it is handed.
+// their command id. Trade commands are sent only while the dead-man pad is held, the
+// terminal is the active application and the shell's trade gate accepts; arming a ladder
+// is never sent from hardware. The input thread only queues messages; the GUI thread
+// drains them every 10 ms into presses and releases.
+
+#include "shell/MidiInputDevice.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+class QTimer;
 
 namespace veltrane {
 
@@ -34,6 +43,14 @@ struct MidiBinding {
     QString command; // empty for the dead-man
 };
 
+// One queued short message.
+struct MidiEvent {
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+    int64_t receivedMs = 0; // steady clock
+};
+
 // Reads a token; `ok` (may be null) says whether it read. A failed parse never guesses.
 MidiSignal parseMidiSignal(const QString& text, bool* ok);
 bool isTradeCommand(const QString& id);
@@ -46,17 +63,27 @@ class MidiDeck : public QObject {
 public:
     // Gets the command id and an empty reason to fill on refusal; true lets it through.
     using TradeGate = std::function<bool(const QString& commandId, QString* reason)>;
+    using SteadyClock = std::function<int64_t()>;
     static constexpr int32_t kDefaultHoldCeilingMs = 30000;
+    static constexpr int kQueueLimit = 4096;
+    static constexpr int kDrainBatch = 256;
+    static constexpr int64_t kStalePressMs = 250;
+    static constexpr int kDrainIntervalMs = 10;
+    static constexpr int kWatchdogIntervalMs = 1000;
 
     static MidiDeck* instance();
+    ~MidiDeck() override;
 
     // Replaces the installed gate; an empty one uninstalls it.
     void setTradeGate(TradeGate gate) { tradeGate_ = std::move(gate); }
     bool hasTradeGate() const { return bool(tradeGate_); }
 
-    // Replaces settings and bindings with the deck file's; a missing file leaves the
-    // settings and no bindings. Releases the dead-man.
+    // Replaces settings and bindings with the deck file's; a missing or unreadable file
+    // leaves the settings and no bindings. Releases the dead-man and opens the input when
+    // enabled.
     void loadBindings();
+    // Writes the file from the current state; a failure is logged and the state stays.
+    bool saveBindings();
     // VELTRANE_MIDIDECK_FILE when set, else midi_deck.json in the local data folder.
     static QString deckFilePath();
 
@@ -66,13 +93,56 @@ public:
     const QString& statusText() const { return statusText_; }
     const QList<MidiBinding>& bindings() const { return bindings_; }
     bool deadManHeld() const { return deadManHeld_; }
+    bool learning() const { return learning_; }
+    bool isOpen() const { return portOpen_ && !openDeviceName_.isEmpty(); }
+    const QString& openDeviceName() const { return openDeviceName_; }
+    bool awaitingDevice() const { return awaitingDevice_; }
+
+    // For the settings editor, which saves and opens or closes as the change requires.
+    void setEnabled(bool on) { enabled_ = on; }
+    void setDevice(const QString& name) { device_ = name; }
+    void setHoldCeilingMs(int64_t ms) { holdCeilingMs_ = normalizeHoldCeilingMs(ms); }
+    void setLearning(bool on) { learning_ = on; }
+
+    bool bind(const MidiSignal& signal, const QString& commandId);
+    bool bindDeadMan(const MidiSignal& signal);
+    void unbind(const MidiSignal& signal);
+    void clearBindings();
+    // Does not save and emits nothing.
+    void removeBindingAt(qsizetype index);
+    bool hasDeadManBinding() const;
 
     void setDeadManHeld(bool held, const QString& reason);
+
+    // channel 0-15 as received
+    void handlePress(MidiSignal::Kind kind, int channel, int number);
+    void handleRelease(MidiSignal::Kind kind, int channel, int number);
+    void checkHoldCeiling(int64_t nowMs);
 
     // Runs a bound command through the command registry. A trade command (the flag, or an
     // id that names one) must pass the trade gate first; every refusal is emitted with its
     // reason. The press path checks the dead-man and the active window before it comes here.
     void dispatchCommand(const QString& commandId, bool tradeCommand);
+
+    // -- the device side --
+    // The platform's inputs; the ALSA sequencer unless another was put in.
+    void setInputDevice(std::unique_ptr<MidiInputDevice> device);
+    MidiInputDevice& inputDevice();
+    void openDevice();
+    // keepWatching leaves the watchdog running to reopen the device when it comes back.
+    void closeDevice(const QString& reason, bool keepWatching = false);
+    void shutdown();
+    // The only member that may be called from another thread.
+    void enqueueEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    void drainNow() { drainEvents(); }
+    void pollDevices();
+    void ensureTimers();
+    // Tests steer the steady clock; an empty one restores the real clock.
+    void setSteadyClock(SteadyClock clock) { clock_ = std::move(clock); }
+    int64_t steadyNowMs() const;
+    qsizetype queuedEventCount() const;
+    bool drainTimerActive() const;
+    bool watchdogTimerActive() const;
 
 signals:
     void deviceOpened(const QString& name);
@@ -85,16 +155,44 @@ signals:
 
 private:
     MidiDeck() = default;
-    void readDeckFile(const QByteArray& bytes);
+    // False when the file or any of its entries could not be used.
+    bool readDeckFile(const QByteArray& bytes);
+    const MidiBinding* findBinding(MidiSignal::Kind kind, int channel, int number) const;
+    void drainEvents();
+    enum class MidiEdge { None, Press, Release };
+    MidiEdge controllerEdge(int channel, int controller, int value);
+    void resetControllerTable();
+    void emptyQueue();
+    void onApplicationStateChanged(Qt::ApplicationState state);
 
     bool enabled_ = false;
     QString device_;
+    QString openDeviceName_;
     QString statusText_;
+    bool portOpen_ = false;
     QList<MidiBinding> bindings_;
     int32_t holdCeilingMs_ = kDefaultHoldCeilingMs;
     bool deadManHeld_ = false;
     int64_t deadManSinceMs_ = 0;
+    bool learning_ = false;
+    bool draining_ = false;
     TradeGate tradeGate_;
+
+    std::unique_ptr<MidiInputDevice> inputDevice_;
+    QTimer* drainTimer_ = nullptr;
+    QTimer* watchdogTimer_ = nullptr;
+    bool appStateHooked_ = false;
+    bool awaitingDevice_ = false;
+    int32_t lastDeviceCount_ = -1;
+    int32_t watchdogTicks_ = 0;
+    mutable std::mutex queueMutex_;
+    std::deque<MidiEvent> queue_;
+    bool overflowed_ = false;
+    QVector<int32_t> ccLastValue_;
+    SteadyClock clock_;
 };
+
+// The names of the inputs the deck can open, in device order.
+QStringList midiInputDeviceNames();
 
 } // namespace veltrane

@@ -758,7 +758,7 @@ TEST_F(MenuHandlersTest, TheThirdMenuPickOfAnEntryTeachesItsShortcutOnce)
     EXPECT_FALSE(QSettings().contains(QStringLiteral("kbdteach/n/Minimal mode (quiet, no theatre)")))
         << "no shortcut, never counted";
 
-    shell->menuInteractionUntilMs = 0;
+    shell->menuUseDeadline = 0;
     QSettings().setValue(QStringLiteral("kbdteach/n/Symbol Search"), -1);
     emit top(QStringLiteral("&Chart"))->triggered(entry(top(QStringLiteral("&Chart")), QStringLiteral("Sym&bol Search...")));
     EXPECT_EQ(QSettings().value(QStringLiteral("kbdteach/n/Symbol Search")).toInt(), -1) << "a shortcut press";

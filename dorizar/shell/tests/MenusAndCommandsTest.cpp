@@ -463,7 +463,7 @@ TEST_F(FrecencyTest, LoadingReadsCountsAndTimesAndLeavesTheStoreEmptyOnABadFile)
     }
 }
 
-TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndTheFileIsWrittenAtOnce)
+TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndReachesTheFile)
 {
     QFile::remove(frecencyFilePath());
     writeFile(R"({"version": 1, "commands": {"app.old": {"count": 3, "lastUsedMs": 5}}})");
@@ -489,6 +489,7 @@ TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndTheFileIsWrittenAtOnce)
     ASSERT_TRUE(registry->execute(QStringLiteral("app.old")));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
+    flushCommandFrecency();
     const QJsonObject root = fileObject();
     EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 1);
     const QJsonObject commands = root.value(QStringLiteral("commands")).toObject();

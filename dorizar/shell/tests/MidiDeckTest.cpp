@@ -1,9 +1,13 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MidiDeck.h"
 
-#include "ShellTestSupport.h"
+#include "MidiDeckFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <memory>
@@ -12,35 +16,7 @@
 namespace veltrane {
 namespace {
 
-class MidiDeckTest : public testing_support::ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        deckFile = temp_.filePath(QStringLiteral("deck.json")).toStdString();
-        deckEnv = std::make_unique<testing_support::ScopedEnv>("VELTRANE_MIDIDECK_FILE", deckFile);
-        deck()->setTradeGate({});
-    }
-
-    void TearDown() override
-    {
-        deck()->setTradeGate({});
-        deckEnv.reset();
-        ShellFixture::TearDown();
-    }
-
-    static MidiDeck* deck() { return MidiDeck::instance(); }
-
-    void writeDeckFile(const QByteArray& bytes) const
-    {
-        QFile file(QString::fromStdString(deckFile));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    std::string deckFile;
-    std::unique_ptr<testing_support::ScopedEnv> deckEnv;
-};
+class MidiDeckTest : public testing_support::MidiDeckFixture {};
 
 TEST_F(MidiDeckTest, TokensParseStrictlyAndFormatBack)
 {
@@ -217,6 +193,253 @@ TEST_F(MidiDeckTest, DispatchRefusesArmAndGatesTradeCommandsWithTheirReasons)
     EXPECT_TRUE(logged("midi: dispatched trade command trade.deckProbe (dead-man held)"));
     for (const char* id : {"trade.deckProbe", "view.deckProbe"})
         registry->unregisterCommand(QString::fromLatin1(id));
+}
+
+TEST_F(MidiDeckTest, TradePadsSendOnlyWhileTheDeadManIsHeldOnTheActiveTerminalThroughTheGate)
+{
+    ProbeCommand trade(QStringLiteral("trade.deckProbe"));
+    ProbeCommand plain(QStringLiteral("view.deckProbe"));
+    ASSERT_TRUE(deck()->bind(note(0, 40), trade.id));
+    ASSERT_TRUE(deck()->bind(note(0, 41), plain.id));
+    QSignalSpy fired(deck(), &MidiDeck::commandFired);
+    QSignalSpy refused(deck(), &MidiDeck::commandRefused);
+    const auto pressTrade = [&] { deck()->handlePress(MidiSignal::Note, 0, 40); };
+    const auto lastRefusal = [&] { return refused.isEmpty() ? QString() : refused.last()[1].toString(); };
+
+    pressTrade();
+    EXPECT_EQ(lastRefusal(),
+              QString::fromUtf8("no dead-man pad is mapped — a trade pad only sends while the dead-man is held"));
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    EXPECT_FALSE(deck()->deadManHeld()) << "mapping the pad does not hold it";
+    pressTrade();
+    EXPECT_EQ(lastRefusal(), QStringLiteral("hold the dead-man pad to send trade commands"));
+
+    deck()->handlePress(MidiSignal::Note, 0, 36);
+    ASSERT_TRUE(deck()->deadManHeld());
+    pressTrade();
+    EXPECT_EQ(lastRefusal(), QString::fromUtf8("the deck is not wired to the terminal's ARM gate — nothing was sent"));
+    QString gateReason = QStringLiteral("ladder not armed");
+    deck()->setTradeGate([&](const QString&, QString* reason) {
+        *reason = gateReason;
+        return gateReason.isEmpty();
+    });
+    pressTrade();
+    EXPECT_EQ(lastRefusal(), QStringLiteral("ladder not armed"));
+
+    testing_support::setApplicationStateForTest(Qt::ApplicationInactive);
+    deck()->handlePress(MidiSignal::Note, 0, 36); // held again if the focus rule let it go
+    gateReason.clear();
+    pressTrade();
+    EXPECT_EQ(lastRefusal(),
+              QString::fromUtf8("the terminal is not the active window — trade pads only send while you are on it"));
+    testing_support::setApplicationStateForTest(Qt::ApplicationActive);
+    deck()->handlePress(MidiSignal::Note, 0, 36);
+    EXPECT_EQ(trade.runs, 0);
+
+    pressTrade();
+    EXPECT_EQ(trade.runs, 1);
+    ASSERT_EQ(fired.size(), 1);
+    EXPECT_EQ(fired[0][0].toString(), trade.id);
+
+    deck()->handleRelease(MidiSignal::Note, 0, 36);
+    EXPECT_FALSE(deck()->deadManHeld());
+    pressTrade();
+    EXPECT_EQ(lastRefusal(), QStringLiteral("hold the dead-man pad to send trade commands"));
+    EXPECT_EQ(trade.runs, 1);
+
+    deck()->setTradeGate({});
+    deck()->handlePress(MidiSignal::Note, 0, 41);
+    EXPECT_EQ(plain.runs, 1) << "a plain command needs no dead-man and no gate";
+
+    const int signalsBefore = int(fired.size() + refused.size());
+    deck()->handlePress(MidiSignal::Note, 0, 99);
+    EXPECT_EQ(int(fired.size() + refused.size()), signalsBefore) << "an unbound control does nothing";
+}
+
+TEST_F(MidiDeckTest, AnExactChannelBeatsAnAnyChannelBindingWhereverItStands)
+{
+    ProbeCommand onAny(QStringLiteral("view.deckAny"));
+    ProbeCommand onThree(QStringLiteral("view.deckThree"));
+    ASSERT_TRUE(deck()->bind(note(-1, 40), onAny.id));
+    ASSERT_TRUE(deck()->bind(note(2, 40), onThree.id));
+    deck()->handlePress(MidiSignal::Note, 2, 40);
+    deck()->handlePress(MidiSignal::Note, 4, 40);
+    EXPECT_EQ(onThree.runs, 1);
+    EXPECT_EQ(onAny.runs, 1);
+}
+
+TEST_F(MidiDeckTest, EditingTheBindingsKeepsOneDeadManAndOneBindingPerControl)
+{
+    QSignalSpy changed(deck(), &MidiDeck::bindingsChanged);
+    QSignalSpy deadMan(deck(), &MidiDeck::deadManChanged);
+
+    EXPECT_FALSE(deck()->bind(note(0, 1), QStringLiteral("trade.armLadder")));
+    EXPECT_FALSE(deck()->bind(note(0, 1), QStringLiteral("trade.armAll")));
+    EXPECT_FALSE(deck()->bind(note(0, 1), QString()));
+    EXPECT_FALSE(deck()->bindDeadMan(cc(0, 64)));
+    EXPECT_TRUE(logged("midi: refused to bind arm command \"trade.armLadder\""));
+    EXPECT_TRUE(logged("midi: refused dead-man binding on \"cc:1:64\" — not a note control"));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(deck()->bindings().isEmpty());
+
+    ASSERT_TRUE(deck()->bind(note(0, 40), QStringLiteral("view.first")));
+    ASSERT_TRUE(deck()->bind(note(0, 40), QStringLiteral("view.second")));
+    ASSERT_TRUE(deck()->bind(cc(-1, 7), QStringLiteral("view.knob")));
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 40))); // moves the dead-man onto the command pad
+    ASSERT_EQ(deck()->bindings().size(), 2);
+    EXPECT_EQ(deck()->bindings()[0].command, QStringLiteral("view.knob"));
+    EXPECT_EQ(deck()->bindings()[1].role, MidiBinding::DeadMan);
+    EXPECT_EQ(deck()->bindings()[1].signal, note(0, 40));
+
+    deck()->handlePress(MidiSignal::Note, 0, 40);
+    ASSERT_TRUE(deck()->deadManHeld());
+    deck()->unbind(note(0, 40));
+    EXPECT_FALSE(deck()->deadManHeld());
+    EXPECT_EQ(deadMan.last()[1].toString(), QStringLiteral("dead-man pad unmapped"));
+    EXPECT_FALSE(deck()->hasDeadManBinding());
+    const qsizetype changesBefore = changed.size();
+    deck()->unbind(note(0, 40));
+    EXPECT_EQ(changed.size(), changesBefore) << "nothing to remove, nothing saved";
+
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    deck()->handlePress(MidiSignal::Note, 0, 36);
+    deck()->clearBindings();
+    EXPECT_TRUE(deck()->bindings().isEmpty());
+    EXPECT_EQ(deadMan.last()[1].toString(), QStringLiteral("bindings cleared"));
+    const qsizetype afterClear = changed.size();
+    deck()->clearBindings();
+    EXPECT_EQ(changed.size(), afterClear);
+}
+
+TEST_F(MidiDeckTest, SavedBindingsAndSettingsLoadBackTheSameInOrder)
+{
+    deck()->setEnabled(true);
+    deck()->setHoldCeilingMs(45000);
+    ASSERT_TRUE(deck()->bind(note(9, 36), QStringLiteral("trade.buyBid")));
+    ASSERT_TRUE(deck()->bind(cc(-1, 7), QStringLiteral("view.panel.marketClock")));
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 1)));
+    const QList<MidiBinding> saved = deck()->bindings();
+
+    const QJsonObject root = QJsonDocument::fromJson(deckFileBytes()).object();
+    EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 1);
+    EXPECT_EQ(root.value(QStringLiteral("holdCeilingMs")).toInt(), 45000);
+    const QJsonArray elements = root.value(QStringLiteral("bindings")).toArray();
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[0].toObject().value(QStringLiteral("signal")).toString(), QStringLiteral("note:10:36"));
+    EXPECT_EQ(elements[2].toObject().value(QStringLiteral("role")).toString(), QStringLiteral("deadman"));
+    EXPECT_FALSE(elements[2].toObject().contains(QStringLiteral("command")));
+
+    deck()->setHoldCeilingMs(2000);
+    deck()->setEnabled(false);
+    deck()->loadBindings();
+    EXPECT_TRUE(deck()->enabled());
+    EXPECT_EQ(deck()->holdCeilingMs(), 45000);
+    ASSERT_EQ(deck()->bindings().size(), saved.size());
+    for (qsizetype i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(deck()->bindings()[i].signal, saved[i].signal) << i;
+        EXPECT_EQ(deck()->bindings()[i].role, saved[i].role) << i;
+        EXPECT_EQ(deck()->bindings()[i].command, saved[i].command) << i;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(deckFile) + QStringLiteral(".unreadable")))
+        << "a clean file needs no copy";
+}
+
+TEST_F(MidiDeckTest, AFileThatCannotBeUsedWhollyIsKeptBesideItBeforeTheNextSaveRewritesIt)
+{
+    const QString copyPath = QString::fromStdString(deckFile) + QStringLiteral(".unreadable");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int bindingsLoaded;
+    };
+    QByteArray oversized = R"({"bindings": [)";
+    while (oversized.size() <= (1 << 20))
+        oversized += R"({"signal": "note:1:36", "command": "view.padding"},)";
+    oversized += R"({"signal": "note:1:37", "command": "view.padding"}]})";
+    const std::vector<Case> cases{
+        {"broken JSON", "{\"bindings\": [", 0},
+        {"empty file", "", 0},
+        {"not an object", "[]", 0},
+        {"one typo among good entries",
+         R"({"bindings": [{"signal": "note:1:36", "command": "view.a"}, {"signal": "note:1:3x", "command": "view.b"}]})",
+         1},
+        {"over the size limit", oversized, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(copyPath);
+        writeDeckFile(c.bytes);
+        deck()->loadBindings();
+        EXPECT_EQ(deck()->bindings().size(), c.bindingsLoaded);
+        QFile copy(copyPath);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        EXPECT_TRUE(logged("midi: kept the deck file as it was in " + copyPath.toStdString()));
+    }
+    EXPECT_TRUE(logged("bytes, over the 1048576 byte limit"));
+
+    // A bind now rewrites the deck file; the copy keeps what the user wrote.
+    ASSERT_TRUE(deck()->bind(note(0, 5), QStringLiteral("view.c")));
+    QFile copy(copyPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), oversized);
+}
+
+TEST_F(MidiDeckTest, AnUnwritableDeckFileIsReportedAndTheBindingsStayInMemory)
+{
+    QDir().mkpath(QString::fromStdString(deckFile)); // a folder where the file should be
+    ASSERT_TRUE(deck()->bind(note(0, 40), QStringLiteral("view.kept")));
+    EXPECT_TRUE(logged("midi: could not write midi_deck.json — bindings will not survive this session"));
+    ASSERT_EQ(deck()->bindings().size(), 1);
+    EXPECT_EQ(deck()->bindings()[0].command, QStringLiteral("view.kept"));
+}
+
+TEST_F(MidiDeckTest, LearnModeCapturesTheNextPressWithItsExactChannelAndRunsNothing)
+{
+    ProbeCommand plain(QStringLiteral("view.deckLearn"));
+    ASSERT_TRUE(deck()->bind(note(-1, 40), plain.id));
+    ASSERT_TRUE(deck()->bindDeadMan(note(-1, 36)));
+    QSignalSpy learned(deck(), &MidiDeck::learned);
+
+    for (int pad : {40, 36}) {
+        deck()->setLearning(true);
+        deck()->handlePress(MidiSignal::Note, 4, pad);
+        EXPECT_FALSE(deck()->learning());
+    }
+    ASSERT_EQ(learned.size(), 2);
+    EXPECT_EQ(learned[0][0].toString(), QStringLiteral("note:5:40"));
+    EXPECT_EQ(learned[0][1].toString(), QString::fromUtf8("NOTE 40 · CH 5"));
+    EXPECT_EQ(plain.runs, 0);
+    EXPECT_FALSE(deck()->deadManHeld());
+
+    deck()->handlePress(MidiSignal::Note, 4, 36);
+    deck()->setLearning(true);
+    deck()->handleRelease(MidiSignal::Note, 4, 36);
+    EXPECT_TRUE(deck()->deadManHeld()) << "releases are ignored while learning";
+}
+
+TEST_F(MidiDeckTest, AHeldDeadManLetsGoPastItsCeilingWhichTheReasonNames)
+{
+    struct Case {
+        int32_t ceilingMs;
+        const char* reason;
+    };
+    for (const Case& c : {Case{30000, "held past the 30s ceiling — press it again"},
+                          Case{45000, "held past the 45s ceiling — press it again"}}) {
+        SCOPED_TRACE(c.ceilingMs);
+        deck()->setHoldCeilingMs(c.ceilingMs);
+        ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+        QSignalSpy deadMan(deck(), &MidiDeck::deadManChanged);
+        deck()->handlePress(MidiSignal::Note, 0, 36);
+        nowMs += c.ceilingMs;
+        deck()->drainNow();
+        EXPECT_TRUE(deck()->deadManHeld()) << "exactly at the ceiling still holds";
+        nowMs += 1;
+        deck()->drainNow();
+        EXPECT_FALSE(deck()->deadManHeld());
+        EXPECT_EQ(deadMan.last()[1].toString(), QString::fromUtf8(c.reason));
+    }
 }
 
 } // namespace

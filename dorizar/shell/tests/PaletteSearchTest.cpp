@@ -422,6 +422,7 @@ TEST_F(FrecencyFileTest, BadInputLoadsWhatItCanAndKeepsNonObjectMembersAtZero)
     writeFile("{\"commands\": {\"a.x\": 7, \"b.y\": {\"count\": 2, \"lastUsedMs\": 40}}}");
     loadCommandFrecency(frecencyStore());
     recordCommandUse(QStringLiteral("c.z"));
+    flushCommandFrecency();
     const QJsonObject commands =
         QJsonDocument::fromJson(fileBytes()).object().value(QStringLiteral("commands")).toObject();
     EXPECT_EQ(commands.keys(), (QStringList{QStringLiteral("a.x"), QStringLiteral("b.y"), QStringLiteral("c.z")}));

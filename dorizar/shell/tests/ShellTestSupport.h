@@ -11,6 +11,7 @@
 #include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/CommandFrecency.h"
 #include "shell/MainShellWindow.h"
 
 #include "journal/tests/JournalTestSupport.h"
@@ -78,6 +79,13 @@ protected:
         settings.setValue(QLatin1String(VixFetcher::kQuoteHostKey), QStringLiteral("http://127.0.0.1:9"));
         // The journal opens once per process, in a folder that outlives this test's home.
         journalTestDb();
+    }
+
+    void TearDown() override
+    {
+        // Command uses still waiting for their write belong in this test's home.
+        flushCommandFrecency();
+        IsolatedHomeFixture::TearDown();
     }
 };
 
