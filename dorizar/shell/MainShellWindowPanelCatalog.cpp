@@ -17,8 +17,8 @@ namespace veltrane {
 
 namespace {
 
-// A single-series panel. A null endpoint is "/api/panels/" and the id in hyphenated
-// words; a null big title is the title in capitals.
+// A single-series panel or a tape. A null endpoint is "/api/panels/" and the id in
+// hyphenated words; a null big title is the title in capitals (the tapes give both).
 struct CatalogSeriesRow {
     const char* id;
     const char* title;
@@ -26,16 +26,6 @@ struct CatalogSeriesRow {
     const char* group;
     const char* endpoint = nullptr;
     const char* bigTitle = nullptr;
-};
-
-// A filings or awards tape: every text given.
-struct CatalogTapeRow {
-    const char* id;
-    const char* title;
-    const char* menuText;
-    const char* group;
-    const char* endpoint;
-    const char* bigTitle;
 };
 
 // The three sheets registered from a record that their factory keeps whole.
@@ -218,7 +208,7 @@ constexpr CatalogSeriesRow kCatalogFirstSeries[] = {
      "RESI CONSTRUCTION"},
 };
 
-constexpr CatalogTapeRow kCatalogFilingsTapes[] = {
+constexpr CatalogSeriesRow kCatalogFilingsTapes[] = {
     {"goingPrivate", "Going-Private", "&Going-Private Watch", "Catalysts", "/api/panels/going-private",
      "GOING-PRIVATE WATCH"},
     {"lateFilers", "Late Filers", "&Late Filers (NT 10-K)", "Catalysts", "/api/panels/late-filers", "LATE FILERS"},
@@ -302,7 +292,7 @@ constexpr CatalogSeriesRow kCatalogMiddleSeries[] = {
     {"emCreditSpread", "EM Currency Stress", "&EM Currency Stress", "Credit"},
 };
 
-constexpr CatalogTapeRow kCatalogAwardTapes[] = {
+constexpr CatalogSeriesRow kCatalogAwardTapes[] = {
     {"federalContracts", "Federal Contracts", "&Federal Contracts", "Fiscal", "/api/panels/federal-contracts",
      "FEDERAL CONTRACTS"},
     {"defenseContracts", "Defense Contracts", "&Defense Contracts", "Fiscal", "/api/panels/defense-contracts",
@@ -503,22 +493,19 @@ void MainShellWindow::buildPanelCatalog()
     // Filled once: a second menu build must not list every entry twice.
     if (!panelCatalog.isEmpty())
         return;
-    const auto registerSeriesRows = [this](const auto& rows) {
+    using SeriesRegistrar = void (MainShellWindow::*)(const QString&, const QString&, const QString&, const QString&,
+                                                      const QString&, const QString&);
+    const auto registerRows = [this](std::span<const CatalogSeriesRow> rows, SeriesRegistrar registrar) {
         for (const CatalogSeriesRow& row : rows) {
             const QString id = utf8Text(row.id);
             const QString title = utf8Text(row.title);
-            registerFred(id, title, utf8Text(row.menuText), utf8Text(row.group),
-                         row.endpoint ? utf8Text(row.endpoint) : catalogSeriesEndpointFor(id),
-                         row.bigTitle ? utf8Text(row.bigTitle) : title.toUpper());
+            (this->*registrar)(id, title, utf8Text(row.menuText), utf8Text(row.group),
+                               row.endpoint ? utf8Text(row.endpoint) : catalogSeriesEndpointFor(id),
+                               row.bigTitle ? utf8Text(row.bigTitle) : title.toUpper());
         }
     };
-    using TapeRegistrar = void (MainShellWindow::*)(const QString&, const QString&, const QString&, const QString&,
-                                                    const QString&, const QString&);
-    const auto registerTapeRows = [this](const auto& rows, TapeRegistrar registrar) {
-        for (const CatalogTapeRow& row : rows) {
-            (this->*registrar)(utf8Text(row.id), utf8Text(row.title), utf8Text(row.menuText), utf8Text(row.group),
-                               utf8Text(row.endpoint), utf8Text(row.bigTitle));
-        }
+    const auto registerSeriesRows = [&registerRows](std::span<const CatalogSeriesRow> rows) {
+        registerRows(rows, &MainShellWindow::registerFred);
     };
     const auto registerPolicyRates = [this](const auto& rates, const char* titleSuffix) {
         for (const CatalogPolicyRate& rate : rates) {
@@ -593,7 +580,7 @@ void MainShellWindow::buildPanelCatalog()
     }
 
     registerSeriesRows(kCatalogFirstSeries);
-    registerTapeRows(kCatalogFilingsTapes, &MainShellWindow::registerEdgar);
+    registerRows(kCatalogFilingsTapes, &MainShellWindow::registerEdgar);
     registerFilingsSheet(kCatalogFilingsRadar, kCatalogFilingsRadarFeeds, kCatalogFilingsRadarGroups);
     registerFilingsSheet(kCatalogDealsSheet, kCatalogDealsSheetFeeds, kCatalogDealsSheetGroups);
 
@@ -626,7 +613,7 @@ void MainShellWindow::buildPanelCatalog()
     }
     registerSeriesRows(kCatalogMiddleSeries);
 
-    registerTapeRows(kCatalogAwardTapes, &MainShellWindow::registerAward);
+    registerRows(kCatalogAwardTapes, &MainShellWindow::registerAward);
 
     registerSeriesRows(kCatalogGenerationSeries);
     registerPolicyRates(kCatalogPolicyRates, " Rate");
