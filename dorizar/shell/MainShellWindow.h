@@ -72,7 +72,7 @@ class LinkGroupManager;
 class LiveChartFetcher;
 class MnemonicBar;
 class MarketBoardWindow;
-struct MacroSheetSeries;
+struct MacroSeriesSpec;
 class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
@@ -1689,7 +1689,7 @@ public:
     QWidget* makeGexExpiriesPanel(ads::CDockWidget* dock);
     QWidget* makeHedgeTapePanel(ads::CDockWidget* dock);
     QWidget* makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
-                                  const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
+                                  const QList<MacroSeriesSpec>& series, ads::CDockWidget* dock);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();

@@ -3,13 +3,13 @@
 // The fixed row lists of the two per-series macro sheets, in display order. Each row's
 // catalog key opens that series' own panel.
 
-#include "panels/economy/MacroSheetSeries.h"
+#include "panels/economy/MacroSeriesSpec.h"
 
 #include <QList>
 
 namespace veltrane {
 
-QList<MacroSheetSeries> energyDuzaSeries();
-QList<MacroSheetSeries> eurCrossSeries();
+QList<MacroSeriesSpec> energyDuzaSeries();
+QList<MacroSeriesSpec> eurCrossSeries();
 
 } // namespace veltrane

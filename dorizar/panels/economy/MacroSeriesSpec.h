@@ -1,11 +1,11 @@
-// One series row of a macro sheet.
+// One series of a per-series macro sheet, in display order.
 #pragma once
 
 #include <QString>
 
 namespace veltrane {
 
-struct MacroSheetSeries {
+struct MacroSeriesSpec {
     QString group;
     QString label;
     QString path;       // backend path of the series
