@@ -142,18 +142,23 @@ void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsize
 struct DetachedBody {
     QPointer<ads::CDockWidget> dock;
     QPointer<QWidget> body;
+    QPointer<QWidget> standIn;
 };
 
 // Without their bodies the docks re-lay out as empty frames, which is what makes a large
-// restore fast.
+// restore fast. Each dock holds a bare stand-in meanwhile: the library opens a restored
+// dock, its tab and its area only when the dock has content, and would leave every area
+// of the restored layout hidden.
 QList<DetachedBody> detachBodies(const ads::CDockManager& manager)
 {
     QList<DetachedBody> bodies;
     for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
-        if (!dock)
+        QWidget* body = dock ? dock->widget() : nullptr;
+        if (!body)
             continue;
-        if (QWidget* body = dock->takeWidget())
-            bodies.append({dock, body});
+        auto* standIn = new QWidget;
+        dock->setWidget(standIn, ads::CDockWidget::ForceNoScrollArea);
+        bodies.append({dock, body, standIn});
     }
     return bodies;
 }
@@ -161,14 +166,19 @@ QList<DetachedBody> detachBodies(const ads::CDockManager& manager)
 void reattachBodies(const QList<DetachedBody>& bodies)
 {
     for (const DetachedBody& entry : bodies) {
-        if (!entry.body)
-            continue;
         if (!entry.dock) {
             // A body whose dock went away during the restore has no owner left.
-            entry.body->deleteLater();
+            if (entry.body)
+                entry.body->deleteLater();
             continue;
         }
-        entry.dock->setWidget(entry.body);
+        if (entry.body)
+            entry.dock->setWidget(entry.body);
+        else
+            entry.dock->takeWidget();
+        // Handed back by the dock: not needed any more.
+        if (entry.standIn)
+            entry.standIn->deleteLater();
     }
 }
 
