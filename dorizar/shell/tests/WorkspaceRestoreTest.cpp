@@ -517,6 +517,23 @@ protected:
     }
 };
 
+TEST_F(RestoredBodiesTest, EveryBodyHearsOfItsStyleOnceBackInItsDock)
+{
+    QSettings().setValue(kDockStateKey, savedStacks());
+    QList<NoticeCountingTable*> tables;
+    const auto shell = shownShellWithTables(tables);
+    for (NoticeCountingTable* table : std::as_const(tables))
+        table->styleNotices = 0;
+
+    shell->applyState();
+
+    for (const NoticeCountingTable* table : std::as_const(tables)) {
+        SCOPED_TRACE(table->dock->objectName().toStdString());
+        EXPECT_EQ(table->styleNotices, 1);
+        EXPECT_TRUE(table->lastNoticeInDock);
+    }
+}
+
 TEST_F(RestoredBodiesTest, DetachedRestoreLaysOutAsThePlainLibraryRestore)
 {
     QSettings().setValue(kDockStateKey, savedStacks());
