@@ -253,11 +253,12 @@ void reattachBodies(const QList<DetachedBody>& bodies)
     for (const DetachedBody& entry : bodies) {
         if (!entry.content)
             continue;
-        if (!entry.dock || !entry.dock->layout()) {
+        if (!entry.dock) {
             // A body whose dock went away during the restore has no owner left.
             entry.content->deleteLater();
             continue;
         }
+        // The dock's layout held the body when it was taken out.
         entry.dock->layout()->addWidget(entry.content);
     }
 }
