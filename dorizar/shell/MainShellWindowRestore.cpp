@@ -308,6 +308,12 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     std::optional<RestoreStyleNoticeCoalescer> notices;
     if (timings.detached)
         notices.emplace();
+    // The library hides the manager while it restores and shows it again at its end. Kept
+    // hidden until the bodies are back and have heard of their style, it is shown once,
+    // bodies and all, instead of once without them and then body by body.
+    const bool showManagerAfter = timings.detached && !manager.isHidden();
+    if (showManagerAfter)
+        manager.hide();
     const qint64 detachStart = clock.elapsed();
     const QList<DetachedBody> bodies = timings.detached ? detachBodies(manager) : QList<DetachedBody>{};
     timings.bodies = int(bodies.size());
@@ -316,6 +322,8 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     const qint64 restoreEnd = clock.elapsed();
     reattachBodies(bodies);
     notices.reset();
+    if (showManagerAfter)
+        manager.show();
     const qint64 reattachEnd = clock.elapsed();
     timings.detachMs = restoreStart - detachStart;
     timings.restoreMs = restoreEnd - restoreStart;
