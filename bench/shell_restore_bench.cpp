@@ -63,7 +63,8 @@ QList<ads::CDockWidget*> makeDocks(int count)
     return docks;
 }
 
-// Two arrangements of the same docks: all tabbed in the centre, and spread over areas.
+// Two arrangements of the same docks: each in an area of its own side by side in the
+// centre, as a start presents them before the restore, and stacked as tabs in four areas.
 std::pair<QByteArray, QByteArray> twoStates(MainShellWindow& shell, const QList<ads::CDockWidget*>& docks)
 {
     for (ads::CDockWidget* dock : docks)
@@ -99,6 +100,11 @@ void runRestore(benchmark::State& state, bool classic, int dockCount = kRestoreD
         shell->applyState();
         // The layout the restore left is settled before the next round.
         QCoreApplication::processEvents();
+        // A restore that leaves every area hidden is cheap and wrong: it does not count.
+        if (shell->dockManager->openedDockAreas().isEmpty()) {
+            state.SkipWithError("the restore left no dock area open");
+            break;
+        }
     }
     unsetenv("VELTRANE_RESTORE_CLASSIC");
 }

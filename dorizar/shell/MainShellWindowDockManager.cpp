@@ -13,11 +13,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <FloatingDockContainer.h>
+#include <IconProvider.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QPainter>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 #include <array>
@@ -74,12 +76,36 @@ QIcon panelHelpIcon()
     return QIcon(pixmap);
 }
 
+struct DockButtonIcon {
+    ads::eIcon id;
+    QStyle::StandardPixmap pixmap;
+};
+
+// The standard icons the library gives the buttons of every tab and dock area.
+constexpr std::array<DockButtonIcon, 4> kDockButtonIcons{{
+    {ads::TabCloseIcon, QStyle::SP_TitleBarCloseButton},
+    {ads::DockAreaMenuIcon, QStyle::SP_TitleBarUnshadeButton},
+    {ads::DockAreaUndockIcon, QStyle::SP_TitleBarNormalButton},
+    {ads::DockAreaCloseIcon, QStyle::SP_TitleBarCloseButton},
+}};
+
+// The library asks the style for these icons again for each tab and dock area it makes,
+// and the style reads them from its image files each time: a restored layout of hundreds
+// of areas paid for that per area. The same icons are loaded once and handed out shared.
+void registerDockButtonIcons()
+{
+    const QStyle* style = QApplication::style();
+    for (const DockButtonIcon& entry : kDockButtonIcons)
+        ads::CDockManager::iconProvider().registerCustomIcon(entry.id, style->standardIcon(entry.pixmap));
+}
+
 } // namespace
 
 void MainShellWindow::createDockManager()
 {
     for (const DockConfigFlag& entry : kDockConfigFlags)
         ads::CDockManager::setConfigFlag(entry.flag, entry.on);
+    registerDockButtonIcons();
     dockManager = new ads::CDockManager(this);
     // The application style and the kit's style sheets govern the docks, not the library's.
     dockManager->setStyleSheet(QString());

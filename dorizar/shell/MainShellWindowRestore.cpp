@@ -27,15 +27,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace veltrane {
 
@@ -141,34 +146,120 @@ void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsize
 
 struct DetachedBody {
     QPointer<ads::CDockWidget> dock;
-    QPointer<QWidget> body;
+    QPointer<QWidget> content;
 };
 
+// Under the application style sheet every re-parent polishes the moved widgets again and
+// sends each of them palette, font and style-change notices, on which views measure their
+// contents anew (a table's headers measure every section). A restore moves the same
+// widgets several times (a body out of its dock and back, a tab into its new bar, the new
+// layout into the window): while it runs the notices are held, and afterwards each widget
+// hears once of each kind it was sent, in the order they first came.
+class RestoreStyleNoticeCoalescer final : public QObject {
+public:
+    RestoreStyleNoticeCoalescer() { qApp->installEventFilter(this); }
+    ~RestoreStyleNoticeCoalescer() override { deliver(); }
+    RestoreStyleNoticeCoalescer(const RestoreStyleNoticeCoalescer&) = delete;
+    RestoreStyleNoticeCoalescer& operator=(const RestoreStyleNoticeCoalescer&) = delete;
+
+    void deliver()
+    {
+        if (delivered_)
+            return;
+        delivered_ = true;
+        qApp->removeEventFilter(this);
+        for (const Held& held : std::as_const(held_)) {
+            for (int i = 0; i < held.count && held.widget; ++i) {
+                QEvent notice(held.types[i]);
+                QCoreApplication::sendEvent(held.widget, &notice);
+            }
+        }
+        held_.clear();
+        index_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::StyleChange && type != QEvent::FontChange && type != QEvent::PaletteChange)
+            return false;
+        if (!watched->isWidgetType())
+            return false;
+        hold(static_cast<QWidget*>(watched), type);
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QWidget> widget;
+        std::array<QEvent::Type, 3> types{};
+        int count = 0;
+    };
+
+    void hold(QWidget* widget, QEvent::Type type)
+    {
+        auto found = index_.constFind(widget);
+        // A widget made where a deleted one was held is a new entry.
+        if (found == index_.constEnd() || held_[*found].widget != widget) {
+            index_.insert(widget, held_.size());
+            held_.append({widget, {type}, 1});
+            return;
+        }
+        Held& held = held_[*found];
+        if (std::find(held.types.begin(), held.types.begin() + held.count, type) == held.types.begin() + held.count)
+            held.types[held.count++] = type;
+    }
+
+    QList<Held> held_;
+    QHash<const QWidget*, qsizetype> index_;
+    bool delivered_ = false;
+};
+
+// The widget of the dock's own layout that holds its body: the body, or the scroll area
+// the dock wrapped it in. Null when the body sits anywhere else.
+QWidget* dockContentHolding(ads::CDockWidget& dock, QWidget& body)
+{
+    QWidget* content = &body;
+    while (content && content->parentWidget() != &dock)
+        content = content->parentWidget();
+    if (!content || !dock.layout() || dock.layout()->indexOf(content) < 0)
+        return nullptr;
+    return content;
+}
+
 // Without their bodies the docks re-lay out as empty frames, which is what makes a large
-// restore fast.
+// restore fast. A body waits on its own, outside any window, while its dock keeps it as
+// its widget: the library opens a restored dock, its tab and its area only when the dock
+// has content. On its own, the bodies stay out of the focus chain that every dock taken
+// out of the window walks whole.
 QList<DetachedBody> detachBodies(const ads::CDockManager& manager)
 {
     QList<DetachedBody> bodies;
     for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
-        if (!dock)
+        QWidget* body = dock ? dock->widget() : nullptr;
+        QWidget* content = body ? dockContentHolding(*dock, *body) : nullptr;
+        if (!content)
             continue;
-        if (QWidget* body = dock->takeWidget())
-            bodies.append({dock, body});
+        content->setParent(nullptr);
+        bodies.append({dock, content});
     }
     return bodies;
 }
 
+// Back at the end of the dock's layout, where the dock put it (after its tool bar).
 void reattachBodies(const QList<DetachedBody>& bodies)
 {
     for (const DetachedBody& entry : bodies) {
-        if (!entry.body)
+        if (!entry.content)
             continue;
         if (!entry.dock) {
             // A body whose dock went away during the restore has no owner left.
-            entry.body->deleteLater();
+            entry.content->deleteLater();
             continue;
         }
-        entry.dock->setWidget(entry.body);
+        // The dock's layout held the body when it was taken out.
+        entry.dock->layout()->addWidget(entry.content);
     }
 }
 
@@ -214,6 +305,15 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     timings.sheetMs = clock.elapsed();
 
     timings.detached = !qEnvironmentVariableIsSet(kClassicEnv);
+    std::optional<RestoreStyleNoticeCoalescer> notices;
+    if (timings.detached)
+        notices.emplace();
+    // The library hides the manager while it restores and shows it again at its end. Kept
+    // hidden until the bodies are back and have heard of their style, it is shown once,
+    // bodies and all, instead of once without them and then body by body.
+    const bool showManagerAfter = timings.detached && !manager.isHidden();
+    if (showManagerAfter)
+        manager.hide();
     const qint64 detachStart = clock.elapsed();
     const QList<DetachedBody> bodies = timings.detached ? detachBodies(manager) : QList<DetachedBody>{};
     timings.bodies = int(bodies.size());
@@ -221,6 +321,9 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     manager.restoreState(state, 0);
     const qint64 restoreEnd = clock.elapsed();
     reattachBodies(bodies);
+    notices.reset();
+    if (showManagerAfter)
+        manager.show();
     const qint64 reattachEnd = clock.elapsed();
     timings.detachMs = restoreStart - detachStart;
     timings.restoreMs = restoreEnd - restoreStart;

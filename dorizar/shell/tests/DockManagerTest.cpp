@@ -13,13 +13,17 @@
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
+#include <DockWidgetTab.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -384,6 +388,28 @@ TEST_F(DockManagerTest, HelpActionIsInstalledOnceAndNamesItsPanel)
     EXPECT_FALSE(actions.first()->icon().isNull());
     actions.first()->trigger();
     EXPECT_EQ(shell->lastPanelHelpRequest, QStringLiteral("watchlist-panel"));
+}
+
+TEST_F(DockManagerTest, DockButtonsShowTheStyleIconsLoadedOnceForAllAreas)
+{
+    const ads::CDockWidget* left = placeDock(QStringLiteral("watchlist-panel"), QStringLiteral("Watchlist"),
+                                             ads::LeftDockWidgetArea);
+    const ads::CDockWidget* right = placeDock(QStringLiteral("market-clock-panel"), QStringLiteral("Market Clock"),
+                                              ads::RightDockWidgetArea);
+    ASSERT_NE(left->dockAreaWidget(), right->dockAreaWidget());
+    const QIcon leftClose = left->dockAreaWidget()->titleBarButton(ads::TitleBarButtonClose)->icon();
+    const QIcon rightClose = right->dockAreaWidget()->titleBarButton(ads::TitleBarButtonClose)->icon();
+    const auto* tabClose = left->tabWidget()->findChild<QAbstractButton*>();
+    ASSERT_NE(tabClose, nullptr);
+
+    EXPECT_EQ(leftClose.cacheKey(), rightClose.cacheKey());
+    const QImage standard = QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16).toImage();
+    EXPECT_FALSE(standard.isNull());
+    EXPECT_EQ(leftClose.pixmap(16).toImage(), standard);
+    EXPECT_EQ(tabClose->icon().pixmap(16).toImage(), standard);
+    const QIcon menu = left->dockAreaWidget()->titleBarButton(ads::TitleBarButtonTabsMenu)->icon();
+    EXPECT_EQ(menu.pixmap(16).toImage(),
+              QApplication::style()->standardIcon(QStyle::SP_TitleBarUnshadeButton).pixmap(16).toImage());
 }
 
 TEST_F(DockManagerTest, ShownDockBringsBackEveryHiddenSplitterAboveIt)

@@ -22,11 +22,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <optional>
@@ -413,6 +415,140 @@ TEST_F(DockStateRestoreTest, EmptyDockStateSkipsTheLayoutButStillFinishesTheStag
     EXPECT_FALSE(logged("applyState: timings"));
     EXPECT_TRUE(logged("applyState: restoreState done"));
     EXPECT_FALSE(ghost->isClosed());
+}
+
+// A table body that counts the style-change notices it is sent and notes whether it sat
+// in its dock when the last one came.
+class NoticeCountingTable : public QTableWidget {
+public:
+    explicit NoticeCountingTable(int rows) : QTableWidget(rows, 4)
+    {
+        for (int row = 0; row < rows; ++row)
+            setItem(row, 0, new QTableWidgetItem(QString::number(row * 1000)));
+    }
+
+    const ads::CDockWidget* dock = nullptr;
+    int styleNotices = 0;
+    bool lastNoticeInDock = false;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) {
+            ++styleNotices;
+            lastNoticeInDock = dock && dock->isAncestorOf(this);
+        }
+        return QTableWidget::event(event);
+    }
+};
+
+class RestoredBodiesTest : public DockStateRestoreTest {
+protected:
+    // Six docks: two stacks of tabs and a dock of its own, saved from a shown window.
+    static QByteArray savedStacks()
+    {
+        RecordingShell saved;
+        saved.resize(1200, 800);
+        saved.show();
+        ads::CDockAreaWidget* left = addDock(saved, "alpha", ads::LeftDockWidgetArea)->dockAreaWidget();
+        ads::CDockAreaWidget* right = addDock(saved, "delta", ads::RightDockWidgetArea)->dockAreaWidget();
+        for (const char* name : {"beta", "gamma"})
+            saved.dockManager->addDockWidget(ads::CenterDockWidgetArea, namedDock(name), left);
+        saved.dockManager->addDockWidget(ads::CenterDockWidgetArea, namedDock("epsilon"), right);
+        addDock(saved, "zeta", ads::BottomDockWidgetArea);
+        QCoreApplication::processEvents();
+        return saved.dockManager->saveState(0);
+    }
+
+    static ads::CDockWidget* namedDock(const char* name)
+    {
+        auto* dock = new ads::CDockWidget(QLatin1String(name));
+        dock->setObjectName(QLatin1String(name));
+        dock->setWidget(new QLabel(QLatin1String(name)));
+        return dock;
+    }
+
+    // A shown window whose docks, each holding a table, sit side by side as a start leaves them.
+    static std::unique_ptr<RecordingShell> shownShellWithTables(QList<NoticeCountingTable*>& tables)
+    {
+        auto shell = makeShell();
+        shell->resize(1200, 800);
+        shell->show();
+        int rows = 8;
+        for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"}) {
+            auto* dock = new ads::CDockWidget(QLatin1String(name));
+            dock->setObjectName(QLatin1String(name));
+            auto* table = new NoticeCountingTable(rows += 4);
+            table->dock = dock;
+            dock->setWidget(table);
+            shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+            tables << table;
+        }
+        QCoreApplication::processEvents();
+        return shell;
+    }
+
+    // Where each dock ended up and how its table measured itself once the window settled.
+    static QStringList settledLayout(RecordingShell& shell)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QStringList lines;
+        for (ads::CDockAreaWidget* area : shell.dockManager->openedDockAreas()) {
+            QStringList tabs;
+            for (ads::CDockWidget* dock : area->dockWidgets()) {
+                const auto* table = qobject_cast<const QTableWidget*>(dock->widget());
+                tabs << QStringLiteral("%1 body=%2 header=%3x%4")
+                            .arg(dock->objectName())
+                            .arg(dock->isAncestorOf(table))
+                            .arg(table ? table->verticalHeader()->width() : -1)
+                            .arg(table ? table->horizontalHeader()->height() : -1);
+            }
+            const QRect frame(area->mapTo(&shell, QPoint(0, 0)), area->size());
+            lines << QStringLiteral("[%1] current=%2 at %3,%4 %5x%6")
+                         .arg(tabs.join(QLatin1String(", ")),
+                              area->currentDockWidget() ? area->currentDockWidget()->objectName() : QString())
+                         .arg(frame.x())
+                         .arg(frame.y())
+                         .arg(frame.width())
+                         .arg(frame.height());
+        }
+        return lines;
+    }
+};
+
+TEST_F(RestoredBodiesTest, EveryBodyHearsOfItsStyleOnceBackInItsDock)
+{
+    QSettings().setValue(kDockStateKey, savedStacks());
+    QList<NoticeCountingTable*> tables;
+    const auto shell = shownShellWithTables(tables);
+    for (NoticeCountingTable* table : std::as_const(tables))
+        table->styleNotices = 0;
+
+    shell->applyState();
+
+    for (const NoticeCountingTable* table : std::as_const(tables)) {
+        SCOPED_TRACE(table->dock->objectName().toStdString());
+        EXPECT_EQ(table->styleNotices, 1);
+        EXPECT_TRUE(table->lastNoticeInDock);
+    }
+}
+
+TEST_F(RestoredBodiesTest, DetachedRestoreLaysOutAsThePlainLibraryRestore)
+{
+    QSettings().setValue(kDockStateKey, savedStacks());
+    QStringList layouts[2];
+    for (const bool classic : {true, false}) {
+        ScopedEnv mode("VELTRANE_RESTORE_CLASSIC", classic ? std::optional<std::string>("1") : std::nullopt);
+        QList<NoticeCountingTable*> tables;
+        const auto shell = shownShellWithTables(tables);
+
+        shell->applyState();
+
+        layouts[classic ? 0 : 1] = settledLayout(*shell);
+    }
+    ASSERT_EQ(layouts[0].size(), 3);
+    EXPECT_EQ(layouts[1].join(QLatin1Char('\n')).toStdString(), layouts[0].join(QLatin1Char('\n')).toStdString());
 }
 
 // -- floating windows back on their monitors --
