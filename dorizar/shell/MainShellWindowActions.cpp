@@ -196,10 +196,7 @@ void MainShellWindow::instantReplay()
 
 void MainShellWindow::exportFocusedTableCsv()
 {
-    QAbstractItemView* view = lastFocusedItemView();
-    if (!view || !view->model())
-        return;
-    const QString text = modelToDelimitedText(view->model(), u',', true, hiddenPredicate(view));
+    const QString text = viewToDelimitedText(lastFocusedItemView(), u',', true);
     if (text.isEmpty())
         return;
     const QString path = askFilePath(this, true, utf8(kCsvCaption), utf8(kCsvProposedName), translateUtf8(kCsvFilter));

@@ -2,6 +2,7 @@
 
 #include "StyleTestSupport.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -13,7 +14,7 @@ namespace {
 
 TEST(TabularNumericDelegateTest, NumbersReadTheSameOnEveryMachine)
 {
-    const TabularNumericDelegate delegate(2);
+    const TabularNumericDelegate delegate(nullptr, 2);
     const QLocale german(QLocale::German, QLocale::Germany);
     const struct {
         QVariant value;
@@ -22,9 +23,13 @@ TEST(TabularNumericDelegateTest, NumbersReadTheSameOnEveryMachine)
         {QVariant(1234567), "1,234,567"},
         {QVariant(qint64(-9876543210)), "-9,876,543,210"},
         {QVariant(quint64(1000)), "1,000"},
-        {QVariant(4521.256), "4521.26"},
+        {QVariant(4521.256), "4,521.26"},
+        {QVariant(1234.5), "1,234.50"},
+        {QVariant(1234.5f), "1,234.50"},
+        {QVariant(-1234567.891), "-1,234,567.89"},
         {QVariant(-0.5), "-0.50"},
         {QVariant(QStringLiteral("WORKING")), "WORKING"},
+        {QVariant(QDate(2026, 3, 4)), "3/4/26"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(delegate.displayText(c.value, german), QString::fromLatin1(c.shown)) << c.shown;
@@ -47,7 +52,7 @@ TEST(TabularNumericDelegateTest, EveryCellIsRightAlignedAndCentred)
     QStandardItemModel model(1, 2);
     model.setData(model.index(0, 0), QStringLiteral("ES"));
     model.setData(model.index(0, 1), 12.5);
-    const AlignmentProbe delegate(1);
+    const AlignmentProbe delegate(nullptr, 1);
     for (int column : {0, 1})
         EXPECT_EQ(delegate.alignmentOf(model.index(0, column)), Qt::AlignRight | Qt::AlignVCenter);
 }
