@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <QHeaderView>
+#include <QImage>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,43 @@ TEST(TabularNumericDelegateTest, EveryCellIsRightAlignedAndCentred)
     const AlignmentProbe delegate(nullptr, 1);
     for (int column : {0, 1})
         EXPECT_EQ(delegate.alignmentOf(model.index(0, column)), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// One cell, no headers, no grid: what the delegate paints and nothing else.
+QImage paintedCell(const QVariant& value, QStyledItemDelegate* delegate)
+{
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), value);
+    if (!delegate)
+        model.setData(model.index(0, 0), int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
+    QTableView view;
+    view.setModel(&model);
+    view.horizontalHeader()->hide();
+    view.verticalHeader()->hide();
+    view.setShowGrid(false);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setFocusPolicy(Qt::NoFocus);
+    if (delegate) {
+        delegate->setParent(&view);
+        view.setItemDelegate(delegate);
+    }
+    view.resize(160, 30);
+    view.setColumnWidth(0, 160);
+    view.setRowHeight(0, 30);
+    return view.grab().toImage();
+}
+
+TEST(TabularNumericDelegateTest, PaintsUsDigitsRightAlignedUnderAGermanLocale)
+{
+    test::styleTestApp();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QImage painted = paintedCell(1234.5, new TabularNumericDelegate(nullptr, 2));
+    const QImage us = paintedCell(QStringLiteral("1,234.50"), nullptr);
+    const QImage german = paintedCell(QStringLiteral("1.234,50"), nullptr);
+    QLocale::setDefault(QLocale::c());
+
+    EXPECT_EQ(painted, us);
+    EXPECT_NE(painted, german);
 }
 
 } // namespace
