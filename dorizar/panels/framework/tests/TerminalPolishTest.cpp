@@ -129,6 +129,24 @@ TEST_F(TerminalPolishTest, WholeTableTextSkipsHiddenColumnsAndEscapesPerSeparato
     EXPECT_TRUE(viewToDelimitedText(nullptr, u'\t', true).isEmpty());
 }
 
+// An export of a tree keeps every row: children follow their parent.
+TEST_F(TerminalPolishTest, TreeTextKeepsChildRowsUnderTheirParent)
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"Account", "Qty"});
+    QList<QStandardItem*> parentRow{new QStandardItem("Main"), new QStandardItem("5")};
+    parentRow.first()->appendRow({new QStandardItem("ES"), new QStandardItem("3")});
+    parentRow.first()->appendRow({new QStandardItem("NQ"), new QStandardItem("2")});
+    model.appendRow(parentRow);
+    model.appendRow({new QStandardItem("Paper"), new QStandardItem("0")});
+    QTreeView tree;
+    tree.setModel(&model);
+
+    EXPECT_EQ(viewToDelimitedText(&tree, u'\t', true), QStringLiteral("Account\tQty\nMain\t5\nES\t3\nNQ\t2\nPaper\t0"));
+    tree.setColumnHidden(1, true);
+    EXPECT_EQ(viewToDelimitedText(&tree, u',', false), QStringLiteral("Main\nES\nNQ\nPaper"));
+}
+
 TEST_F(TerminalPolishTest, NumbersAreCopiedAsTheModelHoldsThemWhateverTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
