@@ -131,8 +131,8 @@ void TimeSalesWindow::buildTable(QVBoxLayout* outer)
     header->setStretchLastSection(true);
     table_->setFont(tableFont(table_->font()));
     // The cells already hold their text; the delegates only line the digits up.
-    table_->setItemDelegateForColumn(TimeSalesModel::PriceColumn, new TabularNumericDelegate(2, table_));
-    table_->setItemDelegateForColumn(TimeSalesModel::SizeColumn, new TabularNumericDelegate(0, table_));
+    table_->setItemDelegateForColumn(TimeSalesModel::PriceColumn, new TabularNumericDelegate(table_, 2));
+    table_->setItemDelegateForColumn(TimeSalesModel::SizeColumn, new TabularNumericDelegate(table_, 0));
 
     overlay_ = new QLabel(translate(QStringLiteral("AWAITING TAPE DATA")), container);
     overlay_->setAlignment(Qt::AlignCenter);

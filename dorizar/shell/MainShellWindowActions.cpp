@@ -13,6 +13,7 @@
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
+#include "services/Logger.h"
 #include "profiles/FootprintV2Window.h"
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
@@ -92,13 +93,13 @@ constexpr int kMinimumFontPoints = 8;
 bool writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) {
+        logFormat(LogLevel::Error, "export: cannot write {} — {}", path.toStdString(),
+                  file.errorString().toStdString());
         file.cancelWriting();
-        return false;
     }
-    return file.commit();
+    return written;
 }
 
 QString fileNameOf(const QString& path)
@@ -196,10 +197,7 @@ void MainShellWindow::instantReplay()
 
 void MainShellWindow::exportFocusedTableCsv()
 {
-    QAbstractItemView* view = lastFocusedItemView();
-    if (!view || !view->model())
-        return;
-    const QString text = modelToDelimitedText(view->model(), u',', true, hiddenPredicate(view));
+    const QString text = viewToDelimitedText(lastFocusedItemView(), u',', true);
     if (text.isEmpty())
         return;
     const QString path = askFilePath(this, true, utf8(kCsvCaption), utf8(kCsvProposedName), translateUtf8(kCsvFilter));

@@ -241,10 +241,7 @@ void focusCommandLine(MainShellWindow& shell)
 
 void copyFocusedTable()
 {
-    const QAbstractItemView* view = lastFocusedItemView();
-    if (!view || !view->model())
-        return;
-    const QString text = modelToDelimitedText(view->model(), QLatin1Char('\t'), true, hiddenPredicate(view));
+    const QString text = viewToDelimitedText(lastFocusedItemView(), QLatin1Char('\t'), true);
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }

@@ -1,32 +1,37 @@
 #include "ui/TabularNumericDelegate.h"
 
-#include <QLocale>
-
 namespace veltrane {
 
-TabularNumericDelegate::TabularNumericDelegate(int decimals, QObject* parent)
+const QLocale& tabularLocale()
+{
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+TabularNumericDelegate::TabularNumericDelegate(QObject* parent, int decimals)
     : QStyledItemDelegate(parent), decimals_(decimals)
 {
 }
 
-QString TabularNumericDelegate::displayText(const QVariant& value, const QLocale& locale) const
+// The view passes the machine's locale, which would write "1.234,50" on a German desktop;
+// prices read the same on every machine here.
+QString TabularNumericDelegate::displayText(const QVariant& value, const QLocale&) const
 {
-    // The table's own locale would group "1.234,5" on a German machine; prices read US-style here.
-    static const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale& locale = tabularLocale();
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-        return us.toString(value.toLongLong());
+        return locale.toString(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
-        return us.toString(value.toULongLong());
+        return locale.toString(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        return QString::number(value.toDouble(), 'f', decimals_);
+        return locale.toString(value.toDouble(), 'f', decimals_);
     default:
         return QStyledItemDelegate::displayText(value, locale);
     }

@@ -1,15 +1,20 @@
-// Numbers in trading tables: right-aligned so digits line up, integers grouped the US way,
-// floating values at a fixed number of decimals; text is shown as the base delegate shows it.
+// Numbers in trading tables: right-aligned so digits line up and written in one fixed
+// locale (US English: 1,234,567 and 1,234.50) whatever the machine's locale; text is shown
+// as the base delegate shows it. Copies take the model's own text, not this formatting.
 #pragma once
 
+#include <QLocale>
 #include <QStyledItemDelegate>
 
 namespace veltrane {
 
+// The one locale every numeric table cell is written in; built on first use.
+const QLocale& tabularLocale();
+
 class TabularNumericDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TabularNumericDelegate(int decimals, QObject* parent = nullptr);
+    explicit TabularNumericDelegate(QObject* parent = nullptr, int decimals = 2);
 
     int decimals() const { return decimals_; }
 

@@ -99,8 +99,8 @@ void OrdersWindow::buildTable()
     table_->setItemDelegateForColumn(OrdersModel::ActionsColumn, cancelDelegate_);
     connect(cancelDelegate_, &CancelButtonDelegate::cancelRequested, this, &OrdersWindow::cancelRequested);
 
-    auto* wholeNumbers = new TabularNumericDelegate(0, this);
-    auto* prices = new TabularNumericDelegate(2, this);
+    auto* wholeNumbers = new TabularNumericDelegate(this, 0);
+    auto* prices = new TabularNumericDelegate(this, 2);
     table_->setItemDelegateForColumn(OrdersModel::QtyColumn, wholeNumbers);
     table_->setItemDelegateForColumn(OrdersModel::FilledColumn, wholeNumbers);
     table_->setItemDelegateForColumn(OrdersModel::LimitColumn, prices);

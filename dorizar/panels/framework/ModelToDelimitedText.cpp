@@ -1,17 +1,21 @@
 #include "panels/framework/ModelToDelimitedText.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace veltrane {
 
 namespace {
 
-bool looksLikeFormula(const QString& field)
+bool csvLooksLikeFormula(const QString& field)
 {
     if (field.isEmpty())
         return false;
@@ -23,20 +27,9 @@ bool looksLikeFormula(const QString& field)
     return !numeric;
 }
 
-QString csvField(QString field)
-{
-    if (looksLikeFormula(field))
-        field.prepend(u'\'');
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
-        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        return u'"' + field + u'"';
-    }
-    return field;
-}
-
-class DelimitedWriter {
+class ModelDelimitedWriter {
 public:
-    DelimitedWriter(const QAbstractItemModel* model, QChar separator, QList<int> columns)
+    ModelDelimitedWriter(const QAbstractItemModel* model, QChar separator, QList<int> columns)
         : model_(model), separator_(separator), columns_(std::move(columns))
     {
     }
@@ -68,7 +61,7 @@ public:
     QString text() const { return dataRows_ == 0 ? QString() : lines_.join(u'\n'); }
 
 private:
-    QString field(const QString& text) const { return separator_ == u',' ? csvField(text) : text; }
+    QString field(const QString& text) const { return csvEscape(text, separator_); }
 
     const QAbstractItemModel* model_;
     QChar separator_;
@@ -78,6 +71,21 @@ private:
 };
 
 } // namespace
+
+QString csvEscape(const QString& text, QChar separator)
+{
+    if (separator != u',')
+        return text;
+    QString field = text;
+    if (csvLooksLikeFormula(field))
+        field.prepend(u'\'');
+    // A bare carriage return splits the row in spreadsheet imports too, so it is quoted.
+    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
+        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return u'"' + field + u'"';
+    }
+    return field;
+}
 
 QString modelToDelimitedText(const QAbstractItemModel* model, QChar separator, bool withHeader,
                              const ColumnHiddenPredicate& columnHidden)
@@ -91,7 +99,7 @@ QString modelToDelimitedText(const QAbstractItemModel* model, QChar separator, b
     }
     if (columns.isEmpty())
         return {};
-    DelimitedWriter writer(model, separator, columns);
+    ModelDelimitedWriter writer(model, separator, columns);
     if (withHeader)
         writer.addHeader();
     writer.addRows(QModelIndex());
@@ -108,7 +116,63 @@ ColumnHiddenPredicate hiddenPredicate(const QAbstractItemView* view)
         QPointer<const QTreeView> guarded(tree);
         return [guarded](int column) { return guarded && guarded->isColumnHidden(column); };
     }
-    return {};
+    return [](int) { return false; };
+}
+
+QString viewToDelimitedText(const QAbstractItemView* view, QChar separator, bool withHeader)
+{
+    if (!view || !view->model())
+        return {};
+    return modelToDelimitedText(view->model(), separator, withHeader, hiddenPredicate(view));
+}
+
+QString selectionToTsv(const QAbstractItemView* view)
+{
+    if (!view || !view->model())
+        return {};
+    const QAbstractItemModel* model = view->model();
+    const ColumnHiddenPredicate hidden = hiddenPredicate(view);
+    QModelIndexList cells;
+    if (const QItemSelectionModel* selection = view->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedIndexes()) {
+            if (!hidden(index.column()))
+                cells.append(index);
+        }
+    }
+    if (cells.isEmpty()) {
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid() || current.model() != model)
+            return {};
+        const QModelIndex parent = current.parent();
+        const int columns = model->columnCount(parent);
+        for (int column = 0; column < columns; ++column) {
+            if (!hidden(column))
+                cells.append(model->index(current.row(), column, parent));
+        }
+    }
+    return indexesToDelimitedText(model, cells);
+}
+
+QString indexesToDelimitedText(const QAbstractItemModel* model, QModelIndexList indexes)
+{
+    if (!model || indexes.isEmpty())
+        return {};
+    std::stable_sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    QStringList lines;
+    QStringList cells;
+    int row = indexes.front().row();
+    for (const QModelIndex& index : std::as_const(indexes)) {
+        if (index.row() != row) {
+            lines.append(cells.join(u'\t'));
+            cells.clear();
+            row = index.row();
+        }
+        cells.append(index.data(Qt::DisplayRole).toString());
+    }
+    lines.append(cells.join(u'\t'));
+    return lines.join(u'\n');
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
+#include "panels/framework/TerminalPolish.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
@@ -23,10 +24,12 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -225,6 +228,21 @@ TEST_F(ProfileDocksTest, TimeSalesStartsOnTheBusSymbolAndTitlesItself)
         ASSERT_NE(shell->timeSalesWindow, nullptr) << c.name;
         EXPECT_EQ(shell->timeSalesWindow->symbol(), QLatin1String(c.windowSymbol)) << c.name;
     }
+}
+
+// The tape sets its own row height when built; the polish of a dock opened after start-up
+// still gives it the terminal's.
+TEST_F(ProfileDocksTest, ATapeOpenedAfterStartUpGetsTheTerminalRowMetrics)
+{
+    testing_support::ensureTerminalPolishInstalled();
+    shell->onAddTimeSalesPanel();
+    ASSERT_NE(shell->timeSalesWindow, nullptr);
+    auto* table = shell->timeSalesWindow->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    table->ensurePolished();
+    EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), kTableRowHeightPx);
+    EXPECT_EQ(table->verticalHeader()->minimumSectionSize(), kTableMinimumRowHeightPx);
+    EXPECT_EQ(table->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
 }
 
 TEST_F(ProfileDocksTest, TimeSalesWithoutTheStreamClientTakesNoPrints)

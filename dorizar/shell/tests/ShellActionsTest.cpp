@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,11 +273,7 @@ protected:
     void SetUp() override
     {
         ShellActionsTest::SetUp();
-        static bool polishInstalled = false;
-        if (!polishInstalled) {
-            installTerminalPolish(QCoreApplication::instance());
-            polishInstalled = true;
-        }
+        testing_support::ensureTerminalPolishInstalled();
         model = new QStandardItemModel(2, 3, shell.get());
         model->setHorizontalHeaderLabels({"Symbol", "Secret", "Note"});
         const char* rows[2][3] = {{"ES", "x", "=HYPERLINK(\"http://evil\")"}, {"NQ", "y", "-12.5"}};
@@ -319,15 +316,25 @@ TEST_F(TableExportTest, WritesTheByteOrderMarkAndTheVisibleColumnsNeutralised)
 TEST_F(TableExportTest, AFailedWriteSaysSoWithoutAToast)
 {
     focusView();
-    // A folder where the file should be: the save cannot open it.
-    chosenPath = pathInTemp(QStringLiteral("taken"));
     ASSERT_TRUE(QDir(temp_.path()).mkdir(QStringLiteral("taken")));
-    ModalAnswerer answerer({true});
-    shell->exportFocusedTableCsv();
-    ASSERT_EQ(answerer.seen.size(), 1);
-    EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export failed"));
-    EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Couldn't write %1.").arg(chosenPath));
-    EXPECT_TRUE(toasts.isEmpty());
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"a folder where the file should be", "taken"},
+        {"a folder that does not exist", "missing/out.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosenPath = pathInTemp(QString::fromUtf8(c.file));
+        ModalAnswerer answerer({true});
+        shell->exportFocusedTableCsv();
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Export failed"));
+        EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Couldn't write %1.").arg(chosenPath));
+        EXPECT_TRUE(toasts.isEmpty());
+        EXPECT_FALSE(QFileInfo(chosenPath).isFile());
+    }
 }
 
 TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrRows)

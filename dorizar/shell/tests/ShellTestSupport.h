@@ -10,6 +10,7 @@
 #include "marketdata/TradeTick.h"
 #include "marketdata/VixFetcher.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/framework/TerminalPolish.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/CommandFrecency.h"
 #include "shell/MainShellWindow.h"
@@ -55,6 +56,16 @@ inline QApplication* shellTestApp()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return app;
+}
+
+// The application-wide table polish, installed once as the terminal's start-up does.
+inline void ensureTerminalPolishInstalled()
+{
+    static const bool installed = [] {
+        installTerminalPolish(shellTestApp());
+        return true;
+    }();
+    (void)installed;
 }
 
 class ShellFixture : public IsolatedHomeFixture {
