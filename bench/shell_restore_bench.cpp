@@ -1,7 +1,8 @@
 // The dock-state stage of the workspace restore over 40 docks with real bodies, laid
 // out alternately as one tab stack and as a grid of areas. Target: restoring with the
 // bodies taken out costs at most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
-// The same restore over a saved workspace of 200 docks: target under 1 s per restore.
+// The same restore over a saved workspace of 200 docks: target under 1 s per restore,
+// measured into a shown window and into the hidden one a start restores into.
 #include "shell/MainShellWindow.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/GpuProbe.h"
@@ -33,11 +34,12 @@ constexpr int kLargeWorkspaceDocks = 200;
 constexpr int kRestoreRows = 60;
 constexpr int kColumns = 8;
 
-std::unique_ptr<MainShellWindow> makeRestoreShell()
+std::unique_ptr<MainShellWindow> makeRestoreShell(bool shown)
 {
     auto shell = veltrane::bench::makeBenchShell();
     shell->resize(1600, 1000);
-    shell->show();
+    if (shown)
+        shell->show();
     return shell;
 }
 
@@ -84,14 +86,14 @@ std::pair<QByteArray, QByteArray> twoStates(MainShellWindow& shell, const QList<
     return {tabbed, shell.dockManager->saveState(0)};
 }
 
-void runRestore(benchmark::State& state, bool classic, int dockCount = kRestoreDocks)
+void runRestore(benchmark::State& state, bool classic, int dockCount = kRestoreDocks, bool shown = true)
 {
     bench::ensureCoreApp();
     if (classic)
         setenv("VELTRANE_RESTORE_CLASSIC", "1", 1);
     else
         unsetenv("VELTRANE_RESTORE_CLASSIC");
-    auto shell = makeRestoreShell();
+    auto shell = makeRestoreShell(shown);
     const auto [tabbed, spread] = twoStates(*shell, makeDocks(dockCount));
     bool useTabbed = true;
     for (auto _ : state) {
@@ -124,9 +126,16 @@ void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
     runRestore(state, false, kLargeWorkspaceDocks);
 }
 
+// As at start-up: the window is shown only after the saved workspace is back.
+void BM_ShellRestore200DocksWorkspaceBeforeShow(benchmark::State& state)
+{
+    runRestore(state, false, kLargeWorkspaceDocks, false);
+}
+
 } // namespace
 
 BENCHMARK(BM_ShellRestore200DocksWorkspace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellRestore200DocksWorkspaceBeforeShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksBodiesDetached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksClassic)->Unit(benchmark::kMillisecond);
 
