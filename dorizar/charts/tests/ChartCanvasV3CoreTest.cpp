@@ -594,7 +594,7 @@ namespace {
 
 class ChartStudyEditingTest : public testing_support::ChartOwnerFixture {};
 
-TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithOneSignalEach)
+TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithoutSignals)
 {
     const auto entries = studies::StudyRegistry::instance().entries();
     ASSERT_GE(entries.size(), 2u);
@@ -625,9 +625,10 @@ TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithOneSignal
 
     chart.clearStudies();
     EXPECT_EQ(chart.studyCount(), 0);
-    EXPECT_EQ(removed.count(), 3);
+    EXPECT_TRUE(chart.studyTypes().isEmpty());
+    EXPECT_EQ(removed.count(), 0) << "clearing is no removal by the user";
     chart.clearStudies();
-    EXPECT_EQ(removed.count(), 3) << "nothing left to remove";
+    EXPECT_EQ(removed.count(), 0);
 }
 
 TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnlyOnChange)
