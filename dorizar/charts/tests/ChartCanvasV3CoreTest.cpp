@@ -645,3 +645,49 @@ TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnly
 
 } // namespace
 } // namespace veltrane
+
+#include "marketdata/SymbolSearchDialog.h"
+
+namespace veltrane {
+namespace {
+
+class ChartPickSymbolTest : public testing_support::ChartOwnerFixture {
+protected:
+    void TearDown() override
+    {
+        SymbolSearchDialog::setExecHookForTests({});
+        ChartOwnerFixture::TearDown();
+    }
+};
+
+TEST_F(ChartPickSymbolTest, AnAcceptedPickIsTrimmedUpperCasedAndShown)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* picked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"accepted", QDialog::Accepted, "  nq ", "NQ"},
+        {"accepted but blank", QDialog::Accepted, "   ", "ES"},
+        {"cancelled", QDialog::Rejected, "CL", "ES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3& chart = makeChart();
+        chart.setSymbol(QStringLiteral("ES"));
+        QWidget* parentSeen = nullptr;
+        SymbolSearchDialog::setExecHookForTests([&](SymbolSearchDialog& dialog) {
+            parentSeen = dialog.parentWidget();
+            dialog.pickedSymbol = QString::fromLatin1(c.picked);
+            return c.answer;
+        });
+        chart.pickSymbol();
+        EXPECT_EQ(parentSeen, &chart);
+        EXPECT_EQ(chart.symbol(), QString::fromLatin1(c.expected));
+    }
+}
+
+} // namespace
+} // namespace veltrane
