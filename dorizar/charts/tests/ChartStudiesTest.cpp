@@ -331,6 +331,52 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     EXPECT_TRUE(context.useSecondaryPrices) << "the default candle style draws plain prices";
 }
 
+TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
+{
+    struct Case {
+        const char* name;
+        int height;
+        int paneStudies;
+        bool hideFirst;
+        int shown;
+        int hidden;
+        bool limit;
+    };
+    const Case cases[] = {
+        {"one pane", 600, 1, false, 1, 0, false},
+        {"a hidden study takes no pane", 600, 2, true, 1, 0, false},
+        {"a seventh pane is held back", 1000, 7, false, 6, 1, true},
+        {"a short chart has room for fewer", 300, 4, false, 3, 1, false},
+        {"the smallest chart has room for two", 200, 3, false, 2, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        c.resize(800, k.height);
+        c.addStudy(QString::fromLatin1(kOffsetStudyType)); // price pane: no pane of its own
+        QList<quint64> ids;
+        for (int i = 0; i < k.paneStudies; ++i)
+            ids.append(c.addStudy(QString::fromLatin1(kPaneStudyType)));
+        if (k.hideFirst)
+            c.studyList()->entry(ids.first())->visible = false;
+        ASSERT_TRUE(c.layoutFrame());
+        const StudyPaneLayout& panes = c.studyPanes();
+        ASSERT_EQ(panes.rects.size(), k.shown);
+        EXPECT_EQ(panes.hiddenCount, k.hidden);
+        EXPECT_EQ(panes.limitReached, k.limit);
+        const float available = float(k.height) - c.plotGeometry().top - 22;
+        EXPECT_FLOAT_EQ(c.plotGeometry().height, available - panes.blockHeight);
+        float y = c.plotGeometry().top + c.plotGeometry().height;
+        for (const StudyPaneRect& pane : panes.rects) {
+            EXPECT_FLOAT_EQ(pane.top, y + 4) << "panes stack under the candles with 4 px gaps";
+            EXPECT_GE(pane.height, 28.0f);
+            y = pane.top + pane.height;
+        }
+        ASSERT_FALSE(panes.rects.isEmpty());
+        EXPECT_EQ(panes.rects.first().studyId, k.hideFirst ? ids[1] : ids[0]);
+    }
+}
+
 // -- painting --
 
 class ChartStudiesPaintTest : public ChartStudiesTest {
