@@ -368,6 +368,8 @@ public:
     uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
     qulonglong studiesToken() const { return studiesToken_; }
     bool trendPanelHidden() const { return trendPanelHidden_; }
+    // The periodic options-chain refresh that option studies need is running.
+    bool chainRefreshActive() const;
     // The build service the chart submits its studies-only builds to; the process-wide one
     // unless a test gives its own.
     void setStudyBuildServiceForTests(WorkspaceBuildService* service);

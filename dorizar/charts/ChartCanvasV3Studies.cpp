@@ -170,6 +170,11 @@ bool ChartCanvasV3::hasOptionStudy() const
                        [](const ChartStudyList::Entry& e) { return e.visible && isChainStudyType(e.typeId); });
 }
 
+bool ChartCanvasV3::chainRefreshActive() const
+{
+    return chainTimer_ != nullptr && chainTimer_->isActive();
+}
+
 void ChartCanvasV3::clearStudies()
 {
     studyTypes_.clear();

@@ -377,6 +377,29 @@ TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
     }
 }
 
+TEST_F(ChartStudiesTest, OptionStudiesRunTheChainRefreshOnlyWhileOneIsVisible)
+{
+    ChartCanvasV3& c = makeChart();
+    EXPECT_EQ(c.addStudy(QStringLiteral("GREEKS")), 0u) << "type ids are exact";
+    EXPECT_FALSE(c.chainRefreshActive());
+    const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
+    ASSERT_NE(greeks, 0u);
+    EXPECT_TRUE(c.chainRefreshActive());
+    const quint64 payoff = c.addStudy(QStringLiteral("payoff"));
+    const quint64 other = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.removeStudy(greeks);
+    EXPECT_TRUE(c.chainRefreshActive()) << "the payoff study still needs the chain";
+
+    c.studyList()->entry(payoff)->visible = false;
+    c.removeStudy(other);
+    EXPECT_FALSE(c.chainRefreshActive()) << "a hidden option study does not keep it running";
+
+    c.addStudy(QStringLiteral("deltacone"));
+    ASSERT_TRUE(c.chainRefreshActive());
+    c.clearStudies();
+    EXPECT_FALSE(c.chainRefreshActive());
+}
+
 // -- painting --
 
 class ChartStudiesPaintTest : public ChartStudiesTest {
@@ -440,6 +463,21 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     EXPECT_GT(countColour(c, kOverlayColor, plotTop, priceBottom), 100) << "the flat line crosses the plot";
     EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
     EXPECT_GT(countColour(c, kPaneColor, pane.top, pane.top + pane.height), 100);
+}
+
+TEST_F(ChartStudiesPaintTest, ThePerfScenarioReportsOnceForTheFirstChartThatPaintedData)
+{
+    ChartCanvasV3& c = shownChart();
+    frames(c);
+    testing::internal::CaptureStderr();
+    c.startPerfScenario();
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("VELTRANE_PERF idle [" + c.symbol().toStdString() + "] paints="), std::string::npos) << first;
+
+    testing::internal::CaptureStderr();
+    c.startPerfScenario();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("VELTRANE_PERF idle"), std::string::npos)
+        << "one scenario per process";
 }
 
 } // namespace
