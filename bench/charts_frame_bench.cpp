@@ -51,5 +51,30 @@ void BM_ChartPrepareFrame20k(benchmark::State& state)
 }
 BENCHMARK(BM_ChartPrepareFrame20k)->Unit(benchmark::kMicrosecond);
 
+// The last-resort GUI-thread recompute after an edit, with two pane studies and the
+// seeded trend study: the 20,000 bars are converted into the reused study bars each time.
+void BM_ChartSyncStudyRecompute20k(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    SnapshotStore& store = SnapshotStore::instance();
+    store.clear();
+    ChartCanvasV3 chart;
+    const int64_t nowMs = (bench::kChartBenchFirstSec + 60LL * (kFrameBars - 1)) * 1000 + 30'000;
+    chart.setClockForTest([nowMs] { return qint64(nowMs); });
+    chart.setTimeframe(QStringLiteral("1m"));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()), bench::chartBenchMinuteBars(kFrameBars));
+    QCoreApplication::sendPostedEvents();
+    for (const char* type : {"rsi", "cvd", "trendarchitect"})
+        chart.addStudy(QString::fromLatin1(type));
+    chart.prepareFrame();
+    for (auto _ : state) {
+        chart.invalidateStudies();
+        chart.ensureStudiesCurrent();
+    }
+    state.counters["computes"] = double(chart.syncStudyComputeCount());
+    store.clear();
+}
+BENCHMARK(BM_ChartSyncStudyRecompute20k)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 } // namespace veltrane

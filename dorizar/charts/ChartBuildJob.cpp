@@ -38,18 +38,6 @@ uint64_t fold(uint64_t hash, int64_t value)
     return (hash ^ static_cast<uint64_t>(value)) * kTailPrime;
 }
 
-// Puts the worker's note back however the compute ends.
-class StudyNoteScope {
-public:
-    explicit StudyNoteScope(const QString& symbol) : saved_(swapThreadStudyNote(symbol)) {}
-    ~StudyNoteScope() { restoreThreadStudyNote(saved_); }
-    StudyNoteScope(const StudyNoteScope&) = delete;
-    StudyNoteScope& operator=(const StudyNoteScope&) = delete;
-
-private:
-    QString saved_;
-};
-
 } // namespace
 
 std::array<double, kChartBarSlots> chartBarSlots(const ChartV2Bar& bar)

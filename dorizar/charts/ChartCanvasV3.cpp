@@ -214,6 +214,8 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     connect(frameTimer_, &QTimer::timeout, this, &ChartCanvasV3::frameTick);
     frameTimer_->start(kDefaultFrameMs);
     adaptFrameInterval();
+    if (perfScenarioRequested())
+        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenario);
 
     historyPollTimer_ = new QTimer(this);
     historyPollTimer_->setInterval(kHistoryPollMs);
@@ -499,89 +501,6 @@ void ChartCanvasV3::setCompareSymbol(const QString& symbol)
     invalidateLayers();
     if (!compareSymbol_.isEmpty())
         emit historyRequested(compareSymbol_, timeframe_);
-}
-
-quint64 ChartCanvasV3::addStudy(const QString& typeId)
-{
-    if (!studyList_)
-        studyList_ = std::make_unique<ChartStudyList>();
-    studyTypes_.append(typeId);
-    const quint64 id = studyList_->add(typeId);
-    invalidateStudies();
-    rebuildStudiesAsync();
-    return id;
-}
-
-void ChartCanvasV3::rebuildStudiesAsync()
-{
-    // The studies compute with the workspace build; without loaded bars the first build
-    // computes them anyway.
-    if (workspace_ || workspaceToken_ != 0)
-        rebuildWorkspace(false);
-}
-
-QList<ChartCanvasV3::ActiveStudy> ChartCanvasV3::activeStudies() const
-{
-    QHash<QString, QString> titles;
-    for (const studies::StudyRegistry::Entry& entry : studies::StudyRegistry::instance().entries())
-        titles.insert(QString::fromStdString(entry.id), QString::fromStdString(entry.title));
-    QList<ActiveStudy> active;
-    active.reserve(studyTypes_.size());
-    for (qsizetype i = 0; i < studyTypes_.size(); ++i) {
-        const QString& type = studyTypes_.at(i);
-        const QString title = titles.value(type);
-        active.append({title.isEmpty() ? type : title, quint64(i + 1)});
-    }
-    return active;
-}
-
-bool ChartCanvasV3::removeStudy(quint64 id)
-{
-    if (id == 0 || id > quint64(studyTypes_.size()))
-        return false;
-    const qsizetype position = qsizetype(id - 1);
-    // The list holds only the types the registry knew, matched to the type list in order.
-    if (studyList_) {
-        size_t next = 0;
-        const std::vector<ChartStudyList::Entry>& entries = studyList_->entries();
-        for (qsizetype i = 0; i <= position && next < entries.size(); ++i) {
-            if (entries[next].typeId != studyTypes_.at(i))
-                continue;
-            if (i == position)
-                studyList_->remove(entries[next].id);
-            else
-                ++next;
-        }
-    }
-    const QString type = studyTypes_.takeAt(position);
-    invalidateStudies();
-    emit studyRemoved(type);
-    return true;
-}
-
-void ChartCanvasV3::clearStudies()
-{
-    if (studyTypes_.isEmpty())
-        return;
-    const QStringList removed = std::exchange(studyTypes_, QStringList());
-    if (studyList_)
-        studyList_ = std::make_unique<ChartStudyList>();
-    invalidateStudies();
-    for (const QString& type : removed)
-        emit studyRemoved(type);
-}
-
-QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
-{
-    if (!studies::StudyRegistry::instance().create(typeId.toStdString()))
-        return QString();
-    if (!studyTypes_.contains(typeId)) {
-        addStudy(typeId);
-        return typeId;
-    }
-    invalidateStudies();
-    rebuildStudiesAsync();
-    return typeId;
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)

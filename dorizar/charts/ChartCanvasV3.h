@@ -69,6 +69,7 @@ class ChartStudyList;
 class ChartV2Workspace;
 class EngineHandle;
 class PanelDataFetcher;
+class WorkspaceBuildService;
 struct ChartComputedSnapshot;
 struct SessionTemplate;
 
@@ -315,17 +316,19 @@ public:
     // [{type, pane, inputs}, ...] array; anything else, or an entry without a type,
     // leaves them as they are.
     const QStringList& studyTypes() const { return studyTypes_; }
-    int studyCount() const { return int(studyTypes_.size()); }
-    bool hasStudy(const QString& typeId) const { return studyTypes_.contains(typeId); }
+    // Entries of the study list (0 without a list).
+    int studyCount() const;
+    // Any entry, visible or not, whose study has exactly that type id.
+    bool hasStudy(const QString& typeId) const;
     // The new study's id in `studyList`, 0 when the registry has no such type (the type
-    // stays listed, so a plug-in missing this run keeps its place).
+    // stays listed by name, so a plug-in missing this run keeps its place).
     quint64 addStudy(const QString& typeId);
     // Null until the first study is added.
     ChartStudyList* studyList() const { return studyList_.get(); }
-    // Recomputes the studies off the GUI thread with the next workspace build.
+    // Recomputes the studies off the GUI thread over the installed workspace.
     void rebuildStudiesAsync();
-    // The studies as the menus list them, in chart order; the id is the 1-based position,
-    // good until the studies change.
+    // The studies as the menus list them: one pair per entry in list order, with the
+    // entry's id.
     struct ActiveStudy {
         QString label;
         quint64 id = 0;
@@ -333,11 +336,43 @@ public:
     QList<ActiveStudy> activeStudies() const;
     // False for an id no study has.
     bool removeStudy(quint64 id);
-    // Removes every study; no recompute is posted.
+    // Removes every study; no recompute is posted and no studyRemoved is emitted.
     void clearStudies();
-    // Adds the type, or rebuilds it when the chart has it already (a study the editor
-    // reloaded); the type id on success, empty for a type the registry does not know.
+    // Adds the type, or replaces every entry of that type by a new one keeping its edited
+    // inputs, pane order, visibility and pane weight (a study the editor reloaded). The
+    // type id on success, empty when no study of the type could be made.
     QString addOrReloadStudy(const QString& typeId);
+    // The id of the last study addOrReloadStudy made, 0 when none.
+    quint64 lastReloadedStudyId() const { return lastReloadedStudyId_; }
+    void setStudyInput(quint64 id, const std::string& key, const studies::InputValue& value);
+    // Moves a pane study up (delta < 0) or down among the pane studies, stepping over
+    // hidden ones; only the layer pictures are redrawn.
+    void moveStudyPane(quint64 id, int delta);
+    // The chart's studies as another window computes them.
+    struct StudyContext {
+        std::vector<studies::StudySpec> specs;
+        QStringList labels;
+        QList<QStringList> seriesNames;
+        QList<QList<qint64>> levelValues;
+        QList<bool> notFaulted;
+        double tickSize = 0.25;
+        int sessionRollHourUtc = 0;
+        bool useSecondaryPrices = true;
+    };
+    StudyContext studyContext() const;
+    // Computes the studies on this thread when their outputs are stale and no build of
+    // them is in flight, or folds in the forming bar after a fresh install.
+    void ensureStudiesCurrent();
+    uint64_t studyOutputsGeneration() const { return studyOutputsGeneration_; }
+    uint64_t studyResultsVersion() const { return studyResultsVersion_; }
+    uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
+    qulonglong studiesToken() const { return studiesToken_; }
+    bool trendPanelHidden() const { return trendPanelHidden_; }
+    // The periodic options-chain refresh that option studies need is running.
+    bool chainRefreshActive() const;
+    // The build service the chart submits its studies-only builds to; the process-wide one
+    // unless a test gives its own.
+    void setStudyBuildServiceForTests(WorkspaceBuildService* service);
     // Compact [{"type", "pane", "inputs"}, ...] in chart order, as the restore reads it back.
     QByteArray studiesJson() const;
     QJsonArray studiesArray() const;
@@ -402,6 +437,11 @@ public slots:
     void setGexEnabled(bool on) { applySwitch(gex_, on); }
     void setGammaLadderEnabled(bool on) { applySwitch(gammaLadder_, on); }
     void setGammaLadderPos(int pos);
+    // Asks for a symbol in the symbol search dialog and shows the chosen one.
+    void pickSymbol();
+    // The scripted performance run: the first chart of the process reports its counters
+    // once it has painted data.
+    void startPerfScenario();
 
 signals:
     void activated();
@@ -444,6 +484,7 @@ protected:
 
 private slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
+    void onStudiesBuilt(qulonglong token, std::shared_ptr<void> result);
     void onChainFetched(const QByteArray& body);
 
 private:
@@ -523,6 +564,24 @@ private:
     uint64_t studyOutputsGeneration_ = 0;
     bool studyTailPending_ = false;
     uint64_t studyResultsVersion_ = 0;
+    uint64_t studiesGenerationAtSubmit_ = 0;
+    uint64_t studiesKeyAtSubmit_ = 0;
+    uint64_t syncStudyComputeCount_ = 0;
+    std::vector<studies::Bar> studyBars_;
+    bool trendPanelHidden_ = false;
+    bool trendPanelHiddenLoaded_ = false;
+    quint64 lastReloadedStudyId_ = 0;
+    WorkspaceBuildService* studyBuildService_ = nullptr;
+    bool perfScenarioRunning_ = false;
+    bool perfScenarioReported_ = false;
+    void reportPerfScenarioWhenPainted();
+    static bool perfScenarioRequested();
+    // The visible studies' lines and levels: price-pane ones over the candles, the others
+    // in their panes.
+    void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
+    void paintStudyPanes(QPainter& painter);
+    // A visible study that the options chain feeds.
+    bool hasOptionStudy() const;
     int buildsSubmitted_ = 0;
     bool statusLive_ = false;
     int32_t statusLastUpdateSec_ = 0;

@@ -15,6 +15,7 @@ constexpr char kAppearanceMenuText[] = "Appearance";
 constexpr char kUseGlobalThemeText[] = "Use Global Theme";
 constexpr char kCustomizeChartText[] = "Customize This Chart…";
 constexpr char kCustomThemeOverrideId[] = "custom";
+constexpr char kSetSymbolText[] = "Set Symbol…";
 
 } // namespace
 
@@ -46,10 +47,8 @@ QMenu* ChartCanvasV3::addAppearanceMenu(QMenu* parent)
 void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    if (!addAppearanceMenu(&menu)) {
-        QWidget::contextMenuEvent(event);
-        return;
-    }
+    menu.addAction(translate(QString::fromUtf8(kSetSymbolText)), this, &ChartCanvasV3::pickSymbol);
+    addAppearanceMenu(&menu);
     menu.exec(event->globalPos());
 }
 

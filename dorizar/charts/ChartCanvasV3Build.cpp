@@ -135,8 +135,12 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
 {
     if (token == 0)
         return;
-    if (token == studiesToken_ || token == compareToken_) {
-        // Studies-only and compare builds are installed by their own steps.
+    if (token == studiesToken_) {
+        onStudiesBuilt(token, std::move(result));
+        return;
+    }
+    if (token == compareToken_) {
+        // Compare builds are installed by their own step.
         return;
     }
     if (token != workspaceToken_)

@@ -246,6 +246,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     QElapsedTimer layoutTime;
     layoutTime.start();
     layoutFrame();
+    ensureStudiesCurrent();
     perfViewUpdateMs_ += double(layoutTime.nsecsElapsed()) / 1e6;
 
     easeDisplayedRange(dtSec);
@@ -277,6 +278,7 @@ uint64_t ChartCanvasV3::contentKey() const
     uint64_t key = foldKey(kKeySeed, uint64_t(surfaceWidth_));
     key = foldKey(key, uint64_t(surfaceHeight_));
     key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyResultsVersion_);
     key = foldKey(key, displayZoneGeneration());
     key = foldKey(key, uint64_t(plot_.scaleMode));
     key = foldKey(key, flag(plot_.inverted));

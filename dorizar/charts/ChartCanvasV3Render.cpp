@@ -228,6 +228,7 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     painter.restore();
     drawGrid(painter);
     drawCachedLayers(painter);
+    paintStudyPanes(painter);
     if (painter.device() == &surface_)
         keepBaseSnapshot();
     renderFrame(painter);
@@ -409,13 +410,14 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             paintAreaFill(painter, vp);
         if (chartType_ >= 1 && chartType_ <= 3) {
             paintLineSeries(painter, vp);
-            return;
+        } else {
+            // The last loaded bar changes with every print: the live pass draws it.
+            const int64_t first = int64_t(firstVisibleBar());
+            const int64_t end = std::min(first + visibleBarCount(), loadedBars() - 1);
+            if (end > first)
+                paintCandleRange(painter, vp, first, end - first);
         }
-        // The last loaded bar changes with every print: the live pass draws it.
-        const int64_t first = int64_t(firstVisibleBar());
-        const int64_t end = std::min(first + visibleBarCount(), loadedBars() - 1);
-        if (end > first)
-            paintCandleRange(painter, vp, first, end - first);
+        paintStudyOutputs(painter, vp);
     });
     recordingVariant_ = false;
     return picture;

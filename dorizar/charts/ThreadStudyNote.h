@@ -13,4 +13,16 @@ void restoreThreadStudyNote(const QString& saved);
 // The calling thread's note.
 QString threadStudyNote();
 
+// Puts the thread's note back however the compute ends.
+class StudyNoteScope {
+public:
+    explicit StudyNoteScope(const QString& symbol) : saved_(swapThreadStudyNote(symbol)) {}
+    ~StudyNoteScope() { restoreThreadStudyNote(saved_); }
+    StudyNoteScope(const StudyNoteScope&) = delete;
+    StudyNoteScope& operator=(const StudyNoteScope&) = delete;
+
+private:
+    QString saved_;
+};
+
 } // namespace veltrane

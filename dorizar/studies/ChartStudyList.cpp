@@ -3,6 +3,7 @@
 #include "studies/StudyRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace veltrane {
 
@@ -100,6 +101,56 @@ bool ChartStudyList::remove(quint64 id)
         return false;
     entries_.erase(found);
     return true;
+}
+
+std::vector<ChartStudyList::SourceChoice> ChartStudyList::sourceChoices(quint64 id) const
+{
+    std::vector<SourceChoice> out;
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (found == entries_.end() || !found->study)
+        return out;
+    for (const studies::InputSpec& input : found->study->inputs()) {
+        SourceChoice choice{input, found->study->inputValue(input.key), {}};
+        if (input.studyRef) {
+            for (const Entry& other : entries_) {
+                if (other.id != id && other.study)
+                    choice.choices.push_back(other.study->label());
+            }
+        } else {
+            choice.choices = input.choices;
+        }
+        out.push_back(std::move(choice));
+    }
+    return out;
+}
+
+void ChartStudyList::resolveSources(const studies::StudyContext& context)
+{
+    std::vector<studies::StudyNode> nodes(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        nodes[i].id = static_cast<int64_t>(entry.id);
+        nodes[i].study = entry.study.get();
+        nodes[i].output = &entry.output;
+        if (entry.study)
+            nodes[i].refs = entry.study->sourceRefs();
+    }
+    studies::HtfCache cache;
+    for (int64_t k : studies::planStudyOrder(nodes, context, cache)) {
+        studies::StudyNode& node = nodes[size_t(k)];
+        studies::computeStudyNode(node, nodes, context, cache);
+        Entry& entry = entries_[size_t(k)];
+        if (!entry.study)
+            continue;
+        entry.legend = node.status;
+        entry.blockReason = node.blockReason;
+    }
+}
+
+int ChartStudyList::computeTail(const studies::StudyContext& context)
+{
+    (void)context;
+    return 0;
 }
 
 } // namespace veltrane

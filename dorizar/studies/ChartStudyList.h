@@ -50,6 +50,23 @@ public:
     // False when no entry has that id.
     bool remove(quint64 id);
 
+    // One declared input of a study with its current value; for an input bound to another
+    // study, the choices are the labels of the list's other studies.
+    struct SourceChoice {
+        studies::InputSpec spec;
+        studies::InputValue value;
+        std::vector<std::string> choices;
+    };
+    // Empty for an id not in the list or an entry without a study.
+    std::vector<SourceChoice> sourceChoices(quint64 id) const;
+
+    // Computes every study on the calling thread over the context, in the order of their
+    // source bindings, into the entries' own studies and outputs.
+    void resolveSources(const studies::StudyContext& context);
+    // Recomputes the last values of the studies that accept an incremental update. No
+    // study offers one yet, so this computes nothing and answers how many it updated.
+    int computeTail(const studies::StudyContext& context);
+
     // Ids of the visible studies drawn on the price pane, in list order.
     QList<quint64> paneIds() const;
     // The visible own-pane studies in pane order (list order among equals).

@@ -594,7 +594,7 @@ namespace {
 
 class ChartStudyEditingTest : public testing_support::ChartOwnerFixture {};
 
-TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithOneSignalEach)
+TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithoutSignals)
 {
     const auto entries = studies::StudyRegistry::instance().entries();
     ASSERT_GE(entries.size(), 2u);
@@ -625,9 +625,10 @@ TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithOneSignal
 
     chart.clearStudies();
     EXPECT_EQ(chart.studyCount(), 0);
-    EXPECT_EQ(removed.count(), 3);
+    EXPECT_TRUE(chart.studyTypes().isEmpty());
+    EXPECT_EQ(removed.count(), 0) << "clearing is no removal by the user";
     chart.clearStudies();
-    EXPECT_EQ(removed.count(), 3) << "nothing left to remove";
+    EXPECT_EQ(removed.count(), 0);
 }
 
 TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnlyOnChange)
@@ -640,6 +641,52 @@ TEST_F(ChartStudyEditingTest, ThePriceScaleLockHoldsTheRangeAndMarksTheFrameOnly
     chart.setPriceScaleLocked(false);
     EXPECT_FALSE(chart.priceScaleLocked());
     EXPECT_FALSE(chart.isManualPriceScale()) << "unlocked, the automatic fit owns the range";
+}
+
+} // namespace
+} // namespace veltrane
+
+#include "marketdata/SymbolSearchDialog.h"
+
+namespace veltrane {
+namespace {
+
+class ChartPickSymbolTest : public testing_support::ChartOwnerFixture {
+protected:
+    void TearDown() override
+    {
+        SymbolSearchDialog::setExecHookForTests({});
+        ChartOwnerFixture::TearDown();
+    }
+};
+
+TEST_F(ChartPickSymbolTest, AnAcceptedPickIsTrimmedUpperCasedAndShown)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* picked;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"accepted", QDialog::Accepted, "  nq ", "NQ"},
+        {"accepted but blank", QDialog::Accepted, "   ", "ES"},
+        {"cancelled", QDialog::Rejected, "CL", "ES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3& chart = makeChart();
+        chart.setSymbol(QStringLiteral("ES"));
+        QWidget* parentSeen = nullptr;
+        SymbolSearchDialog::setExecHookForTests([&](SymbolSearchDialog& dialog) {
+            parentSeen = dialog.parentWidget();
+            dialog.pickedSymbol = QString::fromLatin1(c.picked);
+            return c.answer;
+        });
+        chart.pickSymbol();
+        EXPECT_EQ(parentSeen, &chart);
+        EXPECT_EQ(chart.symbol(), QString::fromLatin1(c.expected));
+    }
 }
 
 } // namespace

@@ -146,12 +146,12 @@ TEST_F(ChartStudiesJsonTest, AnInputChangeRecomputesTheStudiesOffThread)
     const quint64 id = chart.addStudy(QString::fromLatin1(kInputsStudyType));
     settle();
     const int before = chart.buildsSubmitted();
-    chart.studyList()->setInput(id, "period", {.kind = studies::InputKind::Int, .i = 5});
-    chart.invalidateStudies();
-    chart.rebuildStudiesAsync();
-    EXPECT_EQ(chart.buildsSubmitted(), before + 1);
+    chart.setStudyInput(id, "period", {.kind = studies::InputKind::Int, .i = 5});
+    EXPECT_EQ(chart.buildsSubmitted(), before) << "an edit recomputes the studies, not the workspace";
     settle();
+    chart.prepareFrame();
     EXPECT_FALSE(chart.studyList()->entry(id)->output.subgraphs.empty());
+    EXPECT_EQ(chart.studyOutputsGeneration(), chart.studyGeneration());
 }
 
 } // namespace

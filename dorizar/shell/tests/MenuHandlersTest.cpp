@@ -6,6 +6,7 @@
 #include "profiles/FootprintV2Window.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "services/UpdateChecker.h"
@@ -29,6 +30,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -698,6 +702,74 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 
     studiesEntry(QStringLiteral("&Clear All Studies"))->trigger();
     EXPECT_EQ(chart->studyCount(), 0);
+}
+
+constexpr char kPaintedStudyType[] = "test.shell.flatline";
+constexpr QRgb kPaintedStudyColor = 0xffff00ff;
+constexpr double kPaintedStudyPrice = 5006.0;
+
+// A flat line at one price across the price pane, in a colour nothing else uses.
+class FlatLineStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kPaintedStudyType; }
+    std::string displayName() const override { return "Flat Line"; }
+    bool ownPane() const override { return false; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        out.ownPane = false;
+        studies::Subgraph line{.name = "flat", .color = kPaintedStudyColor, .width = 3.0f};
+        line.values.assign(studies::barCount(context), kPaintedStudyPrice);
+        out.subgraphs.push_back(std::move(line));
+    }
+};
+
+int countPaintedStudyPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == kPaintedStudyColor)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChart)
+{
+    static const bool registered = studies::StudyRegistry::instance().registerStudy(
+        {.id = kPaintedStudyType, .title = "Flat Line", .category = "Shell Test",
+         .factory = [] { return std::make_unique<FlatLineStudy>(); }},
+        false);
+    ASSERT_TRUE(registered);
+    QSettings().setValue(QStringLiteral("render/gpu_mode"), 0);
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    chart->resize(572, 400);
+    QJsonArray bars;
+    for (int i = 0; i < 50; ++i) {
+        const double close = 5000.0 + 0.25 * i;
+        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+    }
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(chart->loadedBars(), 0);
+    EXPECT_EQ(countPaintedStudyPixels(chart->grab().toImage()), 0);
+
+    shell->rebuildChartPresetsMenu();
+    QMenu* group = submenu(submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("&Add Study")),
+                           QStringLiteral("Shell Test"));
+    ASSERT_NE(group, nullptr);
+    entry(group, QStringLiteral("Flat Line"))->trigger();
+    ASSERT_TRUE(chart->hasStudy(QString::fromLatin1(kPaintedStudyType)));
+    QCoreApplication::sendPostedEvents();
+    chart->grab();
+    EXPECT_GT(countPaintedStudyPixels(chart->grab().toImage()), 100) << "the study's line crosses the chart";
 }
 
 TEST_F(MenuHandlersTest, TheStudyEditorIsMadeOnceAndALoadedStudyLandsOnTheMainChart)

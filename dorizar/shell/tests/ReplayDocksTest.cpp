@@ -215,6 +215,11 @@ TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
     EXPECT_EQ(shell->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
     EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("vwap"));
     EXPECT_EQ(shell->windTunnelWindow->bindings, 2);
+    // The tunnel reads the chart's studies and the context to compute them in.
+    ASSERT_EQ(shell->windTunnelWindow->boundStudies.size(), 1);
+    EXPECT_EQ(shell->windTunnelWindow->boundStudies.first().id, chart->activeStudies().first().id);
+    ASSERT_EQ(shell->windTunnelWindow->boundContext.specs.size(), 1u);
+    EXPECT_EQ(shell->windTunnelWindow->boundContext.specs[0].typeId, "vwap");
 }
 
 

@@ -150,3 +150,102 @@ TEST_F(ChartStudyListTest, InstallResultsMatchesResultsByIdAndDropsUnknownOnes)
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+constexpr auto kCloseType = "test.chartlist.close";
+constexpr auto kReaderType = "test.chartlist.reader";
+
+// The bars' closes on the price pane.
+class CloseLineStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kCloseType; }
+    std::string displayName() const override { return "Close"; }
+    bool ownPane() const override { return false; }
+    std::vector<InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        studies::Subgraph close{.name = "close"};
+        for (uint64_t i = 0; i < studies::barCount(context); ++i)
+            close.values.push_back(context.bars[i].close);
+        out.subgraphs.push_back(std::move(close));
+    }
+};
+
+// Line 0 of the study chosen in `src`, plus one.
+class ReaderLineStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kReaderType; }
+    std::string displayName() const override { return "Reader"; }
+    bool ownPane() const override { return true; }
+    std::vector<InputSpec> inputs() const override
+    {
+        return {{.key = "src", .label = "Source", .defaultValue = {.kind = InputKind::Choice}, .studyRef = true}};
+    }
+    std::vector<studies::SourceRef> sourceRefs() const override { return {{"src", int32_t(inputValue("src").i), 0}}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        studies::Subgraph plus{.name = "plus"};
+        const studies::DerivedInputs* derived = context.derived;
+        if (derived != nullptr && derived->bindings.size() == 1 && derived->bindings[0].values != nullptr) {
+            for (double v : *derived->bindings[0].values)
+                plus.values.push_back(v + 1);
+        }
+        out.subgraphs.push_back(std::move(plus));
+    }
+};
+
+void registerSourceStudies()
+{
+    static const bool registered = [] {
+        auto& registry = studies::StudyRegistry::instance();
+        registry.registerStudy({.id = kCloseType, .title = "Close", .category = "Test",
+                                .factory = [] { return std::make_unique<CloseLineStudy>(); }},
+                               false);
+        registry.registerStudy({.id = kReaderType, .title = "Reader", .category = "Test",
+                                .factory = [] { return std::make_unique<ReaderLineStudy>(); }},
+                               false);
+        return true;
+    }();
+    (void)registered;
+}
+
+TEST(ChartStudyListSourcesTest, AStudyReadingALaterOneIsComputedAfterItOnTheCallingThread)
+{
+    registerSourceStudies();
+    ChartStudyList list;
+    const quint64 reader = list.add(QString::fromLatin1(kReaderType));
+    const quint64 close = list.add(QString::fromLatin1(kCloseType));
+    ASSERT_TRUE(reader && close);
+    list.setInput(reader, "src", {.kind = InputKind::Choice, .i = 2});
+
+    const std::vector<ChartStudyList::SourceChoice> choices = list.sourceChoices(reader);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].spec.key, "src");
+    EXPECT_EQ(choices[0].value.i, 2);
+    EXPECT_EQ(choices[0].choices, std::vector<std::string>{"Close"});
+    EXPECT_TRUE(list.sourceChoices(999).empty());
+
+    std::vector<studies::Bar> bars(3);
+    for (size_t i = 0; i < bars.size(); ++i)
+        bars[i] = {.time = int64_t(1700000000 + 60 * i), .open = 10, .high = 12, .low = 9, .close = 10.0 + double(i)};
+    const studies::StudyContext context{.bars = bars.data(), .count = bars.size(), .tickSize = 0.25};
+    list.resolveSources(context);
+
+    const ChartStudyList::Entry* read = list.entry(reader);
+    ASSERT_EQ(read->output.subgraphs.size(), 1u);
+    EXPECT_EQ(read->output.subgraphs[0].values, (std::vector<double>{11, 12, 13}));
+    EXPECT_TRUE(read->blockReason.empty());
+    EXPECT_EQ(list.entry(close)->output.subgraphs[0].values, (std::vector<double>{10, 11, 12}));
+
+    // A binding to no study at all blocks the reader with a reason instead of computing it.
+    list.setInput(reader, "src", {.kind = InputKind::Choice, .i = 7});
+    list.resolveSources(context);
+    EXPECT_FALSE(list.entry(reader)->blockReason.empty());
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,456 @@
+// The chart's studies: adding, removing, reloading and editing them, and keeping their
+// outputs current (with every workspace build, off-thread after an edit, or on the GUI
+// thread as the last resort while a frame is prepared).
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/SessionTemplates.h"
+#include "charts/ThreadStudyNote.h"
+#include "marketdata/SymbolSearchDialog.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
+#include "studies/ChartStudyList.h"
+#include "studies/StudyRegistry.h"
+
+#include <QHash>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kTrendStudyType[] = "trendarchitect";
+constexpr char kTrendPanelHiddenKey[] = "chart/trend_panel_hidden";
+constexpr std::array<const char*, 4> kChainStudyTypes = {"greeks", "payoff", "deltacone", "vegacone"};
+
+bool isChainStudyType(const QString& typeId)
+{
+    return std::any_of(kChainStudyTypes.begin(), kChainStudyTypes.end(),
+                       [&typeId](const char* type) { return typeId == QLatin1String(type); });
+}
+
+int32_t studyBarSeconds(int64_t timeframeMs)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// One studies-only job: it owns its copies of the specs and bars.
+struct StudiesOnlyJob {
+    QString symbol;
+    std::vector<studies::StudySpec> specs;
+    std::vector<studies::Bar> bars;
+    double tickSize = 0;
+    bool historyOnly = false;
+    int rollHour = 0;
+    int32_t barSeconds = 0;
+
+    std::shared_ptr<void> operator()() const
+    {
+        const StudyNoteScope note(symbol);
+        const studies::StudyContext context{
+            .bars = bars.data(),
+            .count = bars.size(),
+            .tickSize = tickSize,
+            .lastBarClosed = historyOnly,
+            .sessionHour = rollHour,
+            .barSeconds = barSeconds,
+            .derived = nullptr,
+        };
+        auto snapshot = std::make_shared<ChartComputedSnapshot>();
+        snapshot->studyResults = studies::computeStudyOutputs(specs, context);
+        return snapshot;
+    }
+};
+
+bool perfScenarioWanted()
+{
+    static const bool on = qEnvironmentVariableIsSet("VELTRANE_PERF_SCENARIO");
+    return on;
+}
+
+// Only the first chart of the process runs the scenario.
+bool claimPerfScenario()
+{
+    static bool claimed = false;
+    return !std::exchange(claimed, true);
+}
+
+} // namespace
+
+bool ChartCanvasV3::perfScenarioRequested()
+{
+    return perfScenarioWanted();
+}
+
+int ChartCanvasV3::studyCount() const
+{
+    return studyList_ ? int(studyList_->entries().size()) : 0;
+}
+
+bool ChartCanvasV3::hasStudy(const QString& typeId) const
+{
+    if (!studyList_)
+        return false;
+    const std::string wanted = typeId.toStdString();
+    return std::any_of(studyList_->entries().begin(), studyList_->entries().end(),
+                       [&wanted](const ChartStudyList::Entry& e) { return e.study && e.study->typeId() == wanted; });
+}
+
+quint64 ChartCanvasV3::addStudy(const QString& typeId)
+{
+    if (!studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
+    studyTypes_.append(typeId);
+    const quint64 id = studyList_->add(typeId);
+    if (id == 0)
+        return 0;
+    if (isChainStudyType(typeId)) {
+        reparseOptionsChain();
+        fetchOptionsChain();
+        chainTimer_->start();
+    }
+    if (typeId == QLatin1String(kTrendStudyType)) {
+        trendPanelHidden_ = false;
+        trendPanelHiddenLoaded_ = true;
+        QSettings().setValue(QLatin1String(kTrendPanelHiddenKey), false);
+    }
+    invalidateStudies();
+    rebuildStudiesAsync();
+    return id;
+}
+
+// The type list keeps names the registry does not know in their place; a study the list
+// holds is the next listed name of its type.
+static void dropListedType(QStringList& types, const std::vector<ChartStudyList::Entry>& entries, quint64 id)
+{
+    qsizetype position = -1;
+    size_t next = 0;
+    for (qsizetype i = 0; i < types.size() && next < entries.size(); ++i) {
+        if (types.at(i) != entries[next].typeId)
+            continue;
+        if (entries[next].id == id) {
+            position = i;
+            break;
+        }
+        ++next;
+    }
+    if (position >= 0)
+        types.removeAt(position);
+}
+
+bool ChartCanvasV3::removeStudy(quint64 id)
+{
+    if (!studyList_)
+        return false;
+    const ChartStudyList::Entry* entry = studyList_->entry(id);
+    const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
+    if (entry != nullptr)
+        dropListedType(studyTypes_, studyList_->entries(), id);
+    const bool removed = studyList_->remove(id);
+    if (chainTimer_->isActive() && !hasOptionStudy())
+        chainTimer_->stop();
+    invalidateStudies();
+    rebuildStudiesAsync();
+    if (!typeId.isEmpty())
+        emit studyRemoved(typeId);
+    return removed;
+}
+
+bool ChartCanvasV3::hasOptionStudy() const
+{
+    if (!studyList_)
+        return false;
+    return std::any_of(studyList_->entries().begin(), studyList_->entries().end(),
+                       [](const ChartStudyList::Entry& e) { return e.visible && isChainStudyType(e.typeId); });
+}
+
+bool ChartCanvasV3::chainRefreshActive() const
+{
+    return chainTimer_ != nullptr && chainTimer_->isActive();
+}
+
+void ChartCanvasV3::clearStudies()
+{
+    studyTypes_.clear();
+    if (studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
+    chainTimer_->stop();
+    invalidateStudies();
+}
+
+QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
+{
+    lastReloadedStudyId_ = 0;
+    struct Saved {
+        quint64 id = 0;
+        std::vector<ChartStudyList::SourceChoice> inputs;
+        int paneOrder = 0;
+        bool visible = true;
+        double paneWeight = 1.0;
+    };
+    std::vector<Saved> saved;
+    if (studyList_) {
+        for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+            if (entry.study && entry.study->typeId() == typeId.toStdString())
+                saved.push_back({entry.id, studyList_->sourceChoices(entry.id), entry.paneOrder, entry.visible,
+                                 entry.paneWeight});
+        }
+    }
+    if (saved.empty()) {
+        lastReloadedStudyId_ = addStudy(typeId);
+        if (lastReloadedStudyId_ == 0)
+            studyTypes_.removeLast();
+        return lastReloadedStudyId_ != 0 ? typeId : QString();
+    }
+    // The new entries stand at the end of the list, and so do their names.
+    for (const Saved& old : saved)
+        studyList_->remove(old.id);
+    studyTypes_.removeAll(typeId);
+    for (const Saved& old : saved) {
+        const quint64 id = studyList_->add(typeId);
+        if (id == 0)
+            continue;
+        for (const ChartStudyList::SourceChoice& input : old.inputs) {
+            // A value still at its declared default follows the rebuilt study's default.
+            if (input.value.kind == input.spec.defaultValue.kind && input.value == input.spec.defaultValue)
+                continue;
+            studyList_->setInput(id, input.spec.key, input.value);
+        }
+        ChartStudyList::Entry* entry = studyList_->entry(id);
+        entry->paneOrder = old.paneOrder;
+        entry->visible = old.visible;
+        entry->paneWeight = old.paneWeight;
+        studyTypes_.append(typeId);
+        lastReloadedStudyId_ = id;
+    }
+    invalidateStudies();
+    rebuildStudiesAsync();
+    return lastReloadedStudyId_ != 0 ? typeId : QString();
+}
+
+QList<ChartCanvasV3::ActiveStudy> ChartCanvasV3::activeStudies() const
+{
+    QList<ActiveStudy> active;
+    if (!studyList_)
+        return active;
+    // The menus list a study by its catalogue title, its own label when it has none.
+    QHash<QString, QString> titles;
+    for (const studies::StudyRegistry::Entry& known : studies::StudyRegistry::instance().entries())
+        titles.insert(QString::fromStdString(known.id), QString::fromUtf8(known.title.data(), qsizetype(known.title.size())));
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        const std::string label = entry.study ? entry.study->label() : entry.legend;
+        const QString title = titles.value(entry.typeId);
+        active.append({title.isEmpty() ? QString::fromUtf8(label.data(), qsizetype(label.size())) : title, entry.id});
+    }
+    return active;
+}
+
+void ChartCanvasV3::setStudyInput(quint64 id, const std::string& key, const studies::InputValue& value)
+{
+    if (!studyList_)
+        return;
+    studyList_->setInput(id, key, value);
+    invalidateStudies();
+    rebuildStudiesAsync();
+}
+
+void ChartCanvasV3::moveStudyPane(quint64 id, int delta)
+{
+    if (!studyList_ || delta == 0)
+        return;
+    std::vector<ChartStudyList::Entry*> panes;
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        if (entry.ownPane())
+            panes.push_back(studyList_->entry(entry.id));
+    }
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const ChartStudyList::Entry* a, const ChartStudyList::Entry* b) { return a->paneOrder < b->paneOrder; });
+    const auto found = std::find_if(panes.begin(), panes.end(), [id](const ChartStudyList::Entry* e) { return e->id == id; });
+    if (found == panes.end())
+        return;
+    const int from = int(found - panes.begin());
+    const int step = delta < 0 ? -1 : 1;
+    int at = from;
+    for (int moves = std::abs(delta); moves > 0; --moves) {
+        int next = at + step;
+        while (next >= 0 && next < int(panes.size()) && !panes[size_t(next)]->visible)
+            next += step;
+        if (next < 0 || next >= int(panes.size()))
+            break;
+        at = next;
+    }
+    if (at == from)
+        return;
+    ChartStudyList::Entry* moving = panes[size_t(from)];
+    panes.erase(panes.begin() + from);
+    panes.insert(panes.begin() + at, moving);
+    for (size_t i = 0; i < panes.size(); ++i)
+        panes[i]->paneOrder = int(i);
+    invalidateLayers();
+    markFrameDirty();
+    update();
+}
+
+ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
+{
+    StudyContext context;
+    if (studyList_)
+        context.specs = studyList_->specs();
+    for (const studies::StudySpec& spec : context.specs) {
+        const ChartStudyList::Entry* entry = studyList_->entry(quint64(spec.id));
+        if (entry == nullptr) {
+            context.labels.append(QString());
+            context.seriesNames.append(QStringList());
+            context.levelValues.append(QList<qint64>());
+            context.notFaulted.append(false);
+            continue;
+        }
+        context.labels.append(QString::fromStdString(entry->study ? entry->study->label() : entry->legend));
+        QStringList names;
+        for (const studies::Subgraph& line : entry->output.subgraphs)
+            names.append(QString::fromStdString(line.name));
+        context.seriesNames.append(names);
+        // The first field of each level record, carried as its 64-bit pattern.
+        QList<qint64> levels;
+        for (const studies::StudyLevel& level : entry->output.levels)
+            levels.append(std::bit_cast<qint64>(level.price));
+        context.levelValues.append(levels);
+        context.notFaulted.append(entry->blockReason.empty());
+    }
+    context.tickSize = cachedTickSize_;
+    context.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
+    context.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
+    return context;
+}
+
+void ChartCanvasV3::setStudyBuildServiceForTests(WorkspaceBuildService* service)
+{
+    if (studyBuildService_ != nullptr)
+        disconnect(studyBuildService_, nullptr, this, nullptr);
+    studyBuildService_ = service;
+    if (service != nullptr && service != &WorkspaceBuildService::instance())
+        connect(service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onStudiesBuilt);
+}
+
+void ChartCanvasV3::rebuildStudiesAsync()
+{
+    if (!studyList_ || studyList_->entries().empty()) {
+        studyOutputsGeneration_ = studyGeneration_;
+        return;
+    }
+    WorkspaceBuildService& service = studyBuildService_ ? *studyBuildService_ : WorkspaceBuildService::instance();
+    if (service.runsInline())
+        return;
+    const ChartV2Result* result = chartBarsOf(workspace_.get());
+    if (result == nullptr)
+        return;
+    StudiesOnlyJob job;
+    job.symbol = symbol_;
+    job.specs = studyList_->specs();
+    fillStudyBars(result, candleStyle_ == 1 || candleStyle_ == 2, job.bars);
+    job.tickSize = cachedTickSize_;
+    job.historyOnly = !isLive();
+    job.rollHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
+    job.barSeconds = studyBarSeconds(cachedTimeframeMs_);
+    studiesGenerationAtSubmit_ = workspaceGeneration_;
+    studiesKeyAtSubmit_ = studyLayoutKey();
+    studiesToken_ = service.submit(std::move(job));
+}
+
+void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
+{
+    if (token == 0 || token != studiesToken_)
+        return;
+    studiesToken_ = 0;
+    const uint64_t generationOnEntry = studyGeneration_;
+    if (result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_
+        && studyLayoutKey() == studiesKeyAtSubmit_) {
+        const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
+        studyOutputsGeneration_ = generationOnEntry;
+        if (!snapshot->studyResults.empty())
+            studyList_->installResults(snapshot->studyResults);
+        ++studyResultsVersion_;
+        studyTailPending_ = true;
+        invalidateLayers();
+    }
+    markFrameDirty();
+}
+
+void ChartCanvasV3::ensureStudiesCurrent()
+{
+    if (!studyList_ || studyList_->entries().empty())
+        return;
+    const bool full = studyGeneration_ != studyOutputsGeneration_ && studiesToken_ == 0;
+    if (!full && !studyTailPending_)
+        return;
+    if (full)
+        studyOutputsGeneration_ = studyGeneration_;
+    studyTailPending_ = false;
+    const bool secondary = candleStyle_ == 1 || candleStyle_ == 2;
+    fillStudyBars(chartBarsOf(workspace_.get()), secondary, studyBars_);
+    const studies::StudyContext context{
+        .bars = studyBars_.data(),
+        .count = studyBars_.size(),
+        .tickSize = cachedTickSize_,
+        .lastBarClosed = !isLive(),
+        .sessionHour = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0,
+        .barSeconds = studyBarSeconds(cachedTimeframeMs_),
+        .derived = nullptr,
+    };
+    if (!full) {
+        if (studyList_->computeTail(context) > 0)
+            ++studyResultsVersion_;
+        return;
+    }
+    const StudyNoteScope note(symbol_);
+    studyList_->resolveSources(context);
+    ++syncStudyComputeCount_;
+    ++perfStudyComputes_;
+    ++studyResultsVersion_;
+}
+
+void ChartCanvasV3::pickSymbol()
+{
+    SymbolSearchDialog dialog(nullptr, this);
+    dialog.pickOnly = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
+    if (!symbol.isEmpty())
+        setSymbol(symbol);
+}
+
+void ChartCanvasV3::startPerfScenario()
+{
+    if (!claimPerfScenario())
+        return;
+    perfScenarioRunning_ = true;
+    logFormat(LogLevel::Info, "VELTRANE_PERF scenario start [{}] {}", symbol_.toStdString(), timeframe_.toStdString());
+    reportPerfScenarioWhenPainted();
+}
+
+// The scripted steps of the scenario come with the chart's input harness; until then the
+// run reports the counters of the first frames that show data.
+void ChartCanvasV3::reportPerfScenarioWhenPainted()
+{
+    if (!perfScenarioRunning_ || perfScenarioReported_)
+        return;
+    if (visibleBarCount() == 0 || perfPaints_ == 0) {
+        QTimer::singleShot(250, this, &ChartCanvasV3::reportPerfScenarioWhenPainted);
+        return;
+    }
+    perfScenarioReported_ = true;
+    perfScenarioRunning_ = false;
+    logPerformance();
+    const std::string line = "VELTRANE_PERF idle [" + symbol_.toStdString() + "] paints=" + std::to_string(perfPaints_)
+        + " studyCompute=" + std::to_string(perfStudyComputes_) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+} // namespace veltrane

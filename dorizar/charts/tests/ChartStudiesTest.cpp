@@ -1,0 +1,484 @@
+// A chart's studies: adding, removing, reloading and editing them, their outputs kept
+// current inline and on a real build pool, stale results dropped, pane moves, and the
+// studies' lines painted on the chart.
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "studies/ChartStudyList.h"
+#include "studies/StudyRegistry.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+
+constexpr char kOffsetStudyType[] = "test.chart.studies.offset";
+constexpr char kPaneStudyType[] = "test.chart.studies.pane";
+constexpr uint32_t kOverlayColor = 0xffff00ff;
+constexpr uint32_t kPaneColor = 0xff00ffff;
+// The fixture's 50 bars close from 5000 up by 0.25 a bar.
+constexpr double kLastClose = 5000.0 + 0.25 * 49;
+
+// The close plus an `offset` input, or a flat line at `price` when that input is set.
+class OffsetStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kOffsetStudyType; }
+    std::string displayName() const override { return "Offset"; }
+    bool ownPane() const override { return false; }
+    std::vector<studies::InputSpec> inputs() const override
+    {
+        studies::InputSpec offset{.key = "offset", .label = "Offset"};
+        offset.defaultValue = {.kind = studies::InputKind::Real, .d = 0.0};
+        studies::InputSpec price{.key = "price", .label = "Price"};
+        price.defaultValue = {.kind = studies::InputKind::Real, .d = 0.0};
+        return {offset, price};
+    }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        out.ownPane = false;
+        const double offset = inputValue("offset").d;
+        const double flat = inputValue("price").d;
+        studies::Subgraph line{.name = "line", .color = kOverlayColor, .width = 3.0f};
+        for (uint64_t i = 0; i < studies::barCount(context); ++i)
+            line.values.push_back(flat > 0 ? flat : context.bars[i].close + offset);
+        out.subgraphs.push_back(std::move(line));
+    }
+};
+
+// A pane study whose line zig-zags, so it spans its pane.
+class PaneStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kPaneStudyType; }
+    std::string displayName() const override { return "Pane"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override
+    {
+        studies::InputSpec length{.key = "length", .label = "Length"};
+        length.defaultValue = {.kind = studies::InputKind::Int, .i = 14};
+        return {length};
+    }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        studies::Subgraph line{.name = "zigzag", .color = kPaneColor, .width = 3.0f};
+        for (uint64_t i = 0; i < studies::barCount(context); ++i)
+            line.values.push_back(i % 2 == 0 ? 0.0 : 1.0);
+        out.subgraphs.push_back(std::move(line));
+    }
+};
+
+void registerChartTestStudies()
+{
+    static const bool registered = [] {
+        auto& registry = studies::StudyRegistry::instance();
+        registry.registerStudy(
+            {kOffsetStudyType, "Offset", "Test", [] { return std::make_unique<OffsetStudy>(); }, true}, false);
+        registry.registerStudy({kPaneStudyType, "Pane", "Test", [] { return std::make_unique<PaneStudy>(); }, true},
+                               false);
+        return true;
+    }();
+    (void)registered;
+}
+
+studies::InputValue real(double d)
+{
+    return {.kind = studies::InputKind::Real, .d = d};
+}
+
+class ChartStudiesTest : public ChartOwnerFixture {
+protected:
+    void SetUp() override
+    {
+        ChartOwnerFixture::SetUp();
+        registerChartTestStudies();
+    }
+
+    ChartCanvasV3& chartWithBars()
+    {
+        ChartCanvasV3& c = makeChart();
+        c.setTimeframe(QStringLiteral("1m"));
+        loadBars(BarSeries{});
+        EXPECT_EQ(c.loadedBars(), 50);
+        return c;
+    }
+
+    static double lastValue(ChartCanvasV3& c, quint64 id)
+    {
+        const ChartStudyList::Entry* entry = c.studyList()->entry(id);
+        if (entry == nullptr || entry->output.subgraphs.empty() || entry->output.subgraphs[0].values.empty())
+            return std::nan("");
+        return entry->output.subgraphs[0].values.back();
+    }
+};
+
+TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
+{
+    ChartCanvasV3& c = chartWithBars();
+    const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    ASSERT_NE(id, 0u);
+    const uint64_t syncBefore = c.syncStudyComputeCount();
+    c.prepareFrame();
+    EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose);
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore + 1) << "inline builds compute at the frame";
+
+    struct Case {
+        const char* name;
+        double offset;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a raised offset", 10.0, kLastClose + 10.0},
+        {"a negative offset", -2.5, kLastClose - 2.5},
+        {"back to the default", 0.0, kLastClose},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const uint64_t revision = c.studyList()->entry(id)->inputRevision;
+        c.setStudyInput(id, "offset", real(k.offset));
+        EXPECT_NE(c.studyList()->entry(id)->inputRevision, revision);
+        EXPECT_NE(c.studyOutputsGeneration(), c.studyGeneration()) << "stale until the frame";
+        c.prepareFrame();
+        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        EXPECT_DOUBLE_EQ(lastValue(c, id), k.expected);
+    }
+
+    const uint64_t computes = c.syncStudyComputeCount();
+    c.prepareFrame();
+    EXPECT_EQ(c.syncStudyComputeCount(), computes) << "current outputs are not computed again";
+}
+
+TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
+{
+    ChartCanvasV3& c = chartWithBars();
+    const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.prepareFrame();
+    WorkspaceBuildService pool(false);
+    ASSERT_FALSE(pool.runsInline());
+    c.setStudyBuildServiceForTests(&pool);
+
+    const uint64_t syncBefore = c.syncStudyComputeCount();
+    const uint64_t versionBefore = c.studyResultsVersion();
+    const int buildsBefore = c.buildsSubmitted();
+    c.setStudyInput(id, "offset", real(4.0));
+    EXPECT_NE(c.studiesToken(), 0u) << "a studies-only build is in flight";
+    EXPECT_EQ(c.buildsSubmitted(), buildsBefore) << "the workspace is not rebuilt";
+    c.prepareFrame();
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute while the build runs";
+
+    pool.waitForJobs();
+    settle();
+    EXPECT_EQ(c.studiesToken(), 0u);
+    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1);
+    EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+    EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose + 4.0);
+    c.prepareFrame();
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "the pool's outputs are current";
+    c.setStudyBuildServiceForTests(nullptr);
+}
+
+TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
+{
+    ChartCanvasV3& c = chartWithBars();
+    const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.prepareFrame();
+    WorkspaceBuildService pool(false);
+    c.setStudyBuildServiceForTests(&pool);
+    c.setStudyInput(id, "offset", real(7.0));
+    ASSERT_NE(c.studiesToken(), 0u);
+    // Newer bars arrive and install before the studies-only result is delivered.
+    owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
+    loadBars(BarSeries{.count = 51});
+    pool.waitForJobs();
+    settle();
+    EXPECT_EQ(c.studiesToken(), 0u);
+
+    const uint64_t versionBefore = c.studyResultsVersion();
+    const uint64_t syncBefore = c.syncStudyComputeCount();
+    c.setStudyInput(id, "offset", real(8.0));
+    const qulonglong first = c.studiesToken();
+    c.setStudyInput(id, "offset", real(9.0));
+    ASSERT_NE(c.studiesToken(), first) << "a newer submit replaces the token";
+    // The older result arrives alone: it is no longer the chart's.
+    emit pool.built(first, std::make_shared<ChartComputedSnapshot>());
+    EXPECT_EQ(c.studyResultsVersion(), versionBefore);
+    pool.waitForJobs();
+    settle();
+    EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 9.0);
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
+
+    // A failed job clears the token and the next frame computes on the GUI thread.
+    c.setStudyInput(id, "offset", real(1.0));
+    const qulonglong failing = c.studiesToken();
+    pool.waitForJobs();
+    emit pool.built(failing, nullptr);
+    EXPECT_EQ(c.studiesToken(), 0u);
+    settle();
+    c.setStudyBuildServiceForTests(nullptr);
+    c.prepareFrame();
+    EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+    EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 1.0);
+}
+
+TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
+{
+    ChartCanvasV3& c = chartWithBars();
+    QSignalSpy removed(&c, &ChartCanvasV3::studyRemoved);
+    EXPECT_EQ(c.addStudy(QStringLiteral("no.such.study")), 0u);
+    EXPECT_EQ(c.studyCount(), 0);
+
+    const quint64 a = c.addStudy(QString::fromLatin1(kPaneStudyType));
+    const quint64 b = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    const quint64 d = c.addStudy(QString::fromLatin1(kPaneStudyType));
+    ASSERT_TRUE(a && b && d);
+    c.setStudyInput(a, "length", {.kind = studies::InputKind::Int, .i = 30});
+    c.studyList()->entry(a)->paneWeight = 2.5;
+    c.studyList()->entry(d)->visible = false;
+    c.studyList()->entry(d)->paneOrder = 7;
+
+    EXPECT_EQ(c.addOrReloadStudy(QString::fromLatin1(kPaneStudyType)), QString::fromLatin1(kPaneStudyType));
+    const std::vector<ChartStudyList::Entry>& entries = c.studyList()->entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, b);
+    const ChartStudyList::Entry& first = entries[1];
+    const ChartStudyList::Entry& second = entries[2];
+    EXPECT_GT(first.id, d) << "reloaded entries get new ids";
+    EXPECT_EQ(first.study->inputValue("length").i, 30);
+    EXPECT_DOUBLE_EQ(first.paneWeight, 2.5);
+    EXPECT_TRUE(first.visible);
+    EXPECT_EQ(second.study->inputValue("length").i, 14);
+    EXPECT_FALSE(second.visible);
+    EXPECT_EQ(second.paneOrder, 7);
+    EXPECT_EQ(c.lastReloadedStudyId(), second.id);
+    EXPECT_EQ(removed.count(), 0) << "a reload removes nothing the user sees";
+    const QString unknown = QStringLiteral("no.such.study");
+    EXPECT_EQ(c.studyTypes(), (QStringList{unknown, QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
+                                           QString::fromLatin1(kPaneStudyType)}))
+        << "an unknown name keeps its place for a plug-in missing this run";
+
+    const quint64 gone = second.id;
+    EXPECT_FALSE(c.removeStudy(9999));
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_TRUE(c.removeStudy(gone));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.takeFirst().at(0).toString(), QString::fromLatin1(kPaneStudyType));
+    EXPECT_EQ(c.studyCount(), 2);
+    EXPECT_EQ(c.studyTypes(), (QStringList{unknown, QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
+
+    const QList<ChartCanvasV3::ActiveStudy> active = c.activeStudies();
+    ASSERT_EQ(active.size(), 2);
+    EXPECT_EQ(active[0].id, b);
+    EXPECT_EQ(active[0].label, QStringLiteral("Offset"));
+}
+
+TEST_F(ChartStudiesTest, MovingAPaneStepsOverHiddenOnesAndStopsAtTheEnds)
+{
+    struct Case {
+        const char* name;
+        int moving; // index into the four pane studies
+        int delta;
+        std::array<int, 4> orders; // pane order of each study afterwards
+    };
+    // Study 2 is hidden.
+    const Case cases[] = {
+        {"down past the hidden one", 1, 1, {0, 3, 1, 2}},
+        {"the last one down stays", 3, 1, {0, 1, 2, 3}},
+        {"the first one up stays", 0, -1, {0, 1, 2, 3}},
+        {"far up stops at the top", 3, -9, {1, 2, 3, 0}},
+        {"a hidden one still moves", 2, -1, {0, 2, 1, 3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = makeChart();
+        std::array<quint64, 4> ids{};
+        for (quint64& id : ids)
+            id = c.addStudy(QString::fromLatin1(kPaneStudyType));
+        c.studyList()->entry(ids[2])->visible = false;
+        const uint64_t generation = c.studyGeneration();
+        c.moveStudyPane(ids[size_t(k.moving)], k.delta);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(c.studyList()->entry(ids[i])->paneOrder, k.orders[i]) << "study " << i;
+        EXPECT_EQ(c.studyGeneration(), generation) << "a move does not recompute";
+    }
+}
+
+TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
+{
+    ChartCanvasV3& c = chartWithBars();
+    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), true);
+    ASSERT_NE(c.addStudy(QStringLiteral("trendarchitect")), 0u);
+    EXPECT_FALSE(c.trendPanelHidden());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("chart/trend_panel_hidden")).toBool());
+    EXPECT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
+    EXPECT_FALSE(c.hasStudy(QStringLiteral("TRENDARCHITECT")));
+
+    const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.prepareFrame();
+    const ChartCanvasV3::StudyContext context = c.studyContext();
+    ASSERT_EQ(context.specs.size(), 2u);
+    EXPECT_EQ(quint64(context.specs[1].id), id);
+    EXPECT_EQ(context.seriesNames[1], QStringList{QStringLiteral("line")});
+    EXPECT_TRUE(context.notFaulted[1]);
+    EXPECT_TRUE(context.useSecondaryPrices) << "the default candle style draws plain prices";
+}
+
+TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
+{
+    struct Case {
+        const char* name;
+        int height;
+        int paneStudies;
+        bool hideFirst;
+        int shown;
+        int hidden;
+        bool limit;
+    };
+    const Case cases[] = {
+        {"one pane", 600, 1, false, 1, 0, false},
+        {"a hidden study takes no pane", 600, 2, true, 1, 0, false},
+        {"a seventh pane is held back", 1000, 7, false, 6, 1, true},
+        {"a short chart has room for fewer", 300, 4, false, 3, 1, false},
+        {"the smallest chart has room for two", 200, 3, false, 2, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        c.resize(800, k.height);
+        c.addStudy(QString::fromLatin1(kOffsetStudyType)); // price pane: no pane of its own
+        QList<quint64> ids;
+        for (int i = 0; i < k.paneStudies; ++i)
+            ids.append(c.addStudy(QString::fromLatin1(kPaneStudyType)));
+        if (k.hideFirst)
+            c.studyList()->entry(ids.first())->visible = false;
+        ASSERT_TRUE(c.layoutFrame());
+        const StudyPaneLayout& panes = c.studyPanes();
+        ASSERT_EQ(panes.rects.size(), k.shown);
+        EXPECT_EQ(panes.hiddenCount, k.hidden);
+        EXPECT_EQ(panes.limitReached, k.limit);
+        const float available = float(k.height) - c.plotGeometry().top - 22;
+        EXPECT_FLOAT_EQ(c.plotGeometry().height, available - panes.blockHeight);
+        float y = c.plotGeometry().top + c.plotGeometry().height;
+        for (const StudyPaneRect& pane : panes.rects) {
+            EXPECT_FLOAT_EQ(pane.top, y + 4) << "panes stack under the candles with 4 px gaps";
+            EXPECT_GE(pane.height, 28.0f);
+            y = pane.top + pane.height;
+        }
+        ASSERT_FALSE(panes.rects.isEmpty());
+        EXPECT_EQ(panes.rects.first().studyId, k.hideFirst ? ids[1] : ids[0]);
+    }
+}
+
+TEST_F(ChartStudiesTest, OptionStudiesRunTheChainRefreshOnlyWhileOneIsVisible)
+{
+    ChartCanvasV3& c = makeChart();
+    EXPECT_EQ(c.addStudy(QStringLiteral("GREEKS")), 0u) << "type ids are exact";
+    EXPECT_FALSE(c.chainRefreshActive());
+    const quint64 greeks = c.addStudy(QStringLiteral("greeks"));
+    ASSERT_NE(greeks, 0u);
+    EXPECT_TRUE(c.chainRefreshActive());
+    const quint64 payoff = c.addStudy(QStringLiteral("payoff"));
+    const quint64 other = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.removeStudy(greeks);
+    EXPECT_TRUE(c.chainRefreshActive()) << "the payoff study still needs the chain";
+
+    c.studyList()->entry(payoff)->visible = false;
+    c.removeStudy(other);
+    EXPECT_FALSE(c.chainRefreshActive()) << "a hidden option study does not keep it running";
+
+    c.addStudy(QStringLiteral("deltacone"));
+    ASSERT_TRUE(c.chainRefreshActive());
+    c.clearStudies();
+    EXPECT_FALSE(c.chainRefreshActive());
+}
+
+// -- painting --
+
+class ChartStudiesPaintTest : public ChartStudiesTest {
+protected:
+    ChartCanvasV3& shownChart()
+    {
+        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        ChartCanvasV3& c = makeChart();
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.resize(572, 400);
+        c.show();
+        settle();
+        c.setTimeframe(QStringLiteral("1m"));
+        loadBars(BarSeries{});
+        return c;
+    }
+
+    void frames(ChartCanvasV3& c)
+    {
+        for (int i = 0; i < 30; ++i) {
+            steadyMs += 1000;
+            c.grab();
+            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
+                return;
+        }
+    }
+
+    // Pixels of exactly `argb` in the rows [top, bottom) of the plot.
+    static int countColour(const ChartCanvasV3& c, uint32_t argb, float top, float bottom)
+    {
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        int count = 0;
+        for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) {
+                if (surface.pixel(x, y) == argb)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+    qint64 steadyMs = 1'000'000;
+};
+
+TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
+{
+    ChartCanvasV3& c = shownChart();
+    frames(c);
+    const float plotTop = c.plotGeometry().top;
+    EXPECT_EQ(countColour(c, kOverlayColor, 0, float(c.height())), 0);
+
+    const quint64 overlay = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    c.setStudyInput(overlay, "price", real(5006.0));
+    c.addStudy(QString::fromLatin1(kPaneStudyType));
+    frames(c);
+
+    ASSERT_EQ(c.studyPanes().rects.size(), 1);
+    const StudyPaneRect pane = c.studyPanes().rects.first();
+    const float priceBottom = plotTop + c.plotGeometry().height;
+    EXPECT_GT(countColour(c, kOverlayColor, plotTop, priceBottom), 100) << "the flat line crosses the plot";
+    EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
+    EXPECT_GT(countColour(c, kPaneColor, pane.top, pane.top + pane.height), 100);
+}
+
+TEST_F(ChartStudiesPaintTest, ThePerfScenarioReportsOnceForTheFirstChartThatPaintedData)
+{
+    ChartCanvasV3& c = shownChart();
+    frames(c);
+    testing::internal::CaptureStderr();
+    c.startPerfScenario();
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("VELTRANE_PERF idle [" + c.symbol().toStdString() + "] paints="), std::string::npos) << first;
+
+    testing::internal::CaptureStderr();
+    c.startPerfScenario();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("VELTRANE_PERF idle"), std::string::npos)
+        << "one scenario per process";
+}
+
+} // namespace
+} // namespace veltrane
