@@ -3,15 +3,19 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
+#include "services/Logger.h"
 #include "ui/Translate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QColor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,11 +31,19 @@ constexpr const char* kTitle = "Symbol Search";
 constexpr const char* kPlaceholder = "Type a symbol (ES, AAPL, SPY...) — Enter to pick, ESC to close";
 constexpr const char* kMatchCount = "%1 of %2 match";
 constexpr const char* kRemoteMatchCount = "%1 match · futures, FX, crypto + listed companies";
+constexpr const char* kPinHint = "%1 symbols  ·  ★ / right-click to pin favourites";
+constexpr const char* kPinAction = "* Pin %1 to top";
+constexpr const char* kUnpinAction = "Unpin %1"; // shown as is, never translated
+constexpr const char* kStarredPrefix = "* ";
+constexpr const char* kPlainPrefix = "  ";
 constexpr const char* kSearchPath = "/api/panels/symbol-search?q=%1&limit=25";
 constexpr int kSearchDebounceMs = 140;
 constexpr int kSearchTimeoutMs = 8000;
 constexpr qsizetype kSymbolColumnWidth = 6;
 constexpr const char* kFont = "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;";
+// A search answer is a page of rows; anything near this size is not one.
+constexpr qsizetype kSearchReplyMaxBytes = 16 * 1024 * 1024;
+const QColor kStarredRowColour(255, 180, 81);
 
 SymbolSearchDialog::ExecHook& execHook()
 {
@@ -46,10 +58,16 @@ QString rowSymbol(const QListWidgetItem& item)
     return data.isValid() ? data.toString() : item.text();
 }
 
-// "  ES      E-mini S&P 500": the symbol padded to a column, then its name when known.
-QString rowText(const QString& symbol)
+bool searchTextHasControlCharacter(const QString& text)
 {
-    const QString prefix = QStringLiteral("  ");
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// "  ES      E-mini S&P 500": the symbol padded to a column, then its name when known; a
+// starred symbol is marked "* ".
+QString rowText(const QString& symbol, bool isStarred)
+{
+    const QString prefix = QString::fromLatin1(isStarred ? kStarredPrefix : kPlainPrefix);
     const QString name = symbolDisplayName(symbol);
     if (name.isEmpty())
         return prefix + symbol;
@@ -58,11 +76,23 @@ QString rowText(const QString& symbol)
 
 } // namespace
 
+QStringList loadStarredSymbols()
+{
+    QStringList symbols;
+    for (const QString& entry : QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList()) {
+        const QString symbol = entry.trimmed().toUpper();
+        if (!symbol.isEmpty() && !symbols.contains(symbol))
+            symbols.append(symbol);
+    }
+    return symbols;
+}
+
 SymbolSearchDialog::SymbolSearchDialog(SymbolBus* symbolBus, QWidget* parent) : QDialog(parent), bus(symbolBus)
 {
     setWindowTitle(translate(QString::fromUtf8(kTitle)));
     setModal(true);
     resize(360, 420);
+    starred = loadStarredSymbols();
 
     edit = new QLineEdit(this);
     edit->setPlaceholderText(translate(QString::fromUtf8(kPlaceholder)));
@@ -73,8 +103,10 @@ SymbolSearchDialog::SymbolSearchDialog(SymbolBus* symbolBus, QWidget* parent) : 
     list->setStyleSheet(QStringLiteral("QListWidget { %1 font-size: 11pt; selection-background-color: #14141a; "
                                        "selection-color: #ff6b35; }")
                             .arg(QLatin1String(kFont)));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->installEventFilter(this);
 
-    footer = new QLabel(this);
+    footer = new QLabel(translate(QString::fromUtf8(kPinHint)).arg(symbolCatalog().size()), this);
     footer->setStyleSheet(QStringLiteral("color: #888; font-size: 9pt;"));
 
     auto* layout = new QVBoxLayout(this);
@@ -87,10 +119,11 @@ SymbolSearchDialog::SymbolSearchDialog(SymbolBus* symbolBus, QWidget* parent) : 
     connect(edit, &QLineEdit::textChanged, this, &SymbolSearchDialog::onFilterTextChanged);
     connect(edit, &QLineEdit::returnPressed, this, &SymbolSearchDialog::onPickCurrent);
     connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { onPickCurrent(); });
+    connect(list, &QListWidget::customContextMenuRequested, this, &SymbolSearchDialog::onContextMenu);
 
     edit->setFocus(Qt::OtherFocusReason);
     // No backend search at opening: the whole catalogue is the answer to nothing typed.
-    refreshMatches(QString());
+    populate(symbolCatalog());
 }
 
 SymbolSearchDialog::~SymbolSearchDialog() = default;
@@ -115,7 +148,7 @@ void SymbolSearchDialog::onFilterTextChanged(const QString& text)
         debounceTimer = new QTimer(this);
         debounceTimer->setSingleShot(true);
         debounceTimer->setInterval(kSearchDebounceMs);
-        connect(debounceTimer, &QTimer::timeout, this, &SymbolSearchDialog::onDebounceElapsed);
+        connect(debounceTimer, &QTimer::timeout, this, &SymbolSearchDialog::runRemoteSearch);
     }
     pendingQuery = text;
     debounceTimer->start();
@@ -136,25 +169,44 @@ void SymbolSearchDialog::refreshMatches(const QString& text)
 void SymbolSearchDialog::populate(const QStringList& symbols)
 {
     list->clear();
+    // Starred matches lead in pinning order; a pin that does not match is not shown.
+    QStringList ordered;
+    for (const QString& symbol : starred) {
+        if (symbols.contains(symbol))
+            ordered.append(symbol);
+    }
     for (const QString& symbol : symbols) {
-        auto* row = new QListWidgetItem(rowText(symbol), list);
+        if (!ordered.contains(symbol))
+            ordered.append(symbol);
+    }
+    for (const QString& symbol : ordered) {
+        const bool isStarred = starred.contains(symbol);
+        auto* row = new QListWidgetItem(rowText(symbol, isStarred), list);
         row->setData(Qt::UserRole, symbol);
+        if (isStarred)
+            row->setForeground(kStarredRowColour);
     }
     if (list->count() > 0)
         list->setCurrentRow(0);
 }
 
-void SymbolSearchDialog::onDebounceElapsed()
+void SymbolSearchDialog::runRemoteSearch()
 {
     const QString query = pendingQuery.trimmed();
     if (query.isEmpty())
         return;
+    if (searchTextHasControlCharacter(query)) {
+        logMessage(LogLevel::Warn, "SymbolSearchDialog: query with control characters not sent");
+        return;
+    }
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query));
     fetcher->fetch(QString::fromLatin1(kSearchPath).arg(encoded), kSearchTimeoutMs);
 }
 
 void SymbolSearchDialog::onSearchReply(const QByteArray& body)
 {
+    if (body.size() > kSearchReplyMaxBytes)
+        return;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return;
@@ -166,8 +218,9 @@ void SymbolSearchDialog::onSearchReply(const QByteArray& body)
     QStringList tickers;
     for (const QJsonValue& value : answer.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject row = value.toObject();
-        const QString ticker = row.value(QStringLiteral("ticker")).toString();
-        if (ticker.isEmpty())
+        const QString ticker = row.value(QStringLiteral("ticker")).toString().trimmed();
+        // A ticker travels on to the bus and into request paths: control characters never do.
+        if (ticker.isEmpty() || searchTextHasControlCharacter(ticker))
             continue;
         names.append({ticker, row.value(QStringLiteral("name")).toString()});
         tickers.append(ticker.toUpper());
@@ -190,8 +243,61 @@ void SymbolSearchDialog::onPickCurrent()
     accept();
 }
 
+void SymbolSearchDialog::toggleStarOnCurrent()
+{
+    const QListWidgetItem* item = list->currentItem();
+    if (!item)
+        return;
+    const QString symbol = rowSymbol(*item).trimmed().toUpper();
+    if (symbol.isEmpty())
+        return;
+    if (starred.contains(symbol))
+        starred.removeAll(symbol);
+    else
+        starred.append(symbol);
+    QSettings().setValue(QLatin1String(kStarredSymbolsKey), starred);
+    onFilterTextChanged(edit->text());
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toString() == symbol) {
+            list->setCurrentRow(i);
+            break;
+        }
+    }
+}
+
+void SymbolSearchDialog::onContextMenu(const QPoint& pos)
+{
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item)
+        return;
+    list->setCurrentItem(item);
+    const QString symbol = item->data(Qt::UserRole).toString().toUpper();
+    const QString label = starred.contains(symbol) ? QString::fromLatin1(kUnpinAction).arg(symbol)
+                                                   : translate(QString::fromLatin1(kPinAction)).arg(symbol);
+    QMenu menu(this);
+    connect(menu.addAction(label), &QAction::triggered, this, &SymbolSearchDialog::toggleStarOnCurrent);
+    menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+bool SymbolSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Asterisk) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void SymbolSearchDialog::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Asterisk && !edit->hasFocus()) {
+        toggleStarOnCurrent();
+        event->accept();
+        return;
+    }
     const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
     if (step == 0) {
         QDialog::keyPressEvent(event);

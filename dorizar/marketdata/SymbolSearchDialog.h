@@ -1,12 +1,14 @@
 // The small modal picker in which the user chooses a symbol by typing: a search field, the
 // matching symbols of the built-in catalogue with their names, followed a moment later by
-// those of the backend's symbol search, and a count line. A pick is kept in
+// those of the backend's symbol search, and a count line. Starred symbols (pinned with the
+// asterisk key or the row's context menu, kept in the settings) lead the list. A pick is kept in
 // `pickedSymbol`, emitted as `picked` and, unless `pickOnly` is set, published on the
 // SymbolBus so every linked view follows. GUI thread only.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,12 +16,19 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPoint;
 class QTimer;
 
 namespace veltrane {
 
 class PanelDataFetcher;
 class SymbolBus;
+
+// The pinned symbols in pinning order, a string list in the default settings store.
+inline constexpr char kStarredSymbolsKey[] = "symbols/starred";
+
+// The stored pins trimmed and upper-cased, without empty entries or later duplicates.
+QStringList loadStarredSymbols();
 
 class SymbolSearchDialog : public QDialog {
     Q_OBJECT
@@ -43,6 +52,7 @@ public:
     QString pendingQuery;
     bool pickOnly = false;     // set right after construction: a pick is not published on `bus`
     QString pickedSymbol;      // trimmed, upper-cased; read after exec() returns Accepted
+    QStringList starred;       // upper-case, no duplicates, in pinning order
     QLineEdit* edit = nullptr;
     QListWidget* list = nullptr;
     QLabel* footer = nullptr;
@@ -54,18 +64,28 @@ public slots:
     void onFilterTextChanged(const QString& text);
     // Picks the current row; with no current row the dialog stays open.
     void onPickCurrent();
-    // Sends the backend search for `pendingQuery`; a blank query sends nothing.
-    void onDebounceElapsed();
+    // Offers to pin or unpin the row under `pos` (list viewport coordinates).
+    void onContextMenu(const QPoint& pos);
+
+public:
+    // Sends the backend search for `pendingQuery`; a blank query, or one holding control
+    // characters, sends nothing.
+    void runRemoteSearch();
     // Takes the backend's answer when it is still for the text in the field.
     void onSearchReply(const QByteArray& body);
+    // Pins the current row's symbol, or unpins it, and stores the pins at once.
+    void toggleStarOnCurrent();
 
 private:
     void populate(const QStringList& symbols);
     void refreshMatches(const QString& text);
 
 protected:
-    // Up and Down move the current row, also while the search field has the focus.
+    // The asterisk (outside the field) pins; Up and Down move the current row, also while
+    // the search field has the focus.
     void keyPressEvent(QKeyEvent* event) override;
+    // The list would swallow the asterisk as a keyboard search; the dialog takes it first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "shell/ExchangeCalendar.h"
 
+#include "voice/AssistantTime.h"
+
 namespace veltrane {
 
 namespace {
@@ -11,6 +13,13 @@ int isoWeekdayOfDate(int year, int month, int day)
     const int y = month <= 2 ? year - 1 : year;
     const int w = (y + y / 4 - y / 100 + y / 400 + kMonthShift[month - 1] + day) % 7;
     return w == 0 ? 7 : w;
+}
+
+int daysInCalendarMonth(int year, int month)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 constexpr int kCalendarMonday = 1;
@@ -54,8 +63,11 @@ int nthWeekdayOfMonth(int year, int month, int weekday, int n)
 {
     if (month < 1 || month > 12)
         return -1;
+    // Days past the month's end would be read as the next month's: a fifth Monday of a
+    // February must be none, not 2 March.
     int seen = 0;
-    for (int day = 1; day <= 31; ++day) {
+    const int lastDay = daysInCalendarMonth(year, month);
+    for (int day = 1; day <= lastDay; ++day) {
         if (isoWeekdayOfDate(year, month, day) == weekday && ++seen == n)
             return day;
     }
@@ -131,6 +143,14 @@ int usSessionPhase(int year, int month, int day, int weekday, int hour, int minu
     if (minuteOfDay < 570)
         return UsPhaseBeforeOpen;
     return minuteOfDay < 960 ? UsPhaseRegular : UsPhaseAfterClose;
+}
+
+int usSessionPhaseAt(int64_t utcSec)
+{
+    const EasternTime clock = easternClock(utcSec);
+    // The clock counts weekdays from Sunday 0; the calendar wants ISO 1..7.
+    const int isoWeekday = clock.weekday == 0 ? 7 : clock.weekday;
+    return usSessionPhase(clock.year, clock.month, clock.day, isoWeekday, clock.minuteOfDay / 60, clock.minuteOfDay % 60);
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The US exchanges' full-day holidays and the phase of the equity trading day. Pure
 // functions on the exchange's own date and wall-clock time: callers convert to New York
 // time first. Weekdays are ISO, 1 Monday to 7 Sunday.
@@ -22,5 +24,7 @@ enum UsSessionPhaseCode : int {
 };
 // `weekday` is the date's own weekday; it is not recomputed.
 int usSessionPhase(int year, int month, int day, int weekday, int hour, int minute);
+// The phase at a Unix time, read on the New York wall clock (daylight saving included).
+int usSessionPhaseAt(int64_t utcSec);
 
 } // namespace veltrane

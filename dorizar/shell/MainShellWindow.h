@@ -1067,12 +1067,13 @@ public:
     // -- depth ladders --
     // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
     QPointer<DomV2Window> domV2Window;
-    // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs the dialog.
+    // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs SymbolSearchDialog.
     std::function<QString(const QString& current)> symbolSearch;
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
-    void pickLadderSymbol(DomV2Window* ladder);
+    // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
+    void onDomSymbolChangeRequested(DomV2Window* ladder);
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
     // The main ladder's paper orders and position for the symbol the bus moved to.

@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/ListedFutures.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -17,7 +18,6 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
-#include <QInputDialog>
 
 #include <algorithm>
 
@@ -126,27 +126,28 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     return dock;
 }
 
-void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
+void MainShellWindow::onDomSymbolChangeRequested(DomV2Window* ladder)
 {
+    if (!ladder || !symbolBus)
+        return;
     const QPointer<DomV2Window> target = ladder;
-    const QString current = ladder ? ladder->symbol() : QString();
+    const bool mainLadder = ladder == domV2Window;
     QString picked;
     if (symbolSearch) {
-        picked = symbolSearch(current);
+        picked = symbolSearch(ladder->symbol());
     } else {
-        bool ok = false;
-        picked = QInputDialog::getText(this, translate(QStringLiteral("Symbol Search")), translate(QStringLiteral("Symbol:")),
-                                       QLineEdit::Normal, current, &ok);
-        if (!ok)
-            picked.clear();
+        // The main ladder follows the bus, so its pick goes there; another ladder moves alone.
+        SymbolSearchDialog dialog(symbolBus, this);
+        dialog.pickOnly = !mainLadder;
+        if (dialog.exec() == QDialog::Accepted)
+            picked = dialog.pickedSymbol;
     }
-    picked = picked.trimmed().toUpper();
+    picked = canonicalSymbol(picked);
     // The ladder may have closed while the search was open.
     if (picked.isEmpty() || !target)
         return;
-    if (target == domV2Window) {
-        if (symbolBus)
-            symbolBus->setSymbol(picked);
+    if (mainLadder) {
+        symbolBus->setSymbol(picked);
         return;
     }
     retargetDomWindow(target, picked);
@@ -179,7 +180,7 @@ void MainShellWindow::applyLadderPaperState(const QString& symbol)
 void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
 {
     wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { onDomSymbolChangeRequested(ladder); });
     connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
 }
 

@@ -1,15 +1,25 @@
 #include "marketdata/SymbolSearchDialog.h"
 
+#include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
 
 #include "CoreApp.h"
 #include "services/tests/TestHttpServer.h"
 
+#include "BackendStandin.h"
+
+#include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -61,12 +71,32 @@ QString rowTextOf(const QListWidget& list, const QString& symbol)
 
 class SymbolSearchDialogTest : public test::QtFixture {
 protected:
-    SymbolSearchDialogTest() { forgetRemoteSymbolSearchForTests(); }
+    SymbolSearchDialogTest()
+    {
+        forgetRemoteSymbolSearchForTests();
+        // The pins live in the default settings store: each test gets its own empty one.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        QSettings().remove(QLatin1String(kStarredSymbolsKey));
+    }
     ~SymbolSearchDialogTest() override
     {
         SymbolSearchDialog::setExecHookForTests({});
         forgetRemoteSymbolSearchForTests();
+        QSettings().remove(QLatin1String(kStarredSymbolsKey));
     }
+
+    static void storeStarred(const QStringList& symbols)
+    {
+        QSettings().setValue(QLatin1String(kStarredSymbolsKey), symbols);
+    }
+    static QStringList storedStarred() { return QSettings().value(QLatin1String(kStarredSymbolsKey)).toStringList(); }
+
+private:
+    QTemporaryDir settingsDir_;
+
+protected:
 
     // Answers the next exec() by typing into the field and pressing Enter.
     static void answerByTyping(const QString& typed)
@@ -89,9 +119,139 @@ TEST_F(SymbolSearchDialogTest, OpensOnTheWholeCatalogueWithTheFirstRowCurrent)
     const QListWidgetItem* first = dialog.list->item(0);
     EXPECT_EQ(first->text(), QStringLiteral("  6B      British Pound"));
     EXPECT_EQ(first->data(Qt::UserRole).toString(), catalogue.first());
-    EXPECT_EQ(dialog.footer->text(), QStringLiteral("69 of 69 match"));
+    EXPECT_EQ(dialog.footer->text(), QStringLiteral("69 symbols  ·  ★ / right-click to pin favourites"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Symbol Search"));
     EXPECT_TRUE(dialog.isModal());
+    // Nothing typed, nothing asked of the backend.
+    EXPECT_EQ(dialog.fetcher, nullptr);
+    EXPECT_EQ(dialog.debounceTimer, nullptr);
+}
+
+TEST_F(SymbolSearchDialogTest, StoredPinsAreTrimmedUpperCasedAndDeduplicated)
+{
+    const struct {
+        const char* name;
+        QStringList stored;
+        QStringList loaded;
+    } cases[] = {
+        {"nothing stored", {}, {}},
+        {"kept in pinning order", {"NQ", "AAPL"}, {"NQ", "AAPL"}},
+        {"trimmed and upper-cased", {" gc ", "spy"}, {"GC", "SPY"}},
+        {"empty entries and later duplicates dropped", {"ES", "", "  ", "es", "NQ", "ES "}, {"ES", "NQ"}},
+    };
+    for (const auto& c : cases) {
+        storeStarred(c.stored);
+        EXPECT_EQ(loadStarredSymbols(), c.loaded) << c.name;
+        SymbolSearchDialog dialog(nullptr);
+        EXPECT_EQ(dialog.starred, c.loaded) << c.name;
+    }
+}
+
+TEST_F(SymbolSearchDialogTest, StarredMatchesLeadMarkedAndColouredAndOthersAreNotShown)
+{
+    storeStarred({"NQ", "AAPL", "ZZNOTHERE"});
+    SymbolSearchDialog dialog(nullptr);
+
+    ASSERT_EQ(dialog.list->count(), symbolCatalog().size()) << "a pin outside the catalogue is not listed";
+    EXPECT_EQ(rowSymbols(*dialog.list).mid(0, 2), (QStringList{"NQ", "AAPL"}));
+    EXPECT_EQ(dialog.list->item(0)->text(), QStringLiteral("* NQ      ") + symbolDisplayName(QStringLiteral("NQ")));
+    EXPECT_EQ(dialog.list->item(0)->foreground().color(), QColor(255, 180, 81));
+    EXPECT_EQ(dialog.list->currentRow(), 0);
+    EXPECT_EQ(rowSymbols(*dialog.list).count(QStringLiteral("NQ")), 1) << "a pin is listed once";
+    const QListWidgetItem* plain = dialog.list->item(2);
+    EXPECT_TRUE(plain->text().startsWith(QStringLiteral("  "))) << plain->text().toStdString();
+    EXPECT_NE(plain->foreground().color(), QColor(255, 180, 81));
+
+    // Typing keeps the pins that still match on top, and only those.
+    dialog.edit->setText(QStringLiteral("aa"));
+    ASSERT_GT(dialog.list->count(), 0);
+    EXPECT_EQ(dialog.list->item(0)->data(Qt::UserRole).toString(), QStringLiteral("AAPL"));
+    EXPECT_TRUE(dialog.list->item(0)->text().startsWith(QStringLiteral("* AAPL")));
+    EXPECT_FALSE(rowSymbols(*dialog.list).contains(QStringLiteral("NQ")));
+}
+
+TEST_F(SymbolSearchDialogTest, PinningIsStoredAtOnceAndKeepsThePinnedRowCurrent)
+{
+    enum class Way { AsteriskOnTheList, ContextMenu };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {{"the asterisk key", Way::AsteriskOnTheList}, {"the row's context menu", Way::ContextMenu}};
+    for (const auto& c : cases) {
+        storeStarred({"ES"});
+        SymbolSearchDialog dialog(nullptr);
+        dialog.resize(360, 2000); // every row in view, so the menu has a row under the cursor
+        dialog.layout()->activate();
+        const int gcRow = rowSymbols(*dialog.list).indexOf(QStringLiteral("GC"));
+        ASSERT_GT(gcRow, 0) << c.name;
+        QString menuText;
+        const auto toggle = [&] {
+            if (c.way == Way::AsteriskOnTheList) {
+                QTest::keyClick(dialog.list, Qt::Key_Asterisk);
+                return;
+            }
+            QTimer::singleShot(0, &dialog, [&menuText] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                ASSERT_EQ(menu->actions().size(), 1);
+                menuText = menu->actions().first()->text();
+                menu->actions().first()->trigger();
+                menu->close();
+            });
+            const QRect rect = dialog.list->visualItemRect(
+                dialog.list->item(rowSymbols(*dialog.list).indexOf(QStringLiteral("GC"))));
+            dialog.onContextMenu(rect.center());
+        };
+
+        dialog.list->setCurrentRow(gcRow);
+        toggle();
+        EXPECT_EQ(storedStarred(), (QStringList{"ES", "GC"})) << c.name;
+        EXPECT_EQ(dialog.list->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("GC")) << c.name;
+        EXPECT_EQ(dialog.list->currentRow(), 1) << c.name << ": pins lead in pinning order";
+        EXPECT_TRUE(dialog.list->currentItem()->text().startsWith(QStringLiteral("* GC"))) << c.name;
+        if (c.way == Way::ContextMenu) {
+            EXPECT_EQ(menuText, QStringLiteral("* Pin GC to top"));
+        }
+
+        toggle();
+        EXPECT_EQ(storedStarred(), (QStringList{"ES"})) << c.name;
+        EXPECT_EQ(dialog.list->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("GC")) << c.name;
+        EXPECT_TRUE(dialog.list->currentItem()->text().startsWith(QStringLiteral("  GC"))) << c.name;
+        EXPECT_EQ(dialog.list->currentRow(), gcRow) << c.name << ": back in catalogue order";
+        if (c.way == Way::ContextMenu) {
+            EXPECT_EQ(menuText, QStringLiteral("Unpin GC"));
+        }
+        // The next dialog reads the stored pins.
+        SymbolSearchDialog next(nullptr);
+        EXPECT_EQ(next.starred, (QStringList{"ES"})) << c.name;
+    }
+}
+
+TEST_F(SymbolSearchDialogTest, AsteriskTypedInTheFieldIsTextNotAPin)
+{
+    SymbolSearchDialog dialog(nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edit->setFocus();
+    ASSERT_TRUE(dialog.edit->hasFocus());
+
+    QTest::keyClick(dialog.edit, '*');
+
+    EXPECT_EQ(dialog.edit->text(), QStringLiteral("*"));
+    EXPECT_TRUE(dialog.starred.isEmpty());
+    EXPECT_TRUE(storedStarred().isEmpty());
+    dialog.hide();
+}
+
+TEST_F(SymbolSearchDialogTest, ContextMenuAwayFromAnyRowDoesNothing)
+{
+    SymbolSearchDialog dialog(nullptr);
+    dialog.edit->setText(QStringLiteral("QQQQZ"));
+    ASSERT_EQ(dialog.list->count(), 0);
+    dialog.onContextMenu(QPoint(5, 5)); // would block in a menu if one were shown
+    dialog.toggleStarOnCurrent();
+    EXPECT_TRUE(storedStarred().isEmpty());
 }
 
 TEST_F(SymbolSearchDialogTest, TypingRefiltersTheListAndTheCount)
@@ -318,7 +478,7 @@ TEST_F(SymbolSearchDialogTest, QueryIsPercentEncodedAndABlankFieldSendsNothing)
     SymbolSearchDialog dialog(nullptr);
     dialog.edit->setText(QStringLiteral("   "));
     dialog.debounceTimer->stop();
-    dialog.onDebounceElapsed();
+    dialog.runRemoteSearch();
     // The debounce sends this one; a request for the blank field would have come first.
     dialog.edit->setText(QStringLiteral(" s&p 5/é "));
 
@@ -353,6 +513,124 @@ TEST_F(SymbolSearchDialogTest, AnswersForAnotherQueryOrNotAnObjectAreIgnored)
         EXPECT_EQ(dialog.list->count(), before + (c.taken ? 1 : 0)) << c.name;
         EXPECT_EQ(hasRegisteredSymbolNames(), c.taken) << c.name;
     }
+}
+
+TEST_F(SymbolSearchDialogTest, BackendStandinAnswersListedCompaniesForTheTypedText)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const SymbolSearchBackendAddress address(backend.httpUrl().toString());
+
+    SymbolSearchDialog dialog(nullptr);
+    QTest::keyClicks(dialog.edit, QStringLiteral("pl"));
+    const QStringList local = searchSymbolCatalog(QStringLiteral("pl"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowSymbols(*dialog.list).contains(QStringLiteral("PLTR")); }, 5000));
+
+    // One request for the whole burst of typing; the listed companies follow the catalogue.
+    EXPECT_EQ(backend.recorder().requests(QLatin1String("/api/panels/symbol-search")).size(), 1);
+    const QStringList rows = rowSymbols(*dialog.list);
+    EXPECT_EQ(rows.mid(0, local.size()), local);
+    for (const char* ticker : {"PLTR", "PLD", "PLTK", "PLUG"})
+        EXPECT_EQ(rows.count(QString::fromLatin1(ticker)), 1) << ticker;
+    EXPECT_GT(rows.indexOf(QStringLiteral("PLTR")), local.size() - 1);
+    EXPECT_EQ(rowTextOf(*dialog.list, QStringLiteral("PLTR")), QStringLiteral("  PLTR    Palantir Technologies Inc"));
+    EXPECT_EQ(dialog.footer->text(),
+              QStringLiteral("%1 match · futures, FX, crypto + listed companies").arg(rows.size()));
+
+    // The next dialog of the process keeps the names and the wider count line.
+    SymbolSearchDialog next(nullptr);
+    next.edit->setText(QStringLiteral("pl"));
+    EXPECT_TRUE(rowSymbols(*next.list).contains(QStringLiteral("PLTR")));
+    EXPECT_TRUE(next.footer->text().endsWith(QStringLiteral("match · futures, FX, crypto + listed companies")));
+}
+
+TEST_F(SymbolSearchDialogTest, BackendAnswersThatBringNothingLeaveTheCatalogueMatches)
+{
+    QByteArray manyRows = R"({"query":"zq","rows":[)";
+    for (int i = 0; i < 2000; ++i)
+        manyRows += (i ? "," : "") + QByteArray(R"({"ticker":"ZQ)") + QByteArray::number(i) + R"(","name":")" +
+                    QByteArray(200, 'n') + R"("})";
+    manyRows += "]}";
+    const struct {
+        const char* name;
+        QByteArray body;
+        int status;
+        int addedRows; // rows the answer adds after the catalogue matches
+        const char* firstAdded;
+    } cases[] = {
+        {"good rows, blank and control-character tickers skipped",
+         R"({"query":"zq","rows":[{"ticker":"zqa","name":"Zq A"},{"ticker":"  "},{"ticker":"ZQ\u0007B"},)"
+         R"({"ticker":42},{"ticker":" ZQC ","name":7}]})",
+         200, 2, "ZQA"},
+        {"oversized: every row of a long answer, once", manyRows, 200, 2000, "ZQ0"},
+        {"no rows", R"({"query":"zq","rows":[]})", 200, 0, nullptr},
+        {"rows of the wrong type", R"({"query":"zq","rows":{"ticker":"ZQX"}})", 200, 0, nullptr},
+        {"truncated JSON", R"({"query":"zq","rows":[{"ticker":"ZQX")", 200, 0, nullptr},
+        {"empty body", "", 200, 0, nullptr},
+        {"server error after its retries", R"({"error":"down"})", 500, 0, nullptr},
+        {"not found", R"({"error":"no"})", 404, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        forgetRemoteSymbolSearchForTests();
+        test::TestHttpServer server;
+        ASSERT_TRUE(server.listen());
+        const SymbolSearchBackendAddress address(server.baseUrl());
+        server.script("/api/panels/symbol-search", {test::replyWithBody(c.body, c.status)});
+
+        SymbolSearchDialog dialog(nullptr);
+        dialog.edit->setText(QStringLiteral("zq"));
+        dialog.fetcher->setRetryScheduler([](int, std::function<void()> action) { QTimer::singleShot(0, action); });
+        const QStringList local = rowSymbols(*dialog.list);
+        QSignalSpy done(dialog.fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(dialog.fetcher, &PanelDataFetcher::failed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() + failed.count() > 0; }, 8000)) << c.name;
+        QTest::qWait(20);
+
+        const QStringList rows = rowSymbols(*dialog.list);
+        EXPECT_EQ(rows.mid(0, local.size()), local) << c.name;
+        EXPECT_EQ(rows.size(), local.size() + c.addedRows) << c.name;
+        if (c.firstAdded) {
+            ASSERT_GT(rows.size(), local.size()) << c.name;
+            EXPECT_EQ(rows.at(local.size()), QString::fromLatin1(c.firstAdded)) << c.name;
+            EXPECT_TRUE(dialog.footer->text().contains(QStringLiteral("listed companies"))) << c.name;
+        } else {
+            EXPECT_EQ(dialog.footer->text(), QStringLiteral("%1 of 69 match").arg(local.size())) << c.name;
+        }
+        for (const QString& row : rows)
+            EXPECT_FALSE(row.contains(QChar(7)) || row.trimmed().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(SymbolSearchDialogTest, QueryWithControlCharactersIsNotSent)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const SymbolSearchBackendAddress address(server.baseUrl());
+    server.script("/api/panels/symbol-search", {test::replyWithBody(R"({"query":"x","rows":[]})")});
+
+    SymbolSearchDialog dialog(nullptr);
+    dialog.edit->setText(QStringLiteral("ES"));
+    dialog.debounceTimer->stop();
+    for (const char16_t control : {u'\n', u'\t', u'\x1b', u'\x01'}) {
+        dialog.pendingQuery = QStringLiteral("ES") + QChar(control) + QStringLiteral("X");
+        dialog.runRemoteSearch();
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SymbolSearchDialogTest, TypingSchedulesOneSearchAfterTheLastKeystroke)
+{
+    SymbolSearchDialog dialog(nullptr);
+    dialog.edit->setText(QStringLiteral("a"));
+    ASSERT_NE(dialog.debounceTimer, nullptr);
+    EXPECT_TRUE(dialog.debounceTimer->isSingleShot());
+    EXPECT_EQ(dialog.debounceTimer->interval(), 140);
+    EXPECT_TRUE(dialog.debounceTimer->isActive());
+    QTimer* const timer = dialog.debounceTimer;
+    dialog.edit->setText(QStringLiteral("ab"));
+    EXPECT_EQ(dialog.debounceTimer, timer) << "one timer, restarted";
+    EXPECT_EQ(dialog.pendingQuery, QStringLiteral("ab"));
 }
 
 } // namespace

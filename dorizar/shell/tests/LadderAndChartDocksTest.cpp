@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
 
@@ -13,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 
@@ -97,7 +100,56 @@ TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
         closeForGood(extraDock);
         return QStringLiteral("SI");
     };
-    shell->pickLadderSymbol(extra);
+    shell->onDomSymbolChangeRequested(extra);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(LadderAndChartDocksTest, LadderSymbolButtonOpensTheSymbolSearch)
+{
+    DomV2Window* main = mainLadder();
+    ASSERT_NE(main, nullptr);
+    DomV2Window* extra = extraLadder(QStringLiteral("CL"));
+    ASSERT_NE(extra, nullptr);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    ASSERT_FALSE(shell->symbolSearch) << "the running terminal has no search override";
+
+    struct Answer {
+        QString typed;
+        bool accept = true;
+        bool sawPickOnly = false;
+        int runs = 0;
+    } answer;
+    SymbolSearchDialog::setExecHookForTests([&answer](SymbolSearchDialog& dialog) {
+        ++answer.runs;
+        answer.sawPickOnly = dialog.pickOnly;
+        if (!answer.accept)
+            return int(QDialog::Rejected);
+        QTest::keyClicks(dialog.edit, answer.typed);
+        QTest::keyClick(dialog.edit, Qt::Key_Return);
+        return dialog.result();
+    });
+    struct HookReset {
+        ~HookReset() { SymbolSearchDialog::setExecHookForTests({}); }
+    } hookReset;
+
+    answer.typed = QStringLiteral("nq");
+    emit main->symbolChangeRequested();
+    EXPECT_EQ(answer.runs, 1);
+    EXPECT_FALSE(answer.sawPickOnly) << "the main ladder's pick is published";
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(main->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
+
+    answer.typed = QStringLiteral("gc");
+    emit extra->symbolChangeRequested();
+    EXPECT_EQ(answer.runs, 2);
+    EXPECT_TRUE(answer.sawPickOnly) << "another ladder moves alone";
+    EXPECT_EQ(extra->symbol(), QStringLiteral("GC"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+
+    answer.accept = false;
+    emit extra->symbolChangeRequested();
+    EXPECT_EQ(extra->symbol(), QStringLiteral("GC")) << "cancelled";
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
 }
 

@@ -112,6 +112,19 @@ TEST_F(PanelsTest, SymbolSearchPutsTickerMatchesFirst)
     EXPECT_LE(get(QStringLiteral("/api/panels/symbol-search?q=&limit=2")).json().value(QStringLiteral("rows")).toArray().size(), 2);
 }
 
+TEST_F(PanelsTest, SymbolSearchFindsListedCompaniesBeyondTheTradedInstruments)
+{
+    const QJsonObject body = get(QStringLiteral("/api/panels/symbol-search?q=%20pl%20&limit=25")).json();
+    EXPECT_EQ(body.value(QStringLiteral("query")).toString(), QStringLiteral("pl"));
+    QStringList tickers;
+    for (const QJsonValue& row : body.value(QStringLiteral("rows")).toArray())
+        tickers.append(row.toObject().value(QStringLiteral("ticker")).toString());
+    // Ticker prefixes first, then names that hold the text ("Meta Platforms", "Apple").
+    EXPECT_EQ(tickers, (QStringList{"PLTR", "PLD", "PLTK", "PLUG", "META", "AAPL"}));
+    EXPECT_EQ(body.value(QStringLiteral("rows")).toArray().first().toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("Palantir Technologies Inc"));
+}
+
 TEST_F(PanelsTest, ReportsAreAcceptedAndKept)
 {
     struct Case {
