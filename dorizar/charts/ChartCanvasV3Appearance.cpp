@@ -15,6 +15,7 @@ constexpr char kAppearanceMenuText[] = "Appearance";
 constexpr char kUseGlobalThemeText[] = "Use Global Theme";
 constexpr char kCustomizeChartText[] = "Customize This Chart…";
 constexpr char kCustomThemeOverrideId[] = "custom";
+constexpr char kCopySnapshotText[] = "Copy Snapshot";
 
 } // namespace
 
@@ -46,10 +47,10 @@ QMenu* ChartCanvasV3::addAppearanceMenu(QMenu* parent)
 void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    if (!addAppearanceMenu(&menu)) {
-        QWidget::contextMenuEvent(event);
-        return;
-    }
+    addAppearanceMenu(&menu);
+    QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
+    snapshot->setShortcut(QKeySequence(Qt::Key_F8));
+    connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);
     menu.exec(event->globalPos());
 }
 
