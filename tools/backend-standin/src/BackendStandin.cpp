@@ -204,6 +204,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
         {QStringLiteral("/replay/depth"), "GET",
          [this](const HttpRequest& r) { return replayDepthReply(*marketModel, r); }},
+        {QStringLiteral("/replay/depth/episodes"), "GET",
+         [this](const HttpRequest& r) { return replayDepthEpisodesReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/batch-quote"), "GET",
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
