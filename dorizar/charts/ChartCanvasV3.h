@@ -799,6 +799,10 @@ public:
     QByteArray heatFingerprint() const;
     // The snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
     QString snapshotCaption(int64_t nowMs) const;
+    // Set by the self-test and screenshot modes: the view stays where they put it and no
+    // older history is paged in.
+    void setFrozenView(bool on) { frozenView_ = on; }
+    bool isFrozenView() const { return frozenView_; }
     // (end of snapshot and probes)
 
     // -- frame layout --

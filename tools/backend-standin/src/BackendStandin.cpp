@@ -200,6 +200,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const std::vector<Route> routes = {
         {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
+        {QStringLiteral("/api/chart/levels"), "GET",
+         [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
         {QStringLiteral("/replay/ticks"), "GET",
          [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
         {QStringLiteral("/replay/depth"), "GET",
