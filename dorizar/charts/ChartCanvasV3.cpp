@@ -296,7 +296,13 @@ void ChartCanvasV3::switchGpuOn(const QString& reason)
         settings.setValue(QLatin1String(kRenderGpuInitCrashedKey), true);
         settings.sync();
     }
-    glCanvas_ = gpu_.createCanvas(this, this);
+    glCanvas_ = gpu_.createCanvas ? gpu_.createCanvas(this, this) : nullptr;
+    if (glCanvas_ == nullptr) {
+        // No canvas, no GL start: nothing risked the process, so the flag goes again.
+        QSettings().setValue(QLatin1String(kRenderGpuInitCrashedKey), false);
+        logFormat(LogLevel::Warn, "chartv3 [{}]: no GL canvas -> CPU raster", symbol_.toStdString());
+        return;
+    }
     glCanvas_->setGeometry(rect());
     gpu_.startGl(glCanvas_);
     // A failed GL start has dropped the canvas through onGpuPathLost.
@@ -645,15 +651,6 @@ void ChartCanvasV3::setDrawTool(int tool)
         return;
     drawTool_ = tool;
     emit drawToolChanged(tool);
-}
-
-void ChartCanvasV3::setGammaLadderPos(int pos)
-{
-    const int clamped = std::clamp(pos, 0, 2);
-    if (clamped == gammaLadderPos_)
-        return;
-    gammaLadderPos_ = clamped;
-    invalidateLayers();
 }
 
 // The options chain comes with the option studies; until then the chart fetches nothing.

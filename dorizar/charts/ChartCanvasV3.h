@@ -11,6 +11,11 @@
 #include "charts/DepthHeatStore.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
+#include "marketdata/ChartEconEvent.h"
+#include "marketdata/DorizarGexLevel.h"
+#include "marketdata/GexPriorWindow.h"
+#include "marketdata/GexStrike.h"
+#include "marketdata/GexSummary.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
@@ -292,10 +297,6 @@ public:
     bool chartTradingEnabled() const { return chartTrading_; }
     void setChartTradingEnabled(bool on) { chartTrading_ = on; }
 
-    bool isGexEnabled() const { return gex_; }
-    bool isGammaLadderEnabled() const { return gammaLadder_; }
-    int gammaLadderPos() const { return gammaLadderPos_; }
-
     // 0..3; 0 and 3 draw alike, as do 1 and 2, so only a change across the pairs
     // recomputes the studies.
     int candleStyle() const { return candleStyle_; }
@@ -420,9 +421,9 @@ public:
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
-    // The drawing tool in force (0 select) and the snapshots asked for; drawing and the
-    // snapshot image come with the chart itself.
+    // The drawing tool in force (0 select); drawing comes with the chart itself.
     int drawTool() const { return drawTool_; }
+    // Snapshots asked for, copied or not.
     int snapshotRequests = 0;
 
 public slots:
@@ -432,16 +433,13 @@ public slots:
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
     void setDrawTool(int tool);
-    void copySnapshotToClipboard() { ++snapshotRequests; }
-
-    void setGexEnabled(bool on) { applySwitch(gex_, on); }
-    void setGammaLadderEnabled(bool on) { applySwitch(gammaLadder_, on); }
-    void setGammaLadderPos(int pos);
     // Asks for a symbol in the symbol search dialog and shows the chosen one.
     void pickSymbol();
     // The scripted performance run: the first chart of the process reports its counters
     // once it has painted data.
     void startPerfScenario();
+    // Renders at twice the ratio, captions and puts the picture on the clipboard.
+    void copySnapshotToClipboard();
 
 signals:
     void activated();
@@ -638,9 +636,6 @@ private:
     QList<TimeBand> mergedTimeBands_;
     int timeBandRevision_ = 0;
     bool chartTrading_ = false;
-    bool gex_ = true;
-    bool gammaLadder_ = true;
-    int gammaLadderPos_ = 2;
     bool compareSpread_ = false;
     int compareSeriesResets_ = 0;
     QStringList studyTypes_;
@@ -722,13 +717,6 @@ public:
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // Recorded episodes [{"p", "s", "t0", "t1"}...], shown at once.
     Q_SLOT void seedHeatHistory(const QJsonArray& episodes);
-    // Replaces the week levels; drawing them comes with the chart's level layer.
-    void setPeriodLevels(const QList<ChartPeriodLevel>& levels)
-    {
-        periodLevels_ = levels;
-        update();
-    }
-    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
     Q_SLOT void setHeatmapEnabled(bool on);
     Q_SLOT void setVolumeProfileEnabled(bool on);
     Q_SLOT void setSessionVolumeProfileEnabled(bool on);
@@ -751,6 +739,8 @@ public:
     QList<ChartPrint> printsBetween(int64_t fromMs, int64_t toMs) const;
     void recordHeatObservation(int64_t key, uint32_t size, int64_t timeMs, bool& touched);
     void trimHeatStore(bool touched);
+    // Prints and books alike: the chart's symbol is the reference, so an ES chart takes
+    // ESZ5 but an ESZ5 chart does not take every ES contract.
     static bool depthSymbolMatches(const QString& incoming, const QString& chartSymbol);
     // Live bar, last price, recent prints, heat store and heat caches, for a new symbol.
     void resetLiveState();
@@ -782,7 +772,6 @@ private:
     QImage cachedHeatImage_;
     QPicture cachedHeatPicture_;
     bool heatmapEnabled_ = true;
-    QList<ChartPeriodLevel> periodLevels_;
     bool volumeProfileEnabled_ = true;
     bool sessionVolumeProfileEnabled_ = false;
     bool nakedPocEnabled_ = false;
@@ -792,6 +781,88 @@ private:
     bool priceLimitsEnabled_ = false;
     int64_t priceLimitState_ = 0;
     // (end of live prints and depth heat)
+
+    // -- market overlays --
+    // Gamma levels and ladder, period levels and economic events, pushed by the shell's
+    // market context. Lists that come again unchanged on every refresh are compared first,
+    // so a periodic push neither drops the layer caches nor repaints.
+public:
+    Q_SLOT void setGexLevels(const QList<veltrane::DorizarGexLevel>& levels);
+    Q_SLOT void setGexEnabled(bool on);
+    Q_SLOT bool isGexEnabled() const { return gex_; }
+    Q_SLOT void setPeriodLevels(const QList<veltrane::ChartPeriodLevel>& levels);
+    Q_SLOT void setEconEvents(const QList<veltrane::ChartEconEvent>& events);
+    Q_SLOT void setGexStatus(const QString& status);
+    Q_SLOT void setGexStrikes(const QList<veltrane::GexStrike>& strikes);
+    Q_SLOT void setGexPriors(const QList<veltrane::GexPriorWindow>& priors);
+    Q_SLOT void setGexTopStrikes(const QList<QPointF>& tops);
+    Q_SLOT void setGexSummary(const veltrane::GexSummary& summary);
+    Q_SLOT void setGammaLadderEnabled(bool on);
+    Q_SLOT bool isGammaLadderEnabled() const { return gammaLadder_; }
+    Q_SLOT void setGammaLadderPos(int pos);
+    Q_SLOT int gammaLadderPos() const { return gammaLadderPos_; }
+    Q_SLOT int gexLevelCountForTest() const { return int(gexLevels_.size()); }
+
+    const QList<DorizarGexLevel>& gexLevels() const { return gexLevels_; }
+    const QList<ChartPeriodLevel>& periodLevels() const { return periodLevels_; }
+    const QList<ChartEconEvent>& econEvents() const { return econEvents_; }
+    const QString& gexStatus() const { return gexStatus_; }
+    const QList<GexStrike>& gexStrikes() const { return gexStrikes_; }
+    const QList<GexPriorWindow>& gexPriors() const { return gexPriors_; }
+    const QList<QPointF>& gexTopStrikes() const { return gexTopStrikes_; }
+    const GexSummary& gexSummary() const { return gexSummary_; }
+    uint64_t overlayGeneration() const { return overlayGeneration_; }
+    uint64_t gammaLadderGeneration() const { return gammaLadderGeneration_; }
+    uint64_t periodGeneration() const { return periodGeneration_; }
+    uint64_t econEventGeneration() const { return econEventGeneration_; }
+
+private:
+    // Gamma level lines, period level lines and event markers over the plot, each frame.
+    void paintMarketOverlays(QPainter& painter);
+    void paintGexLevelLines(QPainter& painter, const ChartViewport& viewport);
+    void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
+    void paintEconEventMarkers(QPainter& painter, const ChartViewport& viewport);
+    void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
+                          Qt::PenStyle style, const QString& label);
+    uint64_t marketOverlayKey() const;
+
+    QList<DorizarGexLevel> gexLevels_;
+    bool gex_ = true;
+    bool gammaLadder_ = true;
+    int gammaLadderPos_ = 2;
+    QString gexStatus_;
+    QList<GexStrike> gexStrikes_;
+    QList<GexPriorWindow> gexPriors_;
+    QList<QPointF> gexTopStrikes_;
+    GexSummary gexSummary_;
+    uint64_t overlayGeneration_ = 0;
+    uint64_t gammaLadderGeneration_ = 0;
+    QList<ChartPeriodLevel> periodLevels_;
+    uint64_t periodGeneration_ = 0;
+    QList<ChartEconEvent> econEvents_;
+    uint64_t econEventGeneration_ = 0;
+    // (end of market overlays)
+
+    // -- snapshot and probes --
+public:
+    // The chart rendered off-screen at scale x the current ratio; null without a size or
+    // for a scale that is not positive. The on-screen state is restored either way.
+    QImage grabImage(float scale);
+    // Bars of the installed workspace, 0 without one.
+    int64_t barCount() const;
+    bool lastBarVisible() const;
+    // The last bar's time in seconds (a stored millisecond time is divided by 1000).
+    int64_t lastBarTimeSec() const;
+    // The depth-heat store as text: per level by ascending price key
+    // "key:size/peak/episodes[e1,e2,];"; empty without heat history.
+    QByteArray heatFingerprint() const;
+    // The snapshot's caption: symbol, timeframe and the display-zone time of `nowMs`.
+    QString snapshotCaption(int64_t nowMs) const;
+    // Set by the self-test and screenshot modes: the view stays where they put it and no
+    // older history is paged in.
+    void setFrozenView(bool on) { frozenView_ = on; }
+    bool isFrozenView() const { return frozenView_; }
+    // (end of snapshot and probes)
 
     // -- frame layout --
 public:

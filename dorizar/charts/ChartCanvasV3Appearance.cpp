@@ -16,6 +16,7 @@ constexpr char kUseGlobalThemeText[] = "Use Global Theme";
 constexpr char kCustomizeChartText[] = "Customize This Chart…";
 constexpr char kCustomThemeOverrideId[] = "custom";
 constexpr char kSetSymbolText[] = "Set Symbol…";
+constexpr char kCopySnapshotText[] = "Copy Snapshot";
 
 } // namespace
 
@@ -49,6 +50,9 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(translate(QString::fromUtf8(kSetSymbolText)), this, &ChartCanvasV3::pickSymbol);
     addAppearanceMenu(&menu);
+    QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
+    snapshot->setShortcut(QKeySequence(Qt::Key_F8));
+    connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);
     menu.exec(event->globalPos());
 }
 

@@ -65,11 +65,8 @@ QList<ChartPrint> ChartCanvasV3::printsBetween(int64_t fromMs, int64_t toMs) con
 
 bool ChartCanvasV3::depthSymbolMatches(const QString& incoming, const QString& chartSymbol)
 {
-    if (incoming.isEmpty() || chartSymbol.isEmpty())
-        return true;
-    // Either side may carry the contract month: an ESZ5 book feeds an ES chart and the
-    // other way round, but "AAPL" is not "AA".
-    return symbolsMatch(chartSymbol, incoming) || symbolsMatch(incoming, chartSymbol);
+    // The prints' rule: a book without a symbol, or for a chart without one, feeds nothing.
+    return symbolsMatch(chartSymbol, incoming);
 }
 
 void ChartCanvasV3::ingestDepthSnapshot(const QString& symbol, const QJsonObject& payload)

@@ -332,8 +332,10 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     if (barsShown)
         paintLiveBar(painter);
     paintTapeAheadMarker(painter);
-    if (barsShown)
+    if (barsShown) {
         paintTimeBands(painter);
+        paintMarketOverlays(painter);
+    }
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
     QPen border(QColor::fromRgba(theme_.axisSpine), 1);

@@ -23,6 +23,8 @@ struct GexStrike {
     double putOi = 0.0;
     double vanna = 0.0;
     double charm = 0.0;
+
+    friend bool operator==(const GexStrike&, const GexStrike&) = default;
 };
 
 } // namespace veltrane

@@ -12,6 +12,8 @@ struct GexSummary {
     QString updatedAt;         // ISO 8601, with or without milliseconds
     double totalGex = 0.0;
     bool hasTotalGex = false;
+
+    friend bool operator==(const GexSummary&, const GexSummary&) = default;
 };
 
 } // namespace veltrane

@@ -5,7 +5,11 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
+#include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
+#include "marketdata/GexPriorWindow.h"
+#include "marketdata/GexStrike.h"
+#include "marketdata/GexSummary.h"
 #include "marketdata/GexProjection.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
@@ -1241,6 +1245,10 @@ public:
     QList<QPointer<ChartCanvasV3>> fedCharts;
     void onTradesForChart(const QList<TradeTick>& batch);
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
+    // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
+    void onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth);
+    // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
+    void pushMarketOverlays(ChartCanvasV3& chart);
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);
@@ -1589,10 +1597,21 @@ public:
     // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
     void loadGammaArmedSymbols();
     bool gammaArmedLoaded = false;
-    // Hands the gamma levels to the charts, ladders and gamma windows; counted until they
-    // draw them.
+    // Hands the gamma feed's latest data and the market context's levels and events to
+    // every chart, whole lists each time: the charts ignore what did not change.
     void fanOutGexLevels();
     int gexFanOuts = 0;
+    // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
+    // `gexLevelCache`; a root the feed has not answered for has no entry.
+    struct GexFeedState {
+        QList<GexStrike> strikes;
+        QList<GexPriorWindow> priors;
+        QList<QPointF> topStrikes;
+        GexSummary summary;
+    };
+    QHash<QString, GexFeedState> gexFeedByRoot;
+    // The economic calendar's events as the charts mark them.
+    QList<ChartEconEvent> contextEconEvents;
     // The options paper book, made on first use; a child of the window.
     QPointer<class PaperZorevavEngine> optionsPaperEngine;
     class PaperZorevavEngine* ensureOptionsPaperEngine();

@@ -486,6 +486,7 @@ void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
 {
+    onDepthSnapshotForCharts(symbol, depth);
     if (!domV2Window)
         return;
     domV2Window->ingestDepthSnapshot(symbol, depth, true);
@@ -493,9 +494,11 @@ void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& de
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
+    // The charts match crypto pairs themselves; only the ladder needs its own spelling.
+    onDepthSnapshotForCharts(symbol, depth);
     if (!domV2Window)
         return;
-    onBrokerDepth(ladderSymbolForCryptoBook(domV2Window->symbol(), symbol), depth);
+    domV2Window->ingestDepthSnapshot(ladderSymbolForCryptoBook(domV2Window->symbol(), symbol), depth, true);
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)

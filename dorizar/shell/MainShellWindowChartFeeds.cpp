@@ -35,6 +35,8 @@ void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart
     connectChartFeeds();
     joinLinkGroup(dock, onLinkSymbol);
     installLinkGroupMenu(linkGroupManager, dock);
+    // A new chart starts with the overlays the others already show.
+    pushMarketOverlays(*chart);
 }
 
 void MainShellWindow::connectChartFeeds()
@@ -62,6 +64,11 @@ void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<co
     if (!book)
         return;
     forEachFedChart(fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
+}
+
+void MainShellWindow::onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth)
+{
+    forEachFedChart(fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
 }
 
 } // namespace veltrane

@@ -496,9 +496,5 @@ void MainShellWindow::undoRedoDrawing(bool redo)
 
 // -- services whose own panels come later: each request is kept so its trigger shows --
 
-void MainShellWindow::pushEconEventsToDocks()
-{
-    ++econEventPushes;
-}
 
 } // namespace veltrane

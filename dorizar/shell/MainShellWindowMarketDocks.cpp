@@ -339,12 +339,6 @@ void MainShellWindow::loadGammaArmedSymbols()
     }
 }
 
-void MainShellWindow::fanOutGexLevels()
-{
-    // The charts, ladders and gamma windows draw the levels once they are built.
-    ++gexFanOuts;
-}
-
 void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
 {
     loadGammaArmedSymbols();

@@ -463,6 +463,26 @@ TEST_F(ChartBackendTest, WatchdogClearsTheCrashFlagAfterAPresentedFrame)
     EXPECT_TRUE(c.isGpuActive());
 }
 
+TEST_F(ChartBackendTest, NoCanvasFromTheGpuSideLeavesTheChartOnRaster)
+{
+    ChartCanvasV3& c = makeChart();
+    ChartGpuHooks hooks = gpu.hooks();
+    int starts = 0;
+    hooks.createCanvas = [](SkiaGlCanvasOwner*, QWidget*) -> QWidget* { return nullptr; };
+    hooks.startGl = [&starts](QWidget*) { ++starts; };
+    c.setGpuHooksForTest(hooks);
+    c.resize(300, 200);
+    c.show();
+    settle();
+    EXPECT_FALSE(c.isGpuActive());
+    EXPECT_EQ(c.glCanvas(), nullptr);
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(crashFlag()) << "nothing was started, so the next launch may try again";
+    EXPECT_TRUE(logged("chartv3 [ES]: no GL canvas -> CPU raster"));
+    c.grab();
+    EXPECT_FALSE(c.rasterSurface().isNull()) << "painted on the raster path";
+}
+
 TEST_F(ChartBackendTest, WatchdogWithoutAPresentRevertsToRaster)
 {
     ChartCanvasV3& c = makeGpuChart();

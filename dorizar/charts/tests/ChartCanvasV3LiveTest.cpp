@@ -170,7 +170,7 @@ TEST_F(ChartLiveTest, APrintOnAChartThatIsNotLiveLeavesTheBar)
     EXPECT_EQ(c.liveBar().volume, before.volume);
 }
 
-TEST(ChartDepthSymbolTest, BooksMatchTheSameInstrumentEitherWay)
+TEST(ChartDepthSymbolTest, BooksMatchTheChartsInstrumentAsPrintsDo)
 {
     struct Case {
         const char* incoming;
@@ -178,8 +178,8 @@ TEST(ChartDepthSymbolTest, BooksMatchTheSameInstrumentEitherWay)
         bool matches;
     };
     const std::vector<Case> cases = {
-        {"", "ES", true},       {"ES", "", true},         {"ES", "ES", true},      {"ESZ5", "ES", true},
-        {"ES", "ESZ5", true},   {"es", "ES", true},       {"NQ", "ES", false},     {"AAPL", "AA", false},
+        {"", "ES", false},      {"ES", "", false},        {"ES", "ES", true},      {"ESZ5", "ES", true},
+        {"ES", "ESZ5", false},  {"es", "ES", true},       {"NQ", "ES", false},     {"AAPL", "AA", false},
         {"SIRI", "SI", false},  {"ESTC", "ES", false},    {"BTC-PERP", "BTC-PERP", true},
     };
     for (const Case& tc : cases)
@@ -196,7 +196,7 @@ TEST_F(ChartLiveTest, BooksFeedTheHeatOnlyForTheChartsInstrument)
         bool taken;
     };
     const std::vector<Case> cases = {
-        {"no symbol", "", true}, {"contract month", "ESZ5", true}, {"other instrument", "NQ", false}};
+        {"no symbol", "", false}, {"contract month", "ESZ5", true}, {"other instrument", "NQ", false}};
     for (const Case& tc : cases) {
         ChartCanvasV3& c = makeChart();
         const QString symbol = QString::fromLatin1(tc.symbol);

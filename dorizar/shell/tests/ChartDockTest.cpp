@@ -9,6 +9,9 @@
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/LinkGroupManager.h"
+#include "marketdata/MarketRoot.h"
+#include "panels/framework/EconCalendarModel.h"
+#include "panels/framework/EconCalendarWindow.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/WsStreamClient.h"
@@ -25,6 +28,9 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -600,6 +606,62 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
 }
 
+// -- market overlays --
+
+TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnMarket)
+{
+    ChartCanvasV3* mainChart = openMainChart();
+    ASSERT_NE(mainChart, nullptr);
+    mainChart->setSymbol(QStringLiteral("ES"));
+    const QString es = canonicalMarketSymbol(QStringLiteral("ES"));
+    shell->gexLevelCache.insert(es, {DorizarGexLevel{5000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+                                     DorizarGexLevel{4990.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
+    shell->gexLevelCache.insert(canonicalMarketSymbol(QStringLiteral("NQ")),
+                                {DorizarGexLevel{18000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    shell->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
+    shell->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
+    shell->gexStatusText = QStringLiteral("stale");
+
+    // A chart opened now starts with its market's overlays.
+    ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    auto* nqChart = qobject_cast<ChartCanvasV3*>(nqDock->widget());
+    ASSERT_NE(nqChart, nullptr);
+    EXPECT_EQ(nqChart->gexLevelCountForTest(), 1);
+    EXPECT_TRUE(nqChart->gexStrikes().isEmpty());
+
+    shell->fanOutGexLevels();
+    EXPECT_EQ(mainChart->gexLevelCountForTest(), 2);
+    EXPECT_EQ(mainChart->gexStrikes().size(), 1);
+    EXPECT_EQ(mainChart->gexSummary().regime, QStringLiteral("negative"));
+    EXPECT_EQ(mainChart->gexStatus(), QStringLiteral("stale"));
+    EXPECT_EQ(nqChart->gexLevelCountForTest(), 1) << "each chart its own market's levels";
+    EXPECT_EQ(nqChart->gexStatus(), QStringLiteral("stale"));
+
+    // A second fan-out with the same data leaves the compared layers alone.
+    const int invalidations = mainChart->layerInvalidations();
+    shell->fanOutGexLevels();
+    EXPECT_EQ(mainChart->layerInvalidations(), invalidations);
+
+    // The calendar's rows with a time become markers on every chart.
+    shell->onAddEconCalendarPanel();
+    ASSERT_TRUE(shell->econCalendarWindow);
+    const QDateTime cpiTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC);
+    shell->econCalendarWindow->model()->setEvents(
+        {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3},
+         EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1}});
+    for (ChartCanvasV3* chart : {mainChart, nqChart}) {
+        ASSERT_EQ(chart->econEvents().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
+        EXPECT_EQ(chart->econEvents().at(0).title, QStringLiteral("CPI"));
+        EXPECT_EQ(chart->econEvents().at(0).importance, 3);
+    }
+    ads::CDockWidget* laterDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
+    auto* later = qobject_cast<ChartCanvasV3*>(laterDock->widget());
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->econEvents().size(), 1);
+    EXPECT_EQ(later->gexLevelCountForTest(), 2);
+}
+
 // -- an extra chart on the stream --
 
 class ExtraChartStreamTest : public testing_support::StreamSourcesShellFixture {};
@@ -628,6 +690,55 @@ TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
     emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
     EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+}
+
+TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRecordedHeatToo)
+{
+    giveShellItsSources();
+    const auto openChart = [this](const char* symbol) {
+        ads::CDockWidget* dock = shell->openExtraChartDock(QString::fromLatin1(symbol), QString());
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        return qobject_cast<ChartCanvasV3*>(dock->widget());
+    };
+    ChartCanvasV3* root = openChart("ES");
+    ChartCanvasV3* contract = openChart("ESZ5");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(contract, nullptr);
+    WsStreamClient* client = this->client.get();
+
+    std::thread([client] {
+        emit client->depthBookReceived(QStringLiteral("ESZ5"), testing_support::ladderBook(5000.0, 0.25, 5));
+    }).join();
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(root->heatStore().size(), 10) << "an ES chart takes the ESZ5 book, as it takes its prints";
+    EXPECT_EQ(contract->heatStore().size(), 10);
+
+    emit client->depthBookReceived(QStringLiteral("ES"), testing_support::ladderBook(5010.0, 0.25, 5));
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(root->heatStore().size(), 20);
+    EXPECT_EQ(contract->heatStore().size(), 10) << "an ESZ5 chart is not fed every ES contract";
+
+    // A broker's own book reaches the charts too, without a ladder open.
+    ASSERT_FALSE(shell->domV2Window);
+    const auto level = [](double price, double size) {
+        return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
+    };
+    shell->onBrokerDepth(QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
+                                                          {QStringLiteral("asks"), QJsonArray{}}});
+    EXPECT_NE(root->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+    EXPECT_EQ(contract->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
+
+    // Recorded episodes fill the heat layer at once.
+    const qint64 now = root->nowMs();
+    const QByteArray episodes = QJsonDocument(QJsonObject{
+        {QStringLiteral("episodes"),
+         QJsonArray{QJsonObject{{QStringLiteral("p"), 4980.0}, {QStringLiteral("s"), 9.0},
+                                {QStringLiteral("t0"), double(now - 120000)}, {QStringLiteral("t1"), double(now - 60000)}}}}})
+                                        .toJson(QJsonDocument::Compact);
+    const uint64_t heatGeneration = contract->heatGeneration();
+    shell->decodeHeatHistoryReply(contract, QStringLiteral("ESZ5"), episodes);
+    EXPECT_NE(contract->heatStore().level(DepthHeatStore::keyFor(4980.0)), nullptr);
+    EXPECT_GT(contract->heatGeneration(), heatGeneration);
 }
 
 TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOneFollowsTheGroupItIsPutIn)

@@ -200,10 +200,14 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const std::vector<Route> routes = {
         {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
+        {QStringLiteral("/api/chart/levels"), "GET",
+         [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
         {QStringLiteral("/replay/ticks"), "GET",
          [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
         {QStringLiteral("/replay/depth"), "GET",
          [this](const HttpRequest& r) { return replayDepthReply(*marketModel, r); }},
+        {QStringLiteral("/replay/depth/episodes"), "GET",
+         [this](const HttpRequest& r) { return replayDepthEpisodesReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/batch-quote"), "GET",
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},

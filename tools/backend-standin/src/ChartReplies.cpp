@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace veltrane::standin {
 namespace {
@@ -17,6 +19,11 @@ constexpr qint64 kMaxPageBars = 100'000;
 constexpr qint64 kVolumeBarS = 300;
 constexpr size_t kMaxBarModeBars = 20'000;
 constexpr size_t kMaxBarModePrints = 3'000'000;
+constexpr qint64 kWeekS = 7 * 86'400;
+// The epoch began on a Thursday; weeks here begin on Monday 00:00 UTC.
+constexpr qint64 kMondayOffsetS = 4 * 86'400;
+constexpr qint64 kProfileBarS = 1800;
+constexpr double kValueAreaShare = 0.7;
 
 // An integer query item within [low, high]; `fallback` when absent.
 std::optional<qint64> integerItem(const HttpRequest& request, const QString& key, qint64 low, qint64 high,
@@ -369,6 +376,77 @@ std::optional<qint64> resolutionSeconds(const QString& id)
     const QChar unit = match.captured(2).front();
     const qint64 unitS = unit == u'm' ? 60 : unit == u'h' ? 3600 : unit == u'D' ? kDayS : 7 * kDayS;
     return count * unitS;
+}
+
+namespace {
+
+// Point of control and the 70% value area of the bars, each bar's volume spread evenly
+// over its rows; nothing for bars without volume.
+std::optional<QJsonObject> weekProfile(const std::vector<Bar>& bars, const Instrument& instrument)
+{
+    std::map<qint64, double> volumeAt;
+    double total = 0;
+    for (const Bar& bar : bars) {
+        if (bar.isEmpty() || !(bar.volume > 0))
+            continue;
+        const double share = bar.volume / double(bar.high - bar.low + 1);
+        for (qint64 row = bar.low; row <= bar.high; ++row)
+            volumeAt[row] += share;
+        total += bar.volume;
+    }
+    if (volumeAt.empty())
+        return std::nullopt;
+    auto poc = std::max_element(volumeAt.begin(), volumeAt.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto low = poc;
+    auto high = poc;
+    double inside = poc->second;
+    // Grow towards the heavier neighbour until the area holds its share.
+    while (inside < kValueAreaShare * total) {
+        const auto above = std::next(high);
+        const bool canUp = above != volumeAt.end();
+        const bool canDown = low != volumeAt.begin();
+        if (!canUp && !canDown)
+            break;
+        const double up = canUp ? above->second : -1.0;
+        const double down = canDown ? std::prev(low)->second : -1.0;
+        if (up >= down) {
+            high = above;
+            inside += up;
+        } else {
+            low = std::prev(low);
+            inside += down;
+        }
+    }
+    return QJsonObject{{QStringLiteral("poc"), instrument.priceOfRow(poc->first)},
+                       {QStringLiteral("vah"), instrument.priceOfRow(high->first)},
+                       {QStringLiteral("val"), instrument.priceOfRow(low->first)}};
+}
+
+}  // namespace
+
+HttpReply periodLevelsReply(Market& market, const HttpRequest& request)
+{
+    const QString symbol = request.queryItem(QStringLiteral("symbol"));
+    if (symbol.isEmpty())
+        return HttpReply::error(400, QStringLiteral("missing \"symbol\""));
+    MarketTape* tape = market.tape(symbol);
+    if (!tape)
+        return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
+    market.advance();
+    const qint64 nowS = floorDiv(market.nowMs(), 1000);
+    const qint64 weekStartS = floorDiv(nowS - kMondayOffsetS, kWeekS) * kWeekS + kMondayOffsetS;
+    const std::vector<Bar> current = timeBars(*tape, kProfileBarS, weekStartS, nowS + 1, false);
+    const std::vector<Bar> prior = timeBars(*tape, kProfileBarS, weekStartS - kWeekS, weekStartS, false);
+    QJsonObject reply{{QStringLiteral("symbol"), symbol}};
+    if (const auto profile = weekProfile(prior, tape->instrument()))
+        reply.insert(QStringLiteral("pw"), *profile);
+    if (const auto profile = weekProfile(current, tape->instrument()))
+        reply.insert(QStringLiteral("cw"), *profile);
+    const auto first = std::find_if(current.begin(), current.end(), [](const Bar& bar) { return !bar.isEmpty(); });
+    if (first != current.end())
+        reply.insert(QStringLiteral("weekOpen"), tape->instrument().priceOfRow(first->open));
+    return HttpReply::json(200, reply);
 }
 
 HttpReply chartReply(Market& market, const HttpRequest& request)

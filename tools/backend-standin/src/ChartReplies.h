@@ -13,6 +13,10 @@ namespace veltrane::standin {
 class Market;
 
 HttpReply chartReply(Market& market, const HttpRequest& request);
+// GET /api/chart/levels: last and this week's point of control and value area
+// ("pw", "cw": {"poc", "vah", "val"}) and this week's open ("weekOpen"); weeks begin on
+// Monday 00:00 UTC. A week without volume is left out.
+HttpReply periodLevelsReply(Market& market, const HttpRequest& request);
 
 // "1m", "15m", "4h", "1D", "1W" in seconds; nothing for any other id.
 std::optional<qint64> resolutionSeconds(const QString& id);

@@ -8,6 +8,11 @@ namespace veltrane::standin {
 namespace {
 
 constexpr qint64 kMaxWindowMs = 86'400'000;
+// A chart asks for the heat behind its oldest bar, up to a week.
+constexpr qint64 kMaxEpisodeWindowMs = 7 * kMaxWindowMs;
+constexpr qint64 kMinEpisodeStepMs = 60'000;
+constexpr qint64 kMaxEpisodeSamples = 240;
+constexpr size_t kEpisodeLookBackPrints = 5'000;
 constexpr qint64 kDepthLookBackMs = 600'000;
 constexpr uint64_t kReplayBookSalt = 0x3000;
 
@@ -19,7 +24,8 @@ struct Window {
 };
 
 // The symbol and the window of a replay request, or the refusal to send.
-std::optional<Window> readWindow(Market& market, const HttpRequest& request, HttpReply* refusal)
+std::optional<Window> readWindow(Market& market, const HttpRequest& request, HttpReply* refusal,
+                                 qint64 maxWindowMs = kMaxWindowMs)
 {
     Window window;
     window.symbol = request.queryItem(QStringLiteral("symbol"));
@@ -35,8 +41,9 @@ std::optional<Window> readWindow(Market& market, const HttpRequest& request, Htt
         *refusal = HttpReply::error(400, QStringLiteral("\"from\" and \"to\" must be milliseconds with 0 < from < to"));
         return std::nullopt;
     }
-    if (window.toMs - window.fromMs > kMaxWindowMs) {
-        *refusal = HttpReply::error(400, QStringLiteral("window longer than one day"));
+    if (window.toMs - window.fromMs > maxWindowMs) {
+        *refusal = HttpReply::error(400, maxWindowMs > kMaxWindowMs ? QStringLiteral("window longer than one week")
+                                                                    : QStringLiteral("window longer than one day"));
         return std::nullopt;
     }
     window.tape = market.tape(window.symbol);
@@ -120,6 +127,37 @@ HttpReply replayDepthReply(Market& market, const HttpRequest& request)
     return HttpReply::json(200, {{QStringLiteral("symbol"), window->symbol},
                                  {QStringLiteral("snapshots"), snapshots},
                                  {QStringLiteral("truncated"), cut || truncated}});
+}
+
+HttpReply replayDepthEpisodesReply(Market& market, const HttpRequest& request)
+{
+    HttpReply refusal;
+    const std::optional<Window> window = readWindow(market, request, &refusal, kMaxEpisodeWindowMs);
+    if (!window)
+        return refusal;
+    const MarketTape& tape = *window->tape;
+    const qint64 endMs = std::min<qint64>(window->toMs, market.nowMs());
+    const qint64 stepMs = std::max(kMinEpisodeStepMs, (window->toMs - window->fromMs) / kMaxEpisodeSamples);
+    // One sampled book per step; each of its levels rested for the whole step.
+    QJsonArray episodes;
+    for (qint64 t = window->fromMs; t < endMs; t += stepMs) {
+        bool truncated = false;
+        bool clamped = false;
+        const std::vector<Print> prints = tape.prints((t - kDepthLookBackMs) * 1000, t * 1000, kEpisodeLookBackPrints,
+                                                      &truncated, &clamped);
+        if (prints.empty())
+            continue;
+        TapeRandom random(tapeSeed(tape.seed(), tape.instrument().key, kReplayBookSalt + uint64_t(t / 1000)));
+        const Book book = bookAround(prints.back(), random);
+        for (const std::vector<BookLevel>* side : {&book.bids, &book.asks}) {
+            for (const BookLevel& level : *side)
+                episodes.append(QJsonObject{{QStringLiteral("p"), tape.instrument().priceOfRow(level.row)},
+                                            {QStringLiteral("s"), level.size},
+                                            {QStringLiteral("t0"), t},
+                                            {QStringLiteral("t1"), std::min(t + stepMs - 1, endMs)}});
+        }
+    }
+    return HttpReply::json(200, {{QStringLiteral("symbol"), window->symbol}, {QStringLiteral("episodes"), episodes}});
 }
 
 }  // namespace veltrane::standin

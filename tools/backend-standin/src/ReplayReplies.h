@@ -10,6 +10,9 @@ class Market;
 
 HttpReply replayTicksReply(Market& market, const HttpRequest& request);
 HttpReply replayDepthReply(Market& market, const HttpRequest& request);
+// GET /replay/depth/episodes: the resting size of the window (up to a week) as heat
+// episodes [{"p", "s", "t0", "t1"}...], one sampled book per step.
+HttpReply replayDepthEpisodesReply(Market& market, const HttpRequest& request);
 
 constexpr size_t kMaxReplayTicks = 50'000;
 constexpr int kMaxReplaySnapshots = 3600;

@@ -225,3 +225,47 @@ TEST(ChartResolutionTest, ReadsTheChartTimeframeIds)
 
 }  // namespace
 }  // namespace veltrane::standin
+
+namespace veltrane::standin {
+namespace {
+
+class ChartLevelsTest : public ::testing::Test {
+protected:
+    ChartLevelsTest()
+    {
+        StandinOptions options;
+        options.printsPerSecond = 20.0;
+        options.clockMs = [this] { return nowMs; };
+        standin = startStandin(options);
+        standin->market().tape(QStringLiteral("ES"));
+        nowMs += 10 * 60'000;
+        standin->market().advance();
+    }
+
+    qint64 nowMs = testing::kStartMs;
+    std::unique_ptr<BackendStandin> standin;
+    testing::HttpClient http;
+};
+
+TEST_F(ChartLevelsTest, BothWeeksHaveAValueAreaAroundTheirPointOfControl)
+{
+    const testing::Response response =
+        http.get(testing::endpoint(*standin, QStringLiteral("/api/chart/levels?symbol=ES")));
+    ASSERT_EQ(response.status, 200) << response.body.toStdString();
+    const QJsonObject body = response.json();
+    for (const char* week : {"pw", "cw"}) {
+        const QJsonObject levels = body.value(QLatin1String(week)).toObject();
+        const double val = levels.value(QStringLiteral("val")).toDouble();
+        const double poc = levels.value(QStringLiteral("poc")).toDouble();
+        const double vah = levels.value(QStringLiteral("vah")).toDouble();
+        EXPECT_GT(val, 0.0) << week;
+        EXPECT_LE(val, poc) << week;
+        EXPECT_LE(poc, vah) << week;
+    }
+    EXPECT_GT(body.value(QStringLiteral("weekOpen")).toDouble(), 0.0);
+
+    EXPECT_EQ(http.get(testing::endpoint(*standin, QStringLiteral("/api/chart/levels"))).status, 400);
+}
+
+}  // namespace
+}  // namespace veltrane::standin

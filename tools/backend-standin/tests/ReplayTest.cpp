@@ -133,5 +133,31 @@ TEST_F(ReplayTest, DepthSnapshotsComeEverySecondAndNeverCross)
     }
 }
 
+TEST_F(ReplayTest, DepthEpisodesSampleTheWindowAndStopAtTheClock)
+{
+    // Nine minutes of tape behind the clock, asked with a window running past it.
+    const qint64 fromMs = kStartMs + kMinuteMs;
+    const QJsonObject body =
+        replay(QStringLiteral("/replay/depth/episodes"), fromMs, nowMs + 5 * kMinuteMs).json();
+    const QJsonArray episodes = body.value(QStringLiteral("episodes")).toArray();
+    ASSERT_FALSE(episodes.isEmpty());
+    EXPECT_LE(episodes.size(), 9 * 2 * kBookDepth) << "one book a minute at most";
+    for (const QJsonValue& value : episodes) {
+        const QJsonObject episode = value.toObject();
+        EXPECT_GT(episode.value(QStringLiteral("p")).toDouble(), 0.0);
+        EXPECT_GT(episode.value(QStringLiteral("s")).toDouble(), 0.0);
+        const qint64 t0 = episode.value(QStringLiteral("t0")).toInteger();
+        const qint64 t1 = episode.value(QStringLiteral("t1")).toInteger();
+        EXPECT_GE(t0, fromMs);
+        EXPECT_LT(t0, t1);
+        EXPECT_LE(t1, nowMs) << "nothing after the clock";
+    }
+
+    // A week is the longest window; a wrong one is refused like the other replays.
+    EXPECT_EQ(replay(QStringLiteral("/replay/depth/episodes"), nowMs - 8 * 86'400'000LL, nowMs).status, 400);
+    EXPECT_EQ(replay(QStringLiteral("/replay/depth/episodes"), nowMs - 2 * 86'400'000LL, nowMs).status, 200);
+    EXPECT_EQ(replay(QStringLiteral("/replay/depth/episodes"), fromMs, fromMs, QStringLiteral("ES")).status, 400);
+}
+
 }  // namespace
 }  // namespace veltrane::standin

@@ -1,0 +1,236 @@
+// The overlays the chart draws from data it does not compute: dealer-gamma levels and the
+// gamma ladder's inputs, the week's period levels and economic events.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "ui/SkiaText.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr auto kEconActualLabel = "ACT";
+constexpr auto kEconExpectedLabel = "EXP";
+constexpr auto kEconPriorLabel = "PRIOR";
+// The calendar's importance from which an event is drawn as high impact.
+constexpr int kHighImpactImportance = 3;
+constexpr float kOverlayLabelSize = 9.0f;
+constexpr float kEconMarkerHalfWidth = 4.0f;
+constexpr float kEconMarkerHeight = 7.0f;
+// Period levels: last week, this week, the week's open.
+constexpr QRgb kPeriodLevelColours[] = {0xFFB07CE0u, 0xFF36B5A8u, 0xFFD0B050u};
+
+QRgb periodLevelColour(int32_t kind)
+{
+    return kind >= 0 && kind < int32_t(std::size(kPeriodLevelColours)) ? kPeriodLevelColours[kind]
+                                                                       : kPeriodLevelColours[0];
+}
+
+// "CPI  ACT 3.1  EXP 3.0  PRIOR 2.9", leaving out the values not given.
+QString econMarkerText(const ChartEconEvent& event)
+{
+    QString text = event.title;
+    const std::pair<const char*, const QString*> values[] = {
+        {kEconActualLabel, &event.actual}, {kEconExpectedLabel, &event.expected}, {kEconPriorLabel, &event.prior}};
+    for (const auto& [label, value] : values) {
+        if (!value->isEmpty())
+            text += QStringLiteral("  %1 %2").arg(translate(QString::fromLatin1(label)), *value);
+    }
+    return text;
+}
+
+} // namespace
+
+// -- setters --
+
+void ChartCanvasV3::setGexLevels(const QList<DorizarGexLevel>& levels)
+{
+    gexLevels_ = levels;
+    ++overlayGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setGexEnabled(bool on)
+{
+    if (gex_ == on)
+        return;
+    gex_ = on;
+    ++overlayGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setPeriodLevels(const QList<ChartPeriodLevel>& levels)
+{
+    periodLevels_ = levels;
+    ++periodGeneration_;
+    update();
+}
+
+void ChartCanvasV3::setEconEvents(const QList<ChartEconEvent>& events)
+{
+    if (events == econEvents_)
+        return;
+    econEvents_ = events;
+    ++econEventGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setGexStatus(const QString& status)
+{
+    if (status == gexStatus_)
+        return;
+    gexStatus_ = status;
+    ++overlayGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setGexStrikes(const QList<GexStrike>& strikes)
+{
+    if (strikes == gexStrikes_)
+        return;
+    gexStrikes_ = strikes;
+    ++overlayGeneration_;
+    ++gammaLadderGeneration_;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
+{
+    if (priors == gexPriors_)
+        return;
+    gexPriors_ = priors;
+    ++gammaLadderGeneration_;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
+{
+    if (tops == gexTopStrikes_)
+        return;
+    gexTopStrikes_ = tops;
+    ++gammaLadderGeneration_;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setGexSummary(const GexSummary& summary)
+{
+    if (summary == gexSummary_)
+        return;
+    gexSummary_ = summary;
+    ++overlayGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setGammaLadderEnabled(bool on)
+{
+    if (gammaLadder_ == on)
+        return;
+    ++overlayGeneration_;
+    ++gammaLadderGeneration_;
+    gammaLadder_ = on;
+    invalidateLayers();
+}
+
+void ChartCanvasV3::setGammaLadderPos(int pos)
+{
+    const int clamped = std::clamp(pos, 0, 2);
+    if (clamped == gammaLadderPos_)
+        return;
+    gammaLadderPos_ = clamped;
+    ++gammaLadderGeneration_;
+    invalidateLayers();
+}
+
+uint64_t ChartCanvasV3::marketOverlayKey() const
+{
+    uint64_t key = foldKey(overlayGeneration_, gammaLadderGeneration_);
+    key = foldKey(key, periodGeneration_);
+    return foldKey(key, econEventGeneration_);
+}
+
+// -- painting --
+
+void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
+{
+    if (visibleBarCount() <= 0 || plot_.width <= 1 || plot_.height <= 1 || !(displayLow() < displayHigh()))
+        return;
+    const ChartViewport viewport = this->viewport(view_, displayLow(), displayHigh());
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    paintPeriodLevelLines(painter, viewport);
+    if (gex_)
+        paintGexLevelLines(painter, viewport);
+    paintEconEventMarkers(painter, viewport);
+    painter.restore();
+}
+
+void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
+                                     Qt::PenStyle style, const QString& label)
+{
+    if (!std::isfinite(price) || price <= displayLow() || price >= displayHigh())
+        return;
+    const qreal y = std::round(viewport.priceToY(price)) + 0.5;
+    QPen pen(QColor::fromRgba(colour), 1.5);
+    pen.setStyle(style);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y));
+    if (label.isEmpty())
+        return;
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = kOverlayLabelSize;
+    const QByteArray text = label.toUtf8();
+    const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
+    drawSkText(&painter, text.constData(), plot_.left + plot_.width - textWidth - 6, float(y) - 3, font,
+               QColor::fromRgba(colour));
+}
+
+void ChartCanvasV3::paintGexLevelLines(QPainter& painter, const ChartViewport& viewport)
+{
+    for (const DorizarGexLevel& level : std::as_const(gexLevels_))
+        paintOverlayLine(painter, viewport, level.price, gexLevelColor(level.type), Qt::SolidLine, level.label);
+}
+
+void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)
+{
+    for (const ChartPeriodLevel& level : std::as_const(periodLevels_))
+        paintOverlayLine(painter, viewport, level.price, periodLevelColour(level.kind), Qt::DashLine,
+                         QString::fromLatin1(level.label));
+}
+
+void ChartCanvasV3::paintEconEventMarkers(QPainter& painter, const ChartViewport& viewport)
+{
+    const float bottom = plot_.top + plot_.height;
+    for (const ChartEconEvent& event : std::as_const(econEvents_)) {
+        float x = 0;
+        if (event.timeMs <= 0 || !timeToX(event.timeMs, viewport, x))
+            continue;
+        const bool high = event.importance >= kHighImpactImportance;
+        const QColor colour = QColor::fromRgba(high ? theme_.accent : theme_.fgMuted);
+        QPen stem(colour, 1, Qt::DotLine);
+        painter.setPen(stem);
+        painter.drawLine(QPointF(x, plot_.top), QPointF(x, bottom - kEconMarkerHeight));
+        QPolygonF marker;
+        marker << QPointF(x - kEconMarkerHalfWidth, bottom) << QPointF(x + kEconMarkerHalfWidth, bottom)
+               << QPointF(x, bottom - kEconMarkerHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPolygon(marker);
+        painter.setBrush(Qt::NoBrush);
+        SkFont font;
+        font.typeface = monoTypeface();
+        font.size = kOverlayLabelSize;
+        const QByteArray text = econMarkerText(event).toUtf8();
+        drawSkText(&painter, text.constData(), x + kEconMarkerHalfWidth + 2, bottom - 2, font, colour);
+    }
+}
+
+} // namespace veltrane

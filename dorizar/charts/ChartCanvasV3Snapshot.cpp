@@ -1,0 +1,123 @@
+// The chart rendered off-screen: the clipboard snapshot and the read-only probes the
+// self-test and screenshot modes compare charts with.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "engine/ChartV2Workspace.h"
+#include "services/Logger.h"
+#include "settings/DisplayZone.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace veltrane {
+
+namespace {
+
+constexpr auto kSnapshotCaptionFormat = "%1 \u00b7 %2 \u00b7 as of %3 %4";
+constexpr float kSnapshotScale = 2.0f;
+// Bar times from here up are milliseconds.
+constexpr int64_t kFirstMillisecondBarTime = 1'000'000'000'000;
+
+} // namespace
+
+QImage ChartCanvasV3::grabImage(float scale)
+{
+    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0 || !(scale > 0))
+        return {};
+    const qreal screenDpr = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const qreal ratio = screenDpr * qreal(scale);
+    // Every layer is recorded again at the grab's ratio, then again at the screen's.
+    surfaceDpr_ = ratio;
+    dropAllLayerCaches();
+
+    QImage image(std::max(1, int(std::lround(surfaceWidth_ * ratio))),
+                 std::max(1, int(std::lround(surfaceHeight_ * ratio))), QImage::Format_RGB32);
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor::fromRgba(theme_.bg));
+        QPainter painter(&image);
+        renderScene(painter);
+        painter.end();
+    }
+
+    surfaceDpr_ = screenDpr;
+    dropAllLayerCaches();
+    lastSceneKey_ = 0;
+    lastFrameKey_ = 0;
+    surfacePresented_ = false;
+    markFrameDirty();
+    update();
+    return image;
+}
+
+QString ChartCanvasV3::snapshotCaption(int64_t now) const
+{
+    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
+    return QString::fromUtf8(kSnapshotCaptionFormat)
+        .arg(symbol_, timeframe_, shown.toString(QStringLiteral("HH:mm:ss")), displayZoneLabel(now / 1000));
+}
+
+void ChartCanvasV3::copySnapshotToClipboard()
+{
+    ++snapshotRequests;
+    QImage image = grabImage(kSnapshotScale);
+    if (image.isNull())
+        image = grab().toImage();
+    if (image.isNull())
+        return;
+    const QImage captioned = stampSnapshotCaption(image, snapshotCaption(nowMs()));
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(captioned);
+    logFormat(LogLevel::Info, "chartv3: snapshot -> clipboard ({}x{} dpr={:.1f} {})", captioned.width(),
+              captioned.height(), captioned.devicePixelRatio(), symbol_.toStdString());
+    emit snapshotCopied(symbol_);
+}
+
+int64_t ChartCanvasV3::barCount() const
+{
+    return loadedBars();
+}
+
+bool ChartCanvasV3::lastBarVisible() const
+{
+    const int64_t bars = loadedBars();
+    const int64_t first = int64_t(firstVisibleBar());
+    const int64_t last = bars - 1;
+    return bars > 0 && visibleBarCount() > 0 && last >= first && last < first + visibleBarCount();
+}
+
+int64_t ChartCanvasV3::lastBarTimeSec() const
+{
+    const int64_t bars = loadedBars();
+    if (bars <= 0)
+        return 0;
+    const int64_t time = int64_t(workspace_->result()->bars[bars - 1].time);
+    return time >= kFirstMillisecondBarTime ? time / 1000 : time;
+}
+
+QByteArray ChartCanvasV3::heatFingerprint() const
+{
+    const QHash<qint64, HeatLevel>& levels = heatStore_.levels();
+    std::vector<qint64> keys(levels.keyBegin(), levels.keyEnd());
+    std::sort(keys.begin(), keys.end());
+    QByteArray out;
+    for (const qint64 key : keys) {
+        const HeatLevel& level = levels[key];
+        out += QByteArray::number(key) + ':' + QByteArray::number(level.currentSize) + '/'
+               + QByteArray::number(level.peakSize) + '/' + QByteArray::number(level.pastCount) + '[';
+        for (int i = 0; i < std::clamp(level.pastCount, 0, kMaxPastHeatEpisodes); ++i)
+            out += QByteArray::number(level.past[std::size_t(i)].size) + ',';
+        out += "];";
+    }
+    return out;
+}
+
+} // namespace veltrane

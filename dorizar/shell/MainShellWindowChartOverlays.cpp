@@ -1,0 +1,56 @@
+// The market context's overlays on every chart: the gamma feed's levels and ladder data,
+// the economic calendar's events and the week's period levels.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/MarketRoot.h"
+#include "panels/framework/EconCalendarModel.h"
+#include "panels/framework/EconCalendarWindow.h"
+
+#include <algorithm>
+
+namespace veltrane {
+
+void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
+{
+    const QString root = canonicalMarketSymbol(chart.symbol());
+    const GexFeedState feed = gexFeedByRoot.value(root);
+    chart.setGexStatus(gexStatusText);
+    chart.setGexStrikes(feed.strikes);
+    chart.setGexPriors(feed.priors);
+    chart.setGexTopStrikes(feed.topStrikes);
+    chart.setGexSummary(feed.summary);
+    chart.setGexLevels(gexLevelCache.value(root));
+    chart.setEconEvents(contextEconEvents);
+    // Asked at most once per bucket per chart; the answer sets the chart's levels.
+    fetchPeriodLevels(&chart, chart.symbol());
+}
+
+void MainShellWindow::fanOutGexLevels()
+{
+    ++gexFanOuts;
+    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+        pushMarketOverlays(*chart);
+}
+
+void MainShellWindow::pushEconEventsToDocks()
+{
+    ++econEventPushes;
+    QList<ChartEconEvent> events;
+    if (econCalendarWindow) {
+        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+            // A row without a valid time has no place on a time axis.
+            if (!row.time.isValid())
+                continue;
+            events.append(ChartEconEvent{row.time.toMSecsSinceEpoch(), row.title,
+                                         uint8_t(std::clamp(row.impact, 0, 255)), {}, {}, {}});
+        }
+    }
+    contextEconEvents = events;
+    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+        chart->setEconEvents(contextEconEvents);
+}
+
+} // namespace veltrane
