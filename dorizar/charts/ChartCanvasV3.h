@@ -438,6 +438,8 @@ public slots:
     // The scripted performance run: the first chart of the process reports its counters
     // once it has painted data.
     void startPerfScenario();
+    // Whether this process runs the scripted performance run (VELTRANE_PERF_SCENARIO).
+    static bool perfScenarioRequested();
     // Renders at twice the ratio, captions and puts the picture on the clipboard.
     void copySnapshotToClipboard();
 
@@ -573,7 +575,6 @@ private:
     bool perfScenarioRunning_ = false;
     bool perfScenarioReported_ = false;
     void reportPerfScenarioWhenPainted();
-    static bool perfScenarioRequested();
     // The visible studies' lines and levels: price-pane ones over the candles, the others
     // in their panes.
     void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);

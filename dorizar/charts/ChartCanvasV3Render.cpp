@@ -44,7 +44,7 @@ bool envSet(const char* name)
 bool syncLayerRasterForced()
 {
     static const bool on = envSet("VELTRANE_SYNC_LAYER_RASTER") || envSet("VELTRANE_CHARTV3SHOT")
-        || envSet("VELTRANE_PERF_SCENARIO") || envSet("VELTRANE_FLEETTEST");
+        || ChartCanvasV3::perfScenarioRequested() || envSet("VELTRANE_FLEETTEST");
     return on;
 }
 bool logicalRaster()

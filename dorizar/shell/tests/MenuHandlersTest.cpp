@@ -744,6 +744,8 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
          .factory = [] { return std::make_unique<FlatLineStudy>(); }},
         false);
     ASSERT_TRUE(registered);
+    // Bars an earlier test left for the chart's symbol would move its price range.
+    SnapshotStore::instance().clear();
     QSettings().setValue(QStringLiteral("render/gpu_mode"), 0);
     shell->onAddChartCanvasV3Panel();
     ChartCanvasV3* chart = shell->chartCanvas;
