@@ -85,12 +85,7 @@ protected:
     // 50 bars on a 572 x 400 raster chart: a 500 px plot, 10 px a bar.
     ChartCanvasV3& shownChart(int bars = testing_support::kFiftyBars)
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
-        ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
-        c.resize(572, 400);
-        c.show();
-        settle();
+        ChartCanvasV3& c = makeShownRasterChart();
         if (bars > 0) {
             BarSeries series;
             series.count = bars;
@@ -100,25 +95,12 @@ protected:
         return c;
     }
 
-    // Frames a second apart until the range has eased and no interaction is recent.
-    void settleFrames(ChartCanvasV3& c)
-    {
-        for (int i = 0; i < 30; ++i) {
-            steadyMs += 1000;
-            c.grab();
-            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
-                return;
-        }
-        ADD_FAILURE() << "the frame never settled";
-    }
-
     static void drainPool()
     {
         QThreadPool::globalInstance()->waitForDone();
         settle();
     }
 
-    qint64 steadyMs = 1'000'000;
 };
 
 TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)

@@ -28,26 +28,10 @@ protected:
     // 50 one-minute bars on a shown raster chart, 572 x 400 unless told.
     ChartCanvasV3& shownChart(const BarSeries& series = BarSeries{}, QSize size = QSize(572, 400))
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
-        ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
-        c.resize(size);
-        c.show();
-        settle();
+        ChartCanvasV3& c = makeShownRasterChart(size);
         loadBars(series);
         settleFrames(c);
         return c;
-    }
-
-    void settleFrames(ChartCanvasV3& c)
-    {
-        for (int i = 0; i < 30; ++i) {
-            steadyMs += 1000;
-            c.grab();
-            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
-                return;
-        }
-        ADD_FAILURE() << "the frame never settled";
     }
 
     // Pixels of `colour` on the rows around the price, across the plot.
@@ -75,7 +59,6 @@ protected:
         return int(colours.size());
     }
 
-    qint64 steadyMs = 1'000'000;
 };
 
 // -- setters --

@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QSettings>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,30 @@ protected:
         settle();
     }
 
+    // A shown raster chart of `size` on the steady test clock; the caller loads its bars.
+    ChartCanvasV3& makeShownRasterChart(QSize size = QSize(572, 400))
+    {
+        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+        ChartCanvasV3& c = makeChart();
+        c.setSteadyClockForTest([this] { return steadyMs; });
+        c.resize(size);
+        c.show();
+        settle();
+        return c;
+    }
+
+    // Frames a second apart until the range has eased and no interaction is recent.
+    void settleFrames(ChartCanvasV3& c)
+    {
+        for (int i = 0; i < 30; ++i) {
+            steadyMs += 1000;
+            c.grab();
+            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
+                return;
+        }
+        ADD_FAILURE() << "the frame never settled";
+    }
+
     // Queued build results and deferred deletes arrive.
     static void settle()
     {
@@ -170,6 +196,7 @@ protected:
     }
 
     int64_t clockMs = kChartNowMs;
+    qint64 steadyMs = 1'000'000;
     std::unique_ptr<ChartCanvasV3> chart;
     std::unique_ptr<ChartStandInOwner> owner;
 };

@@ -24,27 +24,10 @@ protected:
     // 50 one-minute bars on a 572 x 400 raster chart (a 500 px plot).
     ChartCanvasV3& shownChart()
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
-        ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
-        c.resize(572, 400);
-        c.show();
-        settle();
+        ChartCanvasV3& c = makeShownRasterChart();
         loadBars(BarSeries{});
         settleFrames(c);
         return c;
-    }
-
-    // Frames a second apart until the range has eased and no interaction is recent.
-    void settleFrames(ChartCanvasV3& c)
-    {
-        for (int i = 0; i < 30; ++i) {
-            steadyMs += 1000;
-            c.grab();
-            if (!c.isRangeAnimating() && !c.hadRecentInteraction())
-                return;
-        }
-        ADD_FAILURE() << "the frame never settled";
     }
 
     static void mouse(ChartCanvasV3& c, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
@@ -61,7 +44,6 @@ protected:
         return surface.pixel(int(x * dpr), int(y * dpr));
     }
 
-    qint64 steadyMs = 1'000'000;
 };
 
 TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)

@@ -406,12 +406,7 @@ class ChartStudiesPaintTest : public ChartStudiesTest {
 protected:
     ChartCanvasV3& shownChart()
     {
-        QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
-        ChartCanvasV3& c = makeChart();
-        c.setSteadyClockForTest([this] { return steadyMs; });
-        c.resize(572, 400);
-        c.show();
-        settle();
+        ChartCanvasV3& c = makeShownRasterChart();
         c.setTimeframe(QStringLiteral("1m"));
         loadBars(BarSeries{});
         return c;
@@ -442,7 +437,6 @@ protected:
         return count;
     }
 
-    qint64 steadyMs = 1'000'000;
 };
 
 TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
