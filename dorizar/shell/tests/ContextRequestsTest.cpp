@@ -109,7 +109,8 @@ TEST_F(ContextRequestsTest, AFailedPeriodLevelsRequestIsAskedAgainAndASuccessWai
 
     shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
     QTest::qWait(50);
-    EXPECT_EQ(backend.requests().size(), 2) << "same ten-minute bucket";
+    // Only this path: a slow run lets the shell's other context requests in meanwhile.
+    EXPECT_EQ(backend.requestsTo("/api/chart/levels").size(), 2) << "same ten-minute bucket";
     now += 600000;
     shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
     EXPECT_TRUE(backend.waitForRequests(3)) << "the next bucket asks again";
