@@ -57,6 +57,23 @@ bool logHas(std::string_view text)
     return false;
 }
 
+// A joined thread can stay listed under /proc for a moment after join returns, so a
+// count is taken once it has held still for 100 ms.
+int settledThreadCount()
+{
+    int count = threadCount();
+    auto stableSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - stableSince < 100ms) {
+        std::this_thread::sleep_for(5ms);
+        const int now = threadCount();
+        if (now != count) {
+            count = now;
+            stableSince = std::chrono::steady_clock::now();
+        }
+    }
+    return count;
+}
+
 // Sleeps in short steps (so the sampler finds this thread in nanosleep) until `done`.
 bool sleepUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 {
@@ -157,7 +174,7 @@ TEST_F(StartupSamplerConcurrencyTest, TheVariableStartsOneDetachedSamplerPerProc
     // The first thread of a process makes ThreadSanitizer start a helper thread of its
     // own; it must not be counted as the sampler.
     std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = settledThreadCount();
     startStartupSampler({40, 1ms});
     EXPECT_EQ(threadCount(), before + 1);
     startStartupSampler({40, 1ms});

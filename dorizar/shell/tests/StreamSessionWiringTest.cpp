@@ -285,9 +285,12 @@ TEST_F(StreamSessionWiringTest, DelayedHistoryWhileSignedInAsksTheSignInServiceF
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend.requestsTo("/api/auth/refresh").isEmpty(); }, kSessionWaitMs));
     EXPECT_EQ(backend.requestsTo("/api/auth/refresh").first().header("cookie"), "refresh_token=refresh-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell->authManager->token() == renewed; }, kSessionWaitMs));
-    ASSERT_FALSE(failed.isEmpty());
-    EXPECT_EQ(failed.constLast().at(1).toString(),
-              QStringLiteral("delayed payload on live tier (auth degraded) - dropped, refreshing"));
+    // Other symbols' start-up fetches fail against this backend too; only ZZQ's counts.
+    QString reason;
+    for (const QList<QVariant>& args : std::as_const(failed))
+        if (args.at(0).toString() == QLatin1String("ZZQ"))
+            reason = args.at(1).toString();
+    EXPECT_EQ(reason, QStringLiteral("delayed payload on live tier (auth degraded) - dropped, refreshing"));
 }
 
 // -- prints released when nothing follows their symbol --
