@@ -143,7 +143,10 @@ TEST_F(StartupSamplerConcurrencyTest, LogsTheFirstThreeAndEveryTwentyFifthStackT
         if (std::regex_match(line, match, kSampleLine)) {
             sampleNumbers.push_back(std::stoi(match[1]));
             const std::string frames = match[2];
-            const auto names = std::count(frames.begin(), frames.end(), '<');
+            // Demangled names hold '<' of their own, so frames are counted by separator.
+            std::ptrdiff_t names = 0;
+            for (std::size_t at = frames.find(" <- "); at != std::string::npos; at = frames.find(" <- ", at + 4))
+                ++names;
             EXPECT_GE(names, 2) << "the raw stack holds words pointing into modules: " << line;
             EXPECT_LE(names, 12) << line;
         } else if (line == "WARN  StartupSampler: 130 samples — top leaf frames:") {
