@@ -51,14 +51,13 @@ public:
             for (const int column : columns_)
                 fields.append(field(model_->index(row, column, parent).data(Qt::DisplayRole).toString()));
             lines_.append(fields.join(separator_));
-            ++dataRows_;
             const QModelIndex first = model_->index(row, 0, parent);
             if (model_->hasChildren(first))
                 addRows(first);
         }
     }
 
-    QString text() const { return dataRows_ == 0 ? QString() : lines_.join(u'\n'); }
+    QString text() const { return lines_.join(u'\n'); }
 
 private:
     QString field(const QString& text) const { return csvEscape(text, separator_); }
@@ -67,7 +66,6 @@ private:
     QChar separator_;
     QList<int> columns_;
     QStringList lines_;
-    int dataRows_ = 0;
 };
 
 } // namespace

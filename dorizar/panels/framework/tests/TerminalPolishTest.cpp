@@ -124,6 +124,13 @@ TEST_F(TerminalPolishTest, WholeTableTextSkipsHiddenColumnsAndEscapesPerSeparato
         EXPECT_EQ(viewToDelimitedText(&view, c.separator, c.withHeader), QString::fromUtf8(c.expected));
     }
 
+    // A table without rows still exports its header line; without the header it has no text.
+    auto headersOnly = stringModel({"Sym", "Qty"}, {});
+    QTableView emptyView;
+    emptyView.setModel(headersOnly.get());
+    EXPECT_EQ(viewToDelimitedText(&emptyView, u',', true), QStringLiteral("Sym,Qty"));
+    EXPECT_TRUE(viewToDelimitedText(&emptyView, u',', false).isEmpty());
+
     QTableView noModel;
     EXPECT_TRUE(viewToDelimitedText(&noModel, u'\t', true).isEmpty());
     EXPECT_TRUE(viewToDelimitedText(nullptr, u'\t', true).isEmpty());
