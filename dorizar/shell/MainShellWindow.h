@@ -2003,7 +2003,10 @@ public:
     void releaseRithmicTicker(const QString& contractKey);
     // The saved form of the open chart, ladder and gamma extras (replay docks are never saved).
     QString extraPanelsJson() const;
+    // Re-creates the saved extras and logs how many came back.
     Q_INVOKABLE void restoreExtraPanels(const QString& json);
+    // The same without the log line; the number of docks re-created.
+    int recreateExtraPanels(const QString& json);
     // Replay, practice and study-test docks.
     void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
                              const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);

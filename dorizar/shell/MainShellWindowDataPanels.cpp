@@ -231,8 +231,10 @@ ads::CDockWidget* makeCorrelatedMarketsDock(MainShellWindow& shell, const QStrin
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& print : batch)
-                    window->onTrade(print.symbol, print.price);
+                for (const TradeTick& print : batch) {
+                    if (print.readable())
+                        window->onTrade(print.symbol, print.price);
+                }
             },
             Qt::QueuedConnection);
     }

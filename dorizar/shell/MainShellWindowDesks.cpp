@@ -148,8 +148,9 @@ void MainShellWindow::saveLayoutAs(const QString& name)
                       dockManager ? repairDockState(dockManager->saveState(0)) : QByteArray());
     settings.setValue(QLatin1String(kDeskLayoutMainStateKey), saveState(0));
     settings.setValue(QLatin1String(kDeskLayoutGeometryKey), saveGeometry());
+    // Only the panels on screen: a closed one would be rebuilt on load just to be closed again.
     QStringList open;
-    collectOpenPanels(&open, nullptr);
+    collectOpenPanels(nullptr, &open);
     settings.setValue(QLatin1String(kDeskLayoutOpenPanelsKey), open);
     settings.setValue(QLatin1String(kDeskLayoutExtraPanelsKey), extraPanelsJson());
     if (linkGroupManager && dockManager) {
@@ -230,7 +231,7 @@ void MainShellWindow::loadLayout(const QString& name)
 
     closeAllDocks();
     if (!extras.isEmpty())
-        restoreExtraPanels(extras);
+        recreateExtraPanels(extras);
     for (const QString& key : keys)
         restorePanel(key);
 

@@ -13,6 +13,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
@@ -23,6 +24,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,6 +217,9 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         fetchDepthHeatHistory(guard, sym);
         fetchPeriodLevels(guard, sym);
     });
+    // The menu's marks follow the main chart without writing the keys, so they win.
+    chart->setHeatmapEnabled(heatmapAction && heatmapAction->isChecked());
+    chart->setGexEnabled(!gexLevelsAction || gexLevelsAction->isChecked());
 
     ExtraPanelEntry entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
     entry.number = number;
@@ -506,8 +511,15 @@ QString MainShellWindow::extraPanelsJson() const
 
 void MainShellWindow::restoreExtraPanels(const QString& json)
 {
-    if (!dockManager)
-        return;
+    if (const int made = recreateExtraPanels(json); made > 0)
+        logFormat(LogLevel::Info, "restore: re-created {} extra panel(s) (DOM/chart)", made);
+}
+
+int MainShellWindow::recreateExtraPanels(const QString& json)
+{
+    if (!dockManager || json.isEmpty())
+        return 0;
+    int made = 0;
     const QJsonArray saved = QJsonDocument::fromJson(json.toUtf8()).array();
     for (const QJsonValue& value : saved) {
         const QJsonObject object = value.toObject();
@@ -527,8 +539,12 @@ void MainShellWindow::restoreExtraPanels(const QString& json)
             dock = openExtraGexDock(symbol, name);
         else
             dock = createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
+        if (!dock)
+            continue;
         dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        ++made;
     }
+    return made;
 }
 
 } // namespace veltrane

@@ -14,6 +14,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/PopupMenuTranslator.h"
+#include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 
@@ -24,8 +25,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -48,24 +47,6 @@ constexpr char kBackupUnreadableText[] = "The backup could not be read — nothi
 constexpr char kRestoredText[] =
     "Your previous workspace was restored, and the terminal will open on it from now on instead of the fixed "
     "opening duza. Please restart Veltrane Dorizar to see it.";
-
-// Cancel is the default button: a stray Return must not overwrite anything.
-bool runConfirmBox(QWidget* parent, const QString& title, const QString& text, const QString& okText)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    QPushButton* ok = box.addButton(okText, QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == ok;
-}
-
-void runInfoBox(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box.exec();
-}
-
 
 constexpr char kI18nDumpEnvVar[] = "VELTRANE_I18N_DUMP";
 constexpr char kI18nDumpDialogsEnvVar[] = "VELTRANE_I18N_DUMP_DIALOGS";
@@ -336,13 +317,7 @@ void MainShellWindow::onShowCommandPalette()
 void MainShellWindow::restorePreviousWorkspace()
 {
     const QString title = QString::fromLatin1(kRestorePreviousTitle);
-    const auto tell = [&](const char* text) {
-        const QString message = QString::fromUtf8(text);
-        if (infoPrompt)
-            infoPrompt(title, message);
-        else
-            runInfoBox(this, title, message);
-    };
+    const auto tell = [&](const char* text) { showInfoPrompt(title, QString::fromUtf8(text)); };
     QSettings settings;
     const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
     if (!hasWorkspaceBackup(settings, group)) {
@@ -351,8 +326,9 @@ void MainShellWindow::restorePreviousWorkspace()
     }
     const QString confirmText = QString::fromUtf8(kRestoreConfirmText);
     const QString okText = QString::fromLatin1(kRestoreOkText);
+    // Cancel is the prompt's default button: a stray Return overwrites nothing.
     const bool confirmed =
-        confirmPrompt ? confirmPrompt(title, confirmText, okText) : runConfirmBox(this, title, confirmText, okText);
+        confirmPrompt ? confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
     if (!confirmed)
         return;
     const int keys = restoreWorkspaceBackup(settings, group);

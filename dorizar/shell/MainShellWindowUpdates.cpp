@@ -159,10 +159,17 @@ void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
         connect(rollBack, &QAction::triggered, this, [this, previous] { confirmRollback(previous); });
     }
     if (automaticUpdateChecksAllowed()) {
-        QTimer::singleShot(kAutomaticUpdateCheckDelayMs, this, [this] {
+        // A named child rather than a bare single shot, so the schedule can be inspected.
+        auto* automatic = new QTimer(this);
+        automatic->setObjectName(QStringLiteral("automaticUpdateCheckTimer"));
+        automatic->setSingleShot(true);
+        automatic->setInterval(kAutomaticUpdateCheckDelayMs);
+        connect(automatic, &QTimer::timeout, this, [this, automatic] {
+            automatic->deleteLater();
             if (updateChecker)
                 updateChecker->checkForUpdates(true);
         });
+        automatic->start();
     }
 }
 

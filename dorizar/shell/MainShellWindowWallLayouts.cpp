@@ -147,7 +147,7 @@ bool MainShellWindow::restoreWallDockState(const QByteArray& given)
     setUpdatesEnabled(false);
     // The contents ride out the restore outside their docks, so no panel is rebuilt.
     QList<QPair<QPointer<ads::CDockWidget>, QPointer<QWidget>>> taken;
-    if (qEnvironmentVariableIsEmpty("VELTRANE_RESTORE_CLASSIC")) {
+    if (!qEnvironmentVariableIsSet("VELTRANE_RESTORE_CLASSIC")) {
         for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
             if (QWidget* content = dock->takeWidget())
                 taken.append({dock, content});

@@ -460,16 +460,8 @@ void MidiDeck::checkHoldCeiling(int64_t nowMs)
     setDeadManHeld(false, QString::fromUtf8(kMidiHoldCeilingReason).arg(holdCeilingMs_ / 1000));
 }
 
-void MidiDeck::dispatchCommand(const QString& commandId, bool tradeCommand)
+void MidiDeck::dispatchCommand(const QString& commandId, bool trade)
 {
-    if (commandId.isEmpty())
-        return;
-    if (isArmCommand(commandId)) {
-        emit commandRefused(commandId, QString::fromUtf8(kArmRefused));
-        return;
-    }
-    // The flag can add the gate to an id, never take it away from a "trade." id.
-    const bool trade = tradeCommand || isTradeCommand(commandId);
     if (trade) {
         if (!tradeGate_) {
             logMessage(LogLevel::Warn, "midi: trade id refused — no TradeGate installed (wiring bug)");

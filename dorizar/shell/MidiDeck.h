@@ -119,11 +119,6 @@ public:
     void handleRelease(MidiSignal::Kind kind, int channel, int number);
     void checkHoldCeiling(int64_t nowMs);
 
-    // Runs a bound command through the command registry. A trade command (the flag, or an
-    // id that names one) must pass the trade gate first; every refusal is emitted with its
-    // reason. The press path checks the dead-man and the active window before it comes here.
-    void dispatchCommand(const QString& commandId, bool tradeCommand);
-
     // -- the device side --
     // The platform's inputs; the ALSA sequencer unless another was put in.
     void setInputDevice(std::unique_ptr<MidiInputDevice> device);
@@ -158,6 +153,10 @@ private:
     // False when the file or any of its entries could not be used.
     bool readDeckFile(const QByteArray& bytes);
     const MidiBinding* findBinding(MidiSignal::Kind kind, int channel, int number) const;
+    // The last steps of a press: a trade command must pass the trade gate, then the registry
+    // runs it. Private so that nothing reaches it without the press's dead-man and
+    // active-window checks.
+    void dispatchCommand(const QString& commandId, bool trade);
     void drainEvents();
     enum class MidiEdge { None, Press, Release };
     MidiEdge controllerEdge(int channel, int controller, int value);

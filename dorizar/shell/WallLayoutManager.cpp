@@ -209,7 +209,8 @@ QStringList WallLayoutManager::layoutNames() const
         if (const std::optional<StoredWallLayout> layout = readLayout(slug, nullptr, false))
             names.append(layout->meta.name);
     }
-    std::sort(names.begin(), names.end(),
+    // Stable: names equal but for case keep the store's order instead of an arbitrary one.
+    std::stable_sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;
 }

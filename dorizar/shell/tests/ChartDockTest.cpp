@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QVariant>
 
 #include <functional>
@@ -604,6 +605,38 @@ TEST_F(ChartDockTest, OverlayToggleWritesItsKeyAndReachesEveryChartAndForGexTheL
     EXPECT_FALSE(extra->isGexEnabled());
     EXPECT_FALSE(ladder->isGexEnabled());
     EXPECT_EQ(QSettings().value(QStringLiteral("overlays/gex")), QVariant(false));
+}
+
+TEST_F(ChartDockTest, ANewExtraChartTakesTheLiveMarksOfHeatmapAndGexOverTheStoredSwitches)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    // The marks follow the main chart when the studies menu opens; no key is written.
+    chart->setHeatmapEnabled(false);
+    chart->setGexEnabled(false);
+    emit chart->studiesMenuRequested(QPoint(40, 40));
+    shell->customStudiesMenu->hide();
+    ASSERT_FALSE(shell->heatmapAction->isChecked());
+    ASSERT_FALSE(QSettings().contains(QStringLiteral("overlays/heatmap")));
+    auto* first = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isHeatmapEnabled());
+    EXPECT_FALSE(first->isGexEnabled());
+    EXPECT_TRUE(first->isVolumeProfileEnabled()) << "the other switches still come from the keys";
+
+    // The other way round: keys off, marks on.
+    QSettings().setValue(QStringLiteral("overlays/heatmap"), false);
+    QSettings().setValue(QStringLiteral("overlays/gex"), false);
+    {
+        const QSignalBlocker quietHeatmap(shell->heatmapAction);
+        const QSignalBlocker quietGex(shell->gexLevelsAction);
+        shell->heatmapAction->setChecked(true);
+        shell->gexLevelsAction->setChecked(true);
+    }
+    auto* second = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("CL"), QString())->widget());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isHeatmapEnabled());
+    EXPECT_TRUE(second->isGexEnabled());
 }
 
 // -- market overlays --

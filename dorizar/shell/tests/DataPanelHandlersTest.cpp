@@ -202,7 +202,7 @@ TEST_F(DataPanelHandlersTest, OwnershipChangeIsOneBandOnlyForAProperSpanAndAReal
     }
 }
 
-TEST_F(DataPanelHandlersTest, CorrelatedComplexIsPolledAndTakesEveryPrintOfTheBus)
+TEST_F(DataPanelHandlersTest, CorrelatedComplexIsPolledAndTakesEveryReadablePrintOfTheBus)
 {
     giveShellItsSources();
     shell->barFeed = new BarFeed(nullptr, shell.get());
@@ -217,10 +217,13 @@ TEST_F(DataPanelHandlersTest, CorrelatedComplexIsPolledAndTakesEveryPrintOfTheBu
               (QStringList{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("ZN"), QStringLiteral("DX")}));
 
     emit tradeBus->tradesReceived({print("NQ", 18000.5), print("ZN", 110.25),
-                                   print("NQ", std::numeric_limits<double>::quiet_NaN()), print("NQ", 18001.0)});
+                                   print("NQ", std::numeric_limits<double>::quiet_NaN()), print("NQ", 18001.0),
+                                   print("NQ", 18002.0, std::numeric_limits<double>::quiet_NaN()),
+                                   print("ZN", 111.0, std::numeric_limits<double>::infinity()),
+                                   print("ZN", 111.5, -1.0)});
     EXPECT_EQ(window->lastPrice(QStringLiteral("NQ")), 0.0) << "queued";
     deliverQueuedCalls();
-    EXPECT_EQ(window->lastPrice(QStringLiteral("NQ")), 18001.0);
+    EXPECT_EQ(window->lastPrice(QStringLiteral("NQ")), 18001.0) << "a print of unreadable size is dropped";
     EXPECT_EQ(window->lastPrice(QStringLiteral("ZN")), 110.25);
 }
 
@@ -318,6 +321,13 @@ TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)
     EXPECT_EQ(window->refetches(), fetches) << "same market, no refetch";
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     EXPECT_EQ(window->symbol(), QStringLiteral("SPY"));
+    // A pair asks for its market root, not for the pair.
+    shell->symbolBus->setSymbol(QStringLiteral("BTCUSDT"));
+    EXPECT_EQ(window->symbol(), QStringLiteral("BTC"));
+    auto opened = std::make_unique<ads::CDockWidget>(QStringLiteral("Gamma by Expiry"));
+    auto* openedOnPair = qobject_cast<GexExpiriesWindow*>(shell->makeGexExpiriesPanel(opened.get()));
+    ASSERT_NE(openedOnPair, nullptr);
+    EXPECT_EQ(openedOnPair->symbol(), QStringLiteral("BTC"));
 }
 
 TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStampPerBatch)

@@ -120,6 +120,12 @@ TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
         QJsonObject{{"type", "chartV3"}, {"symbol", "CL"}, {"objName", "chartV3extra#99999999999"}},
     };
     shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
+    EXPECT_TRUE(logged("restore: re-created 2 extra panel(s) (DOM/chart)")) << "only the docks made count";
+    // Nothing left to make: no line.
+    const std::size_t logFrom = logText().size();
+    shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
+    shell->restoreExtraPanels(QString());
+    EXPECT_FALSE(logged("restore: re-created", logFrom));
 
     ASSERT_EQ(shell->extraPanelRegistry.size(), 3);
     const MainShellWindow::ExtraPanelEntry& ladder = shell->extraPanelRegistry[1];

@@ -217,6 +217,26 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"BlankOverrideUnbinds", true, "   ", Qt::ControlModifier | Qt::ShiftModifier, 0, 1}),
     [](const ::testing::TestParamInfo<OverrideCase>& info) { return std::string(info.param.name); });
 
+TEST_F(KeyboardShortcutsTest, CtrlDigitSwitchesToTheDuzasLayoutFromAnyPanel)
+{
+    shell->saveLayoutAs(QStringLiteral("Scalp"));
+    shell->saveLayoutAs(QStringLiteral("Swing"));
+    QSettings().setValue(QStringLiteral("desks/3"), QStringLiteral("Scalp"));
+    QSettings().setValue(QStringLiteral("desks/7"), QStringLiteral("Swing"));
+    // The My Layouts entries show the same keys; the duza shortcuts still take them.
+    shell->rebuildDesksMenu();
+    shell->applyHotkeys();
+    ASSERT_TRUE(shell->currentLayoutName.isEmpty());
+
+    clickKey(chart, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Scalp"));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Layout \"Scalp\" loaded"));
+
+    clickKey(ladderEntry, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Swing"));
+    EXPECT_EQ(totalRuns(), 0) << "no command took the keys";
+}
+
 TEST_F(KeyboardShortcutsTest, SharedKeyBelongsToTheFirstCommandInSortedOrder)
 {
     shell->applyHotkeys();

@@ -13,6 +13,7 @@
 #include "shell/WorkspacePresets.h"
 #include "ui/ToastManager.h"
 
+#include "MidiDeckFixture.h"
 #include "ShellTestSupport.h"
 
 #include <DockManager.h>
@@ -22,12 +23,14 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -385,15 +388,28 @@ TEST_F(MenusAndCommandsTest, DeckCommandsReportOnTheStatusLineOrAsDeckToasts)
     CommandRegistry::instance()->registerCommand(
         {QStringLiteral("trade.testBuy"), QStringLiteral("Trade: Test buy"), QStringLiteral("Trade"), {},
          [&runs] { ++runs; }});
+    // A trade pad with the dead-man held on the active terminal: the shell's gate decides.
+    const Qt::ApplicationState stateBefore = QGuiApplication::applicationState();
+    testing_support::setApplicationStateForTest(Qt::ApplicationActive);
+    const auto cleanUp = qScopeGuard([deck, stateBefore] {
+        deck->clearBindings();
+        testing_support::setApplicationStateForTest(stateBefore);
+        CommandRegistry::instance()->unregisterCommand(QStringLiteral("trade.testBuy"));
+    });
+    ASSERT_TRUE(deck->bindDeadMan(MidiSignal{MidiSignal::Note, 0, 36}));
+    ASSERT_TRUE(deck->bind(MidiSignal{MidiSignal::Note, 0, 40}, QStringLiteral("trade.testBuy")));
+    deck->handlePress(MidiSignal::Note, 0, 36);
+    ASSERT_TRUE(deck->deadManHeld());
+    const auto pressTradePad = [deck] { deck->handlePress(MidiSignal::Note, 0, 40); };
 
-    deck->dispatchCommand(QStringLiteral("trade.testBuy"), true);
+    pressTradePad();
     EXPECT_EQ(runs, 0);
     const MessageMonitorEntry refused = MessageMonitorLog::instance().entries().last();
     EXPECT_EQ(refused.level, MessageWarn);
     EXPECT_EQ(refused.text, QStringLiteral("Deck — ✗ trade.testBuy — ") + QString::fromUtf8(kArmFirst));
 
     DomV2Window* ladder = dockLadder(true, false);
-    deck->dispatchCommand(QStringLiteral("trade.testBuy"), true);
+    pressTradePad();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● PAD  trade.testBuy"));
 
@@ -404,9 +420,9 @@ TEST_F(MenusAndCommandsTest, DeckCommandsReportOnTheStatusLineOrAsDeckToasts)
     // A gate left behind by a closed window refuses.
     testing_support::setLadderArmed(*ladder, true);
     shell.reset();
-    deck->dispatchCommand(QStringLiteral("trade.testBuy"), true);
+    ASSERT_TRUE(deck->deadManHeld());
+    pressTradePad();
     EXPECT_EQ(runs, 1);
-    CommandRegistry::instance()->unregisterCommand(QStringLiteral("trade.testBuy"));
 }
 
 class FrecencyTest : public MenusAndCommandsTest {

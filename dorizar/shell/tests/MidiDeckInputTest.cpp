@@ -240,6 +240,51 @@ TEST_F(MidiDeckInputTest, TheNamedDeviceOpensIsWatchedAndReopensStillDisarmedAft
     EXPECT_EQ(closed.size(), closes) << "nothing open, nothing to say";
 }
 
+TEST_F(MidiDeckInputTest, AReopenThatFailsKeepsTheDeckWaitingAndIsTriedAgainAtEachRescan)
+{
+    openOn({QStringLiteral("nanoPAD2")});
+    ASSERT_TRUE(deck()->isOpen());
+    input->names.clear();
+    deck()->pollDevices();
+    ASSERT_TRUE(deck()->awaitingDevice());
+
+    // Back, but the system refuses to open it.
+    input->names = {QStringLiteral("nanoPAD2")};
+    input->openResult = 4;
+    input->calls.clear();
+    const std::size_t logFrom = logText().size();
+    const auto reopenLines = [&] {
+        const std::string text = logText().substr(logFrom);
+        const std::string line = "midi: \"nanoPAD2\" is back — reopening (still disarmed)";
+        int count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    deck()->pollDevices(); // the first tick after a close rescans
+    EXPECT_EQ(input->calls, QStringList{QStringLiteral("open 0")});
+    EXPECT_FALSE(deck()->isOpen());
+    EXPECT_TRUE(deck()->awaitingDevice()) << "still waiting for it";
+    EXPECT_TRUE(deck()->watchdogTimerActive());
+    EXPECT_EQ(deck()->statusText(), QStringLiteral("could not open \"nanoPAD2\" (MMSYSERR 4)"));
+    EXPECT_EQ(reopenLines(), 1);
+
+    // Same device count: the next try is the tenth tick's rescan, and the one after it the twentieth.
+    for (int tick = 2; tick <= 9; ++tick)
+        deck()->pollDevices();
+    EXPECT_EQ(input->calls.size(), 1) << "no rescan between";
+    deck()->pollDevices();
+    EXPECT_EQ(input->calls, (QStringList{QStringLiteral("open 0"), QStringLiteral("open 0")}));
+    EXPECT_EQ(reopenLines(), 2);
+
+    input->openResult = 0;
+    for (int tick = 11; tick <= 20; ++tick)
+        deck()->pollDevices();
+    EXPECT_TRUE(deck()->isOpen());
+    EXPECT_FALSE(deck()->awaitingDevice());
+    EXPECT_EQ(reopenLines(), 3);
+}
+
 TEST_F(MidiDeckInputTest, OpeningEndsInTheStatusOfEachState)
 {
     struct Case {

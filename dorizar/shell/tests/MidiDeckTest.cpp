@@ -118,34 +118,34 @@ TEST_F(MidiDeckTest, LoadingReleasesAHeldDeadMan)
     EXPECT_TRUE(logged("midi: dead-man RELEASED — deck reloaded"));
 }
 
-TEST_F(MidiDeckTest, DispatchRefusesArmAndGatesTradeCommandsWithTheirReasons)
+// Each pad pressed with the dead-man held on the active terminal: what is left is the gate
+// and the registry.
+TEST_F(MidiDeckTest, APressedPadPassesTheGateOnlyForTradeCommandsWithTheirReasons)
 {
     int runs = 0;
     CommandRegistry* registry = CommandRegistry::instance();
     for (const char* id : {"trade.deckProbe", "view.deckProbe"})
         registry->registerCommand({QString::fromLatin1(id), QStringLiteral("Probe"), QStringLiteral("Test"), {},
                                    [&runs] { ++runs; }});
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
     enum class Gate { None, Accept, RefuseWithReason, RefuseSilently };
     struct Case {
         const char* name;
         const char* id;
-        bool tradeFlag;
         Gate gate;
         const char* refusal; // null: fired
     };
     const std::vector<Case> cases{
-        {"arm never dispatches", "trade.armLadder", true, Gate::Accept,
-         "hardware cannot arm the terminal — ARM stays a deliberate click on the ladder"},
-        {"plain command needs no gate", "view.deckProbe", false, Gate::None, nullptr},
-        {"trade without a gate", "trade.deckProbe", true, Gate::None,
+        {"plain command needs no gate", "view.deckProbe", Gate::None, nullptr},
+        {"a refusing gate does not stop a plain command", "view.deckProbe", Gate::RefuseWithReason, nullptr},
+        {"trade without a gate", "trade.deckProbe", Gate::None,
          "the deck is not wired to the terminal's ARM gate — nothing was sent"},
-        {"gate's own reason", "trade.deckProbe", true, Gate::RefuseWithReason, "not armed"},
-        {"gate without a reason", "trade.deckProbe", true, Gate::RefuseSilently, "the terminal's ARM gate refused it"},
-        {"gate accepts", "trade.deckProbe", true, Gate::Accept, nullptr},
-        {"the flag cannot lift the gate off a trade id", "trade.deckProbe", false, Gate::RefuseWithReason,
-         "not armed"},
-        {"the flag puts a plain id behind the gate", "view.deckProbe", true, Gate::RefuseWithReason, "not armed"},
-        {"unknown command", "view.noSuchThing", false, Gate::None, "\"view.noSuchThing\" is not a command in this build"},
+        {"gate's own reason", "trade.deckProbe", Gate::RefuseWithReason, "not armed"},
+        {"gate without a reason", "trade.deckProbe", Gate::RefuseSilently, "the terminal's ARM gate refused it"},
+        {"gate accepts", "trade.deckProbe", Gate::Accept, nullptr},
+        {"unknown command", "view.noSuchThing", Gate::None, "\"view.noSuchThing\" is not a command in this build"},
+        {"unknown trade command after the gate", "trade.noSuchThing", Gate::Accept,
+         "\"trade.noSuchThing\" is not a command in this build"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,11 +168,14 @@ TEST_F(MidiDeckTest, DispatchRefusesArmAndGatesTradeCommandsWithTheirReasons)
             deck()->setTradeGate([&](const QString& id, QString*) { gateSaw << id; return false; });
             break;
         }
+        ASSERT_TRUE(deck()->bind(note(0, 40), QString::fromLatin1(c.id)));
+        deck()->handlePress(MidiSignal::Note, 0, 36);
+        ASSERT_TRUE(deck()->deadManHeld());
         QSignalSpy fired(deck(), &MidiDeck::commandFired);
         QSignalSpy refused(deck(), &MidiDeck::commandRefused);
         const int runsBefore = runs;
 
-        deck()->dispatchCommand(QString::fromLatin1(c.id), c.tradeFlag);
+        deck()->handlePress(MidiSignal::Note, 0, 40);
 
         if (c.refusal) {
             ASSERT_EQ(refused.size(), 1);
@@ -185,8 +188,10 @@ TEST_F(MidiDeckTest, DispatchRefusesArmAndGatesTradeCommandsWithTheirReasons)
             ASSERT_EQ(fired.size(), 1);
             EXPECT_EQ(runs, runsBefore + 1);
         }
-        if (c.gate != Gate::None && std::string_view(c.name) != "arm never dispatches") {
-            EXPECT_EQ(gateSaw, QStringList{QString::fromLatin1(c.id)});
+        const bool trade = QLatin1String(c.id).startsWith(QLatin1String("trade."));
+        if (c.gate != Gate::None) {
+            EXPECT_EQ(gateSaw, trade ? QStringList{QString::fromLatin1(c.id)} : QStringList{})
+                << "only a trade command asks the gate";
         }
     }
     EXPECT_TRUE(logged("midi: trade id refused — no TradeGate installed (wiring bug)"));

@@ -365,6 +365,31 @@ TEST_F(PanelCatalogEntriesTest, ListedEntriesHaveToggleCommandsAndUnlistedOnesNo
         commands += registered ? 1 : 0;
     }
     EXPECT_EQ(commands, 245);
+    const auto commandWithId = [registry](const QString& id) {
+        QList<Command> found;
+        for (const Command& command : registry->commands()) {
+            if (command.id == id)
+                found.append(command);
+        }
+        return found;
+    };
+    const QString tenderId = QStringLiteral("view.panel.tenderOffers");
+    const QList<Command> tender = commandWithId(tenderId);
+    ASSERT_EQ(tender.size(), 1);
+    EXPECT_EQ(tender[0].title, QStringLiteral("Macro: Toggle Tender Offers (M&A)")) << "the doubled && is one";
+    EXPECT_EQ(tender[0].category, QStringLiteral("Macro"));
+    EXPECT_TRUE(tender[0].shortcut.isEmpty());
+
+    // A built-in command registered afterwards under a catalog id takes its place.
+    int builtInRuns = 0;
+    registry->registerCommand({tenderId, QStringLiteral("View: Tender Offers"), QStringLiteral("View"), {},
+                               [&builtInRuns] { ++builtInRuns; }});
+    const QList<Command> replaced = commandWithId(tenderId);
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0].title, QStringLiteral("View: Tender Offers"));
+    ASSERT_TRUE(registry->execute(tenderId));
+    EXPECT_EQ(builtInRuns, 1);
+    EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("tenderOffers")), nullptr) << "the catalog's action is gone";
 
     // "Options" has no menu, but its command opens the panel.
     ASSERT_TRUE(registry->execute(QStringLiteral("view.panel.hedgeTape")));

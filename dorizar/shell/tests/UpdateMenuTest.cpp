@@ -11,6 +11,8 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,31 @@ TEST_F(UpdateMenuTest, CheckFromTheHelpMenuAnswersUpToDateOrFailed)
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Update check failed: Couldn't check for updates.\n\n"
                                                   "Malformed update manifest.")});
     EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST_F(UpdateMenuTest, ASilentCheckIsScheduledEightSecondsInUnlessSelfUpdateIsOff)
+{
+    auto* automatic = shell->findChild<QTimer*>(QStringLiteral("automaticUpdateCheckTimer"));
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(automatic->isActive());
+    EXPECT_TRUE(automatic->isSingleShot());
+    EXPECT_EQ(automatic->interval(), 8000);
+
+    // When it fires it asks quietly: being up to date is not announced.
+    serveManifest("{\"version\":\"" + QByteArray(kAppVersion) + "\"}");
+    automatic->start(0);
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->updateChecker->isChecking(); }, 5000));
+    EXPECT_TRUE(prompts.isEmpty());
+
+    const std::size_t logFrom = logText().size();
+    testing_support::ScopedEnv off("VELTRANE_NO_SELF_UPDATE", "1");
+    MainShellWindow quiet(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(quiet.findChild<QTimer*>(QStringLiteral("automaticUpdateCheckTimer")), nullptr);
+    EXPECT_TRUE(logged("update check: automatic checks disabled by VELTRANE_NO_SELF_UPDATE (Help > Check for Updates "
+                       "still available)",
+                       logFrom));
+    EXPECT_NE(quiet.findChild<QAction*>(QStringLiteral("checkForUpdatesAction")), nullptr) << "Help still checks";
 }
 
 TEST_F(UpdateMenuTest, NewerVersionIsOfferedOncePerRunUnlessMandatory)

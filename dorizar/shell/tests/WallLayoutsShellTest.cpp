@@ -1,5 +1,6 @@
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
+#include "marketdata/LinkGroupManager.h"
 #include "panels/framework/WallBoardWindow.h"
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
@@ -7,6 +8,7 @@
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
 #include "ui/ToastManager.h"
+#include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -16,9 +18,11 @@
 #include <FloatingDockContainer.h>
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
@@ -72,6 +76,39 @@ protected:
     {
         QSettings settings;
         return loadWallModeScreens(settings);
+    }
+
+    static QSet<QString> storedDockNames(const QString& layout)
+    {
+        return dockNamesInState(QSettings().value(QStringLiteral("layouts/%1/dockState").arg(layout)).toByteArray());
+    }
+
+    // Toasts shown from here on; set after the shells, whose build step installs its own recorder.
+    void recordToasts()
+    {
+        ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
+    }
+
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        testing_support::ShellFixture::TearDown();
+    }
+
+    QList<QPair<int, QString>> toasts;
+};
+
+// Counts the times a widget is moved to another parent.
+class WallParentChangeCounter : public QObject {
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            ++changes;
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -167,18 +204,87 @@ TEST_F(WallLayoutsShellTest, ChoosingAMonitorTwiceEndsWallModeAndForgetsIt)
 TEST_F(WallLayoutsShellTest, LostMonitorKeepsItsRecordAndComesBackAtStart)
 {
     const auto shell = makeShell();
+    recordToasts();
     shell->startWallMode(screen());
     ASSERT_EQ(shell->wallBoards.size(), 1);
     emit shell->wallBoards.first()->exitRequested(QStringLiteral("screen lost"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shell->wallBoards.isEmpty());
     EXPECT_EQ(rememberedScreens().size(), 1);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, 2);
+    EXPECT_EQ(toasts[0].second,
+              QString::fromUtf8("Wall Mode ended — A wall monitor was disconnected. Re-arm it from Workspace ▸ Wall "
+                                "Mode when it's back."));
 
     // The constructor's by-name call finds the re-arming and it opens the board again.
     EXPECT_TRUE(invokeShellMethod(shell.get(), "restoreWallModeScreens()"));
     EXPECT_EQ(shell->wallBoards.size(), 1);
     EXPECT_TRUE(invokeShellMethod(shell.get(), "restoreWallModeScreens()"));
     EXPECT_EQ(shell->wallBoards.size(), 1);
+
+    // Ended by the user, the board says nothing.
+    emit shell->wallBoards.first()->exitRequested(QStringLiteral("esc"));
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(WallLayoutsShellTest, ABoardShowsTheFirstTwelveWatchlistSymbolsFromTheWindowOrElseTheStore)
+{
+    const auto shell = makeShell();
+    QStringList stored{QStringLiteral(" es "), QString(), QStringLiteral("  "), QStringLiteral("nq")};
+    for (int i = 1; i <= 16; ++i)
+        stored.append(QStringLiteral("s%1").arg(i));
+    QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), stored);
+    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("CL")});
+    const auto boardSymbols = [&shell] {
+        QStringList symbols;
+        for (const WallTile& tile : shell->wallBoards.last()->tileList())
+            symbols.append(tile.symbol);
+        return symbols;
+    };
+
+    shell->startWallMode(screen());
+    QStringList expected{QStringLiteral("ES"), QStringLiteral("NQ")};
+    for (int i = 1; i <= 10; ++i)
+        expected.append(QStringLiteral("S%1").arg(i));
+    EXPECT_EQ(boardSymbols(), expected);
+
+    // With the watchlist panel open, its rows are the source.
+    auto* watchlist = new WatchlistWindow(nullptr, shell.get());
+    watchlist->model()->setSymbols({QStringLiteral("gc"), QStringLiteral("zn")});
+    shell->watchlistWindow = watchlist;
+    shell->startWallMode(screen());
+    EXPECT_EQ(boardSymbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("ZN")}));
+}
+
+TEST_F(WallLayoutsShellTest, AWallRestoreKeepsTheBodiesInTheirDocksOnlyInClassicMode)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> classic;
+        bool bodyMoved;
+    };
+    const Case cases[] = {
+        {"unset: bodies ride out the restore", std::nullopt, true},
+        {"set to anything, empty too", std::string(), false},
+        {"set to 1", std::string("1"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shell = makeShell();
+        ads::CDockWidget* alpha = addDock(*shell, QStringLiteral("alpha"));
+        addDock(*shell, QStringLiteral("beta"));
+        const QByteArray state = shell->dockManager->saveState(0);
+        WallParentChangeCounter counter;
+        alpha->widget()->installEventFilter(&counter);
+        testing_support::ScopedEnv classic("VELTRANE_RESTORE_CLASSIC", c.classic);
+
+        EXPECT_TRUE(shell->restoreWallDockState(state));
+
+        EXPECT_EQ(counter.changes > 0, c.bodyMoved);
+        EXPECT_TRUE(alpha->isAncestorOf(alpha->widget()));
+    }
 }
 
 TEST_F(WallLayoutsShellTest, RememberedMonitorOfTheMainWindowGetsNoBoard)
@@ -408,6 +514,175 @@ TEST_F(WallLayoutsShellTest, AFallbackApplyOrAFailureIsToldInAToast)
     bare->applyWallLayoutFromMenu(QStringLiteral("Desk"));
     bare->captureWallLayout();
     EXPECT_EQ(toasts.size(), 2);
+}
+
+TEST_F(WallLayoutsShellTest, ALayoutListsOnlyItsOpenPanelsSoLoadingBuildsNoClosedOne)
+{
+    const auto shell = makeShell();
+    shell->onAddTimeSalesPanel();
+    shell->onAddTrailStopPanel();
+    ASSERT_TRUE(shell->paperEngine) << "the trail stop works on the paper book";
+    shell->singletonDocks.value(QStringLiteral("trailStop"))->toggleView(false);
+    shell->saveLayoutAs(QStringLiteral("Tape"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("layouts/Tape/openPanels")).toStringList(),
+              QStringList{QStringLiteral("timeSales")});
+
+    const auto fresh = makeShell();
+    fresh->loadLayout(QStringLiteral("Tape"));
+    const ads::CDockWidget* tape = fresh->singletonDocks.value(QStringLiteral("timeSales"));
+    ASSERT_NE(tape, nullptr);
+    EXPECT_FALSE(tape->isClosed());
+    EXPECT_TRUE(fresh->singletonDocks.value(QStringLiteral("trailStop")).isNull());
+    EXPECT_TRUE(fresh->paperEngine.isNull()) << "no closed panel was built on the way";
+}
+
+TEST_F(WallLayoutsShellTest, SavingOverALayoutAsksForOverwriteAndCancelKeepsTheStoredOne)
+{
+    const auto shell = makeShell();
+    addDock(*shell, QStringLiteral("kept"));
+    QString typed = QStringLiteral("  Scalp ");
+    shell->textPrompt = [&typed](const QString&, const QString&, const QString&) { return typed; };
+    QStringList asked;
+    bool overwrite = false;
+    shell->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+        asked << title << text << ok;
+        return overwrite;
+    };
+    shell->onSaveLayoutAs();
+    ASSERT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Scalp")}) << "stored trimmed";
+    EXPECT_TRUE(asked.isEmpty()) << "a new name asks nothing";
+
+    addDock(*shell, QStringLiteral("added-later"));
+    typed = QStringLiteral("Scalp");
+    shell->onSaveLayoutAs();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Overwrite Layout"),
+                                  QStringLiteral("\"Scalp\" already exists. Overwrite it with the current "
+                                                 "arrangement? This cannot be undone."),
+                                  QStringLiteral("OVERWRITE")}));
+    EXPECT_FALSE(storedDockNames(QStringLiteral("Scalp")).contains(QStringLiteral("added-later")));
+
+    overwrite = true;
+    shell->onSaveLayoutAs();
+    EXPECT_TRUE(storedDockNames(QStringLiteral("Scalp")).contains(QStringLiteral("added-later")));
+
+    // Blanks only: nothing is asked or stored.
+    asked.clear();
+    typed = QStringLiteral("   ");
+    shell->onSaveLayoutAs();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(shell->layoutNames(), QStringList{QStringLiteral("Scalp")});
+}
+
+TEST_F(WallLayoutsShellTest, LoadingALayoutPutsBackTheLinkGroupsItSavedAndLeavesGroupOneDocksAlone)
+{
+    const auto shell = makeShell();
+    ASSERT_TRUE(shell->linkGroupManager);
+    addDock(*shell, QStringLiteral("grouped"));
+    addDock(*shell, QStringLiteral("global"));
+    addDock(*shell, QStringLiteral("pinned"));
+    LinkGroupManager& groups = *shell->linkGroupManager;
+    groups.assign(QStringLiteral("grouped"), 3);
+    groups.assign(QStringLiteral("pinned"), 0);
+    shell->saveLayoutAs(QStringLiteral("Linked"));
+
+    groups.assign(QStringLiteral("grouped"), 5);
+    groups.assign(QStringLiteral("global"), 6);
+    groups.assign(QStringLiteral("pinned"), 2);
+    shell->loadLayout(QStringLiteral("Linked"));
+    EXPECT_EQ(groups.groupOf(QStringLiteral("grouped")), 3);
+    EXPECT_EQ(groups.groupOf(QStringLiteral("pinned")), 0);
+    EXPECT_EQ(groups.groupOf(QStringLiteral("global")), 6) << "saved in group 1, so not written";
+
+    // Groups that do not read as a JSON object change nothing; the rest still loads.
+    QSettings().setValue(QStringLiteral("layouts/Linked/linkGroups"), QStringLiteral("[3, \"grouped\""));
+    groups.assign(QStringLiteral("grouped"), 4);
+    shell->loadLayout(QStringLiteral("Linked"));
+    EXPECT_EQ(groups.groupOf(QStringLiteral("grouped")), 4);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Layout \"Linked\" loaded"));
+}
+
+TEST_F(WallLayoutsShellTest, AnExtraLadderComesBackThroughALayoutUnderItsNameAndNumbersGoOnAboveIt)
+{
+    const auto shell = makeShell();
+    ads::CDockWidget* ladder = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2#7"), true);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, ladder);
+    shell->saveLayoutAs(QStringLiteral("Ladders"));
+    ladder->deleteDockWidget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shell->dockManager->findDockWidget(QStringLiteral("domV2#7")), nullptr);
+    const std::size_t logFrom = logText().size();
+
+    shell->loadLayout(QStringLiteral("Ladders"));
+
+    const ads::CDockWidget* back = shell->dockManager->findDockWidget(QStringLiteral("domV2#7"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isClosed());
+    const MainShellWindow::ExtraPanelEntry* entry = nullptr;
+    for (const MainShellWindow::ExtraPanelEntry& each : shell->extraPanelRegistry) {
+        if (each.dock == back)
+            entry = &each;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->symbol, QStringLiteral("NQ"));
+    EXPECT_TRUE(entry->minimal);
+    EXPECT_FALSE(logged("restore: re-created", logFrom)) << "a layout load re-creates without the restore's line";
+
+    const QString next = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->objectName();
+    const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("^domV2#(\\d+)$")).match(next);
+    ASSERT_TRUE(number.hasMatch()) << next.toStdString();
+    EXPECT_GT(number.captured(1).toInt(), 7);
+}
+
+TEST_F(WallLayoutsShellTest, BuiltInDesksOpenTheirPanelsAndBringTheirTabForward)
+{
+    struct Case {
+        const char* desk;
+        QStringList docks;  // shell dock keys, in the desk's order
+        const char* current;
+    };
+    const Case cases[] = {
+        {"Zorevav",
+         {QStringLiteral("chartCanvas"), QStringLiteral("footprintV2"), QStringLiteral("tpoV2"),
+          QStringLiteral("domV2"), QStringLiteral("timeSales")},
+         "chartCanvas"},
+        {"Research",
+         {QStringLiteral("newsFeed"), QStringLiteral("econCalendar"), QStringLiteral("scanner"),
+          QStringLiteral("sectorHeatmap"), QStringLiteral("symbolQuote")},
+         "newsFeed"},
+        {"Orderflow",
+         {QStringLiteral("footprintV2"), QStringLiteral("domV2"), QStringLiteral("timeSales"), QStringLiteral("alerts"),
+          QStringLiteral("symbolQuote")},
+         "footprintV2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desk);
+        const auto shell = makeShell();
+        shell->applyBuiltInDuza(QString::fromLatin1(c.desk));
+        for (const QString& key : c.docks) {
+            const ads::CDockWidget* dock = shell->singletonDocks.value(key);
+            ASSERT_NE(dock, nullptr) << key.toStdString();
+            EXPECT_FALSE(dock->isClosed()) << key.toStdString();
+        }
+        EXPECT_TRUE(shell->singletonDocks.value(QLatin1String(c.current))->isCurrentTab());
+        EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied \"%1\" preset").arg(c.desk));
+        EXPECT_TRUE(shell->currentLayoutName.isEmpty()) << "a built-in desk is no named layout";
+    }
+
+    // A panel built earlier and closed stays closed; a name of another case opens nothing.
+    const auto shell = makeShell();
+    shell->onAddFootprintV2Panel();
+    ads::CDockWidget* footprint = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ASSERT_NE(footprint, nullptr);
+    footprint->toggleView(false);
+    shell->applyBuiltInDuza(QStringLiteral("Orderflow"));
+    EXPECT_TRUE(footprint->isClosed());
+    EXPECT_FALSE(shell->singletonDocks.value(QStringLiteral("alerts"))->isClosed());
+
+    const qsizetype docksBefore = shell->dockManager->dockWidgetsMap().size();
+    shell->applyBuiltInDuza(QStringLiteral("research"));
+    EXPECT_EQ(shell->dockManager->dockWidgetsMap().size(), docksBefore);
+    EXPECT_TRUE(shell->singletonDocks.value(QStringLiteral("newsFeed")).isNull());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Applied \"research\" preset"));
 }
 
 } // namespace

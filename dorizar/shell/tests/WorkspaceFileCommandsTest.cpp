@@ -1,6 +1,8 @@
 #include "shell/ShellInvoke.h"
+#include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
+#include "ui/Prompt.h"
 
 #include "ShellTestSupport.h"
 
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -176,6 +179,91 @@ TEST_F(WorkspaceFileCommandsTest, WindowMenuEntryAsksToReset)
     };
     reset->trigger();
     EXPECT_EQ(askedTitle, QStringLiteral("Reset Workspace"));
+}
+
+// The command as the menu runs it, with the real confirmation prompt answered by its hook.
+TEST_F(WorkspaceFileCommandsTest, RestorePreviousWorkspaceAsksThenWritesTheBackupBackAndOpensOnIt)
+{
+    const QString restoredText = QString::fromUtf8(
+        "Your previous workspace was restored, and the terminal will open on it from now on instead of the fixed "
+        "opening duza. Please restart Veltrane Dorizar to see it.");
+    const QString confirmText = QString::fromUtf8(
+        "Restore the workspace layout saved the last time something replaced it — a version change, or the fixed "
+        "opening duza taking over? Restart the terminal afterwards to land on it.");
+    enum class Backup { Absent, Unreadable, Good };
+    struct Case {
+        const char* name;
+        Backup backup;
+        bool pressed;
+        std::optional<QString> storedOpening;  // nullopt: not stored, the default opening layout
+        const char* told;                      // null: nothing told
+        bool asked;
+        bool restored;
+        bool switchedToRestoreLast;
+    };
+    const Case cases[] = {
+        {"no backup", Backup::Absent, true, std::nullopt, "There is no previous workspace backup to restore.", false,
+         false, false},
+        {"declined", Backup::Good, false, std::nullopt, nullptr, true, false, false},
+        {"unreadable backup", Backup::Unreadable, true, std::nullopt,
+         "The backup could not be read — nothing was changed.", true, false, false},
+        {"restored over the opening layout", Backup::Good, true, std::nullopt, nullptr, true, true, true},
+        {"restored, already restore-last", Backup::Good, true, QString(), nullptr, true, true, false},
+    };
+    // Offscreen runs apply no opening layout unless it is forced.
+    testing_support::ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+    const auto unhook = qScopeGuard([] { prompt::setConfirmHookForTests({}); });
+    const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        told.clear();
+        {
+            QSettings settings;
+            const QVariantMap previous{{QStringLiteral("shell/dockState"), QByteArray("dock-before")},
+                                       {QStringLiteral("shell/workspaceVersion"), 3}};
+            commitWorkspaceSettings(settings, previous, serializeWorkspaceSnapshot(previous));
+            if (c.backup == Backup::Good) {
+                ASSERT_TRUE(backupWorkspaceBeforeVersionChange(settings, group, 3, 3));
+            }
+            if (c.backup == Backup::Unreadable)
+                settings.setValue(group + QStringLiteral("/blob"), QByteArray("garbage"));
+            settings.setValue(QStringLiteral("shell/dockState"), QByteArray("dock-now"));
+            if (c.storedOpening)
+                settings.setValue(QStringLiteral("shell/opening_preset"), *c.storedOpening);
+        }
+        const auto shell = makeShell();
+        shell->lastWorkspaceHash = QByteArray("committed");
+        QStringList asked;
+        prompt::setConfirmHookForTests([&](const QString& title, const QString& text) {
+            asked << title << text;
+            return c.pressed;
+        });
+        const std::size_t logFrom = logText().size();
+
+        shell->restorePreviousWorkspace();
+
+        const QStringList expectAsked =
+            c.asked ? QStringList{QStringLiteral("Restore Previous Workspace"), confirmText} : QStringList();
+        const QStringList expectTold = c.told       ? QStringList{QString::fromUtf8(c.told)}
+                                       : c.restored ? QStringList{restoredText}
+                                                    : QStringList();
+        EXPECT_EQ(asked, expectAsked);
+        EXPECT_EQ(told, expectTold);
+        QSettings settings;
+        EXPECT_EQ(settings.value(QStringLiteral("shell/dockState")).toByteArray(),
+                  c.restored ? QByteArray("dock-before") : QByteArray("dock-now"));
+        EXPECT_EQ(shell->lastWorkspaceHash.isEmpty(), c.restored);
+        EXPECT_EQ(settings.contains(QStringLiteral("shell/opening_preset")),
+                  c.switchedToRestoreLast || c.storedOpening.has_value());
+        EXPECT_EQ(settings.value(QStringLiteral("shell/opening_preset")).toString(), QString());
+        EXPECT_EQ(logged("workspace: opening layout switched to restore-last (the customer restored their previous "
+                         "workspace)",
+                         logFrom),
+                  c.switchedToRestoreLast);
+        EXPECT_EQ(logged("workspace: restored previous workspace backup (", logFrom), c.restored);
+        EXPECT_EQ(hasWorkspaceBackup(settings, group), c.backup != Backup::Absent) << "the backup stays";
+    }
 }
 
 } // namespace
