@@ -77,13 +77,13 @@ void pumpPanelShotEvents(int passes)
         QCoreApplication::processEvents();
 }
 
-bool classNameEndsWith(const QObject* object, const char* suffix)
+bool panelShotClassEndsWith(const QObject* object, const char* suffix)
 {
     return QByteArray(object->metaObject()->className()).endsWith(suffix);
 }
 
 // Only a method the object declares is called, so a panel without it logs nothing.
-int invokableIndex(const QObject* object, const char* signature)
+int panelShotInvokableIndex(const QObject* object, const char* signature)
 {
     return object ? object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) : -1;
 }
@@ -97,7 +97,7 @@ bool offerToPanelAndDescendants(QWidget* target, Call call)
         return true;
     const QList<QObject*> descendants = target->findChildren<QObject*>();
     for (QObject* object : descendants) {
-        if (classNameEndsWith(object, "Window") && call(object))
+        if (panelShotClassEndsWith(object, "Window") && call(object))
             return true;
     }
     for (QObject* object : descendants) {
@@ -123,19 +123,19 @@ QString panelShotTreeTrace(const QWidget* target)
 
 QObject* panelShotChart(QWidget* panel)
 {
-    if (classNameEndsWith(panel, "ChartCanvasV3"))
+    if (panelShotClassEndsWith(panel, "ChartCanvasV3"))
         return panel;
     for (QObject* object : panel->findChildren<QObject*>()) {
-        if (classNameEndsWith(object, "ChartCanvasV3"))
+        if (panelShotClassEndsWith(object, "ChartCanvasV3"))
             return object;
     }
     return nullptr;
 }
 
 template <typename Value>
-void invokeChartHook(QObject* chart, const char* signature, const char* name, const Value& value)
+void invokePanelShotChartHook(QObject* chart, const char* signature, const char* name, const Value& value)
 {
-    const int index = invokableIndex(chart, signature);
+    const int index = panelShotInvokableIndex(chart, signature);
     if (index >= 0)
         chart->metaObject()->method(index).invoke(chart, Qt::DirectConnection, QArgument<Value>(name, value));
 }
@@ -145,8 +145,11 @@ QImage panelShotSurfaceImage(QObject* object, const QString& tracePath)
 {
     const QString attempt = QStringLiteral("try ") + QString::fromLatin1(object->metaObject()->className());
     QImage image;
-    const int index = invokableIndex(object, "shotSurfaceImage()");
-    if (index < 0 || !object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_RETURN_ARG(QImage, image))) {
+    const int index = panelShotInvokableIndex(object, "shotSurfaceImage()");
+    const bool invoked = index >= 0
+                         && object->metaObject()->method(index).invoke(object, Qt::DirectConnection,
+                                                                       Q_RETURN_ARG(QImage, image));
+    if (!invoked) {
         panelshotTrace(tracePath, attempt + QStringLiteral(" -> no-invoke"));
         return {};
     }
@@ -419,7 +422,7 @@ int deliverPanelShotFixture(QWidget* target, const QString& fixturePath)
 bool invokeSetSymbol(const QString& symbol, QObject* object)
 {
     for (const char* signature : {"onSymbolChanged(QString)", "setSymbol(QString)"}) {
-        const int index = invokableIndex(object, signature);
+        const int index = panelShotInvokableIndex(object, signature);
         if (index >= 0)
             return object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QString, symbol));
     }
@@ -428,8 +431,9 @@ bool invokeSetSymbol(const QString& symbol, QObject* object)
 
 bool invokeOnFetched(const QByteArray& body, QObject* object)
 {
-    const int index = invokableIndex(object, "onFetched(QByteArray)");
-    return index >= 0 && object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QByteArray, body));
+    const int index = panelShotInvokableIndex(object, "onFetched(QByteArray)");
+    return index >= 0
+           && object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QByteArray, body));
 }
 
 void panelshotTrace(const QString& tracePath, const QString& stage)
@@ -462,17 +466,17 @@ void panelshotSetupChart(QWidget* panel, const QString& tracePath)
         return;
     }
     if (!gex.isEmpty())
-        invokeChartHook(chart, "setGexEnabled(bool)", "bool", gex != QLatin1String("0"));
+        invokePanelShotChartHook(chart, "setGexEnabled(bool)", "bool", gex != QLatin1String("0"));
     if (!jumpDate.isEmpty())
-        invokeChartHook(chart, "setShotJumpToDate(QString)", "QString", jumpDate);
+        invokePanelShotChartHook(chart, "setShotJumpToDate(QString)", "QString", jumpDate);
     if (!window.isEmpty())
-        invokeChartHook(chart, "setShotFrameWindow(QString)", "QString", window);
+        invokePanelShotChartHook(chart, "setShotFrameWindow(QString)", "QString", window);
     if (!bars.isEmpty())
-        invokeChartHook(chart, "setShotVisibleBars(int)", "int", bars.toInt());
+        invokePanelShotChartHook(chart, "setShotVisibleBars(int)", "int", bars.toInt());
     if (!crosshair.isEmpty())
-        invokeChartHook(chart, "setShotCrosshairTime(qlonglong)", "qlonglong", crosshair.toLongLong());
+        invokePanelShotChartHook(chart, "setShotCrosshairTime(qlonglong)", "qlonglong", crosshair.toLongLong());
     if (!lines.isEmpty())
-        invokeChartHook(chart, "setShotAlertLines(QString)", "QString", lines);
+        invokePanelShotChartHook(chart, "setShotAlertLines(QString)", "QString", lines);
     panelshotTrace(tracePath, QStringLiteral("shot-chart-hooks-applied"));
 }
 
@@ -485,7 +489,7 @@ QImage panelshotGrab(QWidget* panel, const QString& tracePath)
     QImage own = panelShotSurfaceImage(panel, tracePath);
     if (own.isNull()) {
         for (QObject* object : panel->findChildren<QObject*>()) {
-            if (!classNameEndsWith(object, "Window"))
+            if (!panelShotClassEndsWith(object, "Window"))
                 continue;
             own = panelShotSurfaceImage(object, tracePath);
             if (!own.isNull())
@@ -581,8 +585,8 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
     if (feedBars)
         startPanelShotBarFeed(run, &engine, symbol);
 
-    panelshotTrace(run->tracePath,
-                   QStringLiteral("fetchers=%1%2").arg(fetchers.size()).arg(feedBars ? QStringLiteral("+bars") : QString()));
+    const QString barsMark = feedBars ? QStringLiteral("+bars") : QString();
+    panelshotTrace(run->tracePath, QStringLiteral("fetchers=%1%2").arg(fetchers.size()).arg(barsMark));
     QTimer::singleShot(settleMs, app, [run] { onPanelShotQuitTimer(run); });
     run->trace("exec-enter");
     QApplication::exec();
