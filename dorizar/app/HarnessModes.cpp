@@ -1,6 +1,8 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "selftest/PanelShotMode.h"
+#include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
 
 #include <cstdio>
@@ -13,6 +15,18 @@ namespace {
 int runCrashStoreSelfTestMode(const ModeRun&)
 {
     return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
+}
+
+// The selector's value is the picture's path.
+int runPanelShot(const ModeRun& run)
+{
+    return runPanelShotMode(&run.app, run.selectorValue);
+}
+
+// The selector's value is the preset's id.
+int runPresetWorkspace(const ModeRun& run)
+{
+    return runPresetWorkspaceMode(&run.app, run.selectorValue);
 }
 
 constexpr HarnessMode kHarnessModes[] = {
@@ -44,7 +58,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PANELSHOT", nullptr, ModeGroup::Main, nullptr},
+    {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -77,7 +91,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOCKRENAMETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSTREAM", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PRESETWS", nullptr, ModeGroup::Main, nullptr},
+    {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, nullptr},

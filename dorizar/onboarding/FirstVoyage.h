@@ -42,6 +42,8 @@ public:
         : QDialog(parent), onDuza_(std::move(onDuza)), onSymbol_(std::move(onSymbol)), onTheme_(std::move(onTheme))
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        // The screenshot harness finds the chooser by this name.
+        setObjectName(QStringLiteral("welcomeChooser"));
         setWindowTitle(QStringLiteral("Welcome"));
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new PendingPanel(QStringLiteral("Welcome"), this));

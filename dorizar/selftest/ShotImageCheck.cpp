@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace veltrane {
@@ -41,6 +42,24 @@ ShotCensus shotCensus(const QImage& source, QRgb background)
     }
     const double total = double(image.width()) * image.height();
     return {white / total, ink / total};
+}
+
+double sampledInkFraction(const QImage& source)
+{
+    if (source.isNull() || source.width() < 4 || source.height() < 4)
+        return 0.0;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = image.pixel(2, 2);
+    qint64 differing = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2) {
+            if (line[x] != background)
+                ++differing;
+        }
+    }
+    const qint64 samples = std::max<qint64>(1, qint64(image.height() / 2) * (image.width() / 2));
+    return double(differing) / double(samples);
 }
 
 bool oneColourCovers(const QImage& source, double share)

@@ -24,6 +24,11 @@ struct ShotCensus {
 // Over every pixel; an empty image gives white 1.0 and ink 0.
 ShotCensus shotCensus(const QImage& image, QRgb background = kShotBackground);
 
+// The panel shot's quicker census: every second pixel of every second row against the
+// pixel at (2, 2). 0 for a null image or one under 4 pixels either way.
+double sampledInkFraction(const QImage& image);
+inline constexpr double kSampledInkFloor = 0.02; // below it a picture is blank
+
 // True when one colour covers more than `share` of the pixels (or the image is empty).
 bool oneColourCovers(const QImage& image, double share = 0.92);
 

@@ -2,6 +2,7 @@
 // data, log and run folder in a temporary directory, the backend on a local server.
 
 #include "app/ActivationChannel.h"
+#include "selftest/ShotImageCheck.h"
 #include "services/RunFiles.h"
 
 #include "AppTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -319,12 +321,12 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
     };
     const Case cases[] = {
         {"early mode", {{"VELTRANE_SIGNER_SELFTEST", "1"}}, "VELTRANE_SIGNER_SELFTEST", false},
-        {"presence selects", {{"VELTRANE_PANELSHOT", ""}}, "VELTRANE_PANELSHOT", true},
+        {"presence selects", {{"VELTRANE_CHATSHOT", ""}}, "VELTRANE_CHATSHOT", true},
         {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
         {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},
         {"the earlier selector wins", {{"VELTRANE_CHARTPOLLTEST", "1"}, {"VELTRANE_SFXBUNDLE", "1"}},
          "VELTRANE_SFXBUNDLE", false},
-        {"an early mode before any main one", {{"VELTRANE_PANELSHOT", "x.png"}, {"VELTRANE_IPSIMPORTTEST", "1"}},
+        {"an early mode before any main one", {{"VELTRANE_CHATSHOT", "x.png"}, {"VELTRANE_IPSIMPORTTEST", "1"}},
          "VELTRANE_IPSIMPORTTEST", false},
     };
     acceptAgreement();
@@ -352,6 +354,176 @@ TEST_F(TerminalProcessTest, AModeRunsBesideARunningTerminal)
     start({});
     EXPECT_EQ(waitForExit(), 3) << output();
     EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
+}
+
+// Screenshot modes run on "offscreen": the minimal platform has no font database, so its
+// pictures would show boxes for every letter.
+TEST_F(TerminalProcessTest, PanelShotSavesAPictureWithInkOfEachAddedPanel)
+{
+    struct Case {
+        const char* slot;
+        const char* size; // empty: the default
+        QSize picture;
+        int frames;
+    };
+    const Case cases[] = {
+        {"onAddDomV2Panel", "", QSize(900, 520), 1},
+        {"onAddOrderEntryPanel", "640x400", QSize(640, 400), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const QString shot = path(QString::fromLatin1(c.slot) + QStringLiteral(".png"));
+        const QString trace = path(QString::fromLatin1(c.slot) + QStringLiteral(".trace"));
+        extraEnv_ = {{QStringLiteral("VELTRANE_PANELSHOT"), shot},
+                     {QStringLiteral("VELTRANE_PANELSHOT_ADD"), QString::fromLatin1(c.slot)},
+                     {QStringLiteral("VELTRANE_PANELSHOT_SIZE"), QString::fromLatin1(c.size)},
+                     {QStringLiteral("VELTRANE_PANELSHOT_FRAMES"), QString::number(c.frames)},
+                     {QStringLiteral("VELTRANE_PANELSHOT_FRAME_MS"), QStringLiteral("10")},
+                     {QStringLiteral("VELTRANE_PANELSHOT_SETTLE_MS"), QStringLiteral("300")},
+                     {QStringLiteral("VELTRANE_PANELSHOT_FETCH_WAIT_MS"), QStringLiteral("0")},
+                     {QStringLiteral("VELTRANE_PANELSHOT_TRACE"), trace}};
+        start({}, "offscreen");
+        const int rc = waitForExit();
+        const std::string text = output();
+        EXPECT_EQ(rc, 0) << text;
+        EXPECT_NE(text.find("panelshot:  OK nonbg="), std::string::npos) << text;
+        const QImage image(shot);
+        EXPECT_EQ(image.size(), c.picture);
+        EXPECT_GE(sampledInkFraction(image), kSampledInkFloor) << "the saved picture is blank";
+        for (int frame = 1; c.frames > 1 && frame <= c.frames; ++frame) {
+            const QString name = QStringLiteral("%1-%2.png").arg(QLatin1String(c.slot)).arg(frame, 4, 10, QLatin1Char('0'));
+            const QImage framed(path(name));
+            EXPECT_EQ(framed.size(), c.picture) << "frame " << frame;
+        }
+        if (c.frames > 1) {
+            EXPECT_NE(text.find("panelshot: frames 3/3 saved, 3 with ink"), std::string::npos) << text;
+        }
+        QFile traced(trace);
+        ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
+        const QByteArray stages = traced.readAll();
+        // The panel left its dock before it was shown, and the last grab came after the loop.
+        EXPECT_LT(stages.indexOf(" add-end\n"), stages.indexOf(" detach-end\n")) << stages.toStdString();
+        EXPECT_LT(stages.indexOf(" detach-end\n"), stages.indexOf(" panel-show-end\n")) << stages.toStdString();
+        EXPECT_LT(stages.indexOf(" exec-exit\n"), stages.lastIndexOf(" grab-begin\n")) << stages.toStdString();
+        EXPECT_TRUE(stages.endsWith(" toimage-done\n")) << stages.toStdString();
+        EXPECT_FALSE(logged("engine attached")) << "a mode never starts the interactive terminal";
+    }
+}
+
+TEST_F(TerminalProcessTest, PanelShotEndsWithItsCodeWhenThereIsNothingToPicture)
+{
+    const QString fixture = path(QStringLiteral("fixture.json"));
+    QFile written(fixture);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("{\"rows\":[]}");
+    written.close();
+    struct Case {
+        const char* name;
+        QHash<QString, QString> parameters;
+        int rc;
+        std::string said;
+    };
+    const QString missing = path(QStringLiteral("missing.json"));
+    const Case cases[] = {
+        {"no such catalog panel", {{QStringLiteral("VELTRANE_PANELSHOT_PANEL"), QStringLiteral("noSuchPanel")}}, 1, ""},
+        {"a fixture no slot takes",
+         {{QStringLiteral("VELTRANE_PANELSHOT_ADD"), QStringLiteral("onAddOrderEntryPanel")},
+          {QStringLiteral("VELTRANE_PANELSHOT_JSON"), fixture}},
+         2, ""},
+        {"an unreadable fixture",
+         {{QStringLiteral("VELTRANE_PANELSHOT_ADD"), QStringLiteral("onAddOrderEntryPanel")},
+          {QStringLiteral("VELTRANE_PANELSHOT_JSON"), missing}},
+         1, "panelshot: cannot read " + missing.toStdString() + "\n"},
+    };
+    const QString shot = path(QStringLiteral("shot.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        extraEnv_ = c.parameters;
+        extraEnv_.insert(QStringLiteral("VELTRANE_PANELSHOT"), shot);
+        start({}, "offscreen");
+        const int rc = waitForExit();
+        const std::string text = output();
+        EXPECT_EQ(rc, c.rc) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_EQ(text.find("panelshot:  OK"), std::string::npos) << text;
+        EXPECT_FALSE(QFile::exists(shot));
+    }
+}
+
+TEST_F(TerminalProcessTest, PanelShotListWritesEveryCatalogIdSorted)
+{
+    const QString list = path(QStringLiteral("ids.txt"));
+    extraEnv_ = {{QStringLiteral("VELTRANE_PANELSHOT"), path(QStringLiteral("shot.png"))},
+                 {QStringLiteral("VELTRANE_PANELSHOT_LIST"), list}};
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0) << output();
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.endsWith('\n'));
+    QStringList ids = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_GT(ids.size(), 200) << "the catalogue's panels";
+    EXPECT_TRUE(ids.contains(QStringLiteral("auctionsTable")));
+    QStringList sorted = ids;
+    sorted.sort(Qt::CaseSensitive);
+    EXPECT_EQ(ids, sorted);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("shot.png"))));
+}
+
+TEST_F(TerminalProcessTest, PresetWorkspaceDumpsThePresetsDocksAndSavesItsPicture)
+{
+    struct Case {
+        const char* preset;
+        bool dumpToFile;
+        QString picture;
+        int rc;
+        const char* verdict;
+        QStringList openDocks;
+    };
+    const Case cases[] = {
+        {"flight-deck", true, path(QStringLiteral("flight-deck.png")), 0, "OK",
+         {QStringLiteral("footprint-v2-panel"), QStringLiteral("dom-v2-panel"), QStringLiteral("tpo-v2-panel"),
+          QStringLiteral("overview-panel"), QStringLiteral("watchlist-panel"), QStringLiteral("chartV3-deck-ES"),
+          QStringLiteral("chartV3-deck-HEAT")}},
+        // The tree goes to standard error without a dump file; a picture that cannot be saved fails.
+        {"launch", false, path(QStringLiteral("no-such-folder/launch.png")), 1, "FAIL", {QStringLiteral("chartCanvasV3")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const QString dump = path(QStringLiteral("tree.txt"));
+        QFile::remove(dump);
+        extraEnv_ = {{QStringLiteral("VELTRANE_PRESETWS"), QString::fromLatin1(c.preset)},
+                     {QStringLiteral("VELTRANE_PRESETWS_PNG"), c.picture}};
+        if (c.dumpToFile)
+            extraEnv_.insert(QStringLiteral("VELTRANE_PRESETWS_DUMP"), dump);
+        start({});
+        const int rc = waitForExit();
+        const std::string text = output();
+        EXPECT_EQ(rc, c.rc) << text;
+        const std::string verdict = std::string("presetws: ") + c.verdict + " preset=" + c.preset + " -> "
+                                    + c.picture.toStdString() + "\n";
+        EXPECT_NE(text.find(verdict), std::string::npos) << text;
+
+        QString tree = QString::fromStdString(text);
+        if (c.dumpToFile) {
+            QFile file(dump);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            tree = QString::fromUtf8(file.readAll());
+            EXPECT_TRUE(tree.startsWith(QStringLiteral("── ADS layout tree ──\n[splitter "))) << tree.toStdString();
+        }
+        ASSERT_TRUE(tree.contains(QStringLiteral("── ADS layout tree ──\n"))) << tree.toStdString();
+        // Each dock on an open area's list, not marked closed.
+        for (const QString& dock : c.openDocks) {
+            const QRegularExpression open(QStringLiteral(" open=[1-9][0-9]* docks=(\\S+ )*%1( |\\n)")
+                                              .arg(QRegularExpression::escape(dock)));
+            EXPECT_TRUE(open.match(tree).hasMatch()) << dock.toStdString() << " in\n" << tree.toStdString();
+        }
+        if (c.dumpToFile) {
+            // The flight deck replaced the layout the terminal launched with.
+            EXPECT_TRUE(tree.contains(QStringLiteral("chartCanvasV3(closed)"))) << tree.toStdString();
+            EXPECT_EQ(QImage(c.picture).size(), QSize(1920, 1080));
+        }
+    }
 }
 
 // A private run folder whose path leaves no room for the lock file's name.

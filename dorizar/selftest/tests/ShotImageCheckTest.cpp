@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QList>
+#include <QPoint>
 
 #include <cstdio>
 
@@ -70,6 +72,41 @@ TEST(ShotImageCheckTest, CensusVerdictAndLines)
         EXPECT_EQ(streamText(out), c.lines);
         std::fclose(out);
     }
+}
+
+TEST(ShotImageCheckTest, SampledInkComparesEverySecondPixelWithThePixelAtTwoTwo)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        QList<QPoint> ink;
+        double fraction;
+        bool blank;
+    };
+    // 100 x 100 gives 50 x 50 samples: 50 inked samples are exactly 2 %.
+    QList<QPoint> fifty;
+    QList<QPoint> oddRows;
+    for (int x = 0; x < 100; x += 2) {
+        fifty.append(QPoint(x, 40));
+        oddRows.append(QPoint(x, 41));
+    }
+    const QList<QPoint> fortyNine = fifty.mid(1);
+    const Case cases[] = {
+        {"under four pixels", QSize(3, 3), {QPoint(0, 0), QPoint(1, 1)}, 0.0, true},
+        {"all background", QSize(100, 100), {}, 0.0, true},
+        {"odd rows are never sampled", QSize(100, 100), oddRows, 0.0, true},
+        {"exactly two percent is not blank", QSize(100, 100), fifty, 0.02, false},
+        {"just under two percent is blank", QSize(100, 100), fortyNine, 0.0196, true},
+    };
+    for (const Case& c : cases) {
+        QImage image = filledShot(c.size, QColor(10, 10, 13));
+        for (const QPoint& point : c.ink)
+            image.setPixelColor(point, QColor(200, 120, 40));
+        const double ink = sampledInkFraction(image);
+        EXPECT_NEAR(ink, c.fraction, 1e-9) << c.name;
+        EXPECT_EQ(ink < kSampledInkFloor, c.blank) << c.name;
+    }
+    EXPECT_EQ(sampledInkFraction(QImage()), 0.0);
 }
 
 TEST(ShotImageCheckTest, OneColourCoverage)

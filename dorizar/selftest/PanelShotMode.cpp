@@ -1,0 +1,597 @@
+#include "selftest/PanelShotMode.h"
+
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
+#include "marketdata/BarFeed.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "selftest/HarnessSandbox.h"
+#include "selftest/ShotImageCheck.h"
+#include "services/SessionToken.h"
+#include "shell/MainShellWindow.h"
+#include "ui/ApplicationStyle.h"
+#include "ui/UiPalette.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace veltrane {
+
+namespace {
+
+constexpr QSize kPanelShotDefaultSize(900, 520);
+constexpr QSize kPanelShotShellSize(1600, 900);
+constexpr int kPanelShotDefaultSettleMs = 4000;
+constexpr int kPanelShotDefaultFetchWaitMs = 25000;
+constexpr int kPanelShotDefaultFrameMs = 200;
+constexpr int kPanelShotMinFrameMs = 40;
+constexpr int kPanelShotFetchPollMs = 250;
+constexpr int kPanelShotFramesAfterFetchMs = 600;
+constexpr int kPanelShotQuitRetryMs = 250;
+constexpr int kPanelShotEarliestChartHooksMs = 500;
+constexpr int kPanelShotChartHooksLeadMs = 1500;
+constexpr int kPanelShotWatchdogSlackSeconds = 45;
+constexpr int kPanelShotBarsNeeded = 20;
+constexpr int kPanelShotTracedDescendants = 15;
+constexpr int kPanelShotMinGrabSide = 4;
+
+QString panelShotEnv(const char* suffix)
+{
+    return qEnvironmentVariable((QByteArray(kPanelShotSelector) + suffix).constData());
+}
+
+bool panelShotEnvSet(const char* suffix)
+{
+    return qEnvironmentVariableIsSet((QByteArray(kPanelShotSelector) + suffix).constData());
+}
+
+// Base-10; text that is not a number reads as 0, an unset or empty variable as `fallback`.
+int panelShotNumber(const char* suffix, int fallback)
+{
+    const QString text = panelShotEnv(suffix);
+    return text.isEmpty() ? fallback : text.toInt();
+}
+
+QSize panelShotSize()
+{
+    const QStringList parts = panelShotEnv("_SIZE").split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return kPanelShotDefaultSize;
+    return {parts[0].toInt(), parts[1].toInt()};
+}
+
+void pumpPanelShotEvents(int passes)
+{
+    for (int pass = 0; pass < passes; ++pass)
+        QCoreApplication::processEvents();
+}
+
+bool panelShotClassEndsWith(const QObject* object, const char* suffix)
+{
+    return QByteArray(object->metaObject()->className()).endsWith(suffix);
+}
+
+// Only a method the object declares is called, so a panel without it logs nothing.
+int panelShotInvokableIndex(const QObject* object, const char* signature)
+{
+    return object ? object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) : -1;
+}
+
+// The target first, then its "…Window" descendants, then every descendant: the first that
+// takes the call wins.
+template <typename Call>
+bool offerToPanelAndDescendants(QWidget* target, Call call)
+{
+    if (call(target))
+        return true;
+    const QList<QObject*> descendants = target->findChildren<QObject*>();
+    for (QObject* object : descendants) {
+        if (panelShotClassEndsWith(object, "Window") && call(object))
+            return true;
+    }
+    for (QObject* object : descendants) {
+        if (call(object))
+            return true;
+    }
+    return false;
+}
+
+QString panelShotTreeTrace(const QWidget* target)
+{
+    QString text = QStringLiteral("w=") + QString::fromLatin1(target->metaObject()->className());
+    const QList<QObject*> descendants = target->findChildren<QObject*>();
+    for (int i = 0; i < descendants.size(); ++i) {
+        if (i == kPanelShotTracedDescendants) {
+            text += QStringLiteral(" | ...");
+            break;
+        }
+        text += QStringLiteral(" | ") + QString::fromLatin1(descendants[i]->metaObject()->className());
+    }
+    return text;
+}
+
+QObject* panelShotChart(QWidget* panel)
+{
+    if (panelShotClassEndsWith(panel, "ChartCanvasV3"))
+        return panel;
+    for (QObject* object : panel->findChildren<QObject*>()) {
+        if (panelShotClassEndsWith(object, "ChartCanvasV3"))
+            return object;
+    }
+    return nullptr;
+}
+
+template <typename Value>
+void invokePanelShotChartHook(QObject* chart, const char* signature, const char* name, const Value& value)
+{
+    const int index = panelShotInvokableIndex(chart, signature);
+    if (index >= 0)
+        chart->metaObject()->method(index).invoke(chart, Qt::DirectConnection, QArgument<Value>(name, value));
+}
+
+// The panel's own picture of a surface it paints outside the widget tree.
+QImage panelShotSurfaceImage(QObject* object, const QString& tracePath)
+{
+    const QString attempt = QStringLiteral("try ") + QString::fromLatin1(object->metaObject()->className());
+    QImage image;
+    const int index = panelShotInvokableIndex(object, "shotSurfaceImage()");
+    const bool invoked = index >= 0
+                         && object->metaObject()->method(index).invoke(object, Qt::DirectConnection,
+                                                                       Q_RETURN_ARG(QImage, image));
+    if (!invoked) {
+        panelshotTrace(tracePath, attempt + QStringLiteral(" -> no-invoke"));
+        return {};
+    }
+    panelshotTrace(tracePath, attempt + (image.isNull() ? QStringLiteral(" -> null-image") : QStringLiteral(" -> ok")));
+    return image;
+}
+
+void replayPanelShotMouse(QWidget* panel, const QString& tracePath)
+{
+    const QString mouse = panelShotEnv("_MOUSE");
+    if (mouse.isEmpty())
+        return;
+    const QStringList parts = mouse.split(QLatin1Char(','));
+    if (parts.size() >= 2) {
+        const QPointF local(parts[0].trimmed().toInt(), parts[1].trimmed().toInt());
+        const QPointF global = panel->mapToGlobal(local);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &move);
+        if (parts.size() >= 3 && parts[2].trimmed() == QLatin1String("click")) {
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &release);
+        }
+    }
+    pumpPanelShotEvents(4);
+    panelshotTrace(tracePath, QStringLiteral("shot-mouse-sent"));
+}
+
+// What the timers and slot objects of one run share.
+struct PanelShotRun {
+    QPointer<QWidget> panel;
+    QString tracePath;
+    QString outputPath;
+    int pending = 0;
+    bool settled = false;
+    bool barsCounted = false;
+    int fetchWaitMs = kPanelShotDefaultFetchWaitMs;
+    int frameCount = 1;
+    int frameIntervalMs = kPanelShotDefaultFrameMs;
+    int savedFrames = 0;
+    int framesWithInk = 0;
+    bool quitRetrying = false;
+
+    void trace(const char* stage) const { panelshotTrace(tracePath, QString::fromLatin1(stage)); }
+};
+
+void landOnePanelShotSource(const std::shared_ptr<PanelShotRun>& run)
+{
+    if (run->settled)
+        return;
+    if (--run->pending <= 0) {
+        run->settled = true;
+        run->trace("fetches-settled");
+    }
+}
+
+// Ends the loop without closing the windows (quit would close them, and a panel that
+// deletes itself on close would be gone before the last grab). A quit that a nested
+// event loop swallows is asked again until the main loop returns.
+void quitPanelShotLoop(const std::shared_ptr<PanelShotRun>& run)
+{
+    QCoreApplication::exit(0);
+    if (run->quitRetrying)
+        return;
+    run->quitRetrying = true;
+    auto* retry = new QTimer(QCoreApplication::instance());
+    QObject::connect(retry, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    retry->start(kPanelShotQuitRetryMs);
+}
+
+void startPanelShotFrames(const std::shared_ptr<PanelShotRun>& run)
+{
+    if (run->frameCount <= 1) {
+        quitPanelShotLoop(run);
+        return;
+    }
+    run->trace("frames-begin");
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [run, timer] {
+        const QImage image = panelshotGrab(run->panel, run->tracePath);
+        // A failed save keeps its number, so the same name is tried at the next tick.
+        if (!image.isNull() && image.width() > 3
+            && image.save(panelshotFramePath(run->outputPath, run->savedFrames + 1))) {
+            ++run->savedFrames;
+            if (sampledInkFraction(image) >= kSampledInkFloor)
+                ++run->framesWithInk;
+        }
+        if (run->savedFrames < run->frameCount)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        quitPanelShotLoop(run);
+    });
+    timer->start(std::max(kPanelShotMinFrameMs, run->frameIntervalMs));
+}
+
+void startPanelShotWatchdog(int fetchWaitMs)
+{
+    const int seconds = (fetchWaitMs + 999) / 1000 + kPanelShotWatchdogSlackSeconds;
+    try {
+        std::thread([seconds] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            std::fprintf(stderr, "panelshot: quit swallowed >%ds — forced exit\n", seconds);
+            hardExit(4);
+        }).detach();
+    } catch (const std::system_error& error) {
+        qFatal("panelshot: the watchdog thread could not start: %s", error.what());
+    }
+}
+
+void onPanelShotQuitTimer(const std::shared_ptr<PanelShotRun>& run)
+{
+    run->trace("quit-timer-fired");
+    startPanelShotWatchdog(run->fetchWaitMs);
+    if (run->settled) {
+        startPanelShotFrames(run);
+        return;
+    }
+    run->trace("waiting-on-fetch");
+    auto* poll = new QTimer(QCoreApplication::instance());
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [run, poll, elapsed] {
+        *elapsed += poll->interval();
+        if (!run->settled && *elapsed < run->fetchWaitMs)
+            return;
+        run->trace(run->settled ? "fetch-landed" : "fetch-wait-expired");
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(kPanelShotFramesAfterFetchMs, QCoreApplication::instance(),
+                           [run] { startPanelShotFrames(run); });
+    });
+    poll->start(kPanelShotFetchPollMs);
+}
+
+void watchPanelShotFetchers(const std::shared_ptr<PanelShotRun>& run, const QList<PanelDataFetcher*>& fetchers)
+{
+    for (PanelDataFetcher* fetcher : fetchers) {
+        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run] { landOnePanelShotSource(run); });
+        QObject::connect(fetcher, &PanelDataFetcher::failed, [run] { landOnePanelShotSource(run); });
+    }
+}
+
+void startPanelShotBarFeed(const std::shared_ptr<PanelShotRun>& run, const EngineHandle* engine, const QString& symbol)
+{
+    auto* feed = new BarFeed(engine, QCoreApplication::instance());
+    const auto landOnce = [run] {
+        if (run->barsCounted)
+            return;
+        run->barsCounted = true;
+        landOnePanelShotSource(run);
+    };
+    QObject::connect(feed, &BarFeed::barsIngested, [run, landOnce](const QString&, int count) {
+        panelshotTrace(run->tracePath, QStringLiteral("bars-ingested=%1").arg(count));
+        if (count >= kPanelShotBarsNeeded)
+            landOnce();
+    });
+    QObject::connect(feed, &BarFeed::fetchFailed, [run, landOnce] {
+        run->trace("bars-failed");
+        landOnce();
+    });
+    feed->addSymbols({symbol});
+    feed->start();
+    feed->watchSymbol(symbol);
+}
+
+bool writePanelShotList(const QString& path, const QStringList& ids)
+{
+    QFile file(path);
+    if (ids.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const QByteArray text = ids.join(QLatin1Char('\n')).toUtf8() + '\n';
+    return file.write(text) == text.size();
+}
+
+// The widget to picture; null when there is none.
+QWidget* choosePanelShotTarget(MainShellWindow& shell, EngineHandle* engine, const QString& tracePath)
+{
+    const auto trace = [&](const char* stage) { panelshotTrace(tracePath, QString::fromLatin1(stage)); };
+    if (panelShotEnvSet("_WELCOME")) {
+        shell.resize(kPanelShotShellSize);
+        shell.show();
+        pumpPanelShotEvents(8);
+        trace("welcome-begin");
+        shell.showWelcomeChooser();
+        pumpPanelShotEvents(8);
+        if (qEnvironmentVariableIsSet("VELTRANE_WELCOME_AUTOCONFIRM"))
+            return &shell;
+        return shell.findChild<QWidget*>(QStringLiteral("welcomeChooser"));
+    }
+    if (panelShotEnvSet("_SHELL")) {
+        shell.resize(kPanelShotShellSize);
+        shell.show();
+        pumpPanelShotEvents(12);
+        return &shell;
+    }
+    const QString slot = panelShotEnv("_ADD");
+    if (slot.isEmpty()) {
+        trace("build-begin");
+        QWidget* panel = shell.instantiateCatalogPanel(panelShotEnv("_PANEL"), engine);
+        trace("build-end");
+        return panel;
+    }
+    shell.resize(kPanelShotShellSize);
+    trace("shell-show-begin");
+    shell.show();
+    trace("shell-show-end");
+    pumpPanelShotEvents(8);
+    const QString token = panelShotEnv("_TOKEN");
+    if (!token.isEmpty()) {
+        setSessionToken(token);
+        trace("token-injected");
+    }
+    trace("add-begin");
+    QWidget* panel = shell.invokeAddPanelSlot(slot);
+    trace("add-end");
+    return panel;
+}
+
+void detachPanelShotTarget(QWidget* target, const QString& tracePath)
+{
+    panelshotTrace(tracePath, QStringLiteral("detach-begin"));
+    target->setParent(nullptr);
+    panelshotTrace(tracePath, QStringLiteral("detach-reparented"));
+    target->setWindowFlag(Qt::Window, true);
+    panelshotTrace(tracePath, QStringLiteral("detach-end"));
+    const QSize size = panelShotSize();
+    target->setMinimumSize(size);
+    target->resize(size);
+}
+
+// 0 taken, 1 unreadable, 2 taken by nobody.
+int deliverPanelShotFixture(QWidget* target, const QString& fixturePath)
+{
+    QFile file(fixturePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "panelshot: cannot read %s\n", fixturePath.toLocal8Bit().constData());
+        return 1;
+    }
+    const QByteArray body = file.readAll();
+    return offerToPanelAndDescendants(target, [&](QObject* object) { return invokeOnFetched(body, object); }) ? 0 : 2;
+}
+
+[[noreturn]] void finishPanelShot(const std::shared_ptr<PanelShotRun>& run)
+{
+    const QImage image = panelshotGrab(run->panel, run->tracePath);
+    if (image.isNull() || image.width() < kPanelShotMinGrabSide || image.height() < kPanelShotMinGrabSide) {
+        run->trace("grab-null");
+        std::fprintf(stderr, "panelshot: grab returned a null/degenerate image\n");
+        hardExit(3);
+    }
+    const double ink = sampledInkFraction(image);
+    const bool saved = image.save(run->outputPath);
+    const bool blank = ink < kSampledInkFloor;
+    const QByteArray where = saved ? run->outputPath.toLocal8Bit() : QByteArrayLiteral("SAVE-FAILED");
+    std::fprintf(stderr, "panelshot: %s %s nonbg=%.4f (%dx%d) -> %s\n", panelShotEnv("_PANEL").toUtf8().constData(),
+                 saved && !blank ? "OK" : "FAIL", ink, image.width(), image.height(), where.constData());
+    if (blank)
+        std::fprintf(stderr, "panelshot: image is BLANK (nonbg<2%%)\n");
+    if (run->frameCount < 2)
+        hardExit(saved && !blank ? 0 : 1);
+    std::fprintf(stderr, "panelshot: frames %d/%d saved, %d with ink\n", run->savedFrames, run->frameCount,
+                 run->framesWithInk);
+    hardExit(run->framesWithInk == 0 ? 1 : 0);
+}
+
+} // namespace
+
+bool invokeSetSymbol(const QString& symbol, QObject* object)
+{
+    for (const char* signature : {"onSymbolChanged(QString)", "setSymbol(QString)"}) {
+        const int index = panelShotInvokableIndex(object, signature);
+        if (index >= 0)
+            return object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QString, symbol));
+    }
+    return false;
+}
+
+bool invokeOnFetched(const QByteArray& body, QObject* object)
+{
+    const int index = panelShotInvokableIndex(object, "onFetched(QByteArray)");
+    return index >= 0
+           && object->metaObject()->method(index).invoke(object, Qt::DirectConnection, Q_ARG(QByteArray, body));
+}
+
+void panelshotTrace(const QString& tracePath, const QString& stage)
+{
+    if (tracePath.isEmpty())
+        return;
+    // Opened and closed per line, so the trace survives a forced exit.
+    QFile file(tracePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + stage.toUtf8() + '\n');
+}
+
+void panelshotSetupChart(QWidget* panel, const QString& tracePath)
+{
+    if (!panel)
+        return;
+    const QString lines = panelShotEnv("_CHART_LINES");
+    const QString bars = panelShotEnv("_CHART_BARS");
+    const QString crosshair = panelShotEnv("_CHART_CROSSHAIR_MS");
+    const QString gex = panelShotEnv("_CHART_GEX");
+    const QString jumpDate = panelShotEnv("_CHART_JUMP_DATE");
+    const QString window = panelShotEnv("_CHART_WINDOW_MS");
+    if (lines.isEmpty() && bars.isEmpty() && crosshair.isEmpty() && gex.isEmpty() && jumpDate.isEmpty()
+        && window.isEmpty())
+        return;
+    QObject* chart = panelShotChart(panel);
+    if (!chart) {
+        panelshotTrace(tracePath, QStringLiteral("shot-chart-hooks-no-chart"));
+        return;
+    }
+    if (!gex.isEmpty())
+        invokePanelShotChartHook(chart, "setGexEnabled(bool)", "bool", gex != QLatin1String("0"));
+    if (!jumpDate.isEmpty())
+        invokePanelShotChartHook(chart, "setShotJumpToDate(QString)", "QString", jumpDate);
+    if (!window.isEmpty())
+        invokePanelShotChartHook(chart, "setShotFrameWindow(QString)", "QString", window);
+    if (!bars.isEmpty())
+        invokePanelShotChartHook(chart, "setShotVisibleBars(int)", "int", bars.toInt());
+    if (!crosshair.isEmpty())
+        invokePanelShotChartHook(chart, "setShotCrosshairTime(qlonglong)", "qlonglong", crosshair.toLongLong());
+    if (!lines.isEmpty())
+        invokePanelShotChartHook(chart, "setShotAlertLines(QString)", "QString", lines);
+    panelshotTrace(tracePath, QStringLiteral("shot-chart-hooks-applied"));
+}
+
+QImage panelshotGrab(QWidget* panel, const QString& tracePath)
+{
+    if (!panel)
+        return {};
+    panelshotTrace(tracePath, QStringLiteral("grab-begin"));
+    replayPanelShotMouse(panel, tracePath);
+    QImage own = panelShotSurfaceImage(panel, tracePath);
+    if (own.isNull()) {
+        for (QObject* object : panel->findChildren<QObject*>()) {
+            if (!panelShotClassEndsWith(object, "Window"))
+                continue;
+            own = panelShotSurfaceImage(object, tracePath);
+            if (!own.isNull())
+                break;
+        }
+    }
+    if (!own.isNull()) {
+        panelshotTrace(tracePath, QStringLiteral("own-pixels"));
+        return own;
+    }
+    const QPixmap pixmap = panel->grab(panel->rect());
+    panelshotTrace(tracePath, QStringLiteral("grab-done"));
+    QImage image = pixmap.toImage();
+    panelshotTrace(tracePath, QStringLiteral("toimage-done"));
+    return image;
+}
+
+QString panelshotFramePath(const QString& outputPath, int frameNumber)
+{
+    const QString suffix = QFileInfo(outputPath).suffix();
+    const QString stem = suffix.isEmpty() ? outputPath : outputPath.chopped(suffix.size() + 1);
+    return QStringLiteral("%1-%2.png").arg(stem).arg(frameNumber, 4, 10, QLatin1Char('0'));
+}
+
+int runPanelShotMode(QApplication* app, const QString& outputPath)
+{
+    qputenv("VELTRANE_CAPTURE", "1");
+    if (panelShotEnvSet("_JSON"))
+        qputenv("VELTRANE_SHOT_NO_NET", "1");
+    // The shell restores and autosaves a workspace: the user's own stays out of reach.
+    const TemporarySettingsSandbox settings;
+
+    auto run = std::make_shared<PanelShotRun>();
+    run->tracePath = panelShotEnv("_TRACE");
+    run->outputPath = outputPath;
+    applyApplicationStyle(app);
+    if (qEnvironmentVariable("VELTRANE_THEME").compare(QLatin1String("light"), Qt::CaseInsensitive) == 0)
+        setThemeMode(1);
+
+    run->trace("engine-ctor");
+    EngineHandle engine;
+    EventDispatcher dispatcher(app);
+    run->trace("shell-ctor-begin");
+    MainShellWindow shell(&engine, &dispatcher);
+    run->trace("shell-ctor-end");
+    if (isLightTheme())
+        shell.applyTheme(true, false);
+
+    if (panelShotEnvSet("_LIST"))
+        return writePanelShotList(panelShotEnv("_LIST"), shell.catalogIds()) ? 0 : 1;
+
+    QWidget* target = choosePanelShotTarget(shell, &engine, run->tracePath);
+    if (!target)
+        return 1;
+    // Anything but the shell is ours once it leaves its dock.
+    std::unique_ptr<QWidget> ownedTarget(target == &shell ? nullptr : target);
+    run->panel = target;
+    if (!run->tracePath.isEmpty())
+        panelshotTrace(run->tracePath, panelShotTreeTrace(target));
+    detachPanelShotTarget(target, run->tracePath);
+
+    const QString symbol = panelShotEnv("_SYMBOL");
+    if (!symbol.isEmpty()) {
+        const bool applied =
+            offerToPanelAndDescendants(target, [&](QObject* object) { return invokeSetSymbol(symbol, object); });
+        run->trace(applied ? "shot-symbol-applied" : "shot-symbol-no-slot");
+    }
+
+    const int settleMs = panelShotNumber("_SETTLE_MS", kPanelShotDefaultSettleMs);
+    panelshotSetupChart(target, run->tracePath);
+    // Again later, for a chart the panel makes only once it is shown.
+    QTimer::singleShot(std::max(kPanelShotEarliestChartHooksMs, settleMs - kPanelShotChartHooksLeadMs), target,
+                       [run] { panelshotSetupChart(run->panel, run->tracePath); });
+
+    const QString fixture = panelShotEnv("_JSON");
+    if (!fixture.isEmpty()) {
+        if (const int status = deliverPanelShotFixture(target, fixture))
+            return status;
+    }
+
+    run->trace("panel-show-begin");
+    target->show();
+    run->trace("panel-show-end");
+
+    run->frameCount = panelShotNumber("_FRAMES", 1);
+    run->frameIntervalMs = panelShotNumber("_FRAME_MS", kPanelShotDefaultFrameMs);
+    run->fetchWaitMs = panelShotNumber("_FETCH_WAIT_MS", kPanelShotDefaultFetchWaitMs);
+    const QList<PanelDataFetcher*> fetchers = target->findChildren<PanelDataFetcher*>();
+    const bool feedBars = !symbol.isEmpty() && !panelShotEnvSet("_NO_BARS");
+    run->pending = int(fetchers.size()) + (feedBars ? 1 : 0);
+    run->settled = run->pending == 0;
+    watchPanelShotFetchers(run, fetchers);
+    if (feedBars)
+        startPanelShotBarFeed(run, &engine, symbol);
+
+    const QString barsMark = feedBars ? QStringLiteral("+bars") : QString();
+    panelshotTrace(run->tracePath, QStringLiteral("fetchers=%1%2").arg(fetchers.size()).arg(barsMark));
+    QTimer::singleShot(settleMs, app, [run] { onPanelShotQuitTimer(run); });
+    run->trace("exec-enter");
+    QApplication::exec();
+    run->trace("exec-exit");
+    finishPanelShot(run);
+}
+
+} // namespace veltrane

@@ -1,0 +1,78 @@
+#include "selftest/PresetWorkspaceMode.h"
+
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
+#include "selftest/HarnessSandbox.h"
+#include "shell/MainShellWindow.h"
+#include "ui/ApplicationStyle.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QThread>
+
+#include <cstdio>
+
+namespace veltrane {
+
+namespace {
+
+constexpr QSize kPresetWorkspaceWindowSize(1920, 1080);
+constexpr int kPresetWorkspaceLaunchPasses = 20;
+constexpr int kPresetWorkspaceSettlePasses = 50;
+constexpr int kPresetWorkspacePassSleepMs = 8;
+constexpr int kPresetWorkspaceSliceMs = 20;
+constexpr int kPresetWorkspaceSliceSleepMs = 10;
+
+void settlePresetWorkspace(int extraMs)
+{
+    for (int pass = 0; pass < kPresetWorkspaceSettlePasses; ++pass) {
+        QCoreApplication::processEvents();
+        QThread::msleep(kPresetWorkspacePassSleepMs);
+    }
+    if (extraMs < 1)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < extraMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kPresetWorkspaceSliceMs);
+        QThread::msleep(kPresetWorkspaceSliceSleepMs);
+    }
+}
+
+// Where the picture goes without VELTRANE_PRESETWS_PNG.
+QString presetWorkspaceDefaultPicture(const QString& presetId)
+{
+    return QStringLiteral("C:/Users/Administrator/Dorizar/preset_%1.png").arg(presetId);
+}
+
+} // namespace
+
+int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
+{
+    applyApplicationStyle(app);
+    const TemporarySettingsSandbox settings;
+    EngineHandle engine;
+    EventDispatcher dispatcher(app);
+    MainShellWindow shell(&engine, &dispatcher);
+    shell.resize(kPresetWorkspaceWindowSize);
+    shell.show();
+    for (int pass = 0; pass < kPresetWorkspaceLaunchPasses; ++pass)
+        QCoreApplication::processEvents();
+
+    if (presetId != QLatin1String("launch"))
+        shell.applyPreset(presetId);
+    settlePresetWorkspace(qEnvironmentVariableIntValue("VELTRANE_PRESETWS_SETTLE_MS"));
+    shell.dumpDockLayoutTree();
+
+    QString path = qEnvironmentVariable("VELTRANE_PRESETWS_PNG");
+    if (path.isEmpty())
+        path = presetWorkspaceDefaultPicture(presetId);
+    const bool saved = shell.grab().save(path);
+    std::fprintf(stderr, "presetws: %s preset=%s -> %s\n", saved ? "OK" : "FAIL", presetId.toUtf8().constData(),
+                 path.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return saved ? 0 : 1;
+}
+
+} // namespace veltrane
