@@ -90,25 +90,61 @@ double gaussianAverage(const double* newestFirst, size_t m, double offset, doubl
     return weights > 0 ? weighted / weights : newestFirst[0];
 }
 
-bool quarticFitLast(const double* newestFirst, size_t m, double& fitted)
+namespace {
+
+constexpr int kQuarticTerms = 5;
+using QuarticPowerSums = std::array<double, 2 * kQuarticTerms - 1>;
+
+// Sums of x^0..x^8 over x = i / (m - 1): they depend on m alone, and the study asks for a
+// handful of lengths over and over, so each thread keeps the last few.
+const QuarticPowerSums& quarticPowerSums(size_t m)
 {
-    constexpr int kTerms = 5;
-    if (m <= 4)
-        return false;
-    // Power sums x^0..x^8 and the moments x^0..x^4 times y, oldest at x = 0, newest at 1.
-    std::array<double, 2 * kTerms - 1> powers{};
-    std::array<double, kTerms> moments{};
+    struct Slot {
+        size_t m = 0;
+        QuarticPowerSums sums{};
+    };
+    thread_local std::array<Slot, 8> cachedSums{};
+    thread_local size_t nextSlot = 0;
+    for (const Slot& slot : cachedSums) {
+        if (slot.m == m)
+            return slot.sums;
+    }
+    Slot& slot = cachedSums[nextSlot];
+    nextSlot = (nextSlot + 1) % cachedSums.size();
+    slot.m = m;
+    slot.sums.fill(0);
     const double last = double(m - 1);
     for (size_t i = 0; i < m; ++i) {
         const double x = double(i) / last;
-        const double y = newestFirst[m - 1 - i];
         double p = 1;
-        for (int e = 0; e < 2 * kTerms - 1; ++e) {
-            powers[size_t(e)] += p;
-            if (e < kTerms)
-                moments[size_t(e)] += p * y;
+        for (double& sum : slot.sums) {
+            sum += p;
             p *= x;
         }
+    }
+    return slot.sums;
+}
+
+} // namespace
+
+bool quarticFitLast(const double* newestFirst, size_t m, double& fitted)
+{
+    constexpr int kTerms = kQuarticTerms;
+    if (m <= 4)
+        return false;
+    // The moments x^0..x^4 times y, oldest at x = 0, newest at 1.
+    const QuarticPowerSums& powers = quarticPowerSums(m);
+    std::array<double, kTerms> moments{};
+    const double step = 1.0 / double(m - 1);
+    for (size_t i = 0; i < m; ++i) {
+        const double x = double(i) * step;
+        const double y = newestFirst[m - 1 - i];
+        const double x2 = x * x;
+        moments[0] += y;
+        moments[1] += x * y;
+        moments[2] += x2 * y;
+        moments[3] += x2 * x * y;
+        moments[4] += x2 * x2 * y;
     }
     std::array<std::array<double, kTerms + 1>, kTerms> a{};
     for (int r = 0; r < kTerms; ++r) {

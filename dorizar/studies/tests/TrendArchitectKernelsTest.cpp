@@ -13,7 +13,7 @@ namespace {
 
 using studies::Bar;
 
-Bar rangeBar(int64_t time, double high, double low, double close)
+Bar kernelRangeBar(int64_t time, double high, double low, double close)
 {
     Bar bar;
     bar.time = time;
@@ -27,7 +27,7 @@ Bar rangeBar(int64_t time, double high, double low, double close)
 // True ranges 2, 3 (gap up from 9) and 1.5 (gap down from 11.5).
 std::vector<Bar> threeKernelBars()
 {
-    return {rangeBar(0, 10, 8, 9), rangeBar(60, 12, 11, 11.5), rangeBar(120, 11, 10, 10.5)};
+    return {kernelRangeBar(0, 10, 8, 9), kernelRangeBar(60, 12, 11, 11.5), kernelRangeBar(120, 11, 10, 10.5)};
 }
 
 TEST(TrendKernelsTest, TrueRangeTakesTheGapToThePreviousClose)
@@ -68,8 +68,8 @@ TEST(TrendKernelsTest, TrendAtrIsThePlainMeanThenWildersAverage)
     // Fourteen bars of range 1, then one of range 15: (13 x 1 + 15) / 14 = 2.
     std::vector<Bar> wilder;
     for (int i = 0; i < 14; ++i)
-        wilder.push_back(rangeBar(i, 100.5, 99.5, 100));
-    wilder.push_back(rangeBar(14, 107.5, 92.5, 100));
+        wilder.push_back(kernelRangeBar(i, 100.5, 99.5, 100));
+    wilder.push_back(kernelRangeBar(14, 107.5, 92.5, 100));
     running = 0;
     for (size_t k = 0; k < 14; ++k)
         EXPECT_DOUBLE_EQ(studies::trendAtr14(wilder.data(), k, running), 1.0) << "bar " << k;
@@ -78,7 +78,7 @@ TEST(TrendKernelsTest, TrendAtrIsThePlainMeanThenWildersAverage)
 
 TEST(TrendKernelsTest, TrendAtrOfFlatBarsIsFlooredButKeepsTheTrueFigure)
 {
-    std::vector<Bar> flat(20, rangeBar(0, 100, 100, 100));
+    std::vector<Bar> flat(20, kernelRangeBar(0, 100, 100, 100));
     double running = 0;
     for (size_t k = 0; k < flat.size(); ++k)
         EXPECT_DOUBLE_EQ(studies::trendAtr14(flat.data(), k, running), 0.0001) << "bar " << k;
@@ -103,7 +103,7 @@ TEST(TrendKernelsTest, MedianBarIntervalIgnoresRepeatedTimes)
     for (const auto& c : cases) {
         std::vector<Bar> bars;
         for (const int64_t t : c.times)
-            bars.push_back(rangeBar(t, 1, 1, 1));
+            bars.push_back(kernelRangeBar(t, 1, 1, 1));
         EXPECT_EQ(studies::medianBarInterval(bars.data(), bars.size()), c.expected) << c.name;
     }
 }
