@@ -232,6 +232,16 @@ QRectF drawTrendArchitectPanel(QPainter* canvas, const ChartTheme& theme, const 
     const float ascent = -float(metrics.ascent()); // negative, as Skia gives it
 
     std::vector<PanelRow> rows = trendPanelRows(state, theme);
+    // Measured over every row, before a short plot drops some.
+    float content = 0;
+    for (const PanelRow& row : rows) {
+        const float width = row.isHeader
+            ? panelTextWidth(font, row.text)
+            : panelTextWidth(font, row.text) + kPanelLabelGap + panelTextWidth(font, row.value);
+        content = std::max(content, width);
+    }
+    content = std::max(content, kPanelMinContent) + kPanelContentPad;
+
     const auto rowAdds = [rowHeight](const PanelRow& row, size_t index) {
         return rowHeight + (row.isHeader && index > 0 ? kPanelSectionGap : 0.0f);
     };
@@ -251,15 +261,6 @@ QRectF drawTrendArchitectPanel(QPainter* canvas, const ChartTheme& theme, const 
     }
     rows.resize(kept);
     height += kPanelInset;
-
-    float content = 0;
-    for (const PanelRow& row : rows) {
-        const float width = row.isHeader
-            ? panelTextWidth(font, row.text)
-            : panelTextWidth(font, row.text) + kPanelLabelGap + panelTextWidth(font, row.value);
-        content = std::max(content, width);
-    }
-    content = std::max(content, kPanelMinContent) + kPanelContentPad;
 
     const float x = plotLeft + kPanelInset;
     const float y = plotTop + kPanelInset;

@@ -32,9 +32,6 @@ public:
     // Writes the candidates and the last step's scores, weights and pick.
     void publish(TrendPanelState& state) const;
 
-    int32_t testLengthLow() const { return candidates_[0].length; }
-    int32_t testLengthHigh() const { return candidates_[2].length; }
-
 private:
     struct TestTrade {
         double entryPrice = 0; // 0: no trade
