@@ -369,6 +369,8 @@ public:
     uint64_t syncStudyComputeCount() const { return syncStudyComputeCount_; }
     qulonglong studiesToken() const { return studiesToken_; }
     bool trendPanelHidden() const { return trendPanelHidden_; }
+    // Where the last frame drew the Redav Uravizara panel; empty when it drew none.
+    QRectF trendPanelRect() const { return trendPanelRect_; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
     // The build service the chart submits its studies-only builds to; the process-wide one
@@ -570,6 +572,14 @@ private:
     std::vector<studies::Bar> studyBars_;
     bool trendPanelHidden_ = false;
     bool trendPanelHiddenLoaded_ = false;
+    QRectF trendPanelRect_;
+    // The panel as last drawn, relative to the plot's top left, and what it was drawn for.
+    QImage trendPanelImage_;
+    QPointF trendPanelImageAt_;
+    QRectF trendPanelDrawn_;
+    uint64_t trendPanelKey_ = 0;
+    // The setting chart/trend_panel_hidden, read once per chart.
+    bool trendPanelHiddenRead();
     quint64 lastReloadedStudyId_ = 0;
     WorkspaceBuildService* studyBuildService_ = nullptr;
     bool perfScenarioRunning_ = false;
@@ -579,6 +589,9 @@ private:
     // in their panes.
     void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
     void paintStudyPanes(QPainter& painter);
+    // What the price-pane studies draw from their members over the plot (the Redav
+    // Uravizara panel).
+    void drawPriceStudies(QPainter& painter);
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     int buildsSubmitted_ = 0;

@@ -348,6 +348,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawHeaderBand(painter);
     if (barsShown)
         drawAxesAndCrosshair(painter);
+    drawPriceStudies(painter);
 }
 
 // The running bar sits on the same whole slots as the cached candles, shifted alike.

@@ -162,6 +162,15 @@ bool ChartCanvasV3::removeStudy(quint64 id)
     return removed;
 }
 
+bool ChartCanvasV3::trendPanelHiddenRead()
+{
+    if (!trendPanelHiddenLoaded_) {
+        trendPanelHidden_ = QSettings().value(QLatin1String(kTrendPanelHiddenKey), false).toBool();
+        trendPanelHiddenLoaded_ = true;
+    }
+    return trendPanelHidden_;
+}
+
 bool ChartCanvasV3::hasOptionStudy() const
 {
     if (!studyList_)
@@ -404,7 +413,10 @@ void ChartCanvasV3::ensureStudiesCurrent()
         .derived = nullptr,
     };
     if (!full) {
-        if (studyList_->computeTail(context) > 0)
+        // The installed outputs came from the worker's own study objects: the member state
+        // the renderer reads from this chart's objects is filled here.
+        const int members = studyList_->computeMemberStudies(context);
+        if (studyList_->computeTail(context) > 0 || members > 0)
             ++studyResultsVersion_;
         return;
     }

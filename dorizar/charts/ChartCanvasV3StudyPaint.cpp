@@ -3,7 +3,12 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "studies/ChartStudyList.h"
+#include "studies/TrendArchitectPanel.h"
+#include "studies/TrendArchitectStudy.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -77,6 +82,59 @@ void ChartCanvasV3::paintStudyOutputs(QPainter& painter, const ChartViewport& vp
         }
     }
     painter.restore();
+}
+
+// The panel sits over everything in the plot, live candle and price line included, so it
+// is drawn last in every frame: from an image that is drawn again only when the study's
+// read-out, the theme, the language or the plot's size changed.
+void ChartCanvasV3::drawPriceStudies(QPainter& painter)
+{
+    trendPanelRect_ = QRectF();
+    if (!studyList_ || visibleBarCount() == 0 || plot_.width <= 1)
+        return;
+    const ChartStudyList::Entry* trendEntry = nullptr;
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        // Later panels would cover earlier ones in the same place: the last one shows.
+        if (entry.visible && entry.study && entry.study->typeId() == "trendarchitect")
+            trendEntry = &entry;
+    }
+    const auto* trend = trendEntry ? dynamic_cast<const studies::TrendArchitectStudy*>(trendEntry->study.get()) : nullptr;
+    if (trend == nullptr || trendPanelHiddenRead())
+        return;
+
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    uint64_t key = foldKey(trendEntry->id, studyResultsVersion_);
+    key = foldKey(key, themeFingerprint_);
+    key = foldBits(key, plot_.width);
+    key = foldBits(key, plot_.height);
+    key = foldBits(key, dpr);
+    key = foldKey(key, qHash(currentLanguage()));
+    if (key != trendPanelKey_) {
+        trendPanelKey_ = key;
+        trendPanelImage_ = QImage();
+        QImage whole(QSize(int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(dpr);
+        whole.fill(Qt::transparent);
+        QPainter panelPainter(&whole);
+        const QRectF drawn = studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width,
+                                                              plot_.height, trend->panelState());
+        panelPainter.end();
+        if (!drawn.isNull()) {
+            const QRect device = QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
+                                       QPoint(int(std::ceil(drawn.right() * dpr)) - 1,
+                                              int(std::ceil(drawn.bottom() * dpr)) - 1))
+                                     .intersected(whole.rect());
+            trendPanelImage_ = whole.copy(device);
+            trendPanelImage_.setDevicePixelRatio(dpr);
+            trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
+            trendPanelDrawn_ = drawn;
+        }
+    }
+    if (trendPanelImage_.isNull())
+        return;
+    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
+    trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
 }
 
 // Panes are drawn each frame at their own scale, apart from the cached price layers that

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "studies/Study.h"
+#include "studies/TrendArchitectStudy.h"
 
 #include <memory>
 #include <string>
@@ -153,10 +154,6 @@ public:
     VwapBandsStudy() : PlaceholderStudy("vwapbands", "Session VWAP Bands", false) {}
 };
 
-class TrendArchitectStudy final : public PlaceholderStudy {
-public:
-    TrendArchitectStudy() : PlaceholderStudy("trendarchitect", "Redav Uravizara", false, true) {}
-};
 
 class VolumeStudy final : public PlaceholderStudy {
 public:

@@ -126,6 +126,17 @@ std::vector<ChartStudyList::SourceChoice> ChartStudyList::sourceChoices(quint64 
 
 void ChartStudyList::resolveSources(const studies::StudyContext& context)
 {
+    computeNodes(context, false);
+}
+
+int ChartStudyList::computeMemberStudies(const studies::StudyContext& context)
+{
+    return computeNodes(context, true);
+}
+
+int ChartStudyList::computeNodes(const studies::StudyContext& context, bool membersOnly)
+{
+    int computed = 0;
     std::vector<studies::StudyNode> nodes(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& entry = entries_[i];
@@ -138,13 +149,18 @@ void ChartStudyList::resolveSources(const studies::StudyContext& context)
     studies::HtfCache cache;
     for (int64_t k : studies::planStudyOrder(nodes, context, cache)) {
         studies::StudyNode& node = nodes[size_t(k)];
-        studies::computeStudyNode(node, nodes, context, cache);
         Entry& entry = entries_[size_t(k)];
+        // The other studies keep their installed outputs and stay readable as sources.
+        if (membersOnly && !(entry.study && entry.study->hasMembers()))
+            continue;
+        studies::computeStudyNode(node, nodes, context, cache);
         if (!entry.study)
             continue;
         entry.legend = node.status;
         entry.blockReason = node.blockReason;
+        ++computed;
     }
+    return computed;
 }
 
 int ChartStudyList::computeTail(const studies::StudyContext& context)

@@ -63,6 +63,10 @@ public:
     // Computes every study on the calling thread over the context, in the order of their
     // source bindings, into the entries' own studies and outputs.
     void resolveSources(const studies::StudyContext& context);
+    // The same over every entry's graph, computing only the studies that keep member state
+    // for the renderer (an off-thread build left the chart's own instances empty); answers
+    // how many it computed.
+    int computeMemberStudies(const studies::StudyContext& context);
     // Recomputes the last values of the studies that accept an incremental update. No
     // study offers one yet, so this computes nothing and answers how many it updated.
     int computeTail(const studies::StudyContext& context);
@@ -73,6 +77,8 @@ public:
     std::vector<const Entry*> visiblePaneStudies() const;
 
 private:
+    int computeNodes(const studies::StudyContext& context, bool membersOnly);
+
     std::vector<Entry> entries_;
     quint64 nextId_ = 1;
 };

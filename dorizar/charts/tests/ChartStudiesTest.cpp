@@ -7,6 +7,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
+#include "studies/TrendArchitectStudy.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -331,6 +332,30 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     EXPECT_TRUE(context.useSecondaryPrices) << "the default candle style draws plain prices";
 }
 
+TEST_F(ChartStudiesTest, ThePoolsResultIsFollowedByTheTrendStudysMemberPass)
+{
+    ChartCanvasV3& c = chartWithBars();
+    c.prepareFrame();
+    WorkspaceBuildService pool(false);
+    c.setStudyBuildServiceForTests(&pool);
+    const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
+    ASSERT_NE(c.studiesToken(), 0u);
+    pool.waitForJobs();
+    settle();
+    const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(c.studyList()->entry(id)->study.get());
+    ASSERT_NE(trend, nullptr);
+    EXPECT_FALSE(trend->membersReady()) << "the pool computed its own objects";
+
+    const uint64_t versionBefore = c.studyResultsVersion();
+    const uint64_t syncBefore = c.syncStudyComputeCount();
+    c.prepareFrame();
+    EXPECT_TRUE(trend->membersReady());
+    EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
+    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "the frame repaints with the filled state";
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "only the member pass ran";
+    c.setStudyBuildServiceForTests(nullptr);
+}
+
 TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)
 {
     struct Case {
@@ -437,6 +462,21 @@ protected:
         return count;
     }
 
+    // Pixels of exactly `argb` inside `area` (logical pixels).
+    static int countColourIn(const ChartCanvasV3& c, uint32_t argb, QRect area)
+    {
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        const QRect device = QRect(int(area.left() * dpr), int(area.top() * dpr), int(area.width() * dpr),
+                                   int(area.height() * dpr))
+                                 .intersected(surface.rect());
+        int count = 0;
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            for (int x = device.left(); x <= device.right(); ++x)
+                count += surface.pixel(x, y) == argb ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
@@ -457,6 +497,54 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     EXPECT_GT(countColour(c, kOverlayColor, plotTop, priceBottom), 100) << "the flat line crosses the plot";
     EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
     EXPECT_GT(countColour(c, kPaneColor, pane.top, pane.top + pane.height), 100);
+}
+
+TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
+{
+    ChartCanvasV3& c = shownChart();
+    frames(c);
+    const uint32_t title = c.theme().accent;
+    const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);
+    const int before = countColourIn(c, title, corner);
+    EXPECT_TRUE(c.trendPanelRect().isNull());
+
+    const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
+    frames(c);
+    const QRectF panel = c.trendPanelRect();
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(panel.topLeft(), QPointF(c.plotGeometry().left + 6, c.plotGeometry().top + 6));
+    EXPECT_LE(panel.bottom(), c.plotGeometry().top + c.plotGeometry().height);
+    EXPECT_GT(countColourIn(c, title, corner), before + 10) << "the section titles are drawn";
+    EXPECT_GT(countColourIn(c, 0xFF000000u | c.theme().bgPanel, panel.toRect()), int(panel.width() * panel.height() / 2));
+
+    // A changed read-out is drawn anew; only the panel's own text changes.
+    const QImage shown = c.rasterSurface().copy();
+    c.setStudyInput(id, "auto_opt", studies::InputValue{.kind = studies::InputKind::Bool, .b = false});
+    frames(c);
+    ASSERT_EQ(c.trendPanelRect(), panel);
+    const qreal dpr = c.rasterSurface().devicePixelRatio();
+    const QRect devicePanel(int(panel.left() * dpr), int(panel.top() * dpr), int(panel.width() * dpr),
+                            int(panel.height() * dpr));
+    int changedInside = 0;
+    for (int y = devicePanel.top(); y <= devicePanel.bottom(); ++y) {
+        for (int x = devicePanel.left(); x <= devicePanel.right(); ++x)
+            changedInside += c.rasterSurface().pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(changedInside, 10) << "the status reads Disabled now";
+}
+
+TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
+{
+    QSettings().setValue(QStringLiteral("chart/trend_panel_hidden"), true);
+    ChartCanvasV3& c = shownChart();
+    c.restoreStudiesJson(QByteArray(R"([{"type":"trendarchitect","pane":0,"vis":true}])"));
+    ASSERT_TRUE(c.hasStudy(QStringLiteral("trendarchitect")));
+    frames(c);
+    const ChartStudyList::Entry& entry = c.studyList()->entries().front();
+    ASSERT_NE(entry.study, nullptr);
+    EXPECT_TRUE(entry.study->membersReady()) << "computed, so only the setting keeps it off";
+    EXPECT_TRUE(c.trendPanelHidden());
+    EXPECT_TRUE(c.trendPanelRect().isNull());
 }
 
 TEST_F(ChartStudiesPaintTest, ThePerfScenarioReportsOnceForTheFirstChartThatPaintedData)

@@ -10,6 +10,7 @@
 #include "journal/LevelsStore.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/MarketRoot.h"
+#include "marketdata/SnapshotStore.h"
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "marketdata/SymbolBus.h"
@@ -218,6 +219,30 @@ TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)
     chart = restartAndOpenMainChart();
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->hasStudy(QStringLiteral("trendarchitect")));
+}
+
+TEST_F(ChartDockTest, TheSeededTrendStudyShowsItsPanelOnTheMainChart)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->hasStudy(QStringLiteral("trendarchitect")));
+    chart->resize(572, 400);
+    QJsonArray bars;
+    for (int i = 0; i < 120; ++i) {
+        const double close = 5000.0 + 0.25 * i;
+        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+    }
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(chart->loadedBars(), 0);
+    EXPECT_TRUE(chart->trendPanelRect().isNull()) << "nothing painted yet";
+
+    chart->grab();
+    const QRectF panel = chart->trendPanelRect();
+    ASSERT_FALSE(panel.isNull()) << "the panel is drawn with the chart's first frame of bars";
+    EXPECT_EQ(panel.topLeft(), QPointF(chart->plotGeometry().left + 6, chart->plotGeometry().top + 6));
 }
 
 TEST_F(ChartDockTest, SavedStudiesAreRestoredAndTheSeedNeverDoubled)
