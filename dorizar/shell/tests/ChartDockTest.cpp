@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isScaleInverted(); }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
-                             return c.compareSymbol().isEmpty() && c.compareSeriesResets() == 0;
+                             return c.compareSymbol().isEmpty() && c.compareGeneration() == 0;
                          }},
         ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compareSymbol() == "NQ"; }},
