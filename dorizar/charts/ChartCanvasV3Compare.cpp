@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +244,11 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
     }
 
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
-    QPainterPath line;
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(compareLinePen());
+    // Segment by segment: one stroke across the plot rasterises its whole bounding box.
     bool joined = false;
     QPointF last;
     double lastCompare = compareAtAnchor;
@@ -255,21 +258,13 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
             joined = false;
             continue;
         }
-        last = QPointF(vp.barToX(uint64_t(i)), vp.priceToY(c / compareAtAnchor * ownAtAnchor));
-        lastCompare = c;
+        const QPointF point(vp.barToX(uint64_t(i)), vp.priceToY(c / compareAtAnchor * ownAtAnchor));
         if (joined)
-            line.lineTo(last);
-        else
-            line.moveTo(last);
+            painter.drawLine(last, point);
+        last = point;
+        lastCompare = c;
         joined = true;
     }
-
-    painter.save();
-    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(compareLinePen());
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
     const QString label = QString::asprintf("%s %+.2f%%", compareSymbol_.toUtf8().constData(),
                                             (lastCompare / compareAtAnchor - 1.0) * 100.0);
     const float labelWidth = compareTextWidth(compareFont(), label.toUtf8());
@@ -349,9 +344,13 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     }
 
     const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
-    QPainterPath line;
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, top, plot_.width, height));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(compareLinePen());
     bool joined = false;
     bool drawn = false;
+    QPointF previous;
     double lastSpread = 0;
     for (int64_t i = b0; i < b1; ++i) {
         const double s = spreadAt(i);
@@ -361,19 +360,12 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
         }
         const QPointF point(vp.barToX(uint64_t(i)), yOf(s));
         if (joined)
-            line.lineTo(point);
-        else
-            line.moveTo(point);
+            painter.drawLine(previous, point);
+        previous = point;
         joined = true;
         drawn = true;
         lastSpread = s;
     }
-    painter.save();
-    painter.setClipRect(QRectF(plot_.left, top, plot_.width, height));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(compareLinePen());
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
     painter.restore();
     if (drawn)
         drawCompareText(painter, QString::asprintf("%+.2f", lastSpread), axisTextX, yOf(lastSpread) + 3,
