@@ -239,7 +239,8 @@ void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
         }
     }
     if (anchor < 0) {
-        drawCompareNotice(painter, QStringLiteral("COMPARE ") + compareSymbol_ + QStringLiteral(": no shared bars in view"));
+        drawCompareNotice(painter,
+                          QStringLiteral("COMPARE ") + compareSymbol_ + QStringLiteral(": no shared bars in view"));
         return;
     }
 

@@ -392,6 +392,30 @@ TEST_F(ChartComparePaintTest, WaitingNoticeShowsUntilTheCompareHistoryIsBuilt)
     EXPECT_EQ(compareColouredPixels(c, notice), 0) << "the line replaces the notice";
 }
 
+TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000 + 30), 100.0});
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.setCompareSpread(true);
+    settle();
+    settleFrames(c);
+    ASSERT_NE(c.compareData(), nullptr) << "the table is built, it only shares no bar";
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const float bottom = plot.top + plot.height;
+    const QRectF notice(plot.left + 6, bottom - 21, 300, 15);
+    EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE NQ: no shared bars in view\"";
+    const QRectF restOfPlot(plot.left, plot.top, plot.width, plot.height - 24);
+    EXPECT_EQ(compareColouredPixels(c, restOfPlot), 0) << "no line";
+    const QRectF paneBelowTitle(plot.left, c.spreadPaneTop() + 14, plot.width, c.spreadPaneHeight() - 14);
+    EXPECT_EQ(compareColouredPixels(c, paneBelowTitle), 0) << "the pane's notice is dimmed, and there is no line";
+}
+
 TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
 {
     ChartCanvasV3& c = shownCompared(true);
