@@ -1,6 +1,8 @@
 // Chart builds off the GUI thread: the build job, the closed-bar hash taken on every
-// submit and install, and the identical-bytes check that spares a build.
+// submit and install, the identical-bytes check that spares a build, and the compare
+// symbol's closes table.
 #include "charts/ChartBuildJob.h"
+#include "charts/CompareSeriesData.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,5 +68,13 @@ void BM_IdenticalHistoryBytes2MB(benchmark::State& state)
         benchmark::DoNotOptimize(stored == fetched);
 }
 BENCHMARK(BM_IdenticalHistoryBytes2MB)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareSeriesBuild(benchmark::State& state)
+{
+    const QByteArray body = chartHistory(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::buildCompareSeries(body));
+}
+BENCHMARK(BM_CompareSeriesBuild)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,8 @@
 // The chart's painting costs on the raster path: a full render of 500 candles at
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
-// of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160.
+// of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
+// the live pass again with a compare line and its spread pane.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -81,6 +82,28 @@ void BM_ChartLivePassFrame(benchmark::State& state)
     state.counters["draws"] = double(chart->drawCount());
 }
 BENCHMARK(BM_ChartLivePassFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart->timeframe()),
+                                            bench::chartBenchMinuteBars(500, 14000.0));
+    chart->setCompareSymbol(QStringLiteral("NQ"));
+    chart->setCompareSpread(true);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    chart->grab();
+    QPixmap target(chart->size());
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart->render(&target);
+    }
+    state.counters["compare"] = chart->compareData() != nullptr ? 1.0 : 0.0;
+    state.counters["draws"] = double(chart->drawCount());
+}
+BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartCrosshairPartialCopy(benchmark::State& state)
 {

@@ -446,7 +446,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     chainSpot_ = 0;
     ++chainGeneration_;
     if (!compareSymbol_.isEmpty() && compareSymbol_ == symbol.toUpper())
-        compareSymbol_.clear();
+        setCompareSymbol(QString());
     rebuildWorkspace(true);
     invalidateStudies();
     emit symbolChanged(symbol_);
@@ -493,20 +493,6 @@ void ChartCanvasV3::setCandleStyle(int style)
         invalidateStudies();
     else
         invalidateLayers();
-}
-
-void ChartCanvasV3::setCompareSymbol(const QString& symbol)
-{
-    QString next = symbol.trimmed().toUpper();
-    if (next == symbol_.toUpper())
-        next.clear();
-    if (next == compareSymbol_)
-        return;
-    compareSymbol_ = next;
-    ++compareSeriesResets_;
-    invalidateLayers();
-    if (!compareSymbol_.isEmpty())
-        emit historyRequested(compareSymbol_, timeframe_);
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)

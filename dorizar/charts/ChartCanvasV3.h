@@ -72,6 +72,7 @@ struct ChartPeriodLevel {
 
 class ChartStudyList;
 class ChartV2Workspace;
+struct CompareSeriesData;
 class EngineHandle;
 class PanelDataFetcher;
 class WorkspaceBuildService;
@@ -305,14 +306,6 @@ public:
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
-    // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
-    // asks for its history at the chart's timeframe.
-    const QString& compareSymbol() const { return compareSymbol_; }
-    void setCompareSymbol(const QString& symbol);
-    int compareSeriesResets() const { return compareSeriesResets_; }
-    bool isCompareSpread() const { return compareSpread_; }
-    void setCompareSpread(bool on) { applySwitch(compareSpread_, on); }
-
     // Study types on the chart, in order. The restore replaces them from a
     // [{type, pane, inputs}, ...] array; anything else, or an entry without a type,
     // leaves them as they are.
@@ -544,7 +537,6 @@ private:
     int64_t cachedTimeframeMs_ = 0;
     double cachedTickSize_ = 0.01;
     const SessionTemplate* cachedSessionTemplate_ = nullptr;
-    QString compareSymbol_;
 
     // Workspace.
     std::shared_ptr<ChartV2Workspace> workspace_;
@@ -562,7 +554,6 @@ private:
     bool loading_ = false;
     int64_t loadingSinceMs_ = 0;
     qulonglong studiesToken_ = 0;
-    qulonglong compareToken_ = 0;
     uint64_t studyOutputsGeneration_ = 0;
     bool studyTailPending_ = false;
     uint64_t studyResultsVersion_ = 0;
@@ -650,8 +641,6 @@ private:
     QList<TimeBand> mergedTimeBands_;
     int timeBandRevision_ = 0;
     bool chartTrading_ = false;
-    bool compareSpread_ = false;
-    int compareSeriesResets_ = 0;
     QStringList studyTypes_;
     QList<LevelObject> levels_;
     int levelRevision_ = 0;
@@ -1358,6 +1347,47 @@ private:
     // High-resolution wheel deltas not yet worth a step.
     int wheelRemainder_ = 0;
     // (end of gestures)
+
+    // -- compare series --
+public:
+    // Trimmed and upper-cased; the chart's own symbol counts as none. A new compare symbol
+    // asks for its history at the chart's timeframe and builds from what is stored.
+    const QString& compareSymbol() const { return compareSymbol_; }
+    void setCompareSymbol(const QString& symbol);
+    bool isCompareSpread() const { return compareSpread_; }
+    void setCompareSpread(bool on);
+    // Drops the table and both bodies; a build in flight is ignored when it arrives.
+    void clearCompareData();
+    // Null until a non-empty table is installed.
+    const std::shared_ptr<const CompareSeriesData>& compareData() const { return compareData_; }
+    const QByteArray& compareBytes() const { return compareBytes_; }
+    const QByteArray& comparePendingBytes() const { return comparePendingBytes_; }
+    qulonglong compareToken() const { return compareToken_; }
+    int compareBuildsSubmitted() const { return compareBuildsSubmitted_; }
+    uint64_t compareGeneration() const { return compareGeneration_; }
+    // The "Compare" submenu of the context menu.
+    QMenu* addCompareMenu(QMenu* parent);
+    Q_SLOT void pickCompareSymbol();
+    // The compare closes rebased onto the chart's price at the first shared bar in view.
+    void drawCompareOverlay(QPainter& painter);
+    // The chart's price less the compare close, in its pane under the price pane.
+    void drawSpreadPane(QPainter& painter);
+
+private:
+    void rebuildCompareSeries();
+    void installCompareSeries(const std::shared_ptr<void>& result);
+    void drawCompareNotice(QPainter& painter, const QString& text);
+    void drawSpreadNotice(QPainter& painter, const QString& text);
+
+    QString compareSymbol_;
+    bool compareSpread_ = false;
+    std::shared_ptr<const CompareSeriesData> compareData_;
+    QByteArray compareBytes_;
+    QByteArray comparePendingBytes_;
+    qulonglong compareToken_ = 0;
+    int compareBuildsSubmitted_ = 0;
+    uint64_t compareGeneration_ = 0;
+    // (end of compare series)
 };
 
 } // namespace veltrane

@@ -50,6 +50,7 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     menu.addAction(translate(QString::fromUtf8(kSetSymbolText)), this, &ChartCanvasV3::pickSymbol);
     addAppearanceMenu(&menu);
+    addCompareMenu(&menu);
     QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
     snapshot->setShortcut(QKeySequence(Qt::Key_F8));
     connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);

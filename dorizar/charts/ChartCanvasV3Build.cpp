@@ -140,7 +140,7 @@ void ChartCanvasV3::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> res
         return;
     }
     if (token == compareToken_) {
-        // Compare builds are installed by their own step.
+        installCompareSeries(result);
         return;
     }
     if (token != workspaceToken_)

@@ -311,7 +311,7 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, flag(liveFlag_));
     key = foldKey(key, flag(loading_));
     key = foldKey(key, uint64_t(nowMs() / 60000));
-    key = foldKey(key, uint64_t(compareSeriesResets_));
+    key = foldKey(key, compareGeneration_);
     key = foldKey(key, uint64_t(drawTool_));
     for (const StudyPaneRect& pane : studyPanes().rects) {
         key = foldKey(key, uint64_t(std::lround(pane.top)));

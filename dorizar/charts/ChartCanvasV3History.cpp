@@ -55,8 +55,7 @@ void ChartCanvasV3::setTimeframe(const QString& timeframe)
     resetPagingState();
     if (!compareSymbol_.isEmpty()) {
         // The compare series of the old timeframe is gone; a build in flight is dropped.
-        ++compareSeriesResets_;
-        compareToken_ = 0;
+        clearCompareData();
         emit historyRequested(compareSymbol_, timeframe_);
     }
     rebuildWorkspace(true);
@@ -69,6 +68,8 @@ void ChartCanvasV3::onHistoryIngested(const QString& symbol, const QString& time
 {
     if (timeframe != storeTimeframeKey(timeframe_))
         return;
+    if (!compareSymbol_.isEmpty() && symbol.compare(compareSymbol_, Qt::CaseInsensitive) == 0)
+        rebuildCompareSeries();
     if (symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
         return;
     loading_ = false;

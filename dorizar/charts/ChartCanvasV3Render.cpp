@@ -336,6 +336,8 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         paintTimeBands(painter);
         paintMarketOverlays(painter);
     }
+    drawCompareOverlay(painter);
+    drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
     QPen border(QColor::fromRgba(theme_.axisSpine), 1);

@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "charts/CompareSeriesData.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
@@ -23,6 +24,7 @@
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
+#include "TestHttpServer.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -34,8 +36,11 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTest>
+#include <QUrlQuery>
 #include <QVariant>
 
 #include <functional>
@@ -178,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.isScaleInverted(); }},
         ChartSettingCase{"EmptyCompareSymbolSetsNone", "chartV3/compareSymbol", QString(),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) {
-                             return c.compareSymbol().isEmpty() && c.compareSeriesResets() == 0;
+                             return c.compareSymbol().isEmpty() && c.compareGeneration() == 0;
                          }},
         ChartSettingCase{"CompareSymbolApplied", "chartV3/compareSymbol", QStringLiteral("nq"),
                          [](const ChartCanvasV3& c, const ChartCanvasV3&) { return c.compareSymbol() == "NQ"; }},
@@ -203,6 +208,33 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
     EXPECT_EQ(chart->candleStyle(), 3);
     EXPECT_TRUE(chart->isScaleInverted());
     EXPECT_EQ(chart->compareSymbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    QJsonArray ohlc;
+    for (int i = 0; i < 5; ++i)
+        ohlc.append(QJsonObject{{"time", 1'772'700'000 + 60 * i}, {"open", 100}, {"high", 102}, {"low", 99},
+                                {"close", 100 + i}, {"volume", 10}});
+    backend.script("/api/chart",
+                   {test::replyWithBody(QJsonDocument(QJsonObject{{"ohlc", ohlc}}).toJson(QJsonDocument::Compact))});
+    qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("VELTRANE_BACKEND_URL"); });
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    chart->setTimeframe(QStringLiteral("1m"));
+
+    chart->setCompareSymbol(QStringLiteral("NQ"));
+
+    ASSERT_TRUE(QTest::qWaitFor([chart] { return chart->compareData() != nullptr; }, 5000));
+    EXPECT_EQ(chart->compareData()->closes.value(qint64(1'772'700'240) * 1000), 104.0);
+    bool askedForCompare = false;
+    for (const test::HttpRequestRecord& request : backend.requestsTo("/api/chart"))
+        askedForCompare |= QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol"))
+                           == QLatin1String("NQ");
+    EXPECT_TRUE(askedForCompare);
 }
 
 TEST_F(ChartDockTest, TrendStudyIsSeededUntilTheTraderRemovesItOnce)

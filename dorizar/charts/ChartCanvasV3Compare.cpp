@@ -1,0 +1,376 @@
+// A second symbol on the chart: its closes by bar time, built off the GUI thread from
+// the stored history, drawn rebased onto the chart's price and as a spread pane.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartBuildJob.h"
+#include "charts/ChartPaint.h"
+#include "charts/CompareSeriesData.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/SymbolSearchDialog.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "ui/SkiaText.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint32_t kCompareColour = 0xFFE0479Eu;
+constexpr int kCompareNoticeAlpha = 0xE6;
+constexpr int kSpreadTitleAlpha = 0xC8;
+constexpr int kSpreadNoticeAlpha = 0xC8;
+constexpr int kSpreadZeroAlpha = 0x90;
+constexpr float kCompareFontSize = 8.0f;
+constexpr qreal kCompareStroke = 1.5;
+constexpr double kSpreadPadShare = 0.1;
+constexpr double kSpreadMinSpan = 1e-9;
+
+constexpr char kCompareMenuText[] = "Compare";
+constexpr char kCompareWithText[] = "Compare With…";
+constexpr char kCompareWithSymbolText[] = "Compare With… (%1)";
+constexpr char kClearCompareText[] = "Clear Compare (%1)";
+constexpr char kSpreadPaneText[] = "Spread Pane (A-B)";
+
+SkFont compareFont()
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = kCompareFontSize;
+    return font;
+}
+
+float compareTextWidth(const SkFont& font, const QByteArray& utf8)
+{
+    return measureSkText(font, utf8.constData(), size_t(utf8.size()));
+}
+
+void drawCompareText(QPainter& painter, const QString& text, float x, float y, uint32_t argb)
+{
+    const QByteArray utf8 = text.toUtf8();
+    drawSkText(&painter, utf8.constData(), x, y, compareFont(), QColor::fromRgba(argb));
+}
+
+QPen compareLinePen()
+{
+    return QPen(QColor::fromRgba(kCompareColour), kCompareStroke);
+}
+
+// The compare close at a chart bar's time; 0 when the table has none.
+double compareCloseAt(const CompareSeriesData& data, double rawBarTime)
+{
+    return data.closes.value(barTimeMs(rawBarTime), 0.0);
+}
+
+} // namespace
+
+// -- state --
+
+void ChartCanvasV3::setCompareSymbol(const QString& symbol)
+{
+    QString next = symbol.trimmed().toUpper();
+    if (next == symbol_.toUpper())
+        next.clear();
+    if (next == compareSymbol_)
+        return;
+    compareSymbol_ = next;
+    clearCompareData();
+    if (!compareSymbol_.isEmpty()) {
+        emit historyRequested(compareSymbol_, timeframe_);
+        rebuildCompareSeries();
+    }
+    invalidateLayers();
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::clearCompareData()
+{
+    compareData_.reset();
+    compareBytes_.clear();
+    comparePendingBytes_.clear();
+    ++compareGeneration_;
+    compareToken_ = 0;
+}
+
+void ChartCanvasV3::setCompareSpread(bool on)
+{
+    if (on == compareSpread_)
+        return;
+    ++compareGeneration_;
+    compareSpread_ = on;
+    invalidateLayers();
+    markFrameDirty();
+    update();
+}
+
+// No follow-up flag: a body stored during a build comes with the next historyIngested.
+void ChartCanvasV3::rebuildCompareSeries()
+{
+    if (compareSymbol_.isEmpty() || compareToken_ != 0)
+        return;
+    const QByteArray body = SnapshotStore::instance().historyJson(compareSymbol_, storeTimeframeKey(timeframe_));
+    if (body.isEmpty() || body == compareBytes_)
+        return;
+    comparePendingBytes_ = body;
+    compareToken_ = WorkspaceBuildService::instance().submit(
+        [body]() -> std::shared_ptr<void> { return buildCompareSeries(body); });
+    ++compareBuildsSubmitted_;
+}
+
+void ChartCanvasV3::installCompareSeries(const std::shared_ptr<void>& result)
+{
+    compareToken_ = 0;
+    if (compareSymbol_.isEmpty()) {
+        comparePendingBytes_.clear();
+        return;
+    }
+    // A job that threw arrives as null and counts as an empty table.
+    auto data = std::static_pointer_cast<const CompareSeriesData>(result);
+    if (data && !data->closes.isEmpty()) {
+        compareData_ = std::move(data);
+        compareBytes_ = comparePendingBytes_;
+        ++compareGeneration_;
+        markFrameDirty();
+        update();
+    }
+    comparePendingBytes_.clear();
+}
+
+// -- context menu --
+
+QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
+{
+    if (parent == nullptr)
+        return nullptr;
+    QMenu* menu = parent->addMenu(QString::fromUtf8(kCompareMenuText));
+    if (compareSymbol_.isEmpty()) {
+        menu->addAction(QString::fromUtf8(kCompareWithText), this, &ChartCanvasV3::pickCompareSymbol);
+    } else {
+        QAction* with = menu->addAction(translate(QString::fromUtf8(kCompareWithSymbolText)).arg(compareSymbol_),
+                                        this, &ChartCanvasV3::pickCompareSymbol);
+        with->setCheckable(true);
+        with->setChecked(true);
+        menu->addAction(translate(QString::fromUtf8(kClearCompareText)).arg(compareSymbol_), this,
+                        [this] { setCompareSymbol(QString()); });
+    }
+    menu->addSeparator();
+    QAction* spread = menu->addAction(QString::fromUtf8(kSpreadPaneText));
+    spread->setCheckable(true);
+    spread->setChecked(compareSpread_);
+    spread->setEnabled(!compareSymbol_.isEmpty());
+    connect(spread, &QAction::triggered, this, [this] { setCompareSpread(!compareSpread_); });
+    return menu;
+}
+
+void ChartCanvasV3::pickCompareSymbol()
+{
+    SymbolSearchDialog dialog(nullptr, this);
+    dialog.pickOnly = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
+    if (!symbol.isEmpty())
+        setCompareSymbol(symbol);
+}
+
+// -- painting --
+
+void ChartCanvasV3::drawCompareNotice(QPainter& painter, const QString& text)
+{
+    const SkFont font = compareFont();
+    const float width = compareTextWidth(font, text.toUtf8());
+    const float left = plot_.left;
+    const float bottom = plot_.top + plot_.height;
+    painter.save();
+    const QRectF box(QPointF(left + 6, bottom - 21), QPointF(left + 18 + width, bottom - 6));
+    painter.fillRect(box, QColor::fromRgba(withAlpha(theme_.bgPanel, kCompareNoticeAlpha)));
+    QPen outline(QColor::fromRgba(theme_.borderStrong), 1);
+    outline.setCosmetic(true);
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    painter.restore();
+    drawCompareText(painter, text, left + 12, bottom - 10.5f, withAlpha(kCompareColour, kCompareNoticeAlpha));
+}
+
+void ChartCanvasV3::drawSpreadNotice(QPainter& painter, const QString& text)
+{
+    drawCompareText(painter, text, plot_.left + 6, spreadPaneTop_ + spreadPaneHeight_ / 2 + 3,
+                    withAlpha(theme_.fgDimmed, kSpreadNoticeAlpha));
+}
+
+void ChartCanvasV3::drawCompareOverlay(QPainter& painter)
+{
+    if (compareSymbol_.isEmpty() || plot_.width <= 1 || plot_.height <= 1)
+        return;
+    if (!compareData_ || compareData_->closes.isEmpty()) {
+        drawCompareNotice(painter, QStringLiteral("COMPARE: waiting for ") + compareSymbol_);
+        return;
+    }
+    const int64_t n = loadedBars();
+    if (n <= 0 || visibleBarCount() <= 0 || !(displayHigh() > displayLow()))
+        return;
+    const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
+    const int64_t b1 = std::min(n, b0 + visibleBarCount());
+    const CompareSeriesData& data = *compareData_;
+
+    int64_t anchor = -1;
+    double ownAtAnchor = 0;
+    double compareAtAnchor = 0;
+    for (int64_t i = b0; i < b1; ++i) {
+        const double own = tradedClose(i);
+        if (!(own > 0))
+            continue;
+        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
+        if (c > 0) {
+            anchor = i;
+            ownAtAnchor = own;
+            compareAtAnchor = c;
+            break;
+        }
+    }
+    if (anchor < 0) {
+        drawCompareNotice(painter,
+                          QStringLiteral("COMPARE ") + compareSymbol_ + QStringLiteral(": no shared bars in view"));
+        return;
+    }
+
+    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(compareLinePen());
+    // Segment by segment: one stroke across the plot rasterises its whole bounding box.
+    bool joined = false;
+    QPointF last;
+    double lastCompare = compareAtAnchor;
+    for (int64_t i = anchor; i < b1; ++i) {
+        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
+        if (!(c > 0)) {
+            joined = false;
+            continue;
+        }
+        const QPointF point(vp.barToX(uint64_t(i)), vp.priceToY(c / compareAtAnchor * ownAtAnchor));
+        if (joined)
+            painter.drawLine(last, point);
+        last = point;
+        lastCompare = c;
+        joined = true;
+    }
+    const QString label = QString::asprintf("%s %+.2f%%", compareSymbol_.toUtf8().constData(),
+                                            (lastCompare / compareAtAnchor - 1.0) * 100.0);
+    const float labelWidth = compareTextWidth(compareFont(), label.toUtf8());
+    const float x = std::min(float(plot_.left + plot_.width - labelWidth - 4), float(last.x() + 6));
+    drawCompareText(painter, label, x, float(last.y() - 5), kCompareColour);
+    painter.restore();
+}
+
+void ChartCanvasV3::drawSpreadPane(QPainter& painter)
+{
+    if (!compareSpread_ || compareSymbol_.isEmpty() || spreadPaneHeight_ <= 0)
+        return;
+    const float top = spreadPaneTop_;
+    const float height = spreadPaneHeight_;
+    const float axisTextX = float(width() - kChartPriceAxisWidth + 6);
+    painter.save();
+    painter.fillRect(QRectF(0, top, width(), height), QColor::fromRgba(theme_.bg));
+    QPen separator(QColor::fromRgba(theme_.borderStrong), 1);
+    separator.setCosmetic(true);
+    painter.setPen(separator);
+    painter.drawLine(QPointF(plot_.left, top - 2), QPointF(plot_.left + plot_.width, top - 2));
+    painter.restore();
+    drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compareSymbol_ + QStringLiteral(" SPREAD"),
+                    plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
+
+    if (!compareData_ || compareData_->closes.isEmpty()) {
+        drawSpreadNotice(painter, QStringLiteral("waiting for ") + compareSymbol_);
+        return;
+    }
+    const int64_t n = loadedBars();
+    if (n <= 0 || visibleBarCount() <= 0) {
+        drawSpreadNotice(painter, QStringLiteral("waiting for ") + symbol_.toUpper());
+        return;
+    }
+    const int64_t b0 = std::min(int64_t(firstVisibleBar()), n - 1);
+    const int64_t b1 = std::min(n, b0 + visibleBarCount());
+    const CompareSeriesData& data = *compareData_;
+    // The spread of a bar, or NaN where the chart or the compare symbol has no price.
+    const auto spreadAt = [&](int64_t i) {
+        const double own = tradedClose(i);
+        const double c = compareCloseAt(data, barAt(i)[chart_slot::kTime]);
+        return own > 0 && c > 0 ? own - c : std::numeric_limits<double>::quiet_NaN();
+    };
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int64_t i = b0; i < b1; ++i) {
+        const double s = spreadAt(i);
+        if (std::isnan(s))
+            continue;
+        low = std::min(low, s);
+        high = std::max(high, s);
+    }
+    if (!(low <= high)) {
+        drawSpreadNotice(painter, QStringLiteral("no shared bars in view"));
+        return;
+    }
+    if (low == high) {
+        low -= 1;
+        high += 1;
+    }
+    const double pad = kSpreadPadShare * (high - low);
+    const double scaleTop = high + pad;
+    const double scaleBottom = low - pad;
+    const double span = std::max(scaleTop - scaleBottom, kSpreadMinSpan);
+    const auto yOf = [&](double v) { return float(top + (scaleTop - v) / span * height); };
+
+    if (scaleBottom < 0 && 0 < scaleTop) {
+        const float zeroY = yOf(0);
+        painter.save();
+        QPen dashed(QColor::fromRgba(withAlpha(theme_.fgDimmed, kSpreadZeroAlpha)), 1);
+        dashed.setCosmetic(true);
+        dashed.setDashPattern(dashEffect3x3());
+        painter.setPen(dashed);
+        painter.drawLine(QPointF(plot_.left, zeroY), QPointF(plot_.left + plot_.width, zeroY));
+        painter.restore();
+        drawCompareText(painter, QStringLiteral("0"), axisTextX, zeroY + 3, theme_.fgDimmed);
+    }
+
+    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
+    painter.save();
+    painter.setClipRect(QRectF(plot_.left, top, plot_.width, height));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(compareLinePen());
+    bool joined = false;
+    bool drawn = false;
+    QPointF previous;
+    double lastSpread = 0;
+    for (int64_t i = b0; i < b1; ++i) {
+        const double s = spreadAt(i);
+        if (std::isnan(s)) {
+            joined = false;
+            continue;
+        }
+        const QPointF point(vp.barToX(uint64_t(i)), yOf(s));
+        if (joined)
+            painter.drawLine(previous, point);
+        previous = point;
+        joined = true;
+        drawn = true;
+        lastSpread = s;
+    }
+    painter.restore();
+    if (drawn)
+        drawCompareText(painter, QString::asprintf("%+.2f", lastSpread), axisTextX, yOf(lastSpread) + 3,
+                        kCompareColour);
+}
+
+} // namespace veltrane

@@ -1,0 +1,466 @@
+// The compare symbol: its closes table, the build with its token, what stale and empty
+// builds leave behind, the spread pane's room, the painting and the context menu.
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/CompareSeriesData.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+
+struct CompareRow {
+    QJsonValue time;
+    QJsonValue close;
+};
+
+QByteArray rowsBody(const std::vector<CompareRow>& rows)
+{
+    QJsonArray ohlc;
+    for (const CompareRow& row : rows) {
+        QJsonObject bar;
+        if (!row.time.isUndefined())
+            bar.insert(QStringLiteral("time"), row.time);
+        if (!row.close.isUndefined())
+            bar.insert(QStringLiteral("close"), row.close);
+        ohlc.append(bar);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), ohlc}}).toJson(QJsonDocument::Compact);
+}
+
+// A compare close for every bar of `series` (times in seconds, as the chart's own):
+// `early` before bar `stepAt`, `late` from it on.
+QByteArray compareBodyFor(const BarSeries& series, double early, double late, int stepAt)
+{
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000), i < stepAt ? early : late});
+    return rowsBody(rows);
+}
+
+TEST(CompareSeriesJob, RowsBecomeClosesByTimeInMs)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QHash<qint64, double> closes;
+    };
+    const std::vector<Case> cases = {
+        {"seconds and ms mixed give one table in ms",
+         rowsBody({{1772700000.0, 10.0}, {1772700060000.0, 11.0}}),
+         {{1772700000000, 10.0}, {1772700060000, 11.0}}},
+        {"the later of two rows with one time stays",
+         rowsBody({{1772700000.0, 10.0}, {1772700000000.0, 12.0}}), {{1772700000000, 12.0}}},
+        {"a numeric string time works", rowsBody({{QStringLiteral("1772700000"), 10.0}}), {{1772700000000, 10.0}}},
+        {"rows without a positive time or close are left out",
+         rowsBody({{0.0, 10.0}, {-5.0, 10.0}, {QStringLiteral("soon"), 10.0}, {1772700000.0, 0.0},
+                   {1772700060.0, -1.0}, {1772700120.0, QJsonValue()}, {QJsonValue(), 10.0},
+                   {1772700180.0, 13.0}}),
+         {{1772700180000, 13.0}}},
+        {"a body that does not parse is empty", QByteArray("{\"ohlc\": ["), {}},
+        {"a body without rows is empty", QByteArray("{\"bars\": []}"), {}},
+        {"a body that is no object is empty", QByteArray("[1, 2]"), {}},
+    };
+    for (const Case& k : cases) {
+        const std::shared_ptr<CompareSeriesData> data = buildCompareSeries(k.body);
+        ASSERT_NE(data, nullptr) << k.name;
+        EXPECT_EQ(data->closes, k.closes) << k.name;
+    }
+}
+
+TEST(CompareSeriesJob, NonObjectRowsAreSkipped)
+{
+    const QByteArray body = R"({"ohlc": [7, "x", null, {"time": 1772700000, "close": 9.5}]})";
+    const std::shared_ptr<CompareSeriesData> data = buildCompareSeries(body);
+    EXPECT_EQ(data->closes, (QHash<qint64, double>{{1772700000000, 9.5}}));
+}
+
+class ChartCompareTest : public ChartOwnerFixture {
+protected:
+    // Stores the compare symbol's body at the chart's timeframe; queued results wait.
+    void storeCompare(const QString& symbol, const QByteArray& body)
+    {
+        SnapshotStore::instance().ingestHistory(symbol, storeTimeframeKey(chart->timeframe()), body);
+    }
+
+    // A chart with the default 50 bars and NQ set as compare over a stored body.
+    ChartCanvasV3& chartComparedWith(const QByteArray& body)
+    {
+        ChartCanvasV3& c = makeChart();
+        loadBars(series);
+        storeCompare(QStringLiteral("NQ"), body);
+        settle();
+        c.setCompareSymbol(QStringLiteral("NQ"));
+        settle();
+        return c;
+    }
+
+    BarSeries series;
+};
+
+TEST_F(ChartCompareTest, StoredHistoryIsBuiltAndInstalled)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(series);
+    const QByteArray body = compareBodyFor(series, 100.0, 100.0, 0);
+    storeCompare(QStringLiteral("NQ"), body);
+    settle();
+    EXPECT_EQ(c.compareBuildsSubmitted(), 0) << "no compare symbol, no build";
+
+    QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
+    c.setCompareSymbol(QStringLiteral(" nq "));
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(requests.at(0).at(1).toString(), c.timeframe());
+    EXPECT_EQ(c.compareBuildsSubmitted(), 1);
+    EXPECT_NE(c.compareToken(), 0u) << "the build is in flight";
+    EXPECT_EQ(c.comparePendingBytes(), body);
+    EXPECT_EQ(c.compareData(), nullptr);
+    const uint64_t generation = c.compareGeneration();
+
+    settle();
+    ASSERT_NE(c.compareData(), nullptr);
+    EXPECT_EQ(c.compareData()->closes.size(), series.count);
+    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(7)), 100.0);
+    EXPECT_EQ(c.compareBytes(), body);
+    EXPECT_TRUE(c.comparePendingBytes().isEmpty());
+    EXPECT_EQ(c.compareToken(), 0u);
+    EXPECT_GT(c.compareGeneration(), generation);
+}
+
+TEST_F(ChartCompareTest, CompareHistoryArrivingLaterIsBuiltOnItsIngest)
+{
+    ChartCanvasV3& c = makeChart();
+    loadBars(series);
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    settle();
+    EXPECT_EQ(c.compareBuildsSubmitted(), 0) << "nothing stored yet";
+    EXPECT_EQ(c.compareData(), nullptr);
+
+    storeCompare(QStringLiteral("nq"), compareBodyFor(series, 100.0, 100.0, 0));
+    settle();
+    ASSERT_NE(c.compareData(), nullptr) << "the ingest is matched ignoring case";
+
+    const int builds = c.compareBuildsSubmitted();
+    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), QStringLiteral("5m"),
+                                            compareBodyFor(series, 90.0, 90.0, 0));
+    settle();
+    EXPECT_EQ(c.compareBuildsSubmitted(), builds) << "another timeframe's history is not the chart's";
+}
+
+TEST_F(ChartCompareTest, IdenticalBytesAreNotRebuiltAndOneBuildAtATime)
+{
+    const QByteArray first = compareBodyFor(series, 100.0, 100.0, 0);
+    ChartCanvasV3& c = chartComparedWith(first);
+    ASSERT_EQ(c.compareBuildsSubmitted(), 1);
+
+    storeCompare(QStringLiteral("NQ"), first);
+    settle();
+    EXPECT_EQ(c.compareBuildsSubmitted(), 1) << "the same bytes again";
+
+    const QByteArray second = compareBodyFor(series, 101.0, 101.0, 0);
+    const QByteArray third = compareBodyFor(series, 102.0, 102.0, 0);
+    storeCompare(QStringLiteral("NQ"), second);
+    storeCompare(QStringLiteral("NQ"), third);
+    EXPECT_EQ(c.compareBuildsSubmitted(), 2) << "one build in flight, no follow-up";
+    EXPECT_EQ(c.comparePendingBytes(), second);
+    settle();
+    EXPECT_EQ(c.compareBytes(), second);
+    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 101.0);
+
+    storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 103.0, 103.0, 0));
+    settle();
+    EXPECT_EQ(c.compareBuildsSubmitted(), 3) << "the next ingest picks the newer body up";
+    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 103.0);
+}
+
+TEST_F(ChartCompareTest, ABodyWithoutUsableRowsLeavesTheTableInPlace)
+{
+    const QByteArray good = compareBodyFor(series, 100.0, 100.0, 0);
+    ChartCanvasV3& c = chartComparedWith(good);
+    const std::shared_ptr<const CompareSeriesData> installed = c.compareData();
+    ASSERT_NE(installed, nullptr);
+
+    // Bodies the store keeps but that hold no usable row.
+    for (const QByteArray& bad : {rowsBody({{1772700000.0, 0.0}}), rowsBody({{QStringLiteral("soon"), 99.0}})}) {
+        const uint64_t generation = c.compareGeneration();
+        const int builds = c.compareBuildsSubmitted();
+        storeCompare(QStringLiteral("NQ"), bad);
+        EXPECT_EQ(c.compareBuildsSubmitted(), builds + 1);
+        settle();
+        EXPECT_EQ(c.compareData(), installed) << bad.constData();
+        EXPECT_EQ(c.compareBytes(), good) << bad.constData();
+        EXPECT_TRUE(c.comparePendingBytes().isEmpty());
+        EXPECT_EQ(c.compareToken(), 0u);
+        EXPECT_EQ(c.compareGeneration(), generation) << "nothing new to paint";
+    }
+}
+
+TEST_F(ChartCompareTest, ABuildOvertakenByAChangeIsDropped)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&)> change;
+        bool installed; // something is installed once everything arrived
+    };
+    const std::vector<Case> cases = {
+        {"compare cleared", [](ChartCanvasV3& c) { c.setCompareSymbol(QString()); }, false},
+        {"chart switched to the compare symbol", [](ChartCanvasV3& c) { c.setSymbol(QStringLiteral("NQ")); },
+         false},
+        {"timeframe changed", [](ChartCanvasV3& c) { c.setTimeframe(QStringLiteral("5m")); }, false},
+        {"compare switched to YM", [](ChartCanvasV3& c) { c.setCompareSymbol(QStringLiteral("YM")); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = makeChart();
+        owner->answerHistory = false;
+        loadBars(series);
+        storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 100.0, 100.0, 0));
+        storeCompare(QStringLiteral("YM"), compareBodyFor(series, 40.0, 40.0, 0));
+        settle();
+        c.setCompareSymbol(QStringLiteral("NQ"));
+        ASSERT_NE(c.compareToken(), 0u);
+        const qulonglong nqToken = c.compareToken();
+
+        k.change(c);
+        EXPECT_NE(c.compareToken(), nqToken);
+        EXPECT_EQ(c.compareData(), nullptr);
+        settle();
+        if (k.installed) {
+            ASSERT_NE(c.compareData(), nullptr);
+            EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(0)), 40.0) << "YM's, not NQ's";
+        } else {
+            EXPECT_EQ(c.compareData(), nullptr) << "the NQ result is ignored";
+            EXPECT_TRUE(c.compareBytes().isEmpty());
+        }
+        EXPECT_EQ(c.compareToken(), 0u);
+        chart.reset();
+        owner.reset();
+        SnapshotStore::instance().clear();
+    }
+}
+
+TEST_F(ChartCompareTest, SymbolTextIsNormalisedAndTheChartsOwnSymbolIsNone)
+{
+    ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
+    ASSERT_NE(c.compareData(), nullptr);
+    QSignalSpy requests(&c, &ChartCanvasV3::historyRequested);
+    const uint64_t generation = c.compareGeneration();
+
+    c.setCompareSymbol(QStringLiteral("nQ"));
+    EXPECT_EQ(requests.count(), 0) << "the current compare symbol in other letters";
+    EXPECT_EQ(c.compareGeneration(), generation);
+    EXPECT_NE(c.compareData(), nullptr);
+
+    c.setCompareSymbol(QStringLiteral(" es "));
+    EXPECT_TRUE(c.compareSymbol().isEmpty()) << "a chart is never compared with itself";
+    EXPECT_EQ(c.compareData(), nullptr);
+    EXPECT_TRUE(c.compareBytes().isEmpty());
+    EXPECT_EQ(requests.count(), 0);
+}
+
+TEST_F(ChartCompareTest, TimeframeChangeDropsTheTableAndBuildsTheNewOne)
+{
+    ChartCanvasV3& c = chartComparedWith(compareBodyFor(series, 100.0, 100.0, 0));
+    ASSERT_NE(c.compareData(), nullptr);
+    owner->answerHistory = false;
+    c.setTimeframe(QStringLiteral("5m"));
+    EXPECT_EQ(c.compareData(), nullptr) << "the overlay goes at once";
+    EXPECT_TRUE(c.compareBytes().isEmpty());
+    settle();
+    EXPECT_EQ(c.compareData(), nullptr);
+
+    storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 55.0, 55.0, 0));
+    settle();
+    ASSERT_NE(c.compareData(), nullptr);
+    EXPECT_EQ(c.compareData()->closes.value(series.timeMsOf(3)), 55.0);
+}
+
+TEST_F(ChartCompareTest, SpreadSwitchIsStoredButThePaneNeedsACompareSymbol)
+{
+    ChartCanvasV3& c = makeChart();
+    c.resize(800, 600);
+    loadBars(series);
+    const uint64_t generation = c.compareGeneration();
+    c.setCompareSpread(true);
+    EXPECT_TRUE(c.isCompareSpread());
+    EXPECT_GT(c.compareGeneration(), generation);
+    c.setCompareSpread(true);
+    EXPECT_EQ(c.compareGeneration(), generation + 1) << "an unchanged switch changes nothing";
+    c.layoutFrame();
+    EXPECT_EQ(c.spreadPaneHeight(), 0.0f) << "hidden without a compare symbol";
+
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.layoutFrame();
+    EXPECT_FLOAT_EQ(c.spreadPaneHeight(), 528.0f * 0.18f);
+    EXPECT_FLOAT_EQ(c.spreadPaneTop() + c.spreadPaneHeight(), 600.0f - 22.0f);
+}
+
+class ChartComparePaintTest : public ChartCompareTest {
+protected:
+    // 50 bars closing 5000 to 5012.25 on a shown raster chart; NQ at 100, then at 100.1
+    // from bar 25, so its rebased line runs at 5000 and then at 5005.
+    ChartCanvasV3& shownCompared(bool spread)
+    {
+        ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+        loadBars(series);
+        storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 100.0, 100.1, 25));
+        settle();
+        c.setCompareSymbol(QStringLiteral("NQ"));
+        c.setCompareSpread(spread);
+        settle();
+        settleFrames(c);
+        return c;
+    }
+
+    // The compare pink, also where antialiasing or a notice's alpha mixed it with the
+    // background; no candle, grid or text colour of the theme passes.
+    static bool nearCompareColour(QRgb pixel)
+    {
+        return qRed(pixel) - qGreen(pixel) >= 0x40 && qBlue(pixel) - qGreen(pixel) >= 0x30;
+    }
+
+    // Whether the compare colour is within 2 px of (x, y) on the surface.
+    static bool compareColourAt(const ChartCanvasV3& c, float x, float y)
+    {
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (nearCompareColour(surface.pixel(int(x * dpr) + dx, int(y * dpr) + dy)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static int compareColouredPixels(const ChartCanvasV3& c, const QRectF& area)
+    {
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        int found = 0;
+        for (int y = int(area.top() * dpr); y < int(area.bottom() * dpr); ++y) {
+            for (int x = int(area.left() * dpr); x < int(area.right() * dpr); ++x)
+                found += nearCompareColour(surface.pixel(x, y)) ? 1 : 0;
+        }
+        return found;
+    }
+};
+
+TEST_F(ChartComparePaintTest, RebasedLineMeetsTheChartAtTheFirstSharedBar)
+{
+    ChartCanvasV3& c = shownCompared(false);
+    ASSERT_NE(c.compareData(), nullptr);
+    ASSERT_EQ(c.firstVisibleBar(), 0u);
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    EXPECT_TRUE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "at the chart's close of the anchor";
+    EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(5005.0))) << "0.1 % above it from bar 25";
+    EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(5000.0))) << "the line left 5000";
+
+    c.setCompareSymbol(QString());
+    settleFrames(c);
+    EXPECT_FALSE(compareColourAt(c, vp.barToX(10), vp.priceToY(5000.0))) << "gone with the compare symbol";
+}
+
+TEST_F(ChartComparePaintTest, WaitingNoticeShowsUntilTheCompareHistoryIsBuilt)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    settleFrames(c);
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const QRectF notice(plot.left + 6, plot.top + plot.height - 21, 200, 15);
+    ASSERT_EQ(compareColouredPixels(c, notice), 0);
+
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    settleFrames(c);
+    EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE: waiting for NQ\"";
+
+    storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 100.0, 100.0, 0));
+    settle();
+    settleFrames(c);
+    EXPECT_EQ(compareColouredPixels(c, notice), 0) << "the line replaces the notice";
+}
+
+TEST_F(ChartComparePaintTest, CompareBarsAtOtherTimesShowOnlyTheNotices)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000 + 30), 100.0});
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.setCompareSpread(true);
+    settle();
+    settleFrames(c);
+    ASSERT_NE(c.compareData(), nullptr) << "the table is built, it only shares no bar";
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const float bottom = plot.top + plot.height;
+    const QRectF notice(plot.left + 6, bottom - 21, 300, 15);
+    EXPECT_GT(compareColouredPixels(c, notice), 0) << "\"COMPARE NQ: no shared bars in view\"";
+    const QRectF restOfPlot(plot.left, plot.top, plot.width, plot.height - 24);
+    EXPECT_EQ(compareColouredPixels(c, restOfPlot), 0) << "no line";
+    const QRectF paneBelowTitle(plot.left, c.spreadPaneTop() + 14, plot.width, c.spreadPaneHeight() - 14);
+    EXPECT_EQ(compareColouredPixels(c, paneBelowTitle), 0) << "the pane's notice is dimmed, and there is no line";
+}
+
+TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
+{
+    ChartCanvasV3& c = shownCompared(true);
+    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const QRectF pane(plot.left, c.spreadPaneTop() + 14, plot.width, c.spreadPaneHeight() - 14);
+    EXPECT_GT(compareColouredPixels(c, pane), int(plot.width / 2)) << "a line across the pane";
+    const QRectF title(plot.left, c.spreadPaneTop(), 200, 13);
+    EXPECT_GT(compareColouredPixels(c, title), 0) << "ES-NQ SPREAD";
+
+    c.setCompareSpread(false);
+    settleFrames(c);
+    EXPECT_EQ(c.spreadPaneHeight(), 0.0f);
+}
+
+TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
+{
+    ChartCanvasV3& c = makeChart();
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return out;
+    };
+    {
+        QMenu root;
+        QMenu* menu = c.addCompareMenu(&root);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QStringLiteral("Compare"));
+        EXPECT_EQ(texts(menu), (QStringList{"Compare With…", "--", "Spread Pane (A-B)"}));
+        EXPECT_FALSE(menu->actions().last()->isEnabled()) << "no spread without a compare symbol";
+    }
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    QMenu root;
+    QMenu* menu = c.addCompareMenu(&root);
+    EXPECT_EQ(texts(menu), (QStringList{"Compare With… (NQ)", "Clear Compare (NQ)", "--", "Spread Pane (A-B)"}));
+    EXPECT_TRUE(menu->actions().at(0)->isChecked());
+    QAction* spread = menu->actions().last();
+    EXPECT_TRUE(spread->isEnabled());
+    EXPECT_FALSE(spread->isChecked());
+    spread->trigger();
+    EXPECT_TRUE(c.isCompareSpread());
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(c.compareSymbol().isEmpty());
+}
+
+} // namespace
+} // namespace veltrane
