@@ -256,11 +256,12 @@ TEST(ModelToDelimitedText, QuotesAndNeutralisesCsvFieldsOnly)
     }
 }
 
-TEST(ModelToDelimitedText, EmptyForNoRowsOrNoVisibleColumn)
+TEST(ModelToDelimitedText, HeaderOnlyWithoutRowsAndEmptyWithoutAVisibleColumn)
 {
     QStandardItemModel noRows(0, 2);
     noRows.setHorizontalHeaderLabels({"A", "B"});
-    EXPECT_TRUE(modelToDelimitedText(&noRows, u',', true, {}).isEmpty());
+    EXPECT_EQ(modelToDelimitedText(&noRows, u',', true, {}), QStringLiteral("A,B"));
+    EXPECT_TRUE(modelToDelimitedText(&noRows, u',', false, {}).isEmpty());
 
     QStandardItemModel oneCell(1, 1);
     oneCell.setItem(0, 0, new QStandardItem("x"));
@@ -337,13 +338,14 @@ TEST_F(TableExportTest, AFailedWriteSaysSoWithoutAToast)
     }
 }
 
-TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrRows)
+TEST_F(TableExportTest, NothingIsAskedWithoutAFocusedTableOrAVisibleColumn)
 {
     shell->exportFocusedTableCsv();
     EXPECT_EQ(fileAsks, 0) << "no view has had the focus yet in this test's shell";
 
     focusView();
-    model->removeRows(0, model->rowCount());
+    for (int column = 0; column < model->columnCount(); ++column)
+        view->setColumnHidden(column, true);
     shell->exportFocusedTableCsv();
     EXPECT_EQ(fileAsks, 0);
 
