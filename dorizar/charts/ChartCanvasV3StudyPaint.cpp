@@ -155,6 +155,7 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
     if (chainPoints_.isEmpty() || plot_.height <= 0)
         return;
     QPolygonF line;
+    line.reserve(qsizetype(plot_.height / 2) + 1);
     const float bottom = plot_.top + plot_.height;
     for (float y = plot_.top; y < bottom; y += 2) {
         double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
