@@ -2,10 +2,13 @@
 
 #include "charts/ChartBuildJob.h"
 #include "charts/SessionTemplates.h"
+#include "engine/EngineError.h"
+#include "engine/OptionsChainV2Workspace.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
@@ -17,10 +20,12 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -36,6 +41,11 @@ constexpr int64_t kAnimationFrameMs = 16;
 constexpr int64_t kPerfLogMs = 2000;
 constexpr int64_t kLastIntradayBarMs = 86'399'999;
 constexpr int kChainIntervalMs = 30000;
+constexpr char kChainPath[] = "/api/panels/options-chain?symbol=";
+constexpr int kChainFetchTimeoutMs = 25000;
+constexpr qsizetype kChainReasonChars = 40;
+// A chain's expiry date is midnight UTC; its options stop trading 20 hours later.
+constexpr int64_t kChainExpiryCloseSec = 72'000;
 constexpr int kHistoryPollMs = 1000;
 
 // Environment switches read once per process.
@@ -155,6 +165,31 @@ void applyChartStudyJson(ChartStudyList& list, quint64 id, const QJsonObject& sa
     entry->paneWeight = std::isfinite(weight) ? std::clamp(weight, kChartStudyMinWeight, kChartStudyMaxWeight) : 1.0;
 }
 
+// The chain's prices in the chart's: chart reference price over the chain's spot.
+double chainPriceScale(double reference, double spot)
+{
+    return reference > 0 && spot > 0 ? reference / spot : 1.0;
+}
+
+// The bid and ask average when either is quoted, else the last price.
+double chainSideMid(double bid, double ask, double last)
+{
+    return bid > 0 || ask > 0 ? (bid + ask) / 2 : last;
+}
+
+ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
+{
+    return ChainPoint{
+        .strike = row.strike * scale,
+        .callDelta = row.call_delta,
+        .callVega = row.call_vega,
+        .callMid = chainSideMid(row.call_bid, row.call_ask, row.call_last) * scale,
+        .putMid = chainSideMid(row.put_bid, row.put_ask, row.put_last) * scale,
+        .callIv = row.call_iv,
+        .putIv = row.put_iv,
+    };
+}
+
 } // namespace
 
 QString storeTimeframeKey(const QString& timeframe)
@@ -193,12 +228,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
 
     chainFetcher_ = new PanelDataFetcher(this);
     connect(chainFetcher_, &PanelDataFetcher::fetched, this, &ChartCanvasV3::onChainFetched);
-    connect(chainFetcher_, &PanelDataFetcher::failed, this, [this](const QString& reason) {
-        chainStatus_ = QStringLiteral("error: ") + reason.left(40);
-        logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
-        ++chainGeneration_;
-        markFrameDirty();
-    });
+    connect(chainFetcher_, &PanelDataFetcher::failed, this, &ChartCanvasV3::onChainFetchFailed);
     connect(&store, &SnapshotStore::optionsChainIngested, this, [this](const QString& symbol) {
         if (symbol.toUpper() == optionsUnderlyingFor(symbol_).toUpper())
             reparseOptionsChain();
@@ -442,7 +472,7 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
     resetLiveState();
     loading_ = true;
     loadingSinceMs_ = nowMs();
-    chainPoints_ = QJsonArray();
+    chainPoints_.clear();
     chainSpot_ = 0;
     ++chainGeneration_;
     if (!compareSymbol_.isEmpty() && compareSymbol_ == symbol.toUpper())
@@ -514,6 +544,11 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     for (qsizetype i = 0; i < types.size(); ++i) {
         if (const quint64 id = studyList_->add(types.at(i)))
             applyChartStudyJson(*studyList_, id, saved.at(i).toObject());
+    }
+    if (hasOptionStudy()) {
+        reparseOptionsChain();
+        fetchOptionsChain();
+        chainTimer_->start();
     }
     invalidateStudies();
     rebuildStudiesAsync();
@@ -639,9 +674,94 @@ void ChartCanvasV3::setDrawTool(int tool)
     emit drawToolChanged(tool);
 }
 
-// The options chain comes with the option studies; until then the chart fetches nothing.
-void ChartCanvasV3::fetchOptionsChain() {}
-void ChartCanvasV3::reparseOptionsChain() {}
-void ChartCanvasV3::onChainFetched(const QByteArray&) {}
+void ChartCanvasV3::fetchOptionsChain()
+{
+    if (!hasOptionStudy() || symbol_.isEmpty() || chainFetcher_ == nullptr)
+        return;
+    const QString underlying = optionsUnderlyingFor(symbol_);
+    chainUnderlying_ = underlying;
+    chainStatus_ = QStringLiteral("fetching %1...").arg(underlying);
+    ++chainGeneration_;
+    markFrameDirty();
+    logFormat(LogLevel::Info, "chart greeks: fetching chain for {} (chart {})", underlying.toStdString(),
+              symbol_.toStdString());
+    // Encoded, a symbol cannot add query items; a control byte is refused outright.
+    if (hasControlChar(underlying)) {
+        onChainFetchFailed(QStringLiteral("control character in symbol"));
+        return;
+    }
+    chainFetcher_->fetch(QLatin1String(kChainPath) + QString::fromLatin1(QUrl::toPercentEncoding(underlying)),
+                         kChainFetchTimeoutMs);
+}
+
+void ChartCanvasV3::onChainFetchFailed(const QString& reason)
+{
+    // The points of the last good chain stay.
+    chainStatus_ = QStringLiteral("error: ") + reason.left(kChainReasonChars);
+    logFormat(LogLevel::Warn, "chart greeks chain fetch failed: {}", reason.toStdString());
+    ++chainGeneration_;
+    markFrameDirty();
+}
+
+// Stored under the underlying the reply names, which may differ from the one asked for.
+void ChartCanvasV3::onChainFetched(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return;
+    QString key = chainUnderlying_;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject()) {
+        const QJsonValue named = document.object().value(QLatin1String("underlying"));
+        if (named.isString() && !named.toString().isEmpty())
+            key = named.toString().toUpper();
+    }
+    if (!key.isEmpty())
+        SnapshotStore::instance().ingestOptionsChain(key, body);
+}
+
+void ChartCanvasV3::reparseOptionsChain()
+{
+    chainPoints_.clear();
+    chainSpot_ = 0;
+    const QString underlying = optionsUnderlyingFor(symbol_);
+    const QByteArray body = SnapshotStore::instance().optionsChainJson(underlying);
+    if (!body.isEmpty()) {
+        QString failure;
+        try {
+            const OptionsChainV2Workspace chain = OptionsChainV2Workspace::computeFromJson(underlying, body);
+            const OptionsChainV2Result& result = *chain.result();
+            const int64_t lastBar = loadedBars() - 1;
+            const double reference = lastPrice_ > 0 ? lastPrice_ : lastBar >= 0 ? tradedClose(lastBar) : 0.0;
+            const double scale = chainPriceScale(reference, result.underlying_price);
+            chainSpot_ = scale * result.underlying_price;
+            chainExpirySec_ =
+                result.expiry_unix_s > 0 ? result.expiry_unix_s + kChainExpiryCloseSec : result.expiry_unix_s;
+            chainPoints_.reserve(qsizetype(result.row_count));
+            for (uint64_t i = 0; i < result.row_count; ++i)
+                chainPoints_.append(chainPointOf(result.rows[i], scale));
+        } catch (const EngineError& error) {
+            failure = error.message;
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!failure.isNull()) {
+            chainPoints_.clear();
+            chainStatus_ = underlying + QStringLiteral(" parse error");
+            logFormat(LogLevel::Warn, "chart greeks parse failed for {}: {}", underlying.toStdString(),
+                      failure.toStdString());
+        }
+    }
+    if (chainPoints_.isEmpty()) {
+        // The fetching text or a parse error already shown stays.
+        if (!body.isEmpty() && chainStatus_.isEmpty())
+            chainStatus_ = underlying + QStringLiteral(" chain empty");
+    } else {
+        chainStatus_ = QStringLiteral("%1 strikes (%2)").arg(chainPoints_.size()).arg(underlying);
+    }
+    logFormat(LogLevel::Info, "chart greeks reparse: {} -> {} pts (status: {})", underlying.toStdString(),
+              chainPoints_.size(), chainStatus_.toStdString());
+    ++chainGeneration_;
+    markFrameDirty();
+}
 
 } // namespace veltrane

@@ -120,6 +120,20 @@ struct ChartTradeOverlay {
 };
 // (end of trade overlay)
 
+// -- options chain --
+// One row of the options chain in the chart's price units: strike and mids scaled by the
+// chart's reference price over the chain's spot.
+struct ChainPoint {
+    double strike = 0.0;
+    double callDelta = 0.0;
+    double callVega = 0.0;
+    double callMid = 0.0;
+    double putMid = 0.0;
+    double callIv = 0.0;
+    double putIv = 0.0;
+};
+// (end of options chain)
+
 // -- frame layout --
 // Where the side volume profile and the gamma ladder sit inside the plot; all-zero
 // rectangles for what is not shown.
@@ -610,7 +624,7 @@ private:
     QTimer* chainTimer_ = nullptr;
     QString chainUnderlying_;
     QString chainStatus_;
-    QJsonArray chainPoints_;
+    QList<ChainPoint> chainPoints_;
     double chainSpot_ = 0;
     int64_t chainExpirySec_ = 0;
     uint64_t chainGeneration_ = 0;
@@ -1388,6 +1402,28 @@ private:
     int compareBuildsSubmitted_ = 0;
     uint64_t compareGeneration_ = 0;
     // (end of compare series)
+
+    // -- options chain --
+public:
+    const QString& chainUnderlying() const { return chainUnderlying_; }
+    const QString& chainStatus() const { return chainStatus_; }
+    const QList<ChainPoint>& chainPoints() const { return chainPoints_; }
+    double chainSpot() const { return chainSpot_; }
+    int64_t chainExpirySec() const { return chainExpirySec_; }
+    uint64_t chainGeneration() const { return chainGeneration_; }
+    // Each side of the first ": " translated on its own, an untranslated side kept.
+    static QString translateLabelPair(const QString& text);
+    // The greeks study's status line, or its delta and vega profiles with their legend.
+    void drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const;
+    enum class GreekColumn { Delta, Vega };
+    // |call delta| or |call vega| / maxVega along the price axis, interpolated between strikes.
+    void drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column, uint32_t argb,
+                                double maxVega) const;
+
+private:
+    void onChainFetchFailed(const QString& reason);
+    void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const;
+    // (end of options chain)
 };
 
 } // namespace veltrane

@@ -460,6 +460,7 @@ void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
     drawTimeLabels(painter, viewport, firstVisibleBar_, visibleBarCount_);
     drawCrosshairReadouts(painter);
     drawStudyLegend(painter);
+    drawOverlayLegend(painter, viewport);
     painter.restore();
 }
 

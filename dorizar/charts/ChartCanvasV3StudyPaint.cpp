@@ -1,10 +1,12 @@
 // The studies' outputs on the chart: lines and levels of the price-pane studies over the
-// candles, and each own-pane study scaled into its pane below them.
+// candles, each own-pane study scaled into its pane below them, and the greeks profile
+// the options chain feeds.
 #include "charts/ChartCanvasV3.h"
 
 #include "studies/ChartStudyList.h"
 #include "studies/TrendArchitectPanel.h"
 #include "studies/TrendArchitectStudy.h"
+#include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
@@ -13,6 +15,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,7 +57,123 @@ void paintStudyLine(QPainter& painter, const ChartViewport& vp, const studies::S
     painter.drawPath(path);
 }
 
+constexpr uint32_t kGreeksDeltaColour = 0xFFE0479E;
+constexpr uint32_t kGreeksVegaColour = 0xFF84CC16;
+// The profiles stand in a band of this share of the plot width, from its left edge.
+constexpr float kGreeksProfileBand = 0.18f;
+constexpr float kGreeksFontSize = 9.0f;
+
+// The study's boolean input, or `fallback` while the study does not declare it.
+bool greeksProfileFlag(const studies::Study& study, const char* key, bool fallback)
+{
+    for (const studies::InputSpec& spec : study.inputs()) {
+        if (spec.key == key && spec.defaultValue.kind == studies::InputKind::Bool)
+            return study.inputValue(spec.key).b;
+    }
+    return fallback;
+}
+
+double greeksColumnOf(const ChainPoint& point, ChartCanvasV3::GreekColumn column)
+{
+    return column == ChartCanvasV3::GreekColumn::Delta ? point.callDelta : point.callVega;
+}
+
+// The column at a price: the end rows' values beyond the strikes, linear in between.
+double greeksColumnAt(const QList<ChainPoint>& points, ChartCanvasV3::GreekColumn column, double price)
+{
+    if (points.isEmpty())
+        return 0.0;
+    if (price <= points.first().strike)
+        return greeksColumnOf(points.first(), column);
+    if (price >= points.last().strike)
+        return greeksColumnOf(points.last(), column);
+    const auto above = std::find_if(points.begin(), points.end(),
+                                    [price](const ChainPoint& point) { return point.strike >= price; });
+    const ChainPoint& high = *above;
+    const ChainPoint& low = *(above - 1);
+    const double t = (price - low.strike) / std::max(high.strike - low.strike, 1e-9);
+    return greeksColumnOf(low, column) + t * (greeksColumnOf(high, column) - greeksColumnOf(low, column));
+}
+
 } // namespace
+
+QString ChartCanvasV3::translateLabelPair(const QString& text)
+{
+    const auto translated = [](const QString& part) {
+        const QString found = translateOrEmpty(part);
+        return found.isEmpty() ? part : found;
+    };
+    const QLatin1String separator(": ");
+    const qsizetype split = text.indexOf(separator);
+    if (split < 0)
+        return translated(text);
+    return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
+}
+
+void ChartCanvasV3::drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const
+{
+    if (!studyList_)
+        return;
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        if (entry.visible && entry.study && entry.typeId == QLatin1String("greeks"))
+            drawGreeksProfile(painter, viewport, greeksProfileFlag(*entry.study, "delta", true),
+                              greeksProfileFlag(*entry.study, "vega", false));
+    }
+}
+
+void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = kGreeksFontSize;
+    float x = plot_.left + 6;
+    if (chainPoints_.isEmpty()) {
+        const QString status = chainStatus_.isEmpty() ? QStringLiteral("awaiting") : chainStatus_;
+        const QByteArray text = translateLabelPair(QStringLiteral("OPTIONS CHAIN: ") + status).toUtf8();
+        drawSkText(&canvas, text.constData(), x, plot_.top + 16, font, QColor::fromRgba(theme_.fgDimmed));
+        return;
+    }
+    double maxVega = 0;
+    for (const ChainPoint& point : chainPoints_)
+        maxVega = std::max(maxVega, std::abs(point.callVega));
+    if (delta)
+        drawGreeksProfileCurve(canvas, viewport, GreekColumn::Delta, kGreeksDeltaColour, maxVega);
+    if (vega)
+        drawGreeksProfileCurve(canvas, viewport, GreekColumn::Vega, kGreeksVegaColour, maxVega);
+    const float y = plot_.top + 14;
+    if (delta) {
+        const QByteArray label = translate(QStringLiteral("DELTA")).toUtf8();
+        drawSkText(&canvas, label.constData(), x, y, font, QColor::fromRgba(kGreeksDeltaColour));
+        x += measureSkText(font, label.constData(), size_t(label.size())) + 10;
+    }
+    if (vega) {
+        const QByteArray label = translate(QStringLiteral("VEGA")).toUtf8();
+        drawSkText(&canvas, label.constData(), x, y, font, QColor::fromRgba(kGreeksVegaColour));
+    }
+}
+
+void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport& viewport, GreekColumn column,
+                                           uint32_t argb, double maxVega) const
+{
+    if (chainPoints_.isEmpty() || plot_.height <= 0)
+        return;
+    QPolygonF line;
+    line.reserve(qsizetype(plot_.height / 2) + 1);
+    const float bottom = plot_.top + plot_.height;
+    for (float y = plot_.top; y < bottom; y += 2) {
+        double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
+        if (column == GreekColumn::Vega)
+            value = maxVega > 0 ? value / maxVega : 0.0;
+        value = std::clamp(value, 0.0, 1.0);
+        line.append(QPointF(plot_.left + value * kGreeksProfileBand * plot_.width, y));
+    }
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(QPen(QColor::fromRgba(argb), 1.3));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPolyline(line);
+    canvas.restore();
+}
 
 void ChartCanvasV3::paintStudyOutputs(QPainter& painter, const ChartViewport& vp)
 {

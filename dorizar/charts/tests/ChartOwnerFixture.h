@@ -124,7 +124,14 @@ private:
 
 class ChartOwnerFixture : public IsolatedHomeFixture {
 protected:
-    ChartOwnerFixture() { chartTestApp(); }
+    ChartOwnerFixture()
+    {
+        chartTestApp();
+        // An option study fetches its chain: without a stand-in of the test's own, the
+        // request is refused at once on loopback instead of waiting on a name lookup.
+        if (qEnvironmentVariableIsEmpty("VELTRANE_BACKEND_URL"))
+            qputenv("VELTRANE_BACKEND_URL", "http://127.0.0.1:9");
+    }
 
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 #include "AuthReplies.h"
 #include "ChartReplies.h"
 #include "HttpConnection.h"
+#include "OptionChainReplies.h"
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
 #include "StreamFrames.h"
@@ -212,6 +213,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/panels/options-chain"), "GET",
+         [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/activation"), "POST",
          [this](const HttpRequest& r) { return submit(QStringLiteral("activation"), r, HttpReply::noContent()); }},
         {QStringLiteral("/api/support/dorizar-crash"), "POST",

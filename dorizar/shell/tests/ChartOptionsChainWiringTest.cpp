@@ -1,0 +1,98 @@
+// The main chart's options chain as the terminal reaches it: an option study picked from
+// Custom Studies, or restored with the saved studies, fetches the chain of the chart's
+// underlying from the backend stand-in.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/SessionTemplates.h"
+#include "marketdata/SnapshotStore.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+constexpr int kChainWaitMs = 5000;
+
+QAction* findStudyAction(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>{}) {
+        if (action->menu()) {
+            if (QAction* found = findStudyAction(action->menu(), text))
+                return found;
+        } else if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+class ChartOptionsChainWiringTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        SnapshotStore::instance().clear();
+        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        backendUrl.reset();
+        SnapshotStore::instance().clear();
+    }
+
+    // The chart's underlying was asked for and its chain turned into points.
+    void expectChainOf(const ChartCanvasV3& chart)
+    {
+        const QString underlying = optionsUnderlyingFor(chart.symbol());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chart.chainPoints().isEmpty(); }, kChainWaitMs))
+            << chart.chainStatus().toStdString();
+        const QList<standin::HttpRequest> asked = backend.recorder().requests(QStringLiteral("/api/panels/options-chain"));
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.last().queryItem(QStringLiteral("symbol")), underlying);
+        EXPECT_EQ(chart.chainStatus(), QStringLiteral("%1 strikes (%2)").arg(chart.chainPoints().size()).arg(underlying));
+        EXPECT_TRUE(chart.chainRefreshActive());
+    }
+
+    standin::BackendStandin backend;
+    std::optional<ScopedEnv> backendUrl;
+};
+
+TEST_F(ChartOptionsChainWiringTest, GreeksProfileFromCustomStudiesFetchesTheChartsChain)
+{
+    QAction* greeks = findStudyAction(shell->addStudyMenu, QStringLiteral("Greeks Profile"));
+    ASSERT_NE(greeks, nullptr);
+
+    greeks->trigger();
+
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    expectChainOf(*shell->chartCanvas);
+}
+
+TEST_F(ChartOptionsChainWiringTest, ASavedOptionStudyFetchesAgainAtTheNextStart)
+{
+    QSettings().setValue(QStringLiteral("studies/chartV3"), QByteArray(R"([{"type":"deltacone","pane":0,"inputs":{}}])"));
+
+    shell->onAddChartCanvasV3Panel();
+
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    ASSERT_TRUE(shell->chartCanvas->hasStudy(QStringLiteral("deltacone")));
+    expectChainOf(*shell->chartCanvas);
+}
+
+} // namespace
+} // namespace veltrane
