@@ -50,7 +50,9 @@ int studyConfigWholeNumber(double value)
 
 int studyConfigClampedInt(int64_t value)
 {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    constexpr int64_t low = std::numeric_limits<int>::min();
+    constexpr int64_t high = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, low, high));
 }
 
 // How many places a step needs to be shown: 0.25 -> 1, 0.001 -> 3, 5 -> 0; 2 without a step.

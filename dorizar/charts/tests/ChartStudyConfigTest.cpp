@@ -19,12 +19,12 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 
-constexpr char kLevelStudyType[] = "test.chart.studyconfig.level";
+constexpr char kStudyConfigLevelType[] = "test.chart.studyconfig.level";
 
 // A flat line at its `level` input.
-class LevelLineStudy final : public studies::Study {
+class StudyConfigLevelStudy final : public studies::Study {
 public:
-    std::string typeId() const override { return kLevelStudyType; }
+    std::string typeId() const override { return kStudyConfigLevelType; }
     std::string displayName() const override { return "Level"; }
     bool ownPane() const override { return false; }
     std::vector<studies::InputSpec> inputs() const override
@@ -48,8 +48,8 @@ protected:
     {
         ChartOwnerFixture::SetUp();
         static const bool registered = studies::StudyRegistry::instance().registerStudy(
-            {.id = kLevelStudyType, .title = "Level", .category = "Test",
-             .factory = [] { return std::make_unique<LevelLineStudy>(); }},
+            {.id = kStudyConfigLevelType, .title = "Level", .category = "Test",
+             .factory = [] { return std::make_unique<StudyConfigLevelStudy>(); }},
             false);
         (void)registered;
     }
@@ -60,7 +60,7 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     ChartCanvasV3& c = makeChart();
     c.setTimeframe(QStringLiteral("1m"));
     loadBars(BarSeries{});
-    const quint64 id = c.addStudy(QString::fromLatin1(kLevelStudyType));
+    const quint64 id = c.addStudy(QString::fromLatin1(kStudyConfigLevelType));
     ASSERT_NE(id, 0u);
     c.prepareFrame();
     WorkspaceBuildService pool(false);

@@ -709,7 +709,7 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 
 constexpr char kConfigurableStudyType[] = "test.shell.configurable";
 
-class ConfigurableStudy final : public studies::Study {
+class ShellConfigurableStudy final : public studies::Study {
 public:
     std::string typeId() const override { return kConfigurableStudyType; }
     std::string displayName() const override { return "Configurable"; }
@@ -726,7 +726,7 @@ TEST_F(MenuHandlersTest, ConfigureStudyOpensTheChosenStudysSettingsOnTheMainChar
 {
     static const bool registered = studies::StudyRegistry::instance().registerStudy(
         {.id = kConfigurableStudyType, .title = "Configurable", .category = "Shell Test",
-         .factory = [] { return std::make_unique<ConfigurableStudy>(); }},
+         .factory = [] { return std::make_unique<ShellConfigurableStudy>(); }},
         false);
     ASSERT_TRUE(registered);
     shell->onAddChartCanvasV3Panel();

@@ -28,7 +28,8 @@
 #include <memory>
 
 namespace veltrane {
-namespace {
+// A namespace of its own: the unity build compiles this file together with others.
+namespace study_config_dialog_test {
 
 using studies::InputKind;
 using studies::InputSpec;
@@ -473,9 +474,10 @@ int inkIn(const QImage& image, const QRect& rect)
 TEST_F(StudyConfigDialogTest, TheRenderShowsEachInputLabel)
 {
     const InputSpec fill{.key = "fill", .label = "Fill", .defaultValue = {.kind = InputKind::Bool, .b = true}};
-    const quint64 id = addStudy({intSpec("period", "Period", 2, 400, 1, 20), studies::makeSourceInput(), fill, realSpec(0, 10, 0.25, 2),
-                               {.key = "color", .label = "Color",
-                                .defaultValue = {.kind = InputKind::Color, .color = 0xff3b82f6}}});
+    const InputSpec color{.key = "color", .label = "Color",
+                          .defaultValue = {.kind = InputKind::Color, .color = 0xff3b82f6}};
+    const quint64 id = addStudy(
+        {intSpec("period", "Period", 2, 400, 1, 20), studies::makeSourceInput(), fill, realSpec(0, 10, 0.25, 2), color});
     StudyConfigDialog dialog(chart.get(), id);
     dialog.show();
     const QImage image = dialog.grab().toImage();
@@ -507,5 +509,5 @@ TEST_F(StudyConfigDialogTest, TheRenderShowsEachInputLabel)
     EXPECT_GT(inkIn(emptyImage, QRect(note->mapTo(&empty, QPoint(0, 0)), note->size())), 50);
 }
 
-} // namespace
+} // namespace study_config_dialog_test
 } // namespace veltrane
