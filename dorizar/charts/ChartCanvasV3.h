@@ -20,6 +20,7 @@
 #include "marketdata/TradeTick.h"
 #include "paper/PaperOrder.h"
 #include "paper/PaperPosition.h"
+#include "studies/StudyListHost.h"
 #include "ui/GpuCanvasHooks.h"
 #include "ui/GpuProbe.h"
 #include "ui/ChartTheme.h"
@@ -216,7 +217,7 @@ bool priceAtPnl(double entryPrice, double pnl1, double pnl2, double quantity, do
 // What the chart asks of the GPU side; tests replace the calls with fakes.
 using ChartGpuHooks = GpuCanvasHooks;
 
-class ChartCanvasV3 : public QWidget, public SkiaGlCanvasOwner {
+class ChartCanvasV3 : public QWidget, public SkiaGlCanvasOwner, public StudyListHost {
     Q_OBJECT
 public:
     explicit ChartCanvasV3(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
@@ -255,7 +256,7 @@ public:
     uint64_t paintCount() const { return perfPaints_; }
     void markFrameDirty() { dirty_ = true; }
     void invalidateLayers();
-    void invalidateStudies();
+    void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();
     const QImage& rasterSurface() const { return surface_; }
@@ -332,9 +333,9 @@ public:
     // stays listed by name, so a plug-in missing this run keeps its place).
     quint64 addStudy(const QString& typeId);
     // Null until the first study is added.
-    ChartStudyList* studyList() const { return studyList_.get(); }
+    ChartStudyList* studyList() const override { return studyList_.get(); }
     // Recomputes the studies off the GUI thread over the installed workspace.
-    void rebuildStudiesAsync();
+    void rebuildStudiesAsync() override;
     // The studies as the menus list them: one pair per entry in list order, with the
     // entry's id.
     struct ActiveStudy {

@@ -124,6 +124,30 @@ std::vector<ChartStudyList::SourceChoice> ChartStudyList::sourceChoices(quint64 
     return out;
 }
 
+std::vector<ChartStudyList::InputRow> ChartStudyList::inputRows(quint64 id) const
+{
+    std::vector<InputRow> rows;
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (found == entries_.end() || !found->study)
+        return rows;
+    for (const studies::InputSpec& input : found->study->inputs()) {
+        InputRow row{input, found->study->inputValue(input.key)};
+        if (input.studyRef) {
+            // The value is a 1-based position in the list, so every entry is numbered.
+            row.spec.choices = {"None"};
+            int position = 1;
+            for (const Entry& other : entries_) {
+                std::string text = std::to_string(position++) + " " + (other.study ? other.study->label() : "-");
+                if (other.id == id)
+                    text += " (this study)";
+                row.spec.choices.push_back(std::move(text));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void ChartStudyList::resolveSources(const studies::StudyContext& context)
 {
     computeNodes(context, false);

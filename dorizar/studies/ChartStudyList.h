@@ -60,6 +60,15 @@ public:
     // Empty for an id not in the list or an entry without a study.
     std::vector<SourceChoice> sourceChoices(quint64 id) const;
 
+    // One editable input of a study as the settings dialog shows it. For an input bound to
+    // another study the choices are "None", then each entry numbered from 1 in list order.
+    struct InputRow {
+        studies::InputSpec spec;
+        studies::InputValue value;
+    };
+    // Empty for an id not in the list or an entry without a study.
+    std::vector<InputRow> inputRows(quint64 id) const;
+
     // Computes every study on the calling thread over the context, in the order of their
     // source bindings, into the entries' own studies and outputs.
     void resolveSources(const studies::StudyContext& context);

@@ -68,7 +68,8 @@ InputSpec makeSourceInput()
     spec.defaultValue.kind = InputKind::Source;
     spec.defaultValue.source = PriceSource::Close;
     spec.step = 1;
-    spec.choices = {"Close", "Open", "High", "Low", "HL2", "HLC3", "OHLC4"};
+    // The bar prices, Close to OHLC4; the volume sources are left out.
+    spec.choices.assign(kPriceSourceNames.begin(), kPriceSourceNames.begin() + 7);
     return spec;
 }
 

@@ -2,6 +2,7 @@
 // plain records that travel with it. No Qt: the engine runs these on worker threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,10 @@ enum class PriceSource : uint8_t {
     SellVol = 9,
     Delta = 10,
 };
+
+// The display names of the price sources, indexed by their value.
+inline constexpr std::array<const char*, 11> kPriceSourceNames = {
+    "Close", "Open", "High", "Low", "HL2", "HLC3", "OHLC4", "Volume", "BuyVol", "SellVol", "Delta"};
 
 enum class InputKind : uint8_t { Int = 0, Real = 1, Bool = 2, Choice = 3, Color = 4, Source = 5 };
 

@@ -11,6 +11,8 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "services/UpdateChecker.h"
 #include "services/WinShell.h"
+#include "studies/ChartStudyList.h"
+#include "studies/StudyConfigDialog.h"
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
@@ -38,6 +40,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
@@ -702,6 +705,71 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 
     studiesEntry(QStringLiteral("&Clear All Studies"))->trigger();
     EXPECT_EQ(chart->studyCount(), 0);
+}
+
+constexpr char kConfigurableStudyType[] = "test.shell.configurable";
+
+class ShellConfigurableStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kConfigurableStudyType; }
+    std::string displayName() const override { return "Configurable"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override
+    {
+        return {{.key = "length", .label = "Length", .defaultValue = {.kind = studies::InputKind::Int, .i = 14},
+                 .min = 2, .max = 200, .step = 1}};
+    }
+    void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
+};
+
+TEST_F(MenuHandlersTest, ConfigureStudyOpensTheChosenStudysSettingsOnTheMainChartAndEditsApplyLive)
+{
+    static const bool registered = studies::StudyRegistry::instance().registerStudy(
+        {.id = kConfigurableStudyType, .title = "Configurable", .category = "Shell Test",
+         .factory = [] { return std::make_unique<ShellConfigurableStudy>(); }},
+        false);
+    ASSERT_TRUE(registered);
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->addStudy(QStringLiteral("sma")), 0u);
+    const quint64 id = chart->addStudy(QString::fromLatin1(kConfigurableStudyType));
+    ASSERT_NE(id, 0u);
+
+    QString asked;
+    shell->studyChoicePrompt = [&asked](const QString& title, const QString& label, const QStringList& items, bool* ok) {
+        asked = title + " / " + label;
+        *ok = true;
+        return items.contains(QStringLiteral("Configurable")) ? QStringLiteral("Configurable") : QString();
+    };
+    QList<QPointer<QWidget>> modals;
+    shell->runModalBox = [&modals](QWidget* box) { modals.append(box); };
+    studiesEntry(QStringLiteral("&Configure Study..."))->trigger();
+    shell->runModalBox = {};
+
+    EXPECT_EQ(asked, QStringLiteral("Configure Study / Study to configure:"));
+    ASSERT_EQ(modals.size(), 1);
+    QPointer<StudyConfigDialog> dialog = qobject_cast<StudyConfigDialog*>(modals.first().data());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->studyId(), id);
+    EXPECT_EQ(dialog->chart(), chart);
+    EXPECT_EQ(dialog->parent(), shell.get());
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Configure Study"));
+
+    auto* length = dialog->findChild<QSpinBox*>();
+    ASSERT_NE(length, nullptr) << "the chosen study's input has its editor";
+    EXPECT_EQ(length->value(), 14);
+    const uint64_t generation = chart->studyGeneration();
+    length->setValue(21);
+    EXPECT_EQ(chart->studyList()->entry(id)->study->inputValue("length").i, 21);
+    EXPECT_GT(chart->studyGeneration(), generation) << "the chart recomputes its studies";
+
+    dialog->show();
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "the dialog is destroyed once closed";
+    EXPECT_EQ(chart->studyList()->entry(id)->study->inputValue("length").i, 21) << "closing undoes nothing";
 }
 
 constexpr char kPaintedStudyType[] = "test.shell.flatline";

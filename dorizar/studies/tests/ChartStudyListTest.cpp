@@ -247,5 +247,34 @@ TEST(ChartStudyListSourcesTest, AStudyReadingALaterOneIsComputedAfterItOnTheCall
     EXPECT_FALSE(list.entry(reader)->blockReason.empty());
 }
 
+TEST(ChartStudyListSourcesTest, InputRowsNumberEveryStudyForAReferenceAndMarkTheEditedOne)
+{
+    registerTestStudies();
+    registerSourceStudies();
+    ChartStudyList list;
+    const quint64 typed = list.add(QString::fromLatin1(kPaneType));
+    const quint64 reader = list.add(QString::fromLatin1(kReaderType));
+    ASSERT_TRUE(typed && reader);
+    list.setInput(typed, "period", intValue(20));
+    list.setInput(reader, "src", {.kind = InputKind::Choice, .i = 1});
+
+    const std::vector<ChartStudyList::InputRow> rows = list.inputRows(reader);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].spec.key, "src");
+    EXPECT_EQ(rows[0].value.i, 1);
+    EXPECT_EQ(rows[0].spec.choices, (std::vector<std::string>{"None", "1 Typed(20)", "2 Reader (this study)"}));
+
+    // Other inputs keep their declared choices and show their current values.
+    const std::vector<ChartStudyList::InputRow> typedRows = list.inputRows(typed);
+    ASSERT_EQ(typedRows.size(), 3u);
+    EXPECT_EQ(typedRows[0].spec.choices, studies::makeSourceInput().choices);
+    EXPECT_EQ(typedRows[1].value, intValue(20));
+    EXPECT_EQ(typedRows[2].value, boolValue(true));
+
+    ASSERT_TRUE(list.remove(typed));
+    EXPECT_TRUE(list.inputRows(typed).empty()) << "a removed study has no rows";
+    EXPECT_EQ(list.inputRows(reader)[0].spec.choices, (std::vector<std::string>{"None", "1 Reader (this study)"}));
+}
+
 } // namespace
 } // namespace veltrane

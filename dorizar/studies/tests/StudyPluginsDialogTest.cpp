@@ -2,6 +2,7 @@
 #include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
 
+#include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
 #include <QApplication>
@@ -12,22 +13,11 @@
 namespace veltrane {
 namespace {
 
-QApplication& studyPluginsDialogApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_studies_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class StudyPluginsDialogTest : public testing_support::StudyPluginFixture {
 protected:
     void SetUp() override
     {
-        studyPluginsDialogApp();
+        testing_support::studiesWidgetApp();
         StudyPluginFixture::SetUp();
     }
 
