@@ -1424,7 +1424,8 @@ public:
     void bindObjectTreeToChart(class ChartCanvasV3* chart);
     void onMainChartLinkSymbol(const QString& symbol);
     // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
-    // a command): its levels, alert lines, touches and context follow the new symbol.
+    // a command): its levels, alert lines, touches, backfills and context follow the new
+    // symbol. Only a link group's move also drops the undo entries and pending backfills.
     void onMainChartSymbolChanged(const QString& symbol);
     void onChartStudiesMenuRequested(const QPoint& globalPos);
     // Modal through `runModalBox` when set; deleted once closed.

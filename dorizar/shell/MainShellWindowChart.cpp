@@ -272,9 +272,14 @@ void MainShellWindow::bindObjectTreeToChart(ChartCanvasV3* chart)
 
 void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
 {
-    // The chart's own change signal takes the rest.
-    if (chartCanvas)
-        chartCanvas->setSymbol(symbol);
+    ChartCanvasV3* chart = chartCanvas;
+    if (!chart)
+        return;
+    LevelBackfiller::instance().cancelAll();
+    // The chart's own change signal takes the rest, as for every other symbol change.
+    chart->setSymbol(symbol);
+    // Undo entries of the old symbol cannot be applied to the new one.
+    levelUndoStack().clear();
 }
 
 void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
@@ -282,9 +287,6 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
     ChartCanvasV3* chart = chartCanvas;
     if (!chart || chart->symbol() != symbol)
         return;
-    LevelBackfiller::instance().cancelAll();
-    // Undo entries of the old symbol cannot be applied to the new one.
-    levelUndoStack().clear();
     syncChartAlertLines();
     pushChartLevels();
     LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));

@@ -2,8 +2,9 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
-#include "journal/LevelUndoStack.h"
+#include "journal/LevelTouchEngine.h"
 #include "journal/LevelsStore.h"
+#include "marketdata/LiveChartFetcher.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -114,6 +115,8 @@ protected:
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();
         shell->contextRefreshTimer->stop();
+        // The charts' bars are not these tests' business: kept out of the process-wide store.
+        shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
         shell->gammaLevelsFetcher->setRetryScheduler(
             [](int /*delayMs*/, std::function<void()> action) { QTimer::singleShot(0, std::move(action)); });
     }
@@ -362,7 +365,6 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(waitFor([&] { return chart->periodLevels().size() == 1; }));
     EXPECT_EQ(chart->periodLevels().first().label, QByteArray("PW POC"));
-    shell->levelUndoStack().pushCreate(store.byId(nqLevel));
     const int alertSyncs = shell->chartAlertLineSyncs;
 
     SymbolSearchDialog::setExecHookForTests([](SymbolSearchDialog& dialog) {
@@ -380,7 +382,7 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, nqLevel);
     EXPECT_GT(shell->chartAlertLineSyncs, alertSyncs);
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 0);
+    EXPECT_EQ(LevelTouchEngine::instance().levelsSymbol(), QStringLiteral("NQ"));
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; })) << "the new market's gamma";
     bool heatAsked = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/replay/depth/episodes"))
