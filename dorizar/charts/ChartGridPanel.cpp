@@ -95,6 +95,7 @@ void ChartGridPanel::restoreCellsJson(const QByteArray& json)
         const QJsonValue studies = fields.value(QLatin1String(kGridCellStudiesField));
         if (studies.isArray())
             cell->restoreStudiesJson(QJsonDocument(studies.toArray()).toJson(QJsonDocument::Compact));
+        emit cellAdded(cell);
     }
 }
 

@@ -1,6 +1,7 @@
 // The grid of small charts as the shell reaches it. Until the grid is laid out its cells
 // are charts of their own, kept in order and not shown; it forwards their history
-// requests and reports the symbol of the active cell.
+// requests, announces each new cell so the shell can feed it, and reports the symbol of
+// the active cell.
 #pragma once
 
 #include "ui/ChartTheme.h"
@@ -52,6 +53,9 @@ public slots:
 
 signals:
     void activeSymbolChanged(const QString& symbol);
+    // A new cell, with its symbol, timeframe and studies already set; it lives until the
+    // next restore replaces the cells.
+    void cellAdded(ChartCanvasV3* cell);
     void historyRequested(const QString& symbol, const QString& timeframe);
     void olderHistoryRequested(const QString& symbol, const QString& timeframe, qint64 beforeSec);
 

@@ -11,6 +11,8 @@ struct GexPriorWindow {
     int minutes = 0;
     // (strike, gamma) pairs.
     QList<QPointF> strikes;
+    // The backend's time stamp of the window, passed on as sent.
+    double t = 0.0;
 
     friend bool operator==(const GexPriorWindow&, const GexPriorWindow&) = default;
 };

@@ -791,8 +791,10 @@ public:
     void onHeadlinesReply(const QByteArray& body);
     void onStatementsReply(const QByteArray& body);
     void pollNarration();
+    // The dealer-gamma reply of one root: stored, fanned out to every chart, then the next root.
     void onGammaLevelsReply(const QByteArray& body);
-    // Asks for a fresh token once per token, then seeds the levels of the active market.
+    // Keeps every cached picture and says why in the status word; a refused token is
+    // refreshed once per episode; then the seed of the active market and the next root.
     void onGammaLevelsFailed(const QString& reason);
     void onGammaSeedReply(const QByteArray& body);
     // One fetcher per request, parented to the chart; a chart's guard properties keep the
@@ -801,7 +803,8 @@ public:
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
     // Heat history and period levels of the main chart and of every extra chart.
     void requestChartContexts();
-    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QByteArray& body);
+    // A reply for a symbol the chart no longer shows is dropped.
+    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
     // The clock of the context requests' spacing and buckets (ms since the epoch).
@@ -1236,10 +1239,12 @@ public:
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
     // The batch and book consumers of the start-up wiring, connected in their order.
     void wirePrintConsumers(WsStreamClient& client);
-    // Every chart dock, main or extra, takes its prints, books and link group through
-    // here; the two stream sources reach the charts once both exist.
+    // Every chart dock, main or extra, takes its live inputs and link group through here.
     void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
                        const std::function<void(const QString& symbol)>& onLinkSymbol);
+    // Every chart, docked or a grid cell: prints, books, market overlays and context
+    // requests; the two stream sources reach the charts once both exist.
+    void connectChartInputs(ChartCanvasV3* chart);
     void connectChartFeeds();
     bool chartFeedsConnected = false;
     QList<QPointer<ChartCanvasV3>> fedCharts;
@@ -1252,7 +1257,6 @@ public:
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);
-    void onTradesForChartGrid(const QList<TradeTick>& batch);
     void onTradesForStudies(const QList<TradeTick>& batch);
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
@@ -1419,6 +1423,10 @@ public:
     void wireMainChartLevels(class ChartCanvasV3* chart);
     void bindObjectTreeToChart(class ChartCanvasV3* chart);
     void onMainChartLinkSymbol(const QString& symbol);
+    // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
+    // a command): its levels, alert lines, touches, backfills and context follow the new
+    // symbol. Only a link group's move also drops the undo entries and pending backfills.
+    void onMainChartSymbolChanged(const QString& symbol);
     void onChartStudiesMenuRequested(const QPoint& globalPos);
     // Modal through `runModalBox` when set; deleted once closed.
     void runStudyConfigDialog(class StudyConfigDialog* dialog);
@@ -1610,6 +1618,20 @@ public:
         GexSummary summary;
     };
     QHash<QString, GexFeedState> gexFeedByRoot;
+    // The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
+    // every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
+    QStringList gexRootSet();
+    // Replaces the queue with `roots`, drops the pictures of roots that left, and fetches
+    // unless a request is out; that request's end goes on with the new queue.
+    void startGexCycle(const QStringList& roots);
+    // One request at a time: the next queued root, or the end of the cycle.
+    void fetchNextGexRoot();
+    QStringList gexQueue;
+    bool gexFetchInFlight = false;
+    QString gexCurrentRoot;
+    QHash<QString, int> gexFailuresByRoot;
+    QHash<QString, qint64> gexLastOkMsByRoot;
+    QHash<QString, double> gexLastFlipByRoot;
     // The economic calendar's events as the charts mark them.
     QList<ChartEconEvent> contextEconEvents;
     // The options paper book, made on first use; a child of the window.

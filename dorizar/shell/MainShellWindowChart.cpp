@@ -141,6 +141,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         if (shipWatch && !symbol.trimmed().isEmpty())
             feedShipWatchLevels(activeSymbol());
     });
+    connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::onMainChartSymbolChanged);
 
     QSettings settings;
     applyChartOverlaySettings(settings, chart);
@@ -275,9 +276,17 @@ void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
     if (!chart)
         return;
     LevelBackfiller::instance().cancelAll();
+    // The chart's own change signal takes the rest, as for every other symbol change.
     chart->setSymbol(symbol);
     // Undo entries of the old symbol cannot be applied to the new one.
     levelUndoStack().clear();
+}
+
+void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
+{
+    ChartCanvasV3* chart = chartCanvas;
+    if (!chart || chart->symbol() != symbol)
+        return;
     syncChartAlertLines();
     pushChartLevels();
     LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
@@ -371,7 +380,14 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::setActiveTimeframe);
         grid->applyTimeframeToAll(timeframeBus->timeframe());
     }
+    // Each cell is fed as every chart is; a cell on a new market asks for its context.
+    connect(grid, &ChartGridPanel::cellAdded, this, [this](ChartCanvasV3* cell) {
+        connectChartInputs(cell);
+        connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
+    });
     grid->restoreCellsJson(QSettings().value(key(kChartGridCellsKey)).toByteArray());
+    if (!grid->cells().isEmpty())
+        refreshSymbolContext();
     return dock;
 }
 

@@ -1,6 +1,6 @@
-// The live inputs of every chart dock: one fan-out each for prints and books, and the
-// dock's link group. A chart created before the stream exists is fed from the moment
-// the start-up wiring brings it.
+// The live inputs of every chart, docked or a grid cell: one fan-out each for prints and
+// books, the market overlays, and a dock's link group. A chart created before the stream
+// exists is fed from the moment the start-up wiring brings it.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -30,11 +30,18 @@ void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart
 {
     if (!chart)
         return;
-    if (!fedCharts.contains(chart))
-        fedCharts.append(chart);
-    connectChartFeeds();
     joinLinkGroup(dock, onLinkSymbol);
     installLinkGroupMenu(linkGroupManager, dock);
+    // After the group gave the chart its symbol, so the overlays are that market's.
+    connectChartInputs(chart);
+}
+
+void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
+{
+    if (!chart || fedCharts.contains(chart))
+        return;
+    fedCharts.append(chart);
+    connectChartFeeds();
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
 }

@@ -6,6 +6,8 @@
 #include "marketdata/MarketRoot.h"
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
+#include "ui/Translate.h"
+#include "voice/StudyMarketFeed.h"
 
 #include <algorithm>
 
@@ -15,12 +17,16 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
 {
     const QString root = canonicalMarketSymbol(chart.symbol());
     const GexFeedState feed = gexFeedByRoot.value(root);
-    chart.setGexStatus(gexStatusText);
+    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    chart.setGexLevels(levels);
+    chart.setGexStatus(translate(gexStatusText));
     chart.setGexStrikes(feed.strikes);
     chart.setGexPriors(feed.priors);
     chart.setGexTopStrikes(feed.topStrikes);
     chart.setGexSummary(feed.summary);
-    chart.setGexLevels(gexLevelCache.value(root));
+    // Under the chart's own symbol: a study on ESZ5 asks for ESZ5, not for the root.
+    studies::StudyMarketFeed::instance().publishGamma(chart.symbol(), feed.strikes, levels, feed.summary,
+                                                      contextNowMs());
     chart.setEconEvents(contextEconEvents);
     // Asked at most once per bucket per chart; the answer sets the chart's levels.
     fetchPeriodLevels(&chart, chart.symbol());

@@ -89,6 +89,12 @@ bool readablePrint(const TradeTick& print)
     return std::isfinite(print.price) && print.price > 0;
 }
 
+// A context reply asked for another symbol than the chart now shows belongs to none.
+bool contextReplyFitsChart(const ChartCanvasV3& chart, const QString& asked)
+{
+    return canonicalSymbol(chart.symbol()) == canonicalSymbol(asked);
+}
+
 // A named single-shot child timer, so the kick can be found (and hurried) by name.
 void startKick(QObject* owner, const char* name, int delayMs, std::function<void()> action)
 {
@@ -348,25 +354,6 @@ void MainShellWindow::pollNarration()
         shipWatch->reloadSettings();
 }
 
-void MainShellWindow::onGammaLevelsReply(const QByteArray& /*body*/)
-{
-    ++gammaLevelReplies;
-}
-
-void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
-{
-    if (authManager && !gammaRefreshAsked) {
-        gammaRefreshAsked = true;
-        authManager->refreshNow();
-    }
-    const QString root = canonicalSymbol(busSymbol(symbolBus));
-    // One seed per market until it fails; its own failure clears the symbol.
-    if (root.isEmpty() || root == gammaSeedSymbol)
-        return;
-    gammaSeedSymbol = root;
-    ++gammaSeedRequests;
-}
-
 void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
 {
     ++gammaSeedReplies;
@@ -421,7 +408,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
 
 void MainShellWindow::decodeHeatHistoryReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
 {
-    if (!chart)
+    if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
@@ -445,9 +432,9 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker](const QByteArray& body) {
+    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
         fetcher->deleteLater();
-        decodePeriodLevelsReply(asker, body);
+        decodePeriodLevelsReply(asker, symbol, body);
     });
     connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
         qDebug().noquote() << "period-levels fetch failed" << symbol << fetcher->lastStatus() << reason;
@@ -460,9 +447,9 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
     fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QByteArray& body)
+void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
 {
-    if (!chart)
+    if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())
@@ -626,9 +613,10 @@ void MainShellWindow::requestChartContexts()
         fetchDepthHeatHistory(chartCanvas, symbol);
         fetchPeriodLevels(chartCanvas, symbol);
     }
-    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
-        auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data());
-        const QString symbol = chart && entry.kind == QLatin1String("chartV3") ? canonicalSymbol(chart->symbol()) : QString();
+    // The extra charts and the grid's cells.
+    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts)) {
+        const QString symbol = chart == chartCanvas ? QString() : canonicalSymbol(chart->symbol());
         if (symbol.isEmpty())
             continue;
         fetchDepthHeatHistory(chart, symbol);

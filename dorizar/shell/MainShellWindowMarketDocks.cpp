@@ -374,11 +374,14 @@ void MainShellWindow::onChainMidsRefreshed()
 void MainShellWindow::refreshSymbolContext()
 {
     ++symbolContextRefreshes;
-    // The gamma cycle comes with the gamma feed; the charts' context is asked here, each
-    // request held back by its own guard.
+    const QStringList roots = gexRootSet();
+    // A window that has just appeared gets what is cached at once.
+    fanOutGexLevels();
+    // Each context request is held back by its own guard.
     if (symbolBus)
         preloadChartBars(canonicalMarketSymbol(symbolBus->symbol()));
     requestChartContexts();
+    startGexCycle(roots);
 }
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)

@@ -4,7 +4,6 @@
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
-#include "charts/ChartGridPanel.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
@@ -19,11 +18,11 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
 {
     if (!tradeBus)
         return;
+    // Every chart, the grid's cells too, takes its prints there.
     connectChartFeeds();
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
             Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChartGrid, Qt::QueuedConnection);
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
             Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
@@ -49,12 +48,6 @@ void MainShellWindow::onTradesForMarketTicker(const QList<TradeTick>& batch)
     const MarketTicks ticks = countMarketTicks(active, batch);
     if (ticks.upticks + ticks.downticks > 0)
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, float(ticks.intensity));
-}
-
-void MainShellWindow::onTradesForChartGrid(const QList<TradeTick>& batch)
-{
-    if (chartGridPanel)
-        chartGridPanel->setLastTrades(batch);
 }
 
 void MainShellWindow::onTradesForStudies(const QList<TradeTick>& batch)

@@ -875,5 +875,49 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     EXPECT_EQ(mainChart->symbol(), QStringLiteral("ES")) << "the main chart is in another group";
 }
 
+TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
+{
+    using testing_support::print;
+    QSettings().setValue(QStringLiteral("studies/chartGrid"),
+                         QByteArray(R"([{"symbol":"NQ","timeframe":"1m"},{"symbol":"GC","timeframe":"1m"}])"));
+    giveShellItsSources();
+    shell->wirePrintConsumers(*client);
+    const QString nq = canonicalMarketSymbol(QStringLiteral("NQ"));
+    shell->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
+    shell->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
+    shell->onAddChartGridPanel();
+    ChartGridPanel* grid = shell->chartGridPanel;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->cells().size(), 2);
+    ChartCanvasV3* nqCell = grid->cells()[0];
+    ChartCanvasV3* gcCell = grid->cells()[1];
+
+    EXPECT_EQ(nqCell->gexLevelCountForTest(), 1) << "a new cell starts with its market's overlays";
+    EXPECT_EQ(nqCell->gexStrikes().size(), 1);
+    EXPECT_EQ(gcCell->gexLevelCountForTest(), 0);
+
+    std::thread([client = client.get()] {
+        emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
+    }).join();
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(nqCell->heatStore().size(), 10);
+    EXPECT_EQ(gcCell->heatStore().size(), 0);
+
+    drainThroughBus({print("NQ", 18000.25, 2), print("GC", 2650.5)});
+    EXPECT_EQ(nqCell->printsSincePoll(), 1) << "each print once";
+    EXPECT_EQ(gcCell->lastPrice(), 2650.5);
+
+    shell->onAddEconCalendarPanel();
+    ASSERT_TRUE(shell->econCalendarWindow);
+    shell->econCalendarWindow->model()->setEvents(
+        {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3}});
+    EXPECT_EQ(nqCell->econEvents().size(), 1);
+    EXPECT_EQ(gcCell->econEvents().size(), 1);
+
+    // A cell moved to another market takes that market's gamma at the next fan-out.
+    gcCell->setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(gcCell->gexLevelCountForTest(), 1);
+}
+
 } // namespace
 } // namespace veltrane

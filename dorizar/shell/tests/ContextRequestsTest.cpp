@@ -215,6 +215,28 @@ TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)
     EXPECT_EQ(backend.requests().size(), 3) << "a seeded chart is not asked again";
 }
 
+TEST_F(ContextRequestsTest, ALateAnswerForTheChartsOldSymbolIsDropped)
+{
+    // The old symbol's answers come last, after the chart moved on.
+    backend.script("/api/chart/levels?symbol=ES", {test::replyWithBody(R"({"pw":{"poc":5000}})", 200, 400)});
+    backend.script("/api/chart/levels?symbol=NQ", {test::replyWithBody(R"({"cw":{"poc":18000}})")});
+    backend.script("/replay/depth/episodes*", {test::replyWithBody(R"({"episodes":[{"p":5000,"s":12,"t0":1,"t1":2}]})", 200, 400)});
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    chart->setSymbol(QStringLiteral("ES"));
+    shell->fetchPeriodLevels(chart, QStringLiteral("ES"));
+    shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
+    ASSERT_TRUE(backend.waitForRequests(2));
+
+    chart->setSymbol(QStringLiteral("NQ"));
+    shell->fetchPeriodLevels(chart, QStringLiteral("NQ"));
+    ASSERT_TRUE(settles());
+
+    ASSERT_EQ(chart->periodLevels().size(), 1);
+    EXPECT_EQ(chart->periodLevels().first().label, QByteArray("CW POC"));
+    EXPECT_EQ(chart->heatStore().size(), 0) << "ES's recorded heat is not NQ's";
+    EXPECT_NE(chart->property("_heatSeedSym").toString(), QStringLiteral("ES@ok"));
+}
+
 // -- the order-move fit --
 
 class VitalsMoveFitTest : public testing_support::ShellFixture {

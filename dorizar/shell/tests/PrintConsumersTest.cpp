@@ -114,6 +114,7 @@ TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
     EXPECT_EQ(chart->lastPrice(), 5000);
     EXPECT_EQ(chart->printsSincePoll(), 3);
     EXPECT_EQ(cell->lastPrice(), 18000) << "the grid's cell keeps its own symbol's print";
+    EXPECT_EQ(cell->printsSincePoll(), 1) << "once, as every chart takes it";
     EXPECT_EQ(otherCell->printsSincePoll(), 0);
 }
 

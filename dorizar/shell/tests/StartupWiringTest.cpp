@@ -405,18 +405,20 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     EXPECT_EQ(shell->chartSymbolContexts, 1);
 }
 
-TEST_F(StartupHandlersTest, GammaFailuresAskForOneRefreshAndOneSeedUntilTheSeedFails)
+TEST_F(StartupHandlersTest, GammaFailuresWithoutAnAnswerSayOfflineAndAskOneSeedUntilTheSeedFails)
 {
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->authManager = new AuthManager(shell.get());
     shell->wireContextKicks();
 
-    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 401"));
-    EXPECT_TRUE(shell->gammaRefreshAsked);
+    // No HTTP answer (status 0): the feed is offline, which no token refresh mends.
+    emit shell->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
+    EXPECT_FALSE(shell->gammaRefreshAsked);
+    EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
     EXPECT_FALSE(shell->gammaSeedSymbol.isEmpty());
     EXPECT_EQ(shell->gammaSeedRequests, 1);
 
-    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 401"));
+    emit shell->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
     EXPECT_EQ(shell->gammaSeedRequests, 1) << "the seed of this market is already asked for";
 
     emit shell->gammaSeedFetcher->failed(QStringLiteral("timeout"));

@@ -2,6 +2,7 @@
 
 #include "AuthReplies.h"
 #include "ChartReplies.h"
+#include "GexReplies.h"
 #include "HttpConnection.h"
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
@@ -32,7 +33,7 @@ bool methodMatches(const Route& route, const QByteArray& method)
 bool checksBearer(const QString& path)
 {
     return path == QLatin1String("/api/chart") || path.startsWith(QLatin1String("/replay/")) ||
-           path.startsWith(QLatin1String("/api/panels/"));
+           path.startsWith(QLatin1String("/api/panels/")) || path.startsWith(QLatin1String("/api/gex/"));
 }
 
 }  // namespace
@@ -203,6 +204,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
         {QStringLiteral("/api/chart/levels"), "GET",
          [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
+        {QStringLiteral("/api/gex/public"), "GET", [this](const HttpRequest& r) { return gexPublicReply(*marketModel, r); }},
         {QStringLiteral("/replay/ticks"), "GET",
          [this](const HttpRequest& r) { return replayTicksReply(*marketModel, r); }},
         {QStringLiteral("/replay/depth"), "GET",

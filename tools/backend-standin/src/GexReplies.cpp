@@ -1,0 +1,186 @@
+#include "GexReplies.h"
+
+#include "Market.h"
+
+#include "ui/Fnv1a64.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr int kGexStrikesEachSide = 12;
+// About two hundred strikes would span the whole price.
+constexpr double kGexStrikeSpan = 200.0;
+constexpr double kGexScale = 1.0e9;
+constexpr double kGexPutWeight = 0.9;
+constexpr double kGexWidth = 18.0;
+constexpr double kGexCallCentre = 4.0;
+constexpr double kGexPutCentre = -5.0;
+constexpr double kGexExpectedMove = 0.008;
+constexpr double kGexZeroDtePct = 0.35;
+constexpr int kGexTopLevels = 3;
+constexpr qint64 kMinuteMs = 60'000;
+
+struct GexPriorSpec {
+    int windowMin;
+    double weight;
+};
+constexpr GexPriorSpec kGexPriorWindows[] = {{15, 0.8}, {60, 0.6}};
+
+struct GexStrikeRow {
+    double strike = 0.0;
+    double callGex = 0.0;
+    double putGex = 0.0;
+    double net() const { return callGex + putGex; }
+};
+
+// 1, 2.5 or 5 times a power of ten, the largest not above `x`.
+double gexNiceStep(double x)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(x)));
+    for (const double mantissa : {5.0, 2.5, 1.0})
+        if (mantissa * power <= x)
+            return mantissa * power;
+    return power;
+}
+
+std::vector<GexStrikeRow> gexProfile(const Instrument& instrument, int64_t lastRow, int shift)
+{
+    const double spot = instrument.priceOfRow(lastRow);
+    const int64_t stepRows =
+        std::max<int64_t>(1, std::llround(gexNiceStep(spot / kGexStrikeSpan) / instrument.tick));
+    const int64_t atmRow = std::llround(double(lastRow) / double(stepRows)) * stepRows;
+    std::vector<GexStrikeRow> rows;
+    for (int i = -kGexStrikesEachSide; i <= kGexStrikesEachSide; ++i) {
+        const int64_t row = atmRow + i * stepRows;
+        if (row < 1)
+            continue;
+        const double call = i - (kGexCallCentre + shift);
+        const double put = i - (kGexPutCentre + shift);
+        rows.push_back({instrument.priceOfRow(row), kGexScale * std::exp(-call * call / kGexWidth),
+                        -kGexPutWeight * kGexScale * std::exp(-put * put / kGexWidth)});
+    }
+    return rows;
+}
+
+double gexSnap(const Instrument& instrument, double price)
+{
+    return instrument.priceOfRow(instrument.rowOfPrice(price));
+}
+
+// Where the net gamma turns from negative to positive, between two strikes; the middle strike
+// when it never does.
+double gexFlipOf(const std::vector<GexStrikeRow>& rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const double below = rows[i - 1].net();
+        const double above = rows[i].net();
+        if (below < 0 && above >= 0)
+            return rows[i - 1].strike + (rows[i].strike - rows[i - 1].strike) * (-below / (above - below));
+    }
+    return rows[rows.size() / 2].strike;
+}
+
+QJsonObject gexStrikeObject(const GexStrikeRow& row)
+{
+    const double net = row.net();
+    return {{QStringLiteral("strike"), row.strike},
+            {QStringLiteral("net_gex"), net},
+            {QStringLiteral("call_gex"), row.callGex},
+            {QStringLiteral("put_gex"), row.putGex},
+            {QStringLiteral("call_gex_vol"), 0.5 * row.callGex},
+            {QStringLiteral("put_gex_vol"), 0.5 * row.putGex},
+            {QStringLiteral("net_gex_vol"), 0.5 * net},
+            {QStringLiteral("zero_dte_gex"), kGexZeroDtePct * net},
+            {QStringLiteral("call_dex"), 0.1 * row.callGex},
+            {QStringLiteral("put_dex"), 0.1 * row.putGex},
+            {QStringLiteral("net_dex"), 0.1 * net},
+            {QStringLiteral("call_dex_vol"), 0.05 * row.callGex},
+            {QStringLiteral("put_dex_vol"), 0.05 * row.putGex},
+            {QStringLiteral("net_dex_vol"), 0.05 * net}};
+}
+
+}  // namespace
+
+HttpReply gexPublicReply(Market& market, const HttpRequest& request)
+{
+    const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
+    if (symbol.isEmpty())
+        return HttpReply::error(400, QStringLiteral("missing \"symbol\""));
+    MarketTape* tape = market.tape(symbol);
+    if (!tape)
+        return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
+    market.advance();
+    const Instrument& instrument = tape->instrument();
+    const int64_t lastRow = tape->lastPrint().row;
+    const double spot = instrument.priceOfRow(lastRow);
+    // Each market has walls of its own, a strike or so apart from its neighbours'.
+    const int shift = int(fnv1a64(instrument.key) % 3) - 1;
+    const std::vector<GexStrikeRow> rows = gexProfile(instrument, lastRow, shift);
+    if (rows.empty())
+        return HttpReply::error(503, QStringLiteral("no strikes for %1").arg(symbol.left(32)));
+
+    const auto callWall = std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.callGex < b.callGex;
+    });
+    const auto putWall = std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.putGex < b.putGex;
+    });
+    const double step = rows.size() > 1 ? rows[1].strike - rows[0].strike : instrument.tick;
+    const double middle = rows[rows.size() / 2].strike;
+    const double flip = gexSnap(instrument, gexFlipOf(rows));
+
+    QJsonArray strikes;
+    double totalGex = 0.0;
+    for (const GexStrikeRow& row : rows) {
+        strikes.append(gexStrikeObject(row));
+        totalGex += row.net();
+    }
+    const qint64 updatedMs = market.nowMs() / kMinuteMs * kMinuteMs;
+    QJsonArray priors;
+    for (const GexPriorSpec& window : kGexPriorWindows) {
+        QJsonArray points;
+        for (const GexStrikeRow& row : rows)
+            points.append(QJsonObject{{QStringLiteral("strike"), row.strike},
+                                      {QStringLiteral("net_gex"), window.weight * row.net()}});
+        priors.append(QJsonObject{{QStringLiteral("windowMin"), window.windowMin},
+                                  {QStringLiteral("t"), double(updatedMs - window.windowMin * kMinuteMs)},
+                                  {QStringLiteral("strikes"), points}});
+    }
+    std::vector<GexStrikeRow> strongest = rows;
+    std::stable_sort(strongest.begin(), strongest.end(),
+                     [](const auto& a, const auto& b) { return std::abs(a.net()) > std::abs(b.net()); });
+    QJsonArray topLevels;
+    for (size_t i = 0; i < strongest.size() && i < size_t(kGexTopLevels); ++i)
+        topLevels.append(QJsonObject{{QStringLiteral("price"), strongest[i].strike},
+                                     {QStringLiteral("gamma"), strongest[i].net()}});
+
+    return HttpReply::json(
+        200, {{QStringLiteral("symbol"), symbol},
+              {QStringLiteral("callWall"), callWall->strike},
+              {QStringLiteral("putWall"), putWall->strike},
+              {QStringLiteral("gexFlip"), flip},
+              {QStringLiteral("maxPain"), middle},
+              {QStringLiteral("volTrigger"), gexSnap(instrument, flip - step)},
+              {QStringLiteral("emHigh"), gexSnap(instrument, spot * (1.0 + kGexExpectedMove))},
+              {QStringLiteral("emLow"), gexSnap(instrument, spot * (1.0 - kGexExpectedMove))},
+              {QStringLiteral("vannaLevel"), gexSnap(instrument, middle + 2 * step)},
+              {QStringLiteral("charmLevel"), gexSnap(instrument, middle - 2 * step)},
+              {QStringLiteral("updatedAt"),
+               QDateTime::fromMSecsSinceEpoch(updatedMs, Qt::UTC).toString(Qt::ISODateWithMs)},
+              {QStringLiteral("regime"), spot >= flip ? QStringLiteral("positive") : QStringLiteral("negative")},
+              {QStringLiteral("strikes"), strikes},
+              {QStringLiteral("strikesPrior"), priors},
+              {QStringLiteral("zeroDtePct"), kGexZeroDtePct},
+              {QStringLiteral("spot"), spot},
+              {QStringLiteral("totalGex"), totalGex},
+              {QStringLiteral("topLevels"), topLevels}});
+}
+
+}  // namespace veltrane::standin

@@ -1,0 +1,139 @@
+#include "StandinTestSupport.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+using testing::HttpClient;
+using testing::endpoint;
+using testing::startStandin;
+
+constexpr const char* kNamedLevelKeys[] = {"callWall", "putWall",  "gexFlip",    "maxPain",   "volTrigger",
+                                           "emHigh",   "emLow",    "vannaLevel", "charmLevel"};
+
+bool onEsGrid(double price)
+{
+    return price * 4.0 == std::round(price * 4.0);
+}
+
+// A stand-in on a clock the test moves; ES has traded for ten minutes.
+class GexTest : public ::testing::Test {
+protected:
+    GexTest()
+    {
+        StandinOptions options;
+        options.printsPerSecond = 20.0;
+        options.clockMs = [this] { return nowMs; };
+        standin = startStandin(options);
+        standin->market().tape(QStringLiteral("ES"));
+        moveClock(10 * 60'000);
+    }
+
+    void moveClock(qint64 ms)
+    {
+        nowMs += ms;
+        standin->market().advance();
+    }
+
+    testing::Response gex(const QString& query, const QList<QPair<QByteArray, QByteArray>>& headers = {})
+    {
+        return http.get(endpoint(*standin, QStringLiteral("/api/gex/public") + query), headers);
+    }
+
+    double esLastPrice() const
+    {
+        const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
+        return tape->instrument().priceOfRow(tape->lastPrint().row);
+    }
+
+    qint64 nowMs = testing::kStartMs;
+    std::unique_ptr<BackendStandin> standin;
+    HttpClient http;
+};
+
+TEST_F(GexTest, EveryNamedLevelLiesOnTheTickGridAroundTheLastPrint)
+{
+    const testing::Response response = gex(QStringLiteral("?symbol=ES"));
+    ASSERT_EQ(response.status, 200) << response.body.toStdString();
+    const QJsonObject body = response.json();
+    EXPECT_EQ(body.value(QStringLiteral("symbol")).toString(), QStringLiteral("ES"));
+    const double spot = body.value(QStringLiteral("spot")).toDouble();
+    EXPECT_EQ(spot, esLastPrice());
+    for (const char* key : kNamedLevelKeys) {
+        const double level = body.value(QLatin1String(key)).toDouble();
+        EXPECT_GT(level, 0.0) << key;
+        EXPECT_TRUE(onEsGrid(level)) << key << ' ' << level;
+        EXPECT_LT(std::abs(level - spot), 0.05 * spot) << key;
+    }
+    EXPECT_GT(body.value(QStringLiteral("callWall")).toDouble(), body.value(QStringLiteral("putWall")).toDouble());
+    EXPECT_GT(body.value(QStringLiteral("emHigh")).toDouble(), spot);
+    EXPECT_LT(body.value(QStringLiteral("emLow")).toDouble(), spot);
+    const QString regime = body.value(QStringLiteral("regime")).toString();
+    EXPECT_EQ(regime, spot >= body.value(QStringLiteral("gexFlip")).toDouble() ? QStringLiteral("positive")
+                                                                                : QStringLiteral("negative"));
+    EXPECT_TRUE(body.value(QStringLiteral("totalGex")).isDouble());
+    EXPECT_EQ(body.value(QStringLiteral("zeroDtePct")).toDouble(), 0.35);
+}
+
+TEST_F(GexTest, StrikesPriorsAndTopLevelsDescribeOneProfile)
+{
+    const QJsonObject body = gex(QStringLiteral("?symbol=ES")).json();
+    const QJsonArray strikes = body.value(QStringLiteral("strikes")).toArray();
+    ASSERT_EQ(strikes.size(), 25);
+    double previous = 0.0;
+    double total = 0.0;
+    for (const QJsonValue& value : strikes) {
+        const QJsonObject row = value.toObject();
+        const double strike = row.value(QStringLiteral("strike")).toDouble();
+        EXPECT_GT(strike, previous) << "ascending strikes";
+        previous = strike;
+        EXPECT_DOUBLE_EQ(row.value(QStringLiteral("net_gex")).toDouble(),
+                         row.value(QStringLiteral("call_gex")).toDouble() + row.value(QStringLiteral("put_gex")).toDouble());
+        EXPECT_EQ(row.size(), 14) << "the fourteen strike fields";
+        total += row.value(QStringLiteral("net_gex")).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(body.value(QStringLiteral("totalGex")).toDouble(), total);
+
+    const QJsonArray priors = body.value(QStringLiteral("strikesPrior")).toArray();
+    ASSERT_EQ(priors.size(), 2);
+    EXPECT_EQ(priors[0].toObject().value(QStringLiteral("windowMin")).toInt(), 15);
+    EXPECT_EQ(priors[0].toObject().value(QStringLiteral("strikes")).toArray().size(), strikes.size());
+
+    const QJsonArray top = body.value(QStringLiteral("topLevels")).toArray();
+    ASSERT_EQ(top.size(), 3);
+    const double strongest = std::abs(top[0].toObject().value(QStringLiteral("gamma")).toDouble());
+    for (const QJsonValue& value : strikes)
+        EXPECT_LE(std::abs(value.toObject().value(QStringLiteral("net_gex")).toDouble()), strongest);
+}
+
+TEST_F(GexTest, TheSameMinuteAndPrintGiveTheSameBytesAndAContractItsRootsLevels)
+{
+    const testing::Response first = gex(QStringLiteral("?symbol=ES"));
+    EXPECT_EQ(gex(QStringLiteral("?symbol=ES")).body, first.body);
+    EXPECT_EQ(first.json().value(QStringLiteral("updatedAt")).toString(),
+              QDateTime::fromMSecsSinceEpoch(nowMs / 60'000 * 60'000, Qt::UTC).toString(Qt::ISODateWithMs));
+
+    QJsonObject contract = gex(QStringLiteral("?symbol=esz5")).json();
+    EXPECT_EQ(contract.value(QStringLiteral("symbol")).toString(), QStringLiteral("ESZ5"));
+    contract.insert(QStringLiteral("symbol"), QStringLiteral("ES"));
+    EXPECT_EQ(contract, first.json()) << "a contract trades on its root's tape";
+}
+
+TEST_F(GexTest, MissingOrUnknownSymbolsAndStaleTokensAreRefused)
+{
+    EXPECT_EQ(gex(QString()).status, 400);
+    EXPECT_EQ(gex(QStringLiteral("?symbol=%20")).status, 400);
+    EXPECT_EQ(gex(QStringLiteral("?symbol=") + QString(40, u'X')).status, 400);
+    EXPECT_EQ(gex(QStringLiteral("?symbol=ES"), {{"Authorization", "Bearer x.eyJleHAiOjk5OTk5OTk5OTl9.y"}}).status, 401);
+    const QByteArray token = standin->tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
+    EXPECT_EQ(gex(QStringLiteral("?symbol=ES"), {{"Authorization", "Bearer " + token}}).status, 200);
+}
+
+}  // namespace
+}  // namespace veltrane::standin
