@@ -5,7 +5,6 @@
 #include "marketdata/WorkspaceBuildService.h"
 
 #include <QResizeEvent>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -104,17 +103,17 @@ protected:
         ChartBuildTest::SetUp();
         pool_ = std::make_unique<WorkspaceBuildService>(false);
         ASSERT_FALSE(pool_->runsInline());
-        delivered_ = std::make_unique<QSignalSpy>(pool_.get(), &WorkspaceBuildService::built);
+        // Counted, not kept: a result is released on the GUI thread with its delivery.
+        QObject::connect(pool_.get(), &WorkspaceBuildService::built, pool_.get(), [this] { ++delivered_; });
     }
     void TearDown() override
     {
-        EXPECT_GT(delivered_->count(), 0) << "the chart's builds ran on the pool";
-        delivered_.reset();
+        EXPECT_GT(delivered_, 0) << "the chart's builds ran on the pool";
         ChartBuildTest::TearDown();
     }
 
 private:
-    std::unique_ptr<QSignalSpy> delivered_;
+    int delivered_ = 0;
 };
 
 TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
