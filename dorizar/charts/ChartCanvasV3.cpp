@@ -77,6 +77,19 @@ constexpr char kChartStudyWeightField[] = "pw";
 constexpr double kChartStudyMinWeight = 0.35;
 constexpr double kChartStudyMaxWeight = 5.0;
 
+constexpr char kStudyTemplateFormatField[] = "format";
+constexpr char kStudyTemplateVersionField[] = "version";
+constexpr char kStudyTemplateSymbolField[] = "symbol";
+constexpr char kStudyTemplateTimeframeField[] = "timeframe";
+constexpr char kStudyTemplateStudiesField[] = "studies";
+constexpr char kStudyTemplateFormat[] = "veltrane.studies";
+constexpr int kStudyTemplateVersion = 1;
+constexpr char kStudyTemplateUnparsedText[] = "That file isn't a study template (%1).";
+constexpr char kStudyTemplateForeignText[] = "That JSON file isn't a Veltrane study template.";
+constexpr char kStudyTemplateNewerText[] =
+    "This template was written by a newer build (format v%1; this build reads v%2). Update and try again.";
+constexpr char kStudyTemplateEmptyText[] = "That template has no studies in it.";
+
 QJsonValue chartStudyInputJson(const studies::InputValue& value)
 {
     switch (value.kind) {
@@ -137,9 +150,8 @@ QJsonObject chartStudyEntryJson(const ChartStudyList::Entry& entry)
     }
     QJsonObject study{{QLatin1String(kChartStudyTypeField), entry.typeId},
                       {QLatin1String(kChartStudyPaneField), entry.paneOrder},
+                      {QLatin1String(kChartStudyVisibleField), entry.visible},
                       {QLatin1String(kChartStudyInputsField), inputs}};
-    if (!entry.visible)
-        study.insert(QLatin1String(kChartStudyVisibleField), false);
     if (entry.paneWeight != 1.0)
         study.insert(QLatin1String(kChartStudyWeightField), entry.paneWeight);
     return study;
@@ -188,6 +200,20 @@ ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
         .callIv = row.call_iv,
         .putIv = row.put_iv,
     };
+}
+
+// A saved binding names the 1-based place of its source in the saved array; `placeOf`
+// gives each saved element's place in the chart's list (0: it was not added).
+void renumberChartStudyBindings(ChartStudyList& list, quint64 id, const std::vector<int64_t>& placeOf)
+{
+    for (const ChartStudyList::SourceChoice& input : list.sourceChoices(id)) {
+        if (!input.spec.studyRef || input.value.kind != studies::InputKind::Choice)
+            continue;
+        const int64_t saved = input.value.i;
+        const int64_t now = saved >= 1 && saved <= int64_t(placeOf.size()) ? placeOf[size_t(saved - 1)] : 0;
+        if (now != saved)
+            list.setInput(id, input.spec.key, {.kind = studies::InputKind::Choice, .i = now});
+    }
 }
 
 } // namespace
@@ -527,24 +553,30 @@ void ChartCanvasV3::setCandleStyle(int style)
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
 {
+    if (json.isEmpty())
+        return;
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isArray())
         return;
     const QJsonArray saved = document.array();
-    QStringList types;
-    for (const QJsonValue& study : saved) {
-        const QString type = study.toObject().value(QLatin1String(kChartStudyTypeField)).toString();
-        // A list with an unnamed entry was not written by the chart: keep the studies.
-        if (type.isEmpty())
-            return;
-        types.append(type);
+    if (!studyList_)
+        studyList_ = std::make_unique<ChartStudyList>();
+    std::vector<int64_t> placeOf;
+    placeOf.reserve(size_t(saved.size()));
+    std::vector<quint64> added;
+    for (const QJsonValue& value : saved) {
+        const QJsonObject element = value.toObject();
+        const QString type = element.value(QLatin1String(kChartStudyTypeField)).toString();
+        const quint64 id = type.isEmpty() ? 0 : studyList_->add(type);
+        // An element that could not be added keeps its slot in the numbering.
+        placeOf.push_back(id != 0 ? int64_t(studyList_->entries().size()) : 0);
+        if (id == 0)
+            continue;
+        added.push_back(id);
+        applyChartStudyJson(*studyList_, id, element);
     }
-    studyTypes_ = types;
-    studyList_ = std::make_unique<ChartStudyList>();
-    for (qsizetype i = 0; i < types.size(); ++i) {
-        if (const quint64 id = studyList_->add(types.at(i)))
-            applyChartStudyJson(*studyList_, id, saved.at(i).toObject());
-    }
+    for (const quint64 id : added)
+        renumberChartStudyBindings(*studyList_, id, placeOf);
     if (hasOptionStudy()) {
         reparseOptionsChain();
         fetchOptionsChain();
@@ -554,55 +586,60 @@ void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)
     rebuildStudiesAsync();
 }
 
+// Only entries with a study instance are written.
 QByteArray ChartCanvasV3::studiesJson() const
 {
-    return QJsonDocument(studiesArray()).toJson(QJsonDocument::Compact);
-}
-
-// The studies the list holds carry their inputs; a type the registry does not know this
-// run is written by its name alone, in its place.
-QJsonArray ChartCanvasV3::studiesArray() const
-{
     QJsonArray studies;
-    const std::vector<ChartStudyList::Entry> none;
-    const std::vector<ChartStudyList::Entry>& entries = studyList_ ? studyList_->entries() : none;
-    size_t next = 0;
-    for (const QString& type : studyTypes_) {
-        if (next < entries.size() && entries[next].typeId == type) {
-            studies.append(chartStudyEntryJson(entries[next++]));
-            continue;
+    if (studyList_) {
+        for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+            if (entry.study)
+                studies.append(chartStudyEntryJson(entry));
         }
-        studies.append(QJsonObject{{QLatin1String(kChartStudyTypeField), type}});
     }
-    return studies;
+    return QJsonDocument(studies).toJson(QJsonDocument::Compact);
 }
 
 QByteArray ChartCanvasV3::exportStudyTemplate() const
 {
-    if (studyTypes_.isEmpty())
+    const QJsonArray studies = QJsonDocument::fromJson(studiesJson()).array();
+    if (studies.isEmpty())
         return {};
-    const QJsonObject document{{QStringLiteral("version"), 1},
-                               {QStringLiteral("studies"), studiesArray()}};
+    const QJsonObject document{{QLatin1String(kStudyTemplateFormatField), QLatin1String(kStudyTemplateFormat)},
+                               {QLatin1String(kStudyTemplateVersionField), kStudyTemplateVersion},
+                               {QLatin1String(kStudyTemplateSymbolField), symbol_},
+                               {QLatin1String(kStudyTemplateTimeframeField), timeframe_},
+                               {QLatin1String(kStudyTemplateStudiesField), studies}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
+// Every check comes before the chart is touched.
 bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    const QJsonValue studies = document.object().value(QStringLiteral("studies"));
-    if (!document.isObject() || !studies.isArray()) {
-        error = QStringLiteral("This file is not a study template.");
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject()) {
+        // A valid document that is no object has no parser error of its own to show.
+        const QString reason = parsed.error != QJsonParseError::NoError ? parsed.errorString()
+                                                                         : QStringLiteral("not a JSON object");
+        error = QString::fromLatin1(kStudyTemplateUnparsedText).arg(reason);
         return false;
     }
-    QStringList types;
-    for (const QJsonValue& study : studies.toArray()) {
-        const QString type = study.toObject().value(QStringLiteral("type")).toString();
-        if (type.isEmpty()) {
-            error = QStringLiteral("The template names a study without a type.");
-            return false;
-        }
-        types.append(type);
+    const QJsonObject object = document.object();
+    if (object.value(QLatin1String(kStudyTemplateFormatField)).toString() != QLatin1String(kStudyTemplateFormat)) {
+        error = QString::fromLatin1(kStudyTemplateForeignText);
+        return false;
     }
+    const int version = object.value(QLatin1String(kStudyTemplateVersionField)).toInt(0);
+    if (version != kStudyTemplateVersion) {
+        error = QString::fromLatin1(kStudyTemplateNewerText).arg(version).arg(kStudyTemplateVersion);
+        return false;
+    }
+    const QJsonValue studies = object.value(QLatin1String(kStudyTemplateStudiesField));
+    if (!studies.isArray() || studies.toArray().isEmpty()) {
+        error = QString::fromLatin1(kStudyTemplateEmptyText);
+        return false;
+    }
+    clearStudies();
     restoreStudiesJson(QJsonDocument(studies.toArray()).toJson(QJsonDocument::Compact));
     return true;
 }

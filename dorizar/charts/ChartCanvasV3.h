@@ -321,16 +321,14 @@ public:
     int scaleMode() const { return plot_.scaleMode; }
     bool isScaleInverted() const { return plot_.inverted; }
 
-    // Study types on the chart, in order. The restore replaces them from a
-    // [{type, pane, inputs}, ...] array; anything else, or an entry without a type,
-    // leaves them as they are.
-    const QStringList& studyTypes() const { return studyTypes_; }
+    // The type ids of the chart's studies, in list order.
+    QStringList studyTypes() const;
     // Entries of the study list (0 without a list).
     int studyCount() const;
     // Any entry, visible or not, whose study has exactly that type id.
     bool hasStudy(const QString& typeId) const;
-    // The new study's id in `studyList`, 0 when the registry has no such type (the type
-    // stays listed by name, so a plug-in missing this run keeps its place).
+    // The new study's id in `studyList`, 0 (and nothing changed) when the registry has no
+    // such type.
     quint64 addStudy(const QString& typeId);
     // Null until the first study is added.
     ChartStudyList* studyList() const override { return studyList_.get(); }
@@ -345,14 +343,13 @@ public:
     QList<ActiveStudy> activeStudies() const;
     // False for an id no study has.
     bool removeStudy(quint64 id);
-    // Removes every study; no recompute is posted and no studyRemoved is emitted.
+    // Removes every study (the list keeps counting ids, so a build still in flight finds
+    // no entry for its outputs); no recompute is posted and no studyRemoved is emitted.
     void clearStudies();
     // Adds the type, or replaces every entry of that type by a new one keeping its edited
     // inputs, pane order, visibility and pane weight (a study the editor reloaded). The
-    // type id on success, empty when no study of the type could be made.
-    QString addOrReloadStudy(const QString& typeId);
-    // The id of the last study addOrReloadStudy made, 0 when none.
-    quint64 lastReloadedStudyId() const { return lastReloadedStudyId_; }
+    // last new id, 0 when no study of the type could be made.
+    quint64 addOrReloadStudy(const QString& typeId);
     void setStudyInput(quint64 id, const std::string& key, const studies::InputValue& value);
     // Moves a pane study up (delta < 0) or down among the pane studies, stepping over
     // hidden ones; only the layer pictures are redrawn.
@@ -381,20 +378,21 @@ public:
     QRectF trendPanelRect() const { return trendPanelRect_; }
     // The periodic options-chain refresh that option studies need is running.
     bool chainRefreshActive() const;
-    // The build service the chart submits its studies-only builds to; the process-wide one
-    // unless a test gives its own.
-    void setStudyBuildServiceForTests(WorkspaceBuildService* service);
-    // Compact [{"type", "pane", "inputs"}, ...] in chart order, as the restore reads it back.
+    // The service the chart submits its workspace and studies-only builds to: the
+    // process-wide one, or a test's own (null goes back to the process-wide one).
+    void setBuildServiceForTests(WorkspaceBuildService* service);
+    // Compact [{"type", "pane", "vis", "pw", "inputs"}, ...] in list order; "[]" without
+    // studies.
     QByteArray studiesJson() const;
-    QJsonArray studiesArray() const;
+    // Appends the array's studies to those on the chart; bindings between them are
+    // renumbered to their new places. Unreadable bytes change nothing.
     void restoreStudiesJson(const QByteArray& json);
     uint64_t studyGeneration() const { return studyGeneration_; }
 
-    // The study template: {"version": 1, "studies": [{"type": ...}, ...]}; empty when the
-    // chart has no studies.
+    // The study template file; empty when the chart has no studies.
     QByteArray exportStudyTemplate() const;
-    // Replaces the studies with the template's; false with `error` filled when the bytes
-    // are no template or name a study without a type, leaving the studies as they were.
+    // Replaces the studies with the template's; false with `error` filled (a sentence for
+    // the user) and the chart unchanged when the bytes are not a template this build reads.
     bool importStudyTemplate(const QByteArray& bytes, QString& error);
 
     // The stored levels of the chart's symbol, as the owner hands them over.
@@ -586,8 +584,9 @@ private:
     uint64_t trendPanelKey_ = 0;
     // The setting chart/trend_panel_hidden, read once per chart.
     bool trendPanelHiddenRead();
-    quint64 lastReloadedStudyId_ = 0;
-    WorkspaceBuildService* studyBuildService_ = nullptr;
+    // Null: the process-wide service.
+    WorkspaceBuildService* buildService_ = nullptr;
+    WorkspaceBuildService& buildService() const;
     bool perfScenarioRunning_ = false;
     bool perfScenarioReported_ = false;
     void reportPerfScenarioWhenPainted();
@@ -656,7 +655,6 @@ private:
     QList<TimeBand> mergedTimeBands_;
     int timeBandRevision_ = 0;
     bool chartTrading_ = false;
-    QStringList studyTypes_;
     QList<LevelObject> levels_;
     int levelRevision_ = 0;
     QList<ChartAlertLine> alertLines_;

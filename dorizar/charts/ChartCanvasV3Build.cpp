@@ -86,8 +86,8 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
         return;
     }
     const QByteArray body = SnapshotStore::instance().historyJson(symbol_, storeTimeframeKey(timeframe_));
-    // Same bars and same studies: nothing to build.
-    if (workspace_ && !body.isEmpty() && body == workspaceBytes_ && studyLayoutKey() == studyKeyAtSubmit_) {
+    // Same bars: nothing to build (an edited study set is recomputed on its own path).
+    if (workspace_ && !body.isEmpty() && body == workspaceBytes_) {
         workspaceToken_ = 0;
         reseedLiveBar();
         refreshLiveState();
@@ -122,7 +122,7 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.submittedAtMs = nowMs();
     request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
     request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
-    workspaceToken_ = WorkspaceBuildService::instance().submit(
+    workspaceToken_ = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
     ++buildsSubmitted_;
     if (!workspace_) {

@@ -121,7 +121,7 @@ void ChartCanvasV3::rebuildCompareSeries()
     if (body.isEmpty() || body == compareBytes_)
         return;
     comparePendingBytes_ = body;
-    compareToken_ = WorkspaceBuildService::instance().submit(
+    compareToken_ = buildService().submit(
         [body]() -> std::shared_ptr<void> { return buildCompareSeries(body); });
     ++compareBuildsSubmitted_;
 }

@@ -88,6 +88,16 @@ bool ChartCanvasV3::perfScenarioRequested()
     return perfScenarioWanted();
 }
 
+QStringList ChartCanvasV3::studyTypes() const
+{
+    QStringList types;
+    if (studyList_) {
+        for (const ChartStudyList::Entry& entry : studyList_->entries())
+            types.append(entry.typeId);
+    }
+    return types;
+}
+
 int ChartCanvasV3::studyCount() const
 {
     return studyList_ ? int(studyList_->entries().size()) : 0;
@@ -106,7 +116,6 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
 {
     if (!studyList_)
         studyList_ = std::make_unique<ChartStudyList>();
-    studyTypes_.append(typeId);
     const quint64 id = studyList_->add(typeId);
     if (id == 0)
         return 0;
@@ -125,33 +134,12 @@ quint64 ChartCanvasV3::addStudy(const QString& typeId)
     return id;
 }
 
-// The type list keeps names the registry does not know in their place; a study the list
-// holds is the next listed name of its type.
-static void dropListedType(QStringList& types, const std::vector<ChartStudyList::Entry>& entries, quint64 id)
-{
-    qsizetype position = -1;
-    size_t next = 0;
-    for (qsizetype i = 0; i < types.size() && next < entries.size(); ++i) {
-        if (types.at(i) != entries[next].typeId)
-            continue;
-        if (entries[next].id == id) {
-            position = i;
-            break;
-        }
-        ++next;
-    }
-    if (position >= 0)
-        types.removeAt(position);
-}
-
 bool ChartCanvasV3::removeStudy(quint64 id)
 {
     if (!studyList_)
         return false;
     const ChartStudyList::Entry* entry = studyList_->entry(id);
     const QString typeId = entry && entry->study ? QString::fromStdString(entry->study->typeId()) : QString();
-    if (entry != nullptr)
-        dropListedType(studyTypes_, studyList_->entries(), id);
     const bool removed = studyList_->remove(id);
     if (chainTimer_->isActive() && !hasOptionStudy())
         chainTimer_->stop();
@@ -184,18 +172,20 @@ bool ChartCanvasV3::chainRefreshActive() const
     return chainTimer_ != nullptr && chainTimer_->isActive();
 }
 
+// The list itself stays: its ids are never handed out again, so outputs of a build
+// submitted before the clear cannot land on a study added after it.
 void ChartCanvasV3::clearStudies()
 {
-    studyTypes_.clear();
-    if (studyList_)
-        studyList_ = std::make_unique<ChartStudyList>();
+    if (studyList_) {
+        while (!studyList_->entries().empty())
+            studyList_->remove(studyList_->entries().back().id);
+    }
     chainTimer_->stop();
     invalidateStudies();
 }
 
-QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
+quint64 ChartCanvasV3::addOrReloadStudy(const QString& typeId)
 {
-    lastReloadedStudyId_ = 0;
     struct Saved {
         quint64 id = 0;
         std::vector<ChartStudyList::SourceChoice> inputs;
@@ -211,16 +201,12 @@ QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
                                  entry.paneWeight});
         }
     }
-    if (saved.empty()) {
-        lastReloadedStudyId_ = addStudy(typeId);
-        if (lastReloadedStudyId_ == 0)
-            studyTypes_.removeLast();
-        return lastReloadedStudyId_ != 0 ? typeId : QString();
-    }
-    // The new entries stand at the end of the list, and so do their names.
+    if (saved.empty())
+        return addStudy(typeId);
+    // The new entries stand at the end of the list.
     for (const Saved& old : saved)
         studyList_->remove(old.id);
-    studyTypes_.removeAll(typeId);
+    quint64 lastId = 0;
     for (const Saved& old : saved) {
         const quint64 id = studyList_->add(typeId);
         if (id == 0)
@@ -235,12 +221,11 @@ QString ChartCanvasV3::addOrReloadStudy(const QString& typeId)
         entry->paneOrder = old.paneOrder;
         entry->visible = old.visible;
         entry->paneWeight = old.paneWeight;
-        studyTypes_.append(typeId);
-        lastReloadedStudyId_ = id;
+        lastId = id;
     }
     invalidateStudies();
     rebuildStudiesAsync();
-    return lastReloadedStudyId_ != 0 ? typeId : QString();
+    return lastId;
 }
 
 QList<ChartCanvasV3::ActiveStudy> ChartCanvasV3::activeStudies() const
@@ -338,13 +323,22 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
     return context;
 }
 
-void ChartCanvasV3::setStudyBuildServiceForTests(WorkspaceBuildService* service)
+WorkspaceBuildService& ChartCanvasV3::buildService() const
 {
-    if (studyBuildService_ != nullptr)
-        disconnect(studyBuildService_, nullptr, this, nullptr);
-    studyBuildService_ = service;
-    if (service != nullptr && service != &WorkspaceBuildService::instance())
-        connect(service, &WorkspaceBuildService::built, this, &ChartCanvasV3::onStudiesBuilt);
+    return buildService_ != nullptr ? *buildService_ : WorkspaceBuildService::instance();
+}
+
+// The process-wide service stays connected as well: tokens come from one counter, so its
+// results never match what a test's service handed out.
+void ChartCanvasV3::setBuildServiceForTests(WorkspaceBuildService* service)
+{
+    if (service == &WorkspaceBuildService::instance())
+        service = nullptr;
+    if (buildService_ != nullptr)
+        disconnect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
+    buildService_ = service;
+    if (buildService_ != nullptr)
+        connect(buildService_, &WorkspaceBuildService::built, this, &ChartCanvasV3::onWorkspaceBuilt);
 }
 
 void ChartCanvasV3::rebuildStudiesAsync()
@@ -353,7 +347,7 @@ void ChartCanvasV3::rebuildStudiesAsync()
         studyOutputsGeneration_ = studyGeneration_;
         return;
     }
-    WorkspaceBuildService& service = studyBuildService_ ? *studyBuildService_ : WorkspaceBuildService::instance();
+    WorkspaceBuildService& service = buildService();
     if (service.runsInline())
         return;
     const ChartV2Result* result = chartBarsOf(workspace_.get());
@@ -374,11 +368,11 @@ void ChartCanvasV3::rebuildStudiesAsync()
 
 void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> result)
 {
-    if (token == 0 || token != studiesToken_)
-        return;
-    studiesToken_ = 0;
+    const bool current = token != 0 && token == studiesToken_;
+    if (current)
+        studiesToken_ = 0;
     const uint64_t generationOnEntry = studyGeneration_;
-    if (result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_
+    if (current && result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_
         && studyLayoutKey() == studiesKeyAtSubmit_) {
         const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
         studyOutputsGeneration_ = generationOnEntry;
@@ -386,6 +380,8 @@ void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> resul
             studyList_->installResults(snapshot->studyResults);
         ++studyResultsVersion_;
         studyTailPending_ = true;
+        // The price-pane studies are drawn into the layer pictures, whose key does not
+        // follow the results.
         invalidateLayers();
     }
     markFrameDirty();

@@ -89,6 +89,8 @@ WorkspaceBuildService::WorkspaceBuildService(bool runInline, QObject* parent)
 WorkspaceBuildService::~WorkspaceBuildService()
 {
     waitForJobs();
+    // Taken once more, so the queue is destroyed after the last job left it.
+    const std::lock_guard lock(pendingLock_);
 }
 
 qulonglong WorkspaceBuildService::submit(Job job)
@@ -98,8 +100,24 @@ qulonglong WorkspaceBuildService::submit(Job job)
         deliver(token, runBuildJob(job));
         return token;
     }
-    pool_.start([this, token, job = std::move(job)] { deliver(token, runBuildJob(job)); });
+    {
+        const std::lock_guard lock(pendingLock_);
+        pending_.push_back({token, std::move(job)});
+    }
+    // One start per job: each pool run takes one waiting job, whichever is first.
+    pool_.start([this] { runNextPending(); });
     return token;
+}
+
+void WorkspaceBuildService::runNextPending()
+{
+    PendingBuild next;
+    {
+        const std::lock_guard lock(pendingLock_);
+        next = std::move(pending_.front());
+        pending_.pop_front();
+    }
+    deliver(next.token, runBuildJob(next.job));
 }
 
 int WorkspaceBuildService::threadCount() const

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace veltrane {
 
@@ -39,8 +41,18 @@ signals:
 
 private:
     void deliver(qulonglong token, std::shared_ptr<void> result);
+    void runNextPending();
+
+    struct PendingBuild {
+        qulonglong token = 0;
+        Job job;
+    };
 
     const bool runInline_;
+    // Jobs reach a pool thread through this lock, not only through the pool's own inside
+    // Qt, which ThreadSanitizer cannot see.
+    std::mutex pendingLock_;
+    std::deque<PendingBuild> pending_;
     QThreadPool pool_;
 };
 

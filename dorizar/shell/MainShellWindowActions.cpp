@@ -260,14 +260,18 @@ void MainShellWindow::importChartStudyTemplate()
     // The dialog may have closed the chart's dock.
     if (!chartCanvas)
         return;
-    const QString unknown = firstUnknownStudyType(*bytes);
-    if (!unknown.isEmpty()) {
-        prompt::info(this, utf8(kImportFailedTitle), utf8(kUnknownStudyText).arg(unknown.left(80)));
-        return;
-    }
+    const QByteArray before = chartCanvas->studiesJson();
     QString error;
     if (!chartCanvas->importStudyTemplate(*bytes, error)) {
         prompt::info(this, utf8(kImportFailedTitle), error);
+        return;
+    }
+    // Studies this build does not know are skipped; when that leaves nothing, the chart
+    // gets its own studies back rather than none.
+    if (chartCanvas->studyCount() == 0) {
+        chartCanvas->restoreStudiesJson(before);
+        const QString unknown = firstUnknownStudyType(*bytes).left(80);
+        prompt::info(this, utf8(kImportFailedTitle), utf8(kUnknownStudyText).arg(unknown));
         return;
     }
     ToastManager::instance().showToast(ToastManager::Info, utf8(kTemplateImportedTitle), name);

@@ -423,9 +423,8 @@ void MainShellWindow::runStudyInWindTunnel(const QString& typeId)
         openWindTunnelDock(chart, typeId);
         return;
     }
-    const QString study = chart->addOrReloadStudy(typeId);
-    if (!study.isEmpty())
-        openWindTunnelDock(chart, study);
+    if (chart->addOrReloadStudy(typeId) != 0)
+        openWindTunnelDock(chart, typeId);
 }
 
 } // namespace veltrane

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace veltrane {
@@ -20,6 +21,13 @@ using testing_support::kChartNowMs;
 
 class ChartBuildTest : public ChartOwnerFixture {
 protected:
+    void TearDown() override
+    {
+        if (pool_)
+            pool_->waitForJobs();
+        ChartOwnerFixture::TearDown();
+    }
+
     // Stores a body for the chart without letting the queued result arrive.
     void storeBody(const BarSeries& series)
     {
@@ -32,6 +40,80 @@ protected:
         series.count = count;
         return series;
     }
+
+    // The service the chart builds on: the process-wide one (inline under the offscreen
+    // platform), or the pool of the concurrency suite.
+    WorkspaceBuildService& service() { return pool_ ? *pool_ : WorkspaceBuildService::instance(); }
+
+    ChartCanvasV3& makeBuildChart()
+    {
+        ChartCanvasV3& c = makeChart();
+        if (pool_)
+            c.setBuildServiceForTests(pool_.get());
+        return c;
+    }
+
+    // Results of the builds finished so far arrive; one submitted while they are handled
+    // waits for the next call.
+    void deliverFinished()
+    {
+        if (pool_)
+            pool_->waitForJobs();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Every build of the chart arrives, follow-ups included.
+    void settleBuilds()
+    {
+        for (int round = 0; round < 10; ++round) {
+            if (pool_)
+                pool_->waitForJobs();
+            settle();
+            if (chart->workspaceToken() == 0 && chart->studiesToken() == 0)
+                return;
+        }
+        ADD_FAILURE() << "the builds never settled";
+    }
+
+    void loadBuildBars(const BarSeries& series)
+    {
+        owner->series.insert(chart->symbol().toUpper(), series);
+        storeBody(series);
+        settleBuilds();
+    }
+
+    // The token and park rules, run inline here and on a real pool thread by the
+    // concurrency suite.
+    void requestsDuringABuildCollapseIntoOneFollowUp();
+    void identicalBytesSubmitNothing();
+    void forcedRebuildDropsTheFirstBuildsResult();
+    void foreignTokensChangeNothing();
+    void resultDuringADragWaitsForTheDragToEnd();
+    void scaleDragParksToo();
+
+    // Null: the process-wide service.
+    std::unique_ptr<WorkspaceBuildService> pool_;
+};
+
+// The same rules with the chart's builds on a real "workspace-build" pool.
+class ChartBuildConcurrencyTest : public ChartBuildTest {
+protected:
+    void SetUp() override
+    {
+        ChartBuildTest::SetUp();
+        pool_ = std::make_unique<WorkspaceBuildService>(false);
+        ASSERT_FALSE(pool_->runsInline());
+        // Counted, not kept: a result is released on the GUI thread with its delivery.
+        QObject::connect(pool_.get(), &WorkspaceBuildService::built, pool_.get(), [this] { ++delivered_; });
+    }
+    void TearDown() override
+    {
+        EXPECT_GT(delivered_, 0) << "the chart's builds ran on the pool";
+        ChartBuildTest::TearDown();
+    }
+
+private:
+    int delivered_ = 0;
 };
 
 TEST_F(ChartBuildTest, StoredHistoryIsBuiltAndInstalled)
@@ -77,10 +159,10 @@ TEST_F(ChartBuildTest, VolHistoryIsReadUnderTheTpoKey)
     EXPECT_EQ(c.loadedBars(), 5);
 }
 
-TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)
+void ChartBuildTest::requestsDuringABuildCollapseIntoOneFollowUp()
 {
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(10));
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(10));
     const int submitted = c.buildsSubmitted();
 
     storeBody(bars(11)); // submits
@@ -93,36 +175,36 @@ TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)
     EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "nothing more while the first build runs";
     EXPECT_TRUE(c.rebuildPending());
 
-    QCoreApplication::sendPostedEvents();
+    deliverFinished();
     EXPECT_EQ(c.loadedBars(), 11) << "the first result is installed";
     EXPECT_EQ(c.buildsSubmitted(), submitted + 2) << "exactly one follow-up";
-    settle();
+    settleBuilds();
     EXPECT_EQ(c.loadedBars(), 13) << "the follow-up read the latest body";
     EXPECT_EQ(c.buildsSubmitted(), submitted + 2);
     EXPECT_FALSE(c.rebuildPending());
 }
 
-TEST_F(ChartBuildTest, IdenticalBytesSubmitNothing)
+void ChartBuildTest::identicalBytesSubmitNothing()
 {
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(20));
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(20));
     const int submitted = c.buildsSubmitted();
     const uint64_t generation = c.workspaceGeneration();
     const auto installed = c.workspace();
 
     c.rebuildWorkspace(true);
     c.rebuildWorkspace(false);
-    settle();
+    settleBuilds();
 
     EXPECT_EQ(c.buildsSubmitted(), submitted);
     EXPECT_EQ(c.workspaceGeneration(), generation);
     EXPECT_EQ(c.workspace(), installed);
 }
 
-TEST_F(ChartBuildTest, ForcedRebuildDropsTheFirstBuildsResult)
+void ChartBuildTest::forcedRebuildDropsTheFirstBuildsResult()
 {
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(10));
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(10));
     storeBody(bars(11));
     const qulonglong first = c.workspaceToken();
     ASSERT_NE(first, 0u);
@@ -130,25 +212,120 @@ TEST_F(ChartBuildTest, ForcedRebuildDropsTheFirstBuildsResult)
     c.rebuildWorkspace(true);
     EXPECT_NE(c.workspaceToken(), first);
     EXPECT_EQ(c.workspace(), nullptr) << "a forced build drops the installed workspace";
-    settle();
+    const uint64_t generation = c.workspaceGeneration();
+    settleBuilds();
     EXPECT_EQ(c.loadedBars(), 12);
+    EXPECT_EQ(c.workspaceGeneration(), generation + 1) << "only the forced build's result is installed";
 }
 
-TEST_F(ChartBuildTest, ForeignTokensChangeNothing)
+void ChartBuildTest::foreignTokensChangeNothing()
 {
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(10));
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(10));
     const uint64_t generation = c.workspaceGeneration();
     auto other = std::make_shared<ChartComputedSnapshot>();
     other->workspace = std::make_shared<ChartV2Workspace>(
         ChartV2Workspace::computeFromJson(QStringLiteral("ES"), historyBody(bars(3)), 0.25));
 
-    WorkspaceBuildService& service = WorkspaceBuildService::instance();
-    emit service.built(0, other);
-    emit service.built(c.workspaceToken() + 1000, other);
+    emit service().built(0, other);
+    emit service().built(c.workspaceToken() + 1000, other);
+    // Another chart's build on the same service.
+    const qulonglong foreign = service().submit([other] { return std::static_pointer_cast<void>(other); });
+    settleBuilds();
 
+    EXPECT_NE(foreign, 0u);
     EXPECT_EQ(c.workspaceGeneration(), generation);
     EXPECT_EQ(c.loadedBars(), 10);
+}
+
+void ChartBuildTest::resultDuringADragWaitsForTheDragToEnd()
+{
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(10));
+    storeBody(bars(11));
+    c.panDragging = true;
+    storeBody(bars(12)); // asked meanwhile
+    settleBuilds();
+    EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
+    EXPECT_TRUE(c.hasParkedWorkspace());
+    EXPECT_TRUE(c.rebuildPending());
+    const int submitted = c.buildsSubmitted();
+
+    c.panDragging = false;
+    c.installParkedWorkspace();
+    EXPECT_EQ(c.loadedBars(), 11);
+    EXPECT_FALSE(c.hasParkedWorkspace());
+    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
+    settleBuilds();
+    EXPECT_EQ(c.loadedBars(), 12);
+}
+
+void ChartBuildTest::scaleDragParksToo()
+{
+    ChartCanvasV3& c = makeBuildChart();
+    loadBuildBars(bars(10));
+    c.scaleDragging = true;
+    storeBody(bars(14));
+    settleBuilds();
+    EXPECT_EQ(c.loadedBars(), 10);
+    EXPECT_TRUE(c.hasParkedWorkspace());
+    c.resetInteraction();
+    EXPECT_FALSE(c.hasParkedWorkspace()) << "a symbol or timeframe change drops the parked result";
+    EXPECT_FALSE(c.scaleDragging);
+}
+
+TEST_F(ChartBuildTest, RequestsDuringABuildCollapseIntoOneFollowUp)
+{
+    requestsDuringABuildCollapseIntoOneFollowUp();
+}
+TEST_F(ChartBuildConcurrencyTest, RequestsDuringABuildCollapseIntoOneFollowUp)
+{
+    requestsDuringABuildCollapseIntoOneFollowUp();
+}
+
+TEST_F(ChartBuildTest, IdenticalBytesSubmitNothing)
+{
+    identicalBytesSubmitNothing();
+}
+TEST_F(ChartBuildConcurrencyTest, IdenticalBytesSubmitNothing)
+{
+    identicalBytesSubmitNothing();
+}
+
+TEST_F(ChartBuildTest, ForcedRebuildDropsTheFirstBuildsResult)
+{
+    forcedRebuildDropsTheFirstBuildsResult();
+}
+TEST_F(ChartBuildConcurrencyTest, ForcedRebuildDropsTheFirstBuildsResult)
+{
+    forcedRebuildDropsTheFirstBuildsResult();
+}
+
+TEST_F(ChartBuildTest, ForeignTokensChangeNothing)
+{
+    foreignTokensChangeNothing();
+}
+TEST_F(ChartBuildConcurrencyTest, ForeignTokensChangeNothing)
+{
+    foreignTokensChangeNothing();
+}
+
+TEST_F(ChartBuildTest, ResultDuringADragWaitsForTheDragToEnd)
+{
+    resultDuringADragWaitsForTheDragToEnd();
+}
+TEST_F(ChartBuildConcurrencyTest, ResultDuringADragWaitsForTheDragToEnd)
+{
+    resultDuringADragWaitsForTheDragToEnd();
+}
+
+TEST_F(ChartBuildTest, ScaleDragParksToo)
+{
+    scaleDragParksToo();
+}
+TEST_F(ChartBuildConcurrencyTest, ScaleDragParksToo)
+{
+    scaleDragParksToo();
 }
 
 TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
@@ -161,41 +338,6 @@ TEST_F(ChartBuildTest, EmptyHistoryDropsTheWorkspaceAndTheLiveBar)
     EXPECT_EQ(c.workspace(), nullptr);
     EXPECT_FALSE(c.liveBar().valid);
     EXPECT_EQ(c.workspaceToken(), 0u);
-}
-
-TEST_F(ChartBuildTest, ResultDuringADragWaitsForTheDragToEnd)
-{
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(10));
-    storeBody(bars(11));
-    c.panDragging = true;
-    storeBody(bars(12)); // asked meanwhile
-    settle();
-    EXPECT_EQ(c.loadedBars(), 10) << "panning stays on the current bars";
-    EXPECT_TRUE(c.hasParkedWorkspace());
-    EXPECT_TRUE(c.rebuildPending());
-    const int submitted = c.buildsSubmitted();
-
-    c.panDragging = false;
-    c.installParkedWorkspace();
-    EXPECT_EQ(c.loadedBars(), 11);
-    EXPECT_FALSE(c.hasParkedWorkspace());
-    EXPECT_EQ(c.buildsSubmitted(), submitted + 1) << "the rebuild asked meanwhile runs after the install";
-    settle();
-    EXPECT_EQ(c.loadedBars(), 12);
-}
-
-TEST_F(ChartBuildTest, ScaleDragParksToo)
-{
-    ChartCanvasV3& c = makeChart();
-    loadBars(bars(10));
-    c.scaleDragging = true;
-    storeBody(bars(14));
-    settle();
-    EXPECT_EQ(c.loadedBars(), 10);
-    c.resetInteraction();
-    EXPECT_FALSE(c.hasParkedWorkspace()) << "a symbol or timeframe change drops the parked result";
-    EXPECT_FALSE(c.scaleDragging);
 }
 
 TEST_F(ChartBuildTest, ABuildWithoutWorkspaceKeepsTheOldOneAndLogs)

@@ -638,10 +638,12 @@ TEST_F(ChartStudyEditingTest, StudiesAreListedRemovedByIdAndClearedWithoutSignal
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.takeFirst().at(0).toString(), second);
 
-    EXPECT_EQ(chart.addOrReloadStudy(second), second);
-    EXPECT_EQ(chart.addOrReloadStudy(second), second);
+    const quint64 added = chart.addOrReloadStudy(second);
+    EXPECT_EQ(added, 4u) << "the list's next id, not one handed out before";
+    const quint64 reloaded = chart.addOrReloadStudy(second);
+    EXPECT_EQ(reloaded, 5u);
     EXPECT_EQ(chart.studyCount(), 3) << "a reload keeps one instance";
-    EXPECT_TRUE(chart.addOrReloadStudy(QStringLiteral("no-such-study")).isEmpty());
+    EXPECT_EQ(chart.addOrReloadStudy(QStringLiteral("no-such-study")), 0u);
 
     chart.clearStudies();
     EXPECT_EQ(chart.studyCount(), 0);

@@ -165,7 +165,7 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     ASSERT_FALSE(pool.runsInline());
-    c.setStudyBuildServiceForTests(&pool);
+    c.setBuildServiceForTests(&pool);
 
     const uint64_t syncBefore = c.syncStudyComputeCount();
     const uint64_t versionBefore = c.studyResultsVersion();
@@ -184,7 +184,7 @@ TEST_F(ChartStudiesTest, AnEditIsComputedOnTheBuildPoolAndInstalledByToken)
     EXPECT_DOUBLE_EQ(lastValue(c, id), kLastClose + 4.0);
     c.prepareFrame();
     EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "the pool's outputs are current";
-    c.setStudyBuildServiceForTests(nullptr);
+    c.setBuildServiceForTests(nullptr);
 }
 
 TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
@@ -193,7 +193,7 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setStudyBuildServiceForTests(&pool);
+    c.setBuildServiceForTests(&pool);
     c.setStudyInput(id, "offset", real(7.0));
     ASSERT_NE(c.studiesToken(), 0u);
     // Newer bars arrive and install before the studies-only result is delivered.
@@ -221,13 +221,53 @@ TEST_F(ChartStudiesTest, AResultForAnOlderWorkspaceIsDroppedAndTheFrameComputes)
     c.setStudyInput(id, "offset", real(1.0));
     const qulonglong failing = c.studiesToken();
     pool.waitForJobs();
+    c.frameTick();
+    ASSERT_FALSE(c.isFrameDirty());
     emit pool.built(failing, nullptr);
     EXPECT_EQ(c.studiesToken(), 0u);
+    EXPECT_TRUE(c.isFrameDirty()) << "the next frame computes";
     settle();
-    c.setStudyBuildServiceForTests(nullptr);
+    c.setBuildServiceForTests(nullptr);
     c.prepareFrame();
     EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
     EXPECT_DOUBLE_EQ(lastValue(c, id), 5000.0 + 0.25 * 50 + 1.0);
+}
+
+// A workspace build carries the outputs of the studies it was submitted with; a study set
+// cleared and made again meanwhile has new ids, so those outputs land nowhere.
+TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
+{
+    struct Case {
+        const char* name;
+        bool restore; // the new study comes back through the studies JSON, else addStudy
+    };
+    const Case cases[] = {{"cleared and added", false}, {"cleared and restored", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        const quint64 old = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+        c.setStudyInput(old, "offset", real(4.0));
+        c.prepareFrame();
+        // Newer bars: the build runs with the edited study and its result waits in the queue.
+        owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                                testing_support::historyBody(BarSeries{.count = 51}));
+        ASSERT_NE(c.workspaceToken(), 0u);
+        c.clearStudies();
+        if (k.restore)
+            c.restoreStudiesJson(QByteArray("[{\"type\":\"") + kOffsetStudyType + "\"}]");
+        else
+            c.addStudy(QString::fromLatin1(kOffsetStudyType));
+        ASSERT_EQ(c.studyCount(), 1);
+        const quint64 fresh = c.studyList()->entries().front().id;
+        EXPECT_NE(fresh, old) << "ids are not handed out twice";
+
+        settle();
+        ASSERT_EQ(c.loadedBars(), 51);
+        EXPECT_TRUE(c.studyList()->entry(fresh)->output.subgraphs.empty()) << "the old study's outputs stay out";
+        c.prepareFrame();
+        EXPECT_DOUBLE_EQ(lastValue(c, fresh), 5000.0 + 0.25 * 50) << "computed for the new study, offset 0";
+    }
 }
 
 TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
@@ -246,7 +286,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     c.studyList()->entry(d)->visible = false;
     c.studyList()->entry(d)->paneOrder = 7;
 
-    EXPECT_EQ(c.addOrReloadStudy(QString::fromLatin1(kPaneStudyType)), QString::fromLatin1(kPaneStudyType));
+    const quint64 last = c.addOrReloadStudy(QString::fromLatin1(kPaneStudyType));
     const std::vector<ChartStudyList::Entry>& entries = c.studyList()->entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].id, b);
@@ -259,12 +299,11 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     EXPECT_EQ(second.study->inputValue("length").i, 14);
     EXPECT_FALSE(second.visible);
     EXPECT_EQ(second.paneOrder, 7);
-    EXPECT_EQ(c.lastReloadedStudyId(), second.id);
+    EXPECT_EQ(last, second.id) << "the last new id";
     EXPECT_EQ(removed.count(), 0) << "a reload removes nothing the user sees";
-    const QString unknown = QStringLiteral("no.such.study");
-    EXPECT_EQ(c.studyTypes(), (QStringList{unknown, QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
+    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType),
                                            QString::fromLatin1(kPaneStudyType)}))
-        << "an unknown name keeps its place for a plug-in missing this run";
+        << "an unknown type is not listed";
 
     const quint64 gone = second.id;
     EXPECT_FALSE(c.removeStudy(9999));
@@ -273,7 +312,7 @@ TEST_F(ChartStudiesTest, AddRemoveAndReloadKeepWhatTheUserSet)
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.takeFirst().at(0).toString(), QString::fromLatin1(kPaneStudyType));
     EXPECT_EQ(c.studyCount(), 2);
-    EXPECT_EQ(c.studyTypes(), (QStringList{unknown, QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
+    EXPECT_EQ(c.studyTypes(), (QStringList{QString::fromLatin1(kOffsetStudyType), QString::fromLatin1(kPaneStudyType)}));
 
     const QList<ChartCanvasV3::ActiveStudy> active = c.activeStudies();
     ASSERT_EQ(active.size(), 2);
@@ -337,7 +376,7 @@ TEST_F(ChartStudiesTest, ThePoolsResultIsFollowedByTheTrendStudysMemberPass)
     ChartCanvasV3& c = chartWithBars();
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setStudyBuildServiceForTests(&pool);
+    c.setBuildServiceForTests(&pool);
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_NE(c.studiesToken(), 0u);
     pool.waitForJobs();
@@ -353,7 +392,7 @@ TEST_F(ChartStudiesTest, ThePoolsResultIsFollowedByTheTrendStudysMemberPass)
     EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
     EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "the frame repaints with the filled state";
     EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "only the member pass ran";
-    c.setStudyBuildServiceForTests(nullptr);
+    c.setBuildServiceForTests(nullptr);
 }
 
 TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)

@@ -64,7 +64,7 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     ASSERT_NE(id, 0u);
     c.prepareFrame();
     WorkspaceBuildService pool(false);
-    c.setStudyBuildServiceForTests(&pool);
+    c.setBuildServiceForTests(&pool);
     const uint64_t syncBefore = c.syncStudyComputeCount();
     const uint64_t generationBefore = c.studyGeneration();
 
@@ -88,7 +88,7 @@ TEST_F(ChartStudyConfigTest, ADialogChangeReachesTheStudyAtOnceAndIsComputedOnTh
     ASSERT_FALSE(entry->output.subgraphs[0].values.empty());
     EXPECT_DOUBLE_EQ(entry->output.subgraphs[0].values.back(), 5006.0);
     EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
-    c.setStudyBuildServiceForTests(nullptr);
+    c.setBuildServiceForTests(nullptr);
 }
 
 } // namespace

@@ -683,6 +683,8 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
     ASSERT_GE(entries.size(), 2u);
     const QString firstType = QString::fromStdString(entries[0].id);
     const QString secondType = QString::fromStdString(entries[1].id);
+    // The two studies in place of the seeded one.
+    chart->clearStudies();
     chart->restoreStudiesJson(QStringLiteral("[{\"type\":\"%1\"},{\"type\":\"%2\"}]").arg(firstType, secondType).toUtf8());
     ASSERT_EQ(chart->studyCount(), 2);
 

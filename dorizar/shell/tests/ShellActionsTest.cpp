@@ -20,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -41,6 +44,17 @@ namespace {
 using testing_support::SkippedStartupShellFixture;
 
 constexpr char kKnownStudy[] = "test.actions.ema";
+constexpr char kKeptStudy[] = "vwap";
+
+// A study the registry knows, so a template naming it has something to add.
+class ActionsTemplateStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kKnownStudy; }
+    std::string displayName() const override { return "EMA (test)"; }
+    bool ownPane() const override { return false; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext&, uint64_t, studies::StudyOutput& out) override { out.clear(); }
+};
 
 // What a modal dialog showed before the test answered it.
 struct SeenDialog {
@@ -386,7 +400,8 @@ protected:
     {
         ShellActionsTest::SetUp();
         static const bool registered = studies::StudyRegistry::instance().registerStudy(
-            {kKnownStudy, "EMA (test)", "Trend", [] { return std::unique_ptr<studies::Study>(); }, false}, false);
+            {kKnownStudy, "EMA (test)", "Trend", [] { return std::make_unique<ActionsTemplateStudy>(); }, false},
+            false);
         (void)registered;
     }
 
@@ -399,9 +414,15 @@ protected:
         return path;
     }
 
-    static QByteArray templateOf(const QString& type)
+    static QByteArray templateOf(const QStringList& types, int version = 1)
     {
-        return QStringLiteral("{\"version\":1,\"studies\":[{\"type\":\"%1\"}]}").arg(type).toUtf8();
+        QJsonArray studies;
+        for (const QString& type : types)
+            studies.append(QJsonObject{{QStringLiteral("type"), type}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("format"), QStringLiteral("veltrane.studies")},
+                                         {QStringLiteral("version"), version},
+                                         {QStringLiteral("studies"), studies}})
+            .toJson();
     }
 };
 
@@ -417,7 +438,7 @@ TEST_F(StudyTemplateTest, NoMainChartDoesNothing)
 TEST_F(StudyTemplateTest, ExportProposesTheLowerCasedNameAndWritesTheChartsBytes)
 {
     ChartCanvasV3* chart = giveShellAChart(QStringLiteral("NQ"), QStringLiteral("1h"));
-    chart->addStudy(QString::fromUtf8(kKnownStudy));
+    ASSERT_NE(chart->addStudy(QString::fromUtf8(kKnownStudy)), 0u);
     chosenPath = pathInTemp(QStringLiteral("nq.json"));
     shell->exportChartStudyTemplate();
 
@@ -452,12 +473,15 @@ TEST_F(StudyTemplateTest, ImportRefusesWhatItCannotReadOrResolve)
         {"missing file", QStringLiteral("missing.json"), QByteArray(), false, "Couldn't read %1."},
         {"over the size cap", QStringLiteral("huge.json"), QByteArray(4 * 1024 * 1024 + 1, ' '), false,
          "Couldn't read %1."},
-        {"not a template", QStringLiteral("junk.json"), QByteArray("[1,2]"), true, "This file is not a study template."},
-        {"unknown study type", QStringLiteral("evil.json"), templateOf(QStringLiteral("plugin.evil")), true,
+        {"not a template", QStringLiteral("junk.json"), QByteArray("[1,2]"), true,
+         "That file isn't a study template (not a JSON object)."},
+        {"a newer build's template", QStringLiteral("next.json"), templateOf({QString::fromUtf8(kKnownStudy)}, 2), true,
+         "This template was written by a newer build (format v2; this build reads v1). Update and try again."},
+        {"only studies this build lacks", QStringLiteral("evil.json"), templateOf({QStringLiteral("plugin.evil")}), true,
          "This template uses the study \"plugin.evil\", which is neither built in nor a trusted plug-in."},
     };
     ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QStringLiteral("5m"));
-    chart->addStudy(QStringLiteral("kept"));
+    ASSERT_NE(chart->addStudy(QString::fromUtf8(kKeptStudy)), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         chosenPath = c.bytes.isNull() ? pathInTemp(c.file) : writeTemplate(c.file, c.bytes);
@@ -469,7 +493,7 @@ TEST_F(StudyTemplateTest, ImportRefusesWhatItCannotReadOrResolve)
         }
         EXPECT_EQ(answerer.seen.last().title, QStringLiteral("Import failed"));
         EXPECT_EQ(answerer.seen.last().text, QString::fromUtf8(c.text).replace(QStringLiteral("%1"), chosenPath));
-        EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("kept")});
+        EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKeptStudy)}) << "the chart keeps its studies";
     }
     EXPECT_TRUE(toasts.isEmpty());
 }
@@ -477,15 +501,17 @@ TEST_F(StudyTemplateTest, ImportRefusesWhatItCannotReadOrResolve)
 TEST_F(StudyTemplateTest, ImportReplacesTheStudiesOnlyWhenConfirmed)
 {
     ChartCanvasV3* chart = giveShellAChart(QStringLiteral("ES"), QStringLiteral("5m"));
-    chart->addStudy(QStringLiteral("kept"));
-    chosenPath = writeTemplate(QStringLiteral("ema.json"), templateOf(QString::fromUtf8(kKnownStudy)));
+    ASSERT_NE(chart->addStudy(QString::fromUtf8(kKeptStudy)), 0u);
+    // A study this build lacks is skipped; the known one comes in.
+    chosenPath = writeTemplate(QStringLiteral("ema.json"),
+                               templateOf({QStringLiteral("plugin.gone"), QString::fromUtf8(kKnownStudy)}));
 
     ModalAnswerer declined({false});
     shell->importChartStudyTemplate();
     ASSERT_EQ(declined.seen.size(), 1);
     EXPECT_EQ(declined.seen.first().title, QStringLiteral("Import Study Template"));
     EXPECT_EQ(declined.seen.first().text, QStringLiteral("Replace this chart's studies with the ones in ema.json?"));
-    EXPECT_EQ(chart->studyTypes(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(chart->studyTypes(), QStringList{QString::fromUtf8(kKeptStudy)});
     EXPECT_EQ(askedCaption, QStringLiteral("Import study template"));
     EXPECT_FALSE(askedSave);
 

@@ -104,6 +104,8 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
         shell->onAddChartCanvasV3Panel();
         ChartCanvasV3* chart = shell->chartCanvas;
         ASSERT_NE(chart, nullptr);
+        // The case's studies in place of the seeded ones.
+        chart->clearStudies();
         chart->restoreStudiesJson(studyListJson(c.studies));
         chart->setCandleStyle(c.candleStyle);
         chart->setScaleMode(c.scaleMode);
@@ -250,8 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
         UnreadableChartSettingCase{"StudiesNotJson", kChartStudiesKey, QByteArray("[{\"type\":"),
                                    &onlyTheSeededStudy},
-        UnreadableChartSettingCase{"StudyWithoutType", kChartStudiesKey, QByteArray(R"([{"pane":0},{"type":"vwap"}])"),
-                                   &onlyTheSeededStudy},
+        // Only the element without a type is skipped; the seed follows the restored study.
+        UnreadableChartSettingCase{"StudyWithoutTypeAloneIsSkipped", kChartStudiesKey,
+                                   QByteArray(R"([{"pane":0},{"type":"vwap"}])"),
+                                   [](const MainShellWindow& s, const ChartCanvasV3&) {
+                                       return s.chartCanvas->studyTypes()
+                                           == QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")};
+                                   }},
         UnreadableChartSettingCase{"GridCellsNotJson", kChartGridCellsKey, QByteArray("{]"), &gridWithoutCells},
         UnreadableChartSettingCase{"GridCellsNotObjects", kChartGridCellsKey, QByteArray(R"([1,"ES",null])"),
                                    &gridWithoutCells}),
