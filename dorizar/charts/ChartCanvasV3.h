@@ -443,6 +443,8 @@ public slots:
     void setDrawTool(int tool);
     // Asks for a symbol in the symbol search dialog and shows the chosen one.
     void pickSymbol();
+    // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
+    QString askSymbol();
     // The scripted performance run: the first chart of the process reports its counters
     // once it has painted data.
     void startPerfScenario();

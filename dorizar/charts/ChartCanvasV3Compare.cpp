@@ -6,7 +6,6 @@
 #include "charts/ChartPaint.h"
 #include "charts/CompareSeriesData.h"
 #include "marketdata/SnapshotStore.h"
-#include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
@@ -173,12 +172,7 @@ QMenu* ChartCanvasV3::addCompareMenu(QMenu* parent)
 
 void ChartCanvasV3::pickCompareSymbol()
 {
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
-    if (!symbol.isEmpty())
+    if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setCompareSymbol(symbol);
 }
 

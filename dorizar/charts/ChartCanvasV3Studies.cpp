@@ -423,14 +423,18 @@ void ChartCanvasV3::ensureStudiesCurrent()
     ++studyResultsVersion_;
 }
 
-void ChartCanvasV3::pickSymbol()
+QString ChartCanvasV3::askSymbol()
 {
     SymbolSearchDialog dialog(nullptr, this);
     dialog.pickOnly = true;
     if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
-    if (!symbol.isEmpty())
+        return {};
+    return dialog.pickedSymbol.trimmed().toUpper();
+}
+
+void ChartCanvasV3::pickSymbol()
+{
+    if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);
 }
 

@@ -13,39 +13,12 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::onEsGrid;
 using testing::kStartMs;
 using testing::startStandin;
 
-bool onQuarterGrid(double price)
-{
-    return price * 4.0 == std::round(price * 4.0);
-}
-
-// A stand-in on a clock the test moves; ES has traded for ten minutes.
-class ChartTest : public ::testing::Test {
+class ChartTest : public testing::EsTapeTest {
 protected:
-    ChartTest()
-    {
-        StandinOptions options;
-        options.printsPerSecond = 20.0;
-        options.clockMs = [this] { return nowMs; };
-        standin = startStandin(options);
-        standin->market().tape(QStringLiteral("ES"));
-        moveClock(10 * 60'000);
-    }
-
-    void moveClock(qint64 ms)
-    {
-        nowMs += ms;
-        standin->market().advance();
-    }
-
-    double lastPrice() const
-    {
-        const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
-        return tape->instrument().priceOfRow(tape->lastPrint().row);
-    }
-
     testing::Response chart(const QString& query)
     {
         return http.get(endpoint(*standin, QStringLiteral("/api/chart?") + query));
@@ -57,10 +30,6 @@ protected:
         EXPECT_EQ(response.status, 200) << query.toStdString() << ' ' << response.body.toStdString();
         return response.json().value(QStringLiteral("ohlc")).toArray();
     }
-
-    qint64 nowMs = kStartMs;
-    std::unique_ptr<BackendStandin> standin;
-    HttpClient http;
 };
 
 void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std::string& label)
@@ -79,7 +48,7 @@ void expectWellFormedBars(const QJsonArray& bars, qint64 resolutionS, const std:
         previous = time;
         EXPECT_GE(bar.value(QStringLiteral("high")).toDouble(), std::max(open, close)) << label;
         EXPECT_LE(bar.value(QStringLiteral("low")).toDouble(), std::min(open, close)) << label;
-        EXPECT_TRUE(onQuarterGrid(close)) << label << ' ' << close;
+        EXPECT_TRUE(onEsGrid(close)) << label << ' ' << close;
         EXPECT_GT(bar.value(QStringLiteral("volume")).toDouble(), 0.0) << label;
     }
 }
@@ -101,7 +70,7 @@ TEST_F(ChartTest, FifteenDaysOfFiveMinuteBarsEndAtTheLatestPrint)
     const qint64 nowS = nowMs / 1000;
     EXPECT_EQ(ohlc.size(), 15 * 288) << "bars opening in the last fifteen days";
     EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("time")).toInteger(), nowS / 300 * 300);
-    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice());
+    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice());
     EXPECT_EQ(response.json().value(QStringLiteral("symbol")).toString(), QStringLiteral("ES"));
 }
 
@@ -115,7 +84,7 @@ TEST_F(ChartTest, EveryTimeResolutionJoinsTheLivePrints)
         const qint64 resolution = *resolutionSeconds(text.section(u'=', 1).section(u'&', 0, 0));
         const QJsonArray ohlc = bars(QStringLiteral("symbol=ES&") + text);
         expectWellFormedBars(ohlc, resolution, query);
-        EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice()) << query;
+        EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice()) << query;
     }
 }
 
@@ -151,7 +120,7 @@ TEST_F(ChartTest, VolumeBarsCarryTheirFootprint)
         for (const QJsonValue& levelValue : bar.value(QStringLiteral("levels")).toArray()) {
             const QJsonObject level = levelValue.toObject();
             const double price = level.value(QStringLiteral("p")).toDouble();
-            EXPECT_TRUE(onQuarterGrid(price));
+            EXPECT_TRUE(onEsGrid(price));
             EXPECT_GE(price, bar.value(QStringLiteral("low")).toDouble());
             EXPECT_LE(price, bar.value(QStringLiteral("high")).toDouble());
             EXPECT_GT(level.value(QStringLiteral("tc")).toInteger(), 0);
@@ -159,7 +128,7 @@ TEST_F(ChartTest, VolumeBarsCarryTheirFootprint)
         }
         EXPECT_EQ(levelVolume, volume);
     }
-    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), lastPrice());
+    EXPECT_EQ(ohlc.last().toObject().value(QStringLiteral("close")).toDouble(), esLastPrice());
 }
 
 TEST_F(ChartTest, BarModesAnnounceTheirMode)

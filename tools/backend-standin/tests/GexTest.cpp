@@ -12,49 +12,18 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
+using testing::onEsGrid;
 using testing::startStandin;
 
 constexpr const char* kNamedLevelKeys[] = {"callWall", "putWall",  "gexFlip",    "maxPain",   "volTrigger",
                                            "emHigh",   "emLow",    "vannaLevel", "charmLevel"};
 
-bool onEsGrid(double price)
-{
-    return price * 4.0 == std::round(price * 4.0);
-}
-
-// A stand-in on a clock the test moves; ES has traded for ten minutes.
-class GexTest : public ::testing::Test {
+class GexTest : public testing::EsTapeTest {
 protected:
-    GexTest()
-    {
-        StandinOptions options;
-        options.printsPerSecond = 20.0;
-        options.clockMs = [this] { return nowMs; };
-        standin = startStandin(options);
-        standin->market().tape(QStringLiteral("ES"));
-        moveClock(10 * 60'000);
-    }
-
-    void moveClock(qint64 ms)
-    {
-        nowMs += ms;
-        standin->market().advance();
-    }
-
     testing::Response gex(const QString& query, const QList<QPair<QByteArray, QByteArray>>& headers = {})
     {
         return http.get(endpoint(*standin, QStringLiteral("/api/gex/public") + query), headers);
     }
-
-    double esLastPrice() const
-    {
-        const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
-        return tape->instrument().priceOfRow(tape->lastPrint().row);
-    }
-
-    qint64 nowMs = testing::kStartMs;
-    std::unique_ptr<BackendStandin> standin;
-    HttpClient http;
 };
 
 TEST_F(GexTest, EveryNamedLevelLiesOnTheTickGridAroundTheLastPrint)

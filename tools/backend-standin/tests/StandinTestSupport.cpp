@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace veltrane::standin::testing {
 namespace {
 
@@ -149,6 +151,33 @@ bool StreamClient::waitForDisconnect(int timeoutMs)
 QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery)
 {
     return QUrl(standin.httpUrl().toString() + pathAndQuery);
+}
+
+bool onEsGrid(double price)
+{
+    return price * 4.0 == std::round(price * 4.0);
+}
+
+EsTapeTest::EsTapeTest()
+{
+    StandinOptions options;
+    options.printsPerSecond = 20.0;
+    options.clockMs = [this] { return nowMs; };
+    standin = startStandin(options);
+    standin->market().tape(QStringLiteral("ES"));
+    moveClock(10 * 60'000);
+}
+
+void EsTapeTest::moveClock(qint64 ms)
+{
+    nowMs += ms;
+    standin->market().advance();
+}
+
+double EsTapeTest::esLastPrice() const
+{
+    const MarketTape* tape = standin->market().existingTape(QStringLiteral("ES"));
+    return tape->instrument().priceOfRow(tape->lastPrint().row);
 }
 
 }  // namespace veltrane::standin::testing

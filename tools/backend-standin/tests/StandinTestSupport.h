@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QWebSocket>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
@@ -69,5 +71,21 @@ private:
 };
 
 QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery);
+
+// ES prices lie on its quarter-point grid.
+bool onEsGrid(double price);
+
+// A stand-in on a clock the test moves; ES has traded for ten minutes.
+class EsTapeTest : public ::testing::Test {
+protected:
+    EsTapeTest();
+
+    void moveClock(qint64 ms);
+    double esLastPrice() const;
+
+    qint64 nowMs = kStartMs;
+    std::unique_ptr<BackendStandin> standin;
+    HttpClient http;
+};
 
 }  // namespace veltrane::standin::testing
