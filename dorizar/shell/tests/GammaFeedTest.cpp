@@ -136,6 +136,18 @@ protected:
         return shell->chartCanvas;
     }
 
+    // A shell on `backend` whose ES main chart holds the scripted reply's three levels.
+    void openEsChartWithItsGamma(test::TestHttpServer& backend, ChartCanvasV3*& chart)
+    {
+        ASSERT_TRUE(backend.listen());
+        backend.script(kGammaPath, {test::replyWithBody(esGammaReply())});
+        makeShell(backend.baseUrl());
+        chart = openMainChart("ES");
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 3; }));
+        ASSERT_TRUE(cycleEnds());
+    }
+
     qint64 now = kGammaFeedNowMs;
     std::unique_ptr<MainShellWindow> shell;
 };
@@ -240,13 +252,8 @@ struct UnreadableGammaCase {
 TEST_F(GammaFeedTest, AnUnreadableReplyChangesNothingAndIsLogged)
 {
     test::TestHttpServer backend;
-    ASSERT_TRUE(backend.listen());
-    backend.script(kGammaPath, {test::replyWithBody(esGammaReply())});
-    makeShell(backend.baseUrl());
-    ChartCanvasV3* chart = openMainChart("ES");
-    ASSERT_NE(chart, nullptr);
-    ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 3; }));
-    ASSERT_TRUE(cycleEnds());
+    ChartCanvasV3* chart = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
     const ChartGammaPicture shown = ChartGammaPicture::of(*chart);
     ASSERT_EQ(shown.strikes.size(), 1);
     ASSERT_EQ(shown.priors.size(), 1);
@@ -279,13 +286,8 @@ TEST_F(GammaFeedTest, AnUnreadableReplyChangesNothingAndIsLogged)
 TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
 {
     test::TestHttpServer backend;
-    ASSERT_TRUE(backend.listen());
-    backend.script(kGammaPath, {test::replyWithBody(esGammaReply())});
-    makeShell(backend.baseUrl());
-    ChartCanvasV3* chart = openMainChart("ES");
-    ASSERT_NE(chart, nullptr);
-    ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 3; }));
-    ASSERT_TRUE(cycleEnds());
+    ChartCanvasV3* chart = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
     const QList<DorizarGexLevel> levels = chart->gexLevels();
 
     struct Case {
@@ -328,13 +330,8 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
 TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsAndStrikesButKeepsItsPriors)
 {
     test::TestHttpServer backend;
-    ASSERT_TRUE(backend.listen());
-    backend.script(kGammaPath, {test::replyWithBody(esGammaReply())});
-    makeShell(backend.baseUrl());
-    ChartCanvasV3* chart = openMainChart("ES");
-    ASSERT_NE(chart, nullptr);
-    ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 3; }));
-    ASSERT_TRUE(cycleEnds());
+    ChartCanvasV3* chart = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
 
     backend.script(kGammaPath, {test::replyWithBody(R"({"symbol":"NQ","callWall":18500})")});
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
