@@ -54,10 +54,10 @@ std::unique_ptr<MainShellWindow> heldShell()
     for (int i = 1; i < kLadders; ++i) {
         auto* ladder = new DomV2Window(nullptr, shell.get());
         ladder->setSymbol(symbolOf(i));
-        MainShellWindow::ExtraPanelEntry entry;
+        MainShellWindow::ExtraPanel entry;
         entry.window = ladder;
         entry.kind = QStringLiteral("domV2");
-        shell->extraPanelRegistry.append(entry);
+        shell->extraPanels.append(entry);
     }
     return shell;
 }

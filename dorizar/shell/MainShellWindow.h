@@ -1976,7 +1976,7 @@ public:
 
     // -- extra docks and replay docks --
     // One more chart, ladder, gamma or replay instance beyond the singleton panels.
-    struct ExtraPanelEntry {
+    struct ExtraPanel {
         QPointer<ads::CDockWidget> dock;
         QPointer<QWidget> window;
         QString kind;  // "chartV3", "domV2", "gexProfile", "gameFilm"
@@ -1986,14 +1986,14 @@ public:
         QString tickerKey{};  // ladders: the Rithmic contract reference held; empty otherwise
         bool minimal = false;
     };
-    QList<ExtraPanelEntry> extraPanelRegistry;
+    QList<ExtraPanel> extraPanels;
     // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
-    int extraPanelCounter = 0;
+    int extraCounter = 0;
     // The number of the next extra dock: one more than the counter, or, once the counter is
     // spent, the lowest number no dock of this window carries.
     int nextExtraPanelNumber();
     // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
-    std::optional<ExtraPanelEntry> forgetExtraPanel(const QString& kind, QObject* gone);
+    std::optional<ExtraPanel> forgetExtraPanel(const QString& kind, QObject* gone);
     // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
     static QString streamableSymbol(const QString& symbol);
     // Queued call of a stream client slot taking one symbol; nothing without a client.
@@ -2024,7 +2024,7 @@ public:
     QString acquireRithmicTicker(const QString& symbol);
     void releaseRithmicTicker(const QString& contractKey);
     // The saved form of the open chart, ladder and gamma extras (replay docks are never saved).
-    QString extraPanelsJson() const;
+    QString serializeExtraPanels() const;
     // Re-creates the saved extras and logs how many came back.
     Q_INVOKABLE void restoreExtraPanels(const QString& json);
     // The same without the log line; the number of docks re-created.

@@ -62,7 +62,7 @@ void MainShellWindow::setChartPresetGex(bool on, bool everyChart)
         chartCanvas->setGexEnabled(on);
     if (domV2Window)
         domV2Window->setGexEnabled(on);
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.kind == QLatin1String(kExtraLadderKindForPresets)) {
             if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
                 ladder->setGexEnabled(on);

@@ -123,9 +123,9 @@ const StudiesMenuOverlay* studiesMenuOverlayFor(const QString& key)
 
 // Every extra dock of the kind whose window is a live `Window`, in list order.
 template <typename Window, typename Apply>
-void forEachStudiesMenuExtra(const QList<MainShellWindow::ExtraPanelEntry>& extras, const char* kind, Apply apply)
+void forEachStudiesMenuExtra(const QList<MainShellWindow::ExtraPanel>& extras, const char* kind, Apply apply)
 {
-    for (const MainShellWindow::ExtraPanelEntry& entry : extras) {
+    for (const MainShellWindow::ExtraPanel& entry : extras) {
         if (entry.kind != QLatin1String(kind))
             continue;
         if (auto* window = qobject_cast<Window*>(entry.window.data()))
@@ -289,10 +289,10 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
         domV2Window->setGexEnabled(on);
     if (gex && footprintV2Window)
         footprintV2Window->setGexEnabled(on);
-    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanelRegistry, kExtraChartKind,
+    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
                                           [&](ChartCanvasV3& chart) { (chart.*overlay->apply)(on); });
     if (gex)
-        forEachStudiesMenuExtra<DomV2Window>(extraPanelRegistry, kExtraLadderKind,
+        forEachStudiesMenuExtra<DomV2Window>(extraPanels, kExtraLadderKind,
                                             [on](DomV2Window& ladder) { ladder.setGexEnabled(on); });
 }
 
@@ -301,7 +301,7 @@ void MainShellWindow::setGammaLadderPosition(int position)
     QSettings().setValue(QLatin1String(kOverlayGammaLadderPosKey), position);
     if (chartCanvas)
         chartCanvas->setGammaLadderPos(position);
-    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanelRegistry, kExtraChartKind,
+    forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
                                           [position](ChartCanvasV3& chart) { chart.setGammaLadderPos(position); });
     // A chosen place means the ladder is wanted: its toggle turns it on everywhere.
     if (gammaLadderAction && !gammaLadderAction->isChecked())
@@ -312,7 +312,7 @@ void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool o
 {
     if (domV2Window)
         (domV2Window->*apply)(on);
-    forEachStudiesMenuExtra<DomV2Window>(extraPanelRegistry, kExtraLadderKind,
+    forEachStudiesMenuExtra<DomV2Window>(extraPanels, kExtraLadderKind,
                                         [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }
 

@@ -517,7 +517,7 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
     gexSpotHistoryByRoot.insert(root, points);
     if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
         gexProfileWindow->appendSpotHistory(points);
-    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
+    for (const ExtraPanel& entry : extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
         if (gamma && gamma != gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
             gamma->appendSpotHistory(points);

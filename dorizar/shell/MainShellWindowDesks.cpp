@@ -152,7 +152,7 @@ void MainShellWindow::saveLayoutAs(const QString& name)
     QStringList open;
     collectOpenPanels(nullptr, &open);
     settings.setValue(QLatin1String(kDeskLayoutOpenPanelsKey), open);
-    settings.setValue(QLatin1String(kDeskLayoutExtraPanelsKey), extraPanelsJson());
+    settings.setValue(QLatin1String(kDeskLayoutExtraPanelsKey), serializeExtraPanels());
     if (linkGroupManager && dockManager) {
         QJsonObject groups;
         for (const ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {

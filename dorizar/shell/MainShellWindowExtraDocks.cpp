@@ -92,16 +92,16 @@ std::optional<int> keyNumber(const QString& key)
 
 int MainShellWindow::nextExtraPanelNumber()
 {
-    if (extraPanelCounter < 0)
-        extraPanelCounter = 0;
-    if (extraPanelCounter < kExtraPanelNumberCeiling)
-        return ++extraPanelCounter;
+    if (extraCounter < 0)
+        extraCounter = 0;
+    if (extraCounter < kExtraPanelNumberCeiling)
+        return ++extraCounter;
     // The counter is spent: the lowest number that no dock of this window carries, placed
     // or only just made.
     QStringList names;
     if (dockManager)
         names = dockManager->dockWidgetsMap().keys();
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.dock)
             names.append(entry.dock->objectName());
     }
@@ -136,14 +136,14 @@ void MainShellWindow::invokeStreamSymbol(const char* method, const QString& symb
         QMetaObject::invokeMethod(streamClient.data(), method, Qt::QueuedConnection, Q_ARG(QString, symbol));
 }
 
-std::optional<MainShellWindow::ExtraPanelEntry> MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
+std::optional<MainShellWindow::ExtraPanel> MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
 {
     // When `destroyed` arrives the entry's guarded pointer already reads null; the raw
     // address only matches a direct call.
-    for (qsizetype i = 0; i < extraPanelRegistry.size(); ++i) {
-        const ExtraPanelEntry& entry = extraPanelRegistry[i];
+    for (qsizetype i = 0; i < extraPanels.size(); ++i) {
+        const ExtraPanel& entry = extraPanels[i];
         if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone))
-            return extraPanelRegistry.takeAt(i);
+            return extraPanels.takeAt(i);
     }
     return std::nullopt;
 }
@@ -221,9 +221,9 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     chart->setHeatmapEnabled(heatmapAction && heatmapAction->isChecked());
     chart->setGexEnabled(!gexLevelsAction || gexLevelsAction->isChecked());
 
-    ExtraPanelEntry entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
+    ExtraPanel entry{dock, chart, QString::fromLatin1(kExtraChartKind), sym, title};
     entry.number = number;
-    extraPanelRegistry.append(entry);
+    extraPanels.append(entry);
     pushEconEventsToDocks();
 
     const QPointer<ads::CDockWidget> dockGuard = dock;
@@ -231,7 +231,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         retargetExtraChart(dockGuard, guard, next);
     });
     connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
-        const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kExtraChartKind), gone);
+        const std::optional<ExtraPanel> entry = forgetExtraPanel(QString::fromLatin1(kExtraChartKind), gone);
         if (entry)
             invokeStreamSymbol("unsubscribeDepth", entry->symbol);
     });
@@ -245,7 +245,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
     const QString sym = streamableSymbol(symbol);
     if (sym.isEmpty() || !dock)
         return;
-    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+    for (ExtraPanel& entry : extraPanels) {
         if (entry.dock != dock)
             continue;
         if (entry.symbol == sym)
@@ -319,11 +319,11 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
         connectDomFeeds();
         invokeStreamSymbol("subscribeDepth", sym);
     }
-    ExtraPanelEntry entry{dock, ladder, QString::fromLatin1(kLadderKind), sym, title};
+    ExtraPanel entry{dock, ladder, QString::fromLatin1(kLadderKind), sym, title};
     entry.number = number;
     entry.tickerKey = acquireRithmicTicker(sym);
     entry.minimal = minimal;
-    extraPanelRegistry.append(entry);
+    extraPanels.append(entry);
 
     refreshSymbolContext();
     connect(dock, &QObject::destroyed, this, &MainShellWindow::onExtraDomClosed);
@@ -332,7 +332,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
 
 void MainShellWindow::onExtraDomClosed(QObject* dock)
 {
-    const std::optional<ExtraPanelEntry> entry = forgetExtraPanel(QString::fromLatin1(kLadderKind), dock);
+    const std::optional<ExtraPanel> entry = forgetExtraPanel(QString::fromLatin1(kLadderKind), dock);
     if (!entry)
         return;
     invokeStreamSymbol("unsubscribeDepth", entry->symbol);
@@ -366,7 +366,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
     }
     invokeStreamSymbol("unsubscribeDepth", old);
     bool registered = false;
-    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+    for (ExtraPanel& entry : extraPanels) {
         if (entry.window != ladder)
             continue;
         registered = true;
@@ -402,9 +402,9 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     window->update();
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-    ExtraPanelEntry entry{dock, window, QString::fromLatin1(kGammaKind), sym, title};
+    ExtraPanel entry{dock, window, QString::fromLatin1(kGammaKind), sym, title};
     entry.number = number;
-    extraPanelRegistry.append(entry);
+    extraPanels.append(entry);
     connect(dock, &QObject::destroyed, this,
             [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGammaKind), gone); });
 
@@ -434,7 +434,7 @@ void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString&
     if (!dock)
         return;
     GexProfileWindow* window = nullptr;
-    for (ExtraPanelEntry& entry : extraPanelRegistry) {
+    for (ExtraPanel& entry : extraPanels) {
         if (entry.dock != dock)
             continue;
         entry.symbol = symbol;
@@ -493,10 +493,10 @@ void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QSt
 
 // -- saving and restoring the extras --
 
-QString MainShellWindow::extraPanelsJson() const
+QString MainShellWindow::serializeExtraPanels() const
 {
     QJsonArray saved;
-    for (const ExtraPanelEntry& entry : extraPanelRegistry) {
+    for (const ExtraPanel& entry : extraPanels) {
         const bool savable = entry.kind == QLatin1String(kExtraChartKind) || entry.kind == QLatin1String(kLadderKind)
                              || entry.kind == QLatin1String(kGammaKind);
         if (!savable || !entry.dock || entry.dock->isClosed() || entry.dock->objectName().isEmpty())
@@ -530,8 +530,8 @@ int MainShellWindow::recreateExtraPanels(const QString& json)
                            || type == QLatin1String(kGammaKind);
         if (!known || name.isEmpty() || dockManager->findDockWidget(name))
             continue;
-        if (const std::optional<int> number = keyNumber(name); number && *number > extraPanelCounter)
-            extraPanelCounter = *number;
+        if (const std::optional<int> number = keyNumber(name); number && *number > extraCounter)
+            extraCounter = *number;
         ads::CDockWidget* dock = nullptr;
         if (type == QLatin1String(kExtraChartKind))
             dock = openExtraChartDock(symbol, name);

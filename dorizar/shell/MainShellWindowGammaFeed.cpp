@@ -229,7 +229,7 @@ QStringList MainShellWindow::gexRootSet()
         addGexRoot(roots, footprintV2Window->symbol());
     if (tpoV2Window)
         addGexRoot(roots, tpoV2Window->symbol());
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (const auto* ladder = qobject_cast<const DomV2Window*>(entry.window.data()))
             addGexRoot(roots, ladder->symbol());
         else if (const auto* chart = qobject_cast<const ChartCanvasV3*>(entry.window.data()))

@@ -115,7 +115,7 @@ void MainShellWindow::setDomFeedState(int state)
 {
     if (domV2Window)
         domV2Window->setFeedState(state);
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.kind != QLatin1String(kLivenessLadderKind))
             continue;
         if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))

@@ -208,7 +208,7 @@ void MainShellWindow::pushDomSessionStats()
         ladder->setSessionStats(tradeStatsFor(request));
     };
     push(domV2Window.data());
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (entry.kind == QLatin1String("domV2"))
             push(qobject_cast<DomV2Window*>(entry.window.data()));
     }

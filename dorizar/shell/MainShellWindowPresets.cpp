@@ -438,7 +438,7 @@ ChartCanvasV3* extraChartOf(const MainShellWindow& shell, const ads::CDockWidget
 {
     if (!dock)
         return nullptr;
-    for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
+    for (const MainShellWindow::ExtraPanel& entry : shell.extraPanels) {
         if (entry.dock == dock && entry.kind == QLatin1String(kExtraChartKind))
             return qobject_cast<ChartCanvasV3*>(entry.window.data());
     }

@@ -119,9 +119,9 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->loadRetradeTrade(retradeTradeId);
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-    ExtraPanelEntry entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
+    ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
-    extraPanelRegistry.append(entry);
+    extraPanels.append(entry);
     connect(dock, &QObject::destroyed, this,
             [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGameFilmKind), gone); });
 

@@ -352,7 +352,7 @@ void logTimings(const RestoreTimings& t)
 int sweepGhostExtraPanels(MainShellWindow& shell, const QSet<QString>& named)
 {
     int swept = 0;
-    for (const MainShellWindow::ExtraPanelEntry& entry : std::as_const(shell.extraPanelRegistry)) {
+    for (const MainShellWindow::ExtraPanel& entry : std::as_const(shell.extraPanels)) {
         ads::CDockWidget* dock = entry.dock;
         if (!dock || dock->objectName().isEmpty() || named.contains(dock->objectName()))
             continue;

@@ -107,7 +107,7 @@ bool MainShellWindow::saveWorkspace(bool force)
     collectOpenPanels(&open, &visible);
     keys.insert(QStringLiteral("workspace/open_panels"), open);
     keys.insert(QStringLiteral("workspace/open_panels_visible"), visible);
-    keys.insert(QStringLiteral("workspace/extra_panels"), extraPanelsJson());
+    keys.insert(QStringLiteral("workspace/extra_panels"), serializeExtraPanels());
     if (symbolBus && !symbolBus->symbol().isEmpty())
         keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
 

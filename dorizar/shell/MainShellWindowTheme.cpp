@@ -63,7 +63,7 @@ QSet<Panel*> shellPanelsOfKind(const MainShellWindow& shell)
         if (dock)
             roots.append(dock.data());
     }
-    for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
+    for (const MainShellWindow::ExtraPanel& entry : shell.extraPanels) {
         if (entry.window)
             roots.append(entry.window.data());
     }
@@ -196,7 +196,7 @@ void MainShellWindow::applyChartTimeZone()
     applyDisplayZonePreferences();
     for (ChartCanvasV3* chart : shellPanelsOfKind<ChartCanvasV3>(*this))
         chart->onDisplayClockChanged();
-    for (const ExtraPanelEntry& entry : std::as_const(extraPanelRegistry)) {
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (!entry.window)
             continue;
         if (auto* film = qobject_cast<GameFilmWindow*>(entry.window.data())) {

@@ -102,7 +102,7 @@ void MainShellWindow::setupWallLayouts()
         collectOpenPanels(nullptr, &visible);
         return visible;
     };
-    hooks.extraPanelsJson = [this] { return extraPanelsJson(); };
+    hooks.extraPanelsJson = [this] { return serializeExtraPanels(); };
     hooks.reopenExtraPanels = [this](const QString& json) { restoreExtraPanels(json); };
     hooks.reopenPanelKeys = [this](const QStringList& keys) {
         for (const QString& key : keys)

@@ -779,7 +779,7 @@ TEST_F(ExtraChartStreamTest, ExtraChartTakesItsOwnSymbolsBooksOnTheGuiThread)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     emit client->depthBookReceived(QStringLiteral("NQ"), testing_support::ladderBook(18000.0, 0.25, 5));
     testing_support::deliverQueuedCalls();
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 }
 
 TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRecordedHeatToo)

@@ -104,8 +104,8 @@ TEST_F(ChartThemeOverridesTest, ChosenOverrideSurvivesLookSwitchesAndARestart)
     EXPECT_EQ(readChartThemeOverrides().value(QLatin1String(kMainChartKey)).toString(), QStringLiteral("classic"));
 
     shell->onAddAnotherChartV3();
-    ASSERT_FALSE(shell->extraPanelRegistry.isEmpty());
-    auto* follower = qobject_cast<ChartCanvasV3*>(shell->extraPanelRegistry.last().window.data());
+    ASSERT_FALSE(shell->extraPanels.isEmpty());
+    auto* follower = qobject_cast<ChartCanvasV3*>(shell->extraPanels.last().window.data());
     ASSERT_NE(follower, nullptr);
 
     shell->applyTheme(true, false);
@@ -156,7 +156,7 @@ TEST_F(ChartThemeOverridesTest, ClosingAChartWhileRunningForgetsItsOverrideButQu
 {
     ChartCanvasV3* chart = startShellWithMainChart();
     shell->onAddAnotherChartV3();
-    const MainShellWindow::ExtraPanelEntry entry = shell->extraPanelRegistry.last();
+    const MainShellWindow::ExtraPanel entry = shell->extraPanels.last();
     auto* extra = qobject_cast<ChartCanvasV3*>(entry.window.data());
     ASSERT_NE(extra, nullptr);
     const QString extraKey = entry.dock->objectName();

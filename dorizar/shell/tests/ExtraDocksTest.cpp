@@ -81,9 +81,9 @@ TEST_F(ExtraDocksTest, OneCounterNumbersEveryKindInAFreshWindow)
     EXPECT_EQ(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->objectName(),
               QStringLiteral("domV2#2"));
     EXPECT_EQ(shell->openExtraGexDock(QStringLiteral("SPX"), QString())->objectName(), QStringLiteral("gexExtra#3"));
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 3);
+    ASSERT_EQ(shell->extraPanels.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(shell->extraPanelRegistry[i].number, i + 1);
+        EXPECT_EQ(shell->extraPanels[i].number, i + 1);
 }
 
 TEST_F(ExtraDocksTest, SymbolsWithoutASafeCanonicalFormOpenOnEs)
@@ -110,7 +110,7 @@ TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
 {
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea,
                                       shell->openExtraGexDock(QStringLiteral("SPX"), QStringLiteral("gexExtra#40")));
-    shell->extraPanelCounter = 0;
+    shell->extraCounter = 0;
     const QJsonArray saved{
         QJsonObject{{"type", "domV2"}, {"symbol", "NQ"}, {"objName", "domV2#7"}, {"minimal", true}},
         QJsonObject{{"type", "gameFilm"}, {"symbol", "ES"}, {"objName", "gameFilm#30"}},
@@ -127,14 +127,14 @@ TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
     shell->restoreExtraPanels(QString());
     EXPECT_FALSE(logged("restore: re-created", logFrom));
 
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 3);
-    const MainShellWindow::ExtraPanelEntry& ladder = shell->extraPanelRegistry[1];
+    ASSERT_EQ(shell->extraPanels.size(), 3);
+    const MainShellWindow::ExtraPanel& ladder = shell->extraPanels[1];
     EXPECT_EQ(ladder.dock->objectName(), QStringLiteral("domV2#7"));
     EXPECT_EQ(ladder.number, 8);
     EXPECT_TRUE(ladder.minimal);
     // The oversized number leaves the counter where it was, and the creation takes one more.
-    EXPECT_EQ(shell->extraPanelRegistry[2].dock->objectName(), QStringLiteral("chartV3extra#99999999999"));
-    EXPECT_EQ(shell->extraPanelCounter, 9);
+    EXPECT_EQ(shell->extraPanels[2].dock->objectName(), QStringLiteral("chartV3extra#99999999999"));
+    EXPECT_EQ(shell->extraCounter, 9);
     ads::CDockWidget* next = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
     EXPECT_EQ(next->objectName(), QStringLiteral("domV2#10"));
 
@@ -142,7 +142,7 @@ TEST_F(ExtraDocksTest, RestoreSkipsBadRowsAndRaisesTheCounterToTheSavedNumber)
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea, next);
     closeForGood(next);
     shell->ensureGameFilmDock(QStringLiteral("ES"), false, QStringLiteral("Game Film · ES"), false, 0);
-    const QJsonArray again = QJsonDocument::fromJson(shell->extraPanelsJson().toUtf8()).array();
+    const QJsonArray again = QJsonDocument::fromJson(shell->serializeExtraPanels().toUtf8()).array();
     QStringList names;
     for (const QJsonValue& row : again)
         names.append(row.toObject().value(QStringLiteral("objName")).toString());
@@ -172,12 +172,12 @@ TEST_F(ExtraDocksTest, AHugeSavedNumberNeverOverflowsTheNextDocks)
         const QJsonArray saved{QJsonObject{{"type", "chartV3"}, {"symbol", "ES"}, {"objName", c.saved}}};
         shell->restoreExtraPanels(QString::fromUtf8(QJsonDocument(saved).toJson()));
         ASSERT_NE(shell->dockManager->findDockWidget(QLatin1String(c.saved)), nullptr) << c.name;
-        EXPECT_EQ(shell->extraPanelCounter, c.counterAfter) << c.name;
+        EXPECT_EQ(shell->extraCounter, c.counterAfter) << c.name;
         QStringList made;
         for (int i = 0; i < c.next.size(); ++i)
             made << shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->objectName();
         EXPECT_EQ(made, c.next) << c.name;
-        EXPECT_LE(shell->extraPanelCounter, 999999) << c.name;
+        EXPECT_LE(shell->extraCounter, 999999) << c.name;
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ExtraDocksTest, SavedWorkspaceBringsTheExtraDocksBackUnderTheirNames)
     MainShellWindow restored(nullptr, nullptr, nullptr, true);
     restored.restoreExtraPanels(saved);
     QStringList names;
-    for (const MainShellWindow::ExtraPanelEntry& entry : restored.extraPanelRegistry)
+    for (const MainShellWindow::ExtraPanel& entry : restored.extraPanels)
         names << QStringLiteral("%1 %2 %3").arg(entry.dock->objectName(), entry.symbol).arg(entry.minimal);
     EXPECT_EQ(names, (QStringList{QStringLiteral("domV2#1 NQ 1"), QStringLiteral("chartV3extra#2 CL 0")}));
 }
@@ -219,7 +219,7 @@ TEST_F(ExtraDocksTest, RetargetSubscribesTheNewDepthBeforeDroppingTheOldAndClose
 
     closeForGood(chartDock);
     closeForGood(ladderDock);
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 
     const QStringList expected = {
         frame("subscribe", QStringLiteral("depth:ES")),   frame("subscribe", QStringLiteral("depth:CL")),
@@ -236,11 +236,11 @@ TEST_F(ExtraDocksTest, ChartWhoseSymbolIsEmptyLeavesTheRegistryWithoutAnUnsubscr
     connectStream();
     ads::CDockWidget* chartDock = shell->openExtraChartDock(QStringLiteral("ES"), QString());
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
-    shell->extraPanelRegistry.first().symbol.clear();
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    shell->extraPanels.first().symbol.clear();
 
     closeForGood(chartDock);
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
     // A later subscription marks the point by which an unsubscribe would have been sent.
     ads::CDockWidget* next = shell->openExtraChartDock(QStringLiteral("CL"), QString());
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, next);
@@ -261,7 +261,7 @@ TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleases
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
     shell->retargetDomWindow(qobject_cast<DomV2Window*>(dock->widget()), QStringLiteral("MES"));
     EXPECT_EQ(shell->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
-    EXPECT_EQ(shell->extraPanelRegistry.first().tickerKey, QStringLiteral("ESZ6"));
+    EXPECT_EQ(shell->extraPanels.first().tickerKey, QStringLiteral("ESZ6"));
 
     closeForGood(dock);
     EXPECT_FALSE(shell->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));

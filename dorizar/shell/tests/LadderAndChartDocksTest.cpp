@@ -68,8 +68,8 @@ TEST_F(LadderAndChartDocksTest, SessionFlipSwapsEurexAndEsForTheRightTarget)
     emit extra->sessionFlipRequested();
     EXPECT_EQ(extra->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->extraPanelRegistry.last().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("DOM · ES"));
+    EXPECT_EQ(shell->extraPanels.last().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("DOM · ES"));
 }
 
 TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
@@ -161,14 +161,14 @@ TEST_F(LadderAndChartDocksTest, ExtraLaddersAreNamedCountedAndForgottenWhenTheir
     EXPECT_EQ(first->windowTitle(), QStringLiteral("DOM · ES"));
     EXPECT_FALSE(qobject_cast<DomV2Window*>(first->widget())->zorevavEnabled()) << "a minimal ladder shows no trading";
     EXPECT_EQ(named->objectName(), QStringLiteral("domV2-wall-NQ"));
-    EXPECT_EQ(shell->extraPanelCounter, 2);
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
+    EXPECT_EQ(shell->extraCounter, 2);
+    ASSERT_EQ(shell->extraPanels.size(), 2);
     EXPECT_EQ(shell->domWindows.size(), 2);
 
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, first);
     closeForGood(first);
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
-    EXPECT_EQ(shell->extraPanelRegistry.first().symbol, QStringLiteral("NQ"));
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    EXPECT_EQ(shell->extraPanels.first().symbol, QStringLiteral("NQ"));
 }
 
 TEST_F(LadderAndChartDocksTest, LaddersDrawOnlyThePaperBookOfTheirOwnSymbol)
@@ -247,7 +247,7 @@ TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsW
     ads::CDockWidget* chart = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_NE(chart, nullptr) << "on a fresh window the first chart is the main one";
     EXPECT_EQ(chart->objectName(), QStringLiteral("chartCanvasV3"));
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 
     shell->onAddChartCanvasV3Panel();
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("chartCanvas")), chart);
@@ -255,10 +255,10 @@ TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsW
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     shell->onAddAnotherChartV3();
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
-    EXPECT_EQ(shell->extraPanelRegistry.first().kind, QStringLiteral("chartV3"));
-    EXPECT_EQ(shell->extraPanelRegistry.first().dock->objectName(), QStringLiteral("chartV3extra#1"));
-    EXPECT_EQ(shell->extraPanelRegistry.first().title, QStringLiteral("Chart · NQ"));
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    EXPECT_EQ(shell->extraPanels.first().kind, QStringLiteral("chartV3"));
+    EXPECT_EQ(shell->extraPanels.first().dock->objectName(), QStringLiteral("chartV3extra#1"));
+    EXPECT_EQ(shell->extraPanels.first().title, QStringLiteral("Chart · NQ"));
 }
 
 TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDock)

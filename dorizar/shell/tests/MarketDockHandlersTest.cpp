@@ -161,20 +161,20 @@ TEST_F(MarketDockHandlersTest, TimeSalesRateCountsTheLastThreeSecondsAndOverlayW
 
 TEST_F(MarketDockHandlersTest, ExtraGammaDocksShareTheCounterAndLeaveTheRegistryWhenDestroyed)
 {
-    shell->extraPanelCounter = 4;
+    shell->extraCounter = 4;
     ads::CDockWidget* first = shell->openExtraGexDock(QStringLiteral("SPX"), {});
     ads::CDockWidget* named = shell->openExtraGexDock(QStringLiteral("NDX"), QStringLiteral("pinned-gex"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(first->objectName(), QStringLiteral("gexExtra#5"));
     EXPECT_EQ(named->objectName(), QStringLiteral("pinned-gex"));
-    EXPECT_EQ(shell->extraPanelCounter, 6);
+    EXPECT_EQ(shell->extraCounter, 6);
     EXPECT_EQ(first->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg(QStringLiteral("SPX")));
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
-    EXPECT_EQ(shell->extraPanelRegistry[0].kind, QStringLiteral("gexProfile"));
-    EXPECT_EQ(shell->extraPanelRegistry[0].symbol, QStringLiteral("SPX"));
+    ASSERT_EQ(shell->extraPanels.size(), 2);
+    EXPECT_EQ(shell->extraPanels[0].kind, QStringLiteral("gexProfile"));
+    EXPECT_EQ(shell->extraPanels[0].symbol, QStringLiteral("SPX"));
 
-    auto* window = qobject_cast<GexProfileWindow*>(shell->extraPanelRegistry[1].window.data());
+    auto* window = qobject_cast<GexProfileWindow*>(shell->extraPanels[1].window.data());
     ASSERT_NE(window, nullptr);
     emit window->pinnedSymbolChanged(QStringLiteral("QQQ"));
     EXPECT_EQ(named->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg(QStringLiteral("QQQ")));
@@ -184,8 +184,8 @@ TEST_F(MarketDockHandlersTest, ExtraGammaDocksShareTheCounterAndLeaveTheRegistry
     EXPECT_FALSE(shell->gammaArmedSymbols.contains(QStringLiteral("QQQ")));
 
     delete first;
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
-    EXPECT_EQ(shell->extraPanelRegistry[0].dock, named);
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    EXPECT_EQ(shell->extraPanels[0].dock, named);
 }
 
 TEST_F(MarketDockHandlersTest, GammaSpotTrailFollowsMatchingPositivePrints)
@@ -210,7 +210,7 @@ TEST_F(MarketDockHandlersTest, GammaSpotTrailFollowsMatchingPositivePrints)
     };
     giveShellItsSources();
     shell->openExtraGexDock(QStringLiteral("ES"), {});
-    auto* window = qobject_cast<GexProfileWindow*>(shell->extraPanelRegistry.last().window.data());
+    auto* window = qobject_cast<GexProfileWindow*>(shell->extraPanels.last().window.data());
     ASSERT_NE(window, nullptr);
 
     int64_t now = kNowMs;

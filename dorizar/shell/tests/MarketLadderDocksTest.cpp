@@ -372,20 +372,20 @@ TEST_F(MarketLadderDocksTest, AnotherLadderOpensTheMainOneFirstAndMinimalOnesAlw
     shell->onAddAnotherDomV2();
     ads::CDockWidget* main = dock("domV2");
     ASSERT_NE(main, nullptr) << "no main ladder yet: the main one";
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 
     shell->onAddAnotherDomV2();
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     shell->onAddMinimalDomV2();
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 2);
-    const MainShellWindow::ExtraPanelEntry& full = shell->extraPanelRegistry[0];
-    const MainShellWindow::ExtraPanelEntry& minimal = shell->extraPanelRegistry[1];
+    ASSERT_EQ(shell->extraPanels.size(), 2);
+    const MainShellWindow::ExtraPanel& full = shell->extraPanels[0];
+    const MainShellWindow::ExtraPanel& minimal = shell->extraPanels[1];
     EXPECT_EQ(full.symbol, QStringLiteral("ES")) << "an empty bus gives ES";
     EXPECT_EQ(minimal.symbol, QStringLiteral("NQ"));
     EXPECT_EQ(minimal.title, QStringLiteral("DOM · NQ"));
     EXPECT_TRUE(qobject_cast<DomV2Window*>(full.window.data())->zorevavEnabled());
     EXPECT_FALSE(qobject_cast<DomV2Window*>(minimal.window.data())->zorevavEnabled());
-    for (const MainShellWindow::ExtraPanelEntry& entry : shell->extraPanelRegistry) {
+    for (const MainShellWindow::ExtraPanel& entry : shell->extraPanels) {
         EXPECT_EQ(shell->dockManager->findDockWidget(entry.dock->objectName()), entry.dock.data());
         EXPECT_FALSE(entry.dock->isClosed());
     }

@@ -106,7 +106,7 @@ protected:
     int extrasOfKind(const QString& kind) const
     {
         int count = 0;
-        for (const auto& extra : shell->extraPanelRegistry)
+        for (const auto& extra : shell->extraPanels)
             count += extra.kind == kind && extra.dock ? 1 : 0;
         return count;
     }

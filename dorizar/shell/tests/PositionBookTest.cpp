@@ -396,10 +396,10 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->domV2Window->setSymbol(QStringLiteral("ES"));
     auto* extra = new DomV2Window(nullptr, shell.get());
     extra->setSymbol(QStringLiteral("NQ"));
-    MainShellWindow::ExtraPanelEntry entry;
+    MainShellWindow::ExtraPanel entry;
     entry.window = extra;
     entry.kind = QStringLiteral("domV2");
-    shell->extraPanelRegistry.append(entry);
+    shell->extraPanels.append(entry);
 
     shell->pushDomSessionStats();
     const SymbolSessionStats& es = shell->domV2Window->sessionStats();

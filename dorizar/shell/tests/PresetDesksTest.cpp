@@ -336,12 +336,12 @@ TEST_F(PresetDesksTest, NamedInstancesAreMadeOnFirstUseAndReused)
             EXPECT_FALSE(named->isClosed()) << name.toStdString();
             made << named;
         }
-        EXPECT_EQ(shell->extraPanelRegistry.size(), c.names.size());
-        for (const MainShellWindow::ExtraPanelEntry& entry : shell->extraPanelRegistry)
+        EXPECT_EQ(shell->extraPanels.size(), c.names.size());
+        for (const MainShellWindow::ExtraPanel& entry : shell->extraPanels)
             EXPECT_EQ(entry.kind, QLatin1String(c.kind));
 
         shell->applyPreset(QLatin1String(c.preset));
-        EXPECT_EQ(shell->extraPanelRegistry.size(), c.names.size());
+        EXPECT_EQ(shell->extraPanels.size(), c.names.size());
         for (qsizetype i = 0; i < c.names.size(); ++i)
             EXPECT_EQ(shell->dockManager->findDockWidget(c.names[i]), made[i]);
     }
@@ -349,7 +349,7 @@ TEST_F(PresetDesksTest, NamedInstancesAreMadeOnFirstUseAndReused)
 
 ChartCanvasV3* registeredChart(const MainShellWindow& shell, const QString& dockName)
 {
-    for (const MainShellWindow::ExtraPanelEntry& entry : shell.extraPanelRegistry) {
+    for (const MainShellWindow::ExtraPanel& entry : shell.extraPanels) {
         if (entry.dock && entry.dock->objectName() == dockName)
             return qobject_cast<ChartCanvasV3*>(entry.window.data());
     }

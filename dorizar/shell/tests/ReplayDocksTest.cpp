@@ -33,7 +33,7 @@ class ReplayDocksTest : public testing_support::SkippedStartupShellFixture {
 protected:
     GameFilmWindow* lastFilm() const
     {
-        return qobject_cast<GameFilmWindow*>(shell->extraPanelRegistry.last().window.data());
+        return qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
     }
 };
 
@@ -55,7 +55,7 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
     for (const auto& c : cases) {
         shell->openGameFilmSession(QStringLiteral("es"), 1000, 2000, c.drill, QStringLiteral("ctx"), c.blind, c.tradeId);
         ++number;
-        const MainShellWindow::ExtraPanelEntry& entry = shell->extraPanelRegistry.last();
+        const MainShellWindow::ExtraPanel& entry = shell->extraPanels.last();
         EXPECT_EQ(entry.dock->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(entry.dock->objectName(), QStringLiteral("gameFilm#%1").arg(number)) << c.name;
         EXPECT_EQ(entry.kind, QStringLiteral("gameFilm")) << c.name;
@@ -66,9 +66,9 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
         EXPECT_EQ(film->loadedSymbol, QStringLiteral("ES")) << c.name;
         EXPECT_EQ(film->loadedCaption, QStringLiteral("ctx")) << c.name;
     }
-    shell->extraPanelRegistry.first().dock->deleteDockWidget();
+    shell->extraPanels.first().dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shell->extraPanelRegistry.size(), 3);
+    EXPECT_EQ(shell->extraPanels.size(), 3);
 }
 
 // Only a drill sounds its cue, once per dock it opens; a replay stays silent.
@@ -100,7 +100,7 @@ TEST_F(ReplayDocksTest, InstantReplayWithoutASymbolSaysSo)
 {
     shell->openInstantReplay();
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Instant replay: no active symbol"));
-    EXPECT_TRUE(shell->extraPanelRegistry.isEmpty());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 }
 
 TEST_F(ReplayDocksTest, ScheduleKeepsFinishedWeekdaySessionsInNewYork)
@@ -130,8 +130,8 @@ TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWitho
         return true;
     };
     shell->openEvalGym();
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 1);
-    EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("Eval Gym · 50K · NQ"));
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Eval Gym · 50K · NQ"));
     GameFilmWindow* film = lastFilm();
     EXPECT_EQ(film->evalSessions.size(), 15);
     EXPECT_EQ(film->evalRun->pointValue(), 20.0);
@@ -141,7 +141,7 @@ TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWitho
         return true;
     };
     shell->openEvalGym();
-    EXPECT_EQ(shell->extraPanelRegistry.size(), 1);
+    EXPECT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Eval Gym — No finished session from that date on - pick an earlier start.")});
     ToastManager::instance().setRecorder({});
 }
@@ -155,7 +155,7 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
         bool opens;
     } cases[] = {{"cancelled", false, "ES", false}, {"blank", true, "  ", false}, {"accepted", true, " nq ", true}};
     for (const auto& c : cases) {
-        shell->extraPanelRegistry.clear();
+        shell->extraPanels.clear();
         shell->runSimGymDialog = [&](SimGymDialog& dialog) {
             dialog.symbol = QString::fromUtf8(c.symbol);
             dialog.blind = true;
@@ -164,9 +164,9 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
             return c.accept;
         };
         shell->openSimGym();
-        ASSERT_EQ(shell->extraPanelRegistry.size(), c.opens ? 1 : 0) << c.name;
+        ASSERT_EQ(shell->extraPanels.size(), c.opens ? 1 : 0) << c.name;
         if (c.opens) {
-            EXPECT_EQ(shell->extraPanelRegistry.last().dock->windowTitle(), QStringLiteral("Vir Ado · BLIND"));
+            EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Vir Ado · BLIND"));
             EXPECT_EQ(lastFilm()->loadedCaption, QStringLiteral("BLIND DRILL"));
             EXPECT_EQ(lastFilm()->loadedFromMs, 1000);
             EXPECT_EQ(lastFilm()->loadedToMs, 5000);

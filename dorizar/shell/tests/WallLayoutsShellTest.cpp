@@ -617,8 +617,8 @@ TEST_F(WallLayoutsShellTest, AnExtraLadderComesBackThroughALayoutUnderItsNameAnd
     const ads::CDockWidget* back = shell->dockManager->findDockWidget(QStringLiteral("domV2#7"));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->isClosed());
-    const MainShellWindow::ExtraPanelEntry* entry = nullptr;
-    for (const MainShellWindow::ExtraPanelEntry& each : shell->extraPanelRegistry) {
+    const MainShellWindow::ExtraPanel* entry = nullptr;
+    for (const MainShellWindow::ExtraPanel& each : shell->extraPanels) {
         if (each.dock == back)
             entry = &each;
     }

@@ -98,7 +98,7 @@ TEST_F(WorkspacePresetTest, UnknownIdFallsBackToTheChartAndSaysSo)
         EXPECT_EQ(statusText(), QStringLiteral("Unknown workspace preset \"%1\" — opened the chart instead").arg(c.id));
         EXPECT_TRUE(logged("preset: unknown id '" + c.id.toStdString() + "' — falling back to the chart"));
     }
-    EXPECT_EQ(shell->extraPanelRegistry.size(), 4);
+    EXPECT_EQ(shell->extraPanels.size(), 4);
 }
 
 TEST_F(WorkspacePresetTest, MultiDomTwiceMakesTheFourLaddersOnceAndReusesThem)
@@ -109,9 +109,9 @@ TEST_F(WorkspacePresetTest, MultiDomTwiceMakesTheFourLaddersOnceAndReusesThem)
         first.append(findDock(name));
     shell->applyPreset(QStringLiteral("multi-dom"));
 
-    ASSERT_EQ(shell->extraPanelRegistry.size(), 4);
+    ASSERT_EQ(shell->extraPanels.size(), 4);
     ASSERT_EQ(shell->domWindows.size(), 4);
-    EXPECT_EQ(shell->extraPanelCounter, 4);
+    EXPECT_EQ(shell->extraCounter, 4);
     const QStringList symbols{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("QQQ"), QStringLiteral("SPY")};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(symbols[i].toStdString());
@@ -120,7 +120,7 @@ TEST_F(WorkspacePresetTest, MultiDomTwiceMakesTheFourLaddersOnceAndReusesThem)
         EXPECT_EQ(dock, first[i]);
         EXPECT_TRUE(isOpen(dock));
         EXPECT_EQ(dock->windowTitle(), QStringLiteral("DOM · %1").arg(symbols[i]));
-        const MainShellWindow::ExtraPanelEntry& entry = shell->extraPanelRegistry[i];
+        const MainShellWindow::ExtraPanel& entry = shell->extraPanels[i];
         EXPECT_EQ(entry.dock, dock);
         EXPECT_EQ(entry.kind, QStringLiteral("domV2"));
         EXPECT_EQ(entry.symbol, symbols[i]);

@@ -368,8 +368,8 @@ TEST_F(DockStateRestoreTest, GhostExtraPanelsAreClosedAndSliversSweptLater)
     addDock(*shell, "alpha");
     ads::CDockWidget* named = addDock(*shell, "beta");
     ads::CDockWidget* ghost = addDock(*shell, "chartV3extra#4");
-    shell->extraPanelRegistry.append({named, named->widget(), "chartV3", "ES", "Chart · ES"});
-    shell->extraPanelRegistry.append({ghost, ghost->widget(), "chartV3", "NQ", "Chart · NQ"});
+    shell->extraPanels.append({named, named->widget(), "chartV3", "ES", "Chart · ES"});
+    shell->extraPanels.append({ghost, ghost->widget(), "chartV3", "NQ", "Chart · NQ"});
 
     shell->applyState();
 
@@ -407,7 +407,7 @@ TEST_F(DockStateRestoreTest, EmptyDockStateSkipsTheLayoutButStillFinishesTheStag
 {
     const auto shell = makeShell();
     ads::CDockWidget* ghost = addDock(*shell, "domV2#2");
-    shell->extraPanelRegistry.append({ghost, ghost->widget(), "domV2", "ES", "DOM · ES"});
+    shell->extraPanels.append({ghost, ghost->widget(), "domV2", "ES", "DOM · ES"});
 
     shell->applyState();
 
