@@ -15,6 +15,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 
@@ -527,7 +528,13 @@ void MainShellWindow::restoreExtraPanels(const QString& json)
             dock = openExtraGexDock(symbol, name);
         else
             dock = createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
-        dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        const DockPlacer dockRight = [this](ads::CDockWidget* made) {
+            dockManager->addDockWidget(ads::RightDockWidgetArea, made);
+        };
+        if (restoreStaging)
+            restoreStaging->hold(dock, dockRight);
+        else
+            dockRight(dock);
     }
 }
 
