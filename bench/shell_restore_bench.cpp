@@ -127,6 +127,8 @@ void BM_ShellRestore40DocksClassic(benchmark::State& state)
 }
 
 constexpr int kExtraCharts = 4;
+constexpr int kExtraPanels = 10;
+constexpr int kCatalogPanels = 16;
 constexpr int kWorkspaceColumns = 4;
 constexpr int kWorkspaceRows = 3;
 
@@ -159,9 +161,9 @@ void layOutAsGrid(ads::CDockManager& manager, const QList<ads::CDockWidget*>& do
         manager.addDockWidgetTabToArea(docks[i], areas[i % areas.size()]);
 }
 
-// The saved workspace as the terminal writes it: default docks, every built-in panel the
-// workspace keeps, extra charts and ladders up to the dock count, laid out in a grid of
-// tabbed areas and saved by the shell itself.
+// The saved workspace as the terminal writes it: default docks, data panels of the catalog,
+// built-in panels in the order the workspace keeps them, extra charts and ladders, laid
+// out in a grid of tabbed areas and saved by the shell itself.
 struct SavedWorkspace {
     int docks = 0;
     int areas = 0;
@@ -175,9 +177,10 @@ SavedWorkspace saveLargeWorkspace(int dockCount)
                          MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
     auto shell = makeStartShell();
     ads::CDockManager& manager = *shell->dockManager;
-    const QStringList keys = savedSingletonPanelKeys();
-    for (const QString& key : keys) {
-        if (manager.dockWidgetsMap().size() >= dockCount - kExtraCharts)
+    for (const QString& id : shell->catalogIds().mid(0, kCatalogPanels))
+        shell->restorePanel(id);
+    for (const QString& key : savedSingletonPanelKeys()) {
+        if (manager.dockWidgetsMap().size() >= dockCount - kExtraPanels)
             break;
         shell->restorePanel(key);
     }
