@@ -600,7 +600,9 @@ void MainShellWindow::sweepSliverDocks(const QString& phase)
     for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
         if (!dock || dock->isClosed() || dock == mainChart)
             continue;
-        if (dock->width() < kSliverDockPx || dock->height() < kSliverDockPx) {
+        // A dock in a background tab keeps whatever size it last had, often none: only a
+        // shown dock can have been squeezed.
+        if (dock->isVisible() && (dock->width() < kSliverDockPx || dock->height() < kSliverDockPx)) {
             dock->toggleView(false);
             ++swept;
             continue;

@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QSettings>
 #include <QSplitter>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -155,7 +156,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
     }
 }
 
-TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocks)
+TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocksAndOutlastTheSliverSweep)
 {
     seedWorkspace(savedDockState());
     auto shell = startShell();
@@ -163,7 +164,8 @@ TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocks)
 
     shell->restoreWorkspace();
     shell->show();
-    QCoreApplication::processEvents();
+    // Past the sweep of squeezed docks that follows a start's restore.
+    QTest::qWait(1100);
 
     int shown = 0;
     for (ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap()) {
@@ -172,7 +174,8 @@ TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocks)
         ASSERT_NE(body, nullptr);
         EXPECT_TRUE(dock->isAncestorOf(body));
         EXPECT_FALSE(body->isWindow());
-        if (!dock->isClosed() && dock->isCurrentTab()) {
+        EXPECT_FALSE(dock->isClosed());
+        if (dock->isCurrentTab()) {
             EXPECT_TRUE(body->isVisible());
             ++shown;
         }
