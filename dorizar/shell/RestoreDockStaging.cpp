@@ -78,8 +78,8 @@ void RestoreDockStaging::hold(ads::CDockWidget* dock, Placer place)
         return;
     if (detachBodies_)
         detachDockBody(*dock, bodies_);
-    // The first dock opens the waiting area; one the openers moved elsewhere meanwhile
-    // leaves it as it is.
+    // The first dock opens the waiting area and the others join it as tabs; a new one opens
+    // only when the openers emptied or floated it meanwhile.
     if (area_ && area_->dockContainer() == manager_)
         manager_->addDockWidgetTabToArea(dock, area_);
     else

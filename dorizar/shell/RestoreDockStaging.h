@@ -50,10 +50,9 @@ public:
     QList<DetachedDockBody> takeBodies();
     // The saved state placed the held docks.
     void release() { held_.clear(); }
-    // Bodies still out go back, and the docks still held go where their openers put them,
-    // as they would have run.
+    // Bodies still out go back, and the docks still held go where their openers would have
+    // put them, in the order the openers ran.
     void placeAsOpened();
-    int held() const { return int(held_.size()); }
 
 private:
     struct Held {
