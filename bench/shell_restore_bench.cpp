@@ -1,10 +1,14 @@
-// The dock-state stage of the workspace restore over 40 docks with real bodies, laid
-// out alternately as one tab stack and as a grid of areas. Target: restoring with the
-// bodies taken out costs at most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
-// The same restore over a saved workspace of 200 docks: target under 1 s per restore,
-// measured into a shown window and into the hidden one a start restores into.
+// A start restoring a saved workspace of 200 docks: target under 1 s from a fresh window
+// holding its default docks to the window shown with the saved layout, every panel made
+// again through its opener as a start does.
+// The dock-state stage alone over 40 docks with real bodies, laid out alternately as one
+// tab stack and as a grid of areas. Target: restoring with the bodies taken out costs at
+// most half of the classic restore (VELTRANE_RESTORE_CLASSIC).
 #include "shell/MainShellWindow.h"
+#include "shell/PanelKeys.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/WorkspacePresets.h"
+#include "panels/briefings/MorningPacketWindow.h"
 #include "ui/GpuProbe.h"
 
 #include "BenchQtApp.h"
@@ -15,6 +19,7 @@
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -121,21 +126,120 @@ void BM_ShellRestore40DocksClassic(benchmark::State& state)
     runRestore(state, true);
 }
 
-void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
+constexpr int kExtraCharts = 4;
+constexpr int kExtraPanels = 10;
+constexpr int kCatalogPanels = 16;
+constexpr int kWorkspaceColumns = 4;
+constexpr int kWorkspaceRows = 3;
+
+// A fresh window as a start has it before the restore: built, with its default docks.
+// The work a start defers past its first paint counts as done: it starts the live road,
+// which the bench shell has not.
+std::unique_ptr<MainShellWindow> makeStartShell()
 {
-    runRestore(state, false, kLargeWorkspaceDocks);
+    auto shell = bench::makeBenchShell();
+    shell->resize(1600, 1000);
+    shell->buildDefaultDocks();
+    shell->startupKicksDone = true;
+    return shell;
 }
 
-// As at start-up: the window is shown only after the saved workspace is back.
-void BM_ShellRestore200DocksWorkspaceBeforeShow(benchmark::State& state)
+// A grid of areas, each dock of the list a tab in one of them in turn.
+void layOutAsGrid(ads::CDockManager& manager, const QList<ads::CDockWidget*>& docks)
 {
-    runRestore(state, false, kLargeWorkspaceDocks, false);
+    QList<ads::CDockAreaWidget*> areas;
+    for (int column = 0; column < kWorkspaceColumns && column < docks.size(); ++column) {
+        ads::CDockAreaWidget* top = manager.addDockWidget(ads::RightDockWidgetArea, docks[column]);
+        areas.append(top);
+        for (int row = 1; row < kWorkspaceRows; ++row) {
+            const int index = kWorkspaceColumns * row + column;
+            if (index < docks.size())
+                areas.append(manager.addDockWidget(ads::BottomDockWidgetArea, docks[index], areas.last()));
+        }
+    }
+    for (int i = int(areas.size()); i < docks.size(); ++i)
+        manager.addDockWidgetTabToArea(docks[i], areas[i % areas.size()]);
+}
+
+// The saved workspace as the terminal writes it: default docks, data panels of the catalog,
+// built-in panels in the order the workspace keeps them, extra charts and ladders, laid
+// out in a grid of tabbed areas and saved by the shell itself.
+struct SavedWorkspace {
+    int docks = 0;
+    int areas = 0;
+};
+
+SavedWorkspace saveLargeWorkspace(int dockCount)
+{
+    QSettings().clear();
+    QSettings().setValue(QLatin1String(kOpeningPresetKey), QString());
+    QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
+                         MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+    auto shell = makeStartShell();
+    ads::CDockManager& manager = *shell->dockManager;
+    for (const QString& id : shell->catalogIds().mid(0, kCatalogPanels))
+        shell->restorePanel(id);
+    for (const QString& key : savedSingletonPanelKeys()) {
+        if (manager.dockWidgetsMap().size() >= dockCount - kExtraPanels)
+            break;
+        shell->restorePanel(key);
+    }
+    for (int i = 0; manager.dockWidgetsMap().size() < dockCount; ++i) {
+        ads::CDockWidget* extra = i < kExtraCharts ? shell->openExtraChartDock(QStringLiteral("ES"), QString())
+                                                   : shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
+        manager.addDockWidget(ads::CenterDockWidgetArea, extra);
+    }
+    layOutAsGrid(manager, manager.dockWidgetsMap().values());
+    shell->show();
+    QCoreApplication::processEvents();
+    shell->workspaceReady = true;
+    shell->saveWorkspace(true);
+    shell->workspaceReady = false;
+    return {int(manager.dockWidgetsMap().size()), int(manager.openedDockAreas().size())};
+}
+
+void BM_ShellRestore200DocksWorkspace(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    unsetenv("VELTRANE_RESTORE_CLASSIC");
+    const SavedWorkspace saved = saveLargeWorkspace(kLargeWorkspaceDocks);
+    if (saved.docks != kLargeWorkspaceDocks) {
+        state.SkipWithError("the saved workspace does not hold 200 docks");
+        return;
+    }
+    double restoreMs = 0;
+    double showMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shell = makeStartShell();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        shell->restoreWorkspace();
+        restoreMs += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        shell->show();
+        QCoreApplication::processEvents();
+        showMs += double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        const qsizetype open = shell->dockManager->openedDockWidgets().size();
+        const qsizetype areas = shell->dockManager->openedDockAreas().size();
+        shell.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        // A restore that leaves docks closed or out of their saved areas does not count.
+        if (open != saved.docks || areas != saved.areas) {
+            state.SkipWithError("the restore did not bring back the saved layout");
+            break;
+        }
+    }
+    state.counters["restore_ms"] = benchmark::Counter(restoreMs, benchmark::Counter::kAvgIterations);
+    state.counters["show_ms"] = benchmark::Counter(showMs, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
 
-BENCHMARK(BM_ShellRestore200DocksWorkspace)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShellRestore200DocksWorkspaceBeforeShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellRestore200DocksWorkspace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShellRestore40DocksBodiesDetached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShellRestore40DocksClassic)->Unit(benchmark::kMillisecond);
 

@@ -75,6 +75,7 @@ class IndexMarqueeWidget;
 class LinkGroupManager;
 class LiveChartFetcher;
 class MnemonicBar;
+class RestoreDockStaging;
 class MarketBoardWindow;
 struct MacroSeriesSpec;
 class PositionsWindow;
@@ -532,6 +533,9 @@ public:
     bool savedLayoutKept = false;
     // Workspace keys the pipeline reopens, in saved order.
     QStringList panelsToRestore;
+    // Holds the docks the reopened panels make until the saved dock state places them;
+    // set only while the pipeline reopens them.
+    RestoreDockStaging* restoreStaging = nullptr;
     // "Restore &Previous Workspace"; made by the menu bar, enabled once a backup is taken.
     QPointer<QAction> restorePreviousAction;
     // The staged restore: run by the constructor and again after a workspace import.

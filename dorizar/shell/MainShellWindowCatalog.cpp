@@ -5,6 +5,7 @@
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MenuText.h"
+#include "shell/RestoreDockStaging.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -108,7 +109,9 @@ ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
         return nullptr;
     // Placed only when first made here; a reopened dock comes back where it was, and a
     // dock a preset made was placed by that preset.
-    if (!madeBefore)
+    if (!madeBefore && restoreStaging)
+        restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
+    else if (!madeBefore)
         presentDock(dock);
     dock->toggleView(true);
     dock->raise();

@@ -16,6 +16,7 @@
 #include "services/Logger.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 
@@ -541,7 +542,13 @@ int MainShellWindow::recreateExtraPanels(const QString& json)
             dock = createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
         if (!dock)
             continue;
-        dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        const DockPlacer dockRight = [this](ads::CDockWidget* placed) {
+            dockManager->addDockWidget(ads::RightDockWidgetArea, placed);
+        };
+        if (restoreStaging)
+            restoreStaging->hold(dock, dockRight);
+        else
+            dockRight(dock);
         ++made;
     }
     return made;

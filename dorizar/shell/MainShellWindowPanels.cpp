@@ -4,6 +4,7 @@
 #include "shell/DockAutoHide.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
@@ -204,7 +205,9 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
     if (!dock)
         return nullptr;
     singletonDocks.insert(dockKey, dock);
-    if (place)
+    if (place && restoreStaging)
+        restoreStaging->hold(dock, place);
+    else if (place)
         place(dock);
     return dock;
 }

@@ -10,6 +10,7 @@
 #include "services/Logger.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WallScreen.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -144,11 +146,6 @@ void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsize
               bytesBefore, bytesAfter);
 }
 
-struct DetachedBody {
-    QPointer<ads::CDockWidget> dock;
-    QPointer<QWidget> content;
-};
-
 // Under the application style sheet every re-parent polishes the moved widgets again and
 // sends each of them palette, font and style-change notices, on which views measure their
 // contents anew (a table's headers measure every section). A restore moves the same
@@ -216,51 +213,17 @@ private:
     bool delivered_ = false;
 };
 
-// The widget of the dock's own layout that holds its body: the body, or the scroll area
-// the dock wrapped it in. Null when the body sits anywhere else.
-QWidget* dockContentHolding(ads::CDockWidget& dock, QWidget& body)
-{
-    QWidget* content = &body;
-    while (content && content->parentWidget() != &dock)
-        content = content->parentWidget();
-    if (!content || !dock.layout() || dock.layout()->indexOf(content) < 0)
-        return nullptr;
-    return content;
-}
-
 // Without their bodies the docks re-lay out as empty frames, which is what makes a large
-// restore fast. A body waits on its own, outside any window, while its dock keeps it as
-// its widget: the library opens a restored dock, its tab and its area only when the dock
-// has content. On its own, the bodies stay out of the focus chain that every dock taken
-// out of the window walks whole.
-QList<DetachedBody> detachBodies(const ads::CDockManager& manager)
+// restore fast. On its own, a body stays out of the focus chain that every dock taken out
+// of the window walks whole.
+QList<DetachedDockBody> detachBodies(const ads::CDockManager& manager)
 {
-    QList<DetachedBody> bodies;
+    QList<DetachedDockBody> bodies;
     for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
-        QWidget* body = dock ? dock->widget() : nullptr;
-        QWidget* content = body ? dockContentHolding(*dock, *body) : nullptr;
-        if (!content)
-            continue;
-        content->setParent(nullptr);
-        bodies.append({dock, content});
+        if (dock)
+            detachDockBody(*dock, bodies);
     }
     return bodies;
-}
-
-// Back at the end of the dock's layout, where the dock put it (after its tool bar).
-void reattachBodies(const QList<DetachedBody>& bodies)
-{
-    for (const DetachedBody& entry : bodies) {
-        if (!entry.content)
-            continue;
-        if (!entry.dock) {
-            // A body whose dock went away during the restore has no owner left.
-            entry.content->deleteLater();
-            continue;
-        }
-        // The dock's layout held the body when it was taken out.
-        entry.dock->layout()->addWidget(entry.content);
-    }
 }
 
 int cullEmptyFloatingContainers(const ads::CDockManager& manager)
@@ -277,6 +240,7 @@ int cullEmptyFloatingContainers(const ads::CDockManager& manager)
 }
 
 struct RestoreTimings {
+    bool applied = false;
     bool detached = false;
     int bodies = 0;
     qint64 detachMs = 0;
@@ -288,7 +252,8 @@ struct RestoreTimings {
 
 // The docking manager's restore of non-empty bytes, with window updates off, the style
 // sheet optionally cleared and (unless classic) the bodies taken out.
-RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state)
+RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, const QByteArray& state,
+                                 QList<DetachedDockBody> detachedBefore)
 {
     RestoreTimings timings;
     const bool updatesWereEnabled = window.updatesEnabled();
@@ -315,12 +280,14 @@ RestoreTimings restoreDockLayout(QWidget& window, ads::CDockManager& manager, co
     if (showManagerAfter)
         manager.hide();
     const qint64 detachStart = clock.elapsed();
-    const QList<DetachedBody> bodies = timings.detached ? detachBodies(manager) : QList<DetachedBody>{};
+    QList<DetachedDockBody> bodies = std::move(detachedBefore);
+    if (timings.detached)
+        bodies += detachBodies(manager);
     timings.bodies = int(bodies.size());
     const qint64 restoreStart = clock.elapsed();
-    manager.restoreState(state, 0);
+    timings.applied = manager.restoreState(state, 0);
     const qint64 restoreEnd = clock.elapsed();
-    reattachBodies(bodies);
+    reattachDockBodies(bodies);
     notices.reset();
     if (showManagerAfter)
         manager.show();
@@ -464,12 +431,21 @@ void restoreLinkGroups(MainShellWindow& shell, QSettings& settings)
 
 void MainShellWindow::restoreWorkspace()
 {
+    // The docks a saved workspace re-opens wait for its dock state; a preset places its own.
+    std::optional<RestoreDockStaging> staging;
+    if (dockManager)
+        staging.emplace(*dockManager, !qEnvironmentVariableIsSet(kClassicEnv));
+    restoreStaging = staging ? &*staging : nullptr;
     restoreWorkspaceState();
     if (!presetApplied) {
         for (const QString& key : std::as_const(panelsToRestore))
             restorePanel(key);
         applyState();
     }
+    restoreStaging = nullptr;
+    // Whatever no saved dock state placed goes where its opener put it.
+    if (staging)
+        staging->placeAsOpened();
     finalizeRestore();
 }
 
@@ -496,6 +472,7 @@ void MainShellWindow::restoreWorkspaceState()
         }
         logFormat(LogLevel::Info, "workspace: opening layout '{}' (saved layout {})", opening.toStdString(),
                   saved != 0 ? "kept, not restored" : "absent — first launch");
+        restoreStaging = nullptr;
         applyPresetByName(*this, opening);
         return;
     }
@@ -529,6 +506,7 @@ void MainShellWindow::restoreWorkspaceState()
                   saved, kWorkspaceVersion);
     }
     fillPrimaryScreen(*this);
+    restoreStaging = nullptr;
     applyPresetByName(*this, QLatin1String(kFallbackPreset));
 }
 
@@ -553,8 +531,19 @@ void MainShellWindow::applyState()
     // The docking library would inflate a compressed state itself, unbounded: it gets the
     // XML of the guarded inflater instead, and nothing for an oversized or damaged state.
     const QByteArray xml = inflateDockState(state);
-    if (!xml.isEmpty() && dockManager)
-        logTimings(restoreDockLayout(*this, *dockManager, xml));
+    // From here on docks are placed where they are put, the held ones included.
+    RestoreDockStaging* const staging = std::exchange(restoreStaging, nullptr);
+    if (!xml.isEmpty() && dockManager) {
+        const RestoreTimings timings =
+            restoreDockLayout(*this, *dockManager, xml, staging ? staging->takeBodies() : QList<DetachedDockBody>{});
+        // Held docks that the state does not name stay closed, as the library leaves them.
+        if (timings.applied && staging)
+            staging->release();
+        logTimings(timings);
+    }
+    // Docks held for a state that was not applied go where their openers put them.
+    if (staging)
+        staging->placeAsOpened();
     logMessage(LogLevel::Info, "applyState: restoreState done");
     remapFloatingPanels();
 
@@ -611,7 +600,9 @@ void MainShellWindow::sweepSliverDocks(const QString& phase)
     for (ads::CDockWidget* dock : dockManager->dockWidgetsMap()) {
         if (!dock || dock->isClosed() || dock == mainChart)
             continue;
-        if (dock->width() < kSliverDockPx || dock->height() < kSliverDockPx) {
+        // A dock in a background tab keeps whatever size it last had, often none: only a
+        // shown dock can have been squeezed.
+        if (dock->isVisible() && (dock->width() < kSliverDockPx || dock->height() < kSliverDockPx)) {
             dock->toggleView(false);
             ++swept;
             continue;

@@ -403,6 +403,27 @@ TEST_F(DockStateRestoreTest, SliverDocksAreClosedOnlyInASettledVisibleWindow)
     EXPECT_TRUE(logged("loadLayout: swept 1 sliver dock(s) squeezed to a degenerate size"));
 }
 
+TEST_F(DockStateRestoreTest, SliverSweepLeavesBackgroundTabsOpen)
+{
+    const auto shell = makeShell();
+    shell->resize(1200, 800);
+    ads::CDockWidget* front = addDock(*shell, "alpha", ads::LeftDockWidgetArea);
+    ads::CDockWidget* behind = addDock(*shell, "beta");
+    shell->dockManager->addDockWidgetTabToArea(behind, front->dockAreaWidget());
+    front->setAsCurrentTab();
+    shell->show();
+    QCoreApplication::processEvents();
+    // A tab never shown where it now sits keeps a size of its own.
+    behind->resize(98, 14);
+    ASSERT_FALSE(behind->isVisible());
+
+    shell->MainShellWindow::sweepSliverDocks(QStringLiteral("bootRestore"));
+
+    EXPECT_FALSE(behind->isClosed());
+    EXPECT_FALSE(front->isClosed());
+    EXPECT_FALSE(logged("bootRestore: swept"));
+}
+
 TEST_F(DockStateRestoreTest, EmptyDockStateSkipsTheLayoutButStillFinishesTheStage)
 {
     const auto shell = makeShell();

@@ -1,0 +1,187 @@
+#include "shell/MainShellWindow.h"
+
+#include "panels/briefings/MorningPacketWindow.h"
+#include "shell/WorkspaceCommit.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QCoreApplication>
+#include <QLayout>
+#include <QSettings>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+// Panels whose openers put their docks on every side of the window, one beside another
+// panel, two data panels of the catalog, and an extra ladder.
+const QStringList kStagedPanelKeys{"journal",        "volumeProfile", "newsFeed",  "sessionStats", "notes",
+                                   "macroDashboard", "timeSales",     "hedgeTape", "fxEurUsd"};
+constexpr char kExtraLadders[] = R"([{"type":"domV2","symbol":"NQ","objName":"domV2#7","minimal":false}])";
+
+class RestoreDockStagingTest : public testing_support::ShellFixture {
+protected:
+    static ads::CDockWidget* dockOf(const MainShellWindow& shell, const char* key)
+    {
+        return shell.singletonDocks.value(QLatin1String(key));
+    }
+
+    static std::unique_ptr<MainShellWindow> startShell()
+    {
+        auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->buildDefaultDocks();
+        return shell;
+    }
+
+    // A workspace of the current version naming the panels, the ladder and `dockState`.
+    static void seedWorkspace(const QByteArray& dockState)
+    {
+        QSettings settings;
+        settings.setValue(QLatin1String(kWorkspaceVersionKey), MainShellWindow::kWorkspaceVersion);
+        settings.setValue(QStringLiteral("workspace/open_panels"), kStagedPanelKeys);
+        settings.setValue(QStringLiteral("workspace/extra_panels"), QString::fromLatin1(kExtraLadders));
+        settings.setValue(QLatin1String(kDockStateKey), dockState);
+        settings.setValue(QLatin1String(MorningPacketWindow::kLastShownDateKey),
+                          MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+    }
+
+    // The dock state a shell saves once the panels are open and two of them share an area.
+    static QByteArray savedDockState()
+    {
+        auto shell = startShell();
+        for (const QString& key : kStagedPanelKeys)
+            shell->restorePanel(key);
+        ads::CDockManager& manager = *shell->dockManager;
+        manager.addDockWidget(ads::RightDockWidgetArea,
+                              shell->createExtraDomV2Dock(QStringLiteral("NQ"), QStringLiteral("domV2#7"), false));
+        manager.addDockWidgetTabToArea(dockOf(*shell, "timeSales"), dockOf(*shell, "journal")->dockAreaWidget());
+        return manager.saveState(0);
+    }
+
+    // The stages one after another, each opener placing its own dock: the restore as it
+    // ran before the docks waited for the saved state.
+    static void restoreStageByStage(MainShellWindow& shell)
+    {
+        shell.restoreWorkspaceState();
+        for (const QString& key : std::as_const(shell.panelsToRestore))
+            shell.restorePanel(key);
+        shell.applyState();
+        shell.finalizeRestore();
+    }
+
+    static QString outline(QWidget* node)
+    {
+        if (auto* area = qobject_cast<ads::CDockAreaWidget*>(node)) {
+            QStringList docks;
+            for (ads::CDockWidget* dock : area->dockWidgets()) {
+                const bool current = dock == area->currentDockWidget();
+                docks << dock->objectName() + (current ? QStringLiteral("*") : QString())
+                             + (dock->isClosed() ? QStringLiteral(" closed") : QString());
+            }
+            return QStringLiteral("[%1]%2").arg(docks.join(QLatin1Char(',')), area->isHidden() ? "h" : "");
+        }
+        auto* splitter = qobject_cast<QSplitter*>(node);
+        if (!splitter)
+            return QStringLiteral("?");
+        QStringList parts;
+        for (int i = 0; i < splitter->count(); ++i)
+            parts << outline(splitter->widget(i));
+        return QStringLiteral("%1(%2)").arg(splitter->orientation() == Qt::Horizontal ? "H" : "V",
+                                            parts.join(QLatin1Char(' ')));
+    }
+
+    // The window's layout as nested splitters and tabbed areas, the current tab of each
+    // marked, and where each body sits.
+    static std::string layoutOf(MainShellWindow& shell)
+    {
+        ads::CDockManager& manager = *shell.dockManager;
+        QStringList lines{outline(manager.layout()->itemAt(0)->widget())};
+        for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
+            QWidget* body = dock->widget();
+            lines << QStringLiteral("%1 area=%2 body-in-dock=%3")
+                         .arg(dock->objectName())
+                         .arg(dock->dockAreaWidget() != nullptr)
+                         .arg(body && dock->isAncestorOf(body));
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedItsDock)
+{
+    struct Case {
+        const char* name;
+        QByteArray dockState;
+        bool applied;
+    };
+    const QByteArray saved = savedDockState();
+    const Case cases[] = {
+        {"saved dock state", saved, true},
+        {"no dock state", QByteArray(), false},
+        {"a state the docking library refuses", QByteArrayLiteral("<?xml version=\"1.0\"?><Other/>"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        seedWorkspace(c.dockState);
+        auto stageByStage = startShell();
+        restoreStageByStage(*stageByStage);
+        const std::string expected = layoutOf(*stageByStage);
+        stageByStage.reset();
+
+        auto restored = startShell();
+        restored->restoreWorkspace();
+
+        EXPECT_EQ(restored->restoreStaging, nullptr);
+        EXPECT_EQ(layoutOf(*restored), expected);
+        ads::CDockWidget* ladder = restored->dockManager->findDockWidget(QStringLiteral("domV2#7"));
+        ASSERT_NE(ladder, nullptr);
+        EXPECT_FALSE(ladder->isClosed());
+        for (const char* key : {"journal", "timeSales", "newsFeed", "volumeProfile", "sessionStats"})
+            ASSERT_NE(dockOf(*restored, key), nullptr) << key;
+        for (const char* id : {"hedgeTape", "fxEurUsd"})
+            EXPECT_NE(restored->catalogDocks.value(QLatin1String(id)), nullptr) << id;
+        EXPECT_NE(dockOf(*restored, "newsFeed")->dockAreaWidget(), dockOf(*restored, "volumeProfile")->dockAreaWidget());
+        // The openers put these two apart; only the saved state tabs them together.
+        EXPECT_EQ(dockOf(*restored, "timeSales")->dockAreaWidget() == dockOf(*restored, "journal")->dockAreaWidget(),
+                  c.applied);
+    }
+}
+
+TEST_F(RestoreDockStagingTest, RestoredBodiesAreShownInTheirDocksAndOutlastTheSliverSweep)
+{
+    seedWorkspace(savedDockState());
+    auto shell = startShell();
+    shell->resize(1200, 800);
+
+    shell->restoreWorkspace();
+    shell->show();
+    // Past the sweep of squeezed docks that follows a start's restore.
+    QTest::qWait(1100);
+
+    int shown = 0;
+    for (ads::CDockWidget* dock : shell->dockManager->dockWidgetsMap()) {
+        SCOPED_TRACE(dock->objectName().toStdString());
+        QWidget* body = dock->widget();
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(dock->isAncestorOf(body));
+        EXPECT_FALSE(body->isWindow());
+        EXPECT_FALSE(dock->isClosed());
+        if (dock->isCurrentTab()) {
+            EXPECT_TRUE(body->isVisible());
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 3);
+}
+
+} // namespace
+} // namespace veltrane
