@@ -80,7 +80,7 @@ TEST_F(MarqueeToolbarTest, ToolbarCarriesCommandLineTickerAndPickerAtTheTop)
     ASSERT_NE(shell->indexMarquee, nullptr);
     EXPECT_EQ(shell->mnemonicBar->parent(), bar);
     EXPECT_EQ(shell->indexMarquee->parent(), bar);
-    EXPECT_EQ(shell->indexMarquee->symbols(), (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
+    EXPECT_EQ(shell->indexMarquee->symbols, (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
 
     // Command line first, then the ticker, then the picker.
     const QList<QAction*> actions = bar->actions();

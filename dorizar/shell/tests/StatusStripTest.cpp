@@ -339,14 +339,14 @@ TEST_F(StatusStripTest, AliveLayerFollowsItsSettings)
     const auto shell = makeShell();
     ASSERT_NE(shell->aliveLayer, nullptr);
     EXPECT_TRUE(shell->aliveLayer->isHidden());
-    EXPECT_TRUE(shell->aliveLayer->minimal());
+    EXPECT_TRUE(shell->aliveLayer->quiet);
 }
 
 TEST_F(StatusStripTest, AliveLayerShowsByDefault)
 {
     const auto shell = makeShell();
     EXPECT_FALSE(shell->aliveLayer->isHidden());
-    EXPECT_FALSE(shell->aliveLayer->minimal());
+    EXPECT_FALSE(shell->aliveLayer->quiet);
 }
 
 TEST_F(StatusStripTest, ValueLabelsAreSemiBoldInThePermanentGroup)
