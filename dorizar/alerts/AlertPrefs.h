@@ -33,14 +33,14 @@ inline bool alertPopFront()
     return QSettings().value(QLatin1String(kAlertPopFrontKey), true).toBool();
 }
 
-// The followed symbols of the marquee, trimmed, blanks dropped.
+// The followed symbols of the marquee, trimmed and upper-cased, blanks dropped.
 inline QStringList marqueeSymbols()
 {
     const QString stored =
         QSettings().value(QLatin1String(kMarqueeSymbolsKey), QLatin1String(kDefaultMarqueeSymbols)).toString();
     QStringList symbols;
     for (const QString& part : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString symbol = part.trimmed();
+        const QString symbol = part.trimmed().toUpper();
         if (!symbol.isEmpty())
             symbols.append(symbol);
     }

@@ -440,8 +440,11 @@ public:
     QLabel* addStatusValueLabel(const QString& text, bool rightMargin);
     // Opens one more Message Monitor over this window.
     void showMessageMonitor();
-    // The 1000 ms session clock: OPT and ROUTE chips and the New York clock.
+    // The 1000 ms session clock: OPT and ROUTE chips, the New York clock and the feed
+    // strip's session phase.
     void tickSessionClock();
+    // The sub-phase of the main chart's market at the liveness clock, blanks for underscores.
+    void showSessionPhaseOnStrip();
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
     // Set by the stream's first live report; never cleared during the run.

@@ -8,8 +8,10 @@
 #include "charts/ChartGridPanel.h"
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
+#include "alerts/AlertPrefs.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
+#include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
@@ -188,6 +190,10 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
     SquawkEngine::instance().reloadSettings();
     applyChartTimeZone();
     DiscordPresence::instance().applySettings();
+    if (indexMarquee) {
+        indexMarquee->setSymbols(marqueeSymbols());
+        indexMarquee->update();
+    }
 }
 
 void MainShellWindow::instantReplay()

@@ -515,7 +515,7 @@ void MainShellWindow::setMinimalMode(bool on)
             sound.startMarketTicker();
     }
     if (aliveLayer)
-        aliveLayer->setMinimal(on);
+        aliveLayer->setQuiet(on);
     if (assistantButton)
         assistantButton->setStyleSheet(
             styleAssistantButton(voiceAssistant ? voiceAssistant->state() : VoiceAssistant::Idle, on));

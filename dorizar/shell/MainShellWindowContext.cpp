@@ -10,6 +10,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/AutoDuza.h"
 #include "replay/SessionRecorder.h"
@@ -624,9 +625,20 @@ void MainShellWindow::requestChartContexts()
     }
 }
 
-void MainShellWindow::onTradeTickContext(const QList<TradeTick>& /*batch*/)
+void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
     ++tradeTickContextBatches;
+    // The ticker keeps every symbol's last print and repaints on its own timer.
+    if (!indexMarquee)
+        return;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    for (const TradeTick& tick : batch) {
+        if (tick.symbol.isEmpty() || !std::isfinite(tick.price) || tick.price <= 0.0)
+            continue;
+        const QString key = tick.symbol.toUpper();
+        indexMarquee->livePrice.insert(key, tick.price);
+        indexMarquee->liveMs.insert(key, nowMs);
+    }
 }
 
 // -- the automated duza --

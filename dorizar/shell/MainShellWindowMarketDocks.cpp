@@ -428,12 +428,12 @@ void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<co
     SymbolQuoteWindow* window = symbolQuoteWindow;
     if (!window || !book || !symbolsMatch(window->symbol, symbol))
         return;
-    window->bestBid = positiveOrZero(book->bestBid);
-    window->bestAsk = positiveOrZero(book->bestAsk);
-    window->quoteMs = window->bestBid > 0 || window->bestAsk > 0 ? depthClockMs() : 0;
+    window->bid = positiveOrZero(book->bestBid);
+    window->ask = positiveOrZero(book->bestAsk);
+    window->quoteMs = window->bid > 0 || window->ask > 0 ? depthClockMs() : 0;
+    // The tile's own timer repaints.
     if (window->quoteMs > 0)
         noteSymbolUpdate(symbolFreshness(), window->symbol, FreshnessKind::LiveBook, window->quoteMs, 0);
-    window->update();
 }
 
 // -- alerts, scanner and calendar --

@@ -4,16 +4,21 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
+#include "marketdata/ListedFutures.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "shell/ExchangeCalendar.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StatusChip.h"
+#include "shell/SymbolClassification.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPrefs.h"
+#include "voice/AssistantTime.h"
 #include "voice/SquawkEngine.h"
 
 #include <QDateTime>
@@ -190,7 +195,7 @@ void MainShellWindow::buildStatusStrip()
     clockLabel = addPermanentLabel(bar, QStringLiteral("--:--:--"), {0, 0, 12, 0});
 
     aliveLayer = new AliveLayerWidget(bar);
-    aliveLayer->setMinimal(minimalModeEnabled());
+    aliveLayer->setQuiet(minimalModeEnabled());
     bar->addPermanentWidget(aliveLayer, 0);
     aliveLayer->setVisible(QSettings().value(QLatin1String(kAliveLayerKey), true).toBool());
 
@@ -229,6 +234,17 @@ void MainShellWindow::buildStatusStrip()
     sessionClockTimer->start();
 }
 
+// The feed strip reads the session of the main chart's market: futures run the Globex
+// clock, everything else (no chart included) the cash clock.
+void MainShellWindow::showSessionPhaseOnStrip()
+{
+    const int64_t nowSec = (livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch()) / 1000;
+    const bool futures = chartCanvas && isListedFuturesRoot(chartCanvas->symbol());
+    const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
+    QString text = sessionSubPhaseName(phase, easternClock(nowSec).minuteOfDay);
+    aliveLayer->setSessionPhase(text.replace(QLatin1Char('_'), QLatin1Char(' ')));
+}
+
 QLabel* MainShellWindow::addStatusValueLabel(const QString& text, bool rightMargin)
 {
     QStatusBar* bar = statusBar();
@@ -263,6 +279,8 @@ void MainShellWindow::tickSessionClock()
     }
     if (clockLabel)
         writeNewYorkClock(clockLabel);
+    if (aliveLayer)
+        showSessionPhaseOnStrip();
     checkDailyLossLimit(todaySimPnl(), aggregateOpenPnl());
     pushDomSessionStats();
 }

@@ -33,6 +33,20 @@ QLatin1String sessionPhaseName(int code)
     return kSessionPhaseNames[static_cast<std::size_t>(code)];
 }
 
+QLatin1String sessionSubPhaseName(int code, int minuteOfDay)
+{
+    constexpr int kRegularPhase = 2;
+    if (code != kRegularPhase)
+        return sessionPhaseName(code);
+    if (minuteOfDay < 720)
+        return QLatin1String("RTH_AM");
+    if (minuteOfDay < 780)
+        return QLatin1String("LUNCH");
+    if (minuteOfDay < 900)
+        return QLatin1String("RTH_PM");
+    return QLatin1String("LAST_HOUR");
+}
+
 const QString& commissionScheduleKey()
 {
     static const QString key = QStringLiteral("risk/commission_schedule");

@@ -24,4 +24,9 @@ inline uint64_t fnv1a64(const QString& text) {
     return fnv1a64(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+// The name the quote tile and the index marquee know it by.
+inline uint64_t fnv1aHashUtf8(const QString& text) {
+    return fnv1a64(text);
+}
+
 }  // namespace veltrane

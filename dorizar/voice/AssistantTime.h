@@ -130,6 +130,33 @@ constexpr bool isFuturesWeekendClose(int64_t utcSec) noexcept
     return isFuturesWeekendClose(easternClock(utcSec));
 }
 
+// Trading-session phases; their upper-case words are also their display names.
+enum SessionPhase : int32_t { SessionClosed = 0, SessionPre = 1, SessionRth = 2, SessionPost = 3, SessionGlobex = 4 };
+
+// Whether a New York date (year, month 1..12, day) is an exchange holiday.
+using HolidayTest = bool (*)(int year, int month, int day);
+
+// The session of a moment on the equity or the futures schedule; a null holiday test
+// means no date is a holiday. Bands include their first minute and exclude their last.
+constexpr SessionPhase usMarketSession(int64_t utcSec, bool futures, HolidayTest holiday) noexcept
+{
+    const EasternTime clock = easternClock(utcSec);
+    const int32_t m = clock.minuteOfDay;
+    const bool isHoliday = holiday && holiday(clock.year, clock.month, clock.day);
+    if (!futures) {
+        if (clock.weekday == 0 || clock.weekday == 6 || isHoliday || m < 240 || m >= 1200)
+            return SessionClosed;
+        if (m < 570)
+            return SessionPre;
+        return m < 960 ? SessionRth : SessionPost;
+    }
+    if (isFuturesWeekendClose(clock) || (m >= 1020 && m <= 1079))
+        return SessionClosed;
+    if (isHoliday || m < 570 || m >= 1080)
+        return SessionGlobex;
+    return m < 960 ? SessionRth : SessionPost;
+}
+
 inline constexpr int64_t kOsToastFloorMs = 1'800'000;
 
 // A repeating desktop notification: never while disabled or while the market is closed,

@@ -1,62 +1,66 @@
+// The ambient strip of the status bar: a dot and a level bar that follow the rate of
+// incoming events with smooth motion, a flash on every engine heartbeat, the stream's
+// round-trip time and the session phase. It shows what its slots are told, on a
+// transparent background, animated by a 60-ms timer that stops asking for repaints
+// once the feed is idle and settled. Mouse events pass through it. GUI thread only.
 #pragma once
 
-// The ambient strip of the status bar: feed rate, heartbeat, round-trip time and session
-// phase. It keeps what it is told; the panel framework gives it its painting.
-
-#include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
 class AliveLayerWidget : public QWidget {
+    Q_OBJECT
+
 public:
-    explicit AliveLayerWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    static constexpr int kWidth = 196;
+    static constexpr int kHeight = 20;
+    static constexpr int kAnimationMs = 60;
+    static constexpr int64_t kFlashMs = 700;
 
-    // The level eases towards rate / (rate + 300); from rest it jumps most of the way so
-    // the first events show at once.
-    void setFeedRate(double eventsPerSecond)
-    {
-        const double rate = std::max(eventsPerSecond, 0.0);
-        targetLevel_ = rate / (rate + kHalfLevelRate);
-        if (shownLevel_ <= 0.0001)
-            shownLevel_ = 0.9 * targetLevel_;
-    }
-    void noteHeartbeat() { lastHeartbeatMs_ = QDateTime::currentMSecsSinceEpoch(); }
-    void setRtt(double ms)
-    {
-        if (ms < 0.0)
-            return;
-        rttMs_ = ms;
-    }
-    void setSessionPhase(const QString& phase) { sessionPhase_ = phase; }
-    void setMinimal(bool on)
-    {
-        if (minimal_ == on)
-            return;
-        minimal_ = on;
-        update();
-    }
+    explicit AliveLayerWidget(QWidget* parent = nullptr);
+    ~AliveLayerWidget() override;
 
-    double targetLevel() const { return targetLevel_; }
-    double shownLevel() const { return shownLevel_; }
-    int64_t lastHeartbeatMs() const { return lastHeartbeatMs_; }
-    double rttMs() const { return rttMs_; }
-    QString sessionPhase() const { return sessionPhase_; }
-    bool minimal() const { return minimal_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // One animation step; true when it asked for a repaint.
+    bool animationStep();
+    // The clock (epoch ms) of heartbeats, steps and the flash; the system clock by default.
+    // Setting it restarts the step timing from its now.
+    void setClock(std::function<int64_t()> nowMs);
+
+    double targetLevel = 0.0;  // rate / (rate + 300)
+    double level = 0.0;        // the smoothed level shown
+    double rttMs = -1.0;       // -1: none
+    QString phase;
+    int64_t heartbeatMs = 0;   // 0: none
+    int64_t lastTickMs = 0;    // the previous animation step
+    bool quiet = false;        // no animation, no heartbeat flash
+
+public slots:
+    void setFeedRate(double evPerSec);
+    void noteHeartbeat();
+    void setRtt(double rttMs);
+    void setSessionPhase(const QString& phase);
+    void setQuiet(bool quiet);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static constexpr double kHalfLevelRate = 300.0;
+    void paintSurface();
 
-    double targetLevel_ = 0.0;
-    double shownLevel_ = 0.0;
-    int64_t lastHeartbeatMs_ = -1;
-    double rttMs_ = -1.0;
-    QString sessionPhase_;
-    bool minimal_ = false;
+    QImage surface;
+    int surfaceWidth = kWidth;
+    int surfaceHeight = kHeight;
+    std::function<int64_t()> clock;
 };
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "ui/Fnv1a64.h"
+#include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 #include "ui/UiPalette.h"
 
@@ -19,61 +20,60 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kMarqueeRepaintMs = 500;
-constexpr int kMarqueeBarLimit = 8;
 constexpr int64_t kMarqueeSecondsPerDay = 86400;
 constexpr char kMarqueeNoData[] = "\xe2\x80\x94"; // em dash
+const QColor kMarqueeDarkNoData{0x4a, 0x4f, 0x57};
 
-QFont marqueeFont(const TypefaceRef& face, double points)
+SkFont marqueeFont(const TypefaceRef& face, float size)
 {
-    QFont font;
-    if (face) {
-        font.setFamily(face->family);
-        font.setWeight(QFont::Weight(face->weight));
-    }
-    font.setPointSizeF(points);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    SkFont font;
+    font.typeface = face;
+    font.size = size;
+    font.edging = SkFontEdging::AntiAlias;
     return font;
 }
 
 // Text drawn so that it ends at `right`, but never starts left of `minLeft`.
-void drawMarqueeRightAligned(QPainter& painter, const QString& text, double right, double minLeft, double baseline)
+void drawMarqueeRightAligned(QPainter& painter, const QString& text, float right, float minLeft, float baseline,
+                             const SkFont& font, const QColor& colour)
 {
-    const double width = QFontMetricsF(painter.font()).horizontalAdvance(text);
-    painter.drawText(QPointF(std::max(right - width, minLeft), baseline), text);
+    const QByteArray utf8 = text.toUtf8();
+    const float width = measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+    drawSkText(&painter, utf8.constData(), std::max(right - width, minLeft), baseline, font, colour);
 }
 
 } // namespace
 
 IndexMarqueeWidget::IndexMarqueeWidget(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), engine_(engine),
-      symbols_{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("RTY"), QStringLiteral("YM"),
-               QStringLiteral("BTC"), QStringLiteral("VIX")}
+    : QWidget(parent),
+      symbols{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("RTY"), QStringLiteral("YM"),
+              QStringLiteral("BTC"), QStringLiteral("VIX")},
+      engine(engine)
 {
     setFixedHeight(kStripHeight);
     setMouseTracking(false);
     setAutoFillBackground(false);
     auto* repaint = new QTimer(this);
     connect(repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    repaint->start(kMarqueeRepaintMs);
+    repaint->start(kRepaintMs);
 }
 
 IndexMarqueeWidget::~IndexMarqueeWidget() = default;
 
-void IndexMarqueeWidget::setSymbols(const QStringList& symbols)
+void IndexMarqueeWidget::setSymbols(const QStringList& newSymbols)
 {
-    symbols_ = symbols;
+    symbols = newSymbols;
     update();
 }
 
 IndexMarqueeWidget::Cell IndexMarqueeWidget::cellFor(const QString& symbol, qint64 nowMs) const
 {
     Cell cell;
-    if (!engine_)
+    if (!engine)
         return cell;
     std::vector<EngineBar> bars;
     try {
-        bars = engine_->getRecentBars(kMarqueeBarLimit, fnv1a64(symbol));
+        bars = engine->getRecentBars(kRecentBars, fnv1aHashUtf8(symbol));
     } catch (const EngineError&) {
         return cell;
     }
@@ -91,7 +91,8 @@ IndexMarqueeWidget::Cell IndexMarqueeWidget::cellFor(const QString& symbol, qint
     double last = bars.back().close;
     const QString key = symbol.toUpper();
     // A price from a print counts for 15 s; a time ahead of the clock still counts.
-    if (liveMs.contains(key) && nowMs - liveMs.value(key) < kLiveFreshMs && livePrice.value(key) > 0.0)
+    const auto stamp = liveMs.constFind(key);
+    if (stamp != liveMs.cend() && nowMs - stamp.value() < kLiveFreshMs && livePrice.value(key) > 0.0)
         last = livePrice.value(key);
 
     const double change = last - reference;
@@ -104,7 +105,7 @@ IndexMarqueeWidget::Cell IndexMarqueeWidget::cellFor(const QString& symbol, qint
 
 QSize IndexMarqueeWidget::sizeHint() const
 {
-    return {kCellWidth * int(symbols_.size()), kStripHeight};
+    return {kCellWidth * int(symbols.size()), kStripHeight};
 }
 
 QSize IndexMarqueeWidget::minimumSizeHint() const
@@ -117,69 +118,66 @@ void IndexMarqueeWidget::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const int index = int(event->position().x()) / kCellWidth;
-    if (event->position().x() >= 0 && index >= 0 && index < symbols_.size())
-        emit symbolClicked(symbols_.at(index));
+    if (index >= 0 && index < symbols.size())
+        emit symbolClicked(symbols.at(index));
 }
 
 void IndexMarqueeWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    surfaceWidth_ = width();
-    surfaceHeight_ = height();
-    if (surfaceWidth_ < 1 || surfaceHeight_ < 1) {
-        surface_ = QImage();
+    surfaceWidth = width();
+    surfaceHeight = height();
+    if (surfaceWidth < 1 || surfaceHeight < 1) {
+        surface = QImage();
         return;
     }
-    surface_ = QImage(surfaceWidth_, surfaceHeight_, QImage::Format_ARGB32_Premultiplied);
+    surface = QImage(surfaceWidth, surfaceHeight, QImage::Format_ARGB32_Premultiplied);
 }
 
 void IndexMarqueeWidget::paintSurface()
 {
     const UiPalette& palette = uiPalette();
-    const double w = surfaceWidth_;
-    const double h = surfaceHeight_;
-    QPainter painter(&surface_);
+    const float w = float(surfaceWidth);
+    const float h = float(surfaceHeight);
+    surface.fill(palette.appBackground);
+    QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    surface_.fill(palette.appBackground);
-    painter.setPen(palette.hairline);
-    painter.drawLine(QPointF(0, 0), QPointF(w, 0));
-    painter.drawLine(QPointF(0, h - 1), QPointF(w, h - 1));
+    // Half-pixel offsets keep the one-pixel rules on whole rows and columns.
+    painter.setPen(QPen(palette.hairline, 1.0));
+    painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
+    painter.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));
 
-    const QFont small = marqueeFont(monoTypeface(), 8.5);
-    const QFont bold = marqueeFont(monoTypefaceBold(), 10.0);
-    const QFontMetricsF boldMetrics(bold);
-    // Qt's ascent is positive; centre the bold line vertically.
-    const double baseline = std::round((h - (boldMetrics.descent() - boldMetrics.ascent())) * 0.5);
-    const QColor noData = isLightTheme() ? palette.textDim : QColor(0x4a, 0x4f, 0x57);
+    const SkFont small = marqueeFont(monoTypeface(), 8.5f);
+    const SkFont bold = marqueeFont(monoTypefaceBold(), 10.0f);
+    const QFontMetricsF boldMetrics(toQFont(bold));
+    // Qt's ascent is positive where Skia's is negative: the bold line sits centred.
+    const float baseline = std::round((h - (boldMetrics.descent() - boldMetrics.ascent())) * 0.5f);
+    const QColor noData = isLightTheme() ? palette.textDim : kMarqueeDarkNoData;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
 
-    for (int i = 0; i < symbols_.size(); ++i) {
-        const double x0 = double(kCellWidth) * i;
+    for (int i = 0; i < symbols.size(); ++i) {
+        const float x0 = float(kCellWidth) * float(i);
         if (i > 0) {
-            painter.setPen(palette.hairline);
-            const double x = std::round(x0) + 0.5;
+            painter.setPen(QPen(palette.hairline, 1.0));
+            const float x = std::round(x0) + 0.5f;
             painter.drawLine(QPointF(x, 7), QPointF(x, h - 7));
         }
-        const QString& symbol = symbols_.at(i);
+        const QString& symbol = symbols.at(i);
         const Cell cell = cellFor(symbol, now);
         painter.save();
         painter.setClipRect(QRectF(x0, 0, kCellWidth, h));
-        painter.setFont(small);
-        painter.setPen(palette.textMuted);
-        painter.drawText(QPointF(x0 + 8, baseline), symbol);
-        painter.setFont(bold);
+        const QByteArray name = symbol.toUtf8();
+        drawSkText(&painter, name.constData(), x0 + 8.0f, baseline, small, palette.textMuted);
         if (cell.hasData) {
-            painter.setPen(palette.textPrimary);
-            drawMarqueeRightAligned(painter, QString::asprintf("%.2f", cell.last), x0 + 94, x0 + 38, baseline);
-            painter.setFont(small);
-            painter.setPen(cell.up ? palette.positive : palette.negative);
+            drawMarqueeRightAligned(painter, QString::asprintf("%.2f", cell.last), x0 + 94.0f, x0 + 38.0f, baseline,
+                                    bold, palette.textPrimary);
             // Never over the price: with a wider fallback face the change gives way to the right.
-            drawMarqueeRightAligned(painter, QString::asprintf("%s%.2f%%", cell.up ? "+" : "", cell.percent), x0 + 140,
-                                    x0 + 94 + 4, baseline);
+            drawMarqueeRightAligned(painter, QString::asprintf("%s%.2f%%", cell.up ? "+" : "", cell.percent),
+                                    x0 + 140.0f, x0 + 98.0f, baseline, small,
+                                    cell.up ? palette.positive : palette.negative);
         } else {
-            painter.setPen(noData);
-            drawMarqueeRightAligned(painter, QString::fromUtf8(kMarqueeNoData), x0 + 94, x0, baseline);
+            drawMarqueeRightAligned(painter, QString::fromUtf8(kMarqueeNoData), x0 + 94.0f, x0, baseline, bold, noData);
         }
         painter.restore();
     }
@@ -187,10 +185,11 @@ void IndexMarqueeWidget::paintSurface()
 
 void IndexMarqueeWidget::paintEvent(QPaintEvent* /*event*/)
 {
-    if (surface_.isNull() || surfaceWidth_ <= 0 || surfaceHeight_ <= 0)
+    if (surface.isNull() || surfaceWidth <= 0 || surfaceHeight <= 0)
         return;
     paintSurface();
-    QPainter(this).drawImage(0, 0, surface_);
+    if (surface.constBits())
+        QPainter(this).drawImage(0, 0, surface);
 }
 
 } // namespace veltrane

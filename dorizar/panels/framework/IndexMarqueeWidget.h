@@ -1,5 +1,7 @@
 // The strip of index cells in the main window's top toolbar: per symbol its last price
-// and its change against an earlier day's close, read from the engine's bars registry.
+// and its change against an earlier day's close, read from the engine's bars registry,
+// with the price of a fresh print in place of the last close. A click on a cell makes
+// that symbol the active one. A 500-ms timer repaints it. GUI thread only.
 #pragma once
 
 #include <QHash>
@@ -18,8 +20,10 @@ class IndexMarqueeWidget : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kCellWidth = 148;
+    static constexpr int kCellWidth = 148;  // marqueeCellWidth
     static constexpr int kStripHeight = 32;
+    static constexpr int kRepaintMs = 500;
+    static constexpr int kRecentBars = 8;
     static constexpr qint64 kLiveFreshMs = 15000;
 
     // What one cell shows; without bars there is no data.
@@ -30,20 +34,22 @@ public:
         bool up = true;
     };
 
+    // `engine` is not owned; without one every cell shows no data.
     explicit IndexMarqueeWidget(EngineHandle* engine, QWidget* parent = nullptr);
     ~IndexMarqueeWidget() override;
 
     void setSymbols(const QStringList& symbols);
-    const QStringList& symbols() const { return symbols_; }
 
-    // Written by the shell's print fan-out, under the upper-cased symbol.
-    QHash<QString, double> livePrice;
-    QHash<QString, qint64> liveMs;
-
+    // The cell of a symbol as a paint at `nowMs` (epoch ms) shows it.
     Cell cellFor(const QString& symbol, qint64 nowMs) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QStringList symbols;  // the cells, in order
+    // Written by the shell's print fan-out, under the upper-cased symbol.
+    QHash<QString, double> livePrice;
+    QHash<QString, qint64> liveMs;
 
 signals:
     void symbolClicked(const QString& symbol);
@@ -56,11 +62,10 @@ protected:
 private:
     void paintSurface();
 
-    EngineHandle* engine_ = nullptr;
-    QImage surface_;
-    int surfaceWidth_ = 0;
-    int surfaceHeight_ = 0;
-    QStringList symbols_;
+    EngineHandle* engine = nullptr;
+    QImage surface;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
 };
 
 } // namespace veltrane

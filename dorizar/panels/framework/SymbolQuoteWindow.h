@@ -1,14 +1,13 @@
-// The quote tile as the shell writes it: the symbol and its series key (as the
-// engine's bars registry keys series), the best bid and ask of the last depth book
-// (0 while none has come) and that book's time (epoch ms, 0 when none). The tile's
-// painting comes with the overview panels.
+// The "Quote" tile: one symbol's last price and change from the engine's bars registry,
+// bid and ask from the last matching depth book (written by the shell's depth handler)
+// with their feed state, the range of the bars shown, a sparkline and the volume. It
+// fetches nothing; a 500-ms timer repaints it. GUI thread only.
 #pragma once
 
-#include "ui/Fnv1a64.h"
+#include "panels/framework/FeedStatus.h"
 
-#include <QLabel>
+#include <QImage>
 #include <QString>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,34 +18,38 @@ class EngineHandle;
 
 class SymbolQuoteWindow : public QWidget {
     Q_OBJECT
+
 public:
-    explicit SymbolQuoteWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Quote"), this));
-        seriesKey = fnv1a64(symbol);
-    }
+    static constexpr int kRepaintMs = 500;
+    static constexpr int kDecimatedBars = 20;
+
+    // `engine` is not owned; without one the tile only waits.
+    explicit SymbolQuoteWindow(EngineHandle* engine, QWidget* parent = nullptr);
+    ~SymbolQuoteWindow() override;
 
     // A new symbol starts without a quote.
-    void setSymbol(const QString& newSymbol)
-    {
-        symbol = newSymbol;
-        seriesKey = fnv1a64(newSymbol);
-        bestBid = 0.0;
-        bestAsk = 0.0;
-        quoteMs = 0;
-        update();
-    }
+    void setSymbol(const QString& symbol);
+
+    // The quote row's feed state at that depth-clock time.
+    FeedStatus feedStatusAt(int64_t nowMs) const;
 
     QString symbol = QStringLiteral("ES");
-    uint64_t seriesKey = 0;
-    double bestBid = 0.0;
-    double bestAsk = 0.0;
-    int64_t quoteMs = 0;
+    uint64_t seriesId = 0;  // the symbol's series in the bars registry
+    double bid = 0.0;       // 0: none
+    double ask = 0.0;       // 0: none
+    int64_t quoteMs = 0;    // epoch ms of the last matching book with a price; 0: none
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    EngineHandle* engine_ = nullptr;
+    void paintSurface();
+
+    EngineHandle* engine = nullptr;
+    QImage surface;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
 };
 
 } // namespace veltrane

@@ -224,7 +224,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(sound.ambientStops(), ambientStops + 1);
     EXPECT_FALSE(sound.isMarketTickerRunning());
     EXPECT_GE(SquawkEngine::instance().silences(), silences + 1);
-    EXPECT_TRUE(shell->aliveLayer->minimal());
+    EXPECT_TRUE(shell->aliveLayer->quiet);
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode ON — boot theatre, ambient + squawk silenced"));
     // The switch itself stays on; minimal mode alone makes it read off.
     EXPECT_TRUE(QSettings().value(QLatin1String(SquawkEngine::kEnabledKey), true).toBool());
@@ -243,7 +243,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
     EXPECT_EQ(sound.ambientRefreshes(), ambientRefreshes + 1);
     EXPECT_TRUE(sound.isMarketTickerRunning());
-    EXPECT_FALSE(shell->aliveLayer->minimal());
+    EXPECT_FALSE(shell->aliveLayer->quiet);
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode OFF — the ship is back"));
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("● Squawk"));
     EXPECT_TRUE(shell->assistantButton->styleSheet().startsWith(QStringLiteral("QPushButton { color:#ff6b35;")));

@@ -161,8 +161,8 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
     EXPECT_DOUBLE_EQ(shell->smoothedFeedRate, 9.0);
     EXPECT_FLOAT_EQ(SoundEngine::instance().ambientActivity(), float(9.0 / 309.0));
     ASSERT_TRUE(shell->aliveLayer);
-    EXPECT_DOUBLE_EQ(shell->aliveLayer->targetLevel(), 9.0 / 309.0);
-    EXPECT_GT(shell->aliveLayer->lastHeartbeatMs(), 0) << "the heartbeat reached the alive layer";
+    EXPECT_DOUBLE_EQ(shell->aliveLayer->targetLevel, 9.0 / 309.0);
+    EXPECT_GT(shell->aliveLayer->heartbeatMs, 0) << "the heartbeat reached the alive layer";
 }
 
 TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600AndTheBedAtTwelveThirteenths)
@@ -184,10 +184,10 @@ TEST_F(FeedLivenessTest, ANegativeRoundTripLeavesTheShownTimeAlone)
     ASSERT_TRUE(shell->aliveLayer);
     emit shell->streamClient->rttMeasured(12.5);
     deliverQueuedCalls();
-    EXPECT_DOUBLE_EQ(shell->aliveLayer->rttMs(), 12.5);
+    EXPECT_DOUBLE_EQ(shell->aliveLayer->rttMs, 12.5);
     emit shell->streamClient->rttMeasured(-1.0);
     deliverQueuedCalls();
-    EXPECT_DOUBLE_EQ(shell->aliveLayer->rttMs(), 12.5);
+    EXPECT_DOUBLE_EQ(shell->aliveLayer->rttMs, 12.5);
 }
 
 // -- live, idle and the notice --

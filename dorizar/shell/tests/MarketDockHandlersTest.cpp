@@ -414,13 +414,13 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
     ASSERT_EQ(window->symbol, QStringLiteral("ES"));
 
     for (const Case& c : cases) {
-        window->bestBid = kOldBid;
-        window->bestAsk = kOldAsk;
+        window->bid = kOldBid;
+        window->ask = kOldAsk;
         window->quoteMs = kOldMs;
         emit client->depthBookReceived(QString::fromLatin1(c.bookSymbol), c.depth);
         deliverQueuedCalls();
-        EXPECT_EQ(window->bestBid, c.bid) << c.name;
-        EXPECT_EQ(window->bestAsk, c.ask) << c.name;
+        EXPECT_EQ(window->bid, c.bid) << c.name;
+        EXPECT_EQ(window->ask, c.ask) << c.name;
         EXPECT_EQ(window->quoteMs, c.quoteMs) << c.name;
     }
     // Stamped quotes count as live book data for the symbol.
@@ -431,8 +431,8 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
     shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 5);
     shell->linkGroupManager->publish(5, QStringLiteral("NQ"));
     EXPECT_EQ(window->symbol, QStringLiteral("NQ"));
-    EXPECT_EQ(window->seriesKey, fnv1a64(QStringLiteral("NQ")));
-    EXPECT_EQ(window->bestBid, 0.0);
+    EXPECT_EQ(window->seriesId, fnv1a64(QStringLiteral("NQ")));
+    EXPECT_EQ(window->bid, 0.0);
     EXPECT_EQ(window->quoteMs, 0);
 }
 

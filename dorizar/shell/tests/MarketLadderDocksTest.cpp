@@ -418,23 +418,23 @@ TEST_F(MarketLadderDocksTest, QuoteTileTakesBooksOfItsContractsOnly)
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
     for (const Case& c : cases) {
-        tile->bestBid = 7;
-        tile->bestAsk = 8;
+        tile->bid = 7;
+        tile->ask = 8;
         tile->quoteMs = 1;
         emit client->depthBookReceived(QString::fromLatin1(c.bookSymbol), bookWithBest(c.bid, c.ask));
-        EXPECT_EQ(tile->bestBid, 7) << c.name << ": books arrive queued";
+        EXPECT_EQ(tile->bid, 7) << c.name << ": books arrive queued";
         deliverQueuedCalls();
-        EXPECT_EQ(tile->bestBid, c.tileBid) << c.name;
-        EXPECT_EQ(tile->bestAsk, c.tileAsk) << c.name;
+        EXPECT_EQ(tile->bid, c.tileBid) << c.name;
+        EXPECT_EQ(tile->ask, c.tileAsk) << c.name;
         const bool untouched = QLatin1String(c.bookSymbol) == QLatin1String("NQ");
         EXPECT_EQ(tile->quoteMs, untouched ? 1 : (c.stamped ? kNowMs : 0)) << c.name;
     }
 
     // The tile's own symbol again from its link group keeps its quote.
     shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 4);
-    tile->bestBid = 5000;
+    tile->bid = 5000;
     shell->linkGroupManager->publish(4, QStringLiteral("ES"));
-    EXPECT_EQ(tile->bestBid, 5000);
+    EXPECT_EQ(tile->bid, 5000);
     setDepthClockMs(0);
 }
 

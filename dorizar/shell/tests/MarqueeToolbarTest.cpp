@@ -6,6 +6,7 @@
 #include "engine/EventDispatcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "marketdata/TradeBus.h"
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "services/WinShell.h"
 #include "shell/CommandRegistry.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QImage>
 #include <QMenu>
 #include <QSettings>
@@ -80,7 +82,7 @@ TEST_F(MarqueeToolbarTest, ToolbarCarriesCommandLineTickerAndPickerAtTheTop)
     ASSERT_NE(shell->indexMarquee, nullptr);
     EXPECT_EQ(shell->mnemonicBar->parent(), bar);
     EXPECT_EQ(shell->indexMarquee->parent(), bar);
-    EXPECT_EQ(shell->indexMarquee->symbols(), (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
+    EXPECT_EQ(shell->indexMarquee->symbols, (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
 
     // Command line first, then the ticker, then the picker.
     const QList<QAction*> actions = bar->actions();
@@ -155,6 +157,36 @@ TEST_F(MarqueeToolbarTest, TickerShowsBarsPushedIntoTheEngine)
         EXPECT_NEAR(cell.percent, c.percent, 1e-9);
         EXPECT_EQ(cell.up, c.percent >= 0.0);
     }
+}
+
+TEST_F(MarqueeToolbarTest, PrintsThroughTheTradeBusBecomeTheTickersLivePrices)
+{
+    engine.ingestBars(fnv1a64(QStringLiteral("MQA")),
+                      {marqueeTestBar(kMarqueeTestDay - 600, 100.0), marqueeTestBar(kMarqueeTestDay + 60, 101.0)});
+    auto* bus = new TradeBus(60, 1024, shell.get());
+    shell->tradeBus = bus;
+    shell->wireContextKicks();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    bus->publish(QStringLiteral("mqa"), 102.0, 1, true, 0);
+    bus->publish(QStringLiteral("MQA"), 103.0, 2, false, 0);
+    bus->publish(QStringLiteral("MQB"), 0.0, 1, true, 0);
+    bus->publish(QString(), 5.0, 1, true, 0);
+    bus->publish(QStringLiteral("ZZOFF"), 7.5, 1, true, 0);
+    bus->drain();
+    EXPECT_TRUE(shell->indexMarquee->livePrice.isEmpty()) << "the fan-out is queued";
+    testing_support::deliverQueuedCalls();
+
+    IndexMarqueeWidget& ticker = *shell->indexMarquee;
+    EXPECT_EQ(ticker.livePrice.value(QStringLiteral("MQA")), 103.0) << "the last print, under the upper-cased symbol";
+    EXPECT_GE(ticker.liveMs.value(QStringLiteral("MQA")), before);
+    EXPECT_EQ(ticker.livePrice.value(QStringLiteral("ZZOFF")), 7.5) << "symbols off the strip are kept too";
+    EXPECT_FALSE(ticker.livePrice.contains(QStringLiteral("MQB"))) << "no price";
+    EXPECT_FALSE(ticker.livePrice.contains(QString())) << "no symbol";
+    EXPECT_EQ(ticker.livePrice.size(), 2);
+
+    const IndexMarqueeWidget::Cell cell = ticker.cellFor(QStringLiteral("MQA"), QDateTime::currentMSecsSinceEpoch());
+    EXPECT_DOUBLE_EQ(cell.last, 103.0);
+    EXPECT_NEAR(cell.percent, 3.0, 1e-9);
 }
 
 TEST_F(MarqueeToolbarTest, TickerClickSwitchesTheActiveSymbol)

@@ -189,7 +189,7 @@ TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
         for (int click = 0; click < 2; ++click) {
             minimal->trigger();
             EXPECT_EQ(QSettings().value(QStringLiteral("ui/minimal_mode")).toBool(), minimal->isChecked());
-            EXPECT_EQ(layer->minimal(), minimal->isChecked());
+            EXPECT_EQ(layer->quiet, minimal->isChecked());
             alive->trigger();
             EXPECT_EQ(QSettings().value(QStringLiteral("ui/alive_layer")).toBool(), alive->isChecked());
             EXPECT_EQ(layer->isVisibleTo(shell.get()), alive->isChecked());

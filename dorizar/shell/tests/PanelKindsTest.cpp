@@ -450,19 +450,19 @@ TEST_F(PanelKindsTest, QuoteTileTakesANewGroupSymbolWithItsKeyAndForgetsTheOldQu
     setDockLinkGroup(groups, dock, 5);
     groups->publish(5, QStringLiteral("NQ"));
     ASSERT_EQ(tile->symbol, QStringLiteral("NQ"));
-    EXPECT_EQ(tile->seriesKey, fnv1a64(QStringLiteral("NQ")));
+    EXPECT_EQ(tile->seriesId, fnv1a64(QStringLiteral("NQ")));
 
-    tile->bestBid = 21000.25;
-    tile->bestAsk = 21000.5;
+    tile->bid = 21000.25;
+    tile->ask = 21000.5;
     tile->quoteMs = 42;
     groups->publish(5, QStringLiteral("NQ"));
-    EXPECT_EQ(tile->bestBid, 21000.25) << "the same symbol keeps its quote";
+    EXPECT_EQ(tile->bid, 21000.25) << "the same symbol keeps its quote";
 
     groups->publish(5, QStringLiteral("CL"));
     EXPECT_EQ(tile->symbol, QStringLiteral("CL"));
-    EXPECT_EQ(tile->seriesKey, fnv1a64(QStringLiteral("CL")));
-    EXPECT_EQ(tile->bestBid, 0.0);
-    EXPECT_EQ(tile->bestAsk, 0.0);
+    EXPECT_EQ(tile->seriesId, fnv1a64(QStringLiteral("CL")));
+    EXPECT_EQ(tile->bid, 0.0);
+    EXPECT_EQ(tile->ask, 0.0);
     EXPECT_EQ(tile->quoteMs, 0);
 }
 

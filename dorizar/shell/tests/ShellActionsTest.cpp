@@ -3,8 +3,10 @@
 
 #include "ShellTestSupport.h"
 
+#include "alerts/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/framework/ModelToDelimitedText.h"
 #include "panels/framework/TerminalPolish.h"
 #include "settings/SettingsDialog.h"
@@ -225,6 +227,15 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
         EXPECT_EQ(QApplication::font().pointSize(), c.points);
     }
     QApplication::setFont(before);
+}
+
+TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
+{
+    ASSERT_NE(shell->indexMarquee, nullptr);
+    QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
+    SettingsDialog dialog(shell.get());
+    shell->applyPreferences(&dialog);
+    EXPECT_EQ(shell->indexMarquee->symbols, (QStringList{"NQ", "CL", "ES"})) << "trimmed, upper-cased, blanks dropped";
 }
 
 TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/AuthManager.h"
@@ -339,14 +340,53 @@ TEST_F(StatusStripTest, AliveLayerFollowsItsSettings)
     const auto shell = makeShell();
     ASSERT_NE(shell->aliveLayer, nullptr);
     EXPECT_TRUE(shell->aliveLayer->isHidden());
-    EXPECT_TRUE(shell->aliveLayer->minimal());
+    EXPECT_TRUE(shell->aliveLayer->quiet);
 }
 
 TEST_F(StatusStripTest, AliveLayerShowsByDefault)
 {
     const auto shell = makeShell();
     EXPECT_FALSE(shell->aliveLayer->isHidden());
-    EXPECT_FALSE(shell->aliveLayer->minimal());
+    EXPECT_FALSE(shell->aliveLayer->quiet);
+}
+
+TEST_F(StatusStripTest, TheClockTickGivesTheAliveLayerTheSessionOfTheMainChartsMarket)
+{
+    const struct {
+        const char* name;
+        const char* chartSymbol;  // "" for no chart
+        QDateTime at;
+        const char* phase;
+    } cases[] = {
+        {"cash open", "", testing_support::newYork(2026, 7, 10, 10, 0), "RTH AM"},
+        {"lunch", "", testing_support::newYork(2026, 7, 10, 12, 30), "LUNCH"},
+        {"afternoon", "", testing_support::newYork(2026, 7, 10, 13, 0), "RTH PM"},
+        {"last hour", "", testing_support::newYork(2026, 7, 10, 15, 0), "LAST HOUR"},
+        {"pre-market", "", testing_support::newYork(2026, 7, 10, 5, 0), "PRE"},
+        {"after the close", "", testing_support::newYork(2026, 7, 10, 17, 30), "POST"},
+        {"night", "", testing_support::newYork(2026, 7, 9, 21, 0), "CLOSED"},
+        {"Good Friday", "", testing_support::newYork(2026, 4, 3, 10, 0), "CLOSED"},
+        {"stocks keep the cash clock", "AAPL", testing_support::newYork(2026, 7, 9, 21, 0), "CLOSED"},
+        {"futures overnight", "ES", testing_support::newYork(2026, 7, 9, 21, 0), "GLOBEX"},
+        {"futures in the daily halt", "ES", testing_support::newYork(2026, 7, 9, 17, 30), "CLOSED"},
+        {"futures on Good Friday", "NQ", testing_support::newYork(2026, 4, 3, 10, 0), "GLOBEX"},
+        {"futures cash hours", "ES", testing_support::newYork(2026, 7, 10, 15, 30), "LAST HOUR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.at.isValid());
+        const auto shell = makeShell();
+        if (*c.chartSymbol) {
+            shell->onAddChartCanvasV3Panel();
+            ASSERT_NE(shell->chartCanvas, nullptr);
+            shell->chartCanvas->setSymbol(QString::fromLatin1(c.chartSymbol));
+        }
+        const int64_t nowMs = c.at.toMSecsSinceEpoch();
+        shell->livenessClock = [nowMs] { return nowMs; };
+        EXPECT_TRUE(shell->aliveLayer->phase.isEmpty()) << "nothing before the first tick";
+        shell->tickSessionClock();
+        EXPECT_EQ(shell->aliveLayer->phase, QString::fromLatin1(c.phase));
+    }
 }
 
 TEST_F(StatusStripTest, ValueLabelsAreSemiBoldInThePermanentGroup)

@@ -166,6 +166,41 @@ TEST(AssistantTimeTest, FuturesWeekendRunsFromFridayFivePmToSundaySixPm)
         EXPECT_EQ(isFuturesWeekendClose(utcSeconds(c.at)), c.closed) << c.at;
 }
 
+// 3 April 2026 (Good Friday) stands in for the exchange calendar's holidays.
+bool assistantTimeTestHoliday(int year, int month, int day)
+{
+    return year == 2026 && month == 4 && day == 3;
+}
+
+TEST(AssistantTimeTest, MarketSessionOnTheEquityAndTheFuturesSchedule)
+{
+    const struct {
+        const char* at;
+        SessionPhase equity;
+        SessionPhase futures;
+    } cases[] = {
+        {"2026-08-05T07:59:00Z", SessionClosed, SessionGlobex},  // Wednesday 03:59 EDT
+        {"2026-08-05T08:00:00Z", SessionPre, SessionGlobex},     // 04:00
+        {"2026-08-05T13:29:00Z", SessionPre, SessionGlobex},     // 09:29
+        {"2026-08-05T13:30:00Z", SessionRth, SessionRth},        // 09:30
+        {"2026-08-05T19:59:00Z", SessionRth, SessionRth},        // 15:59
+        {"2026-08-05T20:00:00Z", SessionPost, SessionPost},      // 16:00
+        {"2026-08-05T21:30:00Z", SessionPost, SessionClosed},    // 17:30, the daily halt
+        {"2026-08-05T22:00:00Z", SessionPost, SessionGlobex},    // 18:00
+        {"2026-08-06T00:00:00Z", SessionClosed, SessionGlobex},  // 20:00
+        {"2026-08-01T16:00:00Z", SessionClosed, SessionClosed},  // Saturday noon
+        {"2026-08-02T23:00:00Z", SessionClosed, SessionGlobex},  // Sunday 19:00
+        {"2026-08-07T21:00:00Z", SessionPost, SessionClosed},    // Friday 17:00, the weekend close
+        {"2026-04-03T14:00:00Z", SessionClosed, SessionGlobex},  // Good Friday 10:00 EDT
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(usMarketSession(utcSeconds(c.at), false, &assistantTimeTestHoliday), c.equity) << c.at;
+        EXPECT_EQ(usMarketSession(utcSeconds(c.at), true, &assistantTimeTestHoliday), c.futures) << c.at;
+    }
+    EXPECT_EQ(usMarketSession(utcSeconds("2026-04-03T14:00:00Z"), false, nullptr), SessionRth)
+        << "without a holiday test no date is a holiday";
+}
+
 TEST(AssistantTimeTest, RepeatingDesktopNoticeAtMostEveryHalfHourWhileTheMarketIsOpen)
 {
     const struct {
