@@ -14,6 +14,7 @@
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
+#include "shell/FillClipTracker.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -950,6 +951,11 @@ public:
         double stopPrice = 0.0;
     };
     QHash<QString, PendingModify> pendingModifies;
+    // The last cumulative fill of every broker order still in the registry, so that a
+    // repeated or stale fill report books nothing and none books more than the order filled.
+    FillClipTracker fillClips;
+    // The part of a fill report's quantity not booked before, by the report's cumulative figures.
+    int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, int reportedQty);
     // Rithmic basket id to ClOrdID; nothing fills it yet, so modify and cancel go by FIX.
     QHash<QString, QString> rithmicBasketToClOrdId;
     // Hands an encoded cancel or modify to the FIX session; false when it was not sent.
@@ -1412,8 +1418,9 @@ public:
     // Only the common prefix of the two lists is edited.
     void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
     void setLevelMuted(qint64 id, bool muted);
-    // Adds an armed price alert to the Alerts panel, opening the panel when it is closed.
-    void armPriceAlert(const QString& symbol, double price, bool above);
+    // Adds an armed price alert to the Alerts panel, opening the panel when it is closed;
+    // false when nothing was added.
+    bool armPriceAlert(const QString& symbol, double price, bool above);
     // The main chart's stored levels and level-touch summaries, for its symbol.
     void pushChartLevels();
     void refreshLevelSummaries();

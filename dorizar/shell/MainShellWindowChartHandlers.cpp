@@ -200,16 +200,16 @@ void MainShellWindow::chartDisarmAlert(const QString& alertId)
           translate(utf8(kAlertDisarmedBody)));
 }
 
-void MainShellWindow::armPriceAlert(const QString& symbol, double price, bool above)
+bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool above)
 {
     if (symbol.trimmed().isEmpty() || !std::isfinite(price) || price <= 0)
-        return;
+        return false;
     // The trader asked for an alert: the panel that keeps it is opened rather than the ask lost.
     if (!alertsWindow)
         onAddAlertsPanel();
     AlertsModel* model = alertsModelOf(*this);
     if (!model)
-        return;
+        return false;
     AlertEntry entry;
     entry.symbol = symbol;
     entry.op = above ? AlertEntry::Above : AlertEntry::Below;
@@ -217,6 +217,7 @@ void MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     model->addAlert(entry);
     showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
                kAlertArmedStatusMs);
+    return true;
 }
 
 // -- level alerts --

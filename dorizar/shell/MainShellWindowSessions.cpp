@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -280,16 +281,28 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     if (row && isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
-        showFillToast(fill.symbol, buy, roundedQuantity(lastQty), lastPx, commission, id, fill.limitPrice,
-                      QString::fromUtf8(kLiveBook), hasCommission);
-        if (isFullFill(execType, ordStatus)) {
-            const double qty = cumQty > 0 ? cumQty : lastQty;
-            const double price = avgPx > 0 ? avgPx : lastPx;
-            SquawkEngine::instance().announceFill(fill.symbol, buy, roundedQuantity(qty), price,
-                                                  futuresTickSize(fill.symbol));
+        const int quantity = unbookedFillQuantity(id, cumQty, avgPx, roundedQuantity(lastQty));
+        if (quantity > 0) {
+            showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
+                          QString::fromUtf8(kLiveBook), hasCommission);
+            if (isFullFill(execType, ordStatus)) {
+                const double qty = cumQty > 0 ? cumQty : lastQty;
+                const double price = avgPx > 0 ? avgPx : lastPx;
+                SquawkEngine::instance().announceFill(fill.symbol, buy, roundedQuantity(qty), price,
+                                                      futuresTickSize(fill.symbol));
+            }
+        } else {
+            logFormat(LogLevel::Info, "fill report for {} adds nothing to cumulative {} — not booked again",
+                      id.toStdString(), cumQty);
         }
     } else if (execType == '5') {
         const QString newId = QString::fromUtf8(clOrdId);
+        // What filled before the replace stays booked under the id the order takes now.
+        if (row && !newId.isEmpty() && registry.indexOf(newId) < 0) {
+            fillClips.update(newId, row->filled, row->averageFillPrice);
+            fillClips.update(newId, cumQty, avgPx);
+            fillClips.forget(id);
+        }
         const QString key = pendingModifies.contains(id) ? id : newId;
         if (pendingModifies.contains(key)) {
             const PendingModify terms = pendingModifies.take(key);
@@ -302,6 +315,16 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         return;
     }
     registry.updateOrder(id, *status, cumQty, avgPx);
+    if (!registry.find(id))
+        fillClips.forget(id);
+}
+
+int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, int reportedQty)
+{
+    // A report without cumulative figures cannot be held against the earlier ones.
+    if (!std::isfinite(cumQty) || !std::isfinite(avgPx) || cumQty <= 0 || avgPx <= 0)
+        return reportedQty;
+    return std::min(reportedQty, fillClips.update(orderId, cumQty, avgPx).quantity);
 }
 
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
@@ -328,8 +351,10 @@ void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QStri
     if (!row)
         return;
     // A refused new order is over; a refused cancel or modify leaves the order working as it was.
-    if (row->status == OrdersModel::PendingNew)
+    if (row->status == OrdersModel::PendingNew) {
         registry.updateOrder(rowId, OrdersModel::Rejected, -1.0, 0.0);
+        fillClips.forget(rowId);
+    }
     else if (OrderRegistry::isPending(row->status))
         registry.restoreFromPending(rowId);
 }

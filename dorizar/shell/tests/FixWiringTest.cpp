@@ -191,6 +191,69 @@ TEST_F(FixWiringTest, PartialFillIsJournaledUnderTheLiveBookWithTheAskedPrice)
     EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
 }
 
+// Fill reports as a broker may send them again or late: every lot reaches the live book
+// and the journal once, by the order's cumulative figures.
+TEST_F(FixWiringTest, RepeatedAndStaleFillReportsAreBookedOnce)
+{
+    struct Step {
+        const char* name;
+        Report report;
+        int liveQty;  // the live book after the report
+    };
+    const Step steps[] = {
+        {"first partial", {kOrderId, {}, 'F', '1', 1, 5000, 5000, 1}, 1},
+        {"the same report again", {kOrderId, {}, 'F', '1', 1, 5000, 5000, 1}, 1},
+        {"second partial", {kOrderId, {}, 'F', '1', 2, 5000.5, 5001, 1}, 2},
+        {"the first partial arriving late", {kOrderId, {}, 'F', '1', 1, 5000, 5000, 1}, 2},
+        {"the last lot, claiming more than the cumulative moved", {kOrderId, {}, 'F', '2', 3, 5001, 5002, 2}, 3},
+    };
+    addRow();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        emitReport(step.report);
+        EXPECT_EQ(liveQty(), step.liveQty);
+    }
+    TradeFilter filter;
+    filter.includeOpen = true;
+    const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
+    ASSERT_EQ(trades.size(), 1);
+    QList<int> journaled;
+    for (const JournalFill& fill : trades[0].entryFills)
+        journaled.append(fill.qty);
+    EXPECT_EQ(journaled, (QList<int>{1, 1, 1})) << "one journal fill per lot";
+    EXPECT_EQ(shell->fillClips.size(), 0) << "a finished order is forgotten";
+
+    emitReport({kOrderId, {}, 'F', '2', 3, 5001, 5002, 1});
+    EXPECT_EQ(liveQty(), 3) << "a repeated final report finds no order";
+}
+
+TEST_F(FixWiringTest, AReplacedOrderKeepsWhatFilledBeforeUnderItsNewId)
+{
+    addRow(QString::fromUtf8(kOrderId), OrdersModel::Working);
+    emitReport({kOrderId, {}, 'F', '1', 1, 5000, 5000, 1});
+    ASSERT_EQ(liveQty(), 1);
+    shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), OrdersModel::PendingModify, -1, 0);
+    shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {3, 4990, 0});
+    const QByteArray replaceId = "rep-veltrane-000001-2";
+
+    emitReport({replaceId, kOrderId, '5', '1', 1, 5000});
+    emitReport({replaceId, {}, 'F', '1', 1, 5000, 5000, 1});
+    EXPECT_EQ(liveQty(), 1) << "the pre-replace fill, reported again under the new id, is not booked twice";
+
+    emitReport({replaceId, {}, 'F', '2', 3, 4993.3333333333, 4990, 2});
+    EXPECT_EQ(liveQty(), 3);
+    EXPECT_EQ(shell->fillClips.size(), 0);
+}
+
+// Without cumulative figures a report cannot be checked; it is booked by its own quantity.
+TEST_F(FixWiringTest, AFillReportWithoutCumulativeFiguresIsBookedByItsQuantity)
+{
+    addRow();
+    emitReport({kOrderId, {}, 'F', '1', 0, 0, 5000, 1});
+    emitReport({kOrderId, {}, 'F', '1', 0, 0, 5000, 1});
+    EXPECT_EQ(liveQty(), 2);
+}
+
 TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSnapshotReloads)
 {
     addRow();

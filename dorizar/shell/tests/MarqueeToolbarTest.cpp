@@ -249,7 +249,7 @@ TEST_F(MarqueeToolbarTest, CommandLineRunsTimeframesSymbolsAndRejects)
     shell->mnemonicBar->setText(QStringLiteral(" ym "));
     shell->mnemonicBar->onReturn();
     EXPECT_TRUE(shell->mnemonicBar->text().isEmpty());
-    EXPECT_EQ(shell->mnemonicBar->acceptedHistory().last(), QStringLiteral("ym"));
+    EXPECT_EQ(shell->mnemonicBar->history.last(), QStringLiteral("ym"));
 }
 
 TEST_F(MarqueeToolbarTest, FocusCommandLineCommandReachesTheBar)

@@ -12,6 +12,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/TerminalPolish.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/SessionToken.h"
 #include "shell/CommandFrecency.h"
 #include "shell/MainShellWindow.h"
 
@@ -84,6 +85,8 @@ protected:
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();
+        // Every test starts signed out: a token left by an earlier one is refused by a fresh stand-in.
+        setSessionToken(QString());
         // The VIX's public services are refused on loopback too.
         QSettings settings;
         settings.setValue(QLatin1String(VixFetcher::kChartHostKey), QStringLiteral("http://127.0.0.1:9"));
