@@ -17,12 +17,12 @@ const QColor kScannerGrey(144, 144, 154);
 const QColor kScannerUp(59, 130, 246);
 const QColor kScannerDown(239, 68, 68);
 
-QString signedPercentText(double value)
+QString scannerSignedPercentText(double value)
 {
     return QStringLiteral("%1%2%").arg(value >= 0 ? QStringLiteral("+") : QString(), QString::number(value, 'f', 2));
 }
 
-QBrush signBrush(double value)
+QBrush scannerSignBrush(double value)
 {
     return QBrush(value >= 0 ? kScannerUp : kScannerDown);
 }
@@ -37,11 +37,11 @@ QString scannerDisplayText(const ScannerRow& row, int column)
     case 2:
         return QString::number(row.last, 'f', row.last > 100 ? 2 : 4);
     case 3:
-        return signedPercentText(row.changePct);
+        return scannerSignedPercentText(row.changePct);
     case 4:
         return scannerVolumeText(row.volume);
     case 5:
-        return std::isnan(row.gapPct) ? QString::fromUtf8("—") : signedPercentText(row.gapPct);
+        return std::isnan(row.gapPct) ? QString::fromUtf8("—") : scannerSignedPercentText(row.gapPct);
     default:
         return {};
     }
@@ -74,9 +74,9 @@ QVariant scannerForeground(const ScannerRow& row, int column)
     case 1:
         return QBrush(kScannerGrey);
     case 3:
-        return signBrush(row.changePct);
+        return scannerSignBrush(row.changePct);
     case 5:
-        return std::isnan(row.gapPct) ? QBrush(kScannerGrey) : signBrush(row.gapPct);
+        return std::isnan(row.gapPct) ? QBrush(kScannerGrey) : scannerSignBrush(row.gapPct);
     default:
         return {};
     }

@@ -12,6 +12,7 @@
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
+#include "zorevav/WatchlistSettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,9 +65,6 @@ namespace {
 
 constexpr char kScannerMoversPath[] = "/api/panels/market-movers";
 constexpr char kScannerQuotesPath[] = "/api/panels/batch-quote?symbols=%1";
-constexpr char kWatchlistActiveListKey[] = "watchlist/active_list";
-constexpr char kWatchlistListNamesKey[] = "watchlist/list_names";
-constexpr char kWatchlistListKey[] = "watchlist/list/%1";
 constexpr char kScannerBadJson[] = "STALE — bad json";
 constexpr char kScannerStale[] = "STALE — %1";
 constexpr char kScannerEmptyWatchlist[] = "watchlist is empty — add symbols in Watchlist";
@@ -159,7 +157,7 @@ QJsonObject scannerRowJson(const QString& symbol, const QString& sector, double 
             {QStringLiteral("gap_pct"), gapPct},        {QStringLiteral("updated_ms"), updatedMs}};
 }
 
-QJsonArray normaliseMoverRows(const QJsonArray& answerRows, qint64 nowMs, int* dropped)
+QJsonArray normaliseScannerMoverRows(const QJsonArray& answerRows, qint64 nowMs, int* dropped)
 {
     QJsonArray rows;
     for (const QJsonValue& element : answerRows) {
@@ -180,7 +178,7 @@ QJsonArray normaliseMoverRows(const QJsonArray& answerRows, qint64 nowMs, int* d
     return rows;
 }
 
-double quoteGapPct(const QJsonObject& quote)
+double scannerQuoteGapPct(const QJsonObject& quote)
 {
     const double open = quote.value(QStringLiteral("open")).toDouble();
     const double previous = quote.value(QStringLiteral("prev_close")).toDouble();
@@ -191,7 +189,7 @@ double quoteGapPct(const QJsonObject& quote)
     return std::isfinite(gap) ? gap : 0.0;
 }
 
-QJsonArray normaliseQuoteRows(const QJsonArray& quotes, qint64 nowMs, int* dropped)
+QJsonArray normaliseScannerQuoteRows(const QJsonArray& quotes, qint64 nowMs, int* dropped)
 {
     QJsonArray rows;
     for (const QJsonValue& element : quotes) {
@@ -205,7 +203,7 @@ QJsonArray normaliseQuoteRows(const QJsonArray& quotes, qint64 nowMs, int* dropp
             continue;
         }
         rows.append(scannerRowJson(quote.value(QStringLiteral("symbol")).toString(), QString(), last, changeAbs,
-                                   changePct, volume, quoteGapPct(quote), nowMs));
+                                   changePct, volume, scannerQuoteGapPct(quote), nowMs));
     }
     return rows;
 }
@@ -238,7 +236,7 @@ ScannerRow scannerRowFromEngine(const ScannerV2Row& in)
     return row;
 }
 
-void selectItemWithData(QComboBox* box, int id)
+void selectScannerItemWithData(QComboBox* box, int id)
 {
     const int index = box->findData(id);
     box->setCurrentIndex(index >= 0 ? index : 0);
@@ -254,7 +252,7 @@ struct ScannerValueBoxSetup {
     double defaultValue;
 };
 
-ScannerValueBoxSetup valueBoxSetupFor(int field)
+ScannerValueBoxSetup scannerValueBoxSetupFor(int field)
 {
     switch (field) {
     case 0:
@@ -270,7 +268,7 @@ ScannerValueBoxSetup valueBoxSetupFor(int field)
 
 void configureConditionValueBox(QDoubleSpinBox* box, int field, bool reset)
 {
-    const ScannerValueBoxSetup setup = valueBoxSetupFor(field);
+    const ScannerValueBoxSetup setup = scannerValueBoxSetupFor(field);
     const QSignalBlocker blocker(box);
     box->setDecimals(setup.decimals);
     box->setRange(setup.minimum, setup.maximum);
@@ -547,7 +545,7 @@ void ScannerWindow::onMoversFetched(const QByteArray& body)
     if (answerRows.isEmpty())
         return;
     int dropped = 0;
-    const QJsonArray rows = normaliseMoverRows(answerRows, clock(), &dropped);
+    const QJsonArray rows = normaliseScannerMoverRows(answerRows, clock(), &dropped);
     logDroppedScannerRows(dropped);
     publishScannerRows(rows);
 }
@@ -570,7 +568,7 @@ void ScannerWindow::onQuotesFetched(const QByteArray& body)
     }
     statusLabel->clear();
     int dropped = 0;
-    const QJsonArray rows = normaliseQuoteRows(quotes, clock(), &dropped);
+    const QJsonArray rows = normaliseScannerQuoteRows(quotes, clock(), &dropped);
     logDroppedScannerRows(dropped);
     publishScannerRows(rows);
 }
@@ -722,8 +720,8 @@ void ScannerWindow::addConditionRow(int field, int op, double value)
     layout->addWidget(remove);
     layout->addStretch();
 
-    selectItemWithData(fieldBox, field);
-    selectItemWithData(opBox, op);
+    selectScannerItemWithData(fieldBox, field);
+    selectScannerItemWithData(opBox, op);
     configureConditionValueBox(valueBox, fieldBox->currentData().toInt(), false);
     valueBox->setValue(value);
 
