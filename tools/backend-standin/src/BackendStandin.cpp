@@ -4,6 +4,7 @@
 #include "ChartReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
+#include "MoversReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
@@ -214,6 +215,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/batch-quote"), "GET",
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
+        {QStringLiteral("/api/panels/market-movers"), "GET",
+         [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},

@@ -18,7 +18,9 @@ double rounded(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
-QJsonObject quote(const QString& symbol, const MarketTape& tape, qint64 nowS)
+}  // namespace
+
+QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 nowS)
 {
     const Instrument& instrument = tape.instrument();
     const qint64 todayS = nowS / kDayS * kDayS;
@@ -44,8 +46,11 @@ QJsonObject quote(const QString& symbol, const MarketTape& tape, qint64 nowS)
             {QStringLiteral("high"), instrument.priceOfRow(today.high)},
             {QStringLiteral("low"), instrument.priceOfRow(today.low)},
             {QStringLiteral("volume"), today.volume},
+            {QStringLiteral("change"), rounded(lastPrice - previousPrice, 8)},
             {QStringLiteral("change_pct"), rounded((lastPrice - previousPrice) / previousPrice * 100.0, 4)}};
 }
+
+namespace {
 
 struct DirectoryEntry {
     QString ticker;
@@ -126,7 +131,7 @@ HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
     QJsonArray quotes;
     for (const QString& symbol : symbols) {
         if (const MarketTape* tape = market.tape(symbol.trimmed()))
-            quotes.append(quote(symbol.trimmed(), *tape, market.nowMs() / 1000));
+            quotes.append(sessionQuote(symbol.trimmed(), *tape, market.nowMs() / 1000));
     }
     return HttpReply::json(200, {{QStringLiteral("quotes"), quotes}, {QStringLiteral("data_state"), QStringLiteral("live")}});
 }

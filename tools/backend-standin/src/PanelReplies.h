@@ -9,6 +9,12 @@ namespace veltrane::standin {
 
 class Market;
 
+class MarketTape;
+
+// One symbol's quote of the day so far: last, previous close, open, high, low, volume,
+// change and change in percent.
+QJsonObject sessionQuote(const QString& symbol, const MarketTape& tape, qint64 nowS);
+
 HttpReply batchQuoteReply(Market& market, const HttpRequest& request);
 HttpReply marketStatusReply();
 HttpReply symbolSearchReply(const HttpRequest& request);

@@ -34,7 +34,7 @@ typedef struct ScannerV2Result {
     const ScannerV2Row* rows; /* not to be read when row_count is 0 */
     uint64_t row_count;
     uint64_t up;         /* change_pct >= 0 */
-    uint64_t down;       /* change_pct < 0 */
+    uint64_t down;       /* every other row */
     uint64_t oversold;   /* 0 < rsi <= 30 */
     uint64_t overbought; /* rsi >= 70 */
     ScannerV2Owned engine_private;

@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::string_view kScannerV2Prefix = "scanner_v2: ";
 
-// An rsi of 0 or less means the feed had none: neither oversold nor overbought.
+// A change that is not a number counts as down. An rsi of 0 or less means the feed had
+// none: neither oversold nor overbought.
 void countBreadth(ScannerV2Result& summary, const ScannerJsonRow& row) {
-    if (row.change_pct < 0.0) ++summary.down; else ++summary.up;
+    if (row.change_pct >= 0.0) ++summary.up; else ++summary.down;
     if (!(row.rsi > 0.0)) return;
     if (row.rsi <= 30.0) ++summary.oversold;
     else if (row.rsi >= 70.0) ++summary.overbought;

@@ -1,0 +1,79 @@
+#include "MoversReplies.h"
+
+#include "Market.h"
+#include "PanelReplies.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace veltrane::standin {
+namespace {
+
+struct MoverListing {
+    const char* symbol;
+    const char* sector;
+};
+
+// Every sector tag the scanner's filter knows has at least one name here.
+constexpr MoverListing kMoverUniverse[] = {
+    {"ES", "Index"},     {"YM", "Index"},    {"RTY", "Index"},  {"SPY", "Index"},  {"VIX", "Vol"},
+    {"NQ", "Tech"},      {"QQQ", "Tech"},    {"NVDA", "Tech"},  {"AAPL", "Tech"},  {"GOOGL", "Tech"},
+    {"AMZN", "Tech"},    {"TSLA", "Auto"},   {"META", "Media"}, {"NFLX", "Media"}, {"BTC", "Crypto"},
+    {"ETH", "Crypto"},   {"CL", "Energy"},   {"GC", "Metal"},   {"ZN", "Rates"},   {"FGBL", "Rates"},
+    {"6E", "FX"},        {"DXY", "FX"},      {"ZC", "Grains"},
+};
+
+double moverFraction(double value, double base)
+{
+    if (!(base > 0.0))
+        return 0.0;
+    return std::round((value - base) / base * 1e6) / 1e6;
+}
+
+struct MoverRow {
+    QJsonObject json;
+    double change = 0.0;
+    QString symbol;
+};
+
+}  // namespace
+
+HttpReply marketMoversReply(Market& market)
+{
+    for (const MoverListing& listing : kMoverUniverse)
+        market.tape(QString::fromLatin1(listing.symbol));
+    market.advance();
+    std::vector<MoverRow> rows;
+    for (const MoverListing& listing : kMoverUniverse) {
+        const QString symbol = QString::fromLatin1(listing.symbol);
+        const MarketTape* tape = market.tape(symbol);
+        if (!tape)
+            continue;
+        const QJsonObject quote = sessionQuote(symbol, *tape, market.nowMs() / 1000);
+        const double previous = quote.value(QStringLiteral("prev_close")).toDouble();
+        const double last = quote.value(QStringLiteral("last")).toDouble();
+        const double change = moverFraction(last, previous);
+        rows.push_back({{{QStringLiteral("symbol"), symbol},
+                         {QStringLiteral("sector"), QString::fromLatin1(listing.sector)},
+                         {QStringLiteral("last_price"), last},
+                         {QStringLiteral("change_pct"), change},
+                         {QStringLiteral("gap_pct"), moverFraction(quote.value(QStringLiteral("open")).toDouble(), previous)},
+                         {QStringLiteral("volume"), quote.value(QStringLiteral("volume")).toDouble()}},
+                        change,
+                        symbol});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const MoverRow& a, const MoverRow& b) {
+        const double sizeA = std::abs(a.change);
+        const double sizeB = std::abs(b.change);
+        return sizeA != sizeB ? sizeA > sizeB : a.symbol < b.symbol;
+    });
+    QJsonArray array;
+    for (const MoverRow& row : rows)
+        array.append(row.json);
+    return HttpReply::json(200, {{QStringLiteral("rows"), array}, {QStringLiteral("data_state"), QStringLiteral("live")}});
+}
+
+}  // namespace veltrane::standin
