@@ -4,6 +4,7 @@
 #include "ChartReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
+#include "NewsReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
@@ -215,6 +216,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/activation"), "POST",
