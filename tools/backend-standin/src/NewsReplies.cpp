@@ -21,7 +21,7 @@ constexpr NewsTemplate kNewsTemplates[] = {
      "Two regional presidents repeated that policy stays data dependent; %1 moved %2%."},
     {"Crude stocks draw for a third week; %1 extends gains",
      "Inventories fell more than expected and %1 added %2% into the settlement."},
-    {"Option volume in %1 spikes into expiry", "Call volume ran at twice its average; the underlying moved %2%."},
+    {"Option volume in %1 spikes into expiry", "Call volume in %1 ran at twice its average; it moved %2%."},
     {"Treasury yields climb after a soft auction; %1 under pressure",
      "The tail on the ten-year sale lifted yields and %1 gave back %2%."},
     {"%1 block trade crosses above the offer", "A large print went through above the offer; %1 is %2% from the open."},
