@@ -14,11 +14,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QUrlQuery>
+#include <QVarLengthArray>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltrane {
 
@@ -39,19 +40,76 @@ constexpr char kWallStaleDetail[] = "STALE — last known";
 constexpr char kWallClockOnly[] = "EST — clock only";
 
 // Month code and year after a root: an optional letter, then one or more digits, 3 at most.
-bool wallContractSuffix(const QString& rest)
+bool wallContractSuffix(QStringView rest)
 {
     if (rest.isEmpty() || rest.size() > 3)
         return false;
-    int start = rest.at(0).isLetter() ? 1 : 0;
+    const qsizetype start = rest.at(0).isLetter() ? 1 : 0;
     if (start >= rest.size())
         return false;
-    for (int i = start; i < rest.size(); ++i) {
+    for (qsizetype i = start; i < rest.size(); ++i) {
         if (!rest.at(i).isDigit())
             return false;
     }
     return true;
 }
+
+// The first two matching rules: equal, or a root followed by a contract suffix. A root
+// whose rest is no suffix decides "no match" and the crypto rule is not tried.
+enum class WallRootRule { Match, NoMatch, Undecided };
+
+WallRootRule wallRootRule(const QString& tile, const QString& delivered)
+{
+    if (tile.isEmpty() || delivered.isEmpty())
+        return WallRootRule::NoMatch;
+    if (tile.compare(delivered, Qt::CaseInsensitive) == 0)
+        return WallRootRule::Match;
+    if (tile.size() < delivered.size() && delivered.startsWith(tile, Qt::CaseInsensitive))
+        return wallContractSuffix(QStringView(delivered).mid(tile.size())) ? WallRootRule::Match
+                                                                          : WallRootRule::NoMatch;
+    return WallRootRule::Undecided;
+}
+
+QString wallCryptoBase(const QString& symbol)
+{
+    return isCryptoSymbol(symbol) ? cryptoBaseAsset(symbol) : QString();
+}
+
+// One delivered symbol against every tile. The crypto rule's base assets are worked out
+// once: the tiles' when the matcher is made, the delivered one's only when a crypto tile
+// asks for it, so a print batch costs one comparison per print and tile.
+class WallTileMatcher {
+public:
+    explicit WallTileMatcher(const QList<WallTile>& tiles) : tiles(tiles)
+    {
+        for (const WallTile& tile : tiles)
+            tileBases.append(wallCryptoBase(tile.symbol));
+    }
+
+    void deliver(const QString& symbol)
+    {
+        delivered = &symbol;
+        deliveredBase.reset();
+    }
+
+    bool matches(qsizetype tile)
+    {
+        const WallRootRule rule = wallRootRule(tiles[tile].symbol, *delivered);
+        if (rule != WallRootRule::Undecided)
+            return rule == WallRootRule::Match;
+        if (tileBases[tile].isEmpty())
+            return false;
+        if (!deliveredBase)
+            deliveredBase = wallCryptoBase(*delivered);
+        return *deliveredBase == tileBases[tile];
+    }
+
+private:
+    const QList<WallTile>& tiles;
+    QVarLengthArray<QString, WallBoardWindow::kMaxTiles> tileBases;
+    const QString* delivered = nullptr;
+    std::optional<QString> deliveredBase;
+};
 
 QString wallPriceText(double price, const QString& symbol)
 {
@@ -85,14 +143,11 @@ constexpr double kWallTitleSpacing = 118.0;
 
 bool WallBoardWindow::tileMatches(const QString& tileSymbol, const QString& delivered)
 {
-    if (tileSymbol.isEmpty() || delivered.isEmpty())
-        return false;
-    if (tileSymbol.compare(delivered, Qt::CaseInsensitive) == 0)
-        return true;
-    if (tileSymbol.size() < delivered.size() && delivered.startsWith(tileSymbol, Qt::CaseInsensitive))
-        return wallContractSuffix(delivered.mid(tileSymbol.size()));
-    return isCryptoSymbol(tileSymbol) && isCryptoSymbol(delivered)
-           && cryptoBaseAsset(tileSymbol) == cryptoBaseAsset(delivered);
+    const WallRootRule rule = wallRootRule(tileSymbol, delivered);
+    if (rule != WallRootRule::Undecided)
+        return rule == WallRootRule::Match;
+    const QString base = wallCryptoBase(tileSymbol);
+    return !base.isEmpty() && wallCryptoBase(delivered) == base;
 }
 
 QString formatCountdown(int64_t ms)
@@ -205,16 +260,18 @@ void WallBoardWindow::setAlertsAvailable(bool available)
 void WallBoardWindow::applyQuotes(const QByteArray& body)
 {
     const QJsonArray quotes = QJsonDocument::fromJson(body).object().value(QStringLiteral("quotes")).toArray();
+    WallTileMatcher matcher(tiles);
     for (const QJsonValue& value : quotes) {
         const QJsonObject quote = value.toObject();
         const QString symbol = quote.value(QStringLiteral("symbol")).toString();
         const double last = quote.value(QStringLiteral("last")).toDouble(0.0);
         const double prevClose = quote.value(QStringLiteral("prev_close")).toDouble(0.0);
-        for (WallTile& tile : tiles) {
-            if (!tileMatches(tile.symbol, symbol))
+        matcher.deliver(symbol);
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (!matcher.matches(i))
                 continue;
-            tile.last = std::isfinite(last) ? last : 0.0;
-            tile.prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
+            tiles[i].last = std::isfinite(last) ? last : 0.0;
+            tiles[i].prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
         }
     }
     update();
@@ -242,14 +299,16 @@ void WallBoardWindow::onTrades(const QList<TradeTick>& batch)
 {
     const int64_t arrived = nowMs();
     bool changed = false;
+    WallTileMatcher matcher(tiles);
     for (const TradeTick& tick : batch) {
         if (!tick.readable() || !(tick.price > 0.0))
             continue;
-        for (WallTile& tile : tiles) {
-            if (!tileMatches(tile.symbol, tick.symbol))
+        matcher.deliver(tick.symbol);
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (!matcher.matches(i))
                 continue;
-            tile.tradePrice = tick.price;
-            tile.tradeAtMs = arrived;
+            tiles[i].tradePrice = tick.price;
+            tiles[i].tradeAtMs = arrived;
             changed = true;
         }
     }
