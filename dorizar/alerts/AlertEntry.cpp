@@ -1,5 +1,7 @@
 #include "alerts/AlertEntry.h"
 
+#include "marketdata/PriceFormat.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -112,6 +114,71 @@ SavedAlerts savedAlertsSnapshot(const QByteArray& saved)
     if (document.object().value(QLatin1StringView("alerts")).isArray())
         return {SavedAlerts::Snapshot, saved};
     return {SavedAlerts::Unreadable, {}};
+}
+
+QString alertOpSymbol(int op)
+{
+    switch (op) {
+    case AlertEntry::Above:
+        return QStringLiteral(">=");
+    case AlertEntry::Below:
+        return QStringLiteral("<=");
+    case AlertEntry::CrossesUp:
+        return QStringLiteral("crosses ↑");
+    case AlertEntry::CrossesDown:
+        return QStringLiteral("crosses ↓");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+QString bookMetricLabel(const AlertEntry& entry)
+{
+    switch (entry.bookMetric) {
+    case 1:
+        return QStringLiteral("net γ flips");
+    case 2:
+        return QStringLiteral("call wall moves");
+    case 3:
+        return QStringLiteral("put wall moves");
+    case 4:
+        return QStringLiteral("zero γ moves");
+    case 5:
+        return QStringLiteral("0DTE %1").arg(alertOpSymbol(entry.op));
+    default:
+        return alertOpSymbol(entry.op);
+    }
+}
+
+QString bookThresholdLabel(const AlertEntry& entry)
+{
+    switch (entry.bookMetric) {
+    case 1:
+        return QStringLiteral("—");
+    case 2:
+    case 3:
+    case 4:
+        return QStringLiteral(">= %1 pts").arg(formatPriceForSymbol(entry.threshold, entry.symbol));
+    case 5:
+        return QStringLiteral("%1%").arg(QString::number(entry.threshold, 'f', 1));
+    default:
+        return formatPriceForSymbol(entry.threshold, entry.symbol);
+    }
+}
+
+QString describeAlert(const AlertEntry& entry)
+{
+    // Codes past the known metrics read as price rules.
+    const bool bookRule = entry.bookMetric >= 1 && entry.bookMetric <= 5;
+    if (bookRule && entry.bookMetric == 1)
+        return QStringLiteral("%1 %2").arg(entry.symbol, bookMetricLabel(entry));
+    if (bookRule)
+        return QStringLiteral("%1 %2 %3").arg(entry.symbol, bookMetricLabel(entry), bookThresholdLabel(entry));
+    const qsizetype conditions = entry.conditions.toArray().size();
+    if (conditions > 0)
+        return QStringLiteral("%1 rule (%2 cond)").arg(entry.symbol).arg(conditions);
+    return QStringLiteral("%1 %2 %3").arg(entry.symbol, alertOpSymbol(entry.op),
+                                          formatPriceForSymbol(entry.threshold, entry.symbol));
 }
 
 } // namespace veltrane

@@ -62,30 +62,18 @@ struct SavedAlerts {
 };
 SavedAlerts savedAlertsSnapshot(const QByteArray& saved);
 
-// ">=", "<=", "crosses ↑" or "crosses ↓"; empty for any other op.
-inline QString alertOpSymbol(int op)
-{
-    switch (op) {
-    case AlertEntry::Above:
-        return QStringLiteral(">=");
-    case AlertEntry::Below:
-        return QStringLiteral("<=");
-    case AlertEntry::CrossesUp:
-        return QStringLiteral("crosses ↑");
-    case AlertEntry::CrossesDown:
-        return QStringLiteral("crosses ↓");
-    default:
-        return {};
-    }
-}
+// ">=", "<=", "crosses ↑" or "crosses ↓"; "?" for any other op.
+QString alertOpSymbol(int op);
 
-// One line per rule. Book metrics have no labels of their own yet and show by number.
-inline QString describeAlert(const AlertEntry& entry)
-{
-    if (entry.isBookAlert())
-        return QStringLiteral("%1 book metric %2").arg(entry.symbol).arg(entry.bookMetric);
-    return QStringLiteral("%1 %2 %3").arg(entry.symbol, alertOpSymbol(entry.op), QString::number(entry.threshold, 'f', 2));
-}
+// The book metric's short label ("net γ flips", "call wall moves", "0DTE >=" and so on);
+// a price rule (metric 0 or unknown) gives its comparison symbol.
+QString bookMetricLabel(const AlertEntry& entry);
+// The threshold as tables and descriptions show it: a price of the symbol, "—" for the
+// sign flip, ">= %1 pts" for the level moves, "%1%" for the 0DTE share.
+QString bookThresholdLabel(const AlertEntry& entry);
+// One line per rule: "ES >= 5012.25", "ES rule (2 cond)", "SPX net γ flips",
+// "SPX call wall moves >= 5.00 pts".
+QString describeAlert(const AlertEntry& entry);
 
 } // namespace veltrane
 

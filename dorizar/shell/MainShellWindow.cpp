@@ -143,6 +143,7 @@ MainShellWindow::~MainShellWindow()
 {
     // Charts going with the window keep their theme overrides for the next start.
     shellClosing = true;
+    closeWallBoards();
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.
     delete ibkrSession;
@@ -249,6 +250,8 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
 {
     shellClosing = true;
     saveWorkspace(false);
+    // A board left showing would keep the terminal running without its window.
+    closeWallBoards();
     DiscordPresence::instance().stop();
     QMainWindow::closeEvent(event);
 }

@@ -592,6 +592,11 @@ public:
     class WallLayoutManager* wallLayoutManager = nullptr;
     // Every wall board opened and not yet ended; a board that is gone reads as null.
     QList<QPointer<class WallBoardWindow>> wallBoards;
+    // The market stream's state as last reported, which a board opened later starts from.
+    bool streamConnectedNow = false;
+    bool streamFlowingNow = false;
+    // Closes and deletes every board with the terminal; their screens stay remembered.
+    void closeWallBoards();
     // Stand-in for the one-line name prompt (nullopt when cancelled); unset, the real one runs.
     std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> textPrompt;
     QStringList layoutNames() const;
@@ -797,6 +802,16 @@ public:
     void feedShipWatchLevels(const QString& symbol);
     void onEconCalendarReply(const QByteArray& body);
     void onHeadlinesReply(const QByteArray& body);
+    // -- the news panel and its headlines (MainShellWindowNews.cpp) --
+    QPointer<class NewsPanelWindow> newsPanelWindow;
+    ads::CDockWidget* createNewsPanelDock();
+    Q_INVOKABLE void onAddHeadlinesPanel();
+    // Made on first use; its answers go to onHeadlinesReply.
+    void ensureHeadlinesFetcher();
+    // Asks "/api/news" for the narration and the news panel.
+    void fetchHeadlines();
+    // A readable answer replaces the panel's headlines; anything else keeps them.
+    void feedNewsPanel(const QByteArray& body);
     void onStatementsReply(const QByteArray& body);
     void pollNarration();
     // The dealer-gamma reply of one root: stored, fanned out to every chart, then the next root.

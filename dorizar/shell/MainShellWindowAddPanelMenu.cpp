@@ -322,6 +322,7 @@ const Entry kWorkflow[] = {
     {"Over&view (Multi-symbol grid)", "Ctrl+Alt+O", "onAddOverviewPanel"},
     {"&Notes (Per-symbol traders' notes)", "Ctrl+Alt+N", "onAddNotesPanel"},
     {"News &Feed (Symbol-tagged wire)", "Ctrl+Alt+W", "onAddNewsFeedPanel"},
+    {"News &Headlines (importance + symbol filters)", nullptr, "onAddHeadlinesPanel"},
     {"Session &Stats (HOD/LOD/IB)", "Ctrl+Alt+Shift+I", "onAddSessionStatsPanel"},
     {"Session &P&&L (day P&&L, avg win/loss, drawdown)", nullptr, "onAddPnlStripPanel"},
     {"&Log Viewer (tail dorizar.log)", nullptr, "onAddLogViewerPanel"},

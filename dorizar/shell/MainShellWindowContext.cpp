@@ -232,10 +232,9 @@ void MainShellWindow::wireNarration()
         connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(busSymbol(symbolBus)); });
 
     econCalendarFetcher = new PanelDataFetcher(this);
-    headlinesFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
     connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarReply);
-    connect(headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesReply);
+    ensureHeadlinesFetcher();
     connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsReply);
     narrationPollTimer = new QTimer(this);
     narrationPollTimer->setInterval(kNarrationPollMs);
@@ -337,9 +336,10 @@ void MainShellWindow::onEconCalendarReply(const QByteArray& /*body*/)
     ++econCalendarReplies;
 }
 
-void MainShellWindow::onHeadlinesReply(const QByteArray& /*body*/)
+void MainShellWindow::onHeadlinesReply(const QByteArray& body)
 {
     ++headlinesReplies;
+    feedNewsPanel(body);
 }
 
 void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)
@@ -350,6 +350,8 @@ void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)
 void MainShellWindow::pollNarration()
 {
     ++narrationPolls;
+    if (shipWatch || !newsPanelWindow.isNull())
+        fetchHeadlines();
     // Switches changed in the Tools menu or elsewhere reach the narration here at the latest.
     if (shipWatch)
         shipWatch->reloadSettings();

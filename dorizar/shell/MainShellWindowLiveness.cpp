@@ -164,8 +164,11 @@ void MainShellWindow::onStreamRttMeasured(double rttMs)
 // The client asks again for what it held; the marquee and the watchlist come on top.
 void MainShellWindow::onStreamConnectionChanged(bool connected)
 {
-    if (!connected)
+    streamConnectedNow = connected;
+    if (!connected) {
+        streamFlowingNow = false;
         return;
+    }
     for (const QString& symbol : marqueeSymbols())
         invokeStreamSymbol("subscribeSymbol", symbol);
     if (!watchlistWindow)
@@ -179,6 +182,7 @@ void MainShellWindow::onStreamConnectionChanged(bool connected)
 
 void MainShellWindow::onStreamDataFlowing(bool active)
 {
+    streamFlowingNow = active;
     if (active) {
         feedHasFlowed = true;
         setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));

@@ -7,6 +7,7 @@
 #include "dom/DomV2Window.h"
 #include "panels/duzatools/ReconTapeWindow.h"
 #include "panels/framework/EconCalendarWindow.h"
+#include "panels/framework/NewsPanelWindow.h"
 #include "panels/fundamentals/CorporateBlueprintPalette.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
@@ -36,6 +37,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
+#include <QTableView>
 
 namespace veltrane {
 
@@ -218,6 +220,8 @@ void MainShellWindow::applyChartTimeZone()
         econCalendarWindow->update();
     if (replayWindow)
         replayWindow->update();
+    if (newsPanelWindow)
+        newsPanelWindow->tableView()->viewport()->update();
 }
 
 } // namespace veltrane

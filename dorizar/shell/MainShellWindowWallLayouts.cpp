@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace veltrane {
 
 namespace {
@@ -407,6 +409,9 @@ void MainShellWindow::startWallMode(QScreen* screen)
         connect(alerts, &AlertsModel::alertFired, board, &WallBoardWindow::onAlertFired, Qt::UniqueConnection);
     board->setAlertsAvailable(alerts != nullptr);
     if (streamClient) {
+        // The stream reports changes only, so a board opened while it is live starts live.
+        board->setStreamConnected(streamConnectedNow);
+        board->setDataFlowing(streamFlowingNow);
         connect(streamClient, &WsStreamClient::connectionStateChanged, board, &WallBoardWindow::setStreamConnected);
         connect(streamClient, &WsStreamClient::dataFlowing, board, &WallBoardWindow::setDataFlowing);
     }
@@ -448,12 +453,8 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
     if (screen && !screenLost) {
         QSettings settings;
         const QList<WallScreenConfig> saved = loadWallModeScreens(settings);
-        const QList<WallScreenRecord> only{screenRecordFor(screen)};
-        QList<WallScreenConfig> kept;
-        for (const WallScreenConfig& config : saved) {
-            if (config.screen.isEmpty() || findMatchingScreen(config.screen, only) < 0)
-                kept.append(config);
-        }
+        const int position = int(QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen)));
+        const QList<WallScreenConfig> kept = withoutWallModeScreen(saved, wallPlatformScreenRecords(), position);
         if (kept.size() != saved.size())
             saveWallModeScreens(settings, kept);
     }
@@ -464,6 +465,13 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
     if (screenLost)
         ToastManager::instance().showToast(kWallToastWarning, QLatin1String(kWallModeEndedTitle),
                                            QString::fromUtf8(kWallModeEndedBody));
+}
+
+void MainShellWindow::closeWallBoards()
+{
+    const QList<QPointer<WallBoardWindow>> boards = std::exchange(wallBoards, {});
+    for (const QPointer<WallBoardWindow>& board : boards)
+        delete board.data();
 }
 
 void MainShellWindow::restoreWallModeScreens()

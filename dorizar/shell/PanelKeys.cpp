@@ -20,8 +20,8 @@ constexpr std::array kSingletonKeys{
     "timeSales", "dom", "optionsChain", "journal", "autoDuza", "tradeGallery", "playbook", "tpoV2",
     "footprintV2", "alerts", "symbolQuote", "econCalendar", "scanner", "sectorHeatmap", "replay", "backtest",
     "domV2", "overview", "reconTape", "notes", "positionCalc", "volumeProfile", "gexProfile", "optionsGreeks",
-    "riskDashboard", "strategyBuilder", "volSurface", "newsFeed", "correlation", "spreadChart", "sessionStats",
-    "pnlStrip", "multiChart", "volCone", "backtestResults", "currencyStrength", "cryptoFunding",
+    "riskDashboard", "strategyBuilder", "volSurface", "newsFeed", "headlines", "correlation", "spreadChart",
+    "sessionStats", "pnlStrip", "multiChart", "volCone", "backtestResults", "currencyStrength", "cryptoFunding",
     "macroDashboard", "yieldCurve", "statArb", "walkForward", "earningsCalendar", "preMarketScanner",
     "sectorTreemap", "todHeatmap", "betaTracker", "slippageAnalyzer", "riskParity", "aggregateGreeks",
     "yieldSpread", "logViewer", "symbolProfile", "marketInternals", "volSurface3D", "dailyBriefing",
@@ -45,7 +45,7 @@ constexpr std::array kSingletonKeys{
     "correlatedMarkets", "financialsSheet", "corporateBlueprint", "stockScreener", "stockScorecard",
     "creditSpreads", "predictionMarkets", "shortInterest"
 };
-static_assert(kSingletonKeys.size() == 184);
+static_assert(kSingletonKeys.size() == 185);
 
 // Keys whose opener does not follow "onAdd" + Key + "Panel".
 constexpr std::array kOpenerExceptions{

@@ -35,11 +35,11 @@ struct SingletonPanelKey {
     bool saved = true;
 };
 
-// The 184 singleton keys in dispatch order, which is also the save order.
+// The 185 singleton keys in dispatch order, which is also the save order.
 const QList<SingletonPanelKey>& singletonPanelKeys();
 const SingletonPanelKey* findSingletonPanelKey(const QString& key);
 
-// The 179 keys the save writes, in order.
+// The 180 keys the save writes, in order.
 QStringList savedSingletonPanelKeys();
 
 // Keys of retired panels: accepted and dropped without opening anything.

@@ -45,4 +45,15 @@ bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& lis
     return settings.status() == QSettings::NoError;
 }
 
+QList<WallScreenConfig> withoutWallModeScreen(const QList<WallScreenConfig>& list,
+                                              const QList<WallScreenRecord>& connected, int index)
+{
+    QList<WallScreenConfig> kept;
+    for (const WallScreenConfig& config : list) {
+        if (index < 0 || config.resolve(connected) != index)
+            kept.append(config);
+    }
+    return kept;
+}
+
 } // namespace veltrane

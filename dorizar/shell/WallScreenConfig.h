@@ -26,5 +26,9 @@ struct WallScreenConfig {
 QList<WallScreenConfig> loadWallModeScreens(QSettings& settings);
 // True when the store reports no error after the write.
 bool saveWallModeScreens(QSettings& settings, const QList<WallScreenConfig>& list);
+// The list without the records that resolve to `connected[index]`; each is resolved among
+// all connected screens, so the record of an identical monitor beside it stays.
+QList<WallScreenConfig> withoutWallModeScreen(const QList<WallScreenConfig>& list,
+                                              const QList<WallScreenRecord>& connected, int index);
 
 } // namespace veltrane

@@ -14,11 +14,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QUrlQuery>
+#include <QVarLengthArray>
 #include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace veltrane {
 
@@ -39,19 +40,76 @@ constexpr char kWallStaleDetail[] = "STALE — last known";
 constexpr char kWallClockOnly[] = "EST — clock only";
 
 // Month code and year after a root: an optional letter, then one or more digits, 3 at most.
-bool wallContractSuffix(const QString& rest)
+bool wallContractSuffix(QStringView rest)
 {
     if (rest.isEmpty() || rest.size() > 3)
         return false;
-    int start = rest.at(0).isLetter() ? 1 : 0;
+    const qsizetype start = rest.at(0).isLetter() ? 1 : 0;
     if (start >= rest.size())
         return false;
-    for (int i = start; i < rest.size(); ++i) {
+    for (qsizetype i = start; i < rest.size(); ++i) {
         if (!rest.at(i).isDigit())
             return false;
     }
     return true;
 }
+
+// The first two matching rules: equal, or a root followed by a contract suffix. A root
+// whose rest is no suffix decides "no match" and the crypto rule is not tried.
+enum class WallRootRule { Match, NoMatch, Undecided };
+
+WallRootRule wallRootRule(const QString& tile, const QString& delivered)
+{
+    if (tile.isEmpty() || delivered.isEmpty())
+        return WallRootRule::NoMatch;
+    if (tile.compare(delivered, Qt::CaseInsensitive) == 0)
+        return WallRootRule::Match;
+    if (tile.size() < delivered.size() && delivered.startsWith(tile, Qt::CaseInsensitive))
+        return wallContractSuffix(QStringView(delivered).mid(tile.size())) ? WallRootRule::Match
+                                                                          : WallRootRule::NoMatch;
+    return WallRootRule::Undecided;
+}
+
+QString wallCryptoBase(const QString& symbol)
+{
+    return isCryptoSymbol(symbol) ? cryptoBaseAsset(symbol) : QString();
+}
+
+// One delivered symbol against every tile. The crypto rule's base assets are worked out
+// once: the tiles' when the matcher is made, the delivered one's only when a crypto tile
+// asks for it, so a print batch costs one comparison per print and tile.
+class WallTileMatcher {
+public:
+    explicit WallTileMatcher(const QList<WallTile>& tiles) : tiles(tiles)
+    {
+        for (const WallTile& tile : tiles)
+            tileBases.append(wallCryptoBase(tile.symbol));
+    }
+
+    void deliver(const QString& symbol)
+    {
+        delivered = &symbol;
+        deliveredBase.reset();
+    }
+
+    bool matches(qsizetype tile)
+    {
+        const WallRootRule rule = wallRootRule(tiles[tile].symbol, *delivered);
+        if (rule != WallRootRule::Undecided)
+            return rule == WallRootRule::Match;
+        if (tileBases[tile].isEmpty())
+            return false;
+        if (!deliveredBase)
+            deliveredBase = wallCryptoBase(*delivered);
+        return *deliveredBase == tileBases[tile];
+    }
+
+private:
+    const QList<WallTile>& tiles;
+    QVarLengthArray<QString, WallBoardWindow::kMaxTiles> tileBases;
+    const QString* delivered = nullptr;
+    std::optional<QString> deliveredBase;
+};
 
 QString wallPriceText(double price, const QString& symbol)
 {
@@ -60,36 +118,36 @@ QString wallPriceText(double price, const QString& symbol)
     return formatPriceForSymbol(price, symbol);
 }
 
-QString wallOpText(int op)
-{
-    switch (op) {
-    case AlertEntry::Below: return QStringLiteral("<");
-    case AlertEntry::CrossesUp: return QString::fromUtf8("↑");
-    case AlertEntry::CrossesDown: return QString::fromUtf8("↓");
-    default: return QStringLiteral(">");
-    }
-}
-
-QFont wallFont(const QFont& base, double pointSize, bool bold)
+QFont wallFont(const QFont& base, double pointSize, bool bold, qreal spacingPercent = 100.0)
 {
     QFont font(base);
     font.setPointSizeF(std::max(1.0, pointSize));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setLetterSpacing(QFont::PercentageSpacing, spacingPercent);
     return font;
 }
 
+// A fire's label: trimmed, and cut before a parenthesised tail such as "  (from 6000)".
+QString wallFireLabel(const QString& detail)
+{
+    QString label = detail.trimmed();
+    const qsizetype tail = label.indexOf(QLatin1String("  ("));
+    if (tail > 0)
+        label.truncate(tail);
+    return label;
+}
+
+constexpr double kWallTitleSpacing = 118.0;
+
 } // namespace
 
-bool wallTileMatches(const QString& tileSymbol, const QString& delivered)
+bool WallBoardWindow::tileMatches(const QString& tileSymbol, const QString& delivered)
 {
-    if (tileSymbol.isEmpty() || delivered.isEmpty())
-        return false;
-    if (tileSymbol.compare(delivered, Qt::CaseInsensitive) == 0)
-        return true;
-    if (tileSymbol.size() < delivered.size() && delivered.startsWith(tileSymbol, Qt::CaseInsensitive))
-        return wallContractSuffix(delivered.mid(tileSymbol.size()));
-    return isCryptoSymbol(tileSymbol) && isCryptoSymbol(delivered)
-           && cryptoBaseAsset(tileSymbol) == cryptoBaseAsset(delivered);
+    const WallRootRule rule = wallRootRule(tileSymbol, delivered);
+    if (rule != WallRootRule::Undecided)
+        return rule == WallRootRule::Match;
+    const QString base = wallCryptoBase(tileSymbol);
+    return !base.isEmpty() && wallCryptoBase(delivered) == base;
 }
 
 QString formatCountdown(int64_t ms)
@@ -101,6 +159,18 @@ QString formatCountdown(int64_t ms)
         .arg(seconds / 3600)
         .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString WallBoardWindow::fireText(const AlertEntry& entry, double price)
+{
+    if (entry.bookMetric == 0)
+        return QStringLiteral("%1 %2 %3  @ %4")
+            .arg(entry.symbol, alertOpSymbol(entry.op), wallPriceText(entry.threshold, entry.symbol),
+                 wallPriceText(price, entry.symbol));
+    QString label = wallFireLabel(entry.firedDetail);
+    if (label.isEmpty())
+        label = describeAlert(entry);
+    return QStringLiteral("%1  %2").arg(entry.symbol, label);
 }
 
 WallBoardWindow::WallBoardWindow(QWidget* parent) : QWidget(parent)
@@ -190,16 +260,18 @@ void WallBoardWindow::setAlertsAvailable(bool available)
 void WallBoardWindow::applyQuotes(const QByteArray& body)
 {
     const QJsonArray quotes = QJsonDocument::fromJson(body).object().value(QStringLiteral("quotes")).toArray();
+    WallTileMatcher matcher(tiles);
     for (const QJsonValue& value : quotes) {
         const QJsonObject quote = value.toObject();
         const QString symbol = quote.value(QStringLiteral("symbol")).toString();
         const double last = quote.value(QStringLiteral("last")).toDouble(0.0);
         const double prevClose = quote.value(QStringLiteral("prev_close")).toDouble(0.0);
-        for (WallTile& tile : tiles) {
-            if (!wallTileMatches(tile.symbol, symbol))
+        matcher.deliver(symbol);
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (!matcher.matches(i))
                 continue;
-            tile.last = std::isfinite(last) ? last : 0.0;
-            tile.prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
+            tiles[i].last = std::isfinite(last) ? last : 0.0;
+            tiles[i].prevClose = std::isfinite(prevClose) ? prevClose : 0.0;
         }
     }
     update();
@@ -227,14 +299,16 @@ void WallBoardWindow::onTrades(const QList<TradeTick>& batch)
 {
     const int64_t arrived = nowMs();
     bool changed = false;
+    WallTileMatcher matcher(tiles);
     for (const TradeTick& tick : batch) {
         if (!tick.readable() || !(tick.price > 0.0))
             continue;
-        for (WallTile& tile : tiles) {
-            if (!wallTileMatches(tile.symbol, tick.symbol))
+        matcher.deliver(tick.symbol);
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            if (!matcher.matches(i))
                 continue;
-            tile.tradePrice = tick.price;
-            tile.tradeAtMs = arrived;
+            tiles[i].tradePrice = tick.price;
+            tiles[i].tradeAtMs = arrived;
             changed = true;
         }
     }
@@ -282,14 +356,10 @@ void WallBoardWindow::showEvent(QShowEvent* event)
 
 void WallBoardWindow::paintEvent(QPaintEvent*)
 {
+    // Read at every paint, so the board follows the theme.
     const UiPalette& colors = uiPalette();
-    const bool dark = colors.appBackground.lightness() < 128;
-    const QColor title = dark ? QColor(0xc7, 0x53, 0x29) : QColor(0x9a, 0x34, 0x12);
+    const QColor title = colors.accentPressed;
     const QColor bright = colors.textPrimary;
-    const QColor dim = colors.textDim;
-    const QColor positive = colors.positive;
-    const QColor negative = dark ? QColor(0xef, 0x44, 0x44) : QColor(0xb9, 0x1c, 0x1c);
-    const QColor accent = colors.accent;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -301,130 +371,150 @@ void WallBoardWindow::paintEvent(QPaintEvent*)
 
     // Header: title, clock, stream state.
     painter.setPen(title);
-    painter.setFont(wallFont(font(), 0.55 * u, true));
+    painter.setFont(wallFont(font(), 0.55 * u, true, kWallTitleSpacing));
     painter.drawText(QRect(int(u), 0, w / 3, header), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(kWallTitle));
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     painter.setPen(bright);
+    painter.setFont(wallFont(font(), 0.55 * u, true));
     painter.drawText(QRect(w / 3, 0, w / 3, header), Qt::AlignCenter,
                      QString::fromUtf8("%1   ·   %2 UTC")
                          .arg(local.toString(QStringLiteral("HH:mm:ss")),
                               local.toUTC().toString(QStringLiteral("HH:mm"))));
-    QColor streamColor = dark ? QColor(0xef, 0x44, 0x44) : QColor(0xb9, 0x1c, 0x1c);
+    QColor streamColor = colors.statusError;
     QString streamWord = QStringLiteral("OFFLINE");
     if (streamConnected && dataFlowing) {
-        streamColor = dark ? QColor(0x22, 0xc5, 0x5e) : QColor(0x15, 0x80, 0x3d);
+        streamColor = colors.statusOk;
         streamWord = QStringLiteral("LIVE");
     } else if (streamConnected) {
-        streamColor = dark ? QColor(0xf5, 0x9e, 0x0b) : QColor(0xb4, 0x53, 0x09);
+        streamColor = colors.statusWarn;
         streamWord = translate(QStringLiteral("QUIET"));
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(streamColor);
     const int radius = int(0.35 * u) / 2;
     painter.drawEllipse(QPoint(w - int(4.4 * u), header / 2), radius, radius);
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(streamColor);
     painter.drawText(QRect(w - int(4 * u), 0, int(3.4 * u), header), Qt::AlignLeft | Qt::AlignVCenter, streamWord);
 
     // Body: symbols on the left, status and alert fires on the right.
     const int margin = int(0.5 * u);
     const QRect body(margin, header + margin, w - 2 * margin, height() - 2 * margin - header);
-    const int leftWidth = int(0.62 * body.width()) - margin / 2;
-    const QRect left(body.left(), body.top(), leftWidth, body.height());
-    const int rightX = body.left() + int(0.62 * body.width()) + margin / 2;
-    const QRect right(rightX, body.top(), body.right() - rightX + 1, body.height());
+    const int split = int(0.62 * body.width());
+    const QRect left(body.left(), body.top(), split - margin / 2, body.height());
+    const int rightX = body.left() + split + margin / 2;
+    const QRect right(rightX, body.top(), body.left() + body.width() - rightX, body.height());
     const QRect statusArea(right.left(), right.top(), right.width(), int(0.42 * right.height()));
-    const QRect alertsArea(right.left(), statusArea.bottom() + 1 + margin, right.width(),
-                           right.bottom() - statusArea.bottom() - margin);
+    const int alertsTop = statusArea.top() + statusArea.height() + margin;
+    const QRect alertsArea(right.left(), alertsTop, right.width(), right.top() + right.height() - alertsTop);
     for (const QRect& area : {left, statusArea, alertsArea})
         painter.fillRect(area, colors.panelBackground);
 
+    paintTiles(painter, left, u, now);
+    paintStatus(painter, statusArea, u, now);
+    paintFires(painter, alertsArea, u);
+}
+
+void WallBoardWindow::paintTiles(QPainter& painter, const QRect& column, double u, int64_t now) const
+{
+    const UiPalette& colors = uiPalette();
+    const int margin = int(0.5 * u);
     if (tiles.isEmpty()) {
-        painter.setPen(dim);
+        painter.setPen(colors.textDim);
         painter.setFont(wallFont(font(), 0.7 * u, false));
-        painter.drawText(left, Qt::AlignCenter, translate(QLatin1String(kWallNoSymbols)));
-    } else {
-        const int row = left.height() / std::max<int>(1, int(tiles.size()));
-        painter.setFont(wallFont(font(), std::min(0.42 * row, 1.1 * u), true));
-        for (int i = 0; i < tiles.size(); ++i) {
-            const WallTile& tile = tiles[i];
-            const QRect line(left.left() + margin, left.top() + i * row, left.width() - 2 * margin, row);
-            const bool fresh = tile.tradeAtMs > 0 && now - tile.tradeAtMs < kFreshPrintMs;
-            const double shown = fresh ? tile.tradePrice : (tile.last > 0.0 ? tile.last : tile.tradePrice);
-            painter.setPen(bright);
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, tile.symbol);
-            painter.setPen(fresh ? bright : dim);
-            painter.drawText(line, Qt::AlignCenter, wallPriceText(shown, tile.symbol));
-            if (shown > 0.0 && tile.prevClose > 0.0) {
-                const double change = (shown - tile.prevClose) / tile.prevClose * 100.0;
-                painter.setPen(change >= 0.0 ? positive : negative);
-                painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                                 QStringLiteral("%1%2%")
-                                     .arg(change >= 0.0 ? QStringLiteral("+") : QString())
-                                     .arg(change, 0, 'f', 2));
-            } else {
-                painter.setPen(dim);
-                painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
-            }
+        painter.drawText(column, Qt::AlignCenter, translate(QLatin1String(kWallNoSymbols)));
+        return;
+    }
+    const int row = column.height() / std::max<int>(1, int(tiles.size()));
+    painter.setFont(wallFont(font(), std::min(0.42 * row, 1.1 * u), true));
+    for (int i = 0; i < tiles.size(); ++i) {
+        const WallTile& tile = tiles[i];
+        const QRect line(column.left() + margin, column.top() + i * row, column.width() - 2 * margin, row);
+        const bool fresh = tile.tradeAtMs > 0 && now - tile.tradeAtMs < kFreshPrintMs;
+        const double shown = fresh ? tile.tradePrice : (tile.last > 0.0 ? tile.last : tile.tradePrice);
+        painter.setPen(colors.textPrimary);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, tile.symbol);
+        painter.setPen(fresh ? colors.textPrimary : colors.textDim);
+        painter.drawText(line, Qt::AlignCenter, wallPriceText(shown, tile.symbol));
+        if (shown > 0.0 && tile.prevClose > 0.0) {
+            const double change = (shown - tile.prevClose) / tile.prevClose * 100.0;
+            painter.setPen(change >= 0.0 ? colors.positive : colors.negative);
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                             QStringLiteral("%1%2%")
+                                 .arg(change >= 0.0 ? QStringLiteral("+") : QString())
+                                 .arg(change, 0, 'f', 2));
+        } else {
+            painter.setPen(colors.textDim);
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("—"));
         }
     }
+}
 
+void WallBoardWindow::paintStatus(QPainter& painter, const QRect& area, double u, int64_t now) const
+{
+    const UiPalette& colors = uiPalette();
+    const int margin = int(0.5 * u);
     if (marketState.isEmpty()) {
-        painter.setPen(dim);
+        painter.setPen(colors.textDim);
         painter.setFont(wallFont(font(), 0.7 * u, false));
-        painter.drawText(statusArea, Qt::AlignCenter, translate(QLatin1String(kWallAwaitingStatus)));
-    } else {
-        const QColor stateColor = marketState == QLatin1String("open")     ? positive
-                                  : marketState == QLatin1String("closed") ? negative
-                                                                           : accent;
-        const bool fresh = statusLive && !statusFailed;
-        painter.setPen(fresh ? colors.accentDeep : dim);
-        painter.setFont(wallFont(font(), 2.4 * u, true));
-        painter.drawText(statusArea.adjusted(margin, margin, -margin, -int(3.4 * u)), Qt::AlignCenter,
-                         marketState.toUpper());
-        painter.setPen(stateColor);
-        painter.setFont(wallFont(font(), 2.6 * u, true));
-        painter.drawText(QRect(statusArea.left(), statusArea.bottom() - int(3.6 * u), statusArea.width(), int(2.6 * u)),
-                         Qt::AlignCenter, formatCountdown(nextChangeMs - now));
-        const QString detail = statusFailed ? translate(QString::fromUtf8(kWallStaleDetail))
-                               : statusLive ? nextChangeLabel
-                                            : translate(QLatin1String(kWallClockOnly));
-        painter.setPen(fresh ? dim : accent);
-        painter.setFont(wallFont(font(), 0.55 * u, false));
-        painter.drawText(QRect(statusArea.left(), statusArea.bottom() - int(u), statusArea.width(), int(0.9 * u)),
-                         Qt::AlignCenter, detail);
+        painter.drawText(area, Qt::AlignCenter, translate(QLatin1String(kWallAwaitingStatus)));
+        return;
     }
+    const QColor stateColor = marketState == QLatin1String("open")     ? colors.positive
+                              : marketState == QLatin1String("closed") ? colors.negative
+                                                                       : colors.accent;
+    const bool fresh = statusLive && !statusFailed;
+    const int bottomEdge = area.top() + area.height();
+    painter.setPen(fresh ? colors.accentDeep : colors.textDim);
+    painter.setFont(wallFont(font(), 2.4 * u, true));
+    painter.drawText(area.adjusted(margin, margin, -margin, -int(3.4 * u)), Qt::AlignCenter, marketState.toUpper());
+    painter.setPen(stateColor);
+    painter.setFont(wallFont(font(), 2.6 * u, true));
+    painter.drawText(QRect(area.left(), bottomEdge - int(3.6 * u), area.width(), int(2.6 * u)), Qt::AlignCenter,
+                     formatCountdown(nextChangeMs - now));
+    const QString detail = statusFailed ? translate(QString::fromUtf8(kWallStaleDetail))
+                           : statusLive ? nextChangeLabel
+                                        : translate(QString::fromUtf8(kWallClockOnly));
+    painter.setPen(fresh ? colors.textDim : colors.accent);
+    painter.setFont(wallFont(font(), 0.55 * u, false));
+    painter.drawText(QRect(area.left(), bottomEdge - int(u), area.width(), int(0.9 * u)), Qt::AlignCenter, detail);
+}
 
-    painter.setPen(title);
-    painter.setFont(wallFont(font(), 0.5 * u, true));
-    painter.drawText(alertsArea.adjusted(margin, margin / 2, -margin, 0), Qt::AlignLeft | Qt::AlignTop,
+void WallBoardWindow::paintFires(QPainter& painter, const QRect& area, double u) const
+{
+    const UiPalette& colors = uiPalette();
+    const int margin = int(0.5 * u);
+    painter.setPen(colors.accentPressed);
+    painter.setFont(wallFont(font(), 0.5 * u, true, kWallTitleSpacing));
+    painter.drawText(area.adjusted(margin, margin / 2, -margin, 0), Qt::AlignLeft | Qt::AlignTop,
                      translate(QLatin1String(kWallAlertsHeading)));
+    painter.setPen(colors.textDim);
     painter.setFont(wallFont(font(), 0.6 * u, false));
-    painter.setPen(dim);
     if (!alertsAvailable) {
-        painter.drawText(alertsArea, Qt::AlignCenter, translate(QString::fromUtf8(kWallAlertsClosed)));
-    } else if (flashes.isEmpty()) {
-        painter.drawText(alertsArea, Qt::AlignCenter, translate(QLatin1String(kWallNoFires)));
-    } else {
-        painter.setFont(wallFont(font(), 0.62 * u, false));
-        const int rowHeight = std::max(1, int(1.1 * u));
-        int y = alertsArea.top() + int(1.4 * u);
-        for (const WallAlertFlash& flash : flashes) {
-            if (y + rowHeight > alertsArea.bottom())
-                break;
-            const QRect line(alertsArea.left() + margin, y, alertsArea.width() - 2 * margin, rowHeight);
-            painter.setPen(accent);
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                             flash.firedAt.toLocalTime().toString(QStringLiteral("HH:mm")));
-            const QRect textRect = line.adjusted(int(2.2 * u), 0, 0, 0);
-            const QString text = QStringLiteral("%1 %2 %3  @ %4")
-                                     .arg(flash.entry.symbol, wallOpText(flash.entry.op),
-                                          wallPriceText(flash.entry.threshold, flash.entry.symbol),
-                                          wallPriceText(flash.price, flash.entry.symbol));
-            painter.setPen(bright);
-            painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
-            y += rowHeight;
-        }
+        painter.drawText(area, Qt::AlignCenter, translate(QString::fromUtf8(kWallAlertsClosed)));
+        return;
+    }
+    if (flashes.isEmpty()) {
+        painter.drawText(area, Qt::AlignCenter, translate(QLatin1String(kWallNoFires)));
+        return;
+    }
+    painter.setFont(wallFont(font(), 0.62 * u, false));
+    const int rowHeight = int(1.1 * u);
+    const int bottomEdge = area.top() + area.height();
+    int y = area.top() + int(1.4 * u);
+    for (const WallAlertFlash& flash : flashes) {
+        if (y + rowHeight > bottomEdge)
+            break;
+        const QRect line(area.left() + margin, y, area.width() - 2 * margin, rowHeight);
+        painter.setPen(colors.accent);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         flash.firedAt.toLocalTime().toString(QStringLiteral("HH:mm")));
+        const QRect textRect = line.adjusted(int(2.2 * u), 0, 0, 0);
+        painter.setPen(colors.textPrimary);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(fireText(flash.entry, flash.price), Qt::ElideRight,
+                                                          textRect.width()));
+        y += rowHeight;
     }
 }
 

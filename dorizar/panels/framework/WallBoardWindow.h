@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 
+class QPainter;
+class QRect;
 class QScreen;
 
 namespace veltrane {
@@ -38,9 +40,7 @@ struct WallAlertFlash {
     QDateTime firedAt;
 };
 
-// Whether a delivered symbol (a contract, a pair) belongs to a tile's root or base asset.
-bool wallTileMatches(const QString& tileSymbol, const QString& delivered);
-// "h:mm:ss" for a positive span, else an em dash.
+// "h:mm:ss" for a positive span (hours unpadded, past 23 too), else an em dash.
 QString formatCountdown(int64_t ms);
 
 class WallBoardWindow : public QWidget {
@@ -52,6 +52,12 @@ public:
     static constexpr int kFreshPrintMs = 15000;
 
     explicit WallBoardWindow(QWidget* parent = nullptr);
+
+    // Whether a delivered symbol (a contract, a pair) belongs to a tile's root or base asset.
+    static bool tileMatches(const QString& tileSymbol, const QString& delivered);
+    // The line an alert fire shows: "ES >= 6000.25  @ 6001.50" for a price rule, else the
+    // symbol and the fire's label (or the rule's description when it has none).
+    static QString fireText(const AlertEntry& entry, double price);
 
     void setSymbols(const QStringList& symbols);
     void fetchQuotes();
@@ -87,6 +93,9 @@ private:
     void applyQuotes(const QByteArray& body);
     void applyMarketStatus(const QByteArray& body);
     void repaintIfVisible();
+    void paintTiles(QPainter& painter, const QRect& column, double u, int64_t now) const;
+    void paintStatus(QPainter& painter, const QRect& area, double u, int64_t now) const;
+    void paintFires(QPainter& painter, const QRect& area, double u) const;
 
     QList<WallTile> tiles;
     QList<WallAlertFlash> flashes;

@@ -20,7 +20,7 @@ namespace {
 TEST(PanelKeyTableTest, DispatchesEveryKeyOnceInTheSaveOrder)
 {
     const auto& rows = singletonPanelKeys();
-    ASSERT_EQ(rows.size(), 184);
+    ASSERT_EQ(rows.size(), 185);
     EXPECT_EQ(rows.first().key, QStringLiteral("chartCanvas"));
     EXPECT_EQ(rows.last().key, QStringLiteral("shortInterest"));
     QSet<QString> keys;
@@ -31,7 +31,7 @@ TEST(PanelKeyTableTest, DispatchesEveryKeyOnceInTheSaveOrder)
     EXPECT_EQ(keys.size(), rows.size());
 
     const QStringList saved = savedSingletonPanelKeys();
-    EXPECT_EQ(saved.size(), 179);
+    EXPECT_EQ(saved.size(), 180);
     EXPECT_EQ(saved.first(), QStringLiteral("soundLab"));
     for (const char* restoreOnly : {"chartCanvas", "dom", "pnlStrip", "macd", "stochastic"})
         EXPECT_FALSE(saved.contains(QLatin1String(restoreOnly))) << restoreOnly;

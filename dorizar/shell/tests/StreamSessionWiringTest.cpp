@@ -72,10 +72,13 @@ class SessionWiringAddresses {
 public:
     void set(const char* name, const QString& value)
     {
-        held_.push_back(std::make_unique<ScopedEnv>(name, value.toStdString()));
+        // ScopedEnv keeps the pointer, so the name must outlive it.
+        names_.push_back(std::make_unique<std::string>(name));
+        held_.push_back(std::make_unique<ScopedEnv>(names_.back()->c_str(), value.toStdString()));
     }
 
 private:
+    std::vector<std::unique_ptr<std::string>> names_;
     std::vector<std::unique_ptr<ScopedEnv>> held_;
 };
 

@@ -5,6 +5,7 @@
 #include "GexReplies.h"
 #include "HttpConnection.h"
 #include "MoversReplies.h"
+#include "NewsReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
@@ -218,6 +219,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/market-movers"), "GET",
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/activation"), "POST",

@@ -87,10 +87,10 @@ TEST_F(HttpTest, ScriptedReplyCanBeDelayed)
 {
     HttpReply late = withStatus(200, "{}");
     late.delayMs = 300;
-    standin->queueReply(QStringLiteral("/api/news"), late);
+    standin->queueReply(QStringLiteral("/api/scripted-only"), late);
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(http.get(url(QStringLiteral("/api/news"))).status, 200);
+    EXPECT_EQ(http.get(url(QStringLiteral("/api/scripted-only"))).status, 200);
     EXPECT_GE(elapsed.elapsed(), 300);
 }
 
@@ -103,8 +103,8 @@ TEST_F(HttpTest, ScriptedReplyCanBeCut)
     for (const Case c : {Case{"closed without a reply", 0}, Case{"cut inside the body", 60}}) {
         HttpReply cut = withStatus(200, QByteArray(1000, 'x'));
         cut.cutAfterBytes = c.cutAfterBytes;
-        standin->queueReply(QStringLiteral("/api/news"), cut);
-        const testing::Response response = http.get(url(QStringLiteral("/api/news")));
+        standin->queueReply(QStringLiteral("/api/scripted-only"), cut);
+        const testing::Response response = http.get(url(QStringLiteral("/api/scripted-only")));
         EXPECT_NE(response.error, QNetworkReply::NoError) << c.name;
         EXPECT_NE(response.body.size(), 1000) << c.name;
     }

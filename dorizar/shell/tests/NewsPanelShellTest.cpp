@@ -1,0 +1,155 @@
+// The news panel as the terminal reaches it: Add Panel ▸ Workflow opens its dock, the
+// headlines come from the backend stand-in over a real socket at once and on every
+// 30-second feed poll, and an unreadable answer keeps what the panel shows.
+#include "marketdata/SymbolBus.h"
+#include "panels/framework/NewsPanelWindow.h"
+
+#include "BackendStandin.h"
+#include "NewsReplies.h"
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+constexpr int kNewsShellWaitMs = 5000;
+
+QAction* newsShellMenuEntry(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction* found = newsShellMenuEntry(action->menu(), text))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+class NewsPanelShellTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        standin::StandinOptions options;
+        options.clockMs = [this] { return nowMs; };
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        SkippedStartupShellFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        backendUrl.reset();
+        backend.reset();
+    }
+
+    QAction* addPanelEntry() const
+    {
+        for (QAction* top : shell->menuBar()->actions()) {
+            if (top->menu() && top->text() == QStringLiteral("&Add Panel"))
+                return newsShellMenuEntry(top->menu(), QStringLiteral("News &Headlines (importance + symbol filters)"));
+        }
+        return nullptr;
+    }
+
+    int headlineAnswers() const { return int(backend->recorder().requests(QStringLiteral("/api/news")).size()); }
+
+    QString topHeadline() const
+    {
+        const QAbstractItemModel* rows = shell->newsPanelWindow->tableView()->model();
+        return rows->index(0, 4).data().toString();
+    }
+
+    // Waits until the shell has taken `count` answers in all.
+    bool answered(int count) const
+    {
+        return QTest::qWaitFor([&] { return shell->headlinesReplies >= count; }, kNewsShellWaitMs);
+    }
+
+    qint64 nowMs = 1'790'000'000'000;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+};
+
+TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
+{
+    QAction* entry = addPanelEntry();
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_TRUE(shell->newsPanelWindow);
+    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("headlines"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), QStringLiteral("news-panel"));
+    EXPECT_EQ(dock->widget(), shell->newsPanelWindow.data());
+    EXPECT_FALSE(dock->isClosed());
+
+    ASSERT_TRUE(answered(1));
+    const QTableView* table = shell->newsPanelWindow->tableView();
+    EXPECT_EQ(table->model()->rowCount(), standin::kNewsHeadlineCount);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(shell->newsPanelWindow->detailPane()->toPlainText().startsWith(topHeadline()));
+
+    // The active-symbol filter follows the shell's symbol bus.
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    QPushButton* activeOnly = nullptr;
+    for (QPushButton* button : shell->newsPanelWindow->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Active sym only"))
+            activeOnly = button;
+    }
+    ASSERT_NE(activeOnly, nullptr);
+    activeOnly->click();
+    const int tagged = table->model()->rowCount();
+    EXPECT_GT(tagged, 0);
+    EXPECT_LT(tagged, standin::kNewsHeadlineCount);
+    for (int row = 0; row < tagged; ++row)
+        EXPECT_TRUE(table->model()->index(row, 3).data().toString().split(',').contains("ES")) << row;
+
+    // Asked again, the same dock comes forward.
+    entry->trigger();
+    EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("headlines")), dock);
+}
+
+TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKeepsThem)
+{
+    shell->onAddHeadlinesPanel();
+    ASSERT_TRUE(answered(1));
+    const QString first = topHeadline();
+
+    nowMs += standin::kNewsEveryMs;
+    shell->pollNarration();
+    ASSERT_TRUE(answered(2));
+    EXPECT_EQ(headlineAnswers(), 2);
+    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
+    // The one being read stays selected as the new one arrives on top.
+    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
+    EXPECT_EQ(shell->newsPanelWindow->tableView()->currentIndex().row(), 1);
+
+    standin::HttpReply broken;
+    broken.body = QByteArrayLiteral("<html>maintenance</html>");
+    backend->queueReply(QStringLiteral("/api/news"), broken);
+    shell->pollNarration();
+    ASSERT_TRUE(answered(3));
+    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
+    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
+}
+
+} // namespace
+} // namespace veltrane
