@@ -1,0 +1,12 @@
+// The sector tags the scanner knows, each with the symbol that stands for its sector.
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace veltrane {
+
+// Read-only, iterated in tag order; built once on first use from any thread.
+const QMap<QString, QString>& sectorProxySymbols();
+
+} // namespace veltrane
