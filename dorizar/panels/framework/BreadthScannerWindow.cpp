@@ -461,7 +461,8 @@ int BreadthScannerWindow::paintSectorTiles(QPainter& painter, int w)
     for (const SectorNet& sector : sectorNets) {
         const int net = sector.highs - sector.lows;
         const int alpha = 22 + static_cast<int>(138.0 * std::abs(net) / largest);
-        painter.fillRect(QRect(x, 180, tileWidth, 34), breadthAlpha(net < 0 ? palette.negative : palette.positive, alpha));
+        const QColor fill = net < 0 ? palette.negative : palette.positive;
+        painter.fillRect(QRect(x, 180, tileWidth, 34), breadthAlpha(fill, alpha));
         painter.setPen(palette.hairline);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(x, 180, tileWidth - 1, 33));

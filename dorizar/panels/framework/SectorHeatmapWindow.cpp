@@ -189,7 +189,8 @@ void SectorHeatmapWindow::onRefreshTimeout()
 void SectorHeatmapWindow::onFlashTimeout()
 {
     const int64_t nowMs = clock();
-    const bool live = std::any_of(flashUntilMs.cbegin(), flashUntilMs.cend(), [nowMs](int64_t end) { return end > nowMs; });
+    const bool live =
+        std::any_of(flashUntilMs.cbegin(), flashUntilMs.cend(), [nowMs](int64_t end) { return end > nowMs; });
     update();
     if (!live)
         flashTimer->stop();
@@ -249,7 +250,8 @@ void SectorHeatmapWindow::paintEvent(QPaintEvent*)
     const int headerHeight =
         dense::drawPanelHeader(painter, width(), QString::fromLatin1(kHeatmapTitle), status.text, status.color);
     if (valid < 1) {
-        dense::drawEmptyState(painter, rect().adjusted(16, headerHeight, -16, 0), QString::fromLatin1(kHeatmapAwaiting));
+        dense::drawEmptyState(painter, rect().adjusted(16, headerHeight, -16, 0),
+                              QString::fromLatin1(kHeatmapAwaiting));
         return;
     }
 
@@ -293,7 +295,8 @@ void SectorHeatmapWindow::paintTile(QPainter& painter, const SectorTile& tile, c
     const auto flashEnd = flashUntilMs.constFind(tile.sector);
     if (flashEnd != flashUntilMs.cend() && *flashEnd > nowMs) {
         QColor flash = flashDir.value(tile.sector, 0) < 0 ? palette.negative : palette.positive;
-        flash.setAlphaF(static_cast<float>(kHeatmapFlashAlpha * std::min(1.0, double(*flashEnd - nowMs) / kFlashFadeMs)));
+        const double fade = std::min(1.0, double(*flashEnd - nowMs) / kFlashFadeMs);
+        flash.setAlphaF(static_cast<float>(kHeatmapFlashAlpha * fade));
         painter.fillRect(cell, flash);
     }
 

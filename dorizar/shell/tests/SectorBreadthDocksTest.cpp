@@ -65,8 +65,8 @@ protected:
     QJsonObject standinQuote(const QString& symbol)
     {
         QNetworkAccessManager network;
-        QNetworkReply* reply =
-            network.get(QNetworkRequest(QUrl(backend.httpUrl().toString() + "/api/panels/batch-quote?symbols=" + symbol)));
+        const QUrl url(backend.httpUrl().toString() + "/api/panels/batch-quote?symbols=" + symbol);
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
         EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
         const QJsonObject quote =
             QJsonDocument::fromJson(reply->readAll()).object().value("quotes").toArray().first().toObject();

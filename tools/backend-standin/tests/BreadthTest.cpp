@@ -88,9 +88,8 @@ TEST_F(BreadthRepliesTest, IndicesFollowTheirTapesAndTheirPreviousClose)
     QStringList tapes;
     for (const auto& pair : expected)
         tapes.append(QString::fromLatin1(pair[1]));
-    const QJsonArray quotes = getJson(*first, ("/api/panels/batch-quote?symbols=" + tapes.join(',').toStdString()).c_str())
-                                  .value(QStringLiteral("quotes"))
-                                  .toArray();
+    const std::string quotePath = "/api/panels/batch-quote?symbols=" + tapes.join(',').toStdString();
+    const QJsonArray quotes = getJson(*first, quotePath.c_str()).value(QStringLiteral("quotes")).toArray();
     ASSERT_EQ(quotes.size(), 5);
     for (int i = 0; i < 5; ++i) {
         const QJsonObject index = indices[i].toObject();
