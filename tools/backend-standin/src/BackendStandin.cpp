@@ -1,6 +1,7 @@
 #include "BackendStandin.h"
 
 #include "AuthReplies.h"
+#include "BreadthReplies.h"
 #include "ChartReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
@@ -35,7 +36,8 @@ bool methodMatches(const Route& route, const QByteArray& method)
 bool checksBearer(const QString& path)
 {
     return path == QLatin1String("/api/chart") || path.startsWith(QLatin1String("/replay/")) ||
-           path.startsWith(QLatin1String("/api/panels/")) || path.startsWith(QLatin1String("/api/gex/"));
+           path.startsWith(QLatin1String("/api/panels/")) || path.startsWith(QLatin1String("/api/gex/")) ||
+           path.startsWith(QLatin1String("/api/stocks/"));
 }
 
 }  // namespace
@@ -222,6 +224,9 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
+        {QStringLiteral("/api/stocks/screener"), "GET", [this](const HttpRequest&) { return screenerReply(*marketModel); }},
+        {QStringLiteral("/api/panels/macro-indices"), "GET",
+         [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",
          [this](const HttpRequest& r) { return submit(QStringLiteral("activation"), r, HttpReply::noContent()); }},
         {QStringLiteral("/api/support/dorizar-crash"), "POST",

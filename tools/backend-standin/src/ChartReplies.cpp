@@ -87,7 +87,8 @@ qint64 tapeStartS(const MarketTape& tape)
     return floorDiv(tape.startUs(), 1'000'000);
 }
 
-// Bars of one resolution opening in [fromS, toS): the walk before the tape, the prints after.
+}  // namespace
+
 std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fromS, qint64 toS, bool withLevels)
 {
     const qint64 anchorS = floorDiv(tapeStartS(tape), resolutionS) * resolutionS;
@@ -102,6 +103,8 @@ std::vector<Bar> timeBars(const MarketTape& tape, qint64 resolutionS, qint64 fro
     }
     return bars;
 }
+
+namespace {
 
 HttpReply resolutionReply(Market& market, MarketTape& tape, const HttpRequest& request, const QString& symbol)
 {

@@ -1,0 +1,177 @@
+#include "BreadthReplies.h"
+
+#include "ChartReplies.h"
+#include "Market.h"
+#include "TapeRandom.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr uint64_t kBreadthRangeSalt = 0x5c5e;
+constexpr double kBreadthMinWidth = 0.3;
+constexpr double kBreadthMaxWidth = 0.9;
+
+struct ScreenerStock {
+    const char* symbol;
+    const char* sector;
+};
+
+constexpr ScreenerStock kScreenerStocks[] = {
+    {"AAPL", "Technology"},         {"MSFT", "Technology"},         {"NVDA", "Technology"},
+    {"AVGO", "Technology"},         {"ORCL", "Technology"},         {"AMD", "Technology"},
+    {"UNH", "Healthcare"},          {"JNJ", "Healthcare"},          {"LLY", "Healthcare"},
+    {"MRK", "Healthcare"},          {"PFE", "Healthcare"},          {"ABBV", "Healthcare"},
+    {"JPM", "Financials"},          {"BAC", "Financials"},          {"GS", "Financials"},
+    {"V", "Financials"},            {"MA", "Financials"},           {"WFC", "Financials"},
+    {"AMZN", "Consumer Cyclical"},  {"TSLA", "Consumer Cyclical"},  {"HD", "Consumer Cyclical"},
+    {"MCD", "Consumer Cyclical"},   {"NKE", "Consumer Cyclical"},   {"SBUX", "Consumer Cyclical"},
+    {"GOOGL", "Communication Services"}, {"META", "Communication Services"}, {"NFLX", "Communication Services"},
+    {"DIS", "Communication Services"},   {"TMUS", "Communication Services"}, {"CMCSA", "Communication Services"},
+    {"WMT", "Consumer Defensive"},  {"COST", "Consumer Defensive"}, {"KO", "Consumer Defensive"},
+    {"PEP", "Consumer Defensive"},  {"PG", "Consumer Defensive"},   {"MDLZ", "Consumer Defensive"},
+    {"XOM", "Energy"},              {"CVX", "Energy"},              {"COP", "Energy"},
+    {"SLB", "Energy"},              {"EOG", "Energy"},              {"OXY", "Energy"},
+    {"BA", "Industrials"},          {"CAT", "Industrials"},         {"GE", "Industrials"},
+    {"HON", "Industrials"},         {"UPS", "Industrials"},         {"DE", "Industrials"},
+    {"NEE", "Utilities"},           {"DUK", "Utilities"},           {"SO", "Utilities"},
+    {"D", "Utilities"},             {"AEP", "Utilities"},           {"EXC", "Utilities"},
+    {"PLD", "Real Estate"},         {"AMT", "Real Estate"},         {"EQIX", "Real Estate"},
+    {"SPG", "Real Estate"},         {"O", "Real Estate"},           {"PSA", "Real Estate"},
+    {"LIN", "Basic Materials"},     {"APD", "Basic Materials"},     {"SHW", "Basic Materials"},
+    {"FCX", "Basic Materials"},     {"NEM", "Basic Materials"},     {"DOW", "Basic Materials"},
+};
+
+struct MacroIndex {
+    const char* symbol;
+    const char* tape;
+};
+
+constexpr MacroIndex kMacroIndices[] = {
+    {"SPX", "ES"}, {"NDX", "NQ"}, {"RUT", "RTY"}, {"VIX", "VIX"}, {"DXY", "DXY"},
+};
+
+// A tape's day: the last print, the previous day's close and today's extremes, as rows.
+struct TapeDay {
+    int64_t last = 0;
+    int64_t previousClose = 0;
+    int64_t high = 0;
+    int64_t low = 0;
+    double volume = 0.0;
+};
+
+TapeDay tapeDay(const MarketTape& tape, int64_t nowS)
+{
+    const int64_t todayS = floorDiv(nowS, kDayS) * kDayS;
+    TapeDay day;
+    day.last = tape.lastPrint().row;
+    // Before the tape's first day closes, the previous close is where the tape began.
+    day.previousClose = tape.startRow();
+    day.high = day.low = day.last;
+    for (const Bar& bar : timeBars(tape, kDayS, todayS - kDayS, todayS + kDayS, false)) {
+        if (bar.isEmpty())
+            continue;
+        if (bar.timeS < todayS) {
+            day.previousClose = bar.close;
+            continue;
+        }
+        day.volume = bar.volume;
+        day.high = std::max(day.high, bar.high);
+        day.low = std::min(day.low, bar.low);
+    }
+    return day;
+}
+
+// The year's range of a stock, drawn once per seed around where its tape began: a width of
+// 30 to 90 % with the first price anywhere inside, so some stocks trade near their high,
+// some near their low and most in between. Today's prices widen it.
+struct YearRange {
+    int64_t high = 0;
+    int64_t low = 0;
+};
+
+YearRange yearRange(const MarketTape& tape, uint32_t seed, const TapeDay& day)
+{
+    TapeRandom random(tapeSeed(seed, tape.instrument().key, kBreadthRangeSalt));
+    const double width = kBreadthMinWidth + random.uniform() * (kBreadthMaxWidth - kBreadthMinWidth);
+    const double position = random.uniform();
+    const double low = double(tape.startRow()) / (1.0 + position * width);
+    return {std::max(day.high, roundHalfAway(low * (1.0 + width))),
+            std::max<int64_t>(1, std::min(day.low, roundHalfAway(low)))};
+}
+
+double breadthRounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+// Starts every tape first, so one advance brings them all to the clock.
+std::vector<const MarketTape*> advancedTapes(Market& market, const QStringList& keys)
+{
+    std::vector<MarketTape*> started;
+    for (const QString& key : keys)
+        started.push_back(market.tape(key));
+    market.advance();
+    return {started.begin(), started.end()};
+}
+
+}  // namespace
+
+HttpReply screenerReply(Market& market)
+{
+    QStringList keys;
+    for (const ScreenerStock& stock : kScreenerStocks)
+        keys.append(QString::fromLatin1(stock.symbol));
+    const std::vector<const MarketTape*> tapes = advancedTapes(market, keys);
+    const int64_t nowS = market.nowMs() / 1000;
+    QJsonArray stocks;
+    for (size_t i = 0; i < tapes.size(); ++i) {
+        if (!tapes[i])
+            continue;
+        const Instrument& instrument = tapes[i]->instrument();
+        const TapeDay day = tapeDay(*tapes[i], nowS);
+        const YearRange year = yearRange(*tapes[i], market.seed(), day);
+        const double last = instrument.priceOfRow(day.last);
+        const double previous = instrument.priceOfRow(day.previousClose);
+        stocks.append(QJsonObject{
+            {QStringLiteral("symbol"), QString::fromLatin1(kScreenerStocks[i].symbol)},
+            {QStringLiteral("sector"), QString::fromLatin1(kScreenerStocks[i].sector)},
+            {QStringLiteral("price"), last},
+            {QStringLiteral("changePercent"), breadthRounded((last - previous) / previous * 100.0, 4)},
+            {QStringLiteral("fiftyTwoWeekHigh"), instrument.priceOfRow(year.high)},
+            {QStringLiteral("fiftyTwoWeekLow"), instrument.priceOfRow(year.low)},
+            {QStringLiteral("volume"), day.volume},
+        });
+    }
+    return HttpReply::json(200, {{QStringLiteral("stocks"), stocks}});
+}
+
+HttpReply macroIndicesReply(Market& market)
+{
+    QStringList keys;
+    for (const MacroIndex& index : kMacroIndices)
+        keys.append(QString::fromLatin1(index.tape));
+    const std::vector<const MarketTape*> tapes = advancedTapes(market, keys);
+    const int64_t nowS = market.nowMs() / 1000;
+    QJsonArray indices;
+    for (size_t i = 0; i < tapes.size(); ++i) {
+        if (!tapes[i])
+            continue;
+        const Instrument& instrument = tapes[i]->instrument();
+        const TapeDay day = tapeDay(*tapes[i], nowS);
+        const double last = instrument.priceOfRow(day.last);
+        indices.append(QJsonObject{
+            {QStringLiteral("symbol"), QString::fromLatin1(kMacroIndices[i].symbol)},
+            {QStringLiteral("last_price"), last},
+            {QStringLiteral("change"), breadthRounded(last - instrument.priceOfRow(day.previousClose), 6)},
+        });
+    }
+    return HttpReply::json(200, {{QStringLiteral("indices"), indices}});
+}
+
+}  // namespace veltrane::standin
