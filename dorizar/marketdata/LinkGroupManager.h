@@ -28,8 +28,10 @@ public:
     // The dock's group; 1 for a dock that was never assigned.
     int groupOf(const QString& objectName) const;
     bool syncTf(const QString& objectName) const;
-    // The last symbol stored for the group; empty when none.
+    // The last symbol stored for the group; empty when none. For group 1 callers read the
+    // bus first, which may hold a symbol set before this manager existed.
     QString groupSymbol(int group) const;
+    SymbolBus* symbolBus() const { return symbolBus_; }
     qint64 groupCrosshair(int group) const;
     QString groupInterval(int group) const;
 

@@ -1270,6 +1270,7 @@ public:
     // Every chart dock, main or extra, takes its live inputs and link group through here.
     void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
                        const std::function<void(const QString& symbol)>& onLinkSymbol);
+    void shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart);
     // Every chart, docked or a grid cell: prints, books, market overlays and context
     // requests; the two stream sources reach the charts once both exist.
     void connectChartInputs(ChartCanvasV3* chart);
@@ -1479,6 +1480,10 @@ public:
     // A journal trade on the main chart when the chart shows its symbol and span; else the
     // film room, with a toast that says why.
     void showTradeOnChart(qint64 tradeId);
+    // A dock (never deleted on close) holding a placeholder until it first shows as the
+    // current tab of its area; then `factory` runs once and its widget takes the place.
+    static ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName,
+                                          const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
     // The factories of the TPO and footprint docks: the window, wired, for the dock.
     QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
     QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);

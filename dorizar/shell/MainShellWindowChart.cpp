@@ -150,23 +150,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
     wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
-    followLinkGroupCrosshair(linkGroupManager, dock, [this](qint64 ms) {
-        if (chartCanvas)
-            chartCanvas->setExternalCrosshairTime(ms);
-    });
-    followLinkGroupInterval(linkGroupManager, dock, [this](const QString& tf) {
-        if (chartCanvas)
-            chartCanvas->setTimeframe(tf);
-    });
-
-    connect(chart, &ChartCanvasV3::crosshairTimeChanged, this, [this, dock](qint64 ms) {
-        if (linkGroupManager)
-            linkGroupManager->publishCrosshair(linkGroupOf(*linkGroupManager, dock), ms);
-    });
-    connect(chart, &ChartCanvasV3::timeframeChanged, this, [this, dock](const QString& tf) {
-        if (linkGroupManager && linkGroupManager->syncTf(dock->objectName()))
-            linkGroupManager->publishInterval(linkGroupOf(*linkGroupManager, dock), tf);
-    });
 
     if (chartFetcher) {
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,

@@ -5,6 +5,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/LinkGroupManager.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/LinkGroupDock.h"
@@ -32,8 +33,33 @@ void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart
         return;
     joinLinkGroup(dock, onLinkSymbol);
     installLinkGroupMenu(linkGroupManager, dock);
+    shareChartCrosshairAndInterval(dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
     connectChartInputs(chart);
+}
+
+// Every chart dock, main or extra, follows its group's crosshair and, when it syncs its
+// timeframe, the group's interval, and publishes its own to the group.
+void MainShellWindow::shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart)
+{
+    const QPointer<ChartCanvasV3> guard = chart;
+    followLinkGroupCrosshair(linkGroupManager, dock, [guard](qint64 ms) {
+        if (guard)
+            guard->setExternalCrosshairTime(ms);
+    });
+    followLinkGroupInterval(linkGroupManager, dock, [guard](const QString& tf) {
+        if (guard)
+            guard->setTimeframe(tf);
+    });
+    const QString name = dock->objectName();
+    connect(chart, &ChartCanvasV3::crosshairTimeChanged, this, [this, name](qint64 ms) {
+        if (linkGroupManager)
+            linkGroupManager->publishCrosshair(linkGroupManager->groupOf(name), ms);
+    });
+    connect(chart, &ChartCanvasV3::timeframeChanged, this, [this, name](const QString& tf) {
+        if (linkGroupManager && linkGroupManager->syncTf(name))
+            linkGroupManager->publishInterval(linkGroupManager->groupOf(name), tf);
+    });
 }
 
 void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)

@@ -1,8 +1,10 @@
 #include "panels/framework/LinkGroupDock.h"
 
 #include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
 
-#include <DockManager.h>
+#include <DockAreaTitleBar.h>
+#include <DockAreaWidget.h>
 #include <DockWidget.h>
 #include <DockWidgetTab.h>
 
@@ -10,9 +12,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
+#include <QToolButton>
 
+#include <algorithm>
 #include <array>
-#include <memory>
 
 namespace veltrane {
 
@@ -43,7 +46,27 @@ bool validGroup(int group)
 // otherwise, nothing for group 0.
 QString symbolOfGroup(const LinkGroupManager& manager, int group)
 {
+    if (group == LinkGroupManager::kGlobalGroup && manager.symbolBus())
+        return manager.symbolBus()->symbol();
     return group > 0 ? manager.groupSymbol(group) : QString();
+}
+
+bool titleBarShows(const ads::CDockAreaWidget& area, const QAction* action)
+{
+    const QList<QToolButton*> buttons = area.titleBar()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(buttons.cbegin(), buttons.cend(),
+                       [action](const QToolButton* button) { return button->defaultAction() == action; });
+}
+
+// The area's title bar makes its action buttons when its current tab changes: a menu given
+// to the dock already in front (a lazy dock's panel being built) would wait for the next
+// change, so the buttons are made again here when the link button is missing.
+void showInTitleBar(ads::CDockWidget& dock, const QAction* action)
+{
+    ads::CDockAreaWidget* area = dock.dockAreaWidget();
+    if (!area || area->currentDockWidget() != &dock || !area->titleBar() || titleBarShows(*area, action))
+        return;
+    area->titleBar()->updateDockWidgetActionsButtons();
 }
 
 } // namespace
@@ -123,6 +146,7 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock)
     QList<QAction*> actions = dock->titleBarActions();
     actions.append(link);
     dock->setTitleBarActions(actions);
+    showInTitleBar(*dock, link);
     QObject::connect(manager, &LinkGroupManager::dockGroupChanged, link, [link, name](const QString& dockName, int group) {
         if (dockName == name)
             link->setIcon(linkGroupSwatch(group));
@@ -188,40 +212,6 @@ void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::func
                          if (!interval.isEmpty())
                              onInterval(interval);
                      });
-}
-
-ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName, const QString& title,
-                               LazyDockFactory factory)
-{
-    if (!dockManager)
-        return nullptr;
-    auto* dock = new ads::CDockWidget(title);
-    dock->setObjectName(objectName);
-    dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    auto* placeholder = new QWidget(dock);
-    dock->setWidget(placeholder);
-    auto built = std::make_shared<bool>(false);
-    QObject::connect(dock, &ads::CDockWidget::visibilityChanged, dock, [dock, factory, built](bool visible) {
-        if (!visible)
-            return;
-        // Checked a turn later: a background tab or a dock hidden again in this pass builds nothing.
-        QMetaObject::invokeMethod(
-            dock,
-            [dock, factory, built] {
-                if (*built || dock->isClosed() || !dock->isCurrentTab())
-                    return;
-                *built = true;
-                QWidget* widget = factory ? factory(dock) : nullptr;
-                if (!widget)
-                    return;
-                QWidget* placeholder = dock->takeWidget();
-                dock->setWidget(widget, ads::CDockWidget::AutoScrollArea);
-                if (placeholder)
-                    placeholder->deleteLater();
-            },
-            Qt::QueuedConnection);
-    });
-    return dock;
 }
 
 } // namespace veltrane

@@ -2,7 +2,7 @@
 
 // The dock side of the link groups: a dock's group and its tab colour, the group menu in
 // the dock's title bar, the connectors through which a panel follows its group's symbol,
-// crosshair and interval, and docks whose panel is built when first looked at.
+// crosshair and interval.
 // GUI thread only; a null manager or dock makes every operation do nothing.
 
 #include <QPixmap>
@@ -11,10 +11,8 @@
 #include <functional>
 
 class QObject;
-class QWidget;
 
 namespace ads {
-class CDockManager;
 class CDockWidget;
 } // namespace ads
 
@@ -36,11 +34,5 @@ void installLinkGroupMenu(LinkGroupManager* manager, ads::CDockWidget* dock);
 void followLinkGroupSymbol(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onSymbol);
 void followLinkGroupCrosshair(LinkGroupManager* manager, QObject* dock, std::function<void(qint64)> onCrosshair);
 void followLinkGroupInterval(LinkGroupManager* manager, QObject* dock, std::function<void(const QString&)> onInterval);
-
-using LazyDockFactory = std::function<QWidget*(ads::CDockWidget*)>;
-// A dock (untranslated title, never deleted on close) holding a placeholder until it first
-// shows as the current tab; then `factory` runs once and its widget replaces the placeholder.
-ads::CDockWidget* makeLazyDock(ads::CDockManager* dockManager, const QString& objectName, const QString& title,
-                               LazyDockFactory factory);
 
 } // namespace veltrane

@@ -5,6 +5,8 @@
 
 #include "FrameworkTestSupport.h"
 
+#include <DockAreaTitleBar.h>
+#include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 #include <DockWidgetTab.h>
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,18 @@ protected:
         }
         return nullptr;
     }
+
+    QAction* linkAction() const
+    {
+        for (QAction* action : dock->titleBarActions()) {
+            if (action->menu())
+                return action;
+        }
+        return nullptr;
+    }
+
+    QImage linkIconImage() const { return linkAction()->icon().pixmap(12, 12).toImage().convertToFormat(QImage::Format_ARGB32); }
+    static QImage swatchImage(int group) { return linkGroupSwatch(group).toImage().convertToFormat(QImage::Format_ARGB32); }
 
     QAction* menuEntry(const QString& text) const
     {
@@ -166,33 +182,136 @@ TEST_F(LinkGroupDockTest, CrosshairOfTheGroupReachesTheDock)
     EXPECT_EQ(received, (std::vector<qint64>{LinkGroupManager::kNoCrosshair, 1000}));
 }
 
-TEST_F(LinkGroupDockTest, LazyDockBuildsItsPanelOnceWhenFirstShown)
+TEST_F(LinkGroupDockTest, ANewDockIsAmberAndTakesTheActiveSymbolTheBusAlreadyHeld)
 {
-    int built = 0;
-    ads::CDockWidget* lazy = makeLazyDock(dockManager, QStringLiteral("sector-heatmap-panel"),
-                                          QStringLiteral("Sector Heatmap"), [&](ads::CDockWidget* owner) {
-                                              ++built;
-                                              return new QWidget(owner);
-                                          });
-    ASSERT_NE(lazy, nullptr);
-    EXPECT_EQ(lazy->objectName(), QStringLiteral("sector-heatmap-panel"));
-    EXPECT_FALSE(lazy->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
-    QWidget* placeholder = lazy->widget();
-    EXPECT_EQ(built, 0);
+    // The bus got its symbol before this manager existed, so only the bus knows it.
+    auto* busFirst = new SymbolBus(window.get());
+    busFirst->setSymbol(QStringLiteral("nq"));
+    auto* late = new LinkGroupManager(busFirst, window.get());
+    QStringList received;
+    followLinkGroupSymbol(late, dock, [&](const QString& symbol) { received << symbol; });
+    installLinkGroupMenu(late, dock);
 
+    EXPECT_EQ(received, QStringList{QStringLiteral("NQ")});
+    EXPECT_EQ(linkIconImage(), swatchImage(1)) << "the Amber swatch";
+    emit linkMenu()->aboutToShow();
+    EXPECT_TRUE(menuEntry(QStringLiteral("Amber"))->isChecked());
+
+    setDockLinkGroup(late, dock, 4);
+    setDockLinkGroup(late, dock, 1);
+    EXPECT_EQ(received, (QStringList{QStringLiteral("NQ"), QStringLiteral("NQ")}))
+        << "back in group 1 it shows the bus symbol again";
+}
+
+TEST_F(LinkGroupDockTest, ChoosingNoneShowsTheGreyRingAndNoSymbolReachesThePanelAnyMore)
+{
+    installLinkGroupMenu(manager, dock);
+    QStringList received;
+    followLinkGroupSymbol(manager, dock, [&](const QString& symbol) { received << symbol; });
+
+    menuEntry(QStringLiteral("None"))->trigger();
+    EXPECT_EQ(manager->groupOf(QStringLiteral("symbol-quote-panel")), 0);
+    EXPECT_EQ(linkIconImage(), swatchImage(0));
+    bus->setSymbol(QStringLiteral("ES"));
+    for (int group = 0; group <= LinkGroupManager::kMaxGroup; ++group)
+        manager->publish(group, QStringLiteral("CL"));
+
+    EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(LinkGroupDockTest, SwatchIsADiscOfTheGroupColourOrAGreyRingForNone)
+{
+    struct Case {
+        int group;
+        QColor centre;
+    };
+    const std::vector<Case> cases = {
+        {1, QColor(0xff, 0x6b, 0x35)}, {2, QColor(0x22, 0xc5, 0x5e)}, {3, QColor(0xef, 0x44, 0x44)},
+        {4, QColor(0x3b, 0x82, 0xf6)}, {5, QColor(0xe0, 0x47, 0x9e)}, {6, QColor(0x84, 0xcc, 0x16)},
+        {7, QColor(0x06, 0xb6, 0xd4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const QImage image = swatchImage(c.group);
+        ASSERT_EQ(image.size(), QSize(12, 12));
+        EXPECT_EQ(image.pixelColor(6, 6), c.centre);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "outside the disc";
+    }
+    const QImage none = swatchImage(0);
+    EXPECT_EQ(none.pixelColor(6, 6).alpha(), 0) << "a ring, not a disc";
+    const QColor ring = none.pixelColor(2, 6);
+    EXPECT_GT(ring.alpha(), 100);
+    EXPECT_NEAR(ring.red(), 106, 3);
+    EXPECT_NEAR(ring.blue(), 112, 3);
+}
+
+TEST_F(LinkGroupDockTest, MovingIntoAGroupShowsItsSymbolAtOnceAndAnEmptyOneReachesNobody)
+{
+    manager->publish(3, QStringLiteral("NQ"));
+    manager->publish(2, QString());
+    QStringList received;
+    followLinkGroupSymbol(manager, dock, [&](const QString& symbol) { received << symbol; });
+
+    setDockLinkGroup(manager, dock, 3);
+    EXPECT_EQ(received, QStringList{QStringLiteral("NQ")});
+    setDockLinkGroup(manager, dock, 6);
+    setDockLinkGroup(manager, dock, 2);
+    manager->publish(2, QString());
+    EXPECT_EQ(received, QStringList{QStringLiteral("NQ")}) << "groups without a symbol deliver nothing";
+}
+
+TEST_F(LinkGroupDockTest, AGroupOutsideTheEightIsNeitherRecordedNorAnnounced)
+{
+    QSignalSpy moves(manager, &LinkGroupManager::dockGroupChanged);
+    for (const int group : {8, 9, -1})
+        setDockLinkGroup(manager, dock, group);
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_EQ(manager->groupOf(QStringLiteral("symbol-quote-panel")), 1);
+}
+
+TEST_F(LinkGroupDockTest, ASyncedDockTakesTheIntervalOfTheGroupItMovesTo)
+{
+    const QString name = QStringLiteral("symbol-quote-panel");
+    manager->publishInterval(6, QStringLiteral("1h"));
+    QStringList received;
+    followLinkGroupInterval(manager, dock, [&](const QString& interval) { received << interval; });
+    EXPECT_TRUE(received.isEmpty()) << "no call on joining";
+
+    setDockLinkGroup(manager, dock, 6);
+    EXPECT_TRUE(received.isEmpty()) << "not synced";
+    manager->setSyncTf(name, true);
+    setDockLinkGroup(manager, dock, 2);
+    setDockLinkGroup(manager, dock, 6);
+    EXPECT_EQ(received, QStringList{QStringLiteral("1h")}) << "group 2 never had an interval";
+}
+
+TEST_F(LinkGroupDockTest, AClearedCrosshairReachesFollowersAsTheSentinel)
+{
+    setDockLinkGroup(manager, dock, 2);
+    manager->publishCrosshair(3, 7000);
+    std::vector<qint64> received;
+    followLinkGroupCrosshair(manager, dock, [&](qint64 ms) { received.push_back(ms); });
+
+    manager->publishCrosshair(2, 1000);
+    manager->clearCrosshair(2);
+    setDockLinkGroup(manager, dock, 3);
+
+    EXPECT_EQ(received, (std::vector<qint64>{LinkGroupManager::kNoCrosshair, 1000, LinkGroupManager::kNoCrosshair,
+                                             7000}));
+}
+
+TEST_F(LinkGroupDockTest, MenuGivenToTheShowingDockAppearsInItsAreasTitleBar)
+{
     window->show();
-    dockManager->addDockWidget(ads::RightDockWidgetArea, lazy);
-    lazy->toggleView(true);
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(built, 1);
-    EXPECT_NE(lazy->widget(), placeholder);
+    installLinkGroupMenu(manager, dock);
 
-    lazy->toggleView(false);
-    lazy->toggleView(true);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(built, 1) << "the factory runs once";
-    EXPECT_EQ(makeLazyDock(nullptr, QStringLiteral("x"), QStringLiteral("X"), {}), nullptr);
+    int linkButtons = 0;
+    for (const QToolButton* button : dock->dockAreaWidget()->titleBar()->findChildren<QToolButton*>()) {
+        if (button->defaultAction() && button->defaultAction()->menu() == linkMenu())
+            ++linkButtons;
+    }
+    EXPECT_EQ(linkButtons, 1);
 }
 
 } // namespace

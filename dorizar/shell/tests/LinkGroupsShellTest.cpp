@@ -1,0 +1,400 @@
+// Docks joined through their title-bar link menus as a user joins them, and docks whose
+// panel is built when first looked at, in the shell that creates them.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/LinkGroupManager.h"
+#include "marketdata/SymbolBus.h"
+#include "panels/framework/LinkGroupDock.h"
+#include "panels/gamma/OptionsChainWindow.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockAreaTitleBar.h>
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+#include <DockWidgetTab.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr qint64 kCrosshairMs = 1'790'000'000'000;
+
+QMenu* linkMenuOf(const ads::CDockWidget* dock)
+{
+    for (QAction* action : dock->titleBarActions()) {
+        if (action->menu())
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction* linkEntry(const ads::CDockWidget* dock, const QString& text)
+{
+    QMenu* menu = linkMenuOf(dock);
+    if (!menu)
+        return nullptr;
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// What a user does in the dock's title bar: opens the link menu and picks an entry.
+void pickFromLinkMenu(const ads::CDockWidget* dock, const char* entry)
+{
+    QAction* action = linkEntry(dock, QString::fromUtf8(entry));
+    ASSERT_NE(action, nullptr) << dock->objectName().toStdString() << " has no '" << entry << "'";
+    action->trigger();
+}
+
+// The link action is a button of the area's title bar while the dock is its current tab.
+bool titleBarShowsLinkMenu(const ads::CDockWidget* dock)
+{
+    const ads::CDockAreaWidget* area = dock->dockAreaWidget();
+    if (!area || !area->titleBar())
+        return false;
+    for (const QToolButton* button : area->titleBar()->findChildren<QToolButton*>()) {
+        if (button->defaultAction() && button->defaultAction()->menu() == linkMenuOf(dock))
+            return true;
+    }
+    return false;
+}
+
+class LinkGroupsShellTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void showShell(MainShellWindow& window)
+    {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    ChartCanvasV3* openMainChart()
+    {
+        shell->onAddChartCanvasV3Panel();
+        return shell->chartCanvas;
+    }
+
+    ads::CDockWidget* singleton(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+
+    // One more chart, docked on the right as Add Panel ▸ Another Chart would.
+    std::pair<ads::CDockWidget*, ChartCanvasV3*> openExtraChart(const char* symbol)
+    {
+        ads::CDockWidget* dock = shell->openExtraChartDock(QLatin1String(symbol), QString());
+        shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+        return {dock, qobject_cast<ChartCanvasV3*>(dock->widget())};
+    }
+};
+
+// -- following the group --
+
+TEST_F(LinkGroupsShellTest, DocksOfOneGroupFollowTheSymbolOneOfThemPublishesUntilTheyLeave)
+{
+    shell->onAddWatchlistPanel();
+    ChartCanvasV3* chart = openMainChart();
+    shell->onAddOptionsChainPanel();
+    ads::CDockWidget* watchlistDock = singleton("watchlist");
+    ads::CDockWidget* chartDock = singleton("chartCanvas");
+    ads::CDockWidget* chainDock = singleton("optionsChain");
+    ASSERT_TRUE(watchlistDock && chartDock && chainDock && chart && shell->watchlistWindow);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    for (const ads::CDockWidget* dock : {watchlistDock, chartDock, chainDock})
+        pickFromLinkMenu(dock, "Blue");
+
+    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
+    EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Blue channel is not the active symbol";
+    EXPECT_EQ(chartDock->tabWidget()->property("linkGroup").toInt(), 4);
+
+    pickFromLinkMenu(chartDock, "None");
+    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
+    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "out of the group, it stays where it was";
+    shell->symbolBus->setSymbol(QStringLiteral("GC"));
+    EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "nor does the active symbol reach it";
+}
+
+TEST_F(LinkGroupsShellTest, ChartsOfOneGroupTakeTheIntervalOneOfThemPicksOnceTheySyncIt)
+{
+    ChartCanvasV3* mainChart = openMainChart();
+    auto [extraDock, extra] = openExtraChart("NQ");
+    ads::CDockWidget* mainDock = singleton("chartCanvas");
+    ASSERT_TRUE(mainChart && extra);
+    for (const ads::CDockWidget* dock : {mainDock, extraDock})
+        pickFromLinkMenu(dock, "Green");
+    pickFromLinkMenu(extraDock, "Sync timeframe within group");
+    const QString before = mainChart->timeframe();
+    ASSERT_NE(before, QStringLiteral("5m"));
+
+    extra->setTimeframe(QStringLiteral("5m"));
+    EXPECT_EQ(mainChart->timeframe(), before) << "the main chart does not sync yet";
+
+    pickFromLinkMenu(mainDock, "Sync timeframe within group");
+    EXPECT_TRUE(linkEntry(mainDock, QStringLiteral("Sync timeframe within group"))->isChecked());
+    EXPECT_EQ(mainChart->timeframe(), before) << "switching the sync on delivers nothing by itself";
+    extra->setTimeframe(QStringLiteral("15m"));
+    EXPECT_EQ(mainChart->timeframe(), QStringLiteral("15m"));
+
+    pickFromLinkMenu(mainDock, "None");
+    extra->setTimeframe(QStringLiteral("1h"));
+    EXPECT_EQ(mainChart->timeframe(), QStringLiteral("15m")) << "out of the group";
+}
+
+TEST_F(LinkGroupsShellTest, ChartsOfOneGroupShareTheCrosshairOneOfThemPublishesUntilTheyLeave)
+{
+    ChartCanvasV3* mainChart = openMainChart();
+    auto [extraDock, extra] = openExtraChart("NQ");
+    ads::CDockWidget* mainDock = singleton("chartCanvas");
+    ASSERT_TRUE(mainChart && extra);
+    for (const ads::CDockWidget* dock : {mainDock, extraDock})
+        pickFromLinkMenu(dock, "Magenta");
+
+    emit extra->crosshairTimeChanged(kCrosshairMs);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), kCrosshairMs);
+
+    // The pointer leaving the extra chart hides its crosshair: the group's is cleared too.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(extra, &leave);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+
+    emit extra->crosshairTimeChanged(kCrosshairMs + 60'000);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), kCrosshairMs + 60'000);
+    pickFromLinkMenu(mainDock, "None");
+    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
+    emit extra->crosshairTimeChanged(kCrosshairMs + 120'000);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+}
+
+TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)
+{
+    struct Case {
+        const char* name;
+        std::function<ads::CDockWidget*(MainShellWindow&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"quote", [](MainShellWindow& s) { s.onAddSymbolQuotePanel(); return s.singletonDocks.value("symbolQuote"); }},
+        {"chart", [](MainShellWindow& s) { s.onAddChartCanvasV3Panel(); return s.singletonDocks.value("chartCanvas"); }},
+        {"watchlist", [](MainShellWindow& s) { s.onAddWatchlistPanel(); return s.singletonDocks.value("watchlist"); }},
+        {"options chain",
+         [](MainShellWindow& s) { s.onAddOptionsChainPanel(); return s.singletonDocks.value("optionsChain"); }},
+        {"footprint",
+         [](MainShellWindow& s) { s.onAddFootprintV2Panel(); return s.singletonDocks.value("footprintV2"); }},
+        {"TPO", [](MainShellWindow& s) { s.onAddTpoV2Panel(); return s.singletonDocks.value("tpoV2"); }},
+        {"extra chart",
+         [](MainShellWindow& s) {
+             ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("NQ"), QString());
+             s.dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+             return dock;
+         }},
+    };
+    showShell(*shell);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ads::CDockWidget* dock = c.open(*shell);
+        ASSERT_NE(dock, nullptr);
+        // A lazy dock gets its menu with its panel, on a later turn of the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([dock] { return titleBarShowsLinkMenu(dock); }));
+    }
+}
+
+// -- lazy docks --
+
+class LazyDockTest : public LinkGroupsShellTest {
+protected:
+    void SetUp() override
+    {
+        LinkGroupsShellTest::SetUp();
+        showShell(*shell);
+        anchor = new ads::CDockWidget(QStringLiteral("Anchor"));
+        anchor->setObjectName(QStringLiteral("anchor"));
+        anchor->setWidget(new QWidget);
+        shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, anchor);
+    }
+
+    ads::CDockWidget* countingLazyDock(bool returnsWidget = true)
+    {
+        return MainShellWindow::makeLazyDock(shell->dockManager, QStringLiteral("heavy-panel"),
+                                             QStringLiteral("Heavy"), [this, returnsWidget](ads::CDockWidget* owner) {
+                                                 ++factoryCalls;
+                                                 return returnsWidget ? new QWidget(owner) : nullptr;
+                                             });
+    }
+
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+    }
+
+    ads::CDockWidget* anchor = nullptr;
+    int factoryCalls = 0;
+};
+
+TEST_F(LazyDockTest, BuildsItsPanelOnceWhenFirstShownAndNotAgainWhenReopened)
+{
+    ads::CDockWidget* lazy = countingLazyDock();
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(lazy->objectName(), QStringLiteral("heavy-panel"));
+    EXPECT_EQ(lazy->windowTitle(), QStringLiteral("Heavy"));
+    EXPECT_FALSE(lazy->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
+    const QPointer<QWidget> placeholder = lazy->widget();
+    ASSERT_FALSE(placeholder.isNull());
+
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, lazy);
+    EXPECT_EQ(factoryCalls, 0) << "the check waits for the event loop";
+    settle();
+    EXPECT_EQ(factoryCalls, 1);
+    EXPECT_NE(lazy->widget(), placeholder.data());
+    EXPECT_TRUE(placeholder.isNull()) << "the placeholder is deleted";
+
+    lazy->closeDockWidget();
+    lazy->toggleView(true);
+    settle();
+    EXPECT_EQ(factoryCalls, 1) << "reopening reuses the panel";
+    EXPECT_EQ(MainShellWindow::makeLazyDock(nullptr, QStringLiteral("x"), QStringLiteral("X"), {}), nullptr);
+}
+
+TEST_F(LazyDockTest, ABackgroundTabOrADockClosedAtOnceBuildsNothingUntilItShowsInFront)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ads::CDockWidget* lazy, ads::CDockWidget* anchor)> placeUnseen;
+        std::function<void(ads::CDockWidget* lazy)> bringToFront;
+    };
+    const std::vector<Case> cases = {
+        {"background tab",
+         [this](ads::CDockWidget* lazy, ads::CDockWidget* front) {
+             shell->dockManager->addDockWidgetTabToArea(lazy, front->dockAreaWidget());
+             front->setAsCurrentTab();
+         },
+         [](ads::CDockWidget* lazy) { lazy->setAsCurrentTab(); }},
+        {"closed before the event loop ran",
+         [this](ads::CDockWidget* lazy, ads::CDockWidget*) {
+             shell->dockManager->addDockWidget(ads::RightDockWidgetArea, lazy);
+             lazy->closeDockWidget();
+         },
+         [](ads::CDockWidget* lazy) { lazy->toggleView(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        factoryCalls = 0;
+        ads::CDockWidget* lazy = countingLazyDock();
+        c.placeUnseen(lazy, anchor);
+        settle();
+        EXPECT_EQ(factoryCalls, 0);
+
+        c.bringToFront(lazy);
+        settle();
+        EXPECT_EQ(factoryCalls, 1);
+        shell->dockManager->removeDockWidget(lazy);
+        delete lazy;
+    }
+}
+
+TEST_F(LazyDockTest, AFactoryWithoutAPanelIsCalledOnceAndLeavesThePlaceholder)
+{
+    ads::CDockWidget* lazy = countingLazyDock(false);
+    QWidget* placeholder = lazy->widget();
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, lazy);
+    settle();
+    lazy->closeDockWidget();
+    lazy->toggleView(true);
+    settle();
+
+    EXPECT_EQ(factoryCalls, 1);
+    EXPECT_EQ(lazy->widget(), placeholder);
+}
+
+TEST_F(LazyDockTest, AProfileDockLinkedBeforeItIsBuiltShowsItsGroupsSymbolWhenFilled)
+{
+    ads::CDockWidget* footprint = shell->createFootprintV2Dock();
+    shell->singletonDocks.insert(QStringLiteral("footprintV2"), footprint);
+    shell->dockManager->addDockWidgetTabToArea(footprint, anchor->dockAreaWidget());
+    anchor->setAsCurrentTab();
+    settle();
+    ASSERT_EQ(shell->footprintV2Window, nullptr);
+    shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
+    setDockLinkGroup(shell->linkGroupManager, footprint, 3);
+
+    footprint->setAsCurrentTab();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(footprint->windowTitle(), QStringLiteral("Footprint · NQ"));
+    EXPECT_TRUE(linkEntry(footprint, QStringLiteral("Red"))->isChecked());
+    EXPECT_TRUE(titleBarShowsLinkMenu(footprint));
+}
+
+// -- a saved workspace with lazy docks --
+
+TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAndInTheirGroups)
+{
+    // The default desk: chart, footprint and TPO as tabs of one area. The footprint is in
+    // front when the workspace is saved, the TPO was never looked at.
+    shell->buildDefaultDocks();
+    showShell(*shell);
+    ads::CDockWidget* footprint = singleton("footprintV2");
+    ASSERT_NE(footprint, nullptr);
+    footprint->setAsCurrentTab();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    pickFromLinkMenu(footprint, "Red");
+    pickFromLinkMenu(footprint, "Sync timeframe within group");
+    EXPECT_EQ(shell->tpoV2Window, nullptr);
+    shell->workspaceReady = true;
+    ASSERT_TRUE(shell->saveWorkspace(true));
+    shell.reset();
+
+    // The next start: default docks, then the saved workspace over them.
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->buildDefaultDocks();
+    shell->restoreWorkspace();
+    EXPECT_EQ(shell->footprintV2Window, nullptr) << "nothing is built before the window shows";
+    showShell(*shell);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }))
+        << "the tab in front builds its panel";
+    QTest::qWait(20);
+    footprint = singleton("footprintV2");
+    ads::CDockWidget* tpo = singleton("tpoV2");
+    ads::CDockWidget* chartDock = singleton("chartCanvas");
+    ASSERT_TRUE(footprint && tpo && chartDock);
+    EXPECT_EQ(tpo->dockAreaWidget(), chartDock->dockAreaWidget()) << "the layout came back";
+    EXPECT_EQ(footprint->dockAreaWidget(), chartDock->dockAreaWidget());
+    EXPECT_EQ(shell->tpoV2Window, nullptr) << "a background tab stays a placeholder";
+    EXPECT_EQ(footprint->widget(), shell->footprintV2Window.data());
+
+    EXPECT_EQ(shell->linkGroupManager->groupOf(footprint->objectName()), 3);
+    EXPECT_TRUE(shell->linkGroupManager->syncTf(footprint->objectName()));
+    EXPECT_EQ(footprint->tabWidget()->property("linkGroup").toInt(), 3);
+    shell->linkGroupManager->publish(3, QStringLiteral("CL"));
+    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("CL"));
+
+    tpo->setAsCurrentTab();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
+    EXPECT_EQ(tpo->widget(), shell->tpoV2Window.data());
+    EXPECT_TRUE(titleBarShowsLinkMenu(tpo));
+    footprint->setAsCurrentTab();
+    QTest::qWait(20);
+    EXPECT_EQ(footprint->findChildren<FootprintV2Window*>().size(), 1) << "built once";
+}
+
+} // namespace
+} // namespace veltrane
