@@ -2,6 +2,7 @@
 
 #include "AuthReplies.h"
 #include "ChartReplies.h"
+#include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
 #include "OptionChainReplies.h"
@@ -214,6 +215,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/batch-quote"), "GET",
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
+        {QStringLiteral("/api/panels/econ-calendar"), "GET",
+         [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
