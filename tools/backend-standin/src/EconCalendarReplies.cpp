@@ -60,7 +60,20 @@ QJsonObject econEventJson(const QDate& day, const EconRelease& release)
             {QStringLiteral("importance"), QString::fromLatin1(release.importance)}};
 }
 
-std::vector<EconRelease> econReleasesOn(const QDate& day, uint32_t seed)
+// The drawn releases of a week, in the order its days take them: no release twice a week.
+std::vector<int> econWeekOrder(const QDate& monday, uint32_t seed)
+{
+    TapeRandom random(tapeSeed(seed, QStringLiteral("econ-calendar week ") + monday.toString(Qt::ISODate)));
+    std::vector<int> order(kEconDrawPoolSize);
+    for (int i = 0; i < kEconDrawPoolSize; ++i)
+        order[size_t(i)] = i;
+    for (int i = kEconDrawPoolSize - 1; i > 0; --i)
+        std::swap(order[size_t(i)], order[size_t(random.below(i + 1))]);
+    return order;
+}
+
+std::vector<EconRelease> econReleasesOn(const QDate& day, const std::vector<int>& weekOrder, size_t& nextDraw,
+                                        uint32_t seed)
 {
     std::vector<EconRelease> releases;
     if (day.dayOfWeek() == Qt::Wednesday)
@@ -72,14 +85,8 @@ std::vector<EconRelease> econReleasesOn(const QDate& day, uint32_t seed)
 
     TapeRandom random(tapeSeed(seed, QStringLiteral("econ-calendar ") + day.toString(Qt::ISODate)));
     const int64_t draws = 1 + random.below(2);
-    std::vector<int> taken;
-    while (int64_t(taken.size()) < draws) {
-        const int index = int(random.below(kEconDrawPoolSize));
-        if (std::find(taken.begin(), taken.end(), index) != taken.end())
-            continue;
-        taken.push_back(index);
-        releases.push_back(kEconDrawPool[index]);
-    }
+    for (int64_t i = 0; i < draws && nextDraw < weekOrder.size(); ++i)
+        releases.push_back(kEconDrawPool[weekOrder[nextDraw++]]);
     return releases;
 }
 
@@ -91,12 +98,15 @@ HttpReply econCalendarReply(const Market& market)
         QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone(QByteArrayLiteral("America/New_York"))).date();
     const QDate firstMonday = today.addDays(1 - today.dayOfWeek() - 7 * kEconWeeksBefore);
     QJsonArray events;
-    for (int offset = 0; offset < 7 * kEconWeeksShown; ++offset) {
-        const QDate day = firstMonday.addDays(offset);
-        if (day.dayOfWeek() > Qt::Friday)
-            continue;
-        for (const EconRelease& release : econReleasesOn(day, market.seed()))
-            events.append(econEventJson(day, release));
+    for (int week = 0; week < kEconWeeksShown; ++week) {
+        const QDate monday = firstMonday.addDays(7 * week);
+        const std::vector<int> order = econWeekOrder(monday, market.seed());
+        size_t nextDraw = 0;
+        for (int weekday = 0; weekday < 5; ++weekday) {
+            const QDate day = monday.addDays(weekday);
+            for (const EconRelease& release : econReleasesOn(day, order, nextDraw, market.seed()))
+                events.append(econEventJson(day, release));
+        }
     }
     return HttpReply::json(200, {{QStringLiteral("events"), events}});
 }

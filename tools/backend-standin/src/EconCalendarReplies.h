@@ -3,7 +3,8 @@
 // "yyyy-MM-dd", "name", "importance": "high" | "medium" | "low"}]} in date order. Crude
 // inventories come every Wednesday, jobless claims every Thursday, payrolls and the
 // unemployment rate on the first Friday of a month; one or two further releases a day
-// are drawn from the day's own generator. The same seed and clock give the same reply.
+// are drawn from the week's shuffled list, none twice a week. The same seed and clock give
+// the same reply.
 #pragma once
 
 #include "HttpMessage.h"

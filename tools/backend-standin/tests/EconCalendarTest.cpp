@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,12 @@ TEST_F(EconCalendarTest, WeekdaysFromLastWeeksMondayToNextWeeksFriday)
         days.insert(row.date);
     }
     EXPECT_EQ(days.size(), 15) << "every weekday of the three weeks has a release";
+    QHash<QDate, QSet<QString>> weekNames;
+    for (const CalendarRow& row : rows) {
+        QSet<QString>& names = weekNames[row.date.addDays(1 - row.date.dayOfWeek())];
+        EXPECT_FALSE(names.contains(row.name)) << "twice in one week: " << row.name.toStdString();
+        names.insert(row.name);
+    }
 
     const auto has = [&](const QDate& date, const char* name) {
         return std::any_of(rows.begin(), rows.end(),
