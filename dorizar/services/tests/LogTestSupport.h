@@ -68,12 +68,13 @@ private:
     void set(const std::optional<std::string>& value)
     {
         if (value)
-            setenv(name_, value->c_str(), 1);
+            setenv(name_.c_str(), value->c_str(), 1);
         else
-            unsetenv(name_);
+            unsetenv(name_.c_str());
     }
 
-    const char* name_;
+    // A copy: callers may pass a temporary's characters.
+    std::string name_;
     std::optional<std::string> old_;
 };
 
