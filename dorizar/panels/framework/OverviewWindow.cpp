@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/Symbols.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -245,8 +246,9 @@ void OverviewWindow::paintContent(QPainter& painter, const QRect& rect)
         const int y1 = body.y() + int((r + 1) * tileHeight);
         const QRect tile(x0, y0, x1 - x0, y1 - y0);
         tileHits_.push_back({tile, symbols_[i]});
+        // The bus holds canonical forms ("BTC-PERP" for a click on BTC): compare in that form.
         overviewDrawTile(painter, tile, symbols_[i], series[size_t(i)],
-                         !active.isEmpty() && active == symbols_[i].toUpper());
+                         !active.isEmpty() && canonicalSymbol(symbols_[i]) == active);
     }
 
     painter.setPen(QPen(palette.hairline, 1));

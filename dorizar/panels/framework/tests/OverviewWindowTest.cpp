@@ -336,6 +336,17 @@ TEST_F(OverviewWindowTest, AClickMakesTheTileActiveAndOutlinesIt)
     const QRect es = tileOf(w, QStringLiteral("ES")).rect;
     EXPECT_FALSE(sameRgb(image.pixelColor(es.left(), es.center().y()), p.magenta));
 
+    // The bus keeps BTC as its perpetual; the BTC tile is still the one outlined.
+    const QRect btc = tileOf(w, QStringLiteral("BTC")).rect;
+    click(w, btc.center());
+    EXPECT_EQ(bus.symbol(), QStringLiteral("BTC-PERP"));
+    image = w.grab().toImage();
+    // Its left edge is the body's frame: the top edge shows the outline.
+    EXPECT_TRUE(sameRgb(image.pixelColor(btc.center().x(), btc.top()), p.magenta));
+    const QRect eth = tileOf(w, QStringLiteral("ETH-PERP")).rect;
+    EXPECT_FALSE(sameRgb(image.pixelColor(eth.center().x(), eth.top()), p.magenta)) << "another base";
+    EXPECT_FALSE(sameRgb(image.pixelColor(edge), p.magenta)) << "the VIX tile lets go";
+
     // Without a bus a click only repaints.
     OverviewWindow alone(&engine, nullptr);
     image = paint(alone);
