@@ -49,8 +49,8 @@ void MainShellWindow::pushEconEventsToDocks()
             // A row without a valid time has no place on a time axis.
             if (!row.time.isValid())
                 continue;
-            events.append(ChartEconEvent{row.time.toMSecsSinceEpoch(), row.title,
-                                         uint8_t(std::clamp(row.impact, 0, 255)), {}, {}, {}});
+            events.append(ChartEconEvent{row.time.toMSecsSinceEpoch(), row.name,
+                                         uint8_t(std::clamp(row.importance, 0, 255)), {}, {}, {}});
         }
     }
     contextEconEvents = events;

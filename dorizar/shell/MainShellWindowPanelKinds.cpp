@@ -2,6 +2,7 @@
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/BarFeed.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/PanelKeys.h"
@@ -180,6 +181,18 @@ QWidget* buildMorningPacket(MainShellWindow& shell, const KindInputs& in, ads::C
     return packet;
 }
 
+// The overview reads the bars registry; the bar feed keeps its twenty symbols filled.
+QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* overview = new OverviewWindow(in.engine, in.symbolBus, dock);
+    if (shell.barFeed) {
+        for (const QString& symbol : overview->symbols())
+            if (!shell.barFeed->watchedSymbols().contains(symbol))
+                shell.barFeed->watchSymbol(symbol);
+    }
+    return overview;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -189,7 +202,7 @@ void passSymbol(QWidget* window, const QString& symbol)
 const QHash<QString, KindWindowMaker>& kindWindowMakers()
 {
     static const QHash<QString, KindWindowMaker> makers{
-        {"Overview", {&buildWindow<OverviewWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Overview", {&buildOverview, nullptr}},
         {"Notes", {&buildWindow<NotesWindow, &KindInputs::symbolBus>, nullptr}},
         {"VolumeProfile", {&buildWindow<VolumeProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"OptionsGreeks", {&buildWindow<OptionsGreeksWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

@@ -216,8 +216,9 @@ void MainShellWindow::applyChartTimeZone()
         marketClockWindow->update();
     if (gexProfileWindow)
         gexProfileWindow->update();
+    // The day words and the time window follow the new zone.
     if (econCalendarWindow)
-        econCalendarWindow->update();
+        econCalendarWindow->applyFilters();
     if (replayWindow)
         replayWindow->update();
     if (newsPanelWindow)

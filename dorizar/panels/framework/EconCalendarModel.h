@@ -1,54 +1,57 @@
-// The economic calendar's table: one row per event. Every refresh replaces the whole
-// set, so listeners watch `modelReset`.
+// The economic calendar's table: one row per release, in feed order. Every refresh
+// replaces the whole set inside a model reset, so listeners watch `modelReset`.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QDateTime>
-#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace veltrane {
 
 struct EconEvent {
-    QDateTime time;
+    QDateTime time; // in "America/New_York"
     QString country;
-    QString title;
-    int impact = 0;
+    QString name;
+    int importance = 0; // 1 low, 2 medium, 3 high
+    QStringList symbols;
+    QString note; // tooltip
 };
+
+// What the Time column sorts by: the release instant (ms), so days sort in time order.
+inline constexpr int kEconSortRole = Qt::UserRole + 1;
 
 class EconCalendarModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setEvents(const QList<EconEvent>& events)
-    {
-        beginResetModel();
-        events_ = events;
-        endResetModel();
-    }
-    const QList<EconEvent>& events() const { return events_; }
+    // Replaces every row inside one model reset, also with an empty set.
+    void setEvents(std::vector<EconEvent> events);
+    const std::vector<EconEvent>& events() const { return events_; }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(events_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    // The current instant (ms since the epoch) that "today", "tomorrow" and "past" are
+    // judged against; the wall clock unless a test sets one.
+    void setClock(std::function<int64_t()> nowMs);
+    QDateTime now() const;
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(events_.size()))
-            return {};
-        const EconEvent& event = events_[index.row()];
-        switch (index.column()) {
-        case 0:
-            return event.time;
-        case 1:
-            return event.country;
-        default:
-            return event.title;
-        }
-    }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QList<EconEvent> events_;
+    QString timeText(const EconEvent& event, const QDate& today) const;
+
+    std::vector<EconEvent> events_;
+    std::function<int64_t()> nowMs_;
 };
+
+// Whole days from `today` to the event's date, both in the display zone.
+int64_t econDaysFromToday(const QDateTime& eventTime, const QDateTime& now);
 
 } // namespace veltrane

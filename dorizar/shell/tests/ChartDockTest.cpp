@@ -737,8 +737,8 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ASSERT_TRUE(shell->econCalendarWindow);
     const QDateTime cpiTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC);
     shell->econCalendarWindow->model()->setEvents(
-        {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3},
-         EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1}});
+        {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
+         EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
         ASSERT_EQ(chart->econEvents().size(), 1) << chart->symbol().toStdString();
         EXPECT_EQ(chart->econEvents().at(0).timeMs, cpiTime.toMSecsSinceEpoch());
@@ -910,7 +910,7 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     shell->onAddEconCalendarPanel();
     ASSERT_TRUE(shell->econCalendarWindow);
     shell->econCalendarWindow->model()->setEvents(
-        {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3}});
+        {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
     EXPECT_EQ(nqCell->econEvents().size(), 1);
     EXPECT_EQ(gcCell->econEvents().size(), 1);
 

@@ -35,7 +35,6 @@
 #include "panels/economy/NationalActivityWindow.h"
 #include "panels/economy/OecdCliWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/framework/OverviewWindow.h"
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
 #include "panels/fundamentals/FinancialsSheetWindow.h"
@@ -217,7 +216,6 @@ const QList<StandIn>& panelKindStandIns()
     using A = Input<&ShellInputs::alerts, 'A'>;
 
     static const QList<StandIn> rows{
-        standIn<OverviewWindow, E, S>("OverviewWindow", "Overview"),
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
         standIn<VolumeProfileWindow, E, S>("VolumeProfileWindow", "Volume Profile"),
         standIn<OptionsGreeksWindow, E, S>("OptionsGreeksWindow", "Greeks"),
@@ -376,7 +374,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 129);
+    EXPECT_EQ(panelKindStandIns().size(), 128);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
+#include "services/SessionToken.h"
 #include "shell/BootGreeting.h"
 #include "shell/ExchangeCalendar.h"
 #include "shell/StatusChip.h"
@@ -562,6 +563,8 @@ TEST_F(StartupKicksTest, SymbolSurfacesAreRefetchedOnlyWhenAFreshTokenFindsThemO
     shell->authManager = nullptr;
     shell.reset();
     setKeychainBackend(nullptr);
+    // The sign-in is process-wide: later tests' requests would carry its token.
+    setSessionToken(QString());
 }
 
 class StartupLockoutRestartTest : public testing_support::ShellFixture {

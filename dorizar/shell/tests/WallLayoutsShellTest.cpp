@@ -92,6 +92,11 @@ protected:
     void TearDown() override
     {
         ToastManager::instance().setRecorder({});
+        // Boards have no parent and outlive the shell; left open they keep polling the
+        // backend of whichever test runs next.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<WallBoardWindow*>(widget))
+                delete widget;
         testing_support::ShellFixture::TearDown();
     }
 

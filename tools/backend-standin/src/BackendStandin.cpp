@@ -3,6 +3,7 @@
 #include "AuthReplies.h"
 #include "BreadthReplies.h"
 #include "ChartReplies.h"
+#include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
 #include "MoversReplies.h"
@@ -220,6 +221,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/market-movers"), "GET",
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
+        {QStringLiteral("/api/panels/econ-calendar"), "GET",
+         [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",

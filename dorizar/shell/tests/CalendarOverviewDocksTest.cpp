@@ -1,0 +1,160 @@
+// The economic calendar and the overview docks as the shell opens them against the backend
+// stand-in: the calendar's releases become markers on every chart, a change of display
+// zone moves its day window, and opening the overview has the bar feed fill its tiles.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "engine/EngineHandle.h"
+#include "marketdata/BarFeed.h"
+#include "panels/framework/EconCalendarWindow.h"
+#include "panels/framework/OverviewWindow.h"
+#include "settings/DisplayZone.h"
+#include "ui/Fnv1a64.h"
+#include "ui/UiPalette.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+// Tuesday 2024-07-02 13:00 UTC, 09:00 in New York.
+const qint64 kCalendarDockNowMs = QDateTime(QDate(2024, 7, 2), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch();
+constexpr int kCalendarDockWaitMs = 10000;
+
+class CalendarOverviewDocksTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        standin::StandinOptions options;
+        options.clockMs = [this] { return clockMs; };
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {});
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {});
+        backendUrl.reset();
+        backend.reset();
+        QSettings().remove(QLatin1String(kDisplayTzModeKey));
+        QSettings().remove(QLatin1String(kDisplayTzIanaKey));
+        applyDisplayZonePreferences();
+        ShellFixture::TearDown();
+    }
+
+    qint64 clockMs = kCalendarDockNowMs;
+    EngineHandle engine;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(CalendarOverviewDocksTest, TheCalendarsReleasesBecomeMarkersOnEveryChart)
+{
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* chart = shell->chartCanvas;
+    ASSERT_NE(chart, nullptr);
+    shell->onAddEconCalendarPanel();
+    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
+
+    const std::vector<EconEvent>& events = calendar->events();
+    ASSERT_EQ(chart->econEvents().size(), qsizetype(events.size()));
+    int high = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const ChartEconEvent& marker = chart->econEvents()[qsizetype(i)];
+        EXPECT_EQ(marker.timeMs, events[i].time.toMSecsSinceEpoch());
+        EXPECT_EQ(marker.title, events[i].name);
+        EXPECT_EQ(marker.importance, events[i].importance);
+        high += marker.importance == 3 ? 1 : 0;
+    }
+    EXPECT_GT(high, 0) << "payrolls and the other high releases are marked high";
+
+    // A chart opened later starts with them too.
+    auto* later = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->econEvents(), chart->econEvents());
+}
+
+TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow)
+{
+    backend->queueReply(QStringLiteral("/api/panels/econ-calendar"),
+                        standin::HttpReply::json(200, {{"events", QJsonArray{QJsonObject{
+                                                                 {"date", "2024-07-03"},
+                                                                 {"name", "FOMC Minutes"},
+                                                                 {"importance", "high"}}}}}));
+    shell->onAddEconCalendarPanel();
+    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    ASSERT_NE(calendar, nullptr);
+    calendar->model()->setClock([] { return kCalendarDockNowMs; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
+    calendar->button(EconCalendarWindow::TodayButton)->click();
+    EXPECT_EQ(calendar->table()->model()->rowCount(), 1) << "tomorrow in New York";
+
+    // Wednesday 14:00 in New York is Thursday 03:00 in Tokyo, two days ahead there.
+    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeCustom));
+    QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QStringLiteral("Asia/Tokyo"));
+    shell->applyChartTimeZone();
+    EXPECT_EQ(calendar->table()->model()->rowCount(), 0);
+    EXPECT_EQ(calendar->model()->index(0, 0).data().toString(), QStringLiteral("Thu Jul 4 03:00 UTC+9"));
+}
+
+TEST_F(CalendarOverviewDocksTest, OpeningTheOverviewHasTheBarFeedFillItsTiles)
+{
+    backend->market().tape(QStringLiteral("VIX"));
+    clockMs += 3'600'000;
+    backend->market().advance();
+    shell->onAddOverviewPanel();
+    auto* overview = qobject_cast<OverviewWindow*>(shell->panelKindWindows.value(QStringLiteral("Overview")));
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->engine(), &engine);
+    EXPECT_EQ(overview->symbolBus(), shell->symbolBus);
+    ASSERT_NE(shell->barFeed, nullptr);
+    for (const QString& symbol : overview->symbols())
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(symbol)) << symbol.toStdString();
+
+    // The VIX is the one the shell's feed did not watch yet: opening asks for its history.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.getRecentBars(1, fnv1a64(QStringLiteral("VIX"))).empty(); },
+                                kCalendarDockWaitMs));
+    overview->resize(1000, 600);
+    const QImage image = overview->grab().toImage();
+    const UiPalette& p = uiPalette();
+    for (const OverviewWindow::TileHit& hit : overview->tileHits()) {
+        if (hit.symbol != QLatin1String("VIX"))
+            continue;
+        const QColor triangle = image.pixelColor(hit.rect.right() - 9, hit.rect.top() + 11);
+        EXPECT_TRUE(triangle.rgb() == p.positive.rgb() || triangle.rgb() == p.negative.rgb())
+            << triangle.name().toStdString();
+    }
+
+    // A click on a tile moves the shell's bus.
+    const QRect nq = overview->tileHits()[1].rect;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(nq.center()), QPointF(overview->mapToGlobal(nq.center())),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(overview, &press);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+} // namespace
+} // namespace veltrane
