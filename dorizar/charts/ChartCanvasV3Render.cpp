@@ -336,7 +336,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         paintTimeBands(painter);
         paintMarketOverlays(painter);
     }
+    sessionStatsRect = QRectF();
+    if (isSessionStatsEnabled())
+        drawSessionStats(painter);
+    drawPriceLimitLine(painter);
     drawCompareOverlay(painter);
+    drawEconMarkers(painter);
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
@@ -423,6 +428,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         paintStudyOutputs(painter, vp);
+        paintClusterBubbles(painter, vp);
     });
     recordingVariant_ = false;
     return picture;
@@ -575,8 +581,9 @@ void ChartCanvasV3::recordHeatLayer()
         cachedHeatPicture_ = QPicture();
         return;
     }
-    // The depth heat painter comes with the heat overlay; until then the layer is empty.
-    cachedHeatPicture_ = *recordPicture(size(), {});
+    cachedHeatPicture_ = *recordPicture(size(), [this](QPainter& painter) {
+        paintDepthHeat(painter, layerViewport(), recordedLow_, recordedHigh_);
+    });
 }
 
 // -- layer images --
