@@ -346,6 +346,8 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldKey(key, uint64_t(levelRevision_));
     key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));
+    // Switching the box off must reach the screen as switching it on does.
+    key = foldKey(key, flag(sessionStatsEnabled_));
     if (paperPosition_.qty != 0)
         key = foldScaled(key, paperPosition_.last, 100);
     return key;
