@@ -112,6 +112,7 @@ void ChartCanvasV3::paintDepthHeat(QPainter& painter, const ChartViewport& viewp
         top.offer(level.peakSize, p);
     }
 
+    painter.setBrush(Qt::NoBrush);
     QPen line(QColor::fromRgba(theme_.heatRefLine), 1);
     line.setCosmetic(true);
     painter.setPen(line);
@@ -134,10 +135,13 @@ void ChartCanvasV3::paintHeatEpisode(QPainter& painter, const ChartViewport& vie
     const double share = double(size) / double(largest);
     const int alpha = heatEpisodeAlpha(share);
     QColor colour = QColor::fromRgb(heatRampColour(theme_, std::clamp(share, 0.0, 1.0)));
+    // The caller set no pen: a brush change and a rectangle are all a picture records.
     colour.setAlpha(alpha / 3);
-    painter.fillRect(QRectF(QPointF(x0, y - kHeatOuterHalf), QPointF(x1, y + kHeatOuterHalf)), colour);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(QPointF(x0, y - kHeatOuterHalf), QPointF(x1, y + kHeatOuterHalf)));
     colour.setAlpha(alpha);
-    painter.fillRect(QRectF(QPointF(x0, y - kHeatInnerHalf), QPointF(x1, y + kHeatInnerHalf)), colour);
+    painter.setBrush(colour);
+    painter.drawRect(QRectF(QPointF(x0, y - kHeatInnerHalf), QPointF(x1, y + kHeatInnerHalf)));
 }
 
 } // namespace veltrane

@@ -4,6 +4,9 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/CompareSeriesData.h"
+#include "ui/Typefaces.h"
+
+#include "panels/framework/tests/PaintedTextCheck.h"
 
 #include <QAction>
 #include <QMenu>
@@ -429,6 +432,74 @@ TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
     c.setCompareSpread(false);
     settleFrames(c);
     EXPECT_EQ(c.spreadPaneHeight(), 0.0f);
+}
+
+// The painter alone over the chart's background, and the 8-point compare font.
+QImage paintCompareAlone(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&))
+{
+    QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor::fromRgba(c.theme().bg));
+    QPainter on(&shot);
+    (c.*painter)(on);
+    return shot;
+}
+
+SkFont compareTestFont()
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = 8.0f;
+    return font;
+}
+
+constexpr QRgb kCompareTestColour = 0xFFE0479Eu;
+
+TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoint)
+{
+    ChartCanvasV3& c = shownCompared(false);
+    const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const QString label = QStringLiteral("NQ +0.10%");
+    const float width = testing_support::paintedTextWidth(compareTestFont(), label);
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(5005.0) - 5, compareTestFont(),
+                                                  QColor::fromRgba(kCompareTestColour),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found())
+        << "100.1 over the anchor's 100";
+}
+
+TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZeroLine)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    // The compare close runs 4000 under the chart's own, bar by bar.
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000), series.firstClose + 0.25 * i - 4000});
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.setCompareSpread(true);
+    settle();
+    settleFrames(c);
+    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
+    const float middle = c.spreadPaneTop() + c.spreadPaneHeight() / 2;
+    const float axisX = float(c.width() - 64 + 6);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+4000.00"), axisX, middle + 3,
+                                                  compareTestFont(), QColor::fromRgba(kCompareTestColour),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found())
+        << "widened by one on each side, the line sits half way down";
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    EXPECT_EQ(QColor(shot.pixel(int(plot.left + plot.width / 2), int(middle))).rgb() & 0xFFFFFFu,
+              kCompareTestColour & 0xFFFFFFu);
+    EXPECT_FALSE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, middle + 3, compareTestFont(),
+                                                   QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bg))
+                     .found())
+        << "a spread above 0 has no zero line";
 }
 
 TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)
