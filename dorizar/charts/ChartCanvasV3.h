@@ -11,6 +11,7 @@
 #include "charts/DepthHeatStore.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchSummary.h"
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexPriorWindow.h"
@@ -71,6 +72,7 @@ struct ChartPeriodLevel {
     int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
 };
 
+class ChartReadoutDialog;
 class ChartStudyList;
 class ChartV2Workspace;
 struct CompareSeriesData;
@@ -1425,6 +1427,33 @@ private:
     void onChainFetchFailed(const QString& reason);
     void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const;
     // (end of options chain)
+
+    // -- readouts --
+public:
+    // The print ledger's prints with fromMs <= time < toMs, oldest first.
+    QList<ChartPrint> printsInWindow(int64_t fromMs, int64_t toMs) const { return printsBetween(fromMs, toMs); }
+    // The loaded bar under x, the last loaded one past it; -1 without bars in view or
+    // outside the plot's width.
+    int64_t barIndexAtX(float x) const;
+    // The price under y the dossier opens at; 0 without bars in view or outside the plot.
+    double readoutPriceAtY(float y) const;
+    // The readout dialogs, filled but not run; null where nothing opens (no bars, an
+    // index past them, a price not above 0).
+    std::unique_ptr<ChartReadoutDialog> buildCandleAutopsy(int64_t barIndex);
+    std::unique_ptr<ChartReadoutDialog> buildPriceDossier(double price);
+    // Modal; they return when the dialog is closed.
+    void openCandleAutopsy(int64_t barIndex);
+    void openPriceDossier(double price);
+    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos, after a
+    // separator; nothing where neither applies.
+    void addReadoutEntries(QMenu* menu, const QPoint& pos);
+    // The levels store's touch summaries by level id; the owner replaces them.
+    const QHash<int64_t, LevelTouchSummary>& levelTouchSummaries() const { return levelTouchSummaries_; }
+    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
+
+private:
+    QHash<int64_t, LevelTouchSummary> levelTouchSummaries_;
+    // (end of readouts)
 };
 
 } // namespace veltrane

@@ -54,6 +54,7 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
     QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
     snapshot->setShortcut(QKeySequence(Qt::Key_F8));
     connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);
+    addReadoutEntries(&menu, event->pos());
     menu.exec(event->globalPos());
 }
 
