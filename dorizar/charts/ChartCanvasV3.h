@@ -1336,7 +1336,8 @@ private:
     // 1 for a study not on the list.
     double paneWeightOf(quint64 studyId) const;
     void setPaneWeightOf(quint64 studyId, double weight);
-    bool hitTestDrawings(const QPoint&) const { return false; }
+    // The drawing under the point (0 none); drawings come with their hit regions.
+    qint64 hitTestDrawings(const QPoint&) const { return 0; }
 
     std::function<qint64()> steadyClock_;
     int panPressX_ = 0;
@@ -1454,6 +1455,107 @@ public:
 private:
     QHash<int64_t, LevelTouchSummary> levelTouchSummaries_;
     // (end of readouts)
+    // -- crosshair, hover and trading-line drags --
+public:
+    // The order whose tag is held: armed by a press on the tag, started once the pointer
+    // has moved 4 px (x and y distances added).
+    struct OrderDrag {
+        quint64 orderId = 0;
+        double startPrice = 0;
+        double price = 0;
+        bool started = false;
+        QPoint press;
+    };
+    // The alert whose line is held; an empty id holds none.
+    struct AlertDrag {
+        QString alertId;
+        double price = 0;
+        bool moved = false;
+    };
+    // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
+    // 1 and 2; the last bar from the live bar while that is valid.
+    struct DisplayedBar {
+        double open = 0;
+        double high = 0;
+        double low = 0;
+        double close = 0;
+        double volume = 0;
+    };
+    struct DataBoxRow {
+        QString label;
+        QString value;
+        uint32_t argb = 0;
+    };
+    struct DataBoxContent {
+        QString dateLine;
+        std::array<DataBoxRow, 7> rows;
+    };
+
+    // The press dispatch arms the drags: an order tag with its order's id and the press
+    // point, an alert line with its id and the press y.
+    void beginOrderDrag(quint64 orderId, const QPoint& press);
+    void beginAlertDrag(const QString& alertId, float y);
+    // Escape: the order drag ends without a signal.
+    void cancelOrderDrag();
+    const OrderDrag& orderDrag() const { return orderDrag_; }
+    const AlertDrag& alertDrag() const { return alertDrag_; }
+    // A press on the LIVE tag while the last bar is out of view returns the view to it;
+    // false (nothing done) elsewhere.
+    bool pressLiveTag(const QPointF& pos);
+
+    DisplayedBar displayBar(int64_t index) const;
+    DataBoxContent dataBoxContent(int64_t index) const;
+    // The price box's text for a price on the current scale.
+    QString crosshairPriceText(double price) const;
+    // The time box's text for a bar time (ms).
+    QString crosshairTimeText(int64_t timeMs) const;
+    const QImage& dataBoxImage() const { return dataBoxImage_; }
+    uint64_t dataBoxKey() const { return dataBoxKey_; }
+
+    int crosshairX() const { return crosshairX_; }
+    int crosshairY() const { return crosshairY_; }
+    bool crosshairChanged() const { return crosshairRepaintPending_; }
+    qint64 hoveredDrawingId() const { return hoveredDrawingId_; }
+    uint64_t hoverGeneration() const { return hoverGeneration_; }
+    bool symbolChipHovered() const { return symbolChipHover_; }
+    bool dividerHovered() const { return dividerHover_; }
+    bool grabCursorShown() const { return grabCursorShown_; }
+
+    // The header's symbol chip as the chrome painter last drew it; empty while none.
+    QRectF symbolChipRect;
+    // Where the last frame drew the LIVE tag; empty while none is shown.
+    QRectF liveTagRect;
+
+private:
+    void hoverMove(int x, int y);
+    void publishCrosshairAt(int x);
+    void dropHoveredDrawing();
+    // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
+    void clearHoverStates();
+    void moveOrderDrag(int x, int y);
+    void endOrderDrag();
+    void moveAlertDrag(int y);
+    void endAlertDrag();
+    void cancelTradingLineDrags();
+    // Folded into the scene key, so a dragged line is drawn where it is held.
+    uint64_t tradingDragKey() const;
+
+    void drawCrosshair(QPainter& painter, const ChartViewport& viewport);
+    void drawDataBox(QPainter& painter, int64_t index);
+    void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
+    void drawLiveTag(QPainter& painter);
+
+    OrderDrag orderDrag_;
+    AlertDrag alertDrag_;
+    qint64 hoveredDrawingId_ = 0;
+    QPointF hoveredPoint_;
+    uint64_t hoverGeneration_ = 0;
+    bool symbolChipHover_ = false;
+    bool dividerHover_ = false;
+    bool grabCursorShown_ = false;
+    QImage dataBoxImage_;
+    uint64_t dataBoxKey_ = 0;
+    // (end of crosshair, hover and trading-line drags)
 };
 
 } // namespace veltrane
