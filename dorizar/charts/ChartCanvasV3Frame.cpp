@@ -329,18 +329,7 @@ uint64_t ChartCanvasV3::sceneKey() const
         key = foldScaled(key, lastPrice_, 100);
         key = foldLiveBarPrices(key, liveBar_);
     }
-    key = foldKey(key, uint64_t(tradeOverlayRevision_));
-    key = foldKey(key, uint64_t(timeBandRevision_));
-    key = foldKey(key, uint64_t(alertLineRevision_));
-    // Orders and the position come without a revision: their values stand in for one.
-    for (const PaperOrder& order : paperOrders_) {
-        key = foldKey(key, uint64_t(order.id));
-        key = foldKey(key, uint64_t(int64_t(order.qty)));
-        key = foldBits(key, order.price);
-        key = foldKey(key, flag(order.kind == QLatin1String("STP")));
-    }
-    key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
-    key = foldBits(key, paperPosition_.avg);
+    key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(levelRevision_));
     key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));

@@ -69,7 +69,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
         if (!matchesChartSymbol(symbol))
             return;
-        chartCanvas->setWorkingPaperOrders(engine->ordersFor(symbol));
+        chartCanvas->setWorkingOrders(engine->ordersFor(symbol));
         chartCanvas->markFrameDirty();
     });
     connect(engine, &PaperZorevavEngine::positionChanged, this, [this, engine](const QString& symbol) {
