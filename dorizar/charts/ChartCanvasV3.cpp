@@ -653,16 +653,20 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    alertLines_ = lines;
+    alertLines_.clear();
+    for (const ChartAlertLine& line : lines) {
+        if (std::isfinite(line.price))
+            alertLines_.append(line);
+    }
     ++alertLineRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
     tradeOverlay_ = std::move(overlay);
     ++tradeOverlayRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
@@ -677,7 +681,7 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
     for (const auto& [key, list] : sourceTimeBands_)
         mergedTimeBands_.append(list);
     ++timeBandRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const

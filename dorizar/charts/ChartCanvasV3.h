@@ -9,6 +9,8 @@
 #include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
 #include "charts/DepthHeatStore.h"
+#include "charts/FilmFill.h"
+#include "charts/FilmMark.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
@@ -409,10 +411,10 @@ public:
     double crosshairFraction() const { return externalCrosshairFraction_; }
     int layerInvalidations() const { return layerInvalidations_; }
 
-    const QList<PaperOrder>& workingPaperOrders() const { return paperOrders_; }
-    void setWorkingPaperOrders(const QList<PaperOrder>& orders) { paperOrders_ = orders; }
+    const QList<PaperOrder>& workingOrders() const { return paperOrders_; }
+    void setWorkingOrders(const QList<PaperOrder>& orders);
     const PaperPosition& paperPosition() const { return paperPosition_; }
-    void setPaperPosition(const PaperPosition& position) { paperPosition_ = position; }
+    void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
     const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
@@ -1459,6 +1461,44 @@ private:
 public:
     // The order whose tag is held: armed by a press on the tag, started once the pointer
     // has moved 4 px (x and y distances added).
+    // -- trading lines and film marks --
+public:
+    // One chip of an order or position tag; the text is at most 23 bytes.
+    struct Chip {
+        QByteArray text;
+        uint32_t background = 0;
+        uint32_t textColor = 0;
+        bool bold = false;
+        float width = 0;
+    };
+    // Stores each chip's text width (bold chips measured bold); the row width is
+    // (n - 1) + the sum of (width + 10).
+    static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
+    // The backed row of chips centred on y from x; returns (x, y - 7.5, rowWidth, 15).
+    static QRectF drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
+                              int count, float x, float y, float rowWidth);
+    // The price box at the plot's right edge, pushed below the box drawn before it in this
+    // paint; returns the box.
+    QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
+
+    // What the last frame drew of the trading lines, for the press and move handlers.
+    struct OrderTagHit {
+        QRectF rect;
+        quint64 orderId = 0;
+    };
+    struct AlertButtonHit {
+        QRectF rect;
+        QString alertId;
+    };
+    struct AlertLineHit {
+        float y = 0;
+        QString alertId;
+    };
+    const QList<OrderTagHit>& orderTagHits() const { return orderTagHits_; }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return alertDisarmHits_; }
+    const QList<AlertLineHit>& alertLineHits() const { return alertLineHits_; }
+
+    // The held order tag and alert line; the painter draws them at the dragged price.
     struct OrderDrag {
         quint64 orderId = 0;
         double startPrice = 0;
@@ -1556,6 +1596,53 @@ private:
     QImage dataBoxImage_;
     uint64_t dataBoxKey_ = 0;
     // (end of crosshair, hover and trading-line drags)
+    OrderDrag orderDrag;
+    AlertDrag alertDrag;
+
+    // Bumped by every write of orders, position, alerts, film marks, time bands and the
+    // trade overlay.
+    uint64_t tradingOverlayGeneration() const { return tradingOverlayGeneration_; }
+
+    // Working orders, alert lines and the position, rebuilding the hit lists.
+    void paintZorevavOverlay(QPainter& painter);
+
+    // The film's fills and moves, hidden after the replay clock.
+    void setReplayFillMarks(const QList<FilmFill>& fills);
+    void setReplayMoveMarks(const QList<FilmMark>& marks);
+    // Repaints only when the number of marks at or before the clock changes.
+    void setReplayClock(qint64 ms);
+    const QList<FilmFill>& filmFills() const { return filmFills_; }
+    const QList<FilmMark>& filmMarks() const { return filmMarks_; }
+    qint64 replayClockMs() const { return replayClockMs_; }
+    // Fills and moves at or before the replay clock.
+    int revealedMarkCount() const { return revealedMarkCount_; }
+    void paintFilmFills(QPainter& painter) const;
+    void paintFilmMarks(QPainter& painter) const;
+    void paintTradeOverlay(QPainter& painter) const;
+    // x of a time inside its visible bar, in proportion to the bar's length; NaN when the
+    // time precedes the bars or its bar is not in view.
+    float timeToXInBar(int64_t ms) const;
+
+private:
+    void bumpTradingOverlay();
+    int countRevealedMarks() const;
+    void paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals);
+    void paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
+                                float positionY);
+    void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
+    void paintPositionLine(QPainter& painter, float y, int decimals);
+
+    QList<OrderTagHit> orderTagHits_;
+    QList<AlertButtonHit> alertDisarmHits_;
+    QList<AlertLineHit> alertLineHits_;
+    // Bottom of the last price box of this paint.
+    float priceTagBottom_ = -1e9f;
+    uint64_t tradingOverlayGeneration_ = 0;
+    QList<FilmFill> filmFills_;
+    QList<FilmMark> filmMarks_;
+    qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
+    int revealedMarkCount_ = 0;
+    // (end of trading lines and film marks)
 };
 
 } // namespace veltrane

@@ -331,11 +331,14 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     if (barsShown)
         paintLiveBar(painter);
+    paintZorevavOverlay(painter);
+    paintFilmFills(painter);
+    paintFilmMarks(painter);
+    paintTimeBands(painter);
+    paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
-    if (barsShown) {
-        paintTimeBands(painter);
+    if (barsShown)
         paintMarketOverlays(painter);
-    }
     drawCompareOverlay(painter);
     drawSpreadPane(painter);
 

@@ -277,19 +277,19 @@ int MainShellWindow::reconcileLevelAlerts()
 void MainShellWindow::syncChartAlertLines()
 {
     ++chartAlertLineSyncs;
-    if (!chartCanvas)
-        return;
-    QList<ChartAlertLine> lines;
-    if (alertsWindow) {
-        const QString symbol = chartCanvas->symbol();
-        for (const AlertEntry& entry : alertsWindow->model()->entries()) {
-            const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
-            const bool plainPrice = !entry.isBookAlert() && !rule;
-            if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
-                lines.append({entry.id, entry.threshold});
+    for (ChartCanvasV3* chart : tradingCharts()) {
+        QList<ChartAlertLine> lines;
+        if (alertsWindow) {
+            const QString symbol = chart->symbol();
+            for (const AlertEntry& entry : alertsWindow->model()->entries()) {
+                const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
+                const bool plainPrice = !entry.isBookAlert() && !rule;
+                if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
+                    lines.append({entry.id, entry.threshold});
+            }
         }
+        chart->setAlertLines(lines);
     }
-    chartCanvas->setAlertLines(lines);
 }
 
 // -- drawn levels --
