@@ -536,5 +536,22 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
     }
 }
 
+TEST_F(ChartRangeOverlaysTest, TheStructureInputIsClampedToTheSevenStructures)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(900, 450));
+    c.setTimeframe(QStringLiteral("1m"));
+    loadBars(BarSeries{});
+    const quint64 id = c.addStudy(QStringLiteral("payoff"));
+    ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
+    settleFrames(c);
+    const auto frameWith = [&](int64_t structure) {
+        c.setStudyInput(id, "structure", {.kind = studies::InputKind::Choice, .i = structure});
+        return paint(c, [&](QPainter& p) { c.renderFrame(p); });
+    };
+    EXPECT_EQ(frameWith(9), frameWith(6)) << "past the list: the iron condor";
+    EXPECT_EQ(frameWith(-3), frameWith(0)) << "below it: the long call";
+    EXPECT_NE(frameWith(6), frameWith(0));
+}
+
 } // namespace
 } // namespace veltrane
