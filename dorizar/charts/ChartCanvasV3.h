@@ -11,6 +11,7 @@
 #include "charts/DepthHeatStore.h"
 #include "charts/FilmFill.h"
 #include "charts/FilmMark.h"
+#include "charts/OptionStructure.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
@@ -124,20 +125,6 @@ struct ChartTradeOverlay {
     QList<TradeOverlayFill> fills;
 };
 // (end of trade overlay)
-
-// -- options chain --
-// One row of the options chain in the chart's price units: strike and mids scaled by the
-// chart's reference price over the chain's spot.
-struct ChainPoint {
-    double strike = 0.0;
-    double callDelta = 0.0;
-    double callVega = 0.0;
-    double callMid = 0.0;
-    double putMid = 0.0;
-    double callIv = 0.0;
-    double putIv = 0.0;
-};
-// (end of options chain)
 
 // -- frame layout --
 // Where the side volume profile and the gamma ladder sit inside the plot; all-zero
@@ -1428,7 +1415,7 @@ public:
 
 private:
     void onChainFetchFailed(const QString& reason);
-    void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const;
+    void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport);
     // (end of options chain)
 
     // -- readouts --
@@ -1643,6 +1630,108 @@ private:
     qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
     int revealedMarkCount_ = 0;
     // (end of trading lines and film marks)
+    // -- option and range overlays --
+public:
+    // The at-expiry profit and loss of structure 1..7 in the box at the plot's left; any
+    // other value draws nothing.
+    void drawOptionPayoff(QPainter& canvas, const ChartViewport& viewport, int structure);
+    // The structure's delta or vega now and close to expiry in the same box.
+    void drawDeltaCone(QPainter& canvas, const ChartViewport& viewport, int structure);
+    void drawVegaCone(QPainter& canvas, const ChartViewport& viewport, int structure);
+    // One status line of an option overlay in place of its title block.
+    void drawOverlayStatus(QPainter& canvas, const QString& text) const;
+    // A cone curve through one x per second pixel row from the plot top.
+    void drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const;
+    // The live last trade when above 0, else the last bar's close.
+    double optionReferencePrice() const;
+    // Plot top + 14, or + 28 under a visible greeks profile's legend.
+    float overlayTitleBaseline() const;
+
+    struct VolConeModel {
+        bool valid = false;
+        int64_t start = 0;
+        int64_t length = 0;
+        double sigma = 0;
+        double anchor = 0;
+    };
+    struct ForecastConeModel {
+        bool valid = false;
+        int64_t start = 0;
+        int64_t length = 0;
+        double anchor = 0;
+        // Cumulative sigma per step ahead; cum[0] is 0.
+        std::vector<double> cum;
+    };
+    // Over the newest min(loaded, visible) bars, cached until the bars or that count change.
+    const VolConeModel& volConeModel();
+    // model 1 EWMA, any other GARCH(1,1).
+    const ForecastConeModel& forecastConeModel(int model);
+    // The 1-sigma fill, recorded into the main layer picture.
+    void fillVolCone(QPainter& canvas, const ChartViewport& viewport);
+    void fillForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
+    // Edges, anchor line and labels, each frame.
+    void drawVolCone(QPainter& canvas, const ChartViewport& viewport);
+    void drawForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
+    void drawVolConeEdge(QPainter& canvas, const ChartViewport& viewport, double sigmas, bool up, uint32_t argb);
+    void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
+                              uint32_t argb, float width);
+
+    struct CloseStats {
+        bool valid = false;
+        double mean = 0;
+        double sigma = 0;
+    };
+    // Population spread of the visible closes, cached until the bars or the window change.
+    CloseStats visibleCloseStats();
+    void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
+    void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
+    void drawRiskRewardLine(QPainter& canvas, float y, uint32_t argb, bool dashed) const;
+
+private:
+    // The shared start of the three option overlays: the legs around the money, or a
+    // status line drawn and false.
+    bool prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs, int& atm);
+    void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
+    void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
+    void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
+    struct ConeCache {
+        bool valid = false;
+        uint64_t key = 0;
+        double peak = 0;
+        std::vector<float> now;
+        std::vector<float> nearExpiry;
+    };
+    void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
+    // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
+    template <typename Spread>
+    void fillConeBand(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
+                      Spread spread) const;
+    template <typename Spread>
+    void drawConeEdge(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
+                      Spread spread, double sigmas, bool up, const QPen& pen) const;
+    void drawConeAnchorAndLabels(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length,
+                                 double anchor, double oneSigmaEnd, double twoSigmaEnd) const;
+    // The cone fills of the visible cone studies, main layer only.
+    void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
+
+    bool payoffScaleValid_ = false;
+    uint64_t payoffScaleKey_ = 0;
+    double payoffScaleMax_ = 0;
+    ConeCache deltaCone_;
+    ConeCache vegaCone_;
+    VolConeModel volCone_;
+    uint64_t volConeGeneration_ = 0;
+    int64_t volConeLength_ = -1;
+    ForecastConeModel forecastCone_;
+    uint64_t forecastConeGeneration_ = 0;
+    int64_t forecastConeLength_ = -1;
+    int forecastConeKind_ = -1;
+    std::vector<double> coneReturns_;
+    CloseStats closeStats_;
+    uint64_t closeStatsGeneration_ = 0;
+    uint64_t closeStatsFirst_ = 0;
+    int64_t closeStatsCount_ = -1;
+    // (end of option and range overlays)
 };
 
 } // namespace veltrane

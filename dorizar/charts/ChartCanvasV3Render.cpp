@@ -426,6 +426,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         paintStudyOutputs(painter, vp);
+        if (role == LayerRole::Main)
+            fillConeStudies(painter, vp);
     });
     recordingVariant_ = false;
     return picture;
