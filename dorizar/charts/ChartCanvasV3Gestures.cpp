@@ -495,6 +495,10 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         unsetCursor();
         installParkedWorkspace();
     }
+    if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
+        event->accept();
+        return;
+    }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     const int divider = paneDividerAt(float(x), float(y));
@@ -609,7 +613,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position().toPoint()))
+    if (hitTestDrawings(event->position()).id != 0)
         return;
     resetView();
     update();

@@ -332,10 +332,11 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     if (barsShown)
         paintLiveBar(painter);
     paintTapeAheadMarker(painter);
-    if (barsShown) {
+    if (barsShown)
         paintTimeBands(painter);
+    drawDrawings(painter);
+    if (barsShown)
         paintMarketOverlays(painter);
-    }
     drawCompareOverlay(painter);
     drawSpreadPane(painter);
 
