@@ -650,13 +650,6 @@ bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
     return true;
 }
 
-void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
-{
-    levels_ = levels;
-    ++levelRevision_;
-    markFrameDirty();
-}
-
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
     alertLines_.clear();
@@ -711,14 +704,6 @@ void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
         return;
     externalCrosshairMs_ = ms;
     markFrameDirty();
-}
-
-void ChartCanvasV3::setDrawTool(int tool)
-{
-    if (tool == drawTool_)
-        return;
-    drawTool_ = tool;
-    emit drawToolChanged(tool);
 }
 
 void ChartCanvasV3::fetchOptionsChain()

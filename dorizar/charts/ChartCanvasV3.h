@@ -12,6 +12,8 @@
 #include "charts/FilmFill.h"
 #include "charts/FilmMark.h"
 #include "charts/OptionStructure.h"
+#include "charts/DrawingComputations.h"
+#include "charts/DrawingHitRegion.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
@@ -47,6 +49,7 @@
 #include <QPolygonF>
 #include <QPoint>
 #include <QRectF>
+#include <QSet>
 #include <QStaticText>
 #include <QString>
 #include <QStringList>
@@ -60,9 +63,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QContextMenuEvent;
 class QMenu;
+class QPen;
 class QRegion;
 class QTimer;
 
@@ -87,6 +92,7 @@ struct SessionTemplate;
 
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
+inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -420,8 +426,6 @@ public:
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
-    // The drawing tool in force (0 select); drawing comes with the chart itself.
-    int drawTool() const { return drawTool_; }
     // Snapshots asked for, copied or not.
     int snapshotRequests = 0;
 
@@ -431,7 +435,6 @@ public slots:
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
-    void setDrawTool(int tool);
     // Asks for a symbol in the symbol search dialog and shows the chosen one.
     void pickSymbol();
     // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
@@ -473,7 +476,6 @@ signals:
     void levelDeleteBatchRequested(const QList<qint64>& ids);
     void levelEditBatchRequested(const QList<veltrane::LevelObject>& before, const QList<veltrane::LevelObject>& after);
     void levelMuteToggleRequested(qint64 id, bool muted);
-    void drawToolChanged(int tool);
     void undoRequested();
     void redoRequested();
 
@@ -652,7 +654,6 @@ private:
     int levelRevision_ = 0;
     QList<ChartAlertLine> alertLines_;
     int alertLineRevision_ = 0;
-    int drawTool_ = 0;
     int layerInvalidations_ = 0;
     QList<PaperOrder> paperOrders_;
     PaperPosition paperPosition_;
@@ -1732,6 +1733,162 @@ private:
     uint64_t closeStatsFirst_ = 0;
     int64_t closeStatsCount_ = -1;
     // (end of option and range overlays)
+    // -- drawings --
+    // The drawings are the owner's LevelObject list (setLevels); the chart paints them,
+    // finds them under the pointer and asks for every change through its level signals.
+public:
+    // The value 8 has no name: only the self-test sets it, and with it presses on the
+    // plot neither select nor create drawings.
+    enum DrawTool : int {
+        Select = 0,
+        Horizontal = 1,
+        Zone = 2,
+        Trendline = 3,
+        Fib = 4,
+        Rect = 5,
+        Avwap = 6,
+        Measure = 7,
+        RiskReward = 9,
+        Vpvr = 10,
+        Gann = 11,
+        Channel = 12,
+        Fork = 13,
+        Text = 14,
+        Vertical = 15,
+        Arrow = 16,
+        PriceLabel = 17,
+    };
+    Q_ENUM(DrawTool)
+
+    DrawTool drawTool() const { return drawTool_; }
+    // A new tool drops any placement in progress.
+    Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
+
+    // Placement state between the clicks of one placement; setDrawTool clears it.
+    struct PlacementPoint {
+        double price = 0;
+        int64_t timeMs = 0;
+    };
+    struct PendingFirstPoint {
+        bool set = false;
+        double price = 0;
+        int64_t timeMs = 0;
+    } pendingFirstPoint;
+    struct ThreeClickStage {
+        int stage = 0;
+        PlacementPoint first;
+        PlacementPoint second;
+    } threeClickStage;
+    double zoneStartPrice = 0;
+    struct MeasureState {
+        bool active = false;
+        double startPrice = 0;
+        double endPrice = 0;
+        int64_t startMs = 0;
+        int64_t endMs = 0;
+    } measureState;
+    // Bumped whenever what the drawings show changes (placement, selection, edits).
+    uint64_t drawingGeneration = 0;
+    // The primary selection and every selected drawing (the primary among them).
+    qint64 selectedDrawingId = 0;
+    QSet<qint64> selectedDrawingIds;
+    bool isDrawingSelected(qint64 id) const
+    {
+        return id != 0 && (id == selectedDrawingId || selectedDrawingIds.contains(id));
+    }
+
+    // The style of the active preset (by name, any case), else the house default.
+    static void applyActiveDrawingStyle(LevelObject& obj);
+    // Stamps the chart's symbol and the active style, asks the owner to store the object
+    // and goes back to Select.
+    void createDrawing(LevelObject obj);
+    // One click of the current tool at (price, bar time): stores an anchor or creates the
+    // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
+    bool placeDrawingClick(double price, int64_t timeMs);
+    // The zone of a press at startPrice released at endPrice; false (nothing created, the
+    // tool kept) unless both are above 0 and more than a tick apart.
+    bool createZoneDrawing(double startPrice, double endPrice);
+    // The ZIGZAG of the chart menu's "Add ZigZag".
+    void addZigZag();
+    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
+    // one in view, else the view's span per visible bar.
+    double gannPlacementUnit() const;
+    // A press of a placing tool inside the plot: magnet, angle constraint, then the
+    // placement. True when the press was taken.
+    bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
+    // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
+    QMenu* addDrawingsMenu(QMenu* parent);
+
+    // Hit-testing against the regions the last painted frame registered.
+    DrawingHit hitTestDrawings(const QPointF& point) const;
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingHitRegions_; }
+
+    // The price and bar time a point stands for: the nearest open, high, low or close of
+    // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
+    struct DrawingPoint {
+        double price = 0;
+        int64_t timeMs = 0;
+        QPointF point;
+        bool snapped = false;
+    };
+    DrawingPoint magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers);
+    DrawingPoint magnetSnap(float x, float y);
+    // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
+    // 45 degrees to the first; nothing when that does not apply.
+    std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
+    std::optional<DrawingPoint> constrainDrawAngle(float x, float y);
+    // The magnet (setting chart/magnet_ohlc, default on, read on first use).
+    Q_SLOT void setMagnetOhlc(bool on);
+    bool magnetOhlc();
+    bool magnetSnapped() const { return magnetSnapped_; }
+    QPointF magnetPoint() const { return magnetPoint_; }
+    // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
+    // exactly that high. False when the bar or its high is not on the plot.
+    struct MagnetProbe {
+        bool snapped = false;
+        double price = 0;
+        bool exact = false;
+    };
+    bool probeMagnetAtBar(int64_t index, MagnetProbe* probe = nullptr);
+    // Diagnostic: points the hover card at the level's body as the pointer would.
+    void showLevelCardAt(qint64 id);
+    struct LevelCardTarget {
+        qint64 id = 0;
+        QPointF point;
+    };
+    const LevelCardTarget& levelCardTarget() const { return levelCardTarget_; }
+
+    // Every drawing in list order with its handles, tags and hit regions, then the card
+    // of the level the pointer rests on; drawn on the frame, never into the layers.
+    void drawDrawings(QPainter& painter);
+    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
+    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
+    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                       const LevelObject& level) const;
+    // The owner's touch statistics per level id.
+    void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return levelSummaries_; }
+    // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
+    // dashes of line_style 1 (6 on, 4 off) and 2 (1 on, 3 off).
+    static void applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth);
+
+signals:
+    void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
+
+private:
+    DrawTool drawTool_ = Select;
+    QList<DrawingHitRegion> drawingHitRegions_;
+    bool magnetEnabled_ = true;
+    bool magnetLoaded_ = false;
+    bool magnetSnapped_ = false;
+    QPointF magnetPoint_{-1, -1};
+    LevelCardTarget levelCardTarget_;
+    QHash<int64_t, LevelTouchSummary> levelSummaries_;
+    // Reused by the computed kinds from frame to frame.
+    std::vector<ZigZagPivot> zigZagScratch_;
+    AnchoredVwapSeries vwapScratch_;
+    RangeProfile profileScratch_;
+    // (end of drawings)
 };
 
 } // namespace veltrane

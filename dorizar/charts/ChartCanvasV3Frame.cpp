@@ -346,6 +346,7 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldBits(key, paperPosition_.avg);
     key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(levelRevision_));
+    key = foldKey(key, drawingGeneration);
     key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));
     if (paperPosition_.qty != 0)

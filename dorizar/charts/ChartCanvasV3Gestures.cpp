@@ -506,6 +506,10 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
+        event->accept();
+        return;
+    }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     const int divider = paneDividerAt(float(x), float(y));
@@ -632,7 +636,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position().toPoint()))
+    if (hitTestDrawings(event->position()).id != 0)
         return;
     resetView();
     update();

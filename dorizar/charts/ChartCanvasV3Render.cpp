@@ -337,6 +337,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintTimeBands(painter);
     paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
+    drawDrawings(painter);
     if (barsShown)
         paintMarketOverlays(painter);
     drawCompareOverlay(painter);

@@ -302,15 +302,17 @@ void MainShellWindow::pushChartLevels()
 
 void MainShellWindow::refreshLevelSummaries()
 {
-    // The touch summaries themselves come with the touch classifier.
     levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
     ++levelSummaryRefreshes;
+    if (chartCanvas)
+        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(levelSummarySymbol));
 }
 
 void MainShellWindow::chartAddNote(const LevelObject& obj)
 {
     LevelObject level = obj;
-    if (level.kind == LevelObject::kNote) {
+    // A stamped price label arrives with its text.
+    if (level.kind == LevelObject::kNote && level.note.isEmpty()) {
         bool ok = false;
         const QString title = translate(utf8(kNoteTitle));
         const QString label = translate(utf8(kNoteLabel));
