@@ -1584,9 +1584,8 @@ private:
     QImage dataBoxImage_;
     uint64_t dataBoxKey_ = 0;
     // (end of crosshair, hover and trading-line drags)
-    OrderDrag orderDrag;
-    AlertDrag alertDrag;
 
+public:
     // Bumped by every write of orders, position, alerts, film marks, time bands and the
     // trade overlay.
     uint64_t tradingOverlayGeneration() const { return tradingOverlayGeneration_; }

@@ -195,8 +195,8 @@ void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& view
     const float left = plot_.left;
     const float right = plot_.left + plot_.width;
     for (const ChartAlertLine& alert : std::as_const(alertLines_)) {
-        const bool dragged = !alertDrag.alertId.isEmpty() && alert.id == alertDrag.alertId;
-        const double price = dragged ? alertDrag.price : alert.price;
+        const bool dragged = !alertDrag_.alertId.isEmpty() && alert.id == alertDrag_.alertId;
+        const double price = dragged ? alertDrag_.price : alert.price;
         if (!(displayLow() < price && price < displayHigh()))
             continue;
         const float y = tradingLineY(viewport, price);
@@ -271,13 +271,13 @@ void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& view
     for (const PaperOrder& order : std::as_const(paperOrders_)) {
         const uint32_t side = order.buy ? theme_.up : theme_.down;
         double price = order.price;
-        if (orderDrag.started && orderDrag.orderId == order.id && orderDrag.price > 0) {
+        if (orderDrag_.started && orderDrag_.orderId == order.id && orderDrag_.price > 0) {
             // A faint line stays where the order rests until the move is confirmed.
             if (displayLow() < order.price && order.price < displayHigh()) {
                 const float restY = tradingLineY(viewport, order.price);
                 strokeTradingLine(painter, QPointF(left, restY), QPointF(right, restY), withAlpha(side, 0x40), 1);
             }
-            price = orderDrag.price;
+            price = orderDrag_.price;
         }
         if (!(displayLow() < price && price < displayHigh()))
             continue;

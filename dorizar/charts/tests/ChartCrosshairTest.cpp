@@ -299,7 +299,7 @@ TEST_F(ChartCrosshairTest, OrderTagDragAsksToMoveTheOrderToTheTickSnappedPrice)
 {
     ChartCanvasV3& c = loadedChart();
     const double orderPrice = 5100.0;
-    c.setWorkingPaperOrders({PaperOrder{7, QStringLiteral("ES"), true, 2, orderPrice, QStringLiteral("LMT")}});
+    c.setWorkingOrders({PaperOrder{7, QStringLiteral("ES"), true, 2, orderPrice, QStringLiteral("LMT")}});
     const QPoint tag(40, yOfPrice(c, orderPrice));
     QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
@@ -348,7 +348,7 @@ TEST_F(ChartCrosshairTest, OrderTagClicksCancelAndDragsBackOrOffThePlotAreJudged
         SCOPED_TRACE(tc.name);
         ChartCanvasV3& c = loadedChart();
         const double orderPrice = 5100.0;
-        c.setWorkingPaperOrders(
+        c.setWorkingOrders(
             {PaperOrder{tc.listedId, QStringLiteral("ES"), false, 1, orderPrice, QStringLiteral("LMT")}});
         const QPoint tag(40, yOfPrice(c, orderPrice));
         QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
@@ -414,7 +414,7 @@ TEST_F(ChartCrosshairTest, AlertLineDragAsksForAMoveOnceThePriceChanged)
 TEST_F(ChartCrosshairTest, AHeldTradingLineWhoseReleaseWasLostNeverActsOnTheNextClick)
 {
     ChartCanvasV3& c = loadedChart();
-    c.setWorkingPaperOrders({PaperOrder{7, QStringLiteral("ES"), true, 1, 5100.0, QStringLiteral("LMT")}});
+    c.setWorkingOrders({PaperOrder{7, QStringLiteral("ES"), true, 1, 5100.0, QStringLiteral("LMT")}});
     QSignalSpy moves(&c, &ChartCanvasV3::modifyOrderRequested);
     QSignalSpy cancels(&c, &ChartCanvasV3::cancelOrderRequested);
     QSignalSpy alerts(&c, &ChartCanvasV3::alertMoveRequested);
@@ -783,17 +783,18 @@ TEST_F(ChartCrosshairTest, APressOnTheLiveTagWithTheLastBarInViewStartsAPan)
     EXPECT_TRUE(c.panDragging);
     release(QPoint(700, 560));
 
-    // Another tool than Select leaves the tag alone too.
+    // Another tool than Select leaves the tag alone too: the press is the tool's.
     press(QPoint(300, 300));
     dragTo(QPoint(400, 300));
     release(QPoint(400, 300));
     c.prepareFrame();
     paintReadouts(c);
     ASSERT_FALSE(c.liveTagRect.isEmpty());
-    c.setDrawTool(1);
+    c.setDrawTool(ChartCanvasV3::Horizontal);
     const uint64_t first = c.firstVisibleBar();
+    QSignalSpy placed(&c, &ChartCanvasV3::levelCreateRequested);
     press(c.liveTagRect.center().toPoint());
-    EXPECT_TRUE(c.panDragging);
+    EXPECT_EQ(placed.count(), 1);
     release(c.liveTagRect.center().toPoint());
     c.prepareFrame();
     EXPECT_EQ(c.firstVisibleBar(), first);

@@ -6,6 +6,8 @@
 
 #include "charts/ChartPaint.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -381,13 +383,13 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
     c.setAlertLines({{QStringLiteral("a1"), 5004.0}});
-    c.alertDrag.alertId = QStringLiteral("a1");
-    c.alertDrag.price = 5009.0;
-    c.markFrameDirty();
+    c.beginAlertDrag(QStringLiteral("a1"), c.priceToYNow(5009.0));
+    const double dragPrice = c.alertDrag().price;
+    ASSERT_NEAR(dragPrice, 5009.0, 0.01);
     const QImage dragged = shot(c);
     const ChartPlotGeometry& plot = c.plotGeometry();
     const float oldY = lineY(c, 5004.0);
-    const float newY = lineY(c, 5009.0);
+    const float newY = lineY(c, dragPrice);
 
     ASSERT_EQ(c.alertLineHits().size(), 1);
     EXPECT_FLOAT_EQ(c.alertLineHits().first().y, newY);
@@ -397,7 +399,6 @@ TEST_F(ChartTradingLinesTest, ADraggedAlertFollowsTheDragPriceSolidAndLeavesItsO
     for (int dx = 0; dx < 5; ++dx)
         EXPECT_EQ(pixelAt(dragged, plot.left + 100 + dx, oldY), pixelAt(plain, plot.left + 100 + dx, oldY))
             << "nothing at the old price";
-    c.alertDrag = {};
 }
 
 TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineWhereItRests)
@@ -405,22 +406,27 @@ TEST_F(ChartTradingLinesTest, ADraggedOrderIsTaggedAtTheDragPriceWithAFaintLineW
     ChartCanvasV3& c = shownChart();
     const QImage plain = shot(c);
     c.setWorkingOrders({paperOrder(5, true, 5003.0)});
-    c.orderDrag.orderId = 5;
-    c.orderDrag.started = true;
-    c.orderDrag.price = 5009.0;
-    c.markFrameDirty();
+    // Held past the 4 px start distance and moved to the row of 5009.
+    const int dragRow = int(std::lround(c.priceToYNow(5009.0)));
+    c.beginOrderDrag(5, QPoint(300, dragRow - 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, dragRow), c.mapToGlobal(QPointF(300, dragRow)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&c, &move);
+    ASSERT_TRUE(c.orderDrag().started);
+    const double dragPrice = c.orderDrag().price;
+    ASSERT_NEAR(dragPrice, 5009.0, 0.05);
     const QImage dragged = shot(c);
     const float restY = lineY(c, 5003.0);
 
     ASSERT_EQ(c.orderTagHits().size(), 1);
-    EXPECT_FLOAT_EQ(float(c.orderTagHits().first().rect.center().y()), lineY(c, 5009.0));
-    EXPECT_TRUE(priceBoxShows(overlayOnly(c), c, QStringLiteral("5009.00"), lineY(c, 5009.0) - 6.5f, kUp));
+    EXPECT_FLOAT_EQ(float(c.orderTagHits().first().rect.center().y()), lineY(c, dragPrice));
+    EXPECT_TRUE(priceBoxShows(overlayOnly(c), c, QString::number(dragPrice, 'f', 2), lineY(c, dragPrice) - 6.5f, kUp));
     // The faint line at alpha 0x40 is all that stays at the resting price.
     for (const float x : {c.plotGeometry().left + 6, c.plotGeometry().left + 300}) {
         const QRgb under = pixelAt(plain, x, restY);
         EXPECT_LE(colourDistance(pixelAt(dragged, x, restY), blendedOver(under, withAlpha(kUp, 0x40))), 3);
     }
-    c.orderDrag = {};
+    c.cancelOrderDrag();
 }
 
 TEST_F(ChartTradingLinesTest, PriceBoxesStackBelowTheOneDrawnBefore)
