@@ -331,11 +331,15 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     if (barsShown)
         paintLiveBar(painter);
+    paintZorevavOverlay(painter);
+    paintFilmFills(painter);
+    paintFilmMarks(painter);
+    paintTimeBands(painter);
+    paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
-    if (barsShown) {
-        paintTimeBands(painter);
+    drawDrawings(painter);
+    if (barsShown)
         paintMarketOverlays(painter);
-    }
     sessionStatsRect = QRectF();
     if (isSessionStatsEnabled())
         drawSessionStats(painter);
@@ -429,6 +433,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         }
         paintStudyOutputs(painter, vp);
         paintClusterBubbles(painter, vp);
+        if (role == LayerRole::Main)
+            fillConeStudies(painter, vp);
     });
     recordingVariant_ = false;
     return picture;

@@ -6,7 +6,7 @@
 #include "charts/CompareSeriesData.h"
 #include "ui/Typefaces.h"
 
-#include "panels/framework/tests/PaintedTextCheck.h"
+#include "PaintedTextCheck.h"
 
 #include <QAction>
 #include <QMenu>

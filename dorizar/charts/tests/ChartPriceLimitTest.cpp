@@ -7,7 +7,7 @@
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
-#include "panels/framework/tests/PaintedTextCheck.h"
+#include "PaintedTextCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "ui/Fnv1a64.h"
 #include "ui/Typefaces.h"
 
-#include "panels/framework/tests/PaintedTextCheck.h"
+#include "PaintedTextCheck.h"
 
 #include <gtest/gtest.h>
 
