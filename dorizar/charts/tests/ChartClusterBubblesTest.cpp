@@ -4,10 +4,16 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
+#include "ui/SkiaText.h"
+#include "ui/Typefaces.h"
 
+#include "PaintedTextCheck.h"
+
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,46 @@ TEST_F(ChartClusterBubblesTest, OnlyClustersInViewAreSizedAgainstEachOther)
     ASSERT_LE(c.firstVisibleBar(), 36u);
     EXPECT_FALSE(reaches(c, 52, 8.0f)) << "250 is now the smallest in view: radius 5";
     EXPECT_TRUE(reaches(c, 36, 12.5f)) << "400 still the largest";
+}
+
+TEST_F(ChartClusterBubblesTest, EachBubbleCarriesItsVolumeCentredInWhite)
+{
+    ChartCanvasV3& c = bubbleChart();
+    ChartViewState whole = c.viewState();
+    whole.fraction = 0;
+    const ChartViewport vp = c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+    QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor::fromRgba(c.theme().bg));
+    {
+        QPainter painter(&shot);
+        c.paintClusterBubbles(painter, vp);
+    }
+    struct Case {
+        int bar;
+        const char* label;
+        float radius;
+    };
+    // The smallest bubble's label spills over its rim, so no plain ground to match it on.
+    const Case cases[] = {{36, "400", 13.0f}, {52, "250", 9.0f}};
+    for (const Case& k : cases) {
+        SkFont font;
+        font.typeface = monoTypeface();
+        font.size = ChartCanvasV3::clusterBubbleFontSize(QByteArray(k.label), k.radius);
+        font.edging = SkFontEdging::AntiAlias;
+        const QString label = QString::fromLatin1(k.label);
+        const float x = float((k.bar - int(c.firstVisibleBar()) + 0.5) * vp.barWidth + vp.left);
+        const float y = vp.priceToY(5003.0);
+        const QFontMetricsF metrics(toQFont(font));
+        const float baseline = y + float(metrics.ascent() - metrics.descent()) * 0.5f;
+        const float width = testing_support::paintedTextWidth(font, label);
+        // The core disc under the label, beside it.
+        const QColor core = shot.pixelColor(int(x), int(y + k.radius * 0.4f) + 1);
+        QColor white(Qt::white);
+        white.setAlpha(c.theme().bubbleLabelA);
+        EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x - width * 0.5f, baseline, font, white, core)
+                        .found())
+            << k.label;
+    }
 }
 
 } // namespace

@@ -240,5 +240,38 @@ TEST_F(ChartEconMarkersTest, HoveringAMarkerNearTheRightEdgeShowsItsCardInsideTh
     EXPECT_EQ(pixelsOffBackground(c, away, QRect(int(left), int(top), int(cardWidth), 40)), 0) << "no card";
 }
 
+TEST_F(ChartEconMarkersTest, WhereHoverZonesOverlapTheLaterEventsCardShows)
+{
+    ChartCanvasV3& c = econChart();
+    // Both inside bar 20, so both markers stand at its x.
+    c.setEconEvents({econEvent(series.timeMsOf(20), "Retail Sales", kEconMedium, "0.4"),
+                     econEvent(series.timeMsOf(20) + 30'000, "ISM Services", kEconMedium)});
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const float bottom = c.plotGeometry().top + c.plotGeometry().height;
+    const float x = vp.barToX(20);
+    hover(c, QPointF(x + 3, bottom - 5));
+    const QImage shot = paintAlone(c);
+
+    // Bar 20 starts at 14:00 UTC, 09:00 in New York.
+    const QString title = QStringLiteral("ISM Services \u00B7 09:00 ET");
+    const SkFont font = econTestFont();
+    const auto width = [&](const QString& text) { return testing_support::paintedTextWidth(font, text); };
+    const QString dash = QStringLiteral("\u2014");
+    const float cardWidth = std::max(width(QStringLiteral("PRIOR")) + width(dash) + 7, width(title)) + 14;
+    const float left = std::max(c.plotGeometry().left + 2, x - cardWidth / 2);
+    const float top = bottom - 16 - 62;
+    const QColor panel = shot.pixelColor(int(left) + 2, int(top) + 2);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, title, left + 7, top + 14.5f, font,
+                                                  QColor::fromRgba(c.theme().fgSecondary), panel)
+                    .found())
+        << "the later event, and a plain one in the secondary colour";
+    for (const float baseline : {top + 27.5f, top + 40.5f, top + 53.5f}) {
+        EXPECT_TRUE(testing_support::matchPaintedText(shot, dash, left + cardWidth - 7 - width(dash), baseline,
+                                                      font, QColor::fromRgba(c.theme().fgSecondary), panel)
+                        .found())
+            << "no value given reads as a dash, at " << baseline - top;
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -255,6 +255,13 @@ TEST_F(ChartSessionStatsTest, TheBoxSitsAtTheTopRightLeftOfALadderDockedThere)
     ASSERT_FALSE(ladder.isEmpty());
     EXPECT_FLOAT_EQ(float(c.sessionStatsRect.right()), float(ladder.left()) - 6);
 
+    c.setGammaLadderPos(1);
+    settleFrames(c);
+    ASSERT_FALSE(c.computeLayout().ladderRect.isEmpty());
+    EXPECT_FLOAT_EQ(float(c.sessionStatsRect.right()), plot.left + plot.width - 6) << "a centred ladder";
+    c.setGammaLadderPos(0);
+    settleFrames(c);
+
     const QImage shown = c.rasterSurface().copy();
     const QRect inside = c.sessionStatsRect.toRect().adjusted(2, 2, -2, -2);
     c.setSessionStatsEnabled(false);
