@@ -64,7 +64,7 @@ void ChartCanvasV3::refreshPriceLimitLines()
     const QString separator = QString::fromUtf8(kLimitSeparator);
     const QString rule = QString::fromUtf8(kLimitRule);
     std::array<QString, 4> lines;
-    if (isEquityIndexFuture(symbol_)) {
+    if (isUsEquityIndexFuture(symbol_)) {
         const QString noLevels = limitPhrase("I don't receive the levels, so I draw none");
         const QString last = limitRegularSession(now / 1000)
             ? noLevels
