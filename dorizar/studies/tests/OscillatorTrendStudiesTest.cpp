@@ -97,8 +97,12 @@ TEST(OscillatorTrendStudiesTest, PeriodsBelowTwoActAsTwo)
         int64_t period;
         const char* label;
         size_t warmUp;
-    } cases[] = {{"cci", 1, "CCI(1)", 1}, {"cci", 0, "CCI(0)", 1}, {"willr", 1, "Williams %R(1)", 1},
-                 {"donchian", 0, "Donchian(0)", 1}, {"adx", 1, "ADX / DMI(1)", 2}, {"supertrend", 1, "Supertrend(1)", 2}};
+    } cases[] = {{"cci", 1, "CCI(1)", 1},
+                 {"cci", 0, "CCI(0)", 1},
+                 {"willr", 1, "Williams %R(1)", 1},
+                 {"donchian", 0, "Donchian(0)", 1},
+                 {"adx", 1, "ADX / DMI(1)", 2},
+                 {"supertrend", 1, "Supertrend(1)", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto study = builtinStudy(c.typeId, {{"period", intInput(c.period)}});
