@@ -3,7 +3,9 @@
 #include "studies/BuiltinStudyParts.h"
 #include "studies/HtfSeries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane::studies {
 
@@ -110,7 +112,12 @@ std::vector<InputSpec> StudyMaStudy::inputs() const
 
 std::vector<SourceRef> StudyMaStudy::sourceRefs() const
 {
-    return {{"src", int32_t(inputValue("src").i), int32_t(inputValue("line").i)}};
+    // A stored value beyond 32 bits saturates rather than wrapping onto another study.
+    const auto saturated = [this](const char* key) {
+        return int32_t(std::clamp<int64_t>(inputValue(key).i, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max()));
+    };
+    return {{"src", saturated("src"), saturated("line")}};
 }
 
 std::string StudyMaStudy::label() const
