@@ -30,23 +30,23 @@ double momentumRsiValue(double avgGain, double avgLoss)
     return avgLoss <= 0 ? 100 : 100 - 100 / (avgGain / avgLoss + 1);
 }
 
-// Running mean of x over the last n values. A non-finite value spoils only the windows
-// that hold it: the sum is taken afresh once it has left the window.
-std::vector<double> maRunningMean(const std::vector<double>& x, int64_t n)
+// Running mean over the last n of `count` values read by `x(i)`. A non-finite value
+// spoils only the windows that hold it: the sum is taken afresh once it has left the window.
+template <typename ValueAt>
+std::vector<double> maRunningMean(uint64_t count, int64_t n, ValueAt x)
 {
-    std::vector<double> out = builtinNaNs(x.size());
-    const int64_t count = int64_t(x.size());
+    std::vector<double> out = builtinNaNs(count);
     double sum = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        sum += x[size_t(i)];
+    for (int64_t i = 0; i < int64_t(count); ++i) {
+        sum += x(i);
         if (i >= n) {
-            const double leaving = x[size_t(i - n)];
+            const double leaving = x(i - n);
             if (std::isfinite(leaving)) {
                 sum -= leaving;
             } else {
                 sum = 0;
                 for (int64_t k = i - n + 1; k <= i; ++k)
-                    sum += x[size_t(k)];
+                    sum += x(k);
             }
         }
         if (i + 1 >= n)
@@ -55,30 +55,21 @@ std::vector<double> maRunningMean(const std::vector<double>& x, int64_t n)
     return out;
 }
 
-std::vector<double> maSourceValues(const StudyContext& context, PriceSource source)
+// Exponential average of `count` values read by `x(i)`, seeded with the mean of the first n.
+template <typename ValueAt>
+std::vector<double> maSeededEma(uint64_t count, int64_t n, ValueAt x)
 {
-    const uint64_t count = barCount(context);
-    std::vector<double> x(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i)
-        x[size_t(i)] = barValue(context.bars[i], source);
-    return x;
-}
-
-// Exponential average seeded with the mean of the first n values.
-std::vector<double> maSeededEma(const std::vector<double>& x, int64_t n)
-{
-    std::vector<double> out = builtinNaNs(x.size());
-    const int64_t count = int64_t(x.size());
-    if (count < n)
+    std::vector<double> out = builtinNaNs(count);
+    if (int64_t(count) < n)
         return out;
     double ema = 0;
     for (int64_t i = 0; i < n; ++i)
-        ema += x[size_t(i)];
+        ema += x(i);
     ema /= double(n);
     out[size_t(n - 1)] = ema;
     const double alpha = 2.0 / double(n + 1);
-    for (int64_t i = n; i < count; ++i) {
-        ema += (x[size_t(i)] - ema) * alpha;
+    for (int64_t i = n; i < int64_t(count); ++i) {
+        ema += (x(i) - ema) * alpha;
         out[size_t(i)] = ema;
     }
     return out;
@@ -101,10 +92,7 @@ void maWritePriceAverage(StudyOutput& out, const char* name, uint32_t color, std
 
 std::vector<double> emaOfClose(const Bar* bars, uint64_t count, int64_t period)
 {
-    std::vector<double> closes(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i)
-        closes[size_t(i)] = bars[i].close;
-    return maSeededEma(closes, std::max<int64_t>(period, 2));
+    return maSeededEma(count, std::max<int64_t>(period, 2), [bars](int64_t i) { return bars[i].close; });
 }
 
 std::vector<InputSpec> periodInput14()
@@ -120,8 +108,10 @@ std::vector<InputSpec> SmaStudy::inputs() const
 void SmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     const int64_t n = builtinPeriod(*this, "period", 2);
-    maWritePriceAverage(out, "SMA", kMovingAverageOrange,
-                      maRunningMean(maSourceValues(context, inputValue("source").source), n));
+    const PriceSource source = inputValue("source").source;
+    const Bar* bars = context.bars;
+    const auto x = [bars, source](int64_t i) { return barValue(bars[i], source); };
+    maWritePriceAverage(out, "SMA", kMovingAverageOrange, maRunningMean(barCount(context), n, x));
 }
 
 std::vector<InputSpec> EmaStudy::inputs() const
@@ -132,8 +122,10 @@ std::vector<InputSpec> EmaStudy::inputs() const
 void EmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     const int64_t n = builtinPeriod(*this, "period", 2);
-    maWritePriceAverage(out, "EMA", kMovingAverageBlue,
-                      maSeededEma(maSourceValues(context, inputValue("source").source), n));
+    const PriceSource source = inputValue("source").source;
+    const Bar* bars = context.bars;
+    const auto x = [bars, source](int64_t i) { return barValue(bars[i], source); };
+    maWritePriceAverage(out, "EMA", kMovingAverageBlue, maSeededEma(barCount(context), n, x));
 }
 
 void RsiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
@@ -260,23 +252,22 @@ void MfiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     const int64_t n = builtinPeriod(*this, "period", 2);
     const int64_t count = int64_t(barCount(context));
     const Bar* bars = context.bars;
+    const auto tp = [bars](int64_t i) { return (bars[i].low + bars[i].high + bars[i].close) / 3; };
     std::vector<double> mfi = builtinNaNs(uint64_t(count));
-    std::vector<double> tp(static_cast<size_t>(count));
-    std::vector<double> flow(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        tp[size_t(i)] = (bars[i].low + bars[i].high + bars[i].close) / 3;
-        flow[size_t(i)] = tp[size_t(i)] * bars[i].volume;
-    }
     for (int64_t t = n; t < count; ++t) {
         double positive = 0;
         double negative = 0;
-        bool finite = std::isfinite(tp[size_t(t - n)]);
+        double previous = tp(t - n);
+        bool finite = std::isfinite(previous);
         for (int64_t k = t - n + 1; k <= t; ++k) {
-            finite = finite && std::isfinite(tp[size_t(k)]) && std::isfinite(flow[size_t(k)]);
-            if (tp[size_t(k)] > tp[size_t(k - 1)])
-                positive += flow[size_t(k)];
-            else if (tp[size_t(k)] < tp[size_t(k - 1)])
-                negative += flow[size_t(k)];
+            const double typical = tp(k);
+            const double flow = typical * bars[k].volume;
+            finite = finite && std::isfinite(flow);
+            if (typical > previous)
+                positive += flow;
+            else if (typical < previous)
+                negative += flow;
+            previous = typical;
         }
         if (finite)
             mfi[size_t(t)] = negative <= 0 ? 100 : 100 - 100 / (positive / negative + 1);

@@ -60,24 +60,26 @@ void BollingerStudy::compute(const StudyContext& context, uint64_t, StudyOutput&
     const double m = inputValue("stddev").d;
     const PriceSource source = inputValue("source").source;
     const int64_t count = int64_t(barCount(context));
-    std::vector<double> x(static_cast<size_t>(count));
+    // The source values once: the deviation sums read each of them period times.
+    std::vector<double> values(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
-        x[size_t(i)] = barValue(context.bars[i], source);
+        values[size_t(i)] = barValue(context.bars[i], source);
+    const auto x = [&values](int64_t i) { return values[size_t(i)]; };
     std::vector<double> basis = builtinNaNs(uint64_t(count));
     std::vector<double> upper = builtinNaNs(uint64_t(count));
     std::vector<double> lower = builtinNaNs(uint64_t(count));
     double sum = 0;
     for (int64_t i = 0; i < count; ++i) {
-        sum += x[size_t(i)];
+        sum += x(i);
         if (i >= n) {
             // A non-finite value spoils only the windows that hold it.
-            const double leaving = x[size_t(i - n)];
+            const double leaving = x(i - n);
             if (std::isfinite(leaving)) {
                 sum -= leaving;
             } else {
                 sum = 0;
                 for (int64_t k = i - n + 1; k <= i; ++k)
-                    sum += x[size_t(k)];
+                    sum += x(k);
             }
         }
         if (i + 1 < n)
@@ -85,7 +87,7 @@ void BollingerStudy::compute(const StudyContext& context, uint64_t, StudyOutput&
         const double mean = sum / double(n);
         double squares = 0;
         for (int64_t k = i - n + 1; k <= i; ++k)
-            squares += (x[size_t(k)] - mean) * (x[size_t(k)] - mean);
+            squares += (x(k) - mean) * (x(k) - mean);
         const double sd = std::sqrt(squares / double(n));
         basis[size_t(i)] = mean;
         upper[size_t(i)] = mean + m * sd;
