@@ -2,8 +2,13 @@
 // computation is written it declares no inputs and leaves its output empty.
 #pragma once
 
+#include "studies/DerivedAverageStudies.h"
+#include "studies/MovingAverageStudies.h"
+#include "studies/OscillatorTrendStudies.h"
 #include "studies/Study.h"
 #include "studies/TrendArchitectStudy.h"
+#include "studies/VolatilityStudies.h"
+#include "studies/VolumeStudies.h"
 
 #include <memory>
 #include <string>
@@ -32,36 +37,6 @@ private:
     const char* displayName_;
     bool ownPane_;
     bool hasMembers_;
-};
-
-class SmaStudy final : public PlaceholderStudy {
-public:
-    SmaStudy() : PlaceholderStudy("sma", "SMA", false) {}
-};
-
-class EmaStudy final : public PlaceholderStudy {
-public:
-    EmaStudy() : PlaceholderStudy("ema", "EMA", false) {}
-};
-
-class RsiStudy final : public PlaceholderStudy {
-public:
-    RsiStudy() : PlaceholderStudy("rsi", "RSI", true) {}
-};
-
-class DeltaStudy final : public PlaceholderStudy {
-public:
-    DeltaStudy() : PlaceholderStudy("delta", "Delta", true) {}
-};
-
-class CvdStudy final : public PlaceholderStudy {
-public:
-    CvdStudy() : PlaceholderStudy("cvd", "Cumulative Delta", true) {}
-};
-
-class ClimaxRsiStudy final : public PlaceholderStudy {
-public:
-    ClimaxRsiStudy() : PlaceholderStudy("climaxrsi", "Climax RSI", true) {}
 };
 
 // The option structure the payoff and the cones draw: a choice of seven.
@@ -113,36 +88,6 @@ public:
     std::vector<InputSpec> inputs() const override { return structureInputs(); }
 };
 
-class BollingerStudy final : public PlaceholderStudy {
-public:
-    BollingerStudy() : PlaceholderStudy("bb", "Bollinger Bands", false) {}
-};
-
-class KeltnerStudy final : public PlaceholderStudy {
-public:
-    KeltnerStudy() : PlaceholderStudy("keltner", "Keltner Channels", false) {}
-};
-
-class AtrStudy final : public PlaceholderStudy {
-public:
-    AtrStudy() : PlaceholderStudy("atr", "ATR", true) {}
-};
-
-class VwapStudy final : public PlaceholderStudy {
-public:
-    VwapStudy() : PlaceholderStudy("vwap", "VWAP", false) {}
-};
-
-class MacdStudy final : public PlaceholderStudy {
-public:
-    MacdStudy() : PlaceholderStudy("macd", "MACD", true) {}
-};
-
-class StochasticStudy final : public PlaceholderStudy {
-public:
-    StochasticStudy() : PlaceholderStudy("stoch", "Stochastic", true) {}
-};
-
 class SwingStructureStudy final : public PlaceholderStudy {
 public:
     SwingStructureStudy() : PlaceholderStudy("swings", "Swing Structure", false, true) {}
@@ -163,60 +108,5 @@ public:
     VwapBandsStudy() : PlaceholderStudy("vwapbands", "Session VWAP Bands", false) {}
 };
 
-
-class VolumeStudy final : public PlaceholderStudy {
-public:
-    VolumeStudy() : PlaceholderStudy("volume", "Volume", true) {}
-};
-
-class ObvStudy final : public PlaceholderStudy {
-public:
-    ObvStudy() : PlaceholderStudy("obv", "OBV", true) {}
-};
-
-class MfiStudy final : public PlaceholderStudy {
-public:
-    MfiStudy() : PlaceholderStudy("mfi", "MFI", true) {}
-};
-
-class CciStudy final : public PlaceholderStudy {
-public:
-    CciStudy() : PlaceholderStudy("cci", "CCI", true) {}
-};
-
-class WilliamsRStudy final : public PlaceholderStudy {
-public:
-    WilliamsRStudy() : PlaceholderStudy("willr", "Williams %R", true) {}
-};
-
-class DonchianStudy final : public PlaceholderStudy {
-public:
-    DonchianStudy() : PlaceholderStudy("donchian", "Donchian", false) {}
-};
-
-class AdxStudy final : public PlaceholderStudy {
-public:
-    AdxStudy() : PlaceholderStudy("adx", "ADX / DMI", true) {}
-};
-
-class SupertrendStudy final : public PlaceholderStudy {
-public:
-    SupertrendStudy() : PlaceholderStudy("supertrend", "Supertrend", false) {}
-};
-
-class ParabolicSarStudy final : public PlaceholderStudy {
-public:
-    ParabolicSarStudy() : PlaceholderStudy("psar", "Parabolic SAR", false) {}
-};
-
-class HtfMaStudy final : public PlaceholderStudy {
-public:
-    HtfMaStudy() : PlaceholderStudy("htfma", "HTF MA", false) {}
-};
-
-class StudyMaStudy final : public PlaceholderStudy {
-public:
-    StudyMaStudy() : PlaceholderStudy("studyma", "Study MA", true) {}
-};
 
 } // namespace veltrane::studies
