@@ -2,7 +2,10 @@
 // computation is written it declares no inputs and leaves its output empty.
 #pragma once
 
+#include "studies/ChartDrawnStudies.h"
+#include "studies/SessionStudies.h"
 #include "studies/Study.h"
+#include "studies/SwingStudies.h"
 #include "studies/TrendArchitectStudy.h"
 
 #include <memory>
@@ -64,54 +67,6 @@ public:
     ClimaxRsiStudy() : PlaceholderStudy("climaxrsi", "Climax RSI", true) {}
 };
 
-// The option structure the payoff and the cones draw: a choice of seven.
-std::vector<InputSpec> structureInputs();
-
-class VolConeStudy final : public PlaceholderStudy {
-public:
-    VolConeStudy() : PlaceholderStudy("cone", "Vol Cone", false) {}
-};
-
-class ForecastConeStudy final : public PlaceholderStudy {
-public:
-    ForecastConeStudy() : PlaceholderStudy("algocone", "Forecast Cone", false) {}
-    std::vector<InputSpec> inputs() const override;
-};
-
-class SigmaBandsStudy final : public PlaceholderStudy {
-public:
-    SigmaBandsStudy() : PlaceholderStudy("sigma", "Sigma Bands", false) {}
-};
-
-class RrPlannerStudy final : public PlaceholderStudy {
-public:
-    RrPlannerStudy() : PlaceholderStudy("rr", "R:R Planner", false) {}
-    std::vector<InputSpec> inputs() const override;
-};
-
-class GreeksProfileStudy final : public PlaceholderStudy {
-public:
-    GreeksProfileStudy() : PlaceholderStudy("greeks", "Greeks Profile", false) {}
-    std::vector<InputSpec> inputs() const override;
-};
-
-class OptionPayoffStudy final : public PlaceholderStudy {
-public:
-    OptionPayoffStudy() : PlaceholderStudy("payoff", "Option Payoff", false) {}
-    std::vector<InputSpec> inputs() const override { return structureInputs(); }
-};
-
-class DeltaConeStudy final : public PlaceholderStudy {
-public:
-    DeltaConeStudy() : PlaceholderStudy("deltacone", "Delta Cone", false) {}
-    std::vector<InputSpec> inputs() const override { return structureInputs(); }
-};
-
-class VegaConeStudy final : public PlaceholderStudy {
-public:
-    VegaConeStudy() : PlaceholderStudy("vegacone", "Vega Cone", false) {}
-    std::vector<InputSpec> inputs() const override { return structureInputs(); }
-};
 
 class BollingerStudy final : public PlaceholderStudy {
 public:
@@ -141,26 +96,6 @@ public:
 class StochasticStudy final : public PlaceholderStudy {
 public:
     StochasticStudy() : PlaceholderStudy("stoch", "Stochastic", true) {}
-};
-
-class SwingStructureStudy final : public PlaceholderStudy {
-public:
-    SwingStructureStudy() : PlaceholderStudy("swings", "Swing Structure", false, true) {}
-};
-
-class SrZonesStudy final : public PlaceholderStudy {
-public:
-    SrZonesStudy() : PlaceholderStudy("srzones", "Auto S/R Zones", false, true) {}
-};
-
-class SessionLevelsStudy final : public PlaceholderStudy {
-public:
-    SessionLevelsStudy() : PlaceholderStudy("sessions", "Session Levels", false, true) {}
-};
-
-class VwapBandsStudy final : public PlaceholderStudy {
-public:
-    VwapBandsStudy() : PlaceholderStudy("vwapbands", "Session VWAP Bands", false) {}
 };
 
 

@@ -216,7 +216,9 @@ TEST(StudyCatalogueTest, EachBuiltInMakesItsOwnTypeWithItsPane)
         out.levels.push_back({.price = 1});
         out.ownPane = !row.ownPane;
         study->compute(context, 0, out);
-        EXPECT_TRUE(out.subgraphs.empty());
+        // A compute replaces what an earlier one left.
+        for (const studies::Subgraph& line : out.subgraphs)
+            EXPECT_NE(line.name, "stale");
         EXPECT_TRUE(out.levels.empty());
         EXPECT_EQ(out.ownPane, row.ownPane);
     }
