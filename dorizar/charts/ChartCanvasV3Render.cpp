@@ -780,7 +780,7 @@ uint64_t ChartCanvasV3::studyLayoutKey() const
         key = foldKey(key, entry.id);
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldKey(key, entry.inputRevision);
+        key = foldKey(key, entry.signature);
     }
     return key;
 }

@@ -2,13 +2,9 @@
 
 #include "studies/StudyRegistry.h"
 
-namespace veltrane::studies {
+#include <memory>
 
-void PlaceholderStudy::compute(const StudyContext&, uint64_t, StudyOutput& out)
-{
-    out.clear();
-    out.ownPane = ownPane();
-}
+namespace veltrane::studies {
 
 namespace {
 

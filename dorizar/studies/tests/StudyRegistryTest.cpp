@@ -216,10 +216,11 @@ TEST(StudyCatalogueTest, EachBuiltInMakesItsOwnTypeWithItsPane)
         out.levels.push_back({.price = 1});
         out.ownPane = !row.ownPane;
         study->compute(context, 0, out);
-        // A compute replaces what an earlier one left.
+        // What an earlier compute left is replaced, never added to.
         for (const studies::Subgraph& line : out.subgraphs)
             EXPECT_NE(line.name, "stale");
-        EXPECT_TRUE(out.levels.empty());
+        for (const studies::StudyLevel& level : out.levels)
+            EXPECT_NE(level.price, 1);
         EXPECT_EQ(out.ownPane, row.ownPane);
     }
 }

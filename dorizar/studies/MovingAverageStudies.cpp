@@ -1,0 +1,289 @@
+#include "studies/MovingAverageStudies.h"
+
+#include "studies/BuiltinStudyParts.h"
+
+#include <cmath>
+
+namespace veltrane::studies {
+
+namespace {
+
+constexpr uint32_t kMovingAverageOrange = 0xFFFF6B35;
+constexpr uint32_t kMovingAverageBlue = 0xFF3B82F6;
+constexpr uint32_t kMomentumGreen = 0xFF22C55E;
+
+std::vector<StudyLevel> overboughtLevels80()
+{
+    return {studyLevel(80, 0x66EF4444, true, "80"), studyLevel(20, 0x6622C55E, true, "20")};
+}
+
+void setBoundedOscillator(StudyOutput& out)
+{
+    out.ownPane = true;
+    out.fixedRange = true;
+    out.rangeMin = 0;
+    out.rangeMax = 100;
+}
+
+double momentumRsiValue(double avgGain, double avgLoss)
+{
+    return avgLoss <= 0 ? 100 : 100 - 100 / (avgGain / avgLoss + 1);
+}
+
+// Running mean of x over the last n values. A non-finite value spoils only the windows
+// that hold it: the sum is taken afresh once it has left the window.
+std::vector<double> runningMeanOf(const std::vector<double>& x, int64_t n)
+{
+    std::vector<double> out = nanValues(x.size());
+    const int64_t count = int64_t(x.size());
+    double sum = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        sum += x[size_t(i)];
+        if (i >= n) {
+            const double leaving = x[size_t(i - n)];
+            if (std::isfinite(leaving)) {
+                sum -= leaving;
+            } else {
+                sum = 0;
+                for (int64_t k = i - n + 1; k <= i; ++k)
+                    sum += x[size_t(k)];
+            }
+        }
+        if (i + 1 >= n)
+            out[size_t(i)] = sum / double(n);
+    }
+    return out;
+}
+
+std::vector<double> sourceValues(const StudyContext& context, PriceSource source)
+{
+    const uint64_t count = barCount(context);
+    std::vector<double> x(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i)
+        x[size_t(i)] = barValue(context.bars[i], source);
+    return x;
+}
+
+// Exponential average seeded with the mean of the first n values.
+std::vector<double> seededEmaOf(const std::vector<double>& x, int64_t n)
+{
+    std::vector<double> out = nanValues(x.size());
+    const int64_t count = int64_t(x.size());
+    if (count < n)
+        return out;
+    double ema = 0;
+    for (int64_t i = 0; i < n; ++i)
+        ema += x[size_t(i)];
+    ema /= double(n);
+    out[size_t(n - 1)] = ema;
+    const double alpha = 2.0 / double(n + 1);
+    for (int64_t i = n; i < count; ++i) {
+        ema += (x[size_t(i)] - ema) * alpha;
+        out[size_t(i)] = ema;
+    }
+    return out;
+}
+
+std::vector<InputSpec> averageInputs(int64_t period)
+{
+    return {intInputSpec("period", "Period", period, 2, 400), makeSourceInput()};
+}
+
+void writePriceAverage(StudyOutput& out, const char* name, uint32_t color, std::vector<double> values)
+{
+    out.ownPane = false;
+    out.fixedRange = false;
+    out.levels.clear();
+    out.subgraphs = {studyLine(name, SubgraphStyle::Line, color, 1.4f, std::move(values))};
+}
+
+} // namespace
+
+std::vector<double> emaOfClose(const Bar* bars, uint64_t count, int64_t period)
+{
+    std::vector<double> closes(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i)
+        closes[size_t(i)] = bars[i].close;
+    return seededEmaOf(closes, std::max<int64_t>(period, 2));
+}
+
+std::vector<InputSpec> periodInput14()
+{
+    return {intInputSpec("period", "Period", 14, 2, 100)};
+}
+
+std::vector<InputSpec> SmaStudy::inputs() const
+{
+    return averageInputs(20);
+}
+
+void SmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t n = clampedPeriod(*this, "period", 2);
+    writePriceAverage(out, "SMA", kMovingAverageOrange,
+                      runningMeanOf(sourceValues(context, inputValue("source").source), n));
+}
+
+std::vector<InputSpec> EmaStudy::inputs() const
+{
+    return averageInputs(21);
+}
+
+void EmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t n = clampedPeriod(*this, "period", 2);
+    writePriceAverage(out, "EMA", kMovingAverageBlue,
+                      seededEmaOf(sourceValues(context, inputValue("source").source), n));
+}
+
+void RsiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t count = int64_t(barCount(context));
+    std::vector<double> rsi = nanValues(uint64_t(count));
+    if (count > n) {
+        const Bar* bars = context.bars;
+        double gain = 0;
+        double loss = 0;
+        for (int64_t k = 1; k <= n; ++k) {
+            const double d = bars[k].close - bars[k - 1].close;
+            if (d >= 0)
+                gain += d;
+            else
+                loss -= d;
+        }
+        double avgGain = gain / double(n);
+        double avgLoss = loss / double(n);
+        rsi[size_t(n)] = momentumRsiValue(avgGain, avgLoss);
+        for (int64_t i = n + 1; i < count; ++i) {
+            const double d = bars[i].close - bars[i - 1].close;
+            avgLoss = (avgLoss * double(n - 1) + std::max(-d, 0.0)) / double(n);
+            avgGain = (avgGain * double(n - 1) + std::max(d, 0.0)) / double(n);
+            rsi[size_t(i)] = momentumRsiValue(avgGain, avgLoss);
+        }
+    }
+    setBoundedOscillator(out);
+    out.subgraphs = {studyLine("RSI", SubgraphStyle::Line, kMovingAverageOrange, 1.4f, std::move(rsi))};
+    out.levels = {studyLevel(70, 0x66EF4444, true, "70"), studyLevel(50, 0x33808080, true, ""),
+                  studyLevel(30, 0x6622C55E, true, "30")};
+}
+
+std::vector<InputSpec> MacdStudy::inputs() const
+{
+    return {intInputSpec("fast", "Fast", 12, 2, 200), intInputSpec("slow", "Slow", 26, 2, 400),
+            intInputSpec("signal", "Signal", 9, 1, 100)};
+}
+
+void MacdStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t fast = clampedPeriod(*this, "fast", 2);
+    const int64_t slow = clampedPeriod(*this, "slow", 2);
+    const int64_t sig = clampedPeriod(*this, "signal", 1);
+    const uint64_t count = barCount(context);
+    const std::vector<double> ef = emaOfClose(context.bars, count, fast);
+    const std::vector<double> es = emaOfClose(context.bars, count, slow);
+    std::vector<double> macd = nanValues(count);
+    std::vector<double> signal = nanValues(count);
+    std::vector<double> hist = nanValues(count);
+    int64_t first = -1;
+    for (size_t i = 0; i < size_t(count); ++i) {
+        if (std::isnan(ef[i]) || std::isnan(es[i]))
+            continue;
+        macd[i] = ef[i] - es[i];
+        if (first < 0)
+            first = int64_t(i);
+    }
+    if (first >= 0 && int64_t(count) - first >= sig) {
+        double s = 0;
+        for (int64_t i = first; i < first + sig; ++i)
+            s += macd[size_t(i)];
+        s /= double(sig);
+        signal[size_t(first + sig - 1)] = s;
+        const double alpha = 2.0 / double(sig + 1);
+        for (int64_t i = first + sig; i < int64_t(count); ++i) {
+            s += (macd[size_t(i)] - s) * alpha;
+            signal[size_t(i)] = s;
+        }
+    }
+    for (size_t i = 0; i < size_t(count); ++i) {
+        if (!std::isnan(macd[i]) && !std::isnan(signal[i]))
+            hist[i] = macd[i] - signal[i];
+    }
+    out.ownPane = true;
+    out.fixedRange = false;
+    out.subgraphs = {studyLine("Hist", SubgraphStyle::Histogram, kMomentumGreen, 1.0f, std::move(hist)),
+                     studyLine("MACD", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(macd)),
+                     studyLine("Signal", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(signal))};
+    out.levels = {studyLevel(0, 0x55808080, false, "0")};
+}
+
+std::vector<InputSpec> StochasticStudy::inputs() const
+{
+    return {intInputSpec("k", "%K Period", 14, 1, 200), intInputSpec("d", "%D Period", 3, 1, 50)};
+}
+
+void StochasticStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t w = clampedPeriod(*this, "k", 1);
+    const int64_t dn = clampedPeriod(*this, "d", 1);
+    const int64_t count = int64_t(barCount(context));
+    const Bar* bars = context.bars;
+    std::vector<double> k = nanValues(uint64_t(count));
+    std::vector<double> d = nanValues(uint64_t(count));
+    for (int64_t i = w - 1; i < count; ++i) {
+        double hh = bars[i].high;
+        double ll = bars[i].low;
+        bool finite = std::isfinite(bars[i].close);
+        for (int64_t j = i - w + 1; j <= i; ++j) {
+            finite = finite && std::isfinite(bars[j].high) && std::isfinite(bars[j].low);
+            hh = std::max(hh, bars[j].high);
+            ll = std::min(ll, bars[j].low);
+        }
+        if (!finite)
+            continue;
+        k[size_t(i)] = hh - ll > 0 ? (bars[i].close - ll) / (hh - ll) * 100 : 50;
+    }
+    for (int64_t i = dn - 1; i < count; ++i) {
+        double sum = 0;
+        for (int64_t j = i - dn + 1; j <= i; ++j)
+            sum += k[size_t(j)];
+        d[size_t(i)] = sum / double(dn); // a NaN %K in the window leaves NaN
+    }
+    setBoundedOscillator(out);
+    out.subgraphs = {studyLine("%K", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(k)),
+                     studyLine("%D", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(d))};
+    out.levels = overboughtLevels80();
+}
+
+void MfiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
+{
+    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t count = int64_t(barCount(context));
+    const Bar* bars = context.bars;
+    std::vector<double> mfi = nanValues(uint64_t(count));
+    std::vector<double> tp(static_cast<size_t>(count));
+    std::vector<double> flow(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        tp[size_t(i)] = (bars[i].low + bars[i].high + bars[i].close) / 3;
+        flow[size_t(i)] = tp[size_t(i)] * bars[i].volume;
+    }
+    for (int64_t t = n; t < count; ++t) {
+        double positive = 0;
+        double negative = 0;
+        bool finite = std::isfinite(tp[size_t(t - n)]);
+        for (int64_t k = t - n + 1; k <= t; ++k) {
+            finite = finite && std::isfinite(tp[size_t(k)]) && std::isfinite(flow[size_t(k)]);
+            if (tp[size_t(k)] > tp[size_t(k - 1)])
+                positive += flow[size_t(k)];
+            else if (tp[size_t(k)] < tp[size_t(k - 1)])
+                negative += flow[size_t(k)];
+        }
+        if (finite)
+            mfi[size_t(t)] = negative <= 0 ? 100 : 100 - 100 / (positive / negative + 1);
+    }
+    setBoundedOscillator(out);
+    out.subgraphs = {studyLine("MFI", SubgraphStyle::Line, kMovingAverageOrange, 1.3f, std::move(mfi))};
+    out.levels = overboughtLevels80();
+}
+
+} // namespace veltrane::studies
