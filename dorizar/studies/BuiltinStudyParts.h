@@ -13,44 +13,44 @@
 
 namespace veltrane::studies {
 
-inline constexpr double kStudyNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kBuiltinNaN = std::numeric_limits<double>::quiet_NaN();
 
-inline InputSpec intInputSpec(const char* key, const char* label, int64_t value, double min, double max)
+inline InputSpec builtinIntInput(const char* key, const char* label, int64_t value, double min, double max)
 {
     return {.key = key, .label = label, .defaultValue = {.kind = InputKind::Int, .i = value}, .min = min, .max = max,
             .step = 1};
 }
 
-inline InputSpec realInputSpec(const char* key, const char* label, double value, double min, double max, double step)
+inline InputSpec builtinRealInput(const char* key, const char* label, double value, double min, double max, double step)
 {
     return {.key = key, .label = label, .defaultValue = {.kind = InputKind::Real, .d = value}, .min = min, .max = max,
             .step = step};
 }
 
-inline InputSpec boolInputSpec(const char* key, const char* label, bool value)
+inline InputSpec builtinBoolInput(const char* key, const char* label, bool value)
 {
     return {.key = key, .label = label, .defaultValue = {.kind = InputKind::Bool, .b = value}, .step = 1};
 }
 
 // A stored period below `least` is taken as `least`; the label keeps the stored value.
-inline int64_t clampedPeriod(const Study& study, const char* key, int64_t least)
+inline int64_t builtinPeriod(const Study& study, const char* key, int64_t least)
 {
     return std::max(study.inputValue(key).i, least);
 }
 
 // One value per bar, none of them set yet.
-inline std::vector<double> nanValues(uint64_t count)
+inline std::vector<double> builtinNaNs(uint64_t count)
 {
-    return std::vector<double>(size_t(count), kStudyNaN);
+    return std::vector<double>(size_t(count), kBuiltinNaN);
 }
 
-inline Subgraph studyLine(const char* name, SubgraphStyle style, uint32_t color, float width,
+inline Subgraph builtinLine(const char* name, SubgraphStyle style, uint32_t color, float width,
                           std::vector<double> values)
 {
     return {.name = name, .style = style, .color = color, .width = width, .values = std::move(values)};
 }
 
-inline StudyLevel studyLevel(double price, uint32_t color, bool dashed, const char* label)
+inline StudyLevel builtinLevel(double price, uint32_t color, bool dashed, const char* label)
 {
     return {.price = price, .color = color, .dashed = dashed ? 1u : 0u, .label = label};
 }

@@ -3,17 +3,19 @@
 #include "studies/BuiltinStudyParts.h"
 #include "studies/HtfSeries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane::studies {
 
 namespace {
 
 constexpr uint32_t kDerivedAverageBlue = 0xFF3B82F6;
-constexpr int64_t kHtfMinMultiple = 2;
-constexpr int64_t kHtfMaxMultiple = 480;
+constexpr int64_t kHtfMaMinMultiple = 2;
+constexpr int64_t kHtfMaMaxMultiple = 480;
 
-InputSpec averageTypeInput(int64_t value)
+InputSpec derivedAverageTypeInput(int64_t value)
 {
     return {.key = "type",
             .label = "Type",
@@ -41,13 +43,13 @@ void beginDerivedOutput(StudyOutput& out, bool ownPane)
 
 std::vector<InputSpec> HtfMaStudy::inputs() const
 {
-    return {intInputSpec("mult", "Higher Timeframe (x chart bars)", 60, 2, 480),
-            intInputSpec("period", "Period", 21, 2, 400), averageTypeInput(1), makeSourceInput()};
+    return {builtinIntInput("mult", "Higher Timeframe (x chart bars)", 60, 2, 480),
+            builtinIntInput("period", "Period", 21, 2, 400), derivedAverageTypeInput(1), makeSourceInput()};
 }
 
 int32_t HtfMaStudy::htfMultiple() const
 {
-    return int32_t(std::clamp(inputValue("mult").i, kHtfMinMultiple, kHtfMaxMultiple));
+    return int32_t(std::clamp(inputValue("mult").i, kHtfMaMinMultiple, kHtfMaMaxMultiple));
 }
 
 std::string HtfMaStudy::label() const
@@ -60,14 +62,14 @@ void HtfMaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out
     beginDerivedOutput(out, false);
     if (context.derived == nullptr)
         return;
-    std::vector<double> line = nanValues(barCount(context));
+    std::vector<double> line = builtinNaNs(barCount(context));
     const HtfSeries* h = context.derived->htf;
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     if (h != nullptr && h->error.empty() && int64_t(h->bars.size()) >= p) {
         const PriceSource source = inputValue("source").source;
         const bool exponential = inputValue("type").i != 0;
         const size_t m = h->bars.size();
-        std::vector<double> averages = nanValues(m);
+        std::vector<double> averages = builtinNaNs(m);
         double acc = 0;
         for (size_t k = 0; k < m; ++k) {
             const double x = barValue(h->bars[k], source);
@@ -89,9 +91,9 @@ void HtfMaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out
             }
         }
         line = mapHtfValues(*h, averages);
-        line.resize(size_t(barCount(context)), kStudyNaN);
+        line.resize(size_t(barCount(context)), kBuiltinNaN);
     }
-    out.subgraphs.push_back(studyLine("HTF MA", SubgraphStyle::Step, kDerivedAverageBlue, 1.6f, std::move(line)));
+    out.subgraphs.push_back(builtinLine("HTF MA", SubgraphStyle::Step, kDerivedAverageBlue, 1.6f, std::move(line)));
 }
 
 std::vector<InputSpec> StudyMaStudy::inputs() const
@@ -104,13 +106,18 @@ std::vector<InputSpec> StudyMaStudy::inputs() const
              .step = 1,
              .choices = {"None"},
              .studyRef = true},
-            intInputSpec("period", "Period", 20, 2, 400), averageTypeInput(0),
-            intInputSpec("line", "Source Line #", 0, 0, 7)};
+            builtinIntInput("period", "Period", 20, 2, 400), derivedAverageTypeInput(0),
+            builtinIntInput("line", "Source Line #", 0, 0, 7)};
 }
 
 std::vector<SourceRef> StudyMaStudy::sourceRefs() const
 {
-    return {{"src", int32_t(inputValue("src").i), int32_t(inputValue("line").i)}};
+    // A stored value beyond 32 bits saturates rather than wrapping onto another study.
+    const auto saturated = [this](const char* key) {
+        return int32_t(std::clamp<int64_t>(inputValue(key).i, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max()));
+    };
+    return {{"src", saturated("src"), saturated("line")}};
 }
 
 std::string StudyMaStudy::label() const
@@ -128,7 +135,7 @@ void StudyMaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& o
     if (derived == nullptr)
         return;
     const uint64_t n = barCount(context);
-    std::vector<double> line = nanValues(n);
+    std::vector<double> line = builtinNaNs(n);
     const std::vector<double>* source = nullptr;
     for (size_t j = 0; j < derived->keys.size() && j < derived->bindings.size(); ++j) {
         if (derived->keys[j] == "src" && derived->bindings[j].values != nullptr) {
@@ -136,7 +143,7 @@ void StudyMaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& o
             break;
         }
     }
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     if (source != nullptr && source->size() == n) {
         const std::vector<double>& x = *source;
         if (inputValue("type").i != 0) {
@@ -183,7 +190,7 @@ void StudyMaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& o
             }
         }
     }
-    out.subgraphs.push_back(studyLine("Study MA", SubgraphStyle::Line, kDerivedAverageBlue, 1.5f, std::move(line)));
+    out.subgraphs.push_back(builtinLine("Study MA", SubgraphStyle::Line, kDerivedAverageBlue, 1.5f, std::move(line)));
 }
 
 } // namespace veltrane::studies

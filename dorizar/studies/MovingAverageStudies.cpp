@@ -12,12 +12,12 @@ constexpr uint32_t kMovingAverageOrange = 0xFFFF6B35;
 constexpr uint32_t kMovingAverageBlue = 0xFF3B82F6;
 constexpr uint32_t kMomentumGreen = 0xFF22C55E;
 
-std::vector<StudyLevel> overboughtLevels80()
+std::vector<StudyLevel> momentumLevels80()
 {
-    return {studyLevel(80, 0x66EF4444, true, "80"), studyLevel(20, 0x6622C55E, true, "20")};
+    return {builtinLevel(80, 0x66EF4444, true, "80"), builtinLevel(20, 0x6622C55E, true, "20")};
 }
 
-void setBoundedOscillator(StudyOutput& out)
+void momentumBoundedRange(StudyOutput& out)
 {
     out.ownPane = true;
     out.fixedRange = true;
@@ -32,9 +32,9 @@ double momentumRsiValue(double avgGain, double avgLoss)
 
 // Running mean of x over the last n values. A non-finite value spoils only the windows
 // that hold it: the sum is taken afresh once it has left the window.
-std::vector<double> runningMeanOf(const std::vector<double>& x, int64_t n)
+std::vector<double> maRunningMean(const std::vector<double>& x, int64_t n)
 {
-    std::vector<double> out = nanValues(x.size());
+    std::vector<double> out = builtinNaNs(x.size());
     const int64_t count = int64_t(x.size());
     double sum = 0;
     for (int64_t i = 0; i < count; ++i) {
@@ -55,7 +55,7 @@ std::vector<double> runningMeanOf(const std::vector<double>& x, int64_t n)
     return out;
 }
 
-std::vector<double> sourceValues(const StudyContext& context, PriceSource source)
+std::vector<double> maSourceValues(const StudyContext& context, PriceSource source)
 {
     const uint64_t count = barCount(context);
     std::vector<double> x(static_cast<size_t>(count));
@@ -65,9 +65,9 @@ std::vector<double> sourceValues(const StudyContext& context, PriceSource source
 }
 
 // Exponential average seeded with the mean of the first n values.
-std::vector<double> seededEmaOf(const std::vector<double>& x, int64_t n)
+std::vector<double> maSeededEma(const std::vector<double>& x, int64_t n)
 {
-    std::vector<double> out = nanValues(x.size());
+    std::vector<double> out = builtinNaNs(x.size());
     const int64_t count = int64_t(x.size());
     if (count < n)
         return out;
@@ -84,17 +84,17 @@ std::vector<double> seededEmaOf(const std::vector<double>& x, int64_t n)
     return out;
 }
 
-std::vector<InputSpec> averageInputs(int64_t period)
+std::vector<InputSpec> maAverageInputs(int64_t period)
 {
-    return {intInputSpec("period", "Period", period, 2, 400), makeSourceInput()};
+    return {builtinIntInput("period", "Period", period, 2, 400), makeSourceInput()};
 }
 
-void writePriceAverage(StudyOutput& out, const char* name, uint32_t color, std::vector<double> values)
+void maWritePriceAverage(StudyOutput& out, const char* name, uint32_t color, std::vector<double> values)
 {
     out.ownPane = false;
     out.fixedRange = false;
     out.levels.clear();
-    out.subgraphs = {studyLine(name, SubgraphStyle::Line, color, 1.4f, std::move(values))};
+    out.subgraphs = {builtinLine(name, SubgraphStyle::Line, color, 1.4f, std::move(values))};
 }
 
 } // namespace
@@ -104,43 +104,43 @@ std::vector<double> emaOfClose(const Bar* bars, uint64_t count, int64_t period)
     std::vector<double> closes(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i)
         closes[size_t(i)] = bars[i].close;
-    return seededEmaOf(closes, std::max<int64_t>(period, 2));
+    return maSeededEma(closes, std::max<int64_t>(period, 2));
 }
 
 std::vector<InputSpec> periodInput14()
 {
-    return {intInputSpec("period", "Period", 14, 2, 100)};
+    return {builtinIntInput("period", "Period", 14, 2, 100)};
 }
 
 std::vector<InputSpec> SmaStudy::inputs() const
 {
-    return averageInputs(20);
+    return maAverageInputs(20);
 }
 
 void SmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
-    writePriceAverage(out, "SMA", kMovingAverageOrange,
-                      runningMeanOf(sourceValues(context, inputValue("source").source), n));
+    const int64_t n = builtinPeriod(*this, "period", 2);
+    maWritePriceAverage(out, "SMA", kMovingAverageOrange,
+                      maRunningMean(maSourceValues(context, inputValue("source").source), n));
 }
 
 std::vector<InputSpec> EmaStudy::inputs() const
 {
-    return averageInputs(21);
+    return maAverageInputs(21);
 }
 
 void EmaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
-    writePriceAverage(out, "EMA", kMovingAverageBlue,
-                      seededEmaOf(sourceValues(context, inputValue("source").source), n));
+    const int64_t n = builtinPeriod(*this, "period", 2);
+    maWritePriceAverage(out, "EMA", kMovingAverageBlue,
+                      maSeededEma(maSourceValues(context, inputValue("source").source), n));
 }
 
 void RsiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t n = builtinPeriod(*this, "period", 2);
     const int64_t count = int64_t(barCount(context));
-    std::vector<double> rsi = nanValues(uint64_t(count));
+    std::vector<double> rsi = builtinNaNs(uint64_t(count));
     if (count > n) {
         const Bar* bars = context.bars;
         double gain = 0;
@@ -162,29 +162,29 @@ void RsiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
             rsi[size_t(i)] = momentumRsiValue(avgGain, avgLoss);
         }
     }
-    setBoundedOscillator(out);
-    out.subgraphs = {studyLine("RSI", SubgraphStyle::Line, kMovingAverageOrange, 1.4f, std::move(rsi))};
-    out.levels = {studyLevel(70, 0x66EF4444, true, "70"), studyLevel(50, 0x33808080, true, ""),
-                  studyLevel(30, 0x6622C55E, true, "30")};
+    momentumBoundedRange(out);
+    out.subgraphs = {builtinLine("RSI", SubgraphStyle::Line, kMovingAverageOrange, 1.4f, std::move(rsi))};
+    out.levels = {builtinLevel(70, 0x66EF4444, true, "70"), builtinLevel(50, 0x33808080, true, ""),
+                  builtinLevel(30, 0x6622C55E, true, "30")};
 }
 
 std::vector<InputSpec> MacdStudy::inputs() const
 {
-    return {intInputSpec("fast", "Fast", 12, 2, 200), intInputSpec("slow", "Slow", 26, 2, 400),
-            intInputSpec("signal", "Signal", 9, 1, 100)};
+    return {builtinIntInput("fast", "Fast", 12, 2, 200), builtinIntInput("slow", "Slow", 26, 2, 400),
+            builtinIntInput("signal", "Signal", 9, 1, 100)};
 }
 
 void MacdStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t fast = clampedPeriod(*this, "fast", 2);
-    const int64_t slow = clampedPeriod(*this, "slow", 2);
-    const int64_t sig = clampedPeriod(*this, "signal", 1);
+    const int64_t fast = builtinPeriod(*this, "fast", 2);
+    const int64_t slow = builtinPeriod(*this, "slow", 2);
+    const int64_t sig = builtinPeriod(*this, "signal", 1);
     const uint64_t count = barCount(context);
     const std::vector<double> ef = emaOfClose(context.bars, count, fast);
     const std::vector<double> es = emaOfClose(context.bars, count, slow);
-    std::vector<double> macd = nanValues(count);
-    std::vector<double> signal = nanValues(count);
-    std::vector<double> hist = nanValues(count);
+    std::vector<double> macd = builtinNaNs(count);
+    std::vector<double> signal = builtinNaNs(count);
+    std::vector<double> hist = builtinNaNs(count);
     int64_t first = -1;
     for (size_t i = 0; i < size_t(count); ++i) {
         if (std::isnan(ef[i]) || std::isnan(es[i]))
@@ -211,25 +211,25 @@ void MacdStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     }
     out.ownPane = true;
     out.fixedRange = false;
-    out.subgraphs = {studyLine("Hist", SubgraphStyle::Histogram, kMomentumGreen, 1.0f, std::move(hist)),
-                     studyLine("MACD", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(macd)),
-                     studyLine("Signal", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(signal))};
-    out.levels = {studyLevel(0, 0x55808080, false, "0")};
+    out.subgraphs = {builtinLine("Hist", SubgraphStyle::Histogram, kMomentumGreen, 1.0f, std::move(hist)),
+                     builtinLine("MACD", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(macd)),
+                     builtinLine("Signal", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(signal))};
+    out.levels = {builtinLevel(0, 0x55808080, false, "0")};
 }
 
 std::vector<InputSpec> StochasticStudy::inputs() const
 {
-    return {intInputSpec("k", "%K Period", 14, 1, 200), intInputSpec("d", "%D Period", 3, 1, 50)};
+    return {builtinIntInput("k", "%K Period", 14, 1, 200), builtinIntInput("d", "%D Period", 3, 1, 50)};
 }
 
 void StochasticStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t w = clampedPeriod(*this, "k", 1);
-    const int64_t dn = clampedPeriod(*this, "d", 1);
+    const int64_t w = builtinPeriod(*this, "k", 1);
+    const int64_t dn = builtinPeriod(*this, "d", 1);
     const int64_t count = int64_t(barCount(context));
     const Bar* bars = context.bars;
-    std::vector<double> k = nanValues(uint64_t(count));
-    std::vector<double> d = nanValues(uint64_t(count));
+    std::vector<double> k = builtinNaNs(uint64_t(count));
+    std::vector<double> d = builtinNaNs(uint64_t(count));
     for (int64_t i = w - 1; i < count; ++i) {
         double hh = bars[i].high;
         double ll = bars[i].low;
@@ -249,18 +249,18 @@ void StochasticStudy::compute(const StudyContext& context, uint64_t, StudyOutput
             sum += k[size_t(j)];
         d[size_t(i)] = sum / double(dn); // a NaN %K in the window leaves NaN
     }
-    setBoundedOscillator(out);
-    out.subgraphs = {studyLine("%K", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(k)),
-                     studyLine("%D", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(d))};
-    out.levels = overboughtLevels80();
+    momentumBoundedRange(out);
+    out.subgraphs = {builtinLine("%K", SubgraphStyle::Line, kMovingAverageBlue, 1.3f, std::move(k)),
+                     builtinLine("%D", SubgraphStyle::Line, kMovingAverageOrange, 1.2f, std::move(d))};
+    out.levels = momentumLevels80();
 }
 
 void MfiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t n = builtinPeriod(*this, "period", 2);
     const int64_t count = int64_t(barCount(context));
     const Bar* bars = context.bars;
-    std::vector<double> mfi = nanValues(uint64_t(count));
+    std::vector<double> mfi = builtinNaNs(uint64_t(count));
     std::vector<double> tp(static_cast<size_t>(count));
     std::vector<double> flow(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
@@ -281,9 +281,9 @@ void MfiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
         if (finite)
             mfi[size_t(t)] = negative <= 0 ? 100 : 100 - 100 / (positive / negative + 1);
     }
-    setBoundedOscillator(out);
-    out.subgraphs = {studyLine("MFI", SubgraphStyle::Line, kMovingAverageOrange, 1.3f, std::move(mfi))};
-    out.levels = overboughtLevels80();
+    momentumBoundedRange(out);
+    out.subgraphs = {builtinLine("MFI", SubgraphStyle::Line, kMovingAverageOrange, 1.3f, std::move(mfi))};
+    out.levels = momentumLevels80();
 }
 
 } // namespace veltrane::studies

@@ -20,18 +20,18 @@ double oscillatorTrueRange(const Bar& bar, const Bar& previous)
 }
 
 // Highest high and lowest low of bars from .. to; NaN for both when any of them is not finite.
-struct WindowExtremes {
+struct OscillatorWindow {
     double high;
     double low;
 };
 
-WindowExtremes windowExtremes(const Bar* bars, int64_t from, int64_t to)
+OscillatorWindow oscillatorWindow(const Bar* bars, int64_t from, int64_t to)
 {
     double hh = bars[from].high;
     double ll = bars[from].low;
     for (int64_t j = from; j <= to; ++j) {
         if (!std::isfinite(bars[j].high) || !std::isfinite(bars[j].low))
-            return {kStudyNaN, kStudyNaN};
+            return {kBuiltinNaN, kBuiltinNaN};
         hh = std::max(hh, bars[j].high);
         ll = std::min(ll, bars[j].low);
     }
@@ -42,17 +42,17 @@ WindowExtremes windowExtremes(const Bar* bars, int64_t from, int64_t to)
 
 std::vector<InputSpec> CciStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 20, 2, 200)};
+    return {builtinIntInput("period", "Period", 20, 2, 200)};
 }
 
 void CciStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     const int64_t n = int64_t(barCount(context));
     std::vector<double> tp(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i)
         tp[size_t(i)] = (context.bars[i].high + context.bars[i].low + context.bars[i].close) / 3;
-    std::vector<double> cci = nanValues(uint64_t(n));
+    std::vector<double> cci = builtinNaNs(uint64_t(n));
     for (int64_t t = p - 1; t < n; ++t) {
         double mean = 0;
         for (int64_t k = t - p + 1; k <= t; ++k)
@@ -68,22 +68,22 @@ void CciStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     }
     out.ownPane = true;
     out.fixedRange = false;
-    out.subgraphs = {studyLine("CCI", SubgraphStyle::Line, kOscillatorOrange, 1.3f, std::move(cci))};
-    out.levels = {studyLevel(100, 0x66EF4444, true, "100"), studyLevel(-100, 0x6622C55E, true, "-100")};
+    out.subgraphs = {builtinLine("CCI", SubgraphStyle::Line, kOscillatorOrange, 1.3f, std::move(cci))};
+    out.levels = {builtinLevel(100, 0x66EF4444, true, "100"), builtinLevel(-100, 0x6622C55E, true, "-100")};
 }
 
 std::vector<InputSpec> WilliamsRStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 14, 2, 200)};
+    return {builtinIntInput("period", "Period", 14, 2, 200)};
 }
 
 void WilliamsRStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     const int64_t n = int64_t(barCount(context));
-    std::vector<double> r = nanValues(uint64_t(n));
+    std::vector<double> r = builtinNaNs(uint64_t(n));
     for (int64_t t = p - 1; t < n; ++t) {
-        const WindowExtremes w = windowExtremes(context.bars, t - p + 1, t);
+        const OscillatorWindow w = oscillatorWindow(context.bars, t - p + 1, t);
         const double close = context.bars[t].close;
         if (std::isnan(w.high) || !std::isfinite(close))
             continue;
@@ -93,33 +93,33 @@ void WilliamsRStudy::compute(const StudyContext& context, uint64_t, StudyOutput&
     out.fixedRange = true;
     out.rangeMin = -100;
     out.rangeMax = 0;
-    out.subgraphs = {studyLine("%R", SubgraphStyle::Line, kOscillatorOrange, 1.3f, std::move(r))};
-    out.levels = {studyLevel(-20, 0x66EF4444, true, "-20"), studyLevel(-80, 0x6622C55E, true, "-80")};
+    out.subgraphs = {builtinLine("%R", SubgraphStyle::Line, kOscillatorOrange, 1.3f, std::move(r))};
+    out.levels = {builtinLevel(-20, 0x66EF4444, true, "-20"), builtinLevel(-80, 0x6622C55E, true, "-80")};
 }
 
 std::vector<InputSpec> DonchianStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 20, 2, 400)};
+    return {builtinIntInput("period", "Period", 20, 2, 400)};
 }
 
 void DonchianStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     const int64_t n = int64_t(barCount(context));
-    std::vector<double> upper = nanValues(uint64_t(n));
-    std::vector<double> lower = nanValues(uint64_t(n));
-    std::vector<double> mid = nanValues(uint64_t(n));
+    std::vector<double> upper = builtinNaNs(uint64_t(n));
+    std::vector<double> lower = builtinNaNs(uint64_t(n));
+    std::vector<double> mid = builtinNaNs(uint64_t(n));
     for (int64_t t = p - 1; t < n; ++t) {
-        const WindowExtremes w = windowExtremes(context.bars, t - p + 1, t);
+        const OscillatorWindow w = oscillatorWindow(context.bars, t - p + 1, t);
         upper[size_t(t)] = w.high;
         lower[size_t(t)] = w.low;
         mid[size_t(t)] = (w.low + w.high) * 0.5;
     }
-    Subgraph band = studyLine("Upper", SubgraphStyle::Band, kOscillatorBlue, 1.2f, std::move(upper));
+    Subgraph band = builtinLine("Upper", SubgraphStyle::Band, kOscillatorBlue, 1.2f, std::move(upper));
     band.values2 = std::move(lower);
     out.ownPane = false;
     out.fixedRange = false;
-    out.subgraphs = {std::move(band), studyLine("Mid", SubgraphStyle::Line, kOscillatorOrange, 1.0f, std::move(mid))};
+    out.subgraphs = {std::move(band), builtinLine("Mid", SubgraphStyle::Line, kOscillatorOrange, 1.0f, std::move(mid))};
     out.levels.clear();
 }
 
@@ -130,13 +130,13 @@ std::vector<InputSpec> AdxStudy::inputs() const
 
 void AdxStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     const int64_t n = int64_t(barCount(context));
     const Bar* bars = context.bars;
-    std::vector<double> adx = nanValues(uint64_t(n));
-    std::vector<double> plusDi = nanValues(uint64_t(n));
-    std::vector<double> minusDi = nanValues(uint64_t(n));
-    if (n > p + 1) {
+    std::vector<double> adx = builtinNaNs(uint64_t(n));
+    std::vector<double> plusDi = builtinNaNs(uint64_t(n));
+    std::vector<double> minusDi = builtinNaNs(uint64_t(n));
+    if (n - 1 > p) {
         std::vector<double> tr(size_t(n), 0.0);
         std::vector<double> plusDm(size_t(n), 0.0);
         std::vector<double> minusDm(size_t(n), 0.0);
@@ -155,7 +155,7 @@ void AdxStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
             plusSum += plusDm[size_t(t)];
             minusSum += minusDm[size_t(t)];
         }
-        std::vector<double> dx(size_t(n), kStudyNaN);
+        std::vector<double> dx(size_t(n), kBuiltinNaN);
         const double period = double(p);
         for (int64_t t = p; t < n; ++t) {
             if (t > p) {
@@ -165,12 +165,12 @@ void AdxStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
             }
             // A non-finite bar fails every comparison below; its values stay NaN.
             const bool finite = std::isfinite(trSum);
-            const double plus = trSum > 0 ? 100 * plusSum / trSum : (finite ? 0 : kStudyNaN);
-            const double minus = trSum > 0 ? 100 * minusSum / trSum : (finite ? 0 : kStudyNaN);
+            const double plus = trSum > 0 ? 100 * plusSum / trSum : (finite ? 0 : kBuiltinNaN);
+            const double minus = trSum > 0 ? 100 * minusSum / trSum : (finite ? 0 : kBuiltinNaN);
             plusDi[size_t(t)] = plus;
             minusDi[size_t(t)] = minus;
             const double sum = plus + minus;
-            dx[size_t(t)] = sum > 0 ? std::abs(plus - minus) * 100 / sum : (std::isnan(sum) ? kStudyNaN : 0);
+            dx[size_t(t)] = sum > 0 ? std::abs(plus - minus) * 100 / sum : (std::isnan(sum) ? kBuiltinNaN : 0);
         }
         if (n > 2 * p) {
             double value = 0;
@@ -188,25 +188,26 @@ void AdxStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     out.fixedRange = true;
     out.rangeMin = 0;
     out.rangeMax = 100;
-    out.subgraphs = {studyLine("ADX", SubgraphStyle::Line, kOscillatorOrange, 1.4f, std::move(adx)),
-                     studyLine("+DI", SubgraphStyle::Line, kTrendUpGreen, 1.1f, std::move(plusDi)),
-                     studyLine("-DI", SubgraphStyle::Line, kTrendDownRed, 1.1f, std::move(minusDi))};
-    out.levels = {studyLevel(25, 0x66808080, true, "25")};
+    out.subgraphs = {builtinLine("ADX", SubgraphStyle::Line, kOscillatorOrange, 1.4f, std::move(adx)),
+                     builtinLine("+DI", SubgraphStyle::Line, kTrendUpGreen, 1.1f, std::move(plusDi)),
+                     builtinLine("-DI", SubgraphStyle::Line, kTrendDownRed, 1.1f, std::move(minusDi))};
+    out.levels = {builtinLevel(25, 0x66808080, true, "25")};
 }
 
 std::vector<InputSpec> SupertrendStudy::inputs() const
 {
-    return {intInputSpec("period", "ATR Period", 10, 2, 100), realInputSpec("mult", "Multiplier", 3.0, 0.5, 10.0, 0.5)};
+    return {builtinIntInput("period", "ATR Period", 10, 2, 100),
+            builtinRealInput("mult", "Multiplier", 3.0, 0.5, 10.0, 0.5)};
 }
 
 void SupertrendStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 2);
+    const int64_t p = builtinPeriod(*this, "period", 2);
     const double m = std::max(inputValue("mult").d, 0.1);
     const int64_t n = int64_t(barCount(context));
     const Bar* bars = context.bars;
-    std::vector<double> up = nanValues(uint64_t(n));
-    std::vector<double> down = nanValues(uint64_t(n));
+    std::vector<double> up = builtinNaNs(uint64_t(n));
+    std::vector<double> down = builtinNaNs(uint64_t(n));
     if (n > p) {
         double atr = 0;
         for (int64_t t = 1; t <= p; ++t)
@@ -243,14 +244,15 @@ void SupertrendStudy::compute(const StudyContext& context, uint64_t, StudyOutput
     }
     out.ownPane = false;
     out.fixedRange = false;
-    out.subgraphs = {studyLine("Up", SubgraphStyle::Line, kTrendUpGreen, 1.6f, std::move(up)),
-                     studyLine("Down", SubgraphStyle::Line, kTrendDownRed, 1.6f, std::move(down))};
+    out.subgraphs = {builtinLine("Up", SubgraphStyle::Line, kTrendUpGreen, 1.6f, std::move(up)),
+                     builtinLine("Down", SubgraphStyle::Line, kTrendDownRed, 1.6f, std::move(down))};
     out.levels.clear();
 }
 
 std::vector<InputSpec> ParabolicSarStudy::inputs() const
 {
-    return {realInputSpec("step", "AF Step", 0.02, 0.001, 0.2, 0.001), realInputSpec("max", "AF Max", 0.2, 0.05, 1.0, 0.05)};
+    return {builtinRealInput("step", "AF Step", 0.02, 0.001, 0.2, 0.001),
+            builtinRealInput("max", "AF Max", 0.2, 0.05, 1.0, 0.05)};
 }
 
 void ParabolicSarStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
@@ -259,7 +261,7 @@ void ParabolicSarStudy::compute(const StudyContext& context, uint64_t, StudyOutp
     const double ceiling = std::max(inputValue("max").d, step);
     const int64_t n = int64_t(barCount(context));
     const Bar* bars = context.bars;
-    std::vector<double> sar = nanValues(uint64_t(n));
+    std::vector<double> sar = builtinNaNs(uint64_t(n));
     if (n >= 2) {
         bool up = bars[1].close >= bars[0].close;
         double level = up ? bars[0].low : bars[0].high;
@@ -301,7 +303,7 @@ void ParabolicSarStudy::compute(const StudyContext& context, uint64_t, StudyOutp
     }
     out.ownPane = false;
     out.fixedRange = false;
-    out.subgraphs = {studyLine("SAR", SubgraphStyle::Dots, kOscillatorOrange, 2.0f, std::move(sar))};
+    out.subgraphs = {builtinLine("SAR", SubgraphStyle::Dots, kOscillatorOrange, 2.0f, std::move(sar))};
     out.levels.clear();
 }
 

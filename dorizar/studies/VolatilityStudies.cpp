@@ -18,21 +18,21 @@ double volatilityTrueRange(const Bar& bar, const Bar& previous)
     return std::max({bar.high - bar.low, std::abs(bar.high - previous.close), std::abs(bar.low - previous.close)});
 }
 
-void writeBands(StudyOutput& out, const char* midName, uint32_t bandColor, std::vector<double> mid,
+void volatilityWriteBands(StudyOutput& out, const char* midName, uint32_t bandColor, std::vector<double> mid,
                 std::vector<double> upper, std::vector<double> lower)
 {
     out.clear();
     out.ownPane = false;
-    out.subgraphs = {studyLine(midName, SubgraphStyle::Line, kVolatilityMidColor, 1.3f, std::move(mid)),
-                     studyLine("Upper", SubgraphStyle::Line, bandColor, 1.0f, std::move(upper)),
-                     studyLine("Lower", SubgraphStyle::Line, bandColor, 1.0f, std::move(lower))};
+    out.subgraphs = {builtinLine(midName, SubgraphStyle::Line, kVolatilityMidColor, 1.3f, std::move(mid)),
+                     builtinLine("Upper", SubgraphStyle::Line, bandColor, 1.0f, std::move(upper)),
+                     builtinLine("Lower", SubgraphStyle::Line, bandColor, 1.0f, std::move(lower))};
 }
 
 } // namespace
 
 std::vector<double> wilderAtr(const Bar* bars, uint64_t count, int64_t period)
 {
-    std::vector<double> atr = nanValues(count);
+    std::vector<double> atr = builtinNaNs(count);
     if (period <= 0 || uint64_t(period) >= count)
         return atr;
     const int64_t p = period;
@@ -50,22 +50,22 @@ std::vector<double> wilderAtr(const Bar* bars, uint64_t count, int64_t period)
 
 std::vector<InputSpec> BollingerStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 20, 2, 200), realInputSpec("stddev", "Std Dev", 2.0, 0.5, 5.0, 0.5),
+    return {builtinIntInput("period", "Period", 20, 2, 200), builtinRealInput("stddev", "Std Dev", 2.0, 0.5, 5.0, 0.5),
             makeSourceInput()};
 }
 
 void BollingerStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t n = builtinPeriod(*this, "period", 2);
     const double m = inputValue("stddev").d;
     const PriceSource source = inputValue("source").source;
     const int64_t count = int64_t(barCount(context));
     std::vector<double> x(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
         x[size_t(i)] = barValue(context.bars[i], source);
-    std::vector<double> basis = nanValues(uint64_t(count));
-    std::vector<double> upper = nanValues(uint64_t(count));
-    std::vector<double> lower = nanValues(uint64_t(count));
+    std::vector<double> basis = builtinNaNs(uint64_t(count));
+    std::vector<double> upper = builtinNaNs(uint64_t(count));
+    std::vector<double> lower = builtinNaNs(uint64_t(count));
     double sum = 0;
     for (int64_t i = 0; i < count; ++i) {
         sum += x[size_t(i)];
@@ -91,45 +91,45 @@ void BollingerStudy::compute(const StudyContext& context, uint64_t, StudyOutput&
         upper[size_t(i)] = mean + m * sd;
         lower[size_t(i)] = mean - m * sd;
     }
-    writeBands(out, "Basis", kBollingerBandColor, std::move(basis), std::move(upper), std::move(lower));
+    volatilityWriteBands(out, "Basis", kBollingerBandColor, std::move(basis), std::move(upper), std::move(lower));
 }
 
 std::vector<InputSpec> KeltnerStudy::inputs() const
 {
-    return {intInputSpec("period", "EMA Period", 20, 2, 200), intInputSpec("atr", "ATR Period", 10, 1, 200),
-            realInputSpec("mult", "Multiplier", 2.0, 0.5, 5.0, 0.5)};
+    return {builtinIntInput("period", "EMA Period", 20, 2, 200), builtinIntInput("atr", "ATR Period", 10, 1, 200),
+            builtinRealInput("mult", "Multiplier", 2.0, 0.5, 5.0, 0.5)};
 }
 
 void KeltnerStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
-    const int64_t a = clampedPeriod(*this, "atr", 1);
+    const int64_t n = builtinPeriod(*this, "period", 2);
+    const int64_t a = builtinPeriod(*this, "atr", 1);
     const double m = inputValue("mult").d;
     const uint64_t count = barCount(context);
     std::vector<double> mid = emaOfClose(context.bars, count, n);
     const std::vector<double> atr = wilderAtr(context.bars, count, a);
-    std::vector<double> upper = nanValues(count);
-    std::vector<double> lower = nanValues(count);
+    std::vector<double> upper = builtinNaNs(count);
+    std::vector<double> lower = builtinNaNs(count);
     for (size_t i = 0; i < size_t(count); ++i) {
         if (std::isnan(mid[i]) || std::isnan(atr[i]))
             continue;
         upper[i] = mid[i] + m * atr[i];
         lower[i] = mid[i] - m * atr[i];
     }
-    writeBands(out, "Mid", kKeltnerBandColor, std::move(mid), std::move(upper), std::move(lower));
+    volatilityWriteBands(out, "Mid", kKeltnerBandColor, std::move(mid), std::move(upper), std::move(lower));
 }
 
 std::vector<InputSpec> AtrStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 14, 1, 200)};
+    return {builtinIntInput("period", "Period", 14, 1, 200)};
 }
 
 void AtrStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t p = clampedPeriod(*this, "period", 1);
+    const int64_t p = builtinPeriod(*this, "period", 1);
     out.clear();
     out.ownPane = true;
-    out.subgraphs = {studyLine("ATR", SubgraphStyle::Line, kVolatilityMidColor, 1.4f,
+    out.subgraphs = {builtinLine("ATR", SubgraphStyle::Line, kVolatilityMidColor, 1.4f,
                                wilderAtr(context.bars, barCount(context), p))};
 }
 

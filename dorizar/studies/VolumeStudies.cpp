@@ -14,56 +14,56 @@ constexpr uint32_t kVolumeUpColor = 0xFF22C55E;
 constexpr uint32_t kVolumeDownColor = 0xFFEF4444;
 constexpr uint32_t kVolumeBlue = 0xFF3B82F6;
 constexpr uint32_t kVolumeOrange = 0xFFFF6B35;
-constexpr int64_t kMillisecondTimes = 1'000'000'000'000;
+constexpr int64_t kVolumeMillisecondTimes = 1'000'000'000'000;
 
-InputSpec resetInput(bool value)
+InputSpec volumeResetInput(bool value)
 {
-    return boolInputSpec("reset", "Reset Each Session", value);
+    return builtinBoolInput("reset", "Reset Each Session", value);
 }
 
-InputSpec boundaryInput()
+InputSpec volumeBoundaryInput()
 {
-    return intInputSpec("boundary", "Day Boundary (UTC hr, -1 = auto)", -1, -1, 23);
+    return builtinIntInput("boundary", "Day Boundary (UTC hr, -1 = auto)", -1, -1, 23);
 }
 
-int32_t storedBoundary(const Study& study)
+int32_t volumeStoredBoundary(const Study& study)
 {
     return int32_t(std::clamp<int64_t>(study.inputValue("boundary").i, -1, 23));
 }
 
 // The "boundary" input, or the chart's session roll hour while it is -1 (auto).
-int32_t boundaryHourOf(const Study& study, const StudyContext& context)
+int32_t volumeBoundaryHour(const Study& study, const StudyContext& context)
 {
-    const int32_t stored = storedBoundary(study);
+    const int32_t stored = volumeStoredBoundary(study);
     return stored >= 0 ? stored : std::clamp(context.sessionHour, 0, 23);
 }
 
 // The bar carries its order-flow split, or has no volume to split.
-bool countsForDelta(const Bar& bar)
+bool volumeCountsForDelta(const Bar& bar)
 {
     return !(bar.volume > 0) || bar.buyVolume > 0 || bar.sellVolume > 0;
 }
 
 StudyLevel zeroVolumeLevel()
 {
-    return studyLevel(0, 0x55808080, false, "0");
+    return builtinLevel(0, 0x55808080, false, "0");
 }
 
 } // namespace
 
 int64_t sessionDayIndex(int64_t time, int32_t boundaryHour)
 {
-    const int64_t seconds = time > kMillisecondTimes ? time / 1000 : time;
+    const int64_t seconds = time > kVolumeMillisecondTimes ? time / 1000 : time;
     return (seconds - int64_t(boundaryHour) * 3600) / 86400;
 }
 
 std::vector<double> rsiOfSeries(const std::vector<double>& x, int64_t period)
 {
-    std::vector<double> out = nanValues(x.size());
+    std::vector<double> out = builtinNaNs(x.size());
     if (period <= 1 || x.empty())
         return out;
     const double n = double(period);
-    double prev = kStudyNaN;
+    double prev = kBuiltinNaN;
     bool seeded = false;
     int64_t changes = 0;
     double avgGain = 0;
@@ -102,7 +102,7 @@ std::vector<double> rsiOfSeries(const std::vector<double>& x, int64_t period)
 
 std::vector<double> cumulativeDeltaLine(const Bar* bars, uint64_t count, bool reset, int32_t boundaryHour)
 {
-    std::vector<double> line = nanValues(count);
+    std::vector<double> line = builtinNaNs(count);
     double sum = 0;
     int64_t day = std::numeric_limits<int64_t>::min(); // no real day has it
     for (uint64_t i = 0; i < count; ++i) {
@@ -114,7 +114,7 @@ std::vector<double> cumulativeDeltaLine(const Bar* bars, uint64_t count, bool re
                 day = barDay;
             }
         }
-        if (!countsForDelta(bar))
+        if (!volumeCountsForDelta(bar))
             continue;
         sum += bar.buyVolume - bar.sellVolume;
         line[size_t(i)] = sum;
@@ -125,8 +125,8 @@ std::vector<double> cumulativeDeltaLine(const Bar* bars, uint64_t count, bool re
 void VolumeStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     const uint64_t count = barCount(context);
-    std::vector<double> up = nanValues(count);
-    std::vector<double> down = nanValues(count);
+    std::vector<double> up = builtinNaNs(count);
+    std::vector<double> down = builtinNaNs(count);
     for (uint64_t i = 0; i < count; ++i) {
         const Bar& bar = context.bars[i];
         // A missing open or close fails the comparison and goes down.
@@ -135,14 +135,14 @@ void VolumeStudy::compute(const StudyContext& context, uint64_t, StudyOutput& ou
     out.ownPane = true;
     out.fixedRange = false;
     out.levels.clear();
-    out.subgraphs = {studyLine("Vol+", SubgraphStyle::Histogram, kVolumeUpColor, 1.0f, std::move(up)),
-                     studyLine("Vol-", SubgraphStyle::Histogram, kVolumeDownColor, 1.0f, std::move(down))};
+    out.subgraphs = {builtinLine("Vol+", SubgraphStyle::Histogram, kVolumeUpColor, 1.0f, std::move(up)),
+                     builtinLine("Vol-", SubgraphStyle::Histogram, kVolumeDownColor, 1.0f, std::move(down))};
 }
 
 void ObvStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     const uint64_t count = barCount(context);
-    std::vector<double> obv = nanValues(count);
+    std::vector<double> obv = builtinNaNs(count);
     double total = 0;
     for (uint64_t i = 0; i < count; ++i) {
         if (i > 0) {
@@ -158,27 +158,27 @@ void ObvStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     out.ownPane = true;
     out.fixedRange = false;
     out.levels.clear();
-    out.subgraphs = {studyLine("OBV", SubgraphStyle::Line, kVolumeBlue, 1.3f, std::move(obv))};
+    out.subgraphs = {builtinLine("OBV", SubgraphStyle::Line, kVolumeBlue, 1.3f, std::move(obv))};
 }
 
 void DeltaStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     const uint64_t count = barCount(context);
-    std::vector<double> delta = nanValues(count);
+    std::vector<double> delta = builtinNaNs(count);
     for (uint64_t i = 0; i < count; ++i) {
         const Bar& bar = context.bars[i];
-        if (countsForDelta(bar))
+        if (volumeCountsForDelta(bar))
             delta[size_t(i)] = bar.buyVolume - bar.sellVolume;
     }
     out.ownPane = true;
     out.fixedRange = false;
-    out.subgraphs = {studyLine("Delta", SubgraphStyle::Histogram, kVolumeUpColor, 1.0f, std::move(delta))};
+    out.subgraphs = {builtinLine("Delta", SubgraphStyle::Histogram, kVolumeUpColor, 1.0f, std::move(delta))};
     out.levels = {zeroVolumeLevel()};
 }
 
 std::vector<InputSpec> CvdStudy::inputs() const
 {
-    return {resetInput(true), boundaryInput()};
+    return {volumeResetInput(true), volumeBoundaryInput()};
 }
 
 std::string CvdStudy::label() const
@@ -190,15 +190,15 @@ void CvdStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
     out.clear();
     out.ownPane = true;
-    out.subgraphs = {studyLine("CVD", SubgraphStyle::Line, kVolumeOrange, 1.5f,
+    out.subgraphs = {builtinLine("CVD", SubgraphStyle::Line, kVolumeOrange, 1.5f,
                                cumulativeDeltaLine(context.bars, barCount(context), inputValue("reset").b,
-                                                   boundaryHourOf(*this, context)))};
+                                                   volumeBoundaryHour(*this, context)))};
     out.levels = {zeroVolumeLevel()};
 }
 
 std::vector<InputSpec> ClimaxRsiStudy::inputs() const
 {
-    return {intInputSpec("period", "Period", 30, 2, 200), resetInput(false), boundaryInput()};
+    return {builtinIntInput("period", "Period", 30, 2, 200), volumeResetInput(false), volumeBoundaryInput()};
 }
 
 std::string ClimaxRsiStudy::label() const
@@ -208,28 +208,28 @@ std::string ClimaxRsiStudy::label() const
 
 void ClimaxRsiStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int64_t n = clampedPeriod(*this, "period", 2);
+    const int64_t n = builtinPeriod(*this, "period", 2);
     const std::vector<double> delta =
-        cumulativeDeltaLine(context.bars, barCount(context), inputValue("reset").b, boundaryHourOf(*this, context));
+        cumulativeDeltaLine(context.bars, barCount(context), inputValue("reset").b, volumeBoundaryHour(*this, context));
     out.clear();
     out.ownPane = true;
     out.fixedRange = true;
     out.rangeMin = 0;
     out.rangeMax = 100;
-    out.subgraphs = {studyLine("Climax RSI", SubgraphStyle::Line, kVolumeOrange, 1.5f, rsiOfSeries(delta, n))};
-    out.levels = {studyLevel(80, 0x663B82F6, true, "80"), studyLevel(75, 0x443B82F6, true, ""),
-                  studyLevel(70, 0x333B82F6, true, ""),   studyLevel(30, 0x33EF4444, true, ""),
-                  studyLevel(25, 0x44EF4444, true, ""),   studyLevel(20, 0x66EF4444, true, "20")};
+    out.subgraphs = {builtinLine("Climax RSI", SubgraphStyle::Line, kVolumeOrange, 1.5f, rsiOfSeries(delta, n))};
+    out.levels = {builtinLevel(80, 0x663B82F6, true, "80"), builtinLevel(75, 0x443B82F6, true, ""),
+                  builtinLevel(70, 0x333B82F6, true, ""),   builtinLevel(30, 0x33EF4444, true, ""),
+                  builtinLevel(25, 0x44EF4444, true, ""),   builtinLevel(20, 0x66EF4444, true, "20")};
 }
 
 std::vector<InputSpec> VwapStudy::inputs() const
 {
-    return {boundaryInput()};
+    return {volumeBoundaryInput()};
 }
 
 std::string VwapStudy::label() const
 {
-    const int32_t boundary = storedBoundary(*this);
+    const int32_t boundary = volumeStoredBoundary(*this);
     if (boundary <= 0)
         return "VWAP";
     char text[32];
@@ -239,9 +239,9 @@ std::string VwapStudy::label() const
 
 void VwapStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
 {
-    const int32_t boundary = boundaryHourOf(*this, context);
+    const int32_t boundary = volumeBoundaryHour(*this, context);
     const uint64_t count = barCount(context);
-    std::vector<double> vwap = nanValues(count);
+    std::vector<double> vwap = builtinNaNs(count);
     double sumPV = 0;
     double sumV = 0;
     int64_t day = 0;
@@ -260,7 +260,7 @@ void VwapStudy::compute(const StudyContext& context, uint64_t, StudyOutput& out)
     }
     out.clear();
     out.ownPane = false;
-    out.subgraphs = {studyLine("VWAP", SubgraphStyle::Line, kVolumeBlue, 1.4f, std::move(vwap))};
+    out.subgraphs = {builtinLine("VWAP", SubgraphStyle::Line, kVolumeBlue, 1.4f, std::move(vwap))};
 }
 
 } // namespace veltrane::studies

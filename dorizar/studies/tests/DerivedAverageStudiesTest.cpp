@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace veltrane {
 namespace {
 
@@ -77,6 +79,9 @@ TEST(DerivedAverageStudiesTest, StudyMaReadsTheChosenStudyAndLine)
     EXPECT_EQ(refs[0].key, "src");
     EXPECT_EQ(refs[0].study, 3);
     EXPECT_EQ(refs[0].line, 2);
+    const auto wide = builtinStudy("studyma", {{"src", derivedChoice((int64_t(1) << 32) + 1)}, {"line", intInput(-1)}});
+    EXPECT_EQ(wide->sourceRefs()[0].study, std::numeric_limits<int32_t>::max()) << "saturates, never wraps to study 1";
+    EXPECT_EQ(wide->sourceRefs()[0].line, -1);
     const std::vector<studies::InputSpec> specs = study->inputs();
     ASSERT_EQ(specs.size(), 4u);
     EXPECT_TRUE(specs[0].studyRef);

@@ -143,7 +143,8 @@ TEST(MovingAverageStudiesTest, PeriodsBelowTwoActAsTwoWhileTheLabelKeepsTheStore
         {"sma", 1, "SMA(1)", 1}, {"sma", 0, "SMA(0)", 1}, {"ema", 1, "EMA(1)", 1}, {"ema", -4, "EMA(-4)", 1},
         {"rsi", 1, "RSI(1)", 2}, {"rsi", 0, "RSI(0)", 2}, {"mfi", 1, "MFI(1)", 2}, {"mfi", 0, "MFI(0)", 2},
     };
-    const std::vector<studies::Bar> bars = ohlcBars({{1, 2, 0, 1, 5}, {1, 3, 1, 2, 5}, {2, 4, 2, 3, 5}, {3, 5, 1, 2, 5}});
+    const std::vector<studies::Bar> bars =
+        ohlcBars({{1, 2, 0, 1, 5}, {1, 3, 1, 2, 5}, {2, 4, 2, 3, 5}, {3, 5, 1, 2, 5}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto study = builtinStudy(c.typeId, {{"period", intInput(c.period)}});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace veltrane {
 namespace {
 
@@ -97,8 +99,12 @@ TEST(OscillatorTrendStudiesTest, PeriodsBelowTwoActAsTwo)
         int64_t period;
         const char* label;
         size_t warmUp;
-    } cases[] = {{"cci", 1, "CCI(1)", 1}, {"cci", 0, "CCI(0)", 1}, {"willr", 1, "Williams %R(1)", 1},
-                 {"donchian", 0, "Donchian(0)", 1}, {"adx", 1, "ADX / DMI(1)", 2}, {"supertrend", 1, "Supertrend(1)", 2}};
+    } cases[] = {{"cci", 1, "CCI(1)", 1},
+                 {"cci", 0, "CCI(0)", 1},
+                 {"willr", 1, "Williams %R(1)", 1},
+                 {"donchian", 0, "Donchian(0)", 1},
+                 {"adx", 1, "ADX / DMI(1)", 2},
+                 {"supertrend", 1, "Supertrend(1)", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto study = builtinStudy(c.typeId, {{"period", intInput(c.period)}});
@@ -209,6 +215,44 @@ TEST(OscillatorTrendStudiesTest, ParabolicSarClampsItsAccelerationInputs)
     expectValues(sarOf(0, 0), least);
     expectValues(sarOf(-1, 0.0005), least);
     EXPECT_NE(sarOf(0.001, 0.2).back(), least.back()) << "the ceiling above the step lets AF grow";
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// A stored value far outside the editor's range (an old template, a hand-edited file)
+// must still compute: one value per bar, no value out of thin air.
+TEST(BuiltinStudyInputsTest, EveryIntInputToleratesExtremeStoredValues)
+{
+    const char* const types[] = {"sma",   "ema",      "rsi",  "macd",  "stoch",     "mfi",        "bb",
+                                 "keltner", "atr",    "volume", "obv", "delta",     "cvd",        "climaxrsi",
+                                 "vwap",  "cci",      "willr", "donchian", "adx",   "supertrend", "psar",
+                                 "htfma", "studyma"};
+    std::vector<double> closes;
+    for (int i = 0; i < 30; ++i)
+        closes.push_back(100 + (i * 7) % 5);
+    const std::vector<studies::Bar> bars = closeBars(closes);
+    for (const int64_t extreme : {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}) {
+        for (const char* type : types) {
+            SCOPED_TRACE(::testing::Message() << type << " " << extreme);
+            const auto study = builtinStudy(type);
+            ASSERT_NE(study, nullptr);
+            for (const studies::InputSpec& spec : study->inputs()) {
+                if (spec.defaultValue.kind == studies::InputKind::Int)
+                    study->values[spec.key] = intInput(extreme);
+            }
+            studies::StudyOutput out;
+            const studies::DerivedInputs derived;
+            studies::StudyContext context = testing_support::builtinContext(bars);
+            context.derived = &derived;
+            study->compute(context, 0, out);
+            for (const studies::Subgraph& line : out.subgraphs)
+                EXPECT_EQ(line.values.size(), bars.size()) << line.name;
+        }
+    }
 }
 
 } // namespace

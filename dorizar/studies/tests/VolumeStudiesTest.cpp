@@ -98,7 +98,8 @@ TEST(VolumeStudiesTest, SessionDayIndexReadsSecondsAndMillisecondsAlike)
 
 TEST(VolumeStudiesTest, VolumeGoesUpOrDownByTheBarsDirection)
 {
-    std::vector<Bar> bars = testing_support::ohlcBars({{1, 2, 0, 2, 10}, {2, 3, 1, 1, 20}, {1, 1, 1, 1, 30}, {1, 2, 0, 2, 40}});
+    std::vector<Bar> bars =
+        testing_support::ohlcBars({{1, 2, 0, 2, 10}, {2, 3, 1, 1, 20}, {1, 1, 1, 1, 30}, {1, 2, 0, 2, 40}});
     bars[3].open = kNaN;
     const StudyOutput out = computeBuiltin(*builtinStudy("volume"), bars);
     expectValues(out.subgraphs[0].values, {10, kNaN, 30, kNaN});
@@ -130,7 +131,8 @@ TEST(VolumeStudiesTest, CvdRestartsAtTheBoundaryHourOnlyWhenResetIsOn)
     const int64_t day = kBuiltinBarStart; // 00:00 UTC
     const std::vector<Bar> bars = {flowBar(day + 16 * kVolumeHour + 58 * 60, 10, 7, 3),
                                    flowBar(day + 16 * kVolumeHour + 59 * 60, 10, 7, 3),
-                                   flowBar(day + 17 * kVolumeHour, 10, 2, 8), flowBar(day + 17 * kVolumeHour + 60, 10, 6, 4)};
+                                   flowBar(day + 17 * kVolumeHour, 10, 2, 8),
+                                   flowBar(day + 17 * kVolumeHour + 60, 10, 6, 4)};
     const struct {
         const char* name;
         bool reset;
@@ -189,8 +191,10 @@ TEST(VolumeStudiesTest, ClimaxRsiStartsAtThePeriodthChangeOfTheDeltaLine)
 TEST(VolumeStudiesTest, VwapWeighsTypicalPricesByVolumeAndRestartsEachDay)
 {
     const int64_t day = kBuiltinBarStart;
-    const std::vector<Bar> bars = {flowBar(day + 16 * kVolumeHour, 1, 0, 0, 10), flowBar(day + 16 * kVolumeHour + 60, 3, 0, 0, 14),
-                                   flowBar(day + 17 * kVolumeHour, 2, 0, 0, 20), flowBar(day + 17 * kVolumeHour + 60, 0, 0, 0, 26)};
+    const std::vector<Bar> bars = {flowBar(day + 16 * kVolumeHour, 1, 0, 0, 10),
+                                   flowBar(day + 16 * kVolumeHour + 60, 3, 0, 0, 14),
+                                   flowBar(day + 17 * kVolumeHour, 2, 0, 0, 20),
+                                   flowBar(day + 17 * kVolumeHour + 60, 0, 0, 0, 26)};
     // Typical price equals the close here; zero volume weighs 1.
     const auto vwap = builtinStudy("vwap", {{"boundary", intInput(17)}});
     expectValues(computeBuiltin(*vwap, bars).subgraphs[0].values, {10, 13, 20, 22});
@@ -202,7 +206,8 @@ TEST(VolumeStudiesTest, VwapLabelShowsOnlyAStoredBoundaryAboveZero)
     const struct {
         int64_t boundary;
         const char* label;
-    } cases[] = {{5, "VWAP (roll 05Z)"}, {17, "VWAP (roll 17Z)"}, {0, "VWAP"}, {-1, "VWAP"}, {-9, "VWAP"}, {99, "VWAP (roll 23Z)"}};
+    } cases[] = {{5, "VWAP (roll 05Z)"}, {17, "VWAP (roll 17Z)"}, {0, "VWAP"},
+                 {-1, "VWAP"},           {-9, "VWAP"},            {99, "VWAP (roll 23Z)"}};
     for (const auto& c : cases)
         EXPECT_EQ(builtinStudy("vwap", {{"boundary", intInput(c.boundary)}})->label(), c.label) << c.boundary;
 }
