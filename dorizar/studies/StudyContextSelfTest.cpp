@@ -104,7 +104,7 @@ bool caseDroppedLeadingBucket(const HtfSeries& hs, const std::vector<Bar>& bars)
         && contextFullBuckets(hs) && contextNear(contextVolume(hs.bars), contextVolume(bars, kShiftedDropped));
 }
 
-bool sameBuckets(const HtfSeries& ht, const HtfSeries& hs)
+bool contextSameBuckets(const HtfSeries& ht, const HtfSeries& hs)
 {
     if (!ht.error.empty() || ht.bars.empty() || ht.leadingBucketDropped || ht.bars.size() != hs.bars.size())
         return false;
@@ -120,7 +120,7 @@ bool sameBuckets(const HtfSeries& ht, const HtfSeries& hs)
 
 bool caseUnloadedHistory(const HtfSeries& ht, const HtfSeries& hs, const ContextBarSets& sets)
 {
-    if (!sameBuckets(ht, hs))
+    if (!contextSameBuckets(ht, hs))
         return false;
     ChartStudyList full;
     ChartStudyList cut;
@@ -237,7 +237,7 @@ bool caseHtfDerived(ContextList& l)
     return false;
 }
 
-bool blockedWithUnavailableLine(const ChartStudyList::Entry* entry)
+bool contextBlockedUnavailable(const ChartStudyList::Entry* entry)
 {
     if (entry == nullptr || entry->blockReason.empty())
         return false;
@@ -257,7 +257,7 @@ bool caseSelfRead(const StudyContext& context)
     const quint64 id = list.add(QStringLiteral("studyma"));
     list.setInput(id, "src", {.kind = InputKind::Choice, .i = 1});
     list.computeAll(context);
-    return blockedWithUnavailableLine(list.entry(id));
+    return contextBlockedUnavailable(list.entry(id));
 }
 
 bool caseLoop(const StudyContext& context)
@@ -268,7 +268,7 @@ bool caseLoop(const StudyContext& context)
     list.setInput(a, "src", {.kind = InputKind::Choice, .i = 2});
     list.setInput(b, "src", {.kind = InputKind::Choice, .i = 1});
     list.computeAll(context);
-    return blockedWithUnavailableLine(list.entry(a)) && blockedWithUnavailableLine(list.entry(b));
+    return contextBlockedUnavailable(list.entry(a)) && contextBlockedUnavailable(list.entry(b));
 }
 
 bool caseOffThreadParity(const ContextList& l, const StudyContext& context)

@@ -30,8 +30,8 @@ namespace {
 constexpr size_t kSelfTestBars = 300;
 constexpr size_t kSineBars = 900;
 constexpr int64_t kSelfTestStart = 1700000000;
-constexpr double kRangeTolerance = 1e-6;
-constexpr size_t kClimaxRsiPeriod = 30;
+constexpr double kSelfTestRangeTolerance = 1e-6;
+constexpr size_t kSelfTestClimaxPeriod = 30;
 
 struct SelfTestRange {
     const char* typeId;
@@ -54,7 +54,7 @@ void selfTestFillVolume(Bar& bar, double z4)
     bar.flag = 0;
 }
 
-const char* passText(bool pass)
+const char* selfTestPassText(bool pass)
 {
     return pass ? "PASS" : "FAIL";
 }
@@ -81,18 +81,18 @@ std::vector<double> selfTestCvdRsi(const std::vector<Bar>& bars)
         const double change = cd[i] - cd[i - 1];
         const double up = change > 0 ? change : 0;
         const double down = change < 0 ? -change : 0;
-        if (i <= kClimaxRsiPeriod) {
+        if (i <= kSelfTestClimaxPeriod) {
             gain += up;
             loss += down;
-            if (i == kClimaxRsiPeriod) {
-                gain /= double(kClimaxRsiPeriod);
-                loss /= double(kClimaxRsiPeriod);
+            if (i == kSelfTestClimaxPeriod) {
+                gain /= double(kSelfTestClimaxPeriod);
+                loss /= double(kSelfTestClimaxPeriod);
                 rsi[i] = value(gain, loss);
             }
             continue;
         }
-        gain += (up - gain) / double(kClimaxRsiPeriod);
-        loss += (down - loss) / double(kClimaxRsiPeriod);
+        gain += (up - gain) / double(kSelfTestClimaxPeriod);
+        loss += (down - loss) / double(kSelfTestClimaxPeriod);
         rsi[i] = value(gain, loss);
     }
     return rsi;
@@ -112,7 +112,7 @@ bool selfTestMatches(const std::vector<double>& line, const std::vector<double>&
     return true;
 }
 
-bool allNaN(const std::vector<double>& values)
+bool selfTestAllNaN(const std::vector<double>& values)
 {
     for (double v : values) {
         if (!std::isnan(v))
@@ -147,9 +147,9 @@ int runClimaxRsiChecks(const std::vector<Bar>& walk, SelfTestRandom& random)
     for (Bar& bar : flat)
         bar.buyVolume = bar.sellVolume = 0.5 * bar.volume;
     const std::vector<double> flatLine = climaxRsiLine(flat);
-    bool fifty = flatLine.size() > kClimaxRsiPeriod && std::isnan(flatLine[kClimaxRsiPeriod - 1])
-        && !std::isnan(flatLine[kClimaxRsiPeriod]);
-    for (size_t i = kClimaxRsiPeriod; fifty && i < flatLine.size(); ++i)
+    bool fifty = flatLine.size() > kSelfTestClimaxPeriod && std::isnan(flatLine[kSelfTestClimaxPeriod - 1])
+        && !std::isnan(flatLine[kSelfTestClimaxPeriod]);
+    for (size_t i = kSelfTestClimaxPeriod; fifty && i < flatLine.size(); ++i)
         fifty = std::abs(flatLine[i] - 50) <= 1e-12;
     report(fifty, "a flat cumulative delta reads 50, not the deepest buy tier");
 
@@ -164,7 +164,7 @@ int runClimaxRsiChecks(const std::vector<Bar>& walk, SelfTestRandom& random)
     for (Bar& bar : none)
         bar.buyVolume = bar.sellVolume = 0;
     const std::vector<double> noneLine = climaxRsiLine(none);
-    report(noneLine.size() == kSelfTestBars && allNaN(noneLine),
+    report(noneLine.size() == kSelfTestBars && selfTestAllNaN(noneLine),
            "no split anywhere draws nothing (no RSI of invented zeroes)");
     return failures;
 }
@@ -313,12 +313,12 @@ int runStudySelfTest()
                     continue;
                 }
                 ++finite;
-                if (range.bounded && (v < range.low - kRangeTolerance || v > range.high + kRangeTolerance))
+                if (range.bounded && (v < range.low - kSelfTestRangeTolerance || v > range.high + kSelfTestRangeTolerance))
                     pass = false;
             }
         }
         pass = pass && finite > 0;
-        std::printf("STUDYTEST %-11s %s (subgraphs=%zu finite=%d)\n", range.typeId, passText(pass),
+        std::printf("STUDYTEST %-11s %s (subgraphs=%zu finite=%d)\n", range.typeId, selfTestPassText(pass),
                     out.subgraphs.size(), finite);
         failures += pass ? 0 : 1;
     }
@@ -369,7 +369,7 @@ int runStudyParityTest()
         const StudyResult* result = findSelfTestResult(results, entry.id);
         const bool pass = result != nullptr && sameSelfTestOutputs(entry.output, result->output);
         const std::string typeId = entry.study ? entry.study->typeId() : entry.typeId.toStdString();
-        std::printf("STUDYPARITY %-11s %s\n", typeId.c_str(), passText(pass));
+        std::printf("STUDYPARITY %-11s %s\n", typeId.c_str(), selfTestPassText(pass));
         failures += pass ? 0 : 1;
     }
     const char* verdict = failures == 0 ? "PASSED" : "FAILED";
@@ -410,7 +410,7 @@ int runStudyMembersTest()
 
         const bool pass = computedHere && leftBlank && repaired;
         std::printf("STUDYMEMBERS %-10s onthread=%d left-blank=%d repaired=%d %s\n", catalogued.id.c_str(),
-                    int(computedHere), int(leftBlank), int(repaired), passText(pass));
+                    int(computedHere), int(leftBlank), int(repaired), selfTestPassText(pass));
         failures += pass ? 0 : 1;
     }
     if (studied == 0) {
