@@ -73,6 +73,13 @@ class QTimer;
 
 namespace veltrane {
 
+namespace studies {
+class SessionLevelsStudy;
+class SrZonesStudy;
+class Study;
+class SwingStructureStudy;
+} // namespace studies
+
 // One of last and this week's value-area levels, or the week's open.
 struct ChartPeriodLevel {
     double price = 0.0;
@@ -1959,6 +1966,26 @@ private:
     // 0 forces a rebuild.
     uint64_t priceLimitLinesKey_ = 0;
     // (end of depth heat, bubbles and readouts)
+    // -- session and structure overlays --
+public:
+    // The session levels study's lines with their labels, and the chart's period levels.
+    void drawSessionLevels(QPainter& canvas, const ChartViewport& viewport, const studies::SessionLevelsStudy& study);
+    // Swing triangles, structure labels and the breaks of structure.
+    void drawSwingStructure(QPainter& canvas, const ChartViewport& viewport,
+                            const studies::SwingStructureStudy& study);
+    // The zone bands and edges, recorded into the layer pictures.
+    void fillSrZones(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // The touch count of each drawn zone at the plot's right edge.
+    void drawSrZoneLabels(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // Whether a visible session levels study draws the period levels this frame.
+    bool sessionLevelsStudyVisible() const;
+
+private:
+    // The overlay of one price-pane study of the three kinds above; nothing for others.
+    void drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study);
+    // fillSrZones for every visible zones study, at the start of a layer picture.
+    void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
+    // (end of session and structure overlays)
 };
 
 } // namespace veltrane

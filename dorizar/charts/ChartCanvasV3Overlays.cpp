@@ -145,7 +145,9 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
     const ChartViewport viewport = this->viewport(view_, displayLow(), displayHigh());
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
-    paintPeriodLevelLines(painter, viewport);
+    // A visible session levels study draws the period levels with its own rows.
+    if (!sessionLevelsStudyVisible())
+        paintPeriodLevelLines(painter, viewport);
     if (gex_)
         paintGexLevelLines(painter, viewport);
     painter.restore();

@@ -420,6 +420,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     recordingVariant_ = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
+        fillSrZoneStudies(painter, vp);
         if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
             paintAreaFill(painter, vp);
         if (chartType_ >= 1 && chartType_ <= 3) {
