@@ -39,6 +39,20 @@ constexpr float kGammaDiamondHalfWidth = 5.5f;
 constexpr float kGammaDiamondHalfHeight = 4.5f;
 constexpr float kGammaTriangleHalf = 3.5f;
 
+double finiteGamma(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// The strike with unreadable values read as none.
+GexStrike readableGammaStrike(const GexStrike& raw)
+{
+    GexStrike s = raw;
+    for (double* value : {&s.netGex, &s.callGex, &s.putGex, &s.callGexVol, &s.putGexVol})
+        *value = finiteGamma(*value);
+    return s;
+}
+
 bool gammaStrikeHasValue(const GexStrike& s)
 {
     return s.netGex != 0 || s.callGex != 0 || s.putGex != 0 || s.callGexVol != 0 || s.putGexVol != 0;
@@ -99,12 +113,12 @@ bool ChartCanvasV3::gammaLadderVisible() const
         || !(displayHigh() > displayLow()))
         return false;
     for (const GexStrike& s : gexStrikes_) {
-        if (gammaInRange(s.strike) && gammaStrikeHasValue(s))
+        if (gammaInRange(s.strike) && gammaStrikeHasValue(readableGammaStrike(s)))
             return true;
     }
     for (const GexPriorWindow& window : gexPriors_) {
         for (const QPointF& point : window.strikes) {
-            if (gammaInRange(point.x()) && point.y() != 0)
+            if (gammaInRange(point.x()) && finiteGamma(point.y()) != 0)
                 return true;
         }
     }
@@ -116,15 +130,15 @@ double ChartCanvasV3::gammaVisibleMax() const
     double largest = 0;
     for (const GexStrike& s : gexStrikes_) {
         if (gammaInRange(s.strike))
-            largest = std::max(largest, gammaStrikeMax(s));
+            largest = std::max(largest, gammaStrikeMax(readableGammaStrike(s)));
     }
     for (const GexPriorWindow& window : gexPriors_) {
         for (const QPointF& point : window.strikes) {
             if (gammaInRange(point.x()))
-                largest = std::max(largest, std::abs(point.y()));
+                largest = std::max(largest, std::abs(finiteGamma(point.y())));
         }
     }
-    return std::isfinite(largest) ? largest : 0.0;
+    return largest;
 }
 
 bool ChartCanvasV3::isGammaTopStrike(double strike) const
@@ -157,7 +171,8 @@ ChartCanvasV3::GammaWalls ChartCanvasV3::nearestGammaWalls() const
     const double maxValue = gammaVisibleMax();
     if (!(maxValue > 0))
         return walls;
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& raw : gexStrikes_) {
+        const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike) || gammaWallTier(s, maxValue) != 2)
             continue;
         if (s.strike > p && (!walls.above || s.strike < walls.above->strike))
@@ -259,7 +274,8 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
         return;
     }
 
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& raw : gexStrikes_) {
+        const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike))
             continue;
         const float y = viewport.priceToY(s.strike);
@@ -285,8 +301,8 @@ void ChartCanvasV3::paintGammaLadder(QPainter& canvas, const ChartViewport& view
     for (const GexPriorWindow& window : gexPriors_) {
         const uint32_t colour = gammaPriorColour(window.minutes);
         for (const QPointF& point : window.strikes) {
-            const double value = point.y();
-            if (!gammaInRange(point.x()) || value == 0 || !std::isfinite(value))
+            const double value = finiteGamma(point.y());
+            if (!gammaInRange(point.x()) || value == 0)
                 continue;
             const float y = std::round(viewport.priceToY(point.x()));
             const bool right = (frame.centred && value >= 0) || (!frame.centred && frame.layout.growsRight);
@@ -308,11 +324,12 @@ void ChartCanvasV3::paintGammaWalls(QPainter& canvas, const ChartViewport& viewp
         bool top;
     };
     std::vector<Wall> walls;
-    for (const GexStrike& s : gexStrikes_) {
+    for (const GexStrike& raw : gexStrikes_) {
+        const GexStrike s = readableGammaStrike(raw);
         if (!gammaInRange(s.strike))
             continue;
         const double m = s.netGex != 0 ? s.netGex : std::abs(s.callGex) - std::abs(s.putGex);
-        if (m == 0 || !std::isfinite(m))
+        if (m == 0)
             continue;
         walls.push_back({std::abs(m), std::round(viewport.priceToY(s.strike)),
                          gammaTierColour(m >= 0, gammaWallTier(s, frame.maxValue)), isGammaTopStrike(s.strike)});

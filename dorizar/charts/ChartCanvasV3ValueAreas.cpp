@@ -124,20 +124,20 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
         for (int64_t i = session.first; i <= session.last; ++i) {
             int lowBin = 0;
             int highBin = 0;
-            if (!profileBarAt(i, bar) || !std::isfinite(bar.volume) || bar.volume <= 0
-                || !profileBinSpan(bins, bar.high, bar.low, lowBin, highBin))
-                continue;
-            const double share = bar.volume / std::max(highBin - lowBin + 1, 1);
-            for (int b = lowBin; b <= highBin; ++b) {
-                double& v = bins.totalVolume[std::size_t(b)];
-                v += share;
-                // The first bin to reach a value keeps the POC on a tie.
-                if (v > bins.largestBinVolume) {
-                    bins.largestBinVolume = v;
-                    bins.pocBin = b;
+            if (profileBarAt(i, bar) && std::isfinite(bar.volume) && bar.volume > 0
+                && profileBinSpan(bins, bar.high, bar.low, lowBin, highBin)) {
+                const double share = bar.volume / std::max(highBin - lowBin + 1, 1);
+                for (int b = lowBin; b <= highBin; ++b) {
+                    double& v = bins.totalVolume[std::size_t(b)];
+                    v += share;
+                    // The first bin to reach a value keeps the POC on a tie.
+                    if (v > bins.largestBinVolume) {
+                        bins.largestBinVolume = v;
+                        bins.pocBin = b;
+                    }
                 }
+                running += bar.volume;
             }
-            running += bar.volume;
             if (!developing || !(bins.largestBinVolume > 0))
                 continue;
             std::tie(bins.valBin, bins.vahBin) = valueAreaBins(bins.totalVolume, bins.pocBin, running);
