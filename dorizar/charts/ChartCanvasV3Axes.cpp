@@ -373,9 +373,8 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
     }
 }
 
-// The status line, the crosshair readouts and the study legend come with their painters.
+// The status line and the study legend come with their painters.
 void ChartCanvasV3::drawStatusLine(QPainter&) {}
-void ChartCanvasV3::drawCrosshairReadouts(QPainter&) {}
 void ChartCanvasV3::drawStudyLegend(QPainter&) {}
 
 void ChartCanvasV3::logFirstCandleOnce()

@@ -301,6 +301,7 @@ void ChartCanvasV3::hideCrosshair()
 {
     crosshairX_ = -1;
     crosshairY_ = -1;
+    dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
     crosshairRepaintPending_ = true;
@@ -495,6 +496,20 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         unsetCursor();
         installParkedWorkspace();
     }
+    // An order or alert drag still held here lost its release: it ends without a signal,
+    // so this press can never cancel or move an order by accident.
+    if (orderDrag().orderId != 0 || !alertDrag().alertId.isEmpty()) {
+        cancelTradingLineDrags();
+        unsetCursor();
+    }
+    if (pressLiveTag(event->position())) {
+        event->accept();
+        return;
+    }
+    if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
+        event->accept();
+        return;
+    }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     const int divider = paneDividerAt(float(x), float(y));
@@ -536,6 +551,14 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         movePriceAxisDrag(y);
         return;
     }
+    if (orderDrag_.orderId != 0) {
+        moveOrderDrag(x, y);
+        return;
+    }
+    if (!alertDrag_.alertId.isEmpty()) {
+        moveAlertDrag(y);
+        return;
+    }
     if (timeAxisDragActive) {
         moveTimeAxisDrag(x);
         return;
@@ -543,7 +566,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     if (panDragging)
         movePan(x, y);
     else
-        storePointer(x, y);
+        hoverMove(x, y);
     QWidget::mouseMoveEvent(event);
 }
 
@@ -557,6 +580,10 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     const int y = int(event->position().y());
     if (dividerDragIndex >= 0) {
         endDividerDrag();
+    } else if (orderDrag_.orderId != 0) {
+        endOrderDrag();
+    } else if (!alertDrag_.alertId.isEmpty()) {
+        endAlertDrag();
     } else if (panDragging) {
         endPan(x, y);
         finishScaleGesture();
@@ -609,7 +636,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position().toPoint()))
+    if (hitTestDrawings(event->position()).id != 0)
         return;
     resetView();
     update();
@@ -619,6 +646,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
     gestureMode = GestureMode::None;
+    clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {
         panDragging = false;

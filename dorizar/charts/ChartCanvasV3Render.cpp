@@ -331,9 +331,14 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     if (barsShown)
         paintLiveBar(painter);
+    paintZorevavOverlay(painter);
+    paintFilmFills(painter);
+    paintFilmMarks(painter);
+    paintTimeBands(painter);
+    paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
+    drawDrawings(painter);
     if (barsShown) {
-        paintTimeBands(painter);
         paintGammaLadderTitle(painter);
         paintTopStrikeMarkers(painter);
         paintNearestGammaWalls(painter);
@@ -438,6 +443,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         paintStudyOutputs(painter, vp);
+        if (role == LayerRole::Main)
+            fillConeStudies(painter, vp);
     });
     recordingVariant_ = false;
     return picture;

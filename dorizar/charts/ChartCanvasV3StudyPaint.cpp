@@ -110,14 +110,36 @@ QString ChartCanvasV3::translateLabelPair(const QString& text)
     return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
 }
 
-void ChartCanvasV3::drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const
+// The overlays the chart draws for its price-pane studies, in list order. The slow ones
+// (the chain's curves and the cones) sit out a pan or price-axis drag.
+void ChartCanvasV3::drawOverlayLegend(QPainter& painter, const ChartViewport& viewport)
 {
     if (!studyList_)
         return;
+    const bool dragging = panDragging || scaleDragging;
     for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (entry.visible && entry.study && entry.typeId == QLatin1String("greeks"))
-            drawGreeksProfile(painter, viewport, greeksProfileFlag(*entry.study, "delta", true),
-                              greeksProfileFlag(*entry.study, "vega", false));
+        if (!entry.visible || !entry.study)
+            continue;
+        const studies::Study& study = *entry.study;
+        const QString& type = entry.typeId;
+        const int structure = int(std::clamp<int64_t>(study.inputValue("structure").i, 0, 6)) + 1;
+        if (type == QLatin1String("greeks") && !dragging)
+            drawGreeksProfile(painter, viewport, greeksProfileFlag(study, "delta", true),
+                              greeksProfileFlag(study, "vega", false));
+        else if (type == QLatin1String("payoff"))
+            drawOptionPayoff(painter, viewport, structure);
+        else if (type == QLatin1String("deltacone") && !dragging)
+            drawDeltaCone(painter, viewport, structure);
+        else if (type == QLatin1String("vegacone") && !dragging)
+            drawVegaCone(painter, viewport, structure);
+        else if (type == QLatin1String("cone") && !dragging)
+            drawVolCone(painter, viewport);
+        else if (type == QLatin1String("algocone") && !dragging)
+            drawForecastCone(painter, viewport, int(study.inputValue("model").i));
+        else if (type == QLatin1String("sigma"))
+            drawSigmaBands(painter, viewport);
+        else if (type == QLatin1String("rr"))
+            drawRiskReward(painter, viewport, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
     }
 }
 
@@ -160,7 +182,7 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
     QPolygonF line;
     line.reserve(qsizetype(plot_.height / 2) + 1);
     const float bottom = plot_.top + plot_.height;
-    for (float y = plot_.top; y < bottom; y += 2) {
+    for (float y = plot_.top; y <= bottom; y += 2) {
         double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
         if (column == GreekColumn::Vega)
             value = maxVega > 0 ? value / maxVega : 0.0;

@@ -243,9 +243,10 @@ TEST_F(ChartProfilesTest, SessionProfilesOnePerRegularSessionEachWithinItsOwnSpa
         const float left = edgeOf(vp, span.first, false);
         const float right = edgeOf(vp, span.last, true);
         EXPECT_GT(paintedIn(image, QRectF(QPointF(left + 1, top), QPointF(right - 1, top + height))), 100);
-        if (previousRight > 0)
+        if (previousRight > 0) {
             EXPECT_EQ(paintedIn(image, QRectF(QPointF(previousRight + 1, top), QPointF(left - 1, top + height))), 0)
                 << "nothing over the night before";
+        }
         previousRight = right;
     }
 
