@@ -20,9 +20,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kSessionMinBins = 32;
-constexpr int kSessionMaxBins = 2048;
-constexpr int kSessionBinsWithoutTick = 256;
 constexpr int kDevelopingBandAlpha = 0x46;
 constexpr int kDevelopingPocAlpha = 0x7A;
 constexpr int kNakedPocLineAlpha = 0x92;
@@ -31,14 +28,6 @@ constexpr float kNakedPocLabelSize = 8.5f;
 // A label closer than this below the last one shown is left out; its line stays.
 constexpr float kNakedPocLabelGap = 9.0f;
 constexpr qsizetype kNakedPocLabelChars = 39;
-
-int sessionBinCount(double low, double high, double tick)
-{
-    if (!(tick > 0))
-        return kSessionBinsWithoutTick;
-    const double bins = std::trunc((high - low) / tick) + 1;
-    return int(std::clamp(bins, double(kSessionMinBins), double(kSessionMaxBins)));
-}
 
 QPen valueAreaPen(uint32_t argb, const QVector<qreal>* dashes)
 {
@@ -115,7 +104,7 @@ void ChartCanvasV3::paintSessionValueAreas(QPainter& canvas, const ChartViewport
             high = any ? std::max(high, bar.high) : bar.high;
             any = true;
         }
-        if (!any || !(high > low) || !resetVolumeProfile(bins, low, high, sessionBinCount(low, high, tick)))
+        if (!any || !(high > low) || !resetVolumeProfile(bins, low, high, sessionProfileBinCount(low, high, tick)))
             continue;
         const bool developing
             = developingOn && session.last >= firstVisible && session.first < firstVisible + visibleBarCount();

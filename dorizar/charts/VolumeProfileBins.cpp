@@ -12,6 +12,9 @@ constexpr int kProfileMinBins = 24;
 constexpr int kProfileMaxBins = 260;
 // Held in single precision, as the value area always was; widened for the comparison.
 constexpr float kValueAreaShare = 0.7f;
+constexpr int kSessionMinBins = 32;
+constexpr int kSessionMaxBins = 2048;
+constexpr int kSessionBinsWithoutTick = 256;
 
 // A bin index from a price offset, clamped before the cast so far-off prices stay defined.
 int clampedProfileBin(double offsetBins, int binCount)
@@ -31,6 +34,16 @@ int volumeProfileBinCount(float plotHeight)
 {
     const double bins = std::isfinite(plotHeight) ? std::trunc(double(plotHeight) / kProfilePixelsPerBin) : 0.0;
     return int(std::clamp(bins, double(kProfileMinBins), double(kProfileMaxBins)));
+}
+
+int sessionProfileBinCount(double low, double high, double tick)
+{
+    if (!(tick > 0))
+        return kSessionBinsWithoutTick;
+    const double bins = std::trunc((high - low) / tick) + 1;
+    if (!std::isfinite(bins))
+        return kSessionMaxBins;
+    return int(std::clamp(bins, double(kSessionMinBins), double(kSessionMaxBins)));
 }
 
 bool resetVolumeProfile(VolumeProfileBins& bins, double low, double high, int binCount)

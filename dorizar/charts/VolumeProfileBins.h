@@ -32,6 +32,10 @@ struct VolumeProfileBins {
 // One bin per 3 pixels of plot height, 24 to 260 bins.
 int volumeProfileBinCount(float plotHeight);
 
+// A session's one-tick grid: a bin per tick of its range, 32 to 2048 bins; 256 without a
+// tick size.
+int sessionProfileBinCount(double low, double high, double tick);
+
 // Empties the bins (keeping their storage) over `binCount` bins from low to high; false,
 // leaving no bins, when the range or the count gives no bin height.
 bool resetVolumeProfile(VolumeProfileBins& bins, double low, double high, int binCount);

@@ -141,6 +141,29 @@ TEST(VolumeProfileBinsTest, ValueAreaOfARunningTotal)
     EXPECT_EQ(valueAreaBins(totals, -1, 16), std::make_pair(-1, -1)) << "no POC";
 }
 
+TEST(VolumeProfileBinsTest, SessionGridIsOneBinPerTickBetween32And2048)
+{
+    struct Case {
+        const char* name;
+        double low;
+        double high;
+        double tick;
+        int bins;
+    };
+    const Case cases[] = {
+        {"a range of 5 ticks still gets 32", 5000, 5001.25, 0.25, 32},
+        {"a range of 50 ticks", 5000, 5012.5, 0.25, 51},
+        {"a part tick is cut", 5000, 5012.6, 0.25, 51},
+        {"a wide range stops at 2048", 1000, 5000, 0.25, 2048},
+        {"no tick size", 5000, 5012.5, 0, 256},
+        {"a negative tick size", 5000, 5012.5, -0.25, 256},
+        {"an unreadable tick size", 5000, 5012.5, kNaN, 256},
+        {"an endless range", 0, kInf, 0.25, 2048},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(sessionProfileBinCount(k.low, k.high, k.tick), k.bins) << k.name;
+}
+
 TEST(VolumeProfileBinsTest, ClearKeepsTheGrid)
 {
     VolumeProfileBins bins;
