@@ -320,6 +320,66 @@ TEST_F(ChartProfilesTest, DevelopingPocFollowsTheSessionBarByBar)
     EXPECT_TRUE(c.nakedPocLines().isEmpty()) << "naked POCs are off";
 }
 
+TEST_F(ChartProfilesTest, DevelopingLinesOfASessionBegunBeforeTheViewStartAtItsFirstBar)
+{
+    const QList<ProfileTestBar> bars = threeSessionHourlyBars();
+    ChartCanvasV3& c = chartWithBars(bars, QStringLiteral("1h"));
+    c.setVolumeProfileEnabled(false);
+    c.setDevelopingVaEnabled(true);
+    settleFrames(c);
+    // Day two (bars 24 to 30) opens a few bars before the view.
+    ASSERT_TRUE(c.zoomToTimeRange(bars[24].ms, bars.last().ms));
+    settleFrames(c);
+    const int64_t shift = 27 - int64_t(c.firstVisibleBar());
+    panBy(c, -int(std::lround(double(shift) * layerViewport(c).barWidth)));
+    settleFrames(c);
+    ASSERT_GT(c.firstVisibleBar(), 24u);
+    ASSERT_LT(c.firstVisibleBar(), 30u);
+    const QImage& image = layerImage(c);
+    const ChartViewport vp = layerViewport(c);
+    const float left = c.plotGeometry().left;
+    const int first = int(c.firstVisibleBar());
+    const QRectF beforeFirstVisibleEdge(QPointF(left, c.plotGeometry().top),
+                                        QPointF(edgeOf(vp, first, true) - 2, c.plotGeometry().top + c.plotGeometry().height));
+    EXPECT_GT(countNear(image, withAlpha(c.theme().accent, 0x7A), beforeFirstVisibleEdge), 0)
+        << "the POC path comes in from the left of the plot";
+}
+
+TEST_F(ChartProfilesTest, ALaterBarReachingTheBandEdgeTradesThePocThrough)
+{
+    // Day one's POC is 5000 on a 0.245-point grid with a 0.25 tick: its band is 0.125 either
+    // side. One night bar reaches down to a low of 5010 - range.
+    struct Case {
+        const char* name;
+        double range;
+        bool naked;
+    };
+    const Case cases[] = {
+        {"a low exactly at the band's top edge", 9.875, false},
+        {"a low a tick above it", 9.75, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QList<ProfileTestBar> bars = threeSessionHourlyBars();
+        bars[9].range = k.range;
+        ChartCanvasV3& c = chartWithBars(bars, QStringLiteral("1h"));
+        ASSERT_DOUBLE_EQ(c.tickSize(), 0.25);
+        c.setVolumeProfileEnabled(false);
+        c.setNakedPocEnabled(true);
+        settleFrames(c);
+        layerImage(c);
+        const QList<ChartCanvasV3::NakedPocLine>& lines = c.nakedPocLines();
+        const bool dayOne = std::any_of(lines.begin(), lines.end(),
+                                        [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
+        EXPECT_EQ(dayOne, k.naked);
+        chart.reset();
+        owner.reset();
+        settle();
+        // The next case's bars replace these rather than merge with them.
+        SnapshotStore::instance().clear();
+    }
+}
+
 TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThrough)
 {
     ChartCanvasV3& c = chartWithBars(threeSessionHourlyBars(), QStringLiteral("1h"));
