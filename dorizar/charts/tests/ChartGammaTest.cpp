@@ -5,6 +5,7 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartPaint.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 
@@ -135,6 +136,23 @@ protected:
         return QString::number(price, 'f', decimalsForTick(c.tickSize()));
     }
 
+    // Twenty bids of 100 from `base` up in steps of 0.2, one of 250 half a point below, and
+    // one of `shelfSize` at `shelfPrice`.
+    static void bookWithShelf(ChartCanvasV3& c, double base, double shelfPrice, int shelfSize)
+    {
+        auto book = std::make_shared<DepthBook>();
+        for (int i = 0; i < 20; ++i)
+            book->bids.push_back({base + 0.2 * i, 100});
+        book->bids.push_back({base - 0.5, 250});
+        book->bids.push_back({shelfPrice, shelfSize});
+        c.ingestDepthBook(c.symbol(), book);
+    }
+
+    static int rowsOf(const QImage& image, uint32_t argb, float x, float y)
+    {
+        return countColour(image, QColor::fromRgba(argb), x, y - 4, x + 1, y + 4);
+    }
+
     static const ChartCanvasV3::GexLabel* labelOf(const ChartCanvasV3& c, const char* prefix)
     {
         for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
@@ -207,6 +225,95 @@ TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
             EXPECT_EQ(QString::fromUtf8(label->text), base);
         }
     }
+}
+
+TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
+{
+    ChartCanvasV3& c = gammaChart();
+    bookWithShelf(c, 4980, 5002, 1500);
+    struct Case {
+        const char* name;
+        double low;
+        double high;
+        int64_t ageMs;
+        int count;
+    };
+    const Case cases[] = {
+        {"all of them, just seen", 4900, 5100, 0, 22},
+        {"both ends included", 4980, 4983.8, 0, 20},
+        {"the shelf alone", 5001, 5003, 0, 1},
+        {"five seconds on", 4900, 5100, 5000, 22},
+        {"gone after that", 4900, 5100, 5001, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<RestingLevel> levels = c.freshRestingLevels(k.low, k.high, clockMs + k.ageMs);
+        EXPECT_EQ(levels.size(), k.count);
+        if (k.count == 1) {
+            EXPECT_DOUBLE_EQ(levels.front().price, 5002);
+            EXPECT_EQ(levels.front().size, 1500u);
+        }
+    }
+}
+
+TEST_F(ChartGammaTest, AShelfAtTheLevelAddsToTheCountAndThreeThickenTheLine)
+{
+    struct Case {
+        const char* name;
+        bool book;
+        int64_t laterMs;
+        int agree;
+        int rows;
+    };
+    const Case cases[] = {
+        {"the level and the POC", false, 0, 2, 1},
+        {"the level, the POC and a shelf", true, 0, 3, 2},
+        {"the shelf left the book over 5 s ago", true, 5001, 2, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        const double poc = c.computeVisibleVolumeProfile().pocPrice();
+        if (k.book)
+            bookWithShelf(c, 5000.1, std::round(poc * 4) / 4, 1500);
+        clockMs += k.laterMs;
+        c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
+        const QImage image = levelsImage(c);
+        const ChartCanvasV3::GexLabel* label = labelOf(c, "CALL WALL");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->agree, k.agree);
+        EXPECT_TRUE(label->text.endsWith(QByteArray("  ") + QByteArray::number(k.agree) + " agree"));
+        EXPECT_EQ(rowsOf(image, kCallWallColour, c.plotGeometry().left + 20, label->levelY), k.rows);
+        const QStringList items = c.gammaAlertMenuItems();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.front().endsWith(QStringLiteral("  \u00b7  %1 agree").arg(k.agree)));
+        clockMs = testing_support::kChartNowMs;
+    }
+}
+
+TEST_F(ChartGammaTest, GammaAlertItemsAreHighestFirstWithAgreeCountsAboveOne)
+{
+    ChartCanvasV3& c = gammaChart();
+    const double poc = c.computeVisibleVolumeProfile().pocPrice();
+    c.setGexLevels({gexLevel(4000, "PUT WALL", 1), gexLevel(poc, "CALL WALL", 0), gexLevel(0, "EM-", 6),
+                    gexLevel(6000, "MAX PAIN", 3)});
+    const int decimals = decimalsForTick(c.tickSize());
+    EXPECT_EQ(c.gammaAlertMenuItems(),
+              (QStringList{QStringLiteral("MAX PAIN ") + QString::number(6000.0, 'f', decimals),
+                           QStringLiteral("CALL WALL ") + QString::number(poc, 'f', decimals)
+                               + QStringLiteral("  \u00b7  2 agree"),
+                           QStringLiteral("PUT WALL ") + QString::number(4000.0, 'f', decimals)}))
+        << "a level outside the range counts 1; one without a price is left out";
+}
+
+TEST_F(ChartGammaTest, ALabelTextIsCutTo95Bytes)
+{
+    ChartCanvasV3& c = gammaChart();
+    const QString label = QString(120, QLatin1Char('W'));
+    c.setGexLevels({gexLevel(5003.5, label.toLatin1().constData(), 4)});
+    levelsImage(c);
+    ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+    EXPECT_EQ(c.gexLabelsDrawn().front().text, label.left(95).toLatin1());
 }
 
 TEST_F(ChartGammaTest, ALabelTooCloseToTheOneAboveMovesDownElevenPixelsAndTheLinesStay)
