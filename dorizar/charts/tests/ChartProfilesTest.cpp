@@ -223,6 +223,16 @@ TEST_F(ChartProfilesTest, SideProfileDrawsNothingAndClearsTheTagWhenThereIsNoVol
     }
 }
 
+TEST_F(ChartProfilesTest, ANewPocRepaintsTheLivePassThatTagsIt)
+{
+    ChartCanvasV3& c = chartWithBars(cyclingMinuteBars(true));
+    layerImage(c);
+    const uint64_t before = c.contentKey();
+    ASSERT_GT(c.extraPriceTag, 0);
+    c.extraPriceTag += 0.25;
+    EXPECT_NE(c.contentKey(), before);
+}
+
 // -- session profiles --
 
 TEST_F(ChartProfilesTest, SessionProfilesOnePerRegularSessionEachWithinItsOwnSpan)
