@@ -2,6 +2,7 @@
 // the side profile against the plot's right edge, one profile per regular session, the
 // developing POC and value area, and naked POCs with their labels.
 #include "ChartProfileFixture.h"
+#include "OverlayPaintProbe.h"
 
 #include "charts/ChartPaint.h"
 
@@ -405,7 +406,7 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
     const auto found = std::find_if(lines.begin(), lines.end(),
                                     [](const ChartCanvasV3::NakedPocLine& line) { return line.price == 5000.0; });
     ASSERT_NE(found, lines.end());
-    const ChartCanvasV3::NakedPocLine& line = *found;
+    const ChartCanvasV3::NakedPocLine line = *found;
     EXPECT_FLOAT_EQ(line.startX, edgeOf(vp, 6, true)) << "from the end of its session";
     EXPECT_EQ(line.label, QStringLiteral("nPOC 5000.00"));
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [&](const ChartCanvasV3::NakedPocLine& other) {
@@ -419,7 +420,15 @@ TEST_F(ChartProfilesTest, NakedPocRunsFromItsSessionToThePlotEdgeUntilTradedThro
         << "dashed to the plot's right edge";
     EXPECT_EQ(countNear(image, dashes, QRectF(c.plotGeometry().left, row, line.startX - 10, 1)), 0)
         << "not before its session ends";
-    EXPECT_GT(countNear(image, withAlpha(c.theme().accent, 0xC8), QRectF(line.startX + 4, row - 12, 60, 10), 40), 5)
+    // The painter's own render on the chart's background shows the label's text.
+    QImage shown(c.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(QColor::fromRgba(c.theme().bg));
+    {
+        QPainter painter(&shown);
+        c.paintSessionValueAreas(painter, vp);
+    }
+    EXPECT_TRUE(testing_support::showsOverlayText(shown, line.label, line.startX + 4, line.y - 3, 8.5f,
+                                                  withAlpha(c.theme().accent, 0xC8)))
         << "the label above the line";
 }
 
