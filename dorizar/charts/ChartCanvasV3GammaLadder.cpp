@@ -4,6 +4,7 @@
 // top-strike diamonds and the nearest-wall triangles are painted in the live pass.
 #include "charts/ChartCanvasV3.h"
 
+#include "ui/ArgbColor.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 
