@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -275,9 +276,23 @@ public:
     // Renko bricks arrive later; for now only the brick size is kept.
     void setFootprintBrick(double points);
     QString renkoStatusText() const { return renkoStatus_; }
-    // The session VWAP seed arrives later; these keep its state consistent meanwhile.
-    void startSessionSeed();
+    // The session VWAP and profile seed: historical ticks from the session start (18:00 New
+    // York) up to the moment the symbol was loaded, one ladder of the process at a time.
+    void startSessionVwapSeed();
     void releaseSeedSlot();
+    // The shell's restart of every ladder's session at the New York session boundary.
+    void startNewSession();
+    // 18:00 New York of the trading day the moment belongs to.
+    static int64_t sessionStartFor(int64_t ms);
+    // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
+    void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
+    // The seed's clock; the depth clock unless a test drives it.
+    void setSeedClock(std::function<int64_t()> clock) { seedClock_ = std::move(clock); }
+    int64_t seedNowMs() const { return seedClock_ ? seedClock_() : depthClockMs(); }
+    int64_t sessionStartMs() const { return sessionStartMs_; }
+    int64_t seedCoveredFromMs() const { return seedCoveredFromMs_; }
+    int seedWindowsLeft() const { return seedWindowsLeft_; }
+    bool holdsSeedSlot() const { return holdsSeedSlot_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
@@ -629,11 +644,29 @@ private:
     QString backfilledSymbol_;
     int backfillWindowsLeft_ = 0;
 
-    // Seed and renko state (their fetches arrive later).
-    int seedState_ = 0; // 0 idle
+    // Session VWAP seed: 0 idle, 1 seeding or queued, 2 complete, 3 partial, 4 no data.
+    uint8_t seedState_ = 0;
     QString seedSymbol_;
     int64_t seedAnchorMs_ = 0;
+    int64_t sessionStartMs_ = 0;
     int64_t seedCoveredFromMs_ = 0;
+    int64_t seedCursorMs_ = 0;
+    int seedWindowsLeft_ = 0;
+    bool seedGotData_ = false;
+    int seedEmptyWindows_ = 0;
+    bool seedTruncated_ = false;
+    bool holdsSeedSlot_ = false;
+    HistoricalTickFetcher* seedFetcher_ = nullptr;
+    std::function<int64_t()> seedClock_;
+    void seedStep();
+    void requestSeedWindow(int64_t from, int64_t to);
+    void foldSeedTicks(const QList<HistoricalTick>& ticks);
+    void finishSeed(int state);
+    void onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
+                           bool truncated, bool clamped);
+    void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
+                            const QString& reason);
+    // Renko state (its fetch arrives later).
     QString renkoStatus_;
     bool renkoDelayed_ = false;
 
