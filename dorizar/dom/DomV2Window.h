@@ -47,6 +47,7 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
+class PanelDataFetcher;
 struct DomFrameLayout;
 
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
@@ -273,9 +274,23 @@ public:
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
     int footprintRetention() const { return 45; }
-    // Renko bricks arrive later; for now only the brick size is kept.
-    void setFootprintBrick(double points);
+    // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
+    // stored per symbol. Returns the previous size.
+    double setFootprintBrick(double points);
     QString renkoStatusText() const { return renkoStatus_; }
+    // A backend brick answer, as a fetch would deliver it.
+    void setRenkoPayload(const QByteArray& body);
+    void onRenkoFetched(const QByteArray& body);
+    void onRenkoFailed(const QString& reason);
+    // The backend's bricks and those continued from the live prints, at most 40.
+    std::vector<FootprintBar> renkoBricksForDisplay() const;
+    std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
+    std::vector<FootprintBarSummary> renkoBrickSummaries() const;
+    int64_t lastBrickMs() const { return lastBrickMs_; }
+    double lastBrickClose() const { return lastBrickClose_; }
+    bool renkoDelayed() const { return renkoDelayed_; }
+    // The 10 s brick refresh runs.
+    bool renkoRefreshRunning() const;
     // The session VWAP and profile seed: historical ticks from the session start (18:00 New
     // York) up to the moment the symbol was loaded, one ladder of the process at a time.
     void startSessionVwapSeed();
@@ -666,9 +681,16 @@ private:
                            bool truncated, bool clamped);
     void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
                             const QString& reason);
-    // Renko state (its fetch arrives later).
+    // Renko bricks of the footprint column.
+    std::vector<FootprintBar> renkoBricks_;
+    int64_t lastBrickMs_ = 0;
+    double lastBrickClose_ = 0;
+    double serverBrick_ = 0;
     QString renkoStatus_;
     bool renkoDelayed_ = false;
+    PanelDataFetcher* renkoFetcher_ = nullptr;
+    QTimer* renkoTimer_ = nullptr;
+    void fetchRenkoBricks();
 
     struct SymbolSettings {
         int tickGroup = 1;

@@ -225,9 +225,15 @@ void DomV2Window::loadSymbolSettings()
     fpTimeframeMin_ = stored.footprintMinutes;
 
     fpBrick_ = 0;
+    renkoBricks_.clear();
     renkoPrints_.clear();
     renkoStatus_.clear();
     renkoDelayed_ = false;
+    lastBrickMs_ = 0;
+    lastBrickClose_ = 0;
+    serverBrick_ = 0;
+    if (renkoTimer_)
+        renkoTimer_->stop();
     if (stored.footprintBrick > 0)
         setFootprintBrick(stored.footprintBrick);
 
@@ -279,11 +285,6 @@ void DomV2Window::setFootprintMinutes(int n)
     setFootprintBrick(0);
     repaintSoon_ = true;
     update();
-}
-
-void DomV2Window::setFootprintBrick(double points)
-{
-    fpBrick_ = std::isfinite(points) && points > 0 ? points : 0;
 }
 
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
