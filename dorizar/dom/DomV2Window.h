@@ -1144,6 +1144,15 @@ private:
     void stepBasketLegAnimation(int64_t now);
     std::vector<float> basketLegSmoothed_;
     int64_t basketLegAnimMs_ = 0;
+public:
+    // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
+    // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
+    // Advances the decaying print normaliser, as every gauge frame does.
+    std::array<double, 7> stepFlowGauges();
+    double printFlowPeak() const { return printFlowPeak_; }
+private:
+    void paintFlowGauges(QPainter& painter, const QRectF& area);
+    double printFlowPeak_ = 1;
     // (end of frame: members)
 };
 

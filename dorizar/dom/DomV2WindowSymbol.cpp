@@ -215,6 +215,7 @@ void DomV2Window::loadSymbolSettings()
     liquidityFlow100_ = 0;
     liquidityFlowScale_ = 1;
     recentPrintSizes_.clear();
+    printFlowPeak_ = 1;
     clusters_.clear();
     printSeq_ = 0;
     avgPrintSize_ = 0;
