@@ -1153,6 +1153,29 @@ public:
 private:
     void paintFlowGauges(QPainter& painter, const QRectF& area);
     double printFlowPeak_ = 1;
+
+public:
+    // The range and largest size of the book last painted into the panel.
+    double bookLo() const { return bookLo_; }
+    double bookHi() const { return bookHi_; }
+    int bookMaxSize() const { return bookMaxSize_; }
+    // Times the book panel was painted afresh rather than reused.
+    uint64_t bookPanelPaints() const { return bookPanelPaints_; }
+    bool bookSurfaceValid() const { return bookSurfaceValid_; }
+private:
+    void paintBookPanel(QPainter& painter, int64_t now);
+    void paintBookLevels(QPainter& painter, const QRectF& area);
+    void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
+    uint64_t bookPanelKey(const QRectF& area) const;
+    double bookPriceUnit() const;
+    QImage bookSurface_;
+    QPoint bookSurfaceOrigin_;
+    bool bookSurfaceValid_ = false;
+    uint64_t bookSurfaceKey_ = 0;
+    double bookLo_ = 0;
+    double bookHi_ = 0;
+    int bookMaxSize_ = 1;
+    uint64_t bookPanelPaints_ = 0;
     // (end of frame: members)
 };
 

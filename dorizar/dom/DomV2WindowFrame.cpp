@@ -274,8 +274,13 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
 {
-    paintFlowColumn(painter, depthClockMs());
-    paintBasketFootprintPanel(painter);
+    const int64_t now = depthClockMs();
+    paintFlowColumn(painter, now);
+    blitProfile_.emplace(&frameProfile_, ProfileGutter);
+    if (mag7On_)
+        paintBasketFootprintPanel(painter);
+    else
+        paintBookPanel(painter, now);
 }
 
 int DomV2Window::bestBidRow() const
