@@ -1176,6 +1176,19 @@ private:
     double bookHi_ = 0;
     int bookMaxSize_ = 1;
     uint64_t bookPanelPaints_ = 0;
+
+public:
+    // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states
+    // idle and complete.
+    static QString seedStateSuffix(int seedState, int64_t coveredMs);
+    // The pixel-centred y of a price snapped to the row step.
+    float levelLineY(double price) const;
+private:
+    // The session VWAP and POC lines and the gamma levels, in the scrolled overlay context.
+    void paintLevelLines(QPainter& painter);
+    void paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb, const QString& label,
+                        float offset, const QString& suffix);
+    double levelLineStep() const;
     // (end of frame: members)
 };
 

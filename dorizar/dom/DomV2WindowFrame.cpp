@@ -270,6 +270,7 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
     paintOverlays(painter, frameLayout_, depthClockMs());
+    paintLevelLines(painter);
 }
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
