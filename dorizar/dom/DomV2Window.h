@@ -1189,6 +1189,23 @@ private:
     void paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb, const QString& label,
                         float offset, const QString& suffix);
     double levelLineStep() const;
+
+    // The buckets, the prints strip, the multi-window profile, the footprint column and the
+    // level lines ride along with a scroll still animating.
+    void paintScrolledStrips(QPainter& painter);
+    void paintVolumeBuckets(QPainter& painter);
+    void paintPrintsStrip(QPainter& painter);
+    void paintMtfProfile(QPainter& painter);
+    void rebuildMtfWindows(int64_t now, double step);
+    void paintFootprintColumn(QPainter& painter);
+    std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    int64_t mtfBuiltMs_ = 0;
+    double mtfBuiltStep_ = 0;
+
+public:
+    // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
+    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
+private:
     // (end of frame: members)
 };
 

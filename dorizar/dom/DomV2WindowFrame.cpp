@@ -150,6 +150,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintGridAndOverlays(painter);
     painter.restore();
     paintSidePanelsAndStrips(painter);
+    paintScrolledStrips(painter);
     blitProfile_.reset();
 }
 
@@ -270,7 +271,6 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
     paintOverlays(painter, frameLayout_, depthClockMs());
-    paintLevelLines(painter);
 }
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)

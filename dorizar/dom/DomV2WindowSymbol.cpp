@@ -9,6 +9,7 @@
 #include "ui/Fnv1a64.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
