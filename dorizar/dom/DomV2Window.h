@@ -155,6 +155,14 @@ struct DomSignedPrint {
     int signedSize = 0;
 };
 
+// Five seconds of the tape; an unusable one may have lost prints to the tape's limit.
+struct DomTapeBucket {
+    double buy = 0;
+    double sell = 0;
+    bool usable = true;
+    bool empty() const { return !(buy > 0 || sell > 0); }
+};
+
 struct DomVolumeBucket {
     QHash<int64_t, int> byPrice; // price key → signed volume
     int64_t volume = 0;
@@ -1199,12 +1207,18 @@ private:
     void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    void paintTapeStrip(QPainter& painter);
+    void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
+                          int filled, double averageTotal, double scale);
+    void paintBookTotalsLine(QPainter& painter);
     int64_t mtfBuiltMs_ = 0;
     double mtfBuiltStep_ = 0;
 
 public:
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
+    // Columns of the tape strip for a frame this wide, at least 4.
+    static int tapeBucketColumns(int surfaceW);
 private:
     // (end of frame: members)
 };

@@ -152,6 +152,9 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintSidePanelsAndStrips(painter);
     paintScrolledStrips(painter);
     blitProfile_.reset();
+    const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
+    paintTapeStrip(painter);
+    paintBookTotalsLine(painter);
 }
 
 namespace {
