@@ -155,6 +155,23 @@ struct DomSignedPrint {
     int signedSize = 0;
 };
 
+// One line of the session statistics box: label, value and the value's colour.
+struct DomStatsRow {
+    QString label;
+    QString value;
+    uint32_t argb = 0;
+};
+
+// The statistics box of one frame: at most 16 rows, the first sessionRows of them the
+// session's, then the edge's; the session fee note's alternatives, longest first.
+struct DomStatsBoxContent {
+    QList<DomStatsRow> rows;
+    int sessionRows = 0;
+    QString title;
+    QStringList sessionNotes;
+    QStringList edgeNotes;
+};
+
 // Five seconds of the tape; an unusable one may have lost prints to the tape's limit.
 struct DomTapeBucket {
     double buy = 0;
@@ -1211,6 +1228,7 @@ private:
     void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
                           int filled, double averageTotal, double scale);
     void paintBookTotalsLine(QPainter& painter);
+    void paintStatsBox(QPainter& painter);
     int64_t mtfBuiltMs_ = 0;
     double mtfBuiltStep_ = 0;
 
@@ -1219,6 +1237,10 @@ public:
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
+    // The rows and notes the statistics box shows for the current figures.
+    DomStatsBoxContent statsBoxContent() const;
+    static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
+                                                 const QString& symbol);
 private:
     // (end of frame: members)
 };

@@ -155,6 +155,7 @@ void DomV2Window::paintFrame(QPainter& painter)
     const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
     paintTapeStrip(painter);
     paintBookTotalsLine(painter);
+    paintStatsBox(painter);
 }
 
 namespace {
