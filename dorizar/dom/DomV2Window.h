@@ -41,6 +41,8 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -626,6 +628,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // (end of presentation: events)
 
 private:
@@ -1237,6 +1240,16 @@ public:
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
+    // The label of a column in the columns dialog.
+    static QString columnLabel(const QString& key);
+    // An armed right-click beyond the market asks for a stop at that row; true when it did.
+    bool placeArmedStopAt(const QPointF& pos);
+    // The right-click menu for a click at pos (widget coordinates), not yet shown.
+    std::unique_ptr<QMenu> buildContextMenu(const QPointF& pos);
+    // "DOM Columns", not yet run; applyColumnsDialog takes what an accepted one shows.
+    std::unique_ptr<QDialog> makeColumnsDialog();
+    void applyColumnsDialog(const QDialog& dialog);
+    void openColumnsDialog();
     // The rows and notes the statistics box shows for the current figures.
     DomStatsBoxContent statsBoxContent() const;
     static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,

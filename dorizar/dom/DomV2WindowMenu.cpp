@@ -1,0 +1,320 @@
+// The ladder's right-click: an armed click beyond the market asks for a stop at once;
+// any other opens the menu of views and settings. Also the columns dialog.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/PriceFormat.h"
+#include "ui/GpuProbe.h"
+#include "ui/Translate.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace veltrane {
+
+namespace {
+
+constexpr auto kSizePctSetting = "dom/size_pct";
+constexpr auto kTapePacedFadeSetting = "dom/feel/tape_paced_fade";
+constexpr auto kReconTapeStyleSetting = "dom/rtape/style";
+constexpr auto kStatsPlacementSetting = "dom/stats_box/placement";
+constexpr auto kColumnsSetting = "dom/columns";
+
+// A checkable entry of an exclusive group.
+QAction* addChoice(QMenu* menu, QActionGroup* group, const QString& text, bool checked)
+{
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(checked);
+    group->addAction(action);
+    return action;
+}
+
+} // namespace
+
+QString DomV2Window::columnLabel(const QString& key)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("depthProfile"), QStringLiteral("Depth Profile (right gutter)")},
+        {QStringLiteral("gexLevels"), QStringLiteral("Gamma Levels overlay")},
+        {QStringLiteral("volumeBuckets"), QStringLiteral("Volume Buckets")},
+        {QStringLiteral("tapeStrip"), QStringLiteral("Tape (last trades)")},
+        {QStringLiteral("reconTape"), QStringLiteral("Reconstructed tape (beta)")},
+        {QStringLiteral("cumDepth"), QStringLiteral("Cumulative depth (Σ from inside)")},
+    };
+    return labels.value(key, key);
+}
+
+bool DomV2Window::placeArmedStopAt(const QPointF& pos)
+{
+    if (!zorevavEnabled_ || !armed_ || !hasBook_ || !(rowHeight_ > 0) || !isSurfaceInSync())
+        return false;
+    const bool inBid = bidColumnRect_.contains(pos);
+    const bool inAsk = askColumnRect_.contains(pos);
+    if (!inBid && !inAsk)
+        return false;
+    const int row = rowAtY(pos.y());
+    if (row < 0 || row >= visibleRows_)
+        return false;
+    const double price = rowPrice(row);
+    if (!(price > 0))
+        return false;
+    int side = 0;
+    if (inBid && bestAsk_ > 0 && price > bestAsk_)
+        side = 1;
+    else if (inAsk && bestBid_ > 0 && price < bestBid_)
+        side = -1;
+    if (side == 0)
+        return false;
+    recordClickFlash(side > 0, tradeQty_, price);
+    emit stopOrderRequested(symbol_, side > 0, tradeQty_, price, tpTicks_, slTicks_, tickInUse());
+    update();
+    return true;
+}
+
+void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (placeArmedStopAt(event->pos()))
+        return;
+    std::unique_ptr<QMenu> menu = buildContextMenu(event->pos());
+    menu->exec(event->globalPos());
+}
+
+std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
+{
+    auto menu = std::make_unique<QMenu>(this);
+
+    const int row = hasBook_ && rowHeight_ > 0 ? rowAtY(pos.y()) : -1;
+    const double price = row >= 0 && row < visibleRows_ ? rowPrice(row) : 0;
+    if (price > 0) {
+        const QString priceText = priceFormatForSymbol(symbol_) == 1
+                                      ? formatPrice32nds(price, baseTick_)
+                                      : QString::number(price, 'f', decimalsForTick(baseTick_));
+        const double reference = bestBid_ > 0 ? bestBid_ : refPrice_;
+        const bool above = reference <= 0 || price >= reference;
+        connect(menu->addAction(translate(QStringLiteral("Alert at %1")).arg(priceText)), &QAction::triggered, this,
+                [this, price, above] { emit alertAtPriceRequested(symbol_, price, above); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Columns…")), &QAction::triggered, this, [this] { openColumnsDialog(); });
+    connect(menu->addAction(QStringLiteral("Iceberg / stop-run detection…")), &QAction::triggered, this,
+            [this] { openFlowSettingsDialog(); });
+
+    QMenu* group = menu->addMenu(QStringLiteral("Group rows"));
+    auto* groupChoices = new QActionGroup(group);
+    for (const int n : {1, 2, 4, 8}) {
+        const QString text = n == 1 ? QStringLiteral("Native (1 tick)") : translate(QStringLiteral("%1 ticks")).arg(n);
+        connect(addChoice(group, groupChoices, text, tickGroup_ == n), &QAction::triggered, this,
+                [this, n] { setTickGroup(n); });
+    }
+
+    QMenu* bars = menu->addMenu(QStringLiteral("Footprint bars"));
+    auto* barChoices = new QActionGroup(bars);
+    for (const int n : {1, 3, 5}) {
+        const QString text = n == 1 ? QStringLiteral("1 minute") : translate(QStringLiteral("%1 minutes")).arg(n);
+        connect(addChoice(bars, barChoices, text, fpBrick_ <= 0 && fpTimeframeMin_ == n), &QAction::triggered, this,
+                [this, n] { setFootprintMinutes(n); });
+    }
+    bars->addSeparator();
+    for (const double brick : {1.0, 2.0, 4.0}) {
+        const QString text = brick == 1 ? QStringLiteral("Renko, 1 point bricks")
+                                        : translate(QStringLiteral("Renko, %1 point bricks")).arg(brick, 0, 'g');
+        connect(addChoice(bars, barChoices, text, fpBrick_ == brick), &QAction::triggered, this,
+                [this, brick] { setFootprintBrick(brick); });
+    }
+
+    QMenu* emphasis = menu->addMenu(QStringLiteral("Size emphasis"));
+    auto* emphasisChoices = new QActionGroup(emphasis);
+    const std::pair<int, const char*> emphases[] = {
+        {80, "Top 20% of resting sizes"}, {85, "Top 15%"}, {90, "Top 10% (default)"}, {95, "Top 5%"}};
+    for (const auto& [pct, text] : emphases) {
+        connect(addChoice(emphasis, emphasisChoices, QString::fromLatin1(text), sizePct_ == pct), &QAction::triggered,
+                this, [this, pct = pct] {
+                    if (pct == sizePct_)
+                        return;
+                    sizePct_ = pct;
+                    QSettings().setValue(QLatin1String(kSizePctSetting), pct);
+                    staticLayerValid_ = false;
+                    repaintSoon_ = true;
+                    update();
+                });
+    }
+
+    QMenu* feel = menu->addMenu(QStringLiteral("Feel (experimental)"));
+    QAction* paced = feel->addAction(QStringLiteral("Tape-paced fade (trades, not seconds)"));
+    paced->setCheckable(true);
+    paced->setChecked(tapePacedFade_);
+    connect(paced, &QAction::toggled, this, [this](bool on) {
+        tapePacedFade_ = on;
+        QSettings().setValue(QLatin1String(kTapePacedFadeSetting), on);
+        repaintSoon_ = true;
+        update();
+    });
+    QMenu* styles = feel->addMenu(QStringLiteral("Reconstructed-tape style"));
+    styles->setEnabled(reconTapeOn_);
+    auto* styleChoices = new QActionGroup(styles);
+    const std::pair<ReconTapeStyle, const char*> styleTexts[] = {
+        {PhosphorEtch, "Phosphor etch"}, {BlocksReference, "Blocks (reference)"}, {CometStreaks, "Comet streaks"}};
+    for (const auto& [style, text] : styleTexts) {
+        connect(addChoice(styles, styleChoices, QString::fromLatin1(text), reconTapeStyle_ == style),
+                &QAction::triggered, this, [this, style = style] {
+                    setReconTapeStyle(style);
+                    QSettings().setValue(QLatin1String(kReconTapeStyleSetting), int(style));
+                });
+    }
+
+    QMenu* stats = menu->addMenu(QStringLiteral("Session stats box"));
+    auto* statsChoices = new QActionGroup(stats);
+    const char* placements[] = {"Off", "Left panel (bordered)", "Top strip", "Bottom strip"};
+    for (int p = 0; p < 4; ++p) {
+        connect(addChoice(stats, statsChoices, QString::fromLatin1(placements[p]), statsBoxPlacement_ == p),
+                &QAction::triggered, this, [this, p] {
+                    statsBoxPlacement_ = p;
+                    QSettings().setValue(QLatin1String(kStatsPlacementSetting), p);
+                    repaintSoon_ = true;
+                    update();
+                });
+    }
+
+    QAction* centred = menu->addAction(QStringLiteral("Keep price centered (chip: CENTER)"));
+    centred->setCheckable(true);
+    centred->setChecked(keepCentered_);
+    connect(centred, &QAction::toggled, this, [this](bool on) {
+        keepCentered_ = on;
+        QSettings().setValue(QLatin1String(kKeepCenteredKey), on);
+        followPrice_ = true;
+        // The next book places the anchor afresh.
+        anchorPrice_ = 0;
+        staticLayerValid_ = false;
+        update();
+    });
+    menu->addSeparator();
+
+    QAction* gpu = menu->addAction(QStringLiteral("GPU render (beta)"));
+    gpu->setCheckable(true);
+    gpu->setChecked(gpuOn_);
+    connect(gpu, &QAction::toggled, this, [this](bool on) {
+        QSettings settings;
+        settings.setValue(QLatin1String(kGpuSettingKey), on);
+        if (on) {
+            settings.setValue(QLatin1String(kGpuInitCrashedKey), false);
+            settings.sync();
+            retryGpuAdoption();
+        } else {
+            settings.sync();
+            onGpuPathLost();
+        }
+        update();
+    });
+    QString render;
+    if (gpuOn_)
+        render = QStringLiteral("GPU (this ladder)");
+    else if (GpuProbe::persistedVerdict().verdict == kGpuVerdictSafe)
+        render = QSettings().value(QLatin1String(kGpuInitCrashedKey), false).toBool()
+                     ? QStringLiteral("CPU raster — GL init previously failed here")
+                     : QStringLiteral("CPU raster — GPU available (enable above)");
+    else
+        render = GpuProbe::statusText();
+    menu->addAction(QStringLiteral("Render: %1").arg(render))->setEnabled(false);
+    connect(menu->addAction(QStringLiteral("Re-test GPU now")), &QAction::triggered, this, [] {
+        QSettings settings;
+        settings.setValue(QLatin1String(kGpuInitCrashedKey), false);
+        settings.setValue(QStringLiteral("render/gpu_init_crashed"), false);
+        settings.setValue(QStringLiteral("render/worldmap_gpu_init_crashed"), false);
+        settings.sync();
+        GpuProbe::runManualRetest();
+    });
+
+    QMenu* delta = menu->addMenu(QStringLiteral("Delta profile"));
+    connect(delta->addAction(QStringLiteral("Reset all prices")), &QAction::triggered, this,
+            [this] { resetDeltaProfile(0); });
+    const bool hasPrice = refPrice_ > 0 || bestBid_ > 0;
+    QAction* above = delta->addAction(QStringLiteral("Reset above the last price"));
+    above->setEnabled(hasPrice);
+    connect(above, &QAction::triggered, this, [this] { resetDeltaProfile(1); });
+    QAction* below = delta->addAction(QStringLiteral("Reset below the last price"));
+    below->setEnabled(hasPrice);
+    connect(below, &QAction::triggered, this, [this] { resetDeltaProfile(2); });
+    QAction* whole = delta->addAction(QStringLiteral("Whole session"));
+    whole->setCheckable(true);
+    whole->setChecked(!baselineActive_);
+    connect(whole, &QAction::triggered, this, [this] { resetDeltaProfile(3); });
+    return menu;
+}
+
+std::unique_ptr<QDialog> DomV2Window::makeColumnsDialog()
+{
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setWindowTitle(translate(QStringLiteral("DOM Columns")));
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(
+        QStringLiteral("Tick to show a column; use Up/Down to reorder the\nright-edge columns. Saved with your workspace."),
+        dialog.get()));
+    auto* list = new QListWidget(dialog.get());
+    list->setObjectName(QStringLiteral("domColumnsList"));
+    for (const DomColumn& column : columns_) {
+        auto* item = new QListWidgetItem(columnLabel(column.key), list);
+        item->setData(Qt::UserRole, column.key);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(column.on ? Qt::Checked : Qt::Unchecked);
+    }
+    layout->addWidget(list);
+    auto* moves = new QHBoxLayout;
+    auto* up = new QPushButton(QStringLiteral("Move Up"), dialog.get());
+    auto* down = new QPushButton(QStringLiteral("Move Down"), dialog.get());
+    up->setObjectName(QStringLiteral("domColumnsUp"));
+    down->setObjectName(QStringLiteral("domColumnsDown"));
+    moves->addWidget(up);
+    moves->addWidget(down);
+    moves->addStretch();
+    layout->addLayout(moves);
+    const auto move = [list](int by) {
+        const int from = list->currentRow();
+        const int to = from + by;
+        if (from < 0 || to < 0 || to >= list->count())
+            return;
+        QListWidgetItem* item = list->takeItem(from);
+        list->insertItem(to, item);
+        list->setCurrentRow(to);
+    };
+    connect(up, &QPushButton::clicked, list, [move] { move(-1); });
+    connect(down, &QPushButton::clicked, list, [move] { move(+1); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+void DomV2Window::applyColumnsDialog(const QDialog& dialog)
+{
+    const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("domColumnsList"));
+    if (!list)
+        return;
+    QList<DomColumn> chosen;
+    for (int i = 0; i < list->count(); ++i)
+        chosen.append({list->item(i)->data(Qt::UserRole).toString(), list->item(i)->checkState() == Qt::Checked});
+    columns_ = loadColumns(serializeColumns(chosen));
+    applyColumns();
+    QSettings().setValue(QLatin1String(kColumnsSetting), serializeColumns(columns_));
+    staticLayerValid_ = false;
+    update();
+}
+
+void DomV2Window::openColumnsDialog()
+{
+    std::unique_ptr<QDialog> dialog = makeColumnsDialog();
+    if (dialog->exec() == QDialog::Accepted)
+        applyColumnsDialog(*dialog);
+}
+
+} // namespace veltrane

@@ -1,0 +1,146 @@
+// The ladder's right-click: the armed stop beyond the market, the menu's entries with
+// their checked states and effects, and the columns dialog.
+#include "DomTestSupport.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLadderFrameFixture;
+using testing_support::makeBook;
+
+// The action with this text anywhere in the menu tree; null when none.
+QAction* findAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (QMenu* sub = action->menu()) {
+            if (sub->title() == text)
+                return action;
+            if (QAction* found = findAction(sub, text))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+class DomContextMenuTest : public DomLadderFrameFixture {
+protected:
+    // An armed ladder on ES, best bid 4500 and best ask 4500.25, laid out by one frame.
+    std::unique_ptr<DomV2Window> armedLadder()
+    {
+        auto window = ladder();
+        window->setSymbol(QStringLiteral("ES"));
+        window->setZorevavEnabled(true);
+        sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
+        frame(*window);
+        window->ingestDepthBook(QStringLiteral("ES"), makeBook({{4500.00, 5}, {4499.75, 7}}, {{4500.25, 4}, {4500.50, 6}}, 1));
+        frame(*window);
+        if (!window->isArmed())
+            window->toggleArmedFromChip();
+        return window;
+    }
+    static QPointF inColumn(const DomV2Window& window, const QRectF& column, double price)
+    {
+        const int row = window.rowForPrice(price);
+        return {column.center().x(), window.rowsTop() + (row + 0.5) * window.rowHeight()};
+    }
+};
+
+TEST_F(DomContextMenuTest, AnArmedClickBeyondTheMarketAsksForAStopAndNoMenu)
+{
+    auto window = armedLadder();
+    ASSERT_TRUE(window->isSurfaceInSync());
+    QSignalSpy stops(window.get(), &DomV2Window::stopOrderRequested);
+    struct Case {
+        const char* name;
+        bool bidColumn;
+        double price;
+        bool stop;
+    };
+    const Case cases[] = {
+        {"bid column above the ask: buy stop", true, 4501.00, true},
+        {"bid column at the ask: the menu", true, 4500.25, false},
+        {"ask column above the market: the menu", false, 4501.00, false},
+        {"ask column below the bid: sell stop", false, 4499.00, true},
+    };
+    for (const Case& c : cases) {
+        const QRectF column = c.bidColumn ? window->bidColumnRect() : window->askColumnRect();
+        EXPECT_EQ(window->placeArmedStopAt(inColumn(*window, column, c.price)), c.stop) << c.name;
+    }
+    ASSERT_EQ(stops.count(), 2);
+    EXPECT_EQ(stops.at(0).at(1).toBool(), true);
+    EXPECT_DOUBLE_EQ(stops.at(0).at(3).toDouble(), 4501.00);
+    EXPECT_EQ(stops.at(1).at(1).toBool(), false);
+    EXPECT_DOUBLE_EQ(stops.at(1).at(3).toDouble(), 4499.00);
+}
+
+TEST_F(DomContextMenuTest, TheMenuOffersAnAlertAtTheClickedPriceAndReflectsTheSettings)
+{
+    auto window = armedLadder();
+    QSignalSpy alerts(window.get(), &DomV2Window::alertAtPriceRequested);
+    std::unique_ptr<QMenu> menu = window->buildContextMenu(inColumn(*window, window->bidColumnRect(), 4502.00));
+    QAction* alert = findAction(menu.get(), QStringLiteral("Alert at 4502.00"));
+    ASSERT_NE(alert, nullptr);
+    alert->trigger();
+    ASSERT_EQ(alerts.count(), 1);
+    EXPECT_TRUE(alerts.first().at(2).toBool()) << "above the best bid";
+
+    ASSERT_NE(findAction(menu.get(), QStringLiteral("Native (1 tick)")), nullptr);
+    EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Native (1 tick)"))->isChecked());
+    findAction(menu.get(), QStringLiteral("4 ticks"))->trigger();
+    EXPECT_EQ(window->tickGroup(), 4);
+
+    EXPECT_TRUE(findAction(menu.get(), QStringLiteral("Whole session"))->isChecked());
+    findAction(menu.get(), QStringLiteral("Reset all prices"))->trigger();
+    EXPECT_TRUE(window->deltaResetActive());
+    menu = window->buildContextMenu(QPointF(1, 1));
+    EXPECT_FALSE(findAction(menu.get(), QStringLiteral("Whole session"))->isChecked());
+    EXPECT_EQ(findAction(menu.get(), QStringLiteral("Alert at 4502.00")), nullptr) << "no row, no alert";
+
+    findAction(menu.get(), QStringLiteral("Renko, 2 point bricks"))->trigger();
+    EXPECT_EQ(window->footprintBrick(), 2);
+    findAction(menu.get(), QStringLiteral("Bottom strip"))->trigger();
+    EXPECT_EQ(stored(QStringLiteral("dom/stats_box/placement")).toInt(), 3);
+
+    // Choosing the emphasis already in force writes nothing.
+    findAction(menu.get(), QStringLiteral("Top 10% (default)"))->trigger();
+    EXPECT_FALSE(stored(QStringLiteral("dom/size_pct")).isValid());
+    findAction(menu.get(), QStringLiteral("Top 5%"))->trigger();
+    EXPECT_EQ(stored(QStringLiteral("dom/size_pct")).toInt(), 95);
+}
+
+TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
+{
+    auto window = ladder();
+    std::unique_ptr<QDialog> dialog = window->makeColumnsDialog();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("DOM Columns"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("domColumnsList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 6);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Depth Profile (right gutter)"));
+
+    auto* up = dialog->findChild<QPushButton*>(QStringLiteral("domColumnsUp"));
+    auto* down = dialog->findChild<QPushButton*>(QStringLiteral("domColumnsDown"));
+    list->setCurrentRow(0);
+    up->click();
+    EXPECT_EQ(list->currentRow(), 0) << "the first item has nowhere to go";
+    down->click();
+    EXPECT_EQ(list->item(1)->data(Qt::UserRole).toString(), QStringLiteral("depthProfile"));
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Unchecked);
+    window->applyColumnsDialog(*dialog);
+    EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
+              QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
+    EXPECT_FALSE(window->isGexEnabled());
+}
+
+} // namespace
+} // namespace veltrane
