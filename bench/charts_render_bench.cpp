@@ -2,7 +2,8 @@
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
-// the live pass again with a compare line and its spread pane.
+// the live pass again with a compare line and its spread pane; the perf counters' frame
+// record, percentile and display.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -148,6 +149,40 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
         benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
 }
 BENCHMARK(BM_ChartMainLayerRaster3840)->Unit(benchmark::kMillisecond);
+
+// Once per painted frame: a handful of stores, no allocation.
+void BM_ChartRecordFrameTime(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    double t = 0;
+    for (auto _ : state) {
+        chart->recordFrameTime(t);
+        t += 0.25;
+    }
+    benchmark::DoNotOptimize(chart->perf.lastFrameMs);
+}
+BENCHMARK(BM_ChartRecordFrameTime)->Unit(benchmark::kNanosecond);
+
+// A full ring: 256 values copied and sorted.
+void BM_ChartFrameTimePercentile(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (int i = 0; i < ChartCanvasV3::kPerfRingFrames; ++i)
+        chart->recordFrameTime(double((i * 37) % 101) / 10.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->frameTimePercentile(95));
+}
+BENCHMARK(BM_ChartFrameTimePercentile)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartPerfHud(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QImage image(chart->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (auto _ : state)
+        chart->drawPerfHud(painter);
+}
+BENCHMARK(BM_ChartPerfHud)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace veltrane
