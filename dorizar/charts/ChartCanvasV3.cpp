@@ -272,7 +272,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     frameTimer_->start(kDefaultFrameMs);
     adaptFrameInterval();
     if (perfScenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::runPerfScenario);
+        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
     historyPollTimer_ = new QTimer(this);
     historyPollTimer_->setInterval(kHistoryPollMs);
@@ -396,6 +396,8 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
         emit historyRequested(symbol_, timeframe_);
     chooseRenderBackend();
     adaptFrameInterval();
+    if (perfScenarioRequested())
+        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
     if (!screenHooked_ && window()->windowHandle() != nullptr) {
         screenHooked_ = true;
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);

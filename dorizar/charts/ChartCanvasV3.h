@@ -1933,6 +1933,9 @@ public:
 
     // The scripted scenario: once per process, on the first chart that paints data.
     Q_SLOT void runPerfScenario();
+    // Scheduled by the constructor and the show event: a chart the shell is still building
+    // runs the scenario once it is on screen.
+    Q_SLOT void startPerfScenarioWhenShown();
     // The chrome painter blits its whole cached image while this is set.
     bool chromeWholeBlit = false;
     // Forgets the chrome's cached image and key, so the next frames make it anew.

@@ -31,6 +31,7 @@ constexpr int kPerfSummaryBytes = 768;
 constexpr int kPerfCalibrationRounds = 20;
 constexpr int kPerfCalibrationRects = 5000;
 constexpr int kPerfChromeAttempts = 2;
+constexpr int kPerfDataWaitRounds = 100;
 
 bool perfScenarioStarted = false;
 
@@ -168,11 +169,19 @@ bool ChartCanvasV3::runPerfChromeCheck(const QString& target)
     return identical && hitPath;
 }
 
+void ChartCanvasV3::startPerfScenarioWhenShown()
+{
+    // The shell pumps events while it builds its window; a chart not yet shown would hold
+    // that build up for the whole wait.
+    if (!perfScenarioStarted && isVisible())
+        runPerfScenario();
+}
+
 void ChartCanvasV3::runPerfScenario()
 {
     if (std::exchange(perfScenarioStarted, true))
         return;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < kPerfDataWaitRounds; ++round) {
         perfPump(5);
         if (isReadyForMeasurement())
             break;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,30 @@ TEST_F(ChartPerfScenarioDeathTest, AChartWithoutDataAbortsTheRun)
             std::_Exit(QFileInfo::exists(target) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "VELTRANE_PERF_SCENARIO: no chart data \xE2\x80\x94 aborting");
+}
+
+TEST_F(ChartPerfScenarioDeathTest, TheVariableStartsTheRunOnTheFirstChartOnceItIsShown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString target = temp_.filePath(QStringLiteral("shown.txt"));
+    ScopedEnv scenario(kScenarioVariable, target.toStdString());
+    EXPECT_EXIT(
+        {
+            QSettings().setValue(QLatin1String(kRenderGpuModeKey), 0);
+            ChartCanvasV3& c = makeChart();
+            c.setSteadyClockForTest([this] { return steadyMs += 40; });
+            c.resize(572, 400);
+            loadBars(BarSeries{});
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const bool ranHidden = QFileInfo::exists(target);
+            c.show();
+            for (int i = 0; i < 20 && !QFileInfo::exists(target); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::fflush(stderr);
+            std::_Exit(!ranHidden && fileLines(target).size() == 12 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "VELTRANE_PERF_SCENARIO: complete");
 }
 
 TEST_F(ChartPerfScenarioTest, AValueWithASlashOrBackslashIsAFileTarget)
