@@ -112,8 +112,8 @@ TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAnd
     ASSERT_EQ(lines.size(), 12) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^VELTRANE_PERF calib=\\d+\\.\\d\\dms$")).match(lines[0]).hasMatch())
         << lines[0].toStdString();
-    const QRegularExpressionMatch chrome
-        = QRegularExpression(QStringLiteral("^VELTRANE_PERF chromeclip identical=([01]) hitpath=[01]$")).match(lines[1]);
+    const QRegularExpression chromeLine(QStringLiteral("^VELTRANE_PERF chromeclip identical=([01]) hitpath=[01]$"));
+    const QRegularExpressionMatch chrome = chromeLine.match(lines[1]);
     ASSERT_TRUE(chrome.hasMatch()) << lines[1].toStdString();
     const bool clipsSaved = QFileInfo::exists(temp_.filePath(QStringLiteral("chromeclip_a.png")))
         && QFileInfo::exists(temp_.filePath(QStringLiteral("chromeclip_b.png")));
@@ -149,7 +149,8 @@ TEST_F(ChartPerfScenarioTest, TheRunReportsEveryStepOnceToStandardErrorTheLogAnd
     EXPECT_EQ(lines[11], QLatin1String("VELTRANE_PERF_SCENARIO: complete"));
 
     for (const QString& line : lines)
-        EXPECT_NE(err.find(line.toStdString() + "\n"), std::string::npos) << "on standard error: " << line.toStdString();
+        EXPECT_NE(err.find(line.toStdString() + "\n"), std::string::npos)
+            << "on standard error: " << line.toStdString();
     EXPECT_TRUE(logged("VELTRANE_PERF scenario=tick_storm_position"));
 
     EXPECT_EQ(c.size(), size) << "the resize step gives the size back";
