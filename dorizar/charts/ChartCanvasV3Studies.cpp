@@ -399,7 +399,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
         return;
     }
     const StudyNoteScope note(symbol_);
-    studyList_->resolveSources(context);
+    studyList_->computeAll(context);
     ++syncStudyComputeCount_;
     ++perf.studyCompute;
     ++studyResultsVersion_;
