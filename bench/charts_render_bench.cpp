@@ -5,7 +5,8 @@
 // the live pass again with a compare line and its spread pane; the depth heat of a full
 // memory, recorded and rasterised; the visible-range volume profile, the live pass with
 // gamma levels and their agree counts, and recording the layers with session profiles,
-// value areas, naked POCs and the gamma ladder.
+// value areas, naked POCs and the gamma ladder; the perf counters' frame record,
+// percentile and display.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -270,6 +271,40 @@ void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
     state.counters["ladder"] = chart->gammaLadderVisible() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_ChartRecordLayersWithProfilesAndLadder)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// Once per painted frame: a handful of stores, no allocation.
+void BM_ChartRecordFrameTime(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    double t = 0;
+    for (auto _ : state) {
+        chart->recordFrameTime(t);
+        t += 0.25;
+    }
+    benchmark::DoNotOptimize(chart->perf.lastFrameMs);
+}
+BENCHMARK(BM_ChartRecordFrameTime)->Unit(benchmark::kNanosecond);
+
+// A full ring: 256 values copied and sorted.
+void BM_ChartFrameTimePercentile(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (int i = 0; i < ChartCanvasV3::kPerfRingFrames; ++i)
+        chart->recordFrameTime(double((i * 37) % 101) / 10.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->frameTimePercentile(95));
+}
+BENCHMARK(BM_ChartFrameTimePercentile)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartPerfHud(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    QImage image(chart->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (auto _ : state)
+        chart->drawPerfHud(painter);
+}
+BENCHMARK(BM_ChartPerfHud)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace veltrane

@@ -53,11 +53,6 @@ bool envIsOne(const char* name)
 {
     return qEnvironmentVariable(name) == QLatin1String("1");
 }
-bool perfLogging()
-{
-    static const bool on = envIsOne("VELTRANE_PERF");
-    return on;
-}
 bool fullPresentForced()
 {
     static const bool on = qEnvironmentVariableIsSet("VELTRANE_FULL_PRESENT");
@@ -277,7 +272,7 @@ ChartCanvasV3::ChartCanvasV3(EngineHandle* engine, QWidget* parent)
     frameTimer_->start(kDefaultFrameMs);
     adaptFrameInterval();
     if (perfScenarioRequested())
-        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenario);
+        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
 
     historyPollTimer_ = new QTimer(this);
     historyPollTimer_->setInterval(kHistoryPollMs);
@@ -401,6 +396,8 @@ void ChartCanvasV3::showEvent(QShowEvent* event)
         emit historyRequested(symbol_, timeframe_);
     chooseRenderBackend();
     adaptFrameInterval();
+    if (perfScenarioRequested())
+        QTimer::singleShot(0, this, &ChartCanvasV3::startPerfScenarioWhenShown);
     if (!screenHooked_ && window()->windowHandle() != nullptr) {
         screenHooked_ = true;
         connect(window()->windowHandle(), &QWindow::screenChanged, this, &ChartCanvasV3::adaptFrameInterval);
@@ -429,12 +426,12 @@ void ChartCanvasV3::frameTick()
         currentMinute_ = now / 60000;
         markFrameDirty();
     }
-    if (perfLogging() && now - lastPerfLogMs_ >= kPerfLogMs) {
-        lastPerfLogMs_ = now;
-        logPerformance();
+    if (perfHudEnabled() && now - lastPerfLogMs >= kPerfLogMs) {
+        lastPerfLogMs = now;
+        logPerfCounters();
     }
     if (!dirty_ && !crosshairRepaintPending_ && !animationRunning_) {
-        ++perfIdleTicks_;
+        ++perf.idleTicks;
         return;
     }
     const bool dragging = viewInMotion();
@@ -447,7 +444,7 @@ void ChartCanvasV3::frameTick()
         && !fullPresentForced() && !frameImage_.isNull();
     dirty_ = false;
     crosshairRepaintPending_ = false;
-    ++perfUpdates_;
+    ++perf.updates;
     if (partial)
         partialRepaint();
     else

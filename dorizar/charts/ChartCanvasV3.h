@@ -40,6 +40,7 @@
 #include <QColor>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -257,9 +258,9 @@ public:
     QWidget* glCanvas() const { return glCanvas_; }
     int frameInterval() const { return frameInterval_; }
     bool isFrameDirty() const { return dirty_; }
-    uint64_t updateCount() const { return perfUpdates_; }
-    uint64_t idleTickCount() const { return perfIdleTicks_; }
-    uint64_t paintCount() const { return perfPaints_; }
+    uint64_t updateCount() const { return perf.updates; }
+    uint64_t idleTickCount() const { return perf.idleTicks; }
+    uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { dirty_ = true; }
     void invalidateLayers();
     void invalidateStudies() override;
@@ -448,11 +449,6 @@ public slots:
     void pickSymbol();
     // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
     QString askSymbol();
-    // The scripted performance run: the first chart of the process reports its counters
-    // once it has painted data.
-    void startPerfScenario();
-    // Whether this process runs the scripted performance run (VELTRANE_PERF_SCENARIO).
-    static bool perfScenarioRequested();
     // Renders at twice the ratio, captions and puts the picture on the clipboard.
     void copySnapshotToClipboard();
 
@@ -508,7 +504,6 @@ private:
     void reparseOptionsChain();
     void switchGpuOn(const QString& reason);
     void partialRepaint();
-    void logPerformance();
     int64_t normalizedBarSpan(int64_t& lastBarMs) const;
 
     // Backend and frame pump.
@@ -529,18 +524,6 @@ private:
     int64_t currentMinute_ = 0;
     int64_t lastLiveCheckMs_ = 0;
     int64_t lastThrottledFrameMs_ = 0;
-    uint64_t perfPaints_ = 0;
-    uint64_t perfDraws_ = 0;
-    uint64_t perfBlits_ = 0;
-    uint64_t perfLayerRecordings_ = 0;
-    uint64_t perfImageRasters_ = 0;
-    uint64_t perfStudyComputes_ = 0;
-    uint64_t perfUpdates_ = 0;
-    uint64_t perfIdleTicks_ = 0;
-    int64_t lastPerfLogMs_ = 0;
-    // The last paint durations (ms) for the performance line's percentiles.
-    std::array<float, 64> paintMs_{};
-    uint32_t paintMsCount_ = 0;
     // The main layer rasterised, and the frame before its live pass (no crosshair).
     QImage layerImage_;
     QImage frameImage_;
@@ -591,9 +574,6 @@ private:
     // Null: the process-wide service.
     WorkspaceBuildService* buildService_ = nullptr;
     WorkspaceBuildService& buildService() const;
-    bool perfScenarioRunning_ = false;
-    bool perfScenarioReported_ = false;
-    void reportPerfScenarioWhenPainted();
     // The visible studies' lines and levels: price-pane ones over the candles, the others
     // in their panes.
     void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
@@ -990,10 +970,10 @@ public:
     double recordedPriceHigh() const { return recordedHigh_; }
     const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
     qint64 firstRenderMs() const { return firstRenderMs_; }
-    uint64_t drawCount() const { return perfDraws_; }
-    uint64_t blitCount() const { return perfBlits_; }
-    uint64_t layerRecordCount() const { return perfLayerRecordings_; }
-    uint64_t imageRasterCount() const { return perfImageRasters_; }
+    uint64_t drawCount() const { return perf.draws; }
+    uint64_t blitCount() const { return perf.blits; }
+    uint64_t layerRecordCount() const { return perf.layerRec; }
+    uint64_t imageRasterCount() const { return perf.imgRaster; }
 
 private:
     // Puts the base snapshot back over a region of the surface.
@@ -1012,7 +992,6 @@ private:
     // Viewport of the pictures: bars on whole slots, prices of the recorded range.
     ChartViewport layerViewport() const;
     QImage rasterizePicture(const QPicture& picture) const;
-    void notePaintTime(const QElapsedTimer& took);
 
     // What paints and draws read of the other steps.
     // A drag, kinetic scroll or spacing animation is running.
@@ -1084,7 +1063,7 @@ public:
     bool isAnimating() const { return animationRunning_; }
     // Absolute index of the bar under the pointer; kNoHoverBar when none.
     uint64_t hoverBar() const { return hoverBar_; }
-    double viewUpdateMs() const { return perfViewUpdateMs_; }
+    double viewUpdateMs() const { return perf.geomNs / 1e6; }
 
 private:
     void advanceKineticScroll(double dtSec);
@@ -1112,7 +1091,6 @@ private:
     double displayHigh_ = 0;
     bool rangeInitialised_ = false;
     uint64_t hoverBar_ = kNoHoverBar;
-    double perfViewUpdateMs_ = 0;
     // (end of frame preparation)
 
     // -- theme and price series --
@@ -2106,6 +2084,104 @@ private:
     // draws none, so the gamma labels run to their limit.
     QRectF sessionStatsRect_;
     // (end of volume profiles and gamma)
+
+    // -- performance counters and scenario --
+public:
+    static constexpr int kPerfRingFrames = 256;
+    // The chart's painting work since construction or the last resetPerfCounters, which
+    // clears the whole block. The time accumulators hold nanoseconds.
+    struct PerfCounters {
+        uint64_t paints = 0;
+        uint64_t draws = 0;
+        uint64_t blits = 0;
+        uint64_t layerRec = 0;
+        uint64_t imgRaster = 0;
+        uint64_t studyCompute = 0;
+        uint64_t updates = 0;
+        uint64_t idleTicks = 0;
+        uint64_t chromeHit = 0;
+        uint64_t chromeMiss = 0;
+        double geomNs = 0;
+        double recNs = 0;
+        double rastNs = 0;
+        double blitNs = 0;
+        double sgridNs = 0;
+        double slayerNs = 0;
+        double soverNs = 0;
+        double schromeNs = 0;
+        double sdynNs = 0;
+        std::array<double, kPerfRingFrames> frameMs{};
+        int frameCount = 0;
+        int frameIndex = 0;
+        // Wall-clock ms since the epoch at which those frames ended.
+        std::array<double, kPerfRingFrames> frameStampMs{};
+        int stampCount = 0;
+        int stampIndex = 0;
+        double lastFrameMs = 0;
+        int64_t fpsWindowStartMs = 0;
+        int fpsWindowFrames = 0;
+        double fps = 0;
+    };
+    PerfCounters perf;
+    // Wall-clock ms of the last perf log line; resetPerfCounters keeps it.
+    int64_t lastPerfLogMs = 0;
+
+    // VELTRANE_PERF is "1", read once per process: the HUD is drawn and the log line written.
+    static bool perfHudEnabled();
+    // The switch's rule on one value of the variable.
+    static bool perfSwitchOn(const QByteArray& value);
+    // Tests draw the HUD without the variable; nullopt goes back to it.
+    static void setPerfHudForTest(std::optional<bool> on);
+    // Whether this process runs the scripted performance scenario (VELTRANE_PERF_SCENARIO).
+    static bool perfScenarioRequested();
+    // A scenario target with a slash or backslash is a file the lines are appended to.
+    static bool perfTargetIsFile(const QString& target);
+
+    void recordFrameTime(double ms);
+    void resetPerfCounters();
+    // 0 without recorded frames.
+    double frameTimePercentile(double p) const;
+    // The standard deviation of the frame intervals; -1 under 20 recorded frames.
+    double frameJitterMs() const;
+    bool isReadyForMeasurement() const;
+    void logPerfCounters();
+    // The five HUD lines, as drawPerfHud writes them.
+    std::array<QByteArray, 5> perfHudLines() const;
+    void drawPerfHud(QPainter& painter);
+
+    // The scripted scenario: once per process, on the first chart that paints data.
+    Q_SLOT void runPerfScenario();
+    // Scheduled by the constructor and the show event: a chart the shell is still building
+    // runs the scenario once it is on screen.
+    Q_SLOT void startPerfScenarioWhenShown();
+    // The chrome painter blits its whole cached image while this is set.
+    bool chromeWholeBlit = false;
+    // Forgets the chrome's cached image and key, so the next frames make it anew.
+    void dropChromeCache();
+
+private:
+    // One scenario line: standard error, the log and, for a file target, that file.
+    void emitPerfLine(const QString& target, const char* line);
+    void emitPerfSummary(const QString& target, const char* step, int64_t durationMs, uint64_t events);
+    bool runPerfChromeCheck(const QString& target);
+    void sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons);
+    void sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers);
+    void sendPerfEscape();
+    // (end of performance counters and scenario)
+
+    // -- screenshot hooks --
+public:
+    // Called by name by the panel-shot harness; they change the view and the drawing list
+    // only, and nothing is stored.
+    Q_SLOT void setShotVisibleBars(int bars);
+    Q_SLOT void setShotJumpToDate(const QString& isoDate);
+    // "fromMs,toMs"
+    Q_SLOT void setShotFrameWindow(const QString& window);
+    Q_SLOT void setShotCrosshairTime(qlonglong ms);
+    // "label=price;label=price": a dashed level and its text beside it per entry.
+    Q_SLOT void setShotAlertLines(const QString& spec);
+    qint64 shotCrosshairTime = 0;
+    // (end of screenshot hooks)
 };
 
 } // namespace veltrane

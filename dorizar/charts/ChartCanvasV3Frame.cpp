@@ -248,7 +248,7 @@ uint64_t ChartCanvasV3::prepareFrame()
     layoutTime.start();
     layoutFrame();
     ensureStudiesCurrent();
-    perfViewUpdateMs_ += double(layoutTime.nsecsElapsed()) / 1e6;
+    perf.geomNs += double(layoutTime.nsecsElapsed());
 
     easeDisplayedRange(dtSec);
     hoverBar_ = findHoverBar();

@@ -3,6 +3,7 @@
 #include "charts/ChartBuildJob.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
+#include "charts/PerfScope.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
@@ -106,7 +107,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         return;
     QElapsedTimer took;
     took.start();
-    ++perfPaints_;
+    ++perf.paints;
     const qreal dpr = logicalRaster() ? 1.0 : devicePixelRatioF();
     if (dpr != surfaceDpr_)
         rebuildRasterSurface();
@@ -116,22 +117,22 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         // Mid-resize: the last frame is stretched until the surface is rebuilt.
         QPainter widgetPainter(this);
         widgetPainter.drawImage(QRectF(rect()), surface_);
-        ++perfBlits_;
-        notePaintTime(took);
+        ++perf.blits;
+        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
         return;
     }
-    const uint64_t recordings = perfLayerRecordings_;
+    const uint64_t recordings = perf.layerRec;
     const uint64_t frame = prepareFrame();
     inRasterPaint_ = true;
     const uint64_t scene = sceneKey();
     // Pictures recorded for this frame (the range settling, say) reach the surface even
     // when no key input moved with them.
-    const bool layersRecorded = perfLayerRecordings_ != recordings;
+    const bool layersRecorded = perf.layerRec != recordings;
     const auto fullRender = [&] {
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
         surfacePatched_ = false;
-        ++perfDraws_;
+        ++perf.draws;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
@@ -149,24 +150,30 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
             surfacePatched_ = !whole;
             QPainter surfacePainter(&surface_);
             renderFrame(surfacePainter);
+            if (perfHudEnabled())
+                drawPerfHud(surfacePainter);
         }
     }
     inRasterPaint_ = false;
 
     QPainter widgetPainter(this);
     const qreal surfaceDpr = surfaceDpr_;
-    for (const QRect& damaged : event->region()) {
-        // In bands: a tall copy is handed to worker threads, which costs more than it saves.
-        for (int top = damaged.top(); top <= damaged.bottom(); top += kBlitBandRows) {
-            const QRect band(damaged.left(), top, damaged.width(), std::min(kBlitBandRows, damaged.bottom() + 1 - top));
-            const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
-                                band.height() * surfaceDpr);
-            widgetPainter.drawImage(QRectF(band), surface_, source);
+    {
+        const PerfScope blitTime(perf.blitNs);
+        for (const QRect& damaged : event->region()) {
+            // In bands: a tall copy is handed to worker threads, which costs more than it saves.
+            for (int top = damaged.top(); top <= damaged.bottom(); top += kBlitBandRows) {
+                const QRect band(damaged.left(), top, damaged.width(),
+                                 std::min(kBlitBandRows, damaged.bottom() + 1 - top));
+                const QRectF source(band.x() * surfaceDpr, band.y() * surfaceDpr, band.width() * surfaceDpr,
+                                    band.height() * surfaceDpr);
+                widgetPainter.drawImage(QRectF(band), surface_, source);
+            }
         }
     }
-    ++perfBlits_;
+    ++perf.blits;
     surfacePresented_ = true;
-    notePaintTime(took);
+    recordFrameTime(double(took.nsecsElapsed()) / 1e6);
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by
@@ -202,13 +209,6 @@ void ChartCanvasV3::restoreBase(const QRegion& region)
     }
 }
 
-void ChartCanvasV3::notePaintTime(const QElapsedTimer& took)
-{
-    const double ms = double(took.nsecsElapsed()) / 1e6;
-    paintMs_[paintMsCount_++ % paintMs_.size()] = float(ms);
-    chartPaintTimes().record(ms);
-}
-
 void ChartCanvasV3::renderScene(QPainter& painter)
 {
     if (firstRenderMs_ == 0)
@@ -217,24 +217,32 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     QElapsedTimer took;
     if (!inRasterPaint_) {
         took.start();
-        ++perfPaints_;
+        ++perf.paints;
         prepareFrame();
-        ++perfDraws_;
+        ++perf.draws;
     }
 
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRectF(0, 0, surfaceWidth_, surfaceHeight_), QColor::fromRgba(theme_.bg));
-    painter.restore();
-    drawGrid(painter);
-    drawCachedLayers(painter);
+    {
+        const PerfScope backgroundTime(perf.sgridNs);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRectF(0, 0, surfaceWidth_, surfaceHeight_), QColor::fromRgba(theme_.bg));
+        painter.restore();
+        drawGrid(painter);
+    }
+    {
+        const PerfScope layerTime(perf.slayerNs);
+        drawCachedLayers(painter);
+    }
     paintStudyPanes(painter);
     if (painter.device() == &surface_)
         keepBaseSnapshot();
     renderFrame(painter);
+    if (perfHudEnabled())
+        drawPerfHud(painter);
 
     if (!inRasterPaint_)
-        notePaintTime(took);
+        recordFrameTime(double(took.nsecsElapsed()) / 1e6);
 }
 
 // -- composition --
@@ -329,6 +337,7 @@ void ChartCanvasV3::keepBaseSnapshot()
 void ChartCanvasV3::renderFrame(QPainter& painter)
 {
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
+    std::optional<PerfScope> overlayTime(std::in_place, perf.soverNs);
     if (barsShown)
         paintLiveBar(painter);
     paintZorevavOverlay(painter);
@@ -361,10 +370,16 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     painter.setPen(border);
     painter.drawLine(QPointF(borderX, plot_.top), QPointF(borderX, plot_.top + plot_.height));
     painter.restore();
+    overlayTime.reset();
 
-    drawHeaderBand(painter);
-    if (barsShown)
+    {
+        const PerfScope chromeTime(perf.schromeNs);
+        drawHeaderBand(painter);
+    }
+    if (barsShown) {
+        const PerfScope axesTime(perf.sdynNs);
         drawAxesAndCrosshair(painter);
+    }
     drawPriceStudies(painter);
 }
 
@@ -459,7 +474,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 
 void ChartCanvasV3::recordLayers()
 {
-    ++perfLayerRecordings_;
+    ++perf.layerRec;
+    const PerfScope recordTime(perf.recNs);
     if (visibleBarCount() == 0) {
         mainPicture_ = recordPicture(size(), {});
         variantPicture_ = mainPicture_;
@@ -619,21 +635,23 @@ QImage ChartCanvasV3::rasterizePicture(const QPicture& picture) const
 
 void ChartCanvasV3::rasterizeMainLayer()
 {
+    const PerfScope rasterTime(perf.rastNs);
     layerImage_ = QImage();
     if (!mainPicture_)
         return;
     layerImage_ = rasterizePicture(*mainPicture_);
     rasterKey_ = layerRasterKey();
-    ++perfImageRasters_;
+    ++perf.imgRaster;
 }
 
 void ChartCanvasV3::rasterizeHeatLayer()
 {
+    const PerfScope rasterTime(perf.rastNs);
     cachedHeatImage_ = QImage();
     if (cachedHeatPicture_.isNull())
         return;
     cachedHeatImage_ = rasterizePicture(cachedHeatPicture_);
-    ++perfImageRasters_;
+    ++perf.imgRaster;
 }
 
 uint64_t ChartCanvasV3::layerRasterKey() const
@@ -687,7 +705,7 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
         if (!image.isNull()) {
             layerImage_ = image;
             rasterKey_ = key;
-            ++perfImageRasters_;
+            ++perf.imgRaster;
         }
     } else {
         layerImage_ = QImage();
@@ -696,22 +714,6 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
 }
 
 // -- backends --
-
-void ChartCanvasV3::logPerformance()
-
-{
-    const size_t count = std::min<size_t>(paintMsCount_, paintMs_.size());
-    std::array<float, 64> sorted = paintMs_;
-    std::sort(sorted.begin(), sorted.begin() + count);
-    const auto percentile = [&](size_t pct) { return count == 0 ? 0.0 : double(sorted[(count - 1) * pct / 100]); };
-    const double last = paintMsCount_ == 0 ? 0.0 : double(paintMs_[(paintMsCount_ - 1) % paintMs_.size()]);
-    logFormat(LogLevel::Info,
-              "chartv3 perf [{}] {}: paints={} draws={} blits={} layerRec={} imgRaster={} studyCompute={} "
-              "updates={} idleTicks={} p50={:.2f}ms p95={:.2f}ms last={:.2f}ms",
-              symbol_.toStdString(), timeframe_.toStdString(), perfPaints_, perfDraws_, perfBlits_,
-              perfLayerRecordings_, perfImageRasters_, perfStudyComputes_, perfUpdates_, perfIdleTicks_,
-              percentile(50), percentile(95), last);
-}
 
 void ChartCanvasV3::onGpuPathLost()
 {

@@ -68,25 +68,7 @@ struct StudiesOnlyJob {
     }
 };
 
-bool perfScenarioWanted()
-{
-    static const bool on = qEnvironmentVariableIsSet("VELTRANE_PERF_SCENARIO");
-    return on;
-}
-
-// Only the first chart of the process runs the scenario.
-bool claimPerfScenario()
-{
-    static bool claimed = false;
-    return !std::exchange(claimed, true);
-}
-
 } // namespace
-
-bool ChartCanvasV3::perfScenarioRequested()
-{
-    return perfScenarioWanted();
-}
 
 QStringList ChartCanvasV3::studyTypes() const
 {
@@ -419,7 +401,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
     const StudyNoteScope note(symbol_);
     studyList_->computeAll(context);
     ++syncStudyComputeCount_;
-    ++perfStudyComputes_;
+    ++perf.studyCompute;
     ++studyResultsVersion_;
 }
 
@@ -436,33 +418,6 @@ void ChartCanvasV3::pickSymbol()
 {
     if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);
-}
-
-void ChartCanvasV3::startPerfScenario()
-{
-    if (!claimPerfScenario())
-        return;
-    perfScenarioRunning_ = true;
-    logFormat(LogLevel::Info, "VELTRANE_PERF scenario start [{}] {}", symbol_.toStdString(), timeframe_.toStdString());
-    reportPerfScenarioWhenPainted();
-}
-
-// The scripted steps of the scenario come with the chart's input harness; until then the
-// run reports the counters of the first frames that show data.
-void ChartCanvasV3::reportPerfScenarioWhenPainted()
-{
-    if (!perfScenarioRunning_ || perfScenarioReported_)
-        return;
-    if (visibleBarCount() == 0 || perfPaints_ == 0) {
-        QTimer::singleShot(250, this, &ChartCanvasV3::reportPerfScenarioWhenPainted);
-        return;
-    }
-    perfScenarioReported_ = true;
-    perfScenarioRunning_ = false;
-    logPerformance();
-    const std::string line = "VELTRANE_PERF idle [" + symbol_.toStdString() + "] paints=" + std::to_string(perfPaints_)
-        + " studyCompute=" + std::to_string(perfStudyComputes_) + "\n";
-    std::fputs(line.c_str(), stderr);
 }
 
 } // namespace veltrane

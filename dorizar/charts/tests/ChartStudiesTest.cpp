@@ -588,20 +588,5 @@ TEST_F(ChartStudiesPaintTest, TheHiddenSettingKeepsThePanelOff)
     EXPECT_TRUE(c.trendPanelRect().isNull());
 }
 
-TEST_F(ChartStudiesPaintTest, ThePerfScenarioReportsOnceForTheFirstChartThatPaintedData)
-{
-    ChartCanvasV3& c = shownChart();
-    frames(c);
-    testing::internal::CaptureStderr();
-    c.startPerfScenario();
-    const std::string first = testing::internal::GetCapturedStderr();
-    EXPECT_NE(first.find("VELTRANE_PERF idle [" + c.symbol().toStdString() + "] paints="), std::string::npos) << first;
-
-    testing::internal::CaptureStderr();
-    c.startPerfScenario();
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("VELTRANE_PERF idle"), std::string::npos)
-        << "one scenario per process";
-}
-
 } // namespace
 } // namespace veltrane

@@ -13,6 +13,8 @@ namespace {
 
 QApplication& panelShotTestApp()
 {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "dorizar_selftest_tests";
     static char* argv[] = {name, nullptr};

@@ -1,0 +1,308 @@
+// The scripted performance scenario: the first chart of the process that paints data
+// measures the machine, checks the cached chrome, then drives itself through timed steps
+// of synthetic input and prints its counters after each, so runs compare line by line.
+#include "charts/ChartCanvasV3.h"
+
+#include "paper/PaperPosition.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPicture>
+#include <QPointingDevice>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kPerfScenarioVariable[] = "VELTRANE_PERF_SCENARIO";
+constexpr char kPerfScenarioAbortText[] = "VELTRANE_PERF_SCENARIO: no chart data \u2014 aborting";
+constexpr char kPerfScenarioDoneText[] = "VELTRANE_PERF_SCENARIO: complete";
+constexpr int kPerfSummaryBytes = 768;
+constexpr int kPerfCalibrationRounds = 20;
+constexpr int kPerfCalibrationRects = 5000;
+constexpr int kPerfChromeAttempts = 2;
+constexpr int kPerfDataWaitRounds = 100;
+
+bool perfScenarioStarted = false;
+
+void perfPump(int ms)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+}
+
+void perfPumpRounds(int rounds, int ms)
+{
+    for (int i = 0; i < rounds; ++i)
+        perfPump(ms);
+}
+
+// Between two synthetic events: the chart and every other widget get their turn.
+void perfBreathe()
+{
+    perfPump(2);
+    QThread::msleep(1);
+}
+
+// 20 recordings of 5000 filled rectangles: what this machine's painter costs, so runs on
+// different machines can be set side by side.
+double perfCalibrationMs()
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < kPerfCalibrationRounds; ++round) {
+        QPicture picture;
+        QPainter painter(&picture);
+        for (int i = 0; i < kPerfCalibrationRects; ++i) {
+            const QColor colour(i % 256, (i / 16) % 256, 0x40);
+            painter.fillRect(QRectF((7 * i) % 950, (13 * i) % 950, 40, 20), colour);
+        }
+        painter.end();
+        picture.setBoundingRect(QRect(0, 0, 1000, 1000));
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+void ChartCanvasV3::emitPerfLine(const QString& target, const char* line)
+{
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    logFormat(LogLevel::Info, "{}", line);
+    if (!perfTargetIsFile(target))
+        return;
+    std::FILE* file = std::fopen(target.toLocal8Bit().constData(), "ab");
+    if (file == nullptr)
+        return;
+    std::fputs(line, file);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+void ChartCanvasV3::emitPerfSummary(const QString& target, const char* step, int64_t durationMs, uint64_t events)
+{
+    using ull = unsigned long long;
+    char line[kPerfSummaryBytes];
+    std::snprintf(line, sizeof line,
+                  "VELTRANE_PERF scenario=%s dur=%lldms events=%llu paints=%llu draws=%llu blits=%llu "
+                  "layerRec=%llu imgRaster=%llu studyCompute=%llu updates=%llu idleTicks=%llu chromeHit=%llu "
+                  "chromeMiss=%llu geomMs=%.1f recMs=%.1f rastMs=%.1f blitMs=%.1f sgridMs=%.1f slayerMs=%.1f "
+                  "soverMs=%.1f schromeMs=%.1f sdynMs=%.1f p50=%.2fms p95=%.2fms jitter=%.2fms fps=%.1f",
+                  step, static_cast<long long>(durationMs), ull(events), ull(perf.paints), ull(perf.draws),
+                  ull(perf.blits), ull(perf.layerRec), ull(perf.imgRaster), ull(perf.studyCompute), ull(perf.updates),
+                  ull(perf.idleTicks), ull(perf.chromeHit), ull(perf.chromeMiss), perf.geomNs / 1e6,
+                  perf.recNs / 1e6, perf.rastNs / 1e6, perf.blitNs / 1e6, perf.sgridNs / 1e6, perf.slayerNs / 1e6,
+                  perf.soverNs / 1e6, perf.schromeNs / 1e6, perf.sdynNs / 1e6, frameTimePercentile(50),
+                  frameTimePercentile(95), frameJitterMs(),
+                  double(perf.paints) * 1000.0 / double(std::max<int64_t>(durationMs, 1)));
+    emitPerfLine(target, line);
+}
+
+void ChartCanvasV3::sendPerfMouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    const QPointF global = mapToGlobal(at.toPoint());
+    QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(this, &event);
+}
+
+void ChartCanvasV3::sendPerfWheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF global = mapToGlobal(at.toPoint());
+    QWheelEvent event(at, global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false,
+                      Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
+    QCoreApplication::sendEvent(this, &event);
+}
+
+void ChartCanvasV3::sendPerfEscape()
+{
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &event);
+}
+
+bool ChartCanvasV3::runPerfChromeCheck(const QString& target)
+{
+    const auto refresh = [this] {
+        ++drawingGeneration;
+        markFrameDirty();
+        perfPumpRounds(10, 2);
+    };
+    bool identical = false;
+    bool hitPath = false;
+    QImage wholeBlit;
+    QImage clippedBlit;
+    for (int attempt = 0; attempt < kPerfChromeAttempts; ++attempt) {
+        dropChromeCache();
+        refresh();
+        const uint64_t hitsBefore = perf.chromeHit;
+        chromeWholeBlit = true;
+        refresh();
+        wholeBlit = grab().toImage();
+        chromeWholeBlit = false;
+        refresh();
+        clippedBlit = grab().toImage();
+        identical = wholeBlit == clippedBlit;
+        hitPath = perf.chromeHit >= hitsBefore + 2;
+        if (identical && hitPath)
+            break;
+    }
+    chromeWholeBlit = false;
+    if (!identical && perfTargetIsFile(target)) {
+        const QString folder = QFileInfo(target).absolutePath();
+        wholeBlit.save(folder + QStringLiteral("/chromeclip_a.png"));
+        clippedBlit.save(folder + QStringLiteral("/chromeclip_b.png"));
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "VELTRANE_PERF chromeclip identical=%d hitpath=%d", identical ? 1 : 0,
+                  hitPath ? 1 : 0);
+    emitPerfLine(target, line);
+    return identical && hitPath;
+}
+
+void ChartCanvasV3::startPerfScenarioWhenShown()
+{
+    // The shell pumps events while it builds its window; a chart not yet shown would hold
+    // that build up for the whole wait.
+    if (!perfScenarioStarted && isVisible())
+        runPerfScenario();
+}
+
+void ChartCanvasV3::runPerfScenario()
+{
+    if (std::exchange(perfScenarioStarted, true))
+        return;
+    for (int round = 0; round < kPerfDataWaitRounds; ++round) {
+        perfPump(5);
+        if (isReadyForMeasurement())
+            break;
+        QThread::msleep(5);
+    }
+    if (loadedBars() == 0 || visibleBarCount() == 0) {
+        std::fputs(kPerfScenarioAbortText, stderr);
+        std::fputc('\n', stderr);
+        logMessage(LogLevel::Warn, kPerfScenarioAbortText);
+        return;
+    }
+    const QString target = qEnvironmentVariable(kPerfScenarioVariable);
+    const float cx = plot_.left + plot_.width / 2;
+    const float cy = plot_.top + plot_.height / 2;
+
+    char line[96];
+    std::snprintf(line, sizeof line, "VELTRANE_PERF calib=%.2fms", perfCalibrationMs());
+    emitPerfLine(target, line);
+    runPerfChromeCheck(target);
+
+    // One timed step: `send` gets the step's event count so far and its elapsed ms, for
+    // an event every `everyMs` (none when 0). Returns the event count.
+    const auto timedStep = [&](const char* name, int64_t durationMs, int64_t everyMs, const auto& send) {
+        resetPerfCounters();
+        uint64_t events = 0;
+        const int64_t start = steadyMs();
+        int64_t lastEvent = 0;
+        for (int64_t now = start; now - start < durationMs; now = steadyMs()) {
+            if (everyMs > 0 && (events == 0 || now - lastEvent >= everyMs)) {
+                send(events, now - start);
+                ++events;
+                lastEvent = now;
+            }
+            perfBreathe();
+        }
+        emitPerfSummary(target, name, durationMs, events);
+        return events;
+    };
+    const auto noEvent = [](uint64_t, int64_t) {};
+
+    timedStep("idle", 3000, 0, noEvent);
+
+    float x = plot_.left + 10;
+    timedStep("crosshair", 2500, 8, [&](uint64_t, int64_t) {
+        sendPerfMouse(QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::NoButton);
+        x += 3;
+        if (x > plot_.left + plot_.width - 10)
+            x = plot_.left + 10;
+    });
+    {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(this, &leave);
+    }
+
+    const auto wheelStep = [&](const char* name, int64_t everyMs, Qt::KeyboardModifiers modifiers) {
+        timedStep(name, 2400, everyMs, [&](uint64_t events, int64_t) {
+            // Eight steps in, eight out: the zoom comes back to about where it was.
+            sendPerfWheel(QPointF(cx, cy), (events & 8) == 0 ? 120 : -120, modifiers);
+        });
+        sendPerfEscape();
+        perfPumpRounds(30, 2);
+    };
+    wheelStep("wheel_zoom", 150, Qt::NoModifier);
+    wheelStep("ctrl_wheel_price_zoom", 100, Qt::ControlModifier);
+
+    const float gutterX = float(width() - 32);
+    float y = cy;
+    int direction = -1;
+    sendPerfMouse(QEvent::MouseButtonPress, QPointF(gutterX, y), Qt::LeftButton, Qt::LeftButton);
+    timedStep("price_gutter_drag", 2400, 8, [&](uint64_t, int64_t) {
+        y += 2.0f * float(direction);
+        if (y < plot_.top + 30 || y > plot_.top + plot_.height - 30)
+            direction = -direction;
+        sendPerfMouse(QEvent::MouseMove, QPointF(gutterX, y), Qt::NoButton, Qt::LeftButton);
+    });
+    sendPerfMouse(QEvent::MouseButtonRelease, QPointF(gutterX, y), Qt::LeftButton, Qt::NoButton);
+    sendPerfEscape();
+    perfPumpRounds(30, 2);
+
+    x = cx;
+    direction = 1;
+    sendPerfMouse(QEvent::MouseButtonPress, QPointF(x, cy), Qt::LeftButton, Qt::LeftButton);
+    timedStep("pan_drag", 2400, 8, [&](uint64_t, int64_t) {
+        x += 3.0f * float(direction);
+        if (x < plot_.left + 40 || x > plot_.left + plot_.width - 40)
+            direction = -direction;
+        sendPerfMouse(QEvent::MouseMove, QPointF(x, cy), Qt::NoButton, Qt::LeftButton);
+    });
+    sendPerfMouse(QEvent::MouseButtonRelease, QPointF(x, cy), Qt::LeftButton, Qt::NoButton);
+
+    const QSize before = size();
+    timedStep("resize_drag", 2400, 16, [&](uint64_t, int64_t elapsedMs) {
+        double f = double(elapsedMs % 2400) / 1200.0;
+        if (f > 1)
+            f = 2 - f;
+        resize(before.width() - int(f * 360), before.height());
+    });
+    resize(before);
+    for (int i = 0; i < 90; ++i) {
+        perfPump(2);
+        QThread::msleep(2);
+    }
+
+    const auto middlePrice = [this] { return (displayLow() + displayHigh()) / 2; };
+    double p = lastPrice_ > 0 ? lastPrice_ : middlePrice();
+    // Four ticks up and three down in every seven prints, buys and sells alternating.
+    const auto nextPrint = [&](uint64_t events) {
+        p += events % 7 < 4 ? 0.25 : -0.25;
+        setLastTrade(symbol_, p, 1, events % 2 == 0);
+    };
+    timedStep("tick_storm", 2500, 5, [&](uint64_t events, int64_t) { nextPrint(events); });
+
+    const double middle = middlePrice();
+    p = lastPrice_ > 0 ? lastPrice_ : middle;
+    timedStep("tick_storm_position", 2500, 5, [&](uint64_t events, int64_t) {
+        nextPrint(events);
+        setPaperPosition(PaperPosition{.qty = 2, .avg = middle, .last = p, .lastMs = nowMs(), .realized = 0});
+    });
+    setPaperPosition(PaperPosition{});
+
+    emitPerfLine(target, kPerfScenarioDoneText);
+}
+
+} // namespace veltrane
