@@ -659,6 +659,22 @@ public:
     int flattenAll();
     void resizeEvent(QResizeEvent* event) override;
 
+    // -- spoken feed call-outs --
+    // 0 none yet, 1 up, 2 connecting, 3 down.
+    struct FeedCalloutState {
+        int lastState = 0;
+        bool isUp = false;
+        bool dropAnnounced = false;
+        bool wasEverUp = false;
+    };
+    QHash<QString, FeedCalloutState> feedCallouts;
+    // The state a session's status text names: down, up, connecting, else down.
+    static int classifyFeedStatus(const QString& status);
+    // Speaks a feed's first connect, each drop and each recovery after a drop; repeats and
+    // the state found at the first report are silent.
+    void announceFeedStatus(const QString& key, const QString& spokenName, const QString& status);
+    // (end of spoken feed call-outs)
+
     // -- broker sessions --
     // Made on their first connect request as children of the window and kept for the run;
     // IBKR and tastytrade are replaced when the account or login changes.

@@ -76,10 +76,12 @@ constexpr int kLocalGatewayPort = 5000;
 constexpr char kLocalGatewayPath[] = "/v1/api";
 constexpr char kDefaultIbkrExchange[] = "NASDAQ";
 
+// Every chip change is also a feed report for the spoken call-outs.
 void setChip(MainShellWindow& shell, const SessionFace& face, const QString& state)
 {
     if (shell.connectionPills)
         shell.connectionPills->setStatus(utf8(face.key), utf8(face.label), state);
+    shell.announceFeedStatus(utf8(face.key), utf8(face.label), state);
 }
 
 // The chip keeps the word as received; the line shows its translation when there is one.

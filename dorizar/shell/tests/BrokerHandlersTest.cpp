@@ -15,6 +15,7 @@
 #include "fix/FixSession.h"
 #include "marketdata/SnapshotStore.h"
 #include "ui/ConnectionStatusBar.h"
+#include "voice/SquawkEngine.h"
 
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
@@ -169,6 +170,54 @@ TEST_F(BrokerHandlersTest, SessionReportsSetTheChipAndWriteOneLine)
         // An account line leaves the chip as it was.
         EXPECT_EQ(chipText(c.chipLabel), c.chip.isEmpty() ? chipBefore : c.chip);
     }
+}
+
+TEST_F(BrokerHandlersTest, FeedCalloutsSpeakTheFirstConnectEachDropAndEachRecovery)
+{
+    struct Step {
+        const char* status;
+        int spoken; // -1: silent; else 0 connected, 1 dropped, 2 reconnected
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"up at the first report", {{"LIVE", -1}, {"Offline", 1}, {"Connecting…", -1}, {"LIVE", 2}}},
+        {"connecting at the first report",
+         {{"Connecting…", -1}, {"Connected", 0}, {"disconnected", 1}, {"Connected", 2}, {"Connected", -1}}},
+        {"connecting between ups is silent", {{"Connected", -1}, {"Listening", -1}, {"Connected", -1}}},
+        {"unknown words are down", {{"Live", -1}, {"STALE — 12 s", 1}, {"connection error", -1}}},
+    };
+    // Made first: a new session's "Connecting…" chip is itself a report.
+    IronbeamSession* ironbeam = shell->ensureIronbeamSession();
+    CryptoDepthSession* crypto = shell->ensureCryptoDepthSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->feedCallouts.clear();
+        for (const Step& step : c.steps) {
+            SquawkEngine::instance().clearCallouts();
+            emit ironbeam->statusChanged(QString::fromUtf8(step.status));
+            const auto& calls = SquawkEngine::instance().tradeCallouts();
+            if (step.spoken < 0) {
+                EXPECT_TRUE(calls.isEmpty()) << step.status;
+                continue;
+            }
+            ASSERT_EQ(calls.size(), 1) << step.status;
+            EXPECT_EQ(calls.first().key, QStringLiteral("feed:IRONBEAM"));
+            EXPECT_EQ(calls.first().state, step.spoken) << step.status;
+        }
+    }
+
+    // Feeds are kept apart by key.
+    shell->feedCallouts.clear();
+    emit ironbeam->statusChanged(QStringLiteral("Connected"));
+    emit crypto->statusChanged(QStringLiteral("Live"));
+    SquawkEngine::instance().clearCallouts();
+    emit crypto->errorOccurred(QStringLiteral("closed"));
+    ASSERT_EQ(SquawkEngine::instance().tradeCallouts().size(), 1);
+    EXPECT_EQ(SquawkEngine::instance().tradeCallouts().first().key, QStringLiteral("feed:CRYPTO"));
+    EXPECT_EQ(shell->feedCallouts.value(QStringLiteral("ironbeam")).isUp, true);
 }
 
 TEST_F(BrokerHandlersTest, NewSessionsStartTheirChipAtTheirFirstText)
