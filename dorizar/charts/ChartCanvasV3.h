@@ -27,6 +27,7 @@
 #include "ui/GpuRenderPolicy.h"
 #include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
+#include "voice/AssistantTime.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -73,6 +74,12 @@ struct ChartPeriodLevel {
 
 class ChartStudyList;
 class ChartV2Workspace;
+namespace studies {
+class SessionLevelsStudy;
+class SrZonesStudy;
+class SwingStructureStudy;
+class TrendArchitectStudy;
+} // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
 class PanelDataFetcher;
@@ -592,13 +599,6 @@ private:
     bool perfScenarioRunning_ = false;
     bool perfScenarioReported_ = false;
     void reportPerfScenarioWhenPainted();
-    // The visible studies' lines and levels: price-pane ones over the candles, the others
-    // in their panes.
-    void paintStudyOutputs(QPainter& painter, const ChartViewport& vp);
-    void paintStudyPanes(QPainter& painter);
-    // What the price-pane studies draw from their members over the plot (the Redav
-    // Uravizara panel).
-    void drawPriceStudies(QPainter& painter);
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     int buildsSubmitted_ = 0;
@@ -1191,8 +1191,10 @@ public:
     // Last-price line and tags and the time labels, with the status line, the readouts
     // and the legend in their places; nothing without visible bars or plot width.
     void drawAxesAndCrosshair(QPainter& painter);
-    // The chrome band; for now only the price labels along the right edge.
+    // The header line, the toolbar band, the study overlays and the price labels.
     void drawHeaderBand(QPainter& painter);
+    // Last price, change, the loading or stale pill and the bar countdown, right of the
+    // header line.
     void drawStatusLine(QPainter& painter);
     void drawCrosshairReadouts(QPainter& painter);
     void drawStudyLegend(QPainter& painter);
@@ -1423,8 +1425,168 @@ public:
 
 private:
     void onChainFetchFailed(const QString& reason);
-    void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport) const;
     // (end of options chain)
+
+    // -- chart chrome, status line, study panes and legend --
+public:
+    // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
+    struct BandRange {
+        float x0 = -1;
+        float x1 = -1;
+    };
+    static constexpr int kChartTypeChips = 4;
+    static constexpr int kTimeframeChips = 6;
+    static constexpr int kToolChips = 14;
+    // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
+    static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
+    static const std::array<int, kToolChips>& toolChipTools();
+
+    // The shell answers for the exchange holiday calendar and the names of the session
+    // phases the header line shows; without them no day is a holiday and no phase has a
+    // name.
+    using SessionPhaseNamer = QLatin1String (*)(int phase);
+    static void setSessionServices(HolidayTest holiday, SessionPhaseNamer namer);
+
+    // The chrome of this frame: blitted from its image while contentKey holds, else
+    // painted directly (the image is made on the second frame with an unchanged key).
+    void drawChromeCached(QPainter& painter);
+    void rasterizeChrome();
+    void drawChrome(QPainter& painter);
+    // One chip group or one button at the band's cursor, which they advance.
+    void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
+    void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
+    // Set by the performance scenario: the cached chrome is blitted whole.
+    bool chromeWholeBlit = false;
+
+    // A chart in the replay film window: no timeframe chips, studies button or tools.
+    void setChromeLocked(bool locked);
+    bool isChromeLocked() const { return chromeLocked_; }
+    // The grid's active cell wears an accent frame.
+    void setGridActive(bool active);
+    bool isGridActive() const { return gridActive_; }
+
+    // What the last chrome paint wrote for the press handler and the status line.
+    const QRectF& symbolChip() const { return symbolChip_; }
+    float headerTextEnd() const { return headerTextEnd_; }
+    float headerRightLimit() const { return headerRightLimit_; }
+    const QByteArray& headerTimeframeText() const { return headerTimeframeText_; }
+    float bandTop() const { return bandTop_; }
+    float bandBottom() const { return bandBottom_; }
+    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chartTypeChips_; }
+    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
+    const BandRange& studiesButton() const { return studiesButton_; }
+    const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
+    const QImage& chromeImage() const { return chromeImage_; }
+    uint64_t chromeHitCount() const { return perfChromeHits_; }
+    uint64_t chromeMissCount() const { return perfChromeMisses_; }
+
+    // Overlays of the option, cone, band, planner and structure studies; each draws
+    // nothing until its painter is written.
+    void drawOptionPayoff(QPainter& painter, const ChartViewport& viewport, int structure);
+    void drawDeltaCone(QPainter& painter, const ChartViewport& viewport, int structure);
+    void drawVegaCone(QPainter& painter, const ChartViewport& viewport, int structure);
+    void drawVolCone(QPainter& painter, const ChartViewport& viewport);
+    void drawForecastCone(QPainter& painter, const ChartViewport& viewport, int model);
+    void drawSigmaBands(QPainter& painter, const ChartViewport& viewport);
+    void drawRiskReward(QPainter& painter, const ChartViewport& viewport, bool isLong, double ratio);
+    void drawSwingStructure(QPainter& painter, const ChartViewport& viewport,
+                            const studies::SwingStructureStudy& study);
+    void drawSrZoneLabels(QPainter& painter, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    void drawSessionLevels(QPainter& painter, const ChartViewport& viewport,
+                           const studies::SessionLevelsStudy& study);
+
+    // Price-pane study series, recorded into the layer pictures.
+    void drawOverlayStudyLines(QPainter& painter);
+    // The study panes, live, through their cached image (raster) or picture (GPU).
+    void drawStudyPanes(QPainter& painter);
+    // A pane's value range by the pane rules: the fixed range, else the padded range of
+    // the visible values ([-1, 1] when none), symmetric or from 0 with a histogram.
+    struct PaneRange {
+        double low = -1;
+        double high = 1;
+    };
+    static PaneRange paneValueRange(const studies::StudyOutput& output, int64_t first, int64_t count);
+    uint64_t studyPanesKey() const { return panesKey_; }
+
+    // The legend's hovered rows, as the press handler reads them; an empty range
+    // (x0 0, x1 -1) is a button that cannot act.
+    struct LegendRowHit {
+        quint64 id = 0;
+        float top = 0;
+        float bottom = 0;
+        BandRange gear;
+        BandRange eye;
+        BandRange remove;
+    };
+    struct PaneTitleHit {
+        quint64 id = 0;
+        float top = 0;
+        float bottom = 0;
+        BandRange up;
+        BandRange down;
+    };
+    const QList<LegendRowHit>& legendRowHits() const { return legendRowHits_; }
+    const QList<PaneTitleHit>& paneTitleHits() const { return paneTitleHits_; }
+    bool trendPanelShown();
+    void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
+    // A press on a hovered legend or pane-title button: settings asks the owner, the eye
+    // flips visibility, the cross removes, the chevrons move the pane. False when the
+    // press hit none.
+    bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
+    // The legend's value texts, "--" for a missing value, joined while they fit 64 bytes.
+    static QString legendValuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
+
+private:
+    struct LegendLayout;
+    void drawHeaderLine(QPainter& painter);
+    void drawToolbarBand(QPainter& painter);
+    void drawStudyOverlays(QPainter& painter);
+    void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
+    // The price labels along the right edge, which close the header band.
+    void drawPriceAxisLabels(QPainter& painter);
+    void clearBandRanges();
+    QRegion chromeBlitRegion() const;
+    QString sessionPhaseText() const;
+    void paintStudyPanesNow(QPainter& painter);
+    void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
+    uint64_t computeStudyPanesKey() const;
+    int64_t legendReadoutBar() const;
+    void layoutStudyLegend(LegendLayout& layout);
+    uint64_t studyLegendKey(const LegendLayout& layout) const;
+    void paintStudyLegend(QPainter& painter, const LegendLayout& layout);
+    // Draws the picture or image of a cached live painter as the panes and legend do.
+    void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
+                         QImage& image, const std::function<void(QPainter&)>& paint);
+
+    QImage chromeImage_;
+    uint64_t chromeKeySeen_ = 0;
+    uint64_t perfChromeHits_ = 0;
+    uint64_t perfChromeMisses_ = 0;
+    QString headerSymbol_;
+    QByteArray headerSymbolText_;
+    QString headerTimeframe_;
+    QByteArray headerTimeframeText_;
+    QRectF symbolChip_;
+    float headerTextEnd_ = 0;
+    float headerRightLimit_ = 0;
+    float bandTop_ = -1;
+    float bandBottom_ = -1;
+    float bandCursor_ = 0;
+    std::array<BandRange, kChartTypeChips> chartTypeChips_{};
+    std::array<BandRange, kTimeframeChips> timeframeChips_{};
+    BandRange studiesButton_;
+    std::array<BandRange, kToolChips> toolChips_{};
+    bool chromeLocked_ = false;
+    bool gridActive_ = false;
+    uint64_t panesKey_ = uint64_t(-1);
+    std::shared_ptr<QPicture> panesPicture_;
+    QImage panesImage_;
+    uint64_t legendKey_ = uint64_t(-1);
+    std::shared_ptr<QPicture> legendPicture_;
+    QImage legendImage_;
+    QList<LegendRowHit> legendRowHits_;
+    QList<PaneTitleHit> paneTitleHits_;
+    // (end of chart chrome, status line, study panes and legend)
 };
 
 } // namespace veltrane

@@ -495,6 +495,10 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         unsetCursor();
         installParkedWorkspace();
     }
+    if (pressStudyLegend(event->position(), mapToGlobal(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     const int divider = paneDividerAt(float(x), float(y));

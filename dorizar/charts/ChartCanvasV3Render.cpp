@@ -228,7 +228,6 @@ void ChartCanvasV3::renderScene(QPainter& painter)
     painter.restore();
     drawGrid(painter);
     drawCachedLayers(painter);
-    paintStudyPanes(painter);
     if (painter.device() == &surface_)
         keepBaseSnapshot();
     renderFrame(painter);
@@ -337,6 +336,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
         paintMarketOverlays(painter);
     }
     drawCompareOverlay(painter);
+    drawStudyPanes(painter);
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
@@ -347,10 +347,9 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     painter.drawLine(QPointF(borderX, plot_.top), QPointF(borderX, plot_.top + plot_.height));
     painter.restore();
 
-    drawHeaderBand(painter);
+    drawChromeCached(painter);
     if (barsShown)
         drawAxesAndCrosshair(painter);
-    drawPriceStudies(painter);
 }
 
 // The running bar sits on the same whole slots as the cached candles, shifted alike.
@@ -422,7 +421,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             if (end > first)
                 paintCandleRange(painter, vp, first, end - first);
         }
-        paintStudyOutputs(painter, vp);
+        drawOverlayStudyLines(painter);
     });
     recordingVariant_ = false;
     return picture;
@@ -449,6 +448,12 @@ void ChartCanvasV3::recordLayers()
                 && (entry.typeId == QLatin1String("srzones") || entry.typeId == QLatin1String("cone")
                     || entry.typeId == QLatin1String("algocone")))
                 variantNeeded = true;
+            // The variant leaves out the band fills of the price-pane series.
+            for (const studies::Subgraph& line : entry.output.subgraphs) {
+                if (entry.visible && line.style == studies::SubgraphStyle::Band
+                    && line.values2.size() == line.values.size())
+                    variantNeeded = true;
+            }
         }
     }
     variantPicture_ = variantNeeded ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
