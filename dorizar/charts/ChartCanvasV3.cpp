@@ -189,16 +189,22 @@ double chainSideMid(double bid, double ask, double last)
     return bid > 0 || ask > 0 ? (bid + ask) / 2 : last;
 }
 
+// A value that does not survive scaling reads as not quoted.
+double chainFinite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
 ChainPoint chainPointOf(const OptionsChainV2Row& row, double scale)
 {
     return ChainPoint{
         .strike = row.strike * scale,
-        .callDelta = row.call_delta,
-        .callVega = row.call_vega,
-        .callMid = chainSideMid(row.call_bid, row.call_ask, row.call_last) * scale,
-        .putMid = chainSideMid(row.put_bid, row.put_ask, row.put_last) * scale,
-        .callIv = row.call_iv,
-        .putIv = row.put_iv,
+        .callDelta = chainFinite(row.call_delta),
+        .callVega = chainFinite(row.call_vega),
+        .callMid = chainFinite(chainSideMid(row.call_bid, row.call_ask, row.call_last) * scale),
+        .putMid = chainFinite(chainSideMid(row.put_bid, row.put_ask, row.put_last) * scale),
+        .callIv = chainFinite(row.call_iv),
+        .putIv = chainFinite(row.put_iv),
     };
 }
 
@@ -644,25 +650,22 @@ bool ChartCanvasV3::importStudyTemplate(const QByteArray& bytes, QString& error)
     return true;
 }
 
-void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
-{
-    levels_ = levels;
-    ++levelRevision_;
-    markFrameDirty();
-}
-
 void ChartCanvasV3::setAlertLines(const QList<ChartAlertLine>& lines)
 {
-    alertLines_ = lines;
+    alertLines_.clear();
+    for (const ChartAlertLine& line : lines) {
+        if (std::isfinite(line.price))
+            alertLines_.append(line);
+    }
     ++alertLineRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setTradeOverlay(ChartTradeOverlay overlay)
 {
     tradeOverlay_ = std::move(overlay);
     ++tradeOverlayRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBand>& bands)
@@ -677,7 +680,7 @@ void ChartCanvasV3::setSourceTimeBands(const QString& source, const QList<TimeBa
     for (const auto& [key, list] : sourceTimeBands_)
         mergedTimeBands_.append(list);
     ++timeBandRevision_;
-    markFrameDirty();
+    bumpTradingOverlay();
 }
 
 const QList<TimeBand>& ChartCanvasV3::sourceTimeBands(const QString& source) const
@@ -701,14 +704,6 @@ void ChartCanvasV3::setExternalCrosshairTime(qint64 ms)
         return;
     externalCrosshairMs_ = ms;
     markFrameDirty();
-}
-
-void ChartCanvasV3::setDrawTool(int tool)
-{
-    if (tool == drawTool_)
-        return;
-    drawTool_ = tool;
-    emit drawToolChanged(tool);
 }
 
 void ChartCanvasV3::fetchOptionsChain()
@@ -774,8 +769,12 @@ void ChartCanvasV3::reparseOptionsChain()
             chainExpirySec_ =
                 result.expiry_unix_s > 0 ? result.expiry_unix_s + kChainExpiryCloseSec : result.expiry_unix_s;
             chainPoints_.reserve(qsizetype(result.row_count));
-            for (uint64_t i = 0; i < result.row_count; ++i)
-                chainPoints_.append(chainPointOf(result.rows[i], scale));
+            for (uint64_t i = 0; i < result.row_count; ++i) {
+                const ChainPoint point = chainPointOf(result.rows[i], scale);
+                // A strike past the doubles has no place on the price axis.
+                if (std::isfinite(point.strike))
+                    chainPoints_.append(point);
+            }
         } catch (const EngineError& error) {
             failure = error.message;
         } catch (const std::exception& error) {

@@ -9,8 +9,14 @@
 #include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
 #include "charts/DepthHeatStore.h"
+#include "charts/FilmFill.h"
+#include "charts/FilmMark.h"
+#include "charts/OptionStructure.h"
+#include "charts/DrawingComputations.h"
+#include "charts/DrawingHitRegion.h"
 #include "charts/TimeBand.h"
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchSummary.h"
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexPriorWindow.h"
@@ -44,6 +50,7 @@
 #include <QPolygonF>
 #include <QPoint>
 #include <QRectF>
+#include <QSet>
 #include <QStaticText>
 #include <QString>
 #include <QStringList>
@@ -57,9 +64,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QContextMenuEvent;
 class QMenu;
+class QPen;
 class QRegion;
 class QTimer;
 
@@ -72,6 +81,7 @@ struct ChartPeriodLevel {
     int32_t kind = 0;  // 0 last week, 1 this week, 2 week open
 };
 
+class ChartReadoutDialog;
 class ChartStudyList;
 class ChartV2Workspace;
 namespace studies {
@@ -89,6 +99,7 @@ struct SessionTemplate;
 
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
+inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -127,20 +138,6 @@ struct ChartTradeOverlay {
     QList<TradeOverlayFill> fills;
 };
 // (end of trade overlay)
-
-// -- options chain --
-// One row of the options chain in the chart's price units: strike and mids scaled by the
-// chart's reference price over the chain's spot.
-struct ChainPoint {
-    double strike = 0.0;
-    double callDelta = 0.0;
-    double callVega = 0.0;
-    double callMid = 0.0;
-    double putMid = 0.0;
-    double callIv = 0.0;
-    double putIv = 0.0;
-};
-// (end of options chain)
 
 // -- frame layout --
 // Where the side volume profile and the gamma ladder sit inside the plot; all-zero
@@ -414,10 +411,10 @@ public:
     double crosshairFraction() const { return externalCrosshairFraction_; }
     int layerInvalidations() const { return layerInvalidations_; }
 
-    const QList<PaperOrder>& workingPaperOrders() const { return paperOrders_; }
-    void setWorkingPaperOrders(const QList<PaperOrder>& orders) { paperOrders_ = orders; }
+    const QList<PaperOrder>& workingOrders() const { return paperOrders_; }
+    void setWorkingOrders(const QList<PaperOrder>& orders);
     const PaperPosition& paperPosition() const { return paperPosition_; }
-    void setPaperPosition(const PaperPosition& position) { paperPosition_ = position; }
+    void setPaperPosition(const PaperPosition& position);
 
     // -- trade overlay --
     const ChartTradeOverlay& tradeOverlay() const { return tradeOverlay_; }
@@ -436,8 +433,6 @@ public:
     // Spans as short bars with end ticks, single dates as small triangles on a stem.
     void paintTimeBands(QPainter& painter) const;
 
-    // The drawing tool in force (0 select); drawing comes with the chart itself.
-    int drawTool() const { return drawTool_; }
     // Snapshots asked for, copied or not.
     int snapshotRequests = 0;
 
@@ -447,7 +442,6 @@ public slots:
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
-    void setDrawTool(int tool);
     // Asks for a symbol in the symbol search dialog and shows the chosen one.
     void pickSymbol();
     // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
@@ -489,7 +483,6 @@ signals:
     void levelDeleteBatchRequested(const QList<qint64>& ids);
     void levelEditBatchRequested(const QList<veltrane::LevelObject>& before, const QList<veltrane::LevelObject>& after);
     void levelMuteToggleRequested(qint64 id, bool muted);
-    void drawToolChanged(int tool);
     void undoRequested();
     void redoRequested();
 
@@ -661,7 +654,6 @@ private:
     int levelRevision_ = 0;
     QList<ChartAlertLine> alertLines_;
     int alertLineRevision_ = 0;
-    int drawTool_ = 0;
     int layerInvalidations_ = 0;
     QList<PaperOrder> paperOrders_;
     PaperPosition paperPosition_;
@@ -1336,7 +1328,8 @@ private:
     // 1 for a study not on the list.
     double paneWeightOf(quint64 studyId) const;
     void setPaneWeightOf(quint64 studyId, double weight);
-    bool hitTestDrawings(const QPoint&) const { return false; }
+    // The drawing under the point (0 none); drawings come with their hit regions.
+    qint64 hitTestDrawings(const QPoint&) const { return 0; }
 
     std::function<qint64()> steadyClock_;
     int panPressX_ = 0;
@@ -1427,6 +1420,476 @@ private:
     void onChainFetchFailed(const QString& reason);
     // (end of options chain)
 
+    // -- readouts --
+public:
+    // The print ledger's prints with fromMs <= time < toMs, oldest first.
+    QList<ChartPrint> printsInWindow(int64_t fromMs, int64_t toMs) const { return printsBetween(fromMs, toMs); }
+    // The loaded bar under x, the last loaded one past it; -1 without bars in view or
+    // outside the plot's width.
+    int64_t barIndexAtX(float x) const;
+    // The price under y the dossier opens at; 0 without bars in view or outside the plot.
+    double readoutPriceAtY(float y) const;
+    // The readout dialogs, filled but not run; null where nothing opens (no bars, an
+    // index past them, a price not above 0).
+    std::unique_ptr<ChartReadoutDialog> buildCandleAutopsy(int64_t barIndex);
+    std::unique_ptr<ChartReadoutDialog> buildPriceDossier(double price);
+    // Modal; they return when the dialog is closed.
+    void openCandleAutopsy(int64_t barIndex);
+    void openPriceDossier(double price);
+    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos, after a
+    // separator; nothing where neither applies.
+    void addReadoutEntries(QMenu* menu, const QPoint& pos);
+    // The levels store's touch summaries by level id; the owner replaces them.
+    const QHash<int64_t, LevelTouchSummary>& levelTouchSummaries() const { return levelTouchSummaries_; }
+    void setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
+
+private:
+    QHash<int64_t, LevelTouchSummary> levelTouchSummaries_;
+    // (end of readouts)
+    // -- crosshair, hover and trading-line drags --
+public:
+    // The order whose tag is held: armed by a press on the tag, started once the pointer
+    // has moved 4 px (x and y distances added).
+    // -- trading lines and film marks --
+public:
+    // One chip of an order or position tag; the text is at most 23 bytes.
+    struct Chip {
+        QByteArray text;
+        uint32_t background = 0;
+        uint32_t textColor = 0;
+        bool bold = false;
+        float width = 0;
+    };
+    // Stores each chip's text width (bold chips measured bold); the row width is
+    // (n - 1) + the sum of (width + 10).
+    static float measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count);
+    // The backed row of chips centred on y from x; returns (x, y - 7.5, rowWidth, 15).
+    static QRectF drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
+                              int count, float x, float y, float rowWidth);
+    // The price box at the plot's right edge, pushed below the box drawn before it in this
+    // paint; returns the box.
+    QRectF drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb);
+
+    // What the last frame drew of the trading lines, for the press and move handlers.
+    struct OrderTagHit {
+        QRectF rect;
+        quint64 orderId = 0;
+    };
+    struct AlertButtonHit {
+        QRectF rect;
+        QString alertId;
+    };
+    struct AlertLineHit {
+        float y = 0;
+        QString alertId;
+    };
+    const QList<OrderTagHit>& orderTagHits() const { return orderTagHits_; }
+    const QList<AlertButtonHit>& alertDisarmHits() const { return alertDisarmHits_; }
+    const QList<AlertLineHit>& alertLineHits() const { return alertLineHits_; }
+
+    // The held order tag and alert line; the painter draws them at the dragged price.
+    struct OrderDrag {
+        quint64 orderId = 0;
+        double startPrice = 0;
+        double price = 0;
+        bool started = false;
+        QPoint press;
+    };
+    // The alert whose line is held; an empty id holds none.
+    struct AlertDrag {
+        QString alertId;
+        double price = 0;
+        bool moved = false;
+    };
+    // A bar as the chart shows it: Heikin-Ashi values for styles 0 and 3, plain ones for
+    // 1 and 2; the last bar from the live bar while that is valid.
+    struct DisplayedBar {
+        double open = 0;
+        double high = 0;
+        double low = 0;
+        double close = 0;
+        double volume = 0;
+    };
+    struct DataBoxRow {
+        QString label;
+        QString value;
+        uint32_t argb = 0;
+    };
+    struct DataBoxContent {
+        QString dateLine;
+        std::array<DataBoxRow, 7> rows;
+    };
+
+    // The press dispatch arms the drags: an order tag with its order's id and the press
+    // point, an alert line with its id and the press y.
+    void beginOrderDrag(quint64 orderId, const QPoint& press);
+    void beginAlertDrag(const QString& alertId, float y);
+    // Escape: the order drag ends without a signal.
+    void cancelOrderDrag();
+    const OrderDrag& orderDrag() const { return orderDrag_; }
+    const AlertDrag& alertDrag() const { return alertDrag_; }
+    // A press on the LIVE tag while the last bar is out of view returns the view to it;
+    // false (nothing done) elsewhere.
+    bool pressLiveTag(const QPointF& pos);
+
+    DisplayedBar displayBar(int64_t index) const;
+    DataBoxContent dataBoxContent(int64_t index) const;
+    // The price box's text for a price on the current scale.
+    QString crosshairPriceText(double price) const;
+    // The time box's text for a bar time (ms).
+    QString crosshairTimeText(int64_t timeMs) const;
+    const QImage& dataBoxImage() const { return dataBoxImage_; }
+    uint64_t dataBoxKey() const { return dataBoxKey_; }
+
+    int crosshairX() const { return crosshairX_; }
+    int crosshairY() const { return crosshairY_; }
+    bool crosshairChanged() const { return crosshairRepaintPending_; }
+    qint64 hoveredDrawingId() const { return hoveredDrawingId_; }
+    uint64_t hoverGeneration() const { return hoverGeneration_; }
+    bool symbolChipHovered() const { return symbolChipHover_; }
+    bool dividerHovered() const { return dividerHover_; }
+    bool grabCursorShown() const { return grabCursorShown_; }
+
+    // The header's symbol chip as the chrome painter last drew it; empty while none.
+    QRectF symbolChipRect;
+    // Where the last frame drew the LIVE tag; empty while none is shown.
+    QRectF liveTagRect;
+
+private:
+    void hoverMove(int x, int y);
+    void publishCrosshairAt(int x);
+    void dropHoveredDrawing();
+    // Leaving the widget: the hover's cursors go and the hovered drawing is dropped.
+    void clearHoverStates();
+    void moveOrderDrag(int x, int y);
+    void endOrderDrag();
+    void moveAlertDrag(int y);
+    void endAlertDrag();
+    void cancelTradingLineDrags();
+    // Folded into the scene key, so a dragged line is drawn where it is held.
+    uint64_t tradingDragKey() const;
+
+    void drawCrosshair(QPainter& painter, const ChartViewport& viewport);
+    void drawDataBox(QPainter& painter, int64_t index);
+    void drawLinkedCrosshair(QPainter& painter, const ChartViewport& viewport);
+    void drawLiveTag(QPainter& painter);
+
+    OrderDrag orderDrag_;
+    AlertDrag alertDrag_;
+    qint64 hoveredDrawingId_ = 0;
+    QPointF hoveredPoint_;
+    uint64_t hoverGeneration_ = 0;
+    bool symbolChipHover_ = false;
+    bool dividerHover_ = false;
+    bool grabCursorShown_ = false;
+    QImage dataBoxImage_;
+    uint64_t dataBoxKey_ = 0;
+    // (end of crosshair, hover and trading-line drags)
+
+public:
+    // Bumped by every write of orders, position, alerts, film marks, time bands and the
+    // trade overlay.
+    uint64_t tradingOverlayGeneration() const { return tradingOverlayGeneration_; }
+
+    // Working orders, alert lines and the position, rebuilding the hit lists.
+    void paintZorevavOverlay(QPainter& painter);
+
+    // The film's fills and moves, hidden after the replay clock.
+    void setReplayFillMarks(const QList<FilmFill>& fills);
+    void setReplayMoveMarks(const QList<FilmMark>& marks);
+    // Repaints only when the number of marks at or before the clock changes.
+    void setReplayClock(qint64 ms);
+    const QList<FilmFill>& filmFills() const { return filmFills_; }
+    const QList<FilmMark>& filmMarks() const { return filmMarks_; }
+    qint64 replayClockMs() const { return replayClockMs_; }
+    // Fills and moves at or before the replay clock.
+    int revealedMarkCount() const { return revealedMarkCount_; }
+    void paintFilmFills(QPainter& painter) const;
+    void paintFilmMarks(QPainter& painter) const;
+    void paintTradeOverlay(QPainter& painter) const;
+    // x of a time inside its visible bar, in proportion to the bar's length; NaN when the
+    // time precedes the bars or its bar is not in view.
+    float timeToXInBar(int64_t ms) const;
+
+private:
+    void bumpTradingOverlay();
+    int countRevealedMarks() const;
+    void paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals);
+    void paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
+                                float positionY);
+    void paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals);
+    void paintPositionLine(QPainter& painter, float y, int decimals);
+
+    QList<OrderTagHit> orderTagHits_;
+    QList<AlertButtonHit> alertDisarmHits_;
+    QList<AlertLineHit> alertLineHits_;
+    // Bottom of the last price box of this paint.
+    float priceTagBottom_ = -1e9f;
+    uint64_t tradingOverlayGeneration_ = 0;
+    QList<FilmFill> filmFills_;
+    QList<FilmMark> filmMarks_;
+    qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
+    int revealedMarkCount_ = 0;
+    // (end of trading lines and film marks)
+    // -- option and range overlays --
+public:
+    // The at-expiry profit and loss of structure 1..7 in the box at the plot's left; any
+    // other value draws nothing.
+    void drawOptionPayoff(QPainter& canvas, const ChartViewport& viewport, int structure);
+    // The structure's delta or vega now and close to expiry in the same box.
+    void drawDeltaCone(QPainter& canvas, const ChartViewport& viewport, int structure);
+    void drawVegaCone(QPainter& canvas, const ChartViewport& viewport, int structure);
+    // One status line of an option overlay in place of its title block.
+    void drawOverlayStatus(QPainter& canvas, const QString& text) const;
+    // A cone curve through one x per second pixel row from the plot top.
+    void drawConeCurve(QPainter& canvas, const std::vector<float>& xs, uint32_t argb, bool dashed) const;
+    // The live last trade when above 0, else the last bar's close.
+    double optionReferencePrice() const;
+    // Plot top + 14, or + 28 under a visible greeks profile's legend.
+    float overlayTitleBaseline() const;
+
+    struct VolConeModel {
+        bool valid = false;
+        int64_t start = 0;
+        int64_t length = 0;
+        double sigma = 0;
+        double anchor = 0;
+    };
+    struct ForecastConeModel {
+        bool valid = false;
+        int64_t start = 0;
+        int64_t length = 0;
+        double anchor = 0;
+        // Cumulative sigma per step ahead; cum[0] is 0.
+        std::vector<double> cum;
+    };
+    // Over the newest min(loaded, visible) bars, cached until the bars or that count change.
+    const VolConeModel& volConeModel();
+    // model 1 EWMA, any other GARCH(1,1).
+    const ForecastConeModel& forecastConeModel(int model);
+    // The 1-sigma fill, recorded into the main layer picture.
+    void fillVolCone(QPainter& canvas, const ChartViewport& viewport);
+    void fillForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
+    // Edges, anchor line and labels, each frame.
+    void drawVolCone(QPainter& canvas, const ChartViewport& viewport);
+    void drawForecastCone(QPainter& canvas, const ChartViewport& viewport, int model);
+    void drawVolConeEdge(QPainter& canvas, const ChartViewport& viewport, double sigmas, bool up, uint32_t argb);
+    void drawForecastConeEdge(QPainter& canvas, const ChartViewport& viewport, int model, double sigmas, bool up,
+                              uint32_t argb, float width);
+
+    struct CloseStats {
+        bool valid = false;
+        double mean = 0;
+        double sigma = 0;
+    };
+    // Population spread of the visible closes, cached until the bars or the window change.
+    CloseStats visibleCloseStats();
+    void drawSigmaBands(QPainter& canvas, const ChartViewport& viewport);
+    void drawRiskReward(QPainter& canvas, const ChartViewport& viewport, bool longPlan, double ratio);
+    void drawRiskRewardLine(QPainter& canvas, float y, uint32_t argb, bool dashed) const;
+
+private:
+    // The shared start of the three option overlays: the legs around the money, or a
+    // status line drawn and false.
+    bool prepareOptionLegs(QPainter& canvas, const QString& prefix, int structure, OptionLegs& legs, int& atm);
+    void drawOptionStrikeTicks(QPainter& canvas, const ChartViewport& viewport, const OptionLegs& legs) const;
+    void drawOptionMarker(QPainter& canvas, float x0, float x, float y, uint32_t dotArgb) const;
+    void drawOptionTitle(QPainter& canvas, const char* name, const QString& second, const QString& third) const;
+    struct ConeCache {
+        bool valid = false;
+        uint64_t key = 0;
+        double peak = 0;
+        std::vector<float> now;
+        std::vector<float> nearExpiry;
+    };
+    void drawGreekCone(QPainter& canvas, const ChartViewport& viewport, int structure, bool vega);
+    // The visible-range fill of a cone whose edge price at step j is anchor x exp(+/- m x spread(j)).
+    template <typename Spread>
+    void fillConeBand(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
+                      Spread spread) const;
+    template <typename Spread>
+    void drawConeEdge(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length, double anchor,
+                      Spread spread, double sigmas, bool up, const QPen& pen) const;
+    void drawConeAnchorAndLabels(QPainter& canvas, const ChartViewport& viewport, int64_t start, int64_t length,
+                                 double anchor, double oneSigmaEnd, double twoSigmaEnd) const;
+    // The cone fills of the visible cone studies, main layer only.
+    void fillConeStudies(QPainter& painter, const ChartViewport& viewport);
+
+    bool payoffScaleValid_ = false;
+    uint64_t payoffScaleKey_ = 0;
+    double payoffScaleMax_ = 0;
+    ConeCache deltaCone_;
+    ConeCache vegaCone_;
+    VolConeModel volCone_;
+    uint64_t volConeGeneration_ = 0;
+    int64_t volConeLength_ = -1;
+    ForecastConeModel forecastCone_;
+    uint64_t forecastConeGeneration_ = 0;
+    int64_t forecastConeLength_ = -1;
+    int forecastConeKind_ = -1;
+    std::vector<double> coneReturns_;
+    CloseStats closeStats_;
+    uint64_t closeStatsGeneration_ = 0;
+    uint64_t closeStatsFirst_ = 0;
+    int64_t closeStatsCount_ = -1;
+    // (end of option and range overlays)
+    // -- drawings --
+    // The drawings are the owner's LevelObject list (setLevels); the chart paints them,
+    // finds them under the pointer and asks for every change through its level signals.
+public:
+    // The value 8 has no name: only the self-test sets it, and with it presses on the
+    // plot neither select nor create drawings.
+    enum DrawTool : int {
+        Select = 0,
+        Horizontal = 1,
+        Zone = 2,
+        Trendline = 3,
+        Fib = 4,
+        Rect = 5,
+        Avwap = 6,
+        Measure = 7,
+        RiskReward = 9,
+        Vpvr = 10,
+        Gann = 11,
+        Channel = 12,
+        Fork = 13,
+        Text = 14,
+        Vertical = 15,
+        Arrow = 16,
+        PriceLabel = 17,
+    };
+    Q_ENUM(DrawTool)
+
+    DrawTool drawTool() const { return drawTool_; }
+    // A new tool drops any placement in progress.
+    Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
+
+    // Placement state between the clicks of one placement; setDrawTool clears it.
+    struct PlacementPoint {
+        double price = 0;
+        int64_t timeMs = 0;
+    };
+    struct PendingFirstPoint {
+        bool set = false;
+        double price = 0;
+        int64_t timeMs = 0;
+    } pendingFirstPoint;
+    struct ThreeClickStage {
+        int stage = 0;
+        PlacementPoint first;
+        PlacementPoint second;
+    } threeClickStage;
+    double zoneStartPrice = 0;
+    struct MeasureState {
+        bool active = false;
+        double startPrice = 0;
+        double endPrice = 0;
+        int64_t startMs = 0;
+        int64_t endMs = 0;
+    } measureState;
+    // Bumped whenever what the drawings show changes (placement, selection, edits).
+    uint64_t drawingGeneration = 0;
+    // The primary selection and every selected drawing (the primary among them).
+    qint64 selectedDrawingId = 0;
+    QSet<qint64> selectedDrawingIds;
+    bool isDrawingSelected(qint64 id) const
+    {
+        return id != 0 && (id == selectedDrawingId || selectedDrawingIds.contains(id));
+    }
+
+    // The style of the active preset (by name, any case), else the house default.
+    static void applyActiveDrawingStyle(LevelObject& obj);
+    // Stamps the chart's symbol and the active style, asks the owner to store the object
+    // and goes back to Select.
+    void createDrawing(LevelObject obj);
+    // One click of the current tool at (price, bar time): stores an anchor or creates the
+    // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
+    bool placeDrawingClick(double price, int64_t timeMs);
+    // The zone of a press at startPrice released at endPrice; false (nothing created, the
+    // tool kept) unless both are above 0 and more than a tick apart.
+    bool createZoneDrawing(double startPrice, double endPrice);
+    // The ZIGZAG of the chart menu's "Add ZigZag".
+    void addZigZag();
+    // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
+    // one in view, else the view's span per visible bar.
+    double gannPlacementUnit() const;
+    // A press of a placing tool inside the plot: magnet, angle constraint, then the
+    // placement. True when the press was taken.
+    bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
+    // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
+    QMenu* addDrawingsMenu(QMenu* parent);
+
+    // Hit-testing against the regions the last painted frame registered.
+    DrawingHit hitTestDrawings(const QPointF& point) const;
+    const QList<DrawingHitRegion>& drawingHitRegions() const { return drawingHitRegions_; }
+
+    // The price and bar time a point stands for: the nearest open, high, low or close of
+    // the bar under x or its neighbours within 12 px, else the tick-rounded price under y.
+    struct DrawingPoint {
+        double price = 0;
+        int64_t timeMs = 0;
+        QPointF point;
+        bool snapped = false;
+    };
+    DrawingPoint magnetSnap(float x, float y, Qt::KeyboardModifiers modifiers);
+    DrawingPoint magnetSnap(float x, float y);
+    // The second point of a Trendline or Fib with Shift held, made horizontal, vertical or
+    // 45 degrees to the first; nothing when that does not apply.
+    std::optional<DrawingPoint> constrainDrawAngle(float x, float y, Qt::KeyboardModifiers modifiers);
+    std::optional<DrawingPoint> constrainDrawAngle(float x, float y);
+    // The magnet (setting chart/magnet_ohlc, default on, read on first use).
+    Q_SLOT void setMagnetOhlc(bool on);
+    bool magnetOhlc();
+    bool magnetSnapped() const { return magnetSnapped_; }
+    QPointF magnetPoint() const { return magnetPoint_; }
+    // Diagnostic: whether the magnet, 2 px right and 3 px below the bar's high, snaps to
+    // exactly that high. False when the bar or its high is not on the plot.
+    struct MagnetProbe {
+        bool snapped = false;
+        double price = 0;
+        bool exact = false;
+    };
+    bool probeMagnetAtBar(int64_t index, MagnetProbe* probe = nullptr);
+    // Diagnostic: points the hover card at the level's body as the pointer would.
+    void showLevelCardAt(qint64 id);
+    struct LevelCardTarget {
+        qint64 id = 0;
+        QPointF point;
+    };
+    const LevelCardTarget& levelCardTarget() const { return levelCardTarget_; }
+
+    // Every drawing in list order with its handles, tags and hit regions, then the card
+    // of the level the pointer rests on; drawn on the frame, never into the layers.
+    void drawDrawings(QPainter& painter);
+    // The held and broke counts beside a drawing ("MUTE" when muted, "• new" untouched).
+    void drawLevelPill(QPainter& painter, const QPointF& topLeft, const LevelObject& level) const;
+    void drawLevelCard(QPainter& painter, const LevelTouchSummary& summary, const QPointF& target,
+                       const LevelObject& level) const;
+    // The owner's touch statistics per level id.
+    void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
+    const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return levelSummaries_; }
+    // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
+    // dashes of line_style 1 (6 on, 4 off) and 2 (1 on, 3 off).
+    static void applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth);
+
+signals:
+    void drawToolChanged(veltrane::ChartCanvasV3::DrawTool tool);
+
+private:
+    DrawTool drawTool_ = Select;
+    QList<DrawingHitRegion> drawingHitRegions_;
+    bool magnetEnabled_ = true;
+    bool magnetLoaded_ = false;
+    bool magnetSnapped_ = false;
+    QPointF magnetPoint_{-1, -1};
+    LevelCardTarget levelCardTarget_;
+    QHash<int64_t, LevelTouchSummary> levelSummaries_;
+    // Reused by the computed kinds from frame to frame.
+    std::vector<ZigZagPivot> zigZagScratch_;
+    AnchoredVwapSeries vwapScratch_;
+    RangeProfile profileScratch_;
+    // (end of drawings)
+
     // -- chart chrome, status line, study panes and legend --
 public:
     // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
@@ -1455,6 +1918,8 @@ public:
     // One chip group or one button at the band's cursor, which they advance.
     void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
     void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
+    // The next frame paints the chrome anew, as after a drag that skipped overlays.
+    void clearChromeKey() { chromeKeySeen_ = 0; }
     // Set by the performance scenario: the cached chrome is blitted whole.
     bool chromeWholeBlit = false;
 
@@ -1480,15 +1945,7 @@ public:
     uint64_t chromeHitCount() const { return perfChromeHits_; }
     uint64_t chromeMissCount() const { return perfChromeMisses_; }
 
-    // Overlays of the option, cone, band, planner and structure studies; each draws
-    // nothing until its painter is written.
-    void drawOptionPayoff(QPainter& painter, const ChartViewport& viewport, int structure);
-    void drawDeltaCone(QPainter& painter, const ChartViewport& viewport, int structure);
-    void drawVegaCone(QPainter& painter, const ChartViewport& viewport, int structure);
-    void drawVolCone(QPainter& painter, const ChartViewport& viewport);
-    void drawForecastCone(QPainter& painter, const ChartViewport& viewport, int model);
-    void drawSigmaBands(QPainter& painter, const ChartViewport& viewport);
-    void drawRiskReward(QPainter& painter, const ChartViewport& viewport, bool isLong, double ratio);
+    // Overlays of the structure studies; each draws nothing until its painter is written.
     void drawSwingStructure(QPainter& painter, const ChartViewport& viewport,
                             const studies::SwingStructureStudy& study);
     void drawSrZoneLabels(QPainter& painter, const ChartViewport& viewport, const studies::SrZonesStudy& study);

@@ -51,9 +51,11 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(translate(QString::fromUtf8(kSetSymbolText)), this, &ChartCanvasV3::pickSymbol);
     addAppearanceMenu(&menu);
     addCompareMenu(&menu);
+    addDrawingsMenu(&menu);
     QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
     snapshot->setShortcut(QKeySequence(Qt::Key_F8));
     connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);
+    addReadoutEntries(&menu, event->pos());
     menu.exec(event->globalPos());
 }
 

@@ -374,8 +374,6 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
     }
 }
 
-// The crosshair readouts come with their painter.
-void ChartCanvasV3::drawCrosshairReadouts(QPainter&) {}
 
 void ChartCanvasV3::logFirstCandleOnce()
 {

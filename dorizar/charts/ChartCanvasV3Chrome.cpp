@@ -535,14 +535,7 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
     trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
 }
 
-// The overlays below come with their studies' painters.
-void ChartCanvasV3::drawOptionPayoff(QPainter&, const ChartViewport&, int) {}
-void ChartCanvasV3::drawDeltaCone(QPainter&, const ChartViewport&, int) {}
-void ChartCanvasV3::drawVegaCone(QPainter&, const ChartViewport&, int) {}
-void ChartCanvasV3::drawVolCone(QPainter&, const ChartViewport&) {}
-void ChartCanvasV3::drawForecastCone(QPainter&, const ChartViewport&, int) {}
-void ChartCanvasV3::drawSigmaBands(QPainter&, const ChartViewport&) {}
-void ChartCanvasV3::drawRiskReward(QPainter&, const ChartViewport&, bool, double) {}
+// The structure studies' overlays come with their painters.
 void ChartCanvasV3::drawSwingStructure(QPainter&, const ChartViewport&, const studies::SwingStructureStudy&) {}
 void ChartCanvasV3::drawSrZoneLabels(QPainter&, const ChartViewport&, const studies::SrZonesStudy&) {}
 void ChartCanvasV3::drawSessionLevels(QPainter&, const ChartViewport&, const studies::SessionLevelsStudy&) {}

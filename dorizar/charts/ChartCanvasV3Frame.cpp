@@ -108,6 +108,7 @@ void ChartCanvasV3::resetInteraction()
     timeAxisDragActive = false;
     dividerDragIndex = -1;
     gestureMode = GestureMode::None;
+    cancelTradingLineDrags();
     stopViewAnimations();
     unsetCursor();
     // A result parked during a drag belongs to the old symbol or timeframe.
@@ -336,6 +337,8 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldKey(key, uint64_t(tradeOverlayRevision_));
     key = foldKey(key, uint64_t(timeBandRevision_));
     key = foldKey(key, uint64_t(alertLineRevision_));
+    key = foldKey(key, hoverGeneration_);
+    key = foldKey(key, tradingDragKey());
     // Orders and the position come without a revision: their values stand in for one.
     for (const PaperOrder& order : paperOrders_) {
         key = foldKey(key, uint64_t(order.id));
@@ -345,7 +348,9 @@ uint64_t ChartCanvasV3::sceneKey() const
     }
     key = foldKey(key, uint64_t(int64_t(paperPosition_.qty)));
     key = foldBits(key, paperPosition_.avg);
+    key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(levelRevision_));
+    key = foldKey(key, drawingGeneration);
     key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));
     if (paperPosition_.qty != 0)

@@ -301,6 +301,7 @@ void ChartCanvasV3::hideCrosshair()
 {
     crosshairX_ = -1;
     crosshairY_ = -1;
+    dropHoveredDrawing();
     emit crosshairFractionChanged(-1.0);
     emit crosshairTimeChanged(kNoCrosshair);
     crosshairRepaintPending_ = true;
@@ -315,6 +316,8 @@ void ChartCanvasV3::storePointer(int x, int y)
 
 void ChartCanvasV3::finishScaleGesture()
 {
+    // The chrome skipped overlays while the drag lasted: it is painted anew.
+    clearChromeKey();
     markFrameDirty();
     update();
 }
@@ -495,7 +498,21 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         unsetCursor();
         installParkedWorkspace();
     }
+    // An order or alert drag still held here lost its release: it ends without a signal,
+    // so this press can never cancel or move an order by accident.
+    if (orderDrag().orderId != 0 || !alertDrag().alertId.isEmpty()) {
+        cancelTradingLineDrags();
+        unsetCursor();
+    }
+    if (pressLiveTag(event->position())) {
+        event->accept();
+        return;
+    }
     if (pressStudyLegend(event->position(), mapToGlobal(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
         event->accept();
         return;
     }
@@ -540,6 +557,14 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
         movePriceAxisDrag(y);
         return;
     }
+    if (orderDrag_.orderId != 0) {
+        moveOrderDrag(x, y);
+        return;
+    }
+    if (!alertDrag_.alertId.isEmpty()) {
+        moveAlertDrag(y);
+        return;
+    }
     if (timeAxisDragActive) {
         moveTimeAxisDrag(x);
         return;
@@ -547,7 +572,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     if (panDragging)
         movePan(x, y);
     else
-        storePointer(x, y);
+        hoverMove(x, y);
     QWidget::mouseMoveEvent(event);
 }
 
@@ -561,6 +586,10 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     const int y = int(event->position().y());
     if (dividerDragIndex >= 0) {
         endDividerDrag();
+    } else if (orderDrag_.orderId != 0) {
+        endOrderDrag();
+    } else if (!alertDrag_.alertId.isEmpty()) {
+        endAlertDrag();
     } else if (panDragging) {
         endPan(x, y);
         finishScaleGesture();
@@ -613,7 +642,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position().toPoint()))
+    if (hitTestDrawings(event->position()).id != 0)
         return;
     resetView();
     update();
@@ -623,6 +652,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
     gestureMode = GestureMode::None;
+    clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {
         panDragging = false;

@@ -330,11 +330,15 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     const bool barsShown = visibleBarCount() > 0 && plot_.width > 1;
     if (barsShown)
         paintLiveBar(painter);
+    paintZorevavOverlay(painter);
+    paintFilmFills(painter);
+    paintFilmMarks(painter);
+    paintTimeBands(painter);
+    paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
-    if (barsShown) {
-        paintTimeBands(painter);
+    drawDrawings(painter);
+    if (barsShown)
         paintMarketOverlays(painter);
-    }
     drawCompareOverlay(painter);
     drawStudyPanes(painter);
     drawSpreadPane(painter);
@@ -422,6 +426,8 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         drawOverlayStudyLines(painter);
+        if (role == LayerRole::Main)
+            fillConeStudies(painter, vp);
     });
     recordingVariant_ = false;
     return picture;

@@ -147,7 +147,7 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
     QPolygonF line;
     line.reserve(qsizetype(plot_.height / 2) + 1);
     const float bottom = plot_.top + plot_.height;
-    for (float y = plot_.top; y < bottom; y += 2) {
+    for (float y = plot_.top; y <= bottom; y += 2) {
         double value = std::abs(greeksColumnAt(chainPoints_, column, viewport.yToPrice(y)));
         if (column == GreekColumn::Vega)
             value = maxVega > 0 ? value / maxVega : 0.0;

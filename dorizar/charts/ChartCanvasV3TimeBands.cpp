@@ -42,7 +42,6 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     const int64_t firstVisible = std::min<int64_t>(int64_t(firstVisibleBar_), count - 1);
     const int64_t lastVisible = std::min<int64_t>(count - 1, firstVisible + visibleBarCount_ - 1);
     const ChartViewport viewport = displayedViewport();
-    const int64_t stepMs = std::max<int64_t>(cachedTimeframeMs_, 1);
     const ChartV2Bar* begin = bars->bars;
     const ChartV2Bar* end = bars->bars + count;
 
@@ -55,11 +54,6 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
     };
     const auto slotLeft = [&viewport](int64_t index) {
         return float((double(index) - viewport.firstBar) * viewport.barWidth + viewport.left);
-    };
-    // A time inside its bar's slot, in proportion to the bar's span.
-    const auto timeInBar = [&](int64_t index, int64_t ms) {
-        const double into = std::clamp(double(ms - bandBarMs(begin[index])) / double(stepMs), 0.0, 1.0);
-        return slotLeft(index) + float(into) * viewport.barWidth;
     };
 
     painter.save();
@@ -81,8 +75,8 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
                 continue;
             const float row = plot_.top + (band.kind == 2 ? kBandBuybackRow : kBandSpanRow);
             float x0 = startBar < firstVisible || beforeData ? slotLeft(std::max(startBar, firstVisible))
-                                                             : timeInBar(startBar, band.fromMs);
-            float x1 = endBar > lastVisible ? slotLeft(lastVisible + 1) : timeInBar(endBar, band.toMs);
+                                                             : timeToXInBar(band.fromMs);
+            float x1 = endBar > lastVisible ? slotLeft(lastVisible + 1) : timeToXInBar(band.toMs);
             if (x1 < x0)
                 std::swap(x0, x1);
             if (x1 - x0 < 2)
@@ -102,7 +96,7 @@ void ChartCanvasV3::paintTimeBands(QPainter& painter) const
         if (bar < firstVisible || bar > lastVisible)
             continue;
         const float row = plot_.top + kBandPointRow;
-        const float x = timeInBar(bar, band.fromMs);
+        const float x = timeToXInBar(band.fromMs);
         stroke.setColor(QColor::fromRgba(withAlpha(argb, kBandStemAlpha)));
         painter.setPen(stroke);
         painter.drawLine(QPointF(x, row - 6), QPointF(x, row + 3));

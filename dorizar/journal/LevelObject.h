@@ -11,9 +11,22 @@
 namespace veltrane {
 
 struct LevelObject {
-    // Kinds the shell treats specially; the chart knows the rest.
+    // Drawing kinds; the store keeps `kind` as it comes.
     static constexpr int32_t kPlainLevel = 0;
+    static constexpr int32_t kZone = 1;
+    static constexpr int32_t kTrend = 2;
+    static constexpr int32_t kFib = 3;
+    static constexpr int32_t kBox = 4;
+    static constexpr int32_t kAvwap = 5;
+    static constexpr int32_t kFork = 6;
+    static constexpr int32_t kChannel = 7;
+    static constexpr int32_t kGann = 8;
+    static constexpr int32_t kRiskReward = 9;
+    static constexpr int32_t kVpvr = 10;
+    static constexpr int32_t kZigZag = 11;
     static constexpr int32_t kNote = 12;
+    static constexpr int32_t kVertical = 13;
+    static constexpr int32_t kArrow = 14;
 
     int64_t id = 0;  // 0 (or less) before it is stored
     QString symbol;

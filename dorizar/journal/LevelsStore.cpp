@@ -67,6 +67,7 @@ bool LevelsStore::remove(int64_t id)
         return false;
     const QString symbol = found->symbol;
     levels_.erase(found);
+    touches_.remove(id);
     notifyChanged(symbol);
     return true;
 }
@@ -83,9 +84,57 @@ void LevelsStore::setArmed(int64_t id, bool armed)
         found->alert_armed = armed;
 }
 
+bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
+{
+    QList<LevelTouchRow>& rows = touches_[levelId];
+    const bool known = std::any_of(rows.cbegin(), rows.cend(), [&row](const LevelTouchRow& kept) {
+        return kept.tsMs == row.tsMs && kept.kind == row.kind;
+    });
+    if (known)
+        return false;
+    rows.append(row);
+    emit touchesChanged(symbol);
+    return true;
+}
+
+QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) const
+{
+    if (limit <= 0)
+        return {};
+    QList<LevelTouchRow> rows = touches_.value(levelId);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LevelTouchRow& a, const LevelTouchRow& b) { return a.tsMs > b.tsMs; });
+    if (rows.size() > limit)
+        rows.resize(limit);
+    return rows;
+}
+
+QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString& symbol) const
+{
+    QHash<int64_t, LevelTouchSummary> summaries;
+    for (const LevelObject& level : levels_) {
+        if (level.symbol != symbol || level.id == 0)
+            continue;
+        LevelTouchSummary& summary = summaries[level.id];
+        const auto rows = touches_.constFind(level.id);
+        if (rows == touches_.cend())
+            continue;
+        for (const LevelTouchRow& row : *rows) {
+            ++summary.touchCount;
+            summary.respectedCount += row.kind == int32_t(LevelTouchKind::Respected) ? 1 : 0;
+            summary.brokenCount += row.kind == int32_t(LevelTouchKind::Broken) ? 1 : 0;
+            summary.retestCount += row.kind == int32_t(LevelTouchKind::Retest) ? 1 : 0;
+            summary.lastTouchMs = std::max(summary.lastTouchMs, row.tsMs);
+        }
+        summary.recent = touchesFor(level.id, LevelTouchSummary::kRecentTouches);
+    }
+    return summaries;
+}
+
 void LevelsStore::clearAll()
 {
     levels_.clear();
+    touches_.clear();
     nextId_ = 1;
     suppressed_ = false;
 }

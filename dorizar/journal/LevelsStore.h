@@ -4,7 +4,9 @@
 #pragma once
 
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchSummary.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -33,6 +35,14 @@ public:
     // The level's alert_armed flag.
     void setArmed(int64_t id, bool armed);
 
+    // Stores one touch; a second touch of the level with the same time and kind is
+    // ignored (false, no signal).
+    bool recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row);
+    // The level's latest touches, newest first; none for a limit of 0 or less.
+    QList<LevelTouchRow> touchesFor(int64_t levelId, int32_t limit) const;
+    // One entry per stored level of the symbol, touched or not.
+    QHash<int64_t, LevelTouchSummary> summariesForSymbol(const QString& symbol) const;
+
     // While set, changes emit no levelsChanged; batch writers emit once themselves.
     bool signalsSuppressed() const { return suppressed_; }
     void setSignalsSuppressed(bool suppressed) { suppressed_ = suppressed; }
@@ -49,6 +59,7 @@ private:
     void notifyChanged(const QString& symbol);
 
     QMap<int64_t, LevelObject> levels_;
+    QHash<int64_t, QList<LevelTouchRow>> touches_;
     int64_t nextId_ = 1;
     bool suppressed_ = false;
 };

@@ -1283,6 +1283,14 @@ public:
     void onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth);
     // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
     void pushMarketOverlays(ChartCanvasV3& chart);
+    // The paper orders, position and armed price alerts of each chart's own symbol, pushed
+    // when the chart joins, when its symbol changes and whenever the book or alerts change.
+    void connectChartTrading(ChartCanvasV3* chart);
+    void pushChartTrading(ChartCanvasV3& chart);
+    void onPaperBookForCharts(const QString& symbol);
+    void onPaperPositionForCharts(const QString& symbol);
+    // Every chart fed above, and the main chart where a test set it alone.
+    QList<ChartCanvasV3*> tradingCharts();
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);

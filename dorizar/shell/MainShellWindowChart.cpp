@@ -130,10 +130,9 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     singletonDocks.insert(key(kChartDockKey), dock);
     pushEconEventsToDocks();
 
-    connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder);
+    // Cancels, moves and alert edits come with every chart's inputs (wireChartDock).
     chart->setChartTradingEnabled(true);
     connect(chart, &ChartCanvasV3::chartOrderRequested, this, &MainShellWindow::chartPlaceOrder);
-    connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder);
 
     dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), chart->symbol()));
     connect(chart, &ChartCanvasV3::symbolChanged, dock, [this, dock](const QString& symbol) {
@@ -163,8 +162,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
                 openGameFilmSession(symbol, fromMs, toMs, false, contextLine);
             });
     connect(chart, &ChartCanvasV3::patternMemoryRequested, this, &MainShellWindow::openPatternMemoryDock);
-    connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert);
-    connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert);
     connect(chart, &ChartCanvasV3::snapshotCopied, this, [](const QString& symbol) {
         ToastManager::instance().showToast(ToastManager::Info, translate(utf8(kSnapshotTitle)).arg(symbol),
                                            translate(utf8(kSnapshotBody)));

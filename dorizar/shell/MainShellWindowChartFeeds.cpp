@@ -8,7 +8,9 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
+#include "paper/PaperZorevavEngine.h"
 
 #include <DockWidget.h>
 
@@ -70,6 +72,94 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
     connectChartFeeds();
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
+    connectChartTrading(chart);
+}
+
+// -- paper orders, position and alert lines --
+
+void MainShellWindow::connectChartTrading(ChartCanvasV3* chart)
+{
+    // Cancels, moves and disarms from any chart take the main chart's road.
+    connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder,
+            Qt::UniqueConnection);
+    connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder,
+            Qt::UniqueConnection);
+    connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
+    connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert,
+            Qt::UniqueConnection);
+    const QPointer<ChartCanvasV3> guard = chart;
+    connect(chart, &ChartCanvasV3::symbolChanged, this, [this, guard] {
+        if (guard)
+            pushChartTrading(*guard);
+    });
+    pushChartTrading(*chart);
+}
+
+QList<ChartCanvasV3*> MainShellWindow::tradingCharts()
+{
+    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    QList<ChartCanvasV3*> charts;
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+        charts.append(chart.data());
+    if (chartCanvas && !charts.contains(chartCanvas.data()))
+        charts.append(chartCanvas.data());
+    return charts;
+}
+
+namespace {
+
+// Every paper book of the chart's instrument (an ES chart shows ES and ESZ5 alike).
+QList<PaperOrder> paperOrdersOfChart(const PaperZorevavEngine* engine, const QString& chartSymbol)
+{
+    QList<PaperOrder> orders;
+    if (!engine)
+        return orders;
+    for (const QString& book : engine->activeSymbols()) {
+        if (symbolsMatch(chartSymbol, book))
+            orders.append(engine->ordersFor(book));
+    }
+    return orders;
+}
+
+// The first open paper position of the chart's instrument; flat when there is none.
+PaperPosition paperPositionOfChart(const PaperZorevavEngine* engine, const QString& chartSymbol)
+{
+    if (!engine)
+        return {};
+    for (const QString& book : engine->activeSymbols()) {
+        const PaperPosition position = engine->positionFor(book);
+        if (position.qty != 0 && symbolsMatch(chartSymbol, book))
+            return position;
+    }
+    return {};
+}
+
+} // namespace
+
+void MainShellWindow::pushChartTrading(ChartCanvasV3& chart)
+{
+    chart.setWorkingOrders(paperOrdersOfChart(paperEngine, chart.symbol()));
+    chart.setPaperPosition(paperPositionOfChart(paperEngine, chart.symbol()));
+    syncChartAlertLines();
+}
+
+void MainShellWindow::onPaperBookForCharts(const QString& symbol)
+{
+    for (ChartCanvasV3* chart : tradingCharts()) {
+        if (symbolsMatch(chart->symbol(), symbol))
+            chart->setWorkingOrders(paperOrdersOfChart(paperEngine, chart->symbol()));
+    }
+}
+
+void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
+{
+    if (!paperEngine)
+        return;
+    const PaperPosition position = paperEngine->positionFor(symbol.toUpper());
+    for (ChartCanvasV3* chart : tradingCharts()) {
+        if (symbolsMatch(chart->symbol(), symbol))
+            chart->setPaperPosition(position);
+    }
 }
 
 void MainShellWindow::connectChartFeeds()

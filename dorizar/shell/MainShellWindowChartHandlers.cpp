@@ -277,19 +277,19 @@ int MainShellWindow::reconcileLevelAlerts()
 void MainShellWindow::syncChartAlertLines()
 {
     ++chartAlertLineSyncs;
-    if (!chartCanvas)
-        return;
-    QList<ChartAlertLine> lines;
-    if (alertsWindow) {
-        const QString symbol = chartCanvas->symbol();
-        for (const AlertEntry& entry : alertsWindow->model()->entries()) {
-            const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
-            const bool plainPrice = !entry.isBookAlert() && !rule;
-            if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
-                lines.append({entry.id, entry.threshold});
+    for (ChartCanvasV3* chart : tradingCharts()) {
+        QList<ChartAlertLine> lines;
+        if (alertsWindow) {
+            const QString symbol = chart->symbol();
+            for (const AlertEntry& entry : alertsWindow->model()->entries()) {
+                const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
+                const bool plainPrice = !entry.isBookAlert() && !rule;
+                if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
+                    lines.append({entry.id, entry.threshold});
+            }
         }
+        chart->setAlertLines(lines);
     }
-    chartCanvas->setAlertLines(lines);
 }
 
 // -- drawn levels --
@@ -302,15 +302,17 @@ void MainShellWindow::pushChartLevels()
 
 void MainShellWindow::refreshLevelSummaries()
 {
-    // The touch summaries themselves come with the touch classifier.
     levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
     ++levelSummaryRefreshes;
+    if (chartCanvas)
+        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(levelSummarySymbol));
 }
 
 void MainShellWindow::chartAddNote(const LevelObject& obj)
 {
     LevelObject level = obj;
-    if (level.kind == LevelObject::kNote) {
+    // A stamped price label arrives with its text.
+    if (level.kind == LevelObject::kNote && level.note.isEmpty()) {
         bool ok = false;
         const QString title = translate(utf8(kNoteTitle));
         const QString label = translate(utf8(kNoteLabel));

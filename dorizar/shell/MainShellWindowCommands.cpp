@@ -225,7 +225,7 @@ ShellAction onFocusedLadder(std::function<void(DomV2Window& ladder)> act)
 void selectDrawTool(MainShellWindow& shell, int tool)
 {
     if (shell.chartCanvas)
-        shell.chartCanvas->setDrawTool(tool);
+        shell.chartCanvas->setDrawTool(ChartCanvasV3::DrawTool(tool));
 }
 
 void focusCommandLine(MainShellWindow& shell)

@@ -56,7 +56,6 @@ constexpr char kEvalGymText[] = "&Eval Gym — Rehearse a Funded Evaluation…";
 constexpr char kToolsMenuTitle[] = "&Tools";
 constexpr char kScoreLevelText[] = "Score a &Level";
 // The tool the command "chart.levels.tool.horizontal" selects.
-constexpr int kHorizontalLevelTool = 1;
 constexpr char kSonarMenuTitle[] = "DOM &Sonar";
 struct MenuSonarMode {
     const char* text;
@@ -194,7 +193,7 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
     QMenu* menu = bar.addMenu(QString::fromLatin1(kToolsMenuTitle));
     connect(menu->addAction(QString::fromLatin1(kScoreLevelText)), &QAction::triggered, this, [this] {
         if (chartCanvas)
-            chartCanvas->setDrawTool(kHorizontalLevelTool);
+            chartCanvas->setDrawTool(ChartCanvasV3::Horizontal);
     });
     QMenu* sonar = menu->addMenu(QString::fromLatin1(kSonarMenuTitle));
     auto* sonarGroup = new QActionGroup(this);

@@ -65,19 +65,9 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
         TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
     });
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::syncOrdersPanelPaperRows);
-    // The main chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
-    connect(engine, &PaperZorevavEngine::orderBookChanged, this, [this, engine](const QString& symbol) {
-        if (!matchesChartSymbol(symbol))
-            return;
-        chartCanvas->setWorkingPaperOrders(engine->ordersFor(symbol));
-        chartCanvas->markFrameDirty();
-    });
-    connect(engine, &PaperZorevavEngine::positionChanged, this, [this, engine](const QString& symbol) {
-        if (!matchesChartSymbol(symbol))
-            return;
-        chartCanvas->setPaperPosition(engine->positionFor(symbol.toUpper()));
-        chartCanvas->markFrameDirty();
-    });
+    // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::onPaperBookForCharts);
+    connect(engine, &PaperZorevavEngine::positionChanged, this, &MainShellWindow::onPaperPositionForCharts);
     engine->restoreState(QStringLiteral("paper"));
     return engine;
 }

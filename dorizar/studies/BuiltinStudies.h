@@ -64,6 +64,9 @@ public:
     ClimaxRsiStudy() : PlaceholderStudy("climaxrsi", "Climax RSI", true) {}
 };
 
+// The option structure the payoff and the cones draw: a choice of seven.
+std::vector<InputSpec> structureInputs();
+
 class VolConeStudy final : public PlaceholderStudy {
 public:
     VolConeStudy() : PlaceholderStudy("cone", "Vol Cone", false) {}
@@ -72,6 +75,7 @@ public:
 class ForecastConeStudy final : public PlaceholderStudy {
 public:
     ForecastConeStudy() : PlaceholderStudy("algocone", "Forecast Cone", false) {}
+    std::vector<InputSpec> inputs() const override;
 };
 
 class SigmaBandsStudy final : public PlaceholderStudy {
@@ -82,26 +86,31 @@ public:
 class RrPlannerStudy final : public PlaceholderStudy {
 public:
     RrPlannerStudy() : PlaceholderStudy("rr", "R:R Planner", false) {}
+    std::vector<InputSpec> inputs() const override;
 };
 
 class GreeksProfileStudy final : public PlaceholderStudy {
 public:
     GreeksProfileStudy() : PlaceholderStudy("greeks", "Greeks Profile", false) {}
+    std::vector<InputSpec> inputs() const override;
 };
 
 class OptionPayoffStudy final : public PlaceholderStudy {
 public:
     OptionPayoffStudy() : PlaceholderStudy("payoff", "Option Payoff", false) {}
+    std::vector<InputSpec> inputs() const override { return structureInputs(); }
 };
 
 class DeltaConeStudy final : public PlaceholderStudy {
 public:
     DeltaConeStudy() : PlaceholderStudy("deltacone", "Delta Cone", false) {}
+    std::vector<InputSpec> inputs() const override { return structureInputs(); }
 };
 
 class VegaConeStudy final : public PlaceholderStudy {
 public:
     VegaConeStudy() : PlaceholderStudy("vegacone", "Vega Cone", false) {}
+    std::vector<InputSpec> inputs() const override { return structureInputs(); }
 };
 
 class BollingerStudy final : public PlaceholderStudy {

@@ -7,7 +7,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
-#include "panels/framework/tests/PaintedTextCheck.h"
+#include "PaintedTextCheck.h"
 #include "panels/framework/tests/PaintedTexts.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
@@ -260,7 +260,7 @@ TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
     for (const auto& k : cases) {
         BarSeries series;
         ChartCanvasV3& c = chartWith(QSize(1400, 600), QLatin1String(k.timeframe), series);
-        c.setDrawTool(k.tool);
+        c.setDrawTool(ChartCanvasV3::DrawTool(k.tool));
         const QImage shot = chromeShot(c);
         const QColor accent = QColor::fromRgba(c.theme().accent);
         const auto underlined = [&](const ChartCanvasV3::BandRange& chip) {

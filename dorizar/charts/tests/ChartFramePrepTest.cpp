@@ -421,7 +421,7 @@ TEST_F(ChartFramePrepTest, EachChangeMovesTheRightRedrawKeys)
              order.id = 3;
              order.qty = 1;
              order.price = 5090.0;
-             c.setWorkingPaperOrders({order});
+             c.setWorkingOrders({order});
          },
          false, true, true},
         {"linked crosshair time",

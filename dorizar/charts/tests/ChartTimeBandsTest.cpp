@@ -3,8 +3,11 @@
 #include "charts/ChartCanvasV3.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -90,6 +93,67 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
         c.setSourceTimeBands(QLatin1String(source), {});
     EXPECT_TRUE(c.timeBands().isEmpty());
     EXPECT_EQ(shot(), plain);
+}
+
+TEST_F(ChartTimeBandsTest, ASourceReplacesItsBandsAndAnEmptyListRemovesThemOnce)
+{
+    ChartCanvasV3& c = makeChart();
+    struct Step {
+        const char* name;
+        const char* source;
+        QList<TimeBand> bands;
+        QList<TimeBand> merged;
+        bool repaints;
+    };
+    const std::vector<Step> steps = {
+        {"insider first", "insider", {{100, 0, 0}}, {{100, 0, 0}}, true},
+        {"insider again keeps only the second", "insider", {{200, 0, 1}}, {{200, 0, 1}}, true},
+        {"a buyback sorts before the insider", "buyback", {{10, 20, 2}}, {{10, 20, 2}, {200, 0, 1}}, true},
+        {"empty removes insider", "insider", {}, {{10, 20, 2}}, true},
+        {"empty again does nothing", "insider", {}, {{10, 20, 2}}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const uint64_t generation = c.tradingOverlayGeneration();
+        c.setSourceTimeBands(QLatin1String(step.source), step.bands);
+        EXPECT_EQ(c.timeBands(), step.merged);
+        EXPECT_EQ(c.tradingOverlayGeneration(), generation + (step.repaints ? 1 : 0));
+    }
+}
+
+TEST_F(ChartTimeBandsTest, MarksSitAtTheirTimeInsideTheBarAndShortSpansKeepTwoPixels)
+{
+    ChartCanvasV3& c = makeChart();
+    c.resize(640, 400);
+    c.show();
+    const BarSeries series;
+    loadBars(series);
+    settle();
+    c.grab();
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const float top = c.plotGeometry().top;
+    // A purchase 30 s into bar 20 (its centre) and a one-second buyback inside bar 30.
+    c.setSourceTimeBands(QStringLiteral("insider"), {{series.timeMsOf(20) + 30'000, 0, 0}});
+    c.setSourceTimeBands(QStringLiteral("buyback"), {{series.timeMsOf(30) + 10'000, series.timeMsOf(30) + 11'000, 2}});
+    QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb bg = c.theme().bg | 0xFF000000u;
+    image.fill(bg);
+    {
+        QPainter painter(&image);
+        c.paintTimeBands(painter);
+    }
+    // The purchase's stem runs through its bar's centre, from 6 above the row to 3 below.
+    const float x = vp.barToX(20);
+    EXPECT_NE(image.pixel(int(x), int(top + 24 + 1)), bg);
+    EXPECT_EQ(image.pixel(int(x - 4), int(top + 24 + 1)), bg);
+    // The buyback is 2 px wide from 10 s into bar 30, with an end tick each side.
+    const float start = vp.barToX(30) + (10.0f / 60.0f - 0.5f) * vp.barWidth;
+    int inked = 0;
+    for (int px = int(start) - 3; px <= int(start) + 6; ++px)
+        inked += image.pixel(px, int(top + 33)) != bg ? 1 : 0;
+    EXPECT_GE(inked, 2);
+    EXPECT_LE(inked, 5) << "a short span stays a short bar";
+    EXPECT_NE(image.pixel(int(start), int(top + 33 + 3)), bg) << "the start tick";
 }
 
 } // namespace

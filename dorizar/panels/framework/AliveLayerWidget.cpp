@@ -60,9 +60,11 @@ void drawAliveText(QPainter& painter, const QString& text, float x, float baseli
 } // namespace
 
 AliveLayerWidget::AliveLayerWidget(QWidget* parent)
-    : QWidget(parent), surface(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied),
-      clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    : RasterSurfaceWidget(parent), clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    surface = QImage(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    surfaceWidth = kWidth;
+    surfaceHeight = kHeight;
     lastTickMs = clock();
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(false);
@@ -145,27 +147,6 @@ bool AliveLayerWidget::animationStep()
     if (repaint)
         update();
     return repaint;
-}
-
-void AliveLayerWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    surfaceWidth = width();
-    surfaceHeight = height();
-    if (surfaceWidth < 1 || surfaceHeight < 1) {
-        surface = QImage();
-        return;
-    }
-    surface = QImage(surfaceWidth, surfaceHeight, QImage::Format_ARGB32_Premultiplied);
-}
-
-void AliveLayerWidget::paintEvent(QPaintEvent* /*event*/)
-{
-    if (surface.isNull() || surfaceWidth <= 0 || surfaceHeight <= 0)
-        return;
-    paintSurface();
-    if (surface.constBits())
-        QPainter(this).drawImage(0, 0, surface);
 }
 
 void AliveLayerWidget::paintSurface()

@@ -5,16 +5,16 @@
 // once the feed is idle and settled. Mouse events pass through it. GUI thread only.
 #pragma once
 
-#include <QImage>
+#include "panels/framework/RasterSurfaceWidget.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
 namespace veltrane {
 
-class AliveLayerWidget : public QWidget {
+class AliveLayerWidget : public RasterSurfaceWidget {
     Q_OBJECT
 
 public:
@@ -51,15 +51,10 @@ public slots:
     void setQuiet(bool quiet);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void paintSurface();
+    void paintSurface() override;
 
-    QImage surface;
-    int surfaceWidth = kWidth;
-    int surfaceHeight = kHeight;
     std::function<int64_t()> clock;
 };
 

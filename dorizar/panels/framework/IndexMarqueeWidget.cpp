@@ -45,7 +45,7 @@ void drawMarqueeRightAligned(QPainter& painter, const QString& text, float right
 } // namespace
 
 IndexMarqueeWidget::IndexMarqueeWidget(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent),
+    : RasterSurfaceWidget(parent),
       symbols{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("RTY"), QStringLiteral("YM"),
               QStringLiteral("BTC"), QStringLiteral("VIX")},
       engine(engine)
@@ -122,18 +122,6 @@ void IndexMarqueeWidget::mousePressEvent(QMouseEvent* event)
         emit symbolClicked(symbols.at(index));
 }
 
-void IndexMarqueeWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    surfaceWidth = width();
-    surfaceHeight = height();
-    if (surfaceWidth < 1 || surfaceHeight < 1) {
-        surface = QImage();
-        return;
-    }
-    surface = QImage(surfaceWidth, surfaceHeight, QImage::Format_ARGB32_Premultiplied);
-}
-
 void IndexMarqueeWidget::paintSurface()
 {
     const UiPalette& palette = uiPalette();
@@ -181,15 +169,6 @@ void IndexMarqueeWidget::paintSurface()
         }
         painter.restore();
     }
-}
-
-void IndexMarqueeWidget::paintEvent(QPaintEvent* /*event*/)
-{
-    if (surface.isNull() || surfaceWidth <= 0 || surfaceHeight <= 0)
-        return;
-    paintSurface();
-    if (surface.constBits())
-        QPainter(this).drawImage(0, 0, surface);
 }
 
 } // namespace veltrane

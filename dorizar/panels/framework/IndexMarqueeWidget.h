@@ -4,11 +4,11 @@
 // that symbol the active one. A 500-ms timer repaints it. GUI thread only.
 #pragma once
 
+#include "panels/framework/RasterSurfaceWidget.h"
+
 #include <QHash>
-#include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ namespace veltrane {
 
 class EngineHandle;
 
-class IndexMarqueeWidget : public QWidget {
+class IndexMarqueeWidget : public RasterSurfaceWidget {
     Q_OBJECT
 
 public:
@@ -56,16 +56,11 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void paintSurface();
+    void paintSurface() override;
 
     EngineHandle* engine = nullptr;
-    QImage surface;
-    int surfaceWidth = 0;
-    int surfaceHeight = 0;
 };
 
 } // namespace veltrane

@@ -132,7 +132,7 @@ int64_t quoteBarMs(int64_t time)
 } // namespace
 
 SymbolQuoteWindow::SymbolQuoteWindow(EngineHandle* engine, QWidget* parent)
-    : QWidget(parent), seriesId(fnv1aHashUtf8(symbol)), engine(engine)
+    : RasterSurfaceWidget(parent), seriesId(fnv1aHashUtf8(symbol)), engine(engine)
 {
     setWindowTitle(QStringLiteral("Quote"));
     setMinimumSize(kQuoteMinimumWidth, kQuoteMinimumHeight);
@@ -170,27 +170,6 @@ FeedStatus SymbolQuoteWindow::feedStatusAt(int64_t nowMs) const
     else
         status.state = FeedState::Stale;
     return status;
-}
-
-void SymbolQuoteWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    surfaceWidth = width();
-    surfaceHeight = height();
-    if (surfaceWidth < 1 || surfaceHeight < 1) {
-        surface = QImage();
-        return;
-    }
-    surface = QImage(surfaceWidth, surfaceHeight, QImage::Format_ARGB32_Premultiplied);
-}
-
-void SymbolQuoteWindow::paintEvent(QPaintEvent* /*event*/)
-{
-    if (surface.isNull() || surfaceWidth <= 0 || surfaceHeight <= 0)
-        return;
-    paintSurface();
-    if (surface.constBits())
-        QPainter(this).drawImage(0, 0, surface);
 }
 
 void SymbolQuoteWindow::paintSurface()

@@ -4,11 +4,11 @@
 // fetches nothing; a 500-ms timer repaints it. GUI thread only.
 #pragma once
 
+#include "panels/framework/RasterSurfaceWidget.h"
+
 #include "panels/framework/FeedStatus.h"
 
-#include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ namespace veltrane {
 
 class EngineHandle;
 
-class SymbolQuoteWindow : public QWidget {
+class SymbolQuoteWindow : public RasterSurfaceWidget {
     Q_OBJECT
 
 public:
@@ -40,16 +40,11 @@ public:
     int64_t quoteMs = 0;    // epoch ms of the last matching book with a price; 0: none
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void paintSurface();
+    void paintSurface() override;
 
     EngineHandle* engine = nullptr;
-    QImage surface;
-    int surfaceWidth = 0;
-    int surfaceHeight = 0;
 };
 
 } // namespace veltrane

@@ -2,9 +2,11 @@
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "journal/JournalDb.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
@@ -19,10 +21,14 @@
 
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSet>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTest>
 
 #include <algorithm>
 #include <optional>
@@ -168,6 +174,72 @@ TEST_F(LadderPaperRoundTripTest, PaperRowsComeBackAfterThePanelReloadsItsRows)
     shell->ordersWindow->model()->setOrders({});
 
     EXPECT_NE(panelRow(id), nullptr);
+}
+
+TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOfTheSymbol)
+{
+    shell->onAddChartCanvasV3Panel();
+    ChartCanvasV3* main = shell->chartCanvas;
+    ASSERT_NE(main, nullptr);
+    shell->onAddAnotherChartV3();
+    ads::CDockWidget* nqDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    auto* nq = qobject_cast<ChartCanvasV3*>(nqDock->widget());
+    auto* extra = qobject_cast<ChartCanvasV3*>(shell->extraPanels.first().window.data());
+    ASSERT_TRUE(extra && nq);
+    ASSERT_EQ(extra->symbol(), kEs);
+    shell->onAddChartGridPanel();
+    shell->chartGridPanel->restoreCellsJson(R"([{"symbol":"ES","timeframe":"1m"}])");
+    ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
+    ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
+    // Bars around the ladder's prices, so the main chart draws the order in its plot.
+    QJsonArray bars;
+    const qint64 lastMs = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000;
+    for (int i = 59; i >= 0; --i)
+        bars.append(QJsonObject{{"time", double(lastMs - i * 60'000)}, {"open", 5000.0}, {"high", 5001.5},
+                                {"low", 4998.5}, {"close", 5000.0}, {"volume", 10.0}});
+    SnapshotStore::instance().ingestHistory(kEs, storeTimeframeKey(main->timeframe()),
+                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson());
+    shell->resize(1400, 900);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    QCoreApplication::sendPostedEvents();
+
+    clickRow(true, 4999.75);
+    const QList<PaperOrder> resting = shell->paperEngine->ordersFor(kEs);
+    ASSERT_EQ(resting.size(), 1);
+    for (ChartCanvasV3* chart : {main, extra, cell}) {
+        ASSERT_EQ(chart->workingOrders().size(), 1) << chart->symbol().toStdString();
+        EXPECT_EQ(chart->workingOrders().first().id, resting.first().id);
+    }
+    EXPECT_TRUE(nq->workingOrders().isEmpty()) << "another market's chart shows none";
+    main->resize(900, 500);
+    QCoreApplication::sendPostedEvents();
+    main->grab();
+    ASSERT_EQ(main->orderTagHits().size(), 1) << "the order's tag is drawn on the main chart";
+    EXPECT_EQ(main->orderTagHits().first().orderId, resting.first().id);
+
+    print(4999.75);
+    for (ChartCanvasV3* chart : {main, extra, cell}) {
+        EXPECT_TRUE(chart->workingOrders().isEmpty()) << "filled";
+        EXPECT_EQ(chart->paperPosition().qty, 1);
+        EXPECT_DOUBLE_EQ(chart->paperPosition().avg, 4999.75);
+    }
+    EXPECT_EQ(nq->paperPosition().qty, 0);
+
+    ASSERT_TRUE(shell->armPriceAlert(kEs, 5001.0, true));
+    for (ChartCanvasV3* chart : {main, extra, cell}) {
+        ASSERT_EQ(chart->alertLines().size(), 1);
+        EXPECT_DOUBLE_EQ(chart->alertLines().first().price, 5001.0);
+    }
+    EXPECT_TRUE(nq->alertLines().isEmpty());
+
+    // A chart moved onto the symbol takes its position and alerts at once.
+    nq->setSymbol(kEs);
+    EXPECT_EQ(nq->paperPosition().qty, 1);
+    EXPECT_EQ(nq->alertLines().size(), 1);
+    extra->setSymbol(QStringLiteral("NQ"));
+    EXPECT_EQ(extra->paperPosition().qty, 0);
+    EXPECT_TRUE(extra->alertLines().isEmpty());
 }
 
 // -- refusals of ladder and chart entries --

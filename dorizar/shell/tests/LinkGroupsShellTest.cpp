@@ -4,6 +4,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/OptionsChainWindow.h"
@@ -22,7 +23,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -183,6 +189,52 @@ TEST_F(LinkGroupsShellTest, ChartsOfOneGroupShareTheCrosshairOneOfThemPublishesU
     EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "group 0 has no crosshair";
     emit extra->crosshairTimeChanged(kCrosshairMs + 120'000);
     EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
+}
+
+TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheBarUnderThePointer)
+{
+    ChartCanvasV3* mainChart = openMainChart();
+    auto [extraDock, extra] = openExtraChart("NQ");
+    ads::CDockWidget* mainDock = singleton("chartCanvas");
+    ASSERT_TRUE(mainChart && extra);
+    for (const ads::CDockWidget* dock : {mainDock, extraDock})
+        pickFromLinkMenu(dock, "Blue");
+    QJsonArray bars;
+    for (int i = 0; i < 200; ++i) {
+        const double close = 18000.0 + 0.25 * i;
+        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+    }
+    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(extra->timeframe()),
+                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+    QCoreApplication::sendPostedEvents();
+    showShell(*shell);
+    ASSERT_TRUE(extra->isVisible());
+    extra->grab();
+    ASSERT_GT(extra->visibleBarCount(), 0);
+
+    const ChartPlotGeometry plot = extra->plotGeometry();
+    const auto moveTo = [&](int x) {
+        const QPoint at(x, int(plot.top + plot.height / 2));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(extra->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(extra, &move);
+    };
+    // The pointer over the middle of a visible bar; the bar's time in seconds goes out in ms.
+    const auto moveOverBar = [&](int64_t bar) {
+        const float spacing = barWidthOf(extra->viewState(), float(extra->inputPlotWidth()));
+        const double position = double(extra->viewState().firstBar) + extra->viewState().fraction;
+        moveTo(int(std::lround(plot.left + (double(bar) - position + 0.5) * spacing)));
+        return qint64(extra->barAt(bar)[chart_slot::kTime]) * 1000;
+    };
+    const int64_t firstVisible = int64_t(extra->firstVisibleBar());
+    const qint64 early = moveOverBar(firstVisible + 3);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), early);
+    const qint64 later = moveOverBar(firstVisible + extra->visibleBarCount() - 4);
+    ASSERT_GT(later, early);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), later);
+    moveTo(int(plot.left + plot.width) + 20);
+    EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
 }
 
 TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)

@@ -1,0 +1,283 @@
+// The Candle Autopsy: one bar's prices, volumes and state, a fingerprint of what is shown
+// and the prints the chart's ledger holds inside the bar, reconciled against its volume.
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartReadoutDialog.h"
+#include "charts/ChartReadouts.h"
+
+#include "marketdata/PriceFormat.h"
+#include "settings/DisplayZone.h"
+#include "ui/Fnv1a64.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kAutopsyDayMs = 86'400'000;
+constexpr double kAutopsyReconcileTolerance = 1e-6;
+
+// The bar's shown values: the live state's while it is forming, its record's once closed.
+struct AutopsyBarValues {
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+    double volume = 0;
+    double buyVolume = 0;
+    double sellVolume = 0;
+    int climax = 0;
+    bool forming = false;
+};
+
+double autopsyTradedOr(double traded, double heikinAshi)
+{
+    return traded > 0 ? traded : heikinAshi;
+}
+
+QString autopsyPriceText(double price, const QString& symbol)
+{
+    return formatPriceForSymbol(price, symbol);
+}
+
+// Adds the line and its LABEL=value to the fingerprint's input, exactly as shown.
+void addAutopsyField(ChartReadoutDialog& dialog, QStringList& fields, const QString& label, const QString& value,
+                     ReadoutTone tone)
+{
+    dialog.addField(label, value, tone);
+    fields.append(label + QLatin1Char('=') + value);
+}
+
+QString autopsyFingerprintHex(uint64_t fingerprint)
+{
+    return QStringLiteral("%1").arg(fingerprint, 16, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString displayTimeText(int64_t timeMs, const QString& format)
+{
+    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc()));
+    return shown.toString(format) + QLatin1Char(' ') + displayZoneLabel(timeMs / 1000);
+}
+
+QString formatQuantity(double value)
+{
+    const double whole = std::round(value);
+    if (std::abs(value - whole) > 1e-9)
+        return QString::number(value, 'f', 2);
+    // + 0.0 keeps a rounded -0 from showing its sign.
+    return QString::number(whole + 0.0, 'f', 0);
+}
+
+QString climaxKindText(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QStringLiteral("buy · light");
+    case 2:
+        return QStringLiteral("buy · mid");
+    case 3:
+        return QStringLiteral("buy · deep");
+    case 4:
+        return QStringLiteral("sell · light");
+    case 5:
+        return QStringLiteral("sell · mid");
+    case 6:
+        return QStringLiteral("sell · deep");
+    default:
+        return QStringLiteral("none");
+    }
+}
+
+uint64_t autopsyFingerprint(const ChartCanvasV3& chart, int64_t barIndex, const QStringList& fields)
+{
+    const ChartV2Result* bars = chartBarsOf(chart.workspace().get());
+    const int64_t storedTime =
+        bars && barIndex >= 0 && uint64_t(barIndex) < bars->bar_count ? bars->bars[barIndex].time : 0;
+    QString text = chart.symbol().toUpper() + QLatin1Char('|') + chart.timeframe().toUpper() + QLatin1Char('|')
+                   + QString::number(storedTime);
+    for (const QString& field : fields)
+        text += QLatin1Char('|') + field;
+    return fnv1a64(text);
+}
+
+QString autopsyReconciliationText(qsizetype printCount, double sizeSum, double barVolume)
+{
+    if (printCount <= 0)
+        return QStringLiteral("no prints held — nothing to reconcile");
+    const QString sum = formatQuantity(sizeSum);
+    if (barVolume <= 0)
+        return QStringLiteral("Σ size %1 · the bar reports no volume, so there is nothing to reconcile against").arg(sum);
+    const QString volume = formatQuantity(barVolume);
+    const double tolerance = std::max(std::abs(barVolume) * kAutopsyReconcileTolerance, kAutopsyReconcileTolerance);
+    if (std::abs(sizeSum - barVolume) <= tolerance)
+        return QStringLiteral("Σ size %1 = bar volume %2 — RECONCILED").arg(sum, volume);
+    if (sizeSum < barVolume)
+        return QStringLiteral("Σ size %1 of bar volume %2 — PARTIAL (%3% covered)")
+            .arg(sum, volume, QString::number(sizeSum / barVolume * 100.0, 'f', 1));
+    return QStringLiteral("Σ size %1 vs bar volume %2 — AHEAD OF THE BAR (prints the bar's last re-seed had not "
+                          "counted yet)")
+        .arg(sum, volume);
+}
+
+std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t barIndex)
+{
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    if (!bars || barIndex < 0 || uint64_t(barIndex) >= bars->bar_count)
+        return nullptr;
+    const ChartV2Bar& bar = bars->bars[barIndex];
+    const int64_t lastIndex = int64_t(bars->bar_count) - 1;
+    const int64_t t0 = barTimeMs(double(bar.time));
+
+    AutopsyBarValues v;
+    v.climax = bar.climax_tier;
+    v.forming = barIndex == lastIndex && liveBar_.valid && liveBar_.timeMs == t0 && isLive();
+    if (v.forming) {
+        v.open = autopsyTradedOr(liveBar_.secondaryOpen, liveBar_.open);
+        v.high = autopsyTradedOr(liveBar_.secondaryHigh, liveBar_.high);
+        v.low = autopsyTradedOr(liveBar_.secondaryLow, liveBar_.low);
+        v.close = autopsyTradedOr(liveBar_.secondaryClose, liveBar_.close);
+        v.volume = liveBar_.volume;
+        v.buyVolume = liveBar_.buyVolume;
+        v.sellVolume = liveBar_.sellVolume;
+    } else {
+        v.open = autopsyTradedOr(bar.open, bar.ha_open);
+        v.high = autopsyTradedOr(bar.high, bar.ha_high);
+        v.low = autopsyTradedOr(bar.low, bar.ha_low);
+        v.close = autopsyTradedOr(bar.close, bar.ha_close);
+        v.volume = bar.volume;
+        v.buyVolume = bar.buy_volume;
+        v.sellVolume = bar.sell_volume;
+    }
+
+    const int64_t interval = cachedTimeframeMs_;
+    int64_t end = 0;
+    if (barIndex < lastIndex)
+        end = barTimeMs(double(bars->bars[barIndex + 1].time));
+    else if (interval > 0)
+        end = t0 + interval;
+    else if (v.forming)
+        end = nowMs() + 1;
+    const QString dateFormat =
+        interval < kAutopsyDayMs ? QStringLiteral("dd MMM  HH:mm:ss") : QStringLiteral("ddd dd MMM yyyy");
+
+    auto dialog = std::make_unique<ChartReadoutDialog>(
+        QStringLiteral("Candle Autopsy — %1 · %2").arg(symbol_.toUpper(), timeframe_.toUpper()),
+        QStringList{QStringLiteral("TIME"), QStringLiteral("PRICE"), QStringLiteral("SIZE"), QStringLiteral("SIDE")},
+        this);
+    dialog->addSection(QStringLiteral("BAR  ·  %1").arg(displayTimeText(t0, dateFormat)));
+
+    QStringList fields;
+    ChartReadoutDialog& d = *dialog;
+    addAutopsyField(d, fields, QStringLiteral("OPEN"), autopsyPriceText(v.open, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("HIGH"), autopsyPriceText(v.high, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("LOW"), autopsyPriceText(v.low, symbol_), ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("CLOSE"), autopsyPriceText(v.close, symbol_),
+                    v.close >= v.open ? ReadoutTone::Up : ReadoutTone::Down);
+    const double tick = cachedTickSize_;
+    const int decimals = decimalsForTick(tick);
+    const double range = v.high - v.low;
+    const QString rangeText = tick > 0 ? QStringLiteral("%1  (%2 ticks)")
+                                             .arg(QString::number(range, 'f', decimals),
+                                                  QString::number(range / tick, 'f', 0))
+                                       : QString::number(range, 'f', decimals);
+    addAutopsyField(d, fields, QStringLiteral("RANGE"), rangeText, ReadoutTone::Plain);
+    addAutopsyField(d, fields, QStringLiteral("VOLUME"), formatQuantity(v.volume), ReadoutTone::Plain);
+    if (v.buyVolume > 0 || v.sellVolume > 0) {
+        addAutopsyField(d, fields, QStringLiteral("BUY VOL"), formatQuantity(v.buyVolume), ReadoutTone::Up);
+        addAutopsyField(d, fields, QStringLiteral("SELL VOL"), formatQuantity(v.sellVolume), ReadoutTone::Down);
+        const double delta = v.buyVolume - v.sellVolume;
+        const ReadoutTone tone = delta > 0 ? ReadoutTone::Up : delta < 0 ? ReadoutTone::Down : ReadoutTone::Muted;
+        addAutopsyField(d, fields, QStringLiteral("DELTA"),
+                        delta > 0 ? QString(QStringLiteral("+") + formatQuantity(delta)) : formatQuantity(delta), tone);
+    } else if (v.volume > 0) {
+        addAutopsyField(d, fields, QStringLiteral("DELTA"),
+                        QStringLiteral("unknown — this feed carries no aggressor split for the bar"),
+                        ReadoutTone::Muted);
+    }
+    addAutopsyField(d, fields, QStringLiteral("CLIMAX"), climaxKindText(v.climax),
+                    v.climax != 0 ? ReadoutTone::Accent : ReadoutTone::Muted);
+    addAutopsyField(d, fields, QStringLiteral("STATE"),
+                    v.forming ? QStringLiteral("forming — not final") : QStringLiteral("closed"),
+                    v.forming ? ReadoutTone::Accent : ReadoutTone::Muted);
+    d.addField(QStringLiteral("FINGERPRINT"), autopsyFingerprintHex(autopsyFingerprint(*this, barIndex, fields)),
+               ReadoutTone::Plain);
+
+    // The ledger is read once; it keeps filling while the dialog is open.
+    const QList<ChartPrint> prints = t0 < end ? printsInWindow(t0, end) : QList<ChartPrint>();
+    double sum = 0;
+    for (const ChartPrint& print : prints)
+        sum += print.size;
+    const int held = recentPrints_.size();
+    const int64_t oldestMs = recentPrints_.firstTimeMs();
+    const QString oldestText = held > 0 ? displayTimeText(oldestMs, QStringLiteral("dd MMM  HH:mm:ss")) : QString();
+    if (t0 >= end) {
+        d.addSection(QStringLiteral("PRINTS"));
+        d.addNote(QStringLiteral("This is the newest bar of a series that rolls on traded volume rather than the "
+                                 "clock, so I have no honest end time to sort prints against. I would rather show "
+                                 "you nothing than guess the boundary."));
+    } else if (!prints.isEmpty()) {
+        d.addSection(QStringLiteral("PRINTS  ·  %1 held").arg(prints.size()));
+        qsizetype first = 0;
+        if (prints.size() > kAutopsyMaxPrintRows) {
+            d.addNote(QStringLiteral("Showing the last %1 of %2 prints (nearest the close). The checksum below "
+                                     "counts all %2.")
+                          .arg(kAutopsyMaxPrintRows)
+                          .arg(prints.size()));
+            first = prints.size() - kAutopsyMaxPrintRows;
+        }
+        for (qsizetype i = first; i < prints.size(); ++i) {
+            const ChartPrint& print = prints.at(i);
+            d.addRow({displayTimeText(print.timeMs, QStringLiteral("HH:mm:ss.zzz")),
+                      autopsyPriceText(print.price, symbol_), formatQuantity(print.size),
+                      print.buy ? QStringLiteral("BUY") : QStringLiteral("SELL")},
+                     print.buy ? ReadoutTone::Up : ReadoutTone::Down);
+        }
+    } else {
+        d.addSection(QStringLiteral("PRINTS  ·  none held for this bar"));
+        if (held == 0)
+            d.addNote(QStringLiteral("No prints have reached this chart yet. I fill the ledger from the live tape "
+                                     "while the chart is open, and it stays empty until the first trade lands."));
+        else if (oldestMs < end)
+            d.addNote(QStringLiteral("The ledger covers this window but holds no print inside it — nothing traded "
+                                     "here while the chart was listening."));
+        else
+            d.addNote(QStringLiteral("This bar closed before the oldest print I still hold (%1). I keep the last %2 "
+                                     "prints per chart and I do not reconstruct the ones that rolled off — a "
+                                     "rebuilt tape is not a tape.")
+                          .arg(oldestText)
+                          .arg(kMaxRecentPrints));
+    }
+
+    const QString reconciliation = autopsyReconciliationText(prints.size(), sum, v.volume);
+    const QString ledger = held == 0 ? QStringLiteral("LEDGER · empty.")
+                                     : QStringLiteral("LEDGER · %1 prints held, oldest %2.").arg(held).arg(oldestText);
+    const QString fingerprintNote =
+        v.forming
+            ? QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above "
+                             "it, exactly as printed. This bar is still forming, so its digits change with every "
+                             "print it takes — they witness the snapshot in front of you, not the bar it will "
+                             "become. Take the autopsy again after it closes for the digits that stay put.")
+            : QStringLiteral("FINGERPRINT · FNV-1a over symbol · timeframe · bar time and every value printed above "
+                             "it, exactly as printed. This bar is closed, so it will print these same digits every "
+                             "time — and a re-seed that revises it changes them.");
+    d.setFootnote(QStringLiteral("CHECKSUM · %1\n%2\n%3 Print times are stamped when the trade reached this "
+                                 "terminal, not by the exchange (the tape carries no timestamp), so a print within a "
+                                 "few tens of milliseconds of a bar boundary can land on either side of it. Prints "
+                                 "the feed tagged with no aggressor never reach this ledger, so a bar can "
+                                 "legitimately reconcile short.")
+                      .arg(reconciliation, fingerprintNote, ledger));
+    return dialog;
+}
+
+void ChartCanvasV3::openCandleAutopsy(int64_t barIndex)
+{
+    if (std::unique_ptr<ChartReadoutDialog> dialog = buildCandleAutopsy(barIndex))
+        dialog->exec();
+}
+
+} // namespace veltrane

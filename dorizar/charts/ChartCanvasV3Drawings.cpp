@@ -1,0 +1,301 @@
+// Drawing tools and drawing objects: the tool in force, the placement of new drawings by
+// clicks, their style presets, and the chart's copy of the owner's drawings.
+#include "charts/ChartCanvasV3.h"
+
+#include "journal/DrawingStylePreset.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/Translate.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kDrawingsMenuText[] = "Drawings";
+constexpr char kAddZigZagText[] = "Add ZigZag";
+constexpr char kMagnetOhlcText[] = "Magnet to O/H/L/C";
+constexpr char kZigZagDefaultParams[] = "{\"reversalPct\":3.0,\"depth\":3}";
+constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
+constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
+// Bars whose mean range a new GANN keeps as its price per bar.
+constexpr int64_t kGannRangeBars = 14;
+
+bool drawingToolPlacedByClicks(ChartCanvasV3::DrawTool tool)
+{
+    switch (tool) {
+    case ChartCanvasV3::Horizontal:
+    case ChartCanvasV3::Trendline:
+    case ChartCanvasV3::Fib:
+    case ChartCanvasV3::Rect:
+    case ChartCanvasV3::Avwap:
+    case ChartCanvasV3::RiskReward:
+    case ChartCanvasV3::Vpvr:
+    case ChartCanvasV3::Gann:
+    case ChartCanvasV3::Channel:
+    case ChartCanvasV3::Fork:
+    case ChartCanvasV3::Text:
+    case ChartCanvasV3::Vertical:
+    case ChartCanvasV3::Arrow:
+    case ChartCanvasV3::PriceLabel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The kind a two-click tool creates.
+int32_t twoClickDrawingKind(ChartCanvasV3::DrawTool tool)
+{
+    switch (tool) {
+    case ChartCanvasV3::Trendline:
+        return LevelObject::kTrend;
+    case ChartCanvasV3::Fib:
+        return LevelObject::kFib;
+    case ChartCanvasV3::Rect:
+        return LevelObject::kBox;
+    case ChartCanvasV3::RiskReward:
+        return LevelObject::kRiskReward;
+    case ChartCanvasV3::Vpvr:
+        return LevelObject::kVpvr;
+    case ChartCanvasV3::Arrow:
+        return LevelObject::kArrow;
+    default:
+        return -1;
+    }
+}
+
+LevelObject drawingAt(int32_t kind, double price, int64_t timeMs)
+{
+    LevelObject obj;
+    obj.kind = kind;
+    obj.price1 = price;
+    obj.t1_ms = timeMs;
+    return obj;
+}
+
+} // namespace
+
+void ChartCanvasV3::setDrawTool(DrawTool tool)
+{
+    if (tool == drawTool_)
+        return;
+    drawTool_ = tool;
+    pendingFirstPoint = {};
+    threeClickStage = {};
+    measureState = {};
+    ++drawingGeneration;
+    markFrameDirty();
+    emit drawToolChanged(tool);
+}
+
+void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
+{
+    levels_ = levels;
+    ++levelRevision_;
+    ++drawingGeneration;
+    QSet<qint64> ids;
+    ids.reserve(levels_.size());
+    for (const LevelObject& level : levels_)
+        ids.insert(level.id);
+    if (!ids.contains(selectedDrawingId))
+        selectedDrawingId = 0;
+    if (!ids.contains(levelCardTarget_.id))
+        levelCardTarget_ = {};
+    if (!selectedDrawingIds.isEmpty())
+        selectedDrawingIds.intersect(ids);
+    markFrameDirty();
+}
+
+void ChartCanvasV3::applyActiveDrawingStyle(LevelObject& obj)
+{
+    obj.color_index = -1;
+    obj.line_width = 0;
+    obj.line_style = 0;
+    const QString name = activeDrawingStyle();
+    if (name.isEmpty())
+        return;
+    for (const DrawingStylePreset& preset : loadDrawingStylePresets()) {
+        if (preset.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        obj.color_index = preset.colorIndex;
+        obj.line_width = preset.lineWidth;
+        obj.line_style = preset.lineStyle;
+        return;
+    }
+}
+
+void ChartCanvasV3::createDrawing(LevelObject obj)
+{
+    obj.id = 0;
+    obj.symbol = symbol_;
+    applyActiveDrawingStyle(obj);
+    emit levelCreateRequested(obj);
+    setDrawTool(Select);
+}
+
+void ChartCanvasV3::addZigZag()
+{
+    LevelObject obj;
+    obj.symbol = symbol_;
+    obj.kind = LevelObject::kZigZag;
+    obj.params_json = QString::fromLatin1(kZigZagDefaultParams);
+    applyActiveDrawingStyle(obj);
+    emit levelCreateRequested(obj);
+}
+
+double ChartCanvasV3::gannPlacementUnit() const
+{
+    const int64_t n = loadedBars();
+    if (n > 0) {
+        const int64_t inView = visibleBarCount_ > 0 ? int64_t(firstVisibleBar_) + visibleBarCount_ : n;
+        const int64_t last = std::clamp<int64_t>(inView, 1, n) - 1;
+        const int64_t first = std::max<int64_t>(0, last - kGannRangeBars + 1);
+        double sum = 0;
+        for (int64_t i = first; i <= last; ++i) {
+            const auto bar = barAt(i);
+            sum += bar[chart_slot::kHigh] - bar[chart_slot::kLow];
+        }
+        const double mean = sum / double(last - first + 1);
+        if (std::isfinite(mean) && mean > 0)
+            return mean;
+    }
+    const int64_t bars = visibleBarCount_ > 0 ? visibleBarCount_ : view_.barCount;
+    return bars > 0 ? (displayHigh_ - displayLow_) / double(bars) : 0.0;
+}
+
+bool ChartCanvasV3::placeDrawingClick(double price, int64_t timeMs)
+{
+    const DrawTool tool = drawTool_;
+    if (!drawingToolPlacedByClicks(tool))
+        return false;
+    const auto noteProgress = [this] {
+        ++drawingGeneration;
+        markFrameDirty();
+    };
+    switch (tool) {
+    case Horizontal:
+        if (price > 0)
+            createDrawing(drawingAt(LevelObject::kPlainLevel, price, 0));
+        return true;
+    case Channel:
+    case Fork: {
+        if (threeClickStage.stage <= 0) {
+            threeClickStage.first = {price, timeMs};
+            threeClickStage.stage = 1;
+            noteProgress();
+            return true;
+        }
+        if (threeClickStage.stage == 1) {
+            threeClickStage.second = {price, timeMs};
+            threeClickStage.stage = 2;
+            noteProgress();
+            return true;
+        }
+        LevelObject obj = drawingAt(tool == Channel ? LevelObject::kChannel : LevelObject::kFork,
+                                    threeClickStage.first.price, threeClickStage.first.timeMs);
+        obj.price2 = threeClickStage.second.price;
+        obj.t2_ms = threeClickStage.second.timeMs;
+        obj.price3 = price;
+        obj.t3_ms = timeMs;
+        threeClickStage = {};
+        createDrawing(obj);
+        return true;
+    }
+    case Avwap:
+        if (timeMs >= 1)
+            createDrawing(drawingAt(LevelObject::kAvwap, price, timeMs));
+        return true;
+    case Gann:
+        if (timeMs >= 1) {
+            LevelObject obj = drawingAt(LevelObject::kGann, price, timeMs);
+            obj.params_json = QString::fromLatin1(kGannParamsFormat).arg(gannPlacementUnit(), 0, 'f', 6);
+            createDrawing(obj);
+        }
+        return true;
+    case Vertical:
+        if (timeMs >= 1) {
+            LevelObject obj = drawingAt(LevelObject::kVertical, price, timeMs);
+            obj.alert_armed = false;
+            createDrawing(obj);
+        }
+        return true;
+    case Text:
+    case PriceLabel:
+        if (timeMs >= 1 && price > 0) {
+            LevelObject obj = drawingAt(LevelObject::kNote, price, timeMs);
+            obj.alert_armed = false;
+            if (tool == PriceLabel)
+                obj.note = QString::number(price, 'f', decimalsForTick(tickSize()));
+            createDrawing(obj);
+        }
+        return true;
+    default:
+        break;
+    }
+    // The two-click tools.
+    if (!pendingFirstPoint.set) {
+        pendingFirstPoint = {true, price, timeMs};
+        noteProgress();
+        return true;
+    }
+    LevelObject obj = drawingAt(twoClickDrawingKind(tool), pendingFirstPoint.price, pendingFirstPoint.timeMs);
+    obj.price2 = price;
+    obj.t2_ms = timeMs;
+    if (tool == RiskReward)
+        obj.price3 = obj.price1 + 2 * (obj.price1 - obj.price2);
+    if (tool == Vpvr)
+        obj.params_json = QString::fromLatin1(kVpvrDefaultParams);
+    pendingFirstPoint = {};
+    createDrawing(obj);
+    return true;
+}
+
+bool ChartCanvasV3::createZoneDrawing(double startPrice, double endPrice)
+{
+    if (!(startPrice > 0) || !(endPrice > 0) || !(std::abs(startPrice - endPrice) > tickSize()))
+        return false;
+    LevelObject obj = drawingAt(LevelObject::kZone, startPrice, 0);
+    obj.price2 = endPrice;
+    createDrawing(obj);
+    return true;
+}
+
+bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers)
+{
+    if (!drawingToolPlacedByClicks(drawTool_))
+        return false;
+    const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
+    if (pos.x() < plot.left() || pos.x() > plot.right() || pos.y() < plot.top() || pos.y() > plot.bottom())
+        return false;
+    DrawingPoint point = magnetSnap(float(pos.x()), float(pos.y()), modifiers);
+    if (const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pos.x()), float(pos.y()), modifiers);
+        constrained && constrained->price > 0)
+        point = *constrained;
+    return placeDrawingClick(point.price, point.timeMs);
+}
+
+QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
+{
+    if (!parent)
+        return nullptr;
+    QMenu* menu = parent->addMenu(translate(QString::fromLatin1(kDrawingsMenuText)));
+    connect(menu->addAction(translate(QString::fromLatin1(kAddZigZagText))), &QAction::triggered, this,
+            &ChartCanvasV3::addZigZag);
+    menu->addSeparator();
+    QAction* magnet = menu->addAction(translate(QString::fromLatin1(kMagnetOhlcText)));
+    magnet->setCheckable(true);
+    magnet->setChecked(magnetOhlc());
+    connect(magnet, &QAction::triggered, this, [this](bool on) {
+        setMagnetOhlc(on);
+        QSettings().setValue(QLatin1String(kMagnetOhlcKey), on);
+    });
+    return menu;
+}
+
+} // namespace veltrane

@@ -1,0 +1,249 @@
+// Marks other windows place at the exact time of an event inside its bar: the replay
+// film's fills and moves (hidden until its clock reaches them, so a replay shows no
+// hindsight) and the journal trade picked for "Show on Chart".
+#include "charts/ChartCanvasV3.h"
+
+#include "ui/ArgbColor.h"
+#include "ui/SkiaText.h"
+#include "ui/Typefaces.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kFilmLastBarMs = 60000;
+constexpr float kFilmQtyFontSize = 8.5f;
+constexpr float kTradeResultFontSize = 9.5f;
+
+SkFont filmMarkFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+// A triangle pointing up from just below the price (buy) or down from just above it.
+QPolygonF filmTriangle(float x, float y, bool buy, float halfBase, float height)
+{
+    const float apex = buy ? y + 3 : y - 3;
+    const float base = buy ? y + height : y - height;
+    return QPolygonF{QPointF(x, apex), QPointF(x - halfBase, base), QPointF(x + halfBase, base)};
+}
+
+} // namespace
+
+// -- inputs --
+
+void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
+{
+    filmFills_.clear();
+    for (const FilmFill& fill : fills) {
+        if (std::isfinite(fill.price))
+            filmFills_.append(fill);
+    }
+    revealedMarkCount_ = countRevealedMarks();
+    bumpTradingOverlay();
+}
+
+void ChartCanvasV3::setReplayMoveMarks(const QList<FilmMark>& marks)
+{
+    filmMarks_ = marks;
+    revealedMarkCount_ = countRevealedMarks();
+    bumpTradingOverlay();
+}
+
+void ChartCanvasV3::setReplayClock(qint64 ms)
+{
+    replayClockMs_ = ms;
+    const int revealed = countRevealedMarks();
+    if (revealed == revealedMarkCount_)
+        return;
+    revealedMarkCount_ = revealed;
+    bumpTradingOverlay();
+}
+
+int ChartCanvasV3::countRevealedMarks() const
+{
+    const qint64 clock = replayClockMs_;
+    const auto fills = std::count_if(filmFills_.cbegin(), filmFills_.cend(),
+                                     [clock](const FilmFill& fill) { return fill.tMs <= clock; });
+    const auto marks = std::count_if(filmMarks_.cbegin(), filmMarks_.cend(),
+                                     [clock](const FilmMark& mark) { return mark.tMs <= clock; });
+    return int(fills + marks);
+}
+
+// -- placement --
+
+float ChartCanvasV3::timeToXInBar(int64_t ms) const
+{
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    if (!bars || visibleBarCount_ <= 0)
+        return none;
+    const int64_t count = int64_t(bars->bar_count);
+    const ChartV2Bar* begin = bars->bars;
+    const ChartV2Bar* end = begin + count;
+    const int64_t upTo = std::upper_bound(begin, end, ms, [](int64_t value, const ChartV2Bar& bar) {
+                             return value < barTimeMs(double(bar.time));
+                         })
+        - begin;
+    if (upTo == 0)
+        return none;
+    const int64_t bar = upTo - 1;
+    const int64_t first = int64_t(firstVisibleBar_);
+    if (bar < first || bar >= first + visibleBarCount_)
+        return none;
+    const int64_t barMs = barTimeMs(double(begin[bar].time));
+    int64_t duration = kFilmLastBarMs;
+    if (bar + 1 < count) {
+        const int64_t gap = barTimeMs(double(begin[bar + 1].time)) - barMs;
+        if (gap >= 1)
+            duration = gap;
+    }
+    const double into = std::clamp(double(ms - barMs) / double(duration), 0.0, 1.0);
+    const ChartViewport viewport = displayedViewport();
+    return viewport.barToX(uint64_t(bar)) + float(into - 0.5) * viewport.barWidth;
+}
+
+// -- painters --
+
+void ChartCanvasV3::paintFilmFills(QPainter& painter) const
+{
+    if (filmFills_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+        || plot_.width <= 1)
+        return;
+    const ChartViewport viewport = displayedViewport();
+    const float top = plot_.top + 4;
+    const float bottom = plot_.top + plot_.height - 4;
+    const SkFont font = filmMarkFont(kFilmQtyFontSize);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const FilmFill& fill : filmFills_) {
+        if (fill.tMs > replayClockMs_)
+            continue;
+        const float x = timeToXInBar(fill.tMs);
+        if (std::isnan(x))
+            continue;
+        const float y = std::clamp(viewport.priceToY(fill.price), top, bottom);
+        const QColor colour = QColor::fromRgba(withAlpha(fill.isBuy ? theme_.up : theme_.down, 0x66));
+        painter.setPen(QPen(colour, 1.2));
+        painter.drawPolygon(filmTriangle(x, y, fill.isBuy, 4.5f, 10.2f));
+        if (fill.qty <= 1)
+            continue;
+        char text[16];
+        const int length = std::snprintf(text, sizeof text, "%d", fill.qty);
+        const float width = measureSkText(font, text, size_t(std::max(length, 0)));
+        drawSkText(&painter, text, x - width / 2, fill.isBuy ? y + 19.2f : y - 13.2f, font, colour);
+    }
+    painter.restore();
+}
+
+void ChartCanvasV3::paintFilmMarks(QPainter& painter) const
+{
+    if (filmMarks_.isEmpty() || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+        || plot_.width <= 1)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const FilmMark& mark : filmMarks_) {
+        if (mark.tMs > replayClockMs_)
+            continue;
+        const float x = timeToXInBar(mark.tMs);
+        if (std::isnan(x))
+            continue;
+        const uint32_t colour = mark.kind == 1   ? theme_.up
+                                : mark.kind == 2 ? theme_.down
+                                : mark.kind == 3 ? theme_.fgMuted
+                                                 : theme_.accent;
+        painter.setPen(QPen(QColor::fromRgba(withAlpha(colour, 0x55)), 1.2));
+        painter.drawLine(QPointF(x, plot_.top + 12), QPointF(x, plot_.top + 21));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(withAlpha(colour, 0xCC)));
+        painter.drawEllipse(QPointF(x, plot_.top + 9), 2.6, 2.6);
+    }
+    painter.restore();
+}
+
+void ChartCanvasV3::paintTradeOverlay(QPainter& painter) const
+{
+    const ChartTradeOverlay& trade = tradeOverlay_;
+    if (!trade.shown || !chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0 || plot_.height <= 0
+        || plot_.width <= 1)
+        return;
+    const ChartViewport viewport = displayedViewport();
+    const float left = plot_.left;
+    const float right = plot_.left + plot_.width;
+    const float x0 = timeToXInBar(trade.entryMs);
+    const float x1 = timeToXInBar(trade.exitMs);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const bool excursions = trade.mfePrice > 0 && trade.maePrice > 0 && std::isfinite(trade.mfePrice)
+        && std::isfinite(trade.maePrice);
+    if (excursions && (!std::isnan(x0) || !std::isnan(x1))) {
+        float from = std::isnan(x0) ? left : x0;
+        float to = std::isnan(x1) ? right : x1;
+        if (to < from)
+            std::swap(from, to);
+        from = std::clamp(from, left, right);
+        to = std::clamp(to, left, right);
+        const float yA = viewport.priceToY(std::max(trade.mfePrice, trade.maePrice));
+        const float yB = viewport.priceToY(std::min(trade.mfePrice, trade.maePrice));
+        painter.fillRect(QRectF(QPointF(from, yA), QPointF(to, yB)).normalized(),
+                         QColor::fromRgba(withAlpha(theme_.accent, 0x1E)));
+        const std::pair<double, uint32_t> lines[] = {{trade.mfePrice, theme_.up}, {trade.maePrice, theme_.down}};
+        for (const auto& [price, argb] : lines) {
+            const float y = std::round(viewport.priceToY(price)) + 0.5f;
+            painter.setPen(QPen(QColor::fromRgba(withAlpha(argb, 0x70)), 1));
+            painter.drawLine(QPointF(from, y), QPointF(to, y));
+        }
+    }
+
+    const float top = plot_.top + 6;
+    const float bottom = plot_.top + plot_.height - 6;
+    for (const TradeOverlayFill& fill : trade.fills) {
+        const float x = timeToXInBar(fill.timeMs);
+        if (std::isnan(x) || !std::isfinite(fill.price))
+            continue;
+        const float y = std::clamp(viewport.priceToY(fill.price), top, bottom);
+        const QColor colour =
+            QColor::fromRgba(withAlpha(fill.buy ? theme_.up : theme_.down, fill.entry ? 0xE0 : 0xC0));
+        const QPolygonF triangle = filmTriangle(x, y, fill.buy, 5, 11);
+        if (fill.entry) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+        } else {
+            painter.setPen(QPen(colour, 1.4));
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawPolygon(triangle);
+    }
+
+    if (!std::isnan(x0) && !trade.fills.isEmpty() && std::isfinite(trade.netPnl)) {
+        char text[48];
+        const int length = std::snprintf(text, sizeof text, "%s$%.0f", trade.netPnl < 0 ? "-" : "+",
+                                         std::abs(trade.netPnl));
+        const SkFont font = filmMarkFont(kTradeResultFontSize);
+        const float width = measureSkText(font, text, size_t(std::clamp(length, 0, int(sizeof text) - 1)));
+        // The right limit wins when the plot is too narrow for both.
+        const float x = std::min(std::max(x0 - width / 2, left + 2), right - width - 2);
+        const float baseline = plot_.top + 12;
+        painter.fillRect(QRectF(QPointF(x - 4, baseline - 10), QPointF(x + width + 4, baseline + 4)),
+                         QColor::fromRgba(withAlpha(theme_.bgPanel, 0xE6)));
+        drawSkText(&painter, text, x, baseline, font,
+                   QColor::fromRgba(trade.netPnl >= 0 ? theme_.up : theme_.down));
+    }
+    painter.restore();
+}
+
+} // namespace veltrane

@@ -1,0 +1,214 @@
+// The pointer with no button held: crosshair, hovered drawing and cursor, and the
+// crosshair published to linked charts; the drags of order tags and alert lines.
+#include "charts/ChartCanvasV3.h"
+
+#include "ui/Fnv1a64.h"
+
+#include <QCursor>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr float kHoverMoveSlop = 0.5f;
+constexpr int kOrderDragStartPx = 4;
+constexpr double kTradingDragEpsilon = 1e-9;
+constexpr double kMinHoverSpacing = 0.0001;
+constexpr int64_t kHoverSecondsLimit = 1'000'000'000'000;
+constexpr int kHoverSelectTool = 0;
+
+} // namespace
+
+void ChartCanvasV3::hoverMove(int x, int y)
+{
+    crosshairX_ = x;
+    crosshairY_ = y;
+
+    const bool onChip = symbolChipRect.width() > 0 && symbolChipRect.height() > 0
+        && symbolChipRect.contains(QPointF(x, y));
+    if (onChip != symbolChipHover_) {
+        symbolChipHover_ = onChip;
+        if (onChip)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+    }
+    const bool onDivider = !onChip && paneDividerAt(float(x), float(y)) >= 0;
+    if (onDivider != dividerHover_) {
+        dividerHover_ = onDivider;
+        if (onDivider)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    }
+
+    if (gestureMode != GestureMode::None) {
+        dropHoveredDrawing();
+    } else {
+        const qint64 id = hitTestDrawings(QPoint(x, y));
+        const bool moved = std::abs(float(x) - float(hoveredPoint_.x())) > kHoverMoveSlop
+            || std::abs(float(y) - float(hoveredPoint_.y())) > kHoverMoveSlop;
+        if (id != hoveredDrawingId_ || (id != 0 && moved)) {
+            hoveredDrawingId_ = id;
+            hoveredPoint_ = QPointF(x, y);
+            ++hoverGeneration_;
+            markFrameDirty();
+        }
+        const bool grab = id != 0 && drawTool_ == kHoverSelectTool && !onChip && !onDivider;
+        if (grab && !grabCursorShown_) {
+            grabCursorShown_ = true;
+            setCursor(Qt::PointingHandCursor);
+        } else if (!grab && grabCursorShown_) {
+            grabCursorShown_ = false;
+            unsetCursor();
+        }
+    }
+
+    publishCrosshairAt(x);
+    crosshairRepaintPending_ = true;
+}
+
+// Every move publishes, repeats included; linked charts ignore what they already show.
+void ChartCanvasV3::publishCrosshairAt(int x)
+{
+    const int w = inputPlotWidth();
+    if (w <= 1 || x < kChartPlotLeft || x > w + kChartPlotLeft) {
+        emit crosshairFractionChanged(-1.0);
+        emit crosshairTimeChanged(kNoCrosshair);
+        return;
+    }
+    emit crosshairFractionChanged(std::clamp(double(x - kChartPlotLeft) / w, 0.0, 1.0));
+    const int64_t bars = loadedBars();
+    if (bars <= 0 || visibleBarCount_ == 0)
+        return;
+    const double spacing = std::max(double(barWidthOf(view_, float(w))), kMinHoverSpacing);
+    const double position = double(view_.firstBar) + view_.fraction;
+    const double at = std::floor(std::max(0.0, (x - plot_.left) / spacing + position));
+    const int64_t lastVisible = int64_t(firstVisibleBar_) + visibleBarCount_ - 1;
+    const int64_t index = std::min({int64_t(std::min(at, double(bars))), lastVisible, bars - 1});
+    const int64_t t = int64_t(barAt(index)[chart_slot::kTime]);
+    emit crosshairTimeChanged(t > kHoverSecondsLimit ? t : t * 1000);
+}
+
+void ChartCanvasV3::dropHoveredDrawing()
+{
+    if (hoveredDrawingId_ == 0)
+        return;
+    hoveredDrawingId_ = 0;
+    ++hoverGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::clearHoverStates()
+{
+    if (symbolChipHover_ || grabCursorShown_ || dividerHover_) {
+        symbolChipHover_ = false;
+        grabCursorShown_ = false;
+        dividerHover_ = false;
+        unsetCursor();
+    }
+    dropHoveredDrawing();
+}
+
+// ---- order tag drag ----------------------------------------------------------------
+
+void ChartCanvasV3::beginOrderDrag(quint64 orderId, const QPoint& press)
+{
+    double price = 0;
+    for (const PaperOrder& order : paperOrders_) {
+        if (order.id == orderId) {
+            price = order.price;
+            break;
+        }
+    }
+    orderDrag_ = OrderDrag{orderId, price, price, false, press};
+}
+
+void ChartCanvasV3::moveOrderDrag(int x, int y)
+{
+    if (!orderDrag_.started) {
+        if (std::abs(x - orderDrag_.press.x()) + std::abs(y - orderDrag_.press.y()) < kOrderDragStartPx)
+            return;
+        orderDrag_.started = true;
+        setCursor(Qt::SizeVerCursor);
+    }
+    // Off the plot no price can be read: the last readable one stays.
+    const double p = priceAtY(float(y));
+    if (p > 0) {
+        orderDrag_.price = p;
+        markFrameDirty();
+    }
+}
+
+void ChartCanvasV3::endOrderDrag()
+{
+    const OrderDrag drag = orderDrag_;
+    orderDrag_ = OrderDrag{};
+    unsetCursor();
+    if (!drag.started)
+        emit cancelOrderRequested(drag.orderId);
+    else if (drag.price > 0 && std::abs(drag.price - drag.startPrice) > kTradingDragEpsilon)
+        emit modifyOrderRequested(drag.orderId, drag.price);
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::cancelOrderDrag()
+{
+    if (orderDrag_.orderId == 0)
+        return;
+    orderDrag_ = OrderDrag{};
+    unsetCursor();
+    markFrameDirty();
+}
+
+// ---- alert line drag ---------------------------------------------------------------
+
+void ChartCanvasV3::beginAlertDrag(const QString& alertId, float y)
+{
+    alertDrag_ = AlertDrag{alertId, priceAtY(y), false};
+    stopViewAnimations();
+    setCursor(Qt::SizeVerCursor);
+    markFrameDirty();
+}
+
+void ChartCanvasV3::moveAlertDrag(int y)
+{
+    const double p = priceAtY(float(y));
+    if (p <= 0)
+        return;
+    // Once the price moved, the release asks for the move even back at the start price.
+    if (std::abs(p - alertDrag_.price) > kTradingDragEpsilon)
+        alertDrag_.moved = true;
+    alertDrag_.price = p;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::endAlertDrag()
+{
+    const AlertDrag drag = alertDrag_;
+    alertDrag_ = AlertDrag{};
+    unsetCursor();
+    if (drag.moved && drag.price > 0)
+        emit alertMoveRequested(drag.alertId, drag.price);
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::cancelTradingLineDrags()
+{
+    orderDrag_ = OrderDrag{};
+    alertDrag_ = AlertDrag{};
+}
+
+uint64_t ChartCanvasV3::tradingDragKey() const
+{
+    uint64_t key = foldKey(kKeySeed, orderDrag_.started ? orderDrag_.orderId : 0);
+    key = foldBits(key, orderDrag_.started ? orderDrag_.price : 0.0);
+    key = foldKey(key, fnv1a64(alertDrag_.alertId));
+    return foldBits(key, alertDrag_.alertId.isEmpty() ? 0.0 : alertDrag_.price);
+}
+
+} // namespace veltrane

@@ -1,0 +1,58 @@
+// Where the written readouts open from: the bar and price under the pointer, the chart
+// menu's entries for them, and the touch summaries the dossier grades levels by.
+#include "charts/ChartCanvasV3.h"
+
+#include "marketdata/PriceFormat.h"
+#include "ui/Translate.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kAutopsyEntryText[] = "Autopsy This Bar…";
+constexpr char kDossierEntryText[] = "Price Dossier at %1…";
+
+} // namespace
+
+int64_t ChartCanvasV3::barIndexAtX(float x) const
+{
+    const ChartV2Result* bars = chartBarsOf(workspace_.get());
+    if (!bars || visibleBarCount_ <= 0 || x < plot_.left || x > plot_.left + plot_.width)
+        return -1;
+    return int64_t(std::min<uint64_t>(displayedViewport().xToBar(x), bars->bar_count - 1));
+}
+
+double ChartCanvasV3::readoutPriceAtY(float y) const
+{
+    if (!chartBarsOf(workspace_.get()) || visibleBarCount_ <= 0)
+        return 0;
+    return priceAtY(y);
+}
+
+void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
+{
+    if (!menu)
+        return;
+    const int64_t bar = barIndexAtX(float(pos.x()));
+    const double price = readoutPriceAtY(float(pos.y()));
+    if (bar < 0 && !(price > 0))
+        return;
+    menu->addSeparator();
+    if (bar >= 0)
+        menu->addAction(QString::fromUtf8(kAutopsyEntryText), this, [this, bar] { openCandleAutopsy(bar); });
+    if (price > 0)
+        menu->addAction(translate(QString::fromUtf8(kDossierEntryText)).arg(formatPriceForSymbol(price, symbol_)), this,
+                        [this, price] { openPriceDossier(price); });
+}
+
+void ChartCanvasV3::setLevelTouchSummaries(const QHash<int64_t, LevelTouchSummary>& summaries)
+{
+    levelTouchSummaries_ = summaries;
+}
+
+} // namespace veltrane

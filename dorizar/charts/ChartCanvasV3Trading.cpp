@@ -1,0 +1,338 @@
+// The trading state of the chart's symbol on the price plot: working orders with their
+// tags, bracket connectors, the open position and price alerts. The hit lists describe
+// exactly what the last frame drew, so a press is tested against what the user saw.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/ArgbColor.h"
+#include "ui/SkiaText.h"
+#include "ui/Typefaces.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kTradingChipFontSize = 9.5f;
+constexpr float kTradingBoxFontSize = 8.5f;
+constexpr int kTradingChipTextMax = 23;
+constexpr uint32_t kTradingChipBacking = 0xE0020202u;
+constexpr uint32_t kTradingChipNeutral = 0xF0061418u;
+constexpr uint32_t kTradingChipNeutralText = 0xFFB8C0CCu;
+constexpr uint32_t kTradingBlue = 0xFF3B82F6u;
+constexpr uint32_t kTradingPink = 0xFFFF7A9Au;
+constexpr uint32_t kTradingBuyTypeChip = 0xF00C1C36u;
+constexpr uint32_t kTradingSellTypeChip = 0xF0360C0Cu;
+constexpr uint32_t kTradingAlertDragged = 0xFFFF6B35u;
+constexpr uint32_t kTradingAlertResting = 0x90FF6B35u;
+constexpr uint32_t kTradingAlertButtonFill = 0xE01A1206u;
+constexpr uint32_t kTradingBracketConnector = 0x66FFFFFFu;
+constexpr auto kTradingCancelCross = "\xC3\x97"; // ×
+
+SkFont tradingFont(float size, bool bold)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    font.embolden = bold;
+    return font;
+}
+
+// The first 23 bytes, never ending inside a UTF-8 sequence.
+QByteArray orderChipText(const QByteArray& text)
+{
+    if (text.size() <= kTradingChipTextMax)
+        return text;
+    qsizetype end = kTradingChipTextMax;
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+QByteArray tradingText(const char* format, auto... values)
+{
+    char buffer[64];
+    const int written = std::snprintf(buffer, sizeof buffer, format, values...);
+    return QByteArray(buffer, std::clamp(written, 0, int(sizeof buffer) - 1));
+}
+
+void fillRoundedTradingRect(QPainter& painter, const QRectF& rect, qreal radius, uint32_t argb)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, QColor::fromRgba(argb));
+}
+
+void strokeTradingLine(QPainter& painter, QPointF from, QPointF to, uint32_t argb, qreal width,
+                       const QVector<qreal>* dashes = nullptr)
+{
+    QPen pen(QColor::fromRgba(argb), width);
+    pen.setCapStyle(Qt::FlatCap);
+    if (dashes)
+        pen.setDashPattern(*dashes);
+    painter.setPen(pen);
+    painter.drawLine(from, to);
+}
+
+// A 1-pixel line centred on the pixel row.
+float tradingLineY(const ChartViewport& viewport, double price)
+{
+    return std::round(viewport.priceToY(price)) + 0.5f;
+}
+
+} // namespace
+
+// -- inputs --
+
+void ChartCanvasV3::bumpTradingOverlay()
+{
+    ++tradingOverlayGeneration_;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setWorkingOrders(const QList<PaperOrder>& orders)
+{
+    paperOrders_.clear();
+    for (const PaperOrder& order : orders) {
+        if (std::isfinite(order.price))
+            paperOrders_.append(order);
+    }
+    bumpTradingOverlay();
+}
+
+void ChartCanvasV3::setPaperPosition(const PaperPosition& position)
+{
+    paperPosition_ = position;
+    bumpTradingOverlay();
+}
+
+// -- chips and price boxes --
+
+float ChartCanvasV3::measureChips(const SkFont& regular, const SkFont& bold, Chip* chips, int count)
+{
+    if (count <= 0)
+        return 0;
+    float row = float(count - 1);
+    for (int i = 0; i < count; ++i) {
+        Chip& chip = chips[i];
+        chip.width = measureSkText(chip.bold ? bold : regular, chip.text.constData(), size_t(chip.text.size()));
+        row += chip.width + 10;
+    }
+    return row;
+}
+
+QRectF ChartCanvasV3::drawChipRow(QPainter& painter, const SkFont& regular, const SkFont& bold, const Chip* chips,
+                                  int count, float x, float y, float rowWidth)
+{
+    fillRoundedTradingRect(painter, QRectF(QPointF(x - 1, y - 8.5), QPointF(x + rowWidth + 1, y + 8.5)), 3.5,
+                           kTradingChipBacking);
+    float cx = x;
+    for (int i = 0; i < count; ++i) {
+        const Chip& chip = chips[i];
+        fillRoundedTradingRect(painter, QRectF(QPointF(cx, y - 7.5), QPointF(cx + chip.width + 10, y + 7.5)), 2.5,
+                               chip.background);
+        drawSkText(&painter, chip.text.constData(), cx + 5, y + 3.5f, chip.bold ? bold : regular,
+                   QColor::fromRgba(chip.textColor));
+        cx += chip.width + 11;
+    }
+    return QRectF(x, y - 7.5, rowWidth, 15);
+}
+
+QRectF ChartCanvasV3::drawRightPriceTag(QPainter& painter, double price, float y, uint32_t argb)
+{
+    const SkFont font = tradingFont(kTradingBoxFontSize, false);
+    const QByteArray text = tradingText("%.*f", decimalsForTick(tickSize()), price);
+    const float width = measureSkText(font, text.constData(), size_t(text.size()));
+    const float top = std::max(priceTagBottom_ + 1, y - 6.5f);
+    const float right = plot_.left + plot_.width;
+    const QRectF box(QPointF(right - width - 10, top), QPointF(right, top + 13));
+    painter.fillRect(box, QColor::fromRgba(argb));
+    drawSkText(&painter, text.constData(), float(box.left()) + 5, top + 13 - 3.5f, font,
+               QColor::fromRgba(theme_.bgPanel));
+    priceTagBottom_ = top + 13;
+    return box;
+}
+
+// -- the painter --
+
+void ChartCanvasV3::paintZorevavOverlay(QPainter& painter)
+{
+    orderTagHits_.clear();
+    alertDisarmHits_.clear();
+    alertLineHits_.clear();
+    priceTagBottom_ = -1e9f;
+    if (paperOrders_.isEmpty() && paperPosition_.qty == 0 && alertLines_.isEmpty())
+        return;
+    if (visibleBarCount_ <= 0 || plot_.height <= 0 || !(displayLow() < displayHigh()))
+        return;
+    const ChartViewport viewport = displayedViewport();
+    const int decimals = decimalsForTick(tickSize());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintAlertLines(painter, viewport, decimals);
+    const double average = paperPosition_.avg;
+    const bool positionInView = paperPosition_.qty != 0 && displayLow() < average && average < displayHigh();
+    const float positionY = positionInView ? tradingLineY(viewport, average) : 0;
+    paintBracketConnectors(painter, viewport, positionInView, positionY);
+    paintOrderLines(painter, viewport, decimals);
+    if (positionInView)
+        paintPositionLine(painter, positionY, decimals);
+    painter.restore();
+}
+
+void ChartCanvasV3::paintAlertLines(QPainter& painter, const ChartViewport& viewport, int decimals)
+{
+    const SkFont font = tradingFont(kTradingBoxFontSize, false);
+    const float left = plot_.left;
+    const float right = plot_.left + plot_.width;
+    for (const ChartAlertLine& alert : std::as_const(alertLines_)) {
+        const bool dragged = !alertDrag_.alertId.isEmpty() && alert.id == alertDrag_.alertId;
+        const double price = dragged ? alertDrag_.price : alert.price;
+        if (!(displayLow() < price && price < displayHigh()))
+            continue;
+        const float y = tradingLineY(viewport, price);
+        alertLineHits_.append({y, alert.id});
+        if (dragged)
+            strokeTradingLine(painter, QPointF(left, y), QPointF(right, y), kTradingAlertDragged, 1.5);
+        else
+            strokeTradingLine(painter, QPointF(left, y), QPointF(right, y), kTradingAlertResting, 1, &dashEffect2x3());
+
+        const QByteArray label = tradingText("! %.*f", decimals, price);
+        const float width = measureSkText(font, label.constData(), size_t(label.size()));
+        const QRectF button(QPointF(right - width - 14, y - 13), QPointF(right - 4, y - 1));
+        painter.fillRect(button, QColor::fromRgba(kTradingAlertButtonFill));
+        drawSkText(&painter, label.constData(), float(button.left()) + 5, float(button.bottom()) - 3, font,
+                   QColor::fromRgba(kTradingAlertDragged));
+        alertDisarmHits_.append({button.adjusted(-3, -3, 3, 3), alert.id});
+    }
+}
+
+void ChartCanvasV3::paintBracketConnectors(QPainter& painter, const ChartViewport& viewport, bool positionInView,
+                                           float positionY)
+{
+    const float x = plot_.left + 4 - 6;
+    for (qsizetype i = 0; i < paperOrders_.size(); ++i) {
+        const uint64_t group = paperOrders_[i].groupId;
+        if (group == 0)
+            continue;
+        const bool seenBefore = std::any_of(paperOrders_.cbegin(), paperOrders_.cbegin() + i,
+                                            [group](const PaperOrder& order) { return order.groupId == group; });
+        if (seenBefore)
+            continue;
+        bool allLegs = true;
+        float low = std::numeric_limits<float>::max();
+        float high = std::numeric_limits<float>::lowest();
+        int counted = 0;
+        QVarLengthArray<float, 8> ticks;
+        for (qsizetype j = i; j < paperOrders_.size(); ++j) {
+            const PaperOrder& member = paperOrders_[j];
+            if (member.groupId != group)
+                continue;
+            allLegs = allLegs && member.child;
+            if (!(displayLow() < member.price && member.price < displayHigh()))
+                continue;
+            const float y = tradingLineY(viewport, member.price);
+            low = std::min(low, y);
+            high = std::max(high, y);
+            ++counted;
+            ticks.append(y);
+        }
+        // Legs protecting the position join its line too.
+        if (allLegs && positionInView && counted >= 1) {
+            low = std::min(low, positionY);
+            high = std::max(high, positionY);
+            ++counted;
+            ticks.append(positionY);
+        }
+        if (counted < 2 || high - low < 1)
+            continue;
+        strokeTradingLine(painter, QPointF(x, low), QPointF(x, high), kTradingBracketConnector, 1);
+        for (const float y : ticks)
+            strokeTradingLine(painter, QPointF(x, y), QPointF(x + 4, y), kTradingBracketConnector, 1);
+    }
+}
+
+void ChartCanvasV3::paintOrderLines(QPainter& painter, const ChartViewport& viewport, int decimals)
+{
+    const SkFont regular = tradingFont(kTradingChipFontSize, false);
+    const SkFont bold = tradingFont(kTradingChipFontSize, true);
+    const float left = plot_.left;
+    const float right = plot_.left + plot_.width;
+    const int distanceWidth = std::max(decimals + 4, 8);
+    for (const PaperOrder& order : std::as_const(paperOrders_)) {
+        const uint32_t side = order.buy ? theme_.up : theme_.down;
+        double price = order.price;
+        if (orderDrag_.started && orderDrag_.orderId == order.id && orderDrag_.price > 0) {
+            // A faint line stays where the order rests until the move is confirmed.
+            if (displayLow() < order.price && order.price < displayHigh()) {
+                const float restY = tradingLineY(viewport, order.price);
+                strokeTradingLine(painter, QPointF(left, restY), QPointF(right, restY), withAlpha(side, 0x40), 1);
+            }
+            price = orderDrag_.price;
+        }
+        if (!(displayLow() < price && price < displayHigh()))
+            continue;
+        const float y = tradingLineY(viewport, price);
+
+        Chip chips[5];
+        int count = 0;
+        chips[count++] = {order.buy ? QByteArrayLiteral("B") : QByteArrayLiteral("S"), side, theme_.fg, true, 0};
+        const bool stopLeg = order.kind == QLatin1String("STP");
+        const QByteArray type =
+            order.child ? (stopLeg ? QByteArrayLiteral("SL") : QByteArrayLiteral("TP")) : orderChipText(order.kind.toUtf8());
+        chips[count++] = {type, order.buy ? kTradingBuyTypeChip : kTradingSellTypeChip, side, false, 0};
+        double reference = 0;
+        uint32_t distanceColour = kTradingChipNeutralText;
+        if (order.child) {
+            if (paperPosition_.qty != 0)
+                reference = paperPosition_.avg;
+            distanceColour = stopLeg ? kTradingPink : kTradingBlue;
+        } else {
+            reference = lastPrice_;
+        }
+        if (reference > 0 && std::isfinite(reference))
+            chips[count++] = {tradingText("%+*.*f", distanceWidth, decimals, price - reference), kTradingChipNeutral,
+                              distanceColour, false, 0};
+        chips[count++] = {tradingText("%d", order.qty), kTradingChipNeutral, kTradingChipNeutralText, false, 0};
+        chips[count++] = {QByteArray(kTradingCancelCross), kTradingChipNeutral, kTradingPink, false, 0};
+
+        const float x = left + 4;
+        const float rowWidth = measureChips(regular, bold, chips, count);
+        const QRectF row = drawChipRow(painter, regular, bold, chips, count, x, y, rowWidth);
+        strokeTradingLine(painter, QPointF(row.right() + 1, y), QPointF(right, y), withAlpha(side, 0x90), 1);
+        drawRightPriceTag(painter, price, y, side);
+        orderTagHits_.append({row, order.id});
+    }
+}
+
+void ChartCanvasV3::paintPositionLine(QPainter& painter, float y, int decimals)
+{
+    const int qty = paperPosition_.qty;
+    const uint32_t colour = withAlpha(qty > 0 ? theme_.up : theme_.down, 0xD0);
+    strokeTradingLine(painter, QPointF(plot_.left, y), QPointF(plot_.left + plot_.width, y), colour, 1.5);
+
+    const double last = paperPosition_.last;
+    const double average = paperPosition_.avg;
+    const double points = last > 0 && std::isfinite(last) ? (last - average) * qty : 0.0;
+    const SkFont regular = tradingFont(kTradingChipFontSize, false);
+    const SkFont bold = tradingFont(kTradingChipFontSize, true);
+    Chip chips[3] = {
+        {qty > 0 ? QByteArrayLiteral("L") : QByteArrayLiteral("S"), colour, theme_.fg, true, 0},
+        {tradingText("%lld @ %.*f", std::llabs(qty), decimals, average), kTradingChipNeutral, kTradingChipNeutralText, false, 0},
+        {tradingText("%+.*fpt", decimals, points), kTradingChipNeutral, points >= 0 ? kTradingBlue : kTradingPink, false, 0},
+    };
+    const float rowWidth = measureChips(regular, bold, chips, 3);
+    drawChipRow(painter, regular, bold, chips, 3, plot_.left + plot_.width / 2 - rowWidth / 2, y - 9.5f, rowWidth);
+    drawRightPriceTag(painter, average, y, colour);
+}
+
+} // namespace veltrane

@@ -1,0 +1,93 @@
+#include "journal/LevelsStore.h"
+
+#include "JournalTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::journalApp;
+
+class LevelsStoreTouchesTest : public ::testing::Test {
+protected:
+    LevelsStoreTouchesTest() { journalApp(); }
+    void SetUp() override { LevelsStore::instance().clearAll(); }
+    void TearDown() override { LevelsStore::instance().clearAll(); }
+
+    static int64_t storeLevel(const QString& symbol, double price)
+    {
+        LevelObject level;
+        level.symbol = symbol;
+        level.price1 = price;
+        return LevelsStore::instance().upsert(level);
+    }
+    static LevelTouchRow touch(int64_t ms, LevelTouchKind kind)
+    {
+        LevelTouchRow row;
+        row.tsMs = ms;
+        row.kind = int32_t(kind);
+        row.price = 5000;
+        return row;
+    }
+};
+
+TEST_F(LevelsStoreTouchesTest, ATouchOfOneKindAtOneTimeIsStoredOnce)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t id = storeLevel(QStringLiteral("ES"), 5000);
+    QSignalSpy changed(&store, &LevelsStore::touchesChanged);
+    EXPECT_TRUE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Respected)));
+    EXPECT_FALSE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Respected)));
+    EXPECT_TRUE(store.recordTouch(id, QStringLiteral("ES"), touch(1000, LevelTouchKind::Broken)));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(LevelsStoreTouchesTest, TouchesComeNewestFirstUpToTheLimit)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t id = storeLevel(QStringLiteral("ES"), 5000);
+    for (const int64_t ms : {3000, 1000, 2000})
+        store.recordTouch(id, QStringLiteral("ES"), touch(ms, LevelTouchKind::Touch));
+    EXPECT_TRUE(store.touchesFor(id, 0).isEmpty());
+    const QList<LevelTouchRow> two = store.touchesFor(id, 2);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].tsMs, 3000);
+    EXPECT_EQ(two[1].tsMs, 2000);
+}
+
+TEST_F(LevelsStoreTouchesTest, EveryLevelOfTheSymbolGetsASummaryWithItsCountsAndRecentTouches)
+{
+    LevelsStore& store = LevelsStore::instance();
+    const int64_t touched = storeLevel(QStringLiteral("ES"), 5000);
+    const int64_t untouched = storeLevel(QStringLiteral("ES"), 5100);
+    const int64_t other = storeLevel(QStringLiteral("NQ"), 18000);
+    const LevelTouchKind kinds[] = {LevelTouchKind::Respected, LevelTouchKind::Respected, LevelTouchKind::Respected,
+                                    LevelTouchKind::Broken,    LevelTouchKind::Retest,    LevelTouchKind::Touch,
+                                    LevelTouchKind::Touch,     LevelTouchKind::Touch,     LevelTouchKind::Touch};
+    int64_t ms = 1000;
+    for (const LevelTouchKind kind : kinds)
+        store.recordTouch(touched, QStringLiteral("ES"), touch(ms += 1000, kind));
+    store.recordTouch(other, QStringLiteral("NQ"), touch(500, LevelTouchKind::Broken));
+
+    const QHash<int64_t, LevelTouchSummary> summaries = store.summariesForSymbol(QStringLiteral("ES"));
+    ASSERT_EQ(summaries.size(), 2);
+    const LevelTouchSummary& s = summaries[touched];
+    EXPECT_EQ(s.touchCount, 9);
+    EXPECT_EQ(s.respectedCount, 3);
+    EXPECT_EQ(s.brokenCount, 1);
+    EXPECT_EQ(s.retestCount, 1);
+    EXPECT_EQ(s.lastTouchMs, 10000);
+    ASSERT_EQ(s.recent.size(), 8);
+    EXPECT_EQ(s.recent.first().tsMs, 10000);
+    EXPECT_EQ(summaries[untouched].touchCount, 0);
+    EXPECT_TRUE(summaries[untouched].recent.isEmpty());
+
+    ASSERT_TRUE(store.remove(touched));
+    EXPECT_TRUE(store.touchesFor(touched, 10).isEmpty()) << "a removed level takes its touches";
+}
+
+} // namespace
+} // namespace veltrane
