@@ -1258,7 +1258,25 @@ private:
     // -- gestures --
 public:
     // The drawing gesture the left button drives; drawings are not editable yet.
-    enum class GestureMode { None };
+    // The drawing gesture in progress; 3 is not used.
+    enum class GestureMode {
+        None = 0,
+        ZonePlacing = 1,
+        Measuring = 2,
+        LevelMove = 4,
+        ZoneEdge1 = 5,
+        ZoneEdge2 = 6,
+        ZoneMove = 7,
+        Anchor1Move = 8,
+        Anchor2Move = 9,
+        Anchor3Move = 10,
+        BodyMove = 11,
+        LevelArmed = 12,
+        ZoneArmed = 13,
+        BodyArmed = 14,
+        BoxSelecting = 15,
+        BoxArmed = 16,
+    };
 
     // The steady clock of gestures and easing (ms); tests pin it.
     void setSteadyClockForTest(std::function<qint64()> clock);
@@ -1293,8 +1311,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo drawing changes; the owner applies them.
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     struct PriceRangeState {
@@ -1813,8 +1831,9 @@ public:
     // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
     // one in view, else the view's span per visible bar.
     double gannPlacementUnit() const;
-    // A press of a placing tool inside the plot: magnet, angle constraint, then the
-    // placement. True when the press was taken.
+    // A press inside the plot: magnet, angle constraint, then the tool (Select to the
+    // selection, Zone and Measure start their gestures, the others place). True when the
+    // press was taken.
     bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
     // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
     QMenu* addDrawingsMenu(QMenu* parent);
@@ -1931,7 +1950,7 @@ public:
     bool isGridActive() const { return gridActive_; }
 
     // What the last chrome paint wrote for the press handler and the status line.
-    const QRectF& symbolChip() const { return symbolChip_; }
+    const QRectF& symbolChip() const { return symbolChipRect; }
     float headerTextEnd() const { return headerTextEnd_; }
     float headerRightLimit() const { return headerRightLimit_; }
     const QByteArray& headerTimeframeText() const { return headerTimeframeText_; }
@@ -2023,7 +2042,6 @@ private:
     QByteArray headerSymbolText_;
     QString headerTimeframe_;
     QByteArray headerTimeframeText_;
-    QRectF symbolChip_;
     float headerTextEnd_ = 0;
     float headerRightLimit_ = 0;
     float bandTop_ = -1;
@@ -2043,6 +2061,37 @@ private:
     QImage legendImage_;
     QList<LegendRowHit> legendRowHits_;
     QList<PaneTitleHit> paneTitleHits_;
+
+    // Presses, band clicks and keys.
+public:
+    // Steps of the press dispatch: each true when it took the press.
+    bool pressTradingLines(const QPointF& pos);
+    bool pressToolbarBand(const QPointF& pos);
+    // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
+    void clickChartTypeChip(int chip);
+    // The modal symbol search; an accepted pick becomes the chart's symbol.
+    void openSymbolSearch();
+    // Moves and the release of a Zone or Measure gesture; false for any other mode.
+    bool movePlacementGesture(const QPointF& pos);
+    bool releasePlacementGesture(const QPointF& pos);
+    // Press with the Select tool on the plot; the selection editing replaces this stub.
+    bool pressSelectTool(const QPointF&, double, int64_t, Qt::KeyboardModifiers) { return false; }
+    // Drops the selection; the selection editing replaces this stand-in.
+    void clearDrawingSelection()
+    {
+        if (selectedDrawingId == 0 && selectedDrawingIds.isEmpty())
+            return;
+        selectedDrawingId = 0;
+        selectedDrawingIds.clear();
+        ++drawingGeneration;
+        markFrameDirty();
+    }
+    // Escape, Delete and the view keys; true when the key was taken.
+    bool escapePlacement();
+    bool deleteSelectedDrawings();
+    bool viewKey(QKeyEvent* event);
+    // The truncated press of a drawing gesture.
+    QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)
 };
 

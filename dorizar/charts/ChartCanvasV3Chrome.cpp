@@ -267,7 +267,7 @@ void ChartCanvasV3::drawChrome(QPainter& painter)
     if (loadedBars() > 0 && visibleBarCount_ > 0 && plot_.width > 1) {
         drawHeaderBand(painter);
     } else {
-        symbolChip_ = QRectF();
+        symbolChipRect = QRectF();
         headerTextEnd_ = 0;
         clearBandRanges();
         const SkFont font = chromeFont(14);
@@ -310,7 +310,7 @@ void ChartCanvasV3::drawHeaderLine(QPainter& painter)
     const SkFont font = chromeFont(12);
     const QByteArray line = chromeHeaderText(headerSymbolText_, headerTimeframeText_, sessionPhaseText().toUtf8());
     chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
-    symbolChip_ = QRectF(8, 3, chromeTextWidth(font, headerSymbolText_) + 6, 18);
+    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, headerSymbolText_) + 6, 18);
     headerTextEnd_ = chromeTextWidth(font, line) + 8 + 18;
 
     const float w = float(width());
