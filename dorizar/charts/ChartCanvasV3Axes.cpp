@@ -374,7 +374,6 @@ void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
     }
 }
 
-
 void ChartCanvasV3::logFirstCandleOnce()
 {
     if (firstCandleSeen_)
