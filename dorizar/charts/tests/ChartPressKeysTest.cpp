@@ -3,6 +3,8 @@
 // real presses, and the keyboard commands.
 #include "DrawingTestSupport.h"
 
+#include "marketdata/SymbolSearchDialog.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSettings>
@@ -125,6 +127,33 @@ TEST_F(ChartPressKeysTest, AHorizontalClickOutsideThePlotGoesOnToTheAxes)
     EXPECT_TRUE(c.scaleDragging) << "the price axis takes the press";
     EXPECT_EQ(c.drawTool(), ChartCanvasV3::Horizontal);
     release(c, axis);
+}
+
+TEST_F(ChartPressKeysTest, TheSymbolChipOpensTheSymbolSearch)
+{
+    ChartCanvasV3& c = pressChart();
+    const QRectF chip = c.symbolChip();
+    ASSERT_GT(chip.width(), 0);
+    int opened = 0;
+    SymbolSearchDialog::setExecHookForTests([&opened](SymbolSearchDialog&) {
+        ++opened;
+        return int(QDialog::Rejected);
+    });
+    const QString before = c.symbol();
+    click(c, chip.center());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(c.symbol(), before) << "a cancelled search keeps the symbol";
+
+    SymbolSearchDialog::setExecHookForTests([&opened](SymbolSearchDialog& dialog) {
+        ++opened;
+        dialog.pickedSymbol = QStringLiteral("  nq ");
+        return int(QDialog::Accepted);
+    });
+    click(c, chip.center());
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(c.symbol(), QStringLiteral("NQ")) << "the pick, trimmed and upper-cased";
+    EXPECT_FALSE(c.panDragging);
+    SymbolSearchDialog::setExecHookForTests({});
 }
 
 // ---- toolbar band ----
