@@ -2,7 +2,8 @@
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
-// the live pass again with a compare line and its spread pane.
+// the live pass again with a compare line and its spread pane; the depth heat of a full
+// memory, recorded and rasterised.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -11,6 +12,8 @@
 #include "marketdata/SnapshotStore.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -148,6 +151,50 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
         benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
 }
 BENCHMARK(BM_ChartMainLayerRaster3840)->Unit(benchmark::kMillisecond);
+
+// A full depth-heat memory (2048 levels in view, three past episodes and an open one
+// each) recorded into the heat picture, and that picture rasterised at 1920 x 1080.
+void seedFullHeatMemory(ChartCanvasV3& chart)
+{
+    const int64_t nowMs = chart.nowMs();
+    QJsonArray episodes;
+    for (int level = 0; level < kMaxHeatLevels; ++level) {
+        const double price = 4095.0 + 0.0145 * level;
+        for (int k = 0; k < 4; ++k) {
+            // Ten-minute episodes twenty minutes apart; the last ends now and stays open.
+            const int64_t end = nowMs - int64_t(3 - k) * 1'200'000;
+            episodes.append(QJsonObject{{"p", price}, {"s", double(10 + (level * 7 + k) % 500)},
+                                        {"t0", double(end - 600'000)}, {"t1", double(end)}});
+        }
+    }
+    chart.seedHeatHistory(episodes);
+}
+
+void BM_ChartRecordHeatLayer2048(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    seedFullHeatMemory(*chart);
+    chart->grab();
+    if (!chart->hasHeatPicture()) {
+        state.SkipWithError("no heat picture");
+        return;
+    }
+    for (auto _ : state)
+        chart->recordHeatLayer();
+    state.counters["levels"] = double(chart->heatStore().size());
+}
+BENCHMARK(BM_ChartRecordHeatLayer2048)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartRasterizeHeatLayer2048(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    seedFullHeatMemory(*chart);
+    chart->grab();
+    for (auto _ : state)
+        chart->rasterizeHeatLayer();
+    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+}
+BENCHMARK(BM_ChartRasterizeHeatLayer2048)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace veltrane

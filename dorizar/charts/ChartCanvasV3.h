@@ -74,6 +74,13 @@ class QTimer;
 
 namespace veltrane {
 
+namespace studies {
+class SessionLevelsStudy;
+class SrZonesStudy;
+class Study;
+class SwingStructureStudy;
+} // namespace studies
+
 // One of last and this week's value-area levels, or the week's open.
 struct ChartPeriodLevel {
     double price = 0.0;
@@ -763,7 +770,6 @@ public:
     const DepthHeatStore& heatStore() const { return heatStore_; }
     uint64_t heatGeneration() const { return heatGeneration_; }
     bool hasHeatCaches() const { return !cachedHeatImage_.isNull() || !cachedHeatPicture_.isNull(); }
-    int64_t priceLimitState() const { return priceLimitState_; }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture);
 
 private:
@@ -789,7 +795,6 @@ private:
     bool clusterBubblesEnabled_ = true;
     bool sessionStatsEnabled_ = true;
     bool priceLimitsEnabled_ = false;
-    int64_t priceLimitState_ = 0;
     // (end of live prints and depth heat)
 
     // -- market overlays --
@@ -827,11 +832,10 @@ public:
     uint64_t econEventGeneration() const { return econEventGeneration_; }
 
 private:
-    // Gamma level lines, period level lines and event markers over the plot, each frame.
+    // Gamma level lines and period level lines over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
     void paintGexLevelLines(QPainter& painter, const ChartViewport& viewport);
     void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
-    void paintEconEventMarkers(QPainter& painter, const ChartViewport& viewport);
     void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
                           Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
@@ -1909,6 +1913,99 @@ private:
     RangeProfile profileScratch_;
     // (end of drawings)
 
+    // -- depth heat, bubbles and readouts --
+public:
+    // The resting depth of the heat memory whose prices lie in [low, high], as bars over
+    // the periods each level rested, and reference lines at the three largest levels.
+    void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
+    // The ramp colour (alpha 0xFF) at h in [0, 1].
+    static QRgb heatRampColour(const ChartTheme& theme, double h);
+    // The inner bar's alpha for a size of `share` of the largest: 64..244.
+    static int heatEpisodeAlpha(double share);
+
+    // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
+    void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;
+    // 5 to 13 px by where the volume lies between the smallest and largest in view.
+    static float clusterBubbleRadius(double volume, double low, double high);
+    // "12", "999", "1.0k".
+    static QByteArray clusterBubbleLabel(double volume);
+    static float clusterBubbleFontSize(const QByteArray& label, float radius);
+
+    // The Session Stats box; -1 for a value it cannot state.
+    struct SessionBarStats {
+        double rvolPercent = -1;
+        double avgRangeTicks = -1;
+        double volatilityPercent = -1;
+    };
+    // Relative volume, average range and average true range over the bars (the last one
+    // still forming), as the box states them.
+    static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
+    struct ReadoutRow {
+        QByteArray label;
+        QByteArray value;
+    };
+    // The box's four rows for a VIX value (0 or less: none).
+    static std::array<ReadoutRow, 4> sessionStatsRows(const SessionBarStats& stats, double vix);
+    // The last close of the engine's "VIX" series; 0 when there is none.
+    double vixValue() const;
+    void drawSessionStats(QPainter& painter);
+    const SessionBarStats& sessionBarStats() const { return sessionStats_; }
+    // Where this frame drew the box; null when it drew none. Labels at the plot's top
+    // right keep clear of it.
+    QRectF sessionStatsRect;
+
+    // The shortest wording that fits, at the plot's bottom left.
+    void drawPriceLimitLine(QPainter& painter);
+    // Rebuilds the four wordings when the language, the symbol or the minute changed.
+    void refreshPriceLimitLines();
+    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimitLines_; }
+    uint64_t priceLimitLinesKey() const { return priceLimitLinesKey_; }
+
+    // Markers of the economic events in view, the hovered one's card and the countdown
+    // pill of a high-impact release due within 30 minutes.
+    void drawEconMarkers(QPainter& painter);
+    // The nearest high-impact event strictly after the depth clock; 0 when none.
+    int64_t nextHighImpactEventMs() const;
+    // Whether a countdown pill is due, so the frame ticks every second.
+    bool econCountdownDue() const;
+    static QByteArray econValueText(const QString& text);
+    // "CPI" for a consumer-price release; else the title's first word, upper-cased.
+    static QString econCountdownLabel(const QString& title);
+
+private:
+    void paintHeatEpisode(QPainter& painter, const ChartViewport& viewport, int64_t startMs, uint32_t size,
+                          float y, int64_t endMs, uint32_t largest) const;
+    void drawEconCard(QPainter& painter, const ChartEconEvent& event, float hoverX, float bottom);
+    void drawEconCountdown(QPainter& painter);
+    // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
+    float rightEdgeBeforeLadder(float gap) const;
+
+    SessionBarStats sessionStats_;
+    uint64_t sessionStatsKey_ = 0;
+    std::array<QByteArray, 4> priceLimitLines_;
+    // 0 forces a rebuild.
+    uint64_t priceLimitLinesKey_ = 0;
+    // (end of depth heat, bubbles and readouts)
+    // -- session and structure overlays --
+public:
+    // The session levels study's lines with their labels, and the chart's period levels.
+    void drawSessionLevels(QPainter& canvas, const ChartViewport& viewport, const studies::SessionLevelsStudy& study);
+    // Swing triangles, structure labels and the breaks of structure.
+    void drawSwingStructure(QPainter& canvas, const ChartViewport& viewport,
+                            const studies::SwingStructureStudy& study);
+    // The zone bands and edges, recorded into the layer pictures.
+    void fillSrZones(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // The touch count of each drawn zone at the plot's right edge.
+    void drawSrZoneLabels(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // Whether a visible session levels study draws the period levels this frame.
+    bool sessionLevelsStudyVisible() const;
+
+private:
+    // The overlay of one price-pane study of the three kinds above; nothing for others.
+    void drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study);
+    // fillSrZones for every visible zones study, at the start of a layer picture.
+    void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
+    // (end of session and structure overlays)
     // -- chart chrome, status line, study panes and legend --
 public:
     // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
@@ -1963,13 +2060,6 @@ public:
     const QImage& chromeImage() const { return chromeImage_; }
     uint64_t chromeHitCount() const { return perfChromeHits_; }
     uint64_t chromeMissCount() const { return perfChromeMisses_; }
-
-    // Overlays of the structure studies; each draws nothing until its painter is written.
-    void drawSwingStructure(QPainter& painter, const ChartViewport& viewport,
-                            const studies::SwingStructureStudy& study);
-    void drawSrZoneLabels(QPainter& painter, const ChartViewport& viewport, const studies::SrZonesStudy& study);
-    void drawSessionLevels(QPainter& painter, const ChartViewport& viewport,
-                           const studies::SessionLevelsStudy& study);
 
     // Price-pane study series, recorded into the layer pictures.
     void drawOverlayStudyLines(QPainter& painter);

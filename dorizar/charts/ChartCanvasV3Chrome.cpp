@@ -477,15 +477,9 @@ void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
             drawSigmaBands(painter, vp);
         } else if (type == "rr") {
             drawRiskReward(painter, vp, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
-        } else if (type == "swings") {
-            if (const auto* swings = dynamic_cast<const studies::SwingStructureStudy*>(&study))
-                drawSwingStructure(painter, vp, *swings);
-        } else if (type == "srzones") {
-            if (const auto* zones = dynamic_cast<const studies::SrZonesStudy*>(&study))
-                drawSrZoneLabels(painter, vp, *zones);
-        } else if (type == "sessions") {
-            if (const auto* sessions = dynamic_cast<const studies::SessionLevelsStudy*>(&study))
-                drawSessionLevels(painter, vp, *sessions);
+        } else if (type == "swings" || type == "srzones" || type == "sessions") {
+            // Skipped unless the study is of its type's class.
+            drawStructureOverlay(painter, vp, study);
         } else if (type == "trendarchitect") {
             const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
             if (trend != nullptr && !trendPanelHiddenRead())
@@ -534,10 +528,5 @@ void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId
     painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
     trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
 }
-
-// The structure studies' overlays come with their painters.
-void ChartCanvasV3::drawSwingStructure(QPainter&, const ChartViewport&, const studies::SwingStructureStudy&) {}
-void ChartCanvasV3::drawSrZoneLabels(QPainter&, const ChartViewport&, const studies::SrZonesStudy&) {}
-void ChartCanvasV3::drawSessionLevels(QPainter&, const ChartViewport&, const studies::SessionLevelsStudy&) {}
 
 } // namespace veltrane

@@ -339,7 +339,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawDrawings(painter);
     if (barsShown)
         paintMarketOverlays(painter);
+    sessionStatsRect = QRectF();
+    if (isSessionStatsEnabled())
+        drawSessionStats(painter);
+    drawPriceLimitLine(painter);
     drawCompareOverlay(painter);
+    drawEconMarkers(painter);
     drawStudyPanes(painter);
     drawSpreadPane(painter);
 
@@ -414,6 +419,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     recordingVariant_ = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
+        fillSrZoneStudies(painter, vp);
         if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
             paintAreaFill(painter, vp);
         if (chartType_ >= 1 && chartType_ <= 3) {
@@ -426,6 +432,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         drawOverlayStudyLines(painter);
+        paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
             fillConeStudies(painter, vp);
     });
@@ -586,8 +593,9 @@ void ChartCanvasV3::recordHeatLayer()
         cachedHeatPicture_ = QPicture();
         return;
     }
-    // The depth heat painter comes with the heat overlay; until then the layer is empty.
-    cachedHeatPicture_ = *recordPicture(size(), {});
+    cachedHeatPicture_ = *recordPicture(size(), [this](QPainter& painter) {
+        paintDepthHeat(painter, layerViewport(), recordedLow_, recordedHigh_);
+    });
 }
 
 // -- layer images --
@@ -784,7 +792,7 @@ uint64_t ChartCanvasV3::studyLayoutKey() const
         key = foldKey(key, entry.id);
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldKey(key, entry.inputRevision);
+        key = foldKey(key, entry.signature);
     }
     return key;
 }

@@ -37,6 +37,10 @@ constexpr float kLegendButtonReach = 8.0f;
 constexpr float kLegendTrendPanelWidth = 206.0f;
 constexpr float kLegendMinRowsWidth = 160.0f;
 constexpr int kLegendMaxValuesBytes = 64;
+constexpr int kLegendMaxRowBytes = 95;
+constexpr float kLegendStatsGap = 8.0f;
+constexpr float kLegendMinStatsRoom = 24.0f;
+constexpr float kLegendSkippedRowStep = 15.0f;
 constexpr int kLegendPaneMaximum = 6;
 // The colour a line without one is drawn in.
 constexpr uint32_t kLegendFallbackColour = 0xff42a5f5;
@@ -72,6 +76,22 @@ QByteArray legendRowText(const std::string& label, const QString& values)
     }
     text.truncate(end);
     return text;
+}
+
+// Cuts whole characters from the end while the text is wider than room (down to one),
+// then marks the cut with an ellipsis when it still fits the row's bytes.
+void shortenLegendRow(QByteArray& text, float room)
+{
+    bool cut = false;
+    while (text.size() > 1 && legendTextWidth(text) > room) {
+        qsizetype end = text.size() - 1;
+        while (end > 1 && (uchar(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.truncate(end);
+        cut = true;
+    }
+    if (cut && text.size() + 3 <= kLegendMaxRowBytes)
+        text += "\xe2\x80\xa6";
 }
 
 ChartCanvasV3::BandRange legendRange(float centre)
@@ -187,14 +207,26 @@ void ChartCanvasV3::layoutStudyLegend(LegendLayout& layout)
     }
     const auto hovered = [&](float top, float bottom) { return layout.hoverZone && cy >= top && cy <= bottom; };
 
+    // Rows keep clear of the Session Stats box at the plot's top right.
+    const QRectF& stats = sessionStatsRect;
+    const auto legendRowBesideStats = [&stats](float rowBaseline) {
+        return stats.left() < stats.right() && stats.top() < stats.bottom()
+            && rowBaseline + kLegendRowBelow >= stats.top() && rowBaseline - kLegendRowAbove <= stats.bottom();
+    };
     float baseline = plot_.top + (layout.crosshairInPlot ? kLegendTopWithDataBox : kLegendTop);
-    for (const quint64 id : studyList_->paneIds()) {
-        const ChartStudyList::Entry* entry = studyList_->entry(id);
-        if (entry == nullptr)
-            continue;
+    for (const ChartStudyList::Entry* entry : studyList_->overlayEntries()) {
+        const quint64 id = entry->id;
         LegendLayout::Row row;
         row.id = id;
         row.text = legendRowText(entry->legend, legendValuesText(entry->output, layout.readoutBar, false));
+        if (legendRowBesideStats(baseline)) {
+            const float room = float(sessionStatsRect.left()) - kLegendStatsGap - layout.left;
+            if (room < kLegendMinStatsRoom) {
+                baseline += kLegendSkippedRowStep;
+                continue;
+            }
+            shortenLegendRow(row.text, room);
+        }
         row.x = layout.left;
         row.baseline = baseline;
         row.width = legendTextWidth(row.text);
@@ -261,6 +293,10 @@ uint64_t ChartCanvasV3::studyLegendKey(const LegendLayout& layout) const
     key = foldKey(key, uint64_t(studyPanes_.hiddenCount));
     key = foldKey(key, studyPanes_.limitReached ? 1 : 0);
     key = foldScaled(key, layout.left, 100);
+    // The rows beside the Session Stats box are cut to its left edge.
+    key = foldScaled(key, sessionStatsRect.left(), 100);
+    key = foldScaled(key, sessionStatsRect.top(), 100);
+    key = foldScaled(key, sessionStatsRect.bottom(), 100);
     key = foldKey(key, uint64_t(layout.readoutBar));
     key = foldKey(key, layout.crosshairInPlot ? 1 : 0);
     key = foldKey(key, layout.hoverZone ? 1 : 0);

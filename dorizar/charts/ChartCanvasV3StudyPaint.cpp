@@ -180,10 +180,7 @@ void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    for (const quint64 id : studyList_->paneIds()) {
-        const ChartStudyList::Entry* entry = studyList_->entry(id);
-        if (entry == nullptr)
-            continue;
+    for (const ChartStudyList::Entry* entry : studyList_->overlayEntries()) {
         for (const studies::Subgraph& line : entry->output.subgraphs) {
             if (int64_t(line.values.size()) < end)
                 continue;

@@ -19,7 +19,6 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
-#include "shell/ExchangeCalendar.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/SymbolClassification.h"
@@ -29,6 +28,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <DockManager.h>
 

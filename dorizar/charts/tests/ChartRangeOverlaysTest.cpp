@@ -548,9 +548,12 @@ TEST_F(ChartRangeOverlaysTest, TheStructureInputIsClampedToTheSevenStructures)
     const quint64 id = c.addStudy(QStringLiteral("payoff"));
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
     settleFrames(c);
+    // The legend's row names the input as given: compared below it.
+    const int top = int(c.plotGeometry().top) + 20;
     const auto frameWith = [&](int64_t structure) {
         c.setStudyInput(id, "structure", {.kind = studies::InputKind::Choice, .i = structure});
-        return paint(c, [&](QPainter& p) { c.renderFrame(p); });
+        const QImage frame = paint(c, [&](QPainter& p) { c.renderFrame(p); });
+        return frame.copy(0, top, frame.width(), frame.height() - top);
     };
     EXPECT_EQ(frameWith(9), frameWith(6)) << "past the list: the iron condor";
     EXPECT_EQ(frameWith(-3), frameWith(0)) << "below it: the long call";

@@ -144,9 +144,9 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const uint64_t revision = c.studyList()->entry(id)->inputRevision;
+        const uint64_t revision = c.studyList()->entry(id)->signature;
         c.setStudyInput(id, "offset", real(k.offset));
-        EXPECT_NE(c.studyList()->entry(id)->inputRevision, revision);
+        EXPECT_NE(c.studyList()->entry(id)->signature, revision);
         EXPECT_NE(c.studyOutputsGeneration(), c.studyGeneration()) << "stale until the frame";
         c.prepareFrame();
         EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());

@@ -7,6 +7,7 @@
 #include "studies/StudyRegistry.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,48 @@ TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
 
     click(c, QPointF((row.remove.x0 + row.remove.x1) / 2, y));
     EXPECT_EQ(c.studyList()->entry(flat), nullptr) << "the cross removes it";
+}
+
+TEST_F(ChartStudyLegendTest, RowsBesideTheSessionStatsBoxAreCutOrLeftOut)
+{
+    ChartCanvasV3& c = shownChart();
+    c.addStudy(QString::fromLatin1(kLegendTestOverlayType));
+    settleFrames(c);
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const float left = plot.left + 6;
+    const float baseline = plot.top + 116;
+    hover(c, QPointF(plot.left + 20, baseline - 3));
+    settleFrames(c);
+    ASSERT_EQ(c.legendRowHits().size(), 1);
+    const float fullTextEnd = (c.legendRowHits().first().gear.x0 + 8) - 14;
+    ASSERT_GT(fullTextEnd - left, 80) << "the row is wider than the room below";
+
+    const auto legendWith = [&c](const QRectF& box) {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&image);
+        c.sessionStatsRect = box;
+        c.drawStudyLegend(painter);
+    };
+    struct Case {
+        const char* name;
+        float room;
+        bool shown;
+    };
+    const Case cases[] = {{"room for 60 px", 60, true}, {"room for 23 px", 23, false}, {"room for 24 px", 24, true}};
+    for (const Case& k : cases) {
+        legendWith(QRectF(QPointF(left + 8 + k.room, baseline - 20), QPointF(plot.left + plot.width, baseline + 10)));
+        ASSERT_EQ(c.legendRowHits().size(), k.shown ? 1 : 0) << k.name;
+        if (k.shown) {
+            const float textEnd = (c.legendRowHits().first().gear.x0 + 8) - 14;
+            // Cut to the room, then the ellipsis (one character cell) marks the cut.
+            EXPECT_LE(textEnd - left, k.room + 8) << k.name;
+            EXPECT_GT(textEnd - left, k.room * 0.5f) << k.name;
+        }
+    }
+    legendWith(QRectF(QPointF(left + 30, baseline + 20), QPointF(plot.left + plot.width, baseline + 40)));
+    ASSERT_EQ(c.legendRowHits().size(), 1);
+    EXPECT_FLOAT_EQ((c.legendRowHits().first().gear.x0 + 8) - 14, fullTextEnd) << "a box below the row leaves it whole";
 }
 
 TEST_F(ChartStudyLegendTest, PaneTitleChevronsMoveThePanesAndTheEndsCannot)
