@@ -3,7 +3,9 @@
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
 // the live pass again with a compare line and its spread pane; the depth heat of a full
-// memory, recorded and rasterised.
+// memory, recorded and rasterised; the visible-range volume profile, the live pass with
+// gamma levels and their agree counts, and recording the layers with session profiles,
+// value areas, naked POCs and the gamma ladder.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -195,6 +197,79 @@ void BM_ChartRasterizeHeatLayer2048(benchmark::State& state)
     state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
 }
 BENCHMARK(BM_ChartRasterizeHeatLayer2048)->Unit(benchmark::kMillisecond);
+// Dealer gamma around the bench bars' prices: nine levels, 40 strikes, a prior window.
+void feedBenchGamma(ChartCanvasV3& chart)
+{
+    QList<DorizarGexLevel> levels;
+    const char* labels[] = {"CALL WALL", "PUT WALL", "GEX FLIP", "MAX PAIN", "VOL TRG", "EM+", "EM-", "VANNA", "CHARM"};
+    for (int type = 0; type < 9; ++type) {
+        DorizarGexLevel level;
+        level.price = 4010.0 + 10.0 * type;
+        level.label = QString::fromLatin1(labels[type]);
+        level.type = type;
+        levels.append(level);
+    }
+    chart.setGexLevels(levels);
+    QList<GexStrike> strikes;
+    GexPriorWindow prior;
+    prior.minutes = 15;
+    for (int i = 0; i < 40; ++i) {
+        GexStrike s;
+        s.strike = 4000.0 + 2.5 * i;
+        s.callGex = 1e9 * (1 + i % 7);
+        s.putGex = -8e8 * (1 + i % 5);
+        s.netGex = s.callGex + s.putGex;
+        s.callGexVol = 2e8 * (1 + i % 3);
+        s.putGexVol = -1e8 * (1 + i % 4);
+        strikes.append(s);
+        prior.strikes.append(QPointF(s.strike, s.netGex * 0.8));
+    }
+    chart.setGexStrikes(strikes);
+    chart.setGexPriors({prior});
+    chart.setGexTopStrikes({QPointF(4050, 0), QPointF(4070, 0)});
+    GexSummary summary;
+    summary.regime = QStringLiteral("positive");
+    chart.setGexSummary(summary);
+}
+
+void BM_ChartVisibleVolumeProfile(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->computeVisibleVolumeProfile());
+    state.counters["bins"] = double(chart->computeVisibleVolumeProfile().binCount);
+}
+BENCHMARK(BM_ChartVisibleVolumeProfile)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    chart->grab();
+    QPixmap target(chart->size());
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart->render(&target);
+    }
+    state.counters["labels"] = double(chart->gexLabelsDrawn().size());
+}
+BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
+{
+    auto chart = chartWithBars(int(state.range(0)));
+    chart->setSessionVolumeProfileEnabled(true);
+    chart->setDevelopingVaEnabled(true);
+    chart->setNakedPocEnabled(true);
+    feedBenchGamma(*chart);
+    chart->grab();
+    for (auto _ : state)
+        chart->recordLayers();
+    state.counters["ladder"] = chart->gammaLadderVisible() ? 1.0 : 0.0;
+}
+BENCHMARK(BM_ChartRecordLayersWithProfilesAndLadder)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace veltrane

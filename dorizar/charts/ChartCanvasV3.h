@@ -14,7 +14,9 @@
 #include "charts/OptionStructure.h"
 #include "charts/DrawingComputations.h"
 #include "charts/DrawingHitRegion.h"
+#include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
+#include "charts/VolumeProfileBins.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
 #include "marketdata/ChartEconEvent.h"
@@ -833,8 +835,8 @@ public:
 
 private:
     // Gamma level lines and period level lines over the plot, each frame.
+    // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    void paintGexLevelLines(QPainter& painter, const ChartViewport& viewport);
     void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
     void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
                           Qt::PenStyle style, const QString& label);
@@ -886,7 +888,6 @@ public:
     // 28 for a small widget (under 300 high or 420 wide), else 50.
     float headerInset() const;
     PlotOverlayLayout computeLayout() const;
-    bool gammaLadderVisible() const { return gammaLadder_; }
     // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
     double priceAtY(float y) const;
     // Time (ms) of the bar under x; 0 without visible bars.
@@ -2006,6 +2007,125 @@ private:
     // fillSrZones for every visible zones study, at the start of a layer picture.
     void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
     // (end of session and structure overlays)
+    // -- volume profiles and gamma --
+public:
+    // The bars in view spread over the displayed price range (one bin per 3 px of plot
+    // height); computed whatever the switches say, for the profile and the gamma levels.
+    VolumeProfileBins computeVisibleVolumeProfile() const;
+    // Recorded with the main and variant pictures: the side profile (which sets
+    // extraPriceTag to its POC), one profile per regular session in view, and the session
+    // value areas and naked POCs of all loaded bars.
+    void paintVisibleVolumeProfile(QPainter& canvas, const ChartViewport& viewport);
+    void paintSessionVolumeProfiles(QPainter& canvas, const ChartViewport& viewport) const;
+    void paintSessionValueAreas(QPainter& canvas, const ChartViewport& viewport);
+
+    // Gamma levels as lines with labels (or edge markers beyond the range), or the feed's
+    // status pill when there are none; live pass, while the GEX switch is on.
+    void paintGexLevels(QPainter& canvas);
+    // Book levels resting now (seen within 5 s of nowMs) with a price in [low, high].
+    QList<RestingLevel> freshRestingLevels(double low, double high, int64_t nowMs) const;
+    // 1 for a level beyond the walls and the flip or outside the displayed range.
+    int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
+                           const QList<RestingLevel>& shelves) const;
+    // "LABEL price" per level above 0, with "  ·  N agree" where two or more agree;
+    // highest price first, for the chart menu's gamma alert entries.
+    QStringList gammaAlertMenuItems() const;
+
+    // The ladder shows: switched on, strikes held and some gamma in the displayed range.
+    bool gammaLadderVisible() const;
+    // The ladder's bars, recorded with the main and variant pictures.
+    void paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const;
+    // The nearest strongest-tier strikes above and below the last trade.
+    struct GammaWalls {
+        std::optional<GexStrike> above;
+        std::optional<GexStrike> below;
+    };
+    GammaWalls nearestGammaWalls() const;
+    // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
+    // walls.
+    QString gammaLadderTitle(int ladderMode) const;
+    void paintGammaLadderTitle(QPainter& canvas) const;
+    void paintTopStrikeMarkers(QPainter& canvas) const;
+    void paintNearestGammaWalls(QPainter& canvas) const;
+
+    // One gamma level's label as the last frame laid it out.
+    struct GexLabel {
+        QByteArray text;
+        // Length of the text before the agree suffix.
+        qsizetype baseLength = 0;
+        int agree = 1;
+        uint32_t argb = 0;
+        float levelY = 0;
+        float labelY = 0;
+        float x = 0;
+        float rightEnd = 0;
+        float width = 0;
+        bool shown = false;
+    };
+    const QList<GexLabel>& gexLabelsDrawn() const { return gexLabels_; }
+    // A naked POC line as the last recording drew it; the label is empty when it was left
+    // out for crowding.
+    struct NakedPocLine {
+        float y = 0;
+        float startX = 0;
+        double price = 0;
+        QString label;
+    };
+    const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
+
+private:
+    struct ProfileBar {
+        int64_t timeSec = 0;
+        double low = 0;
+        double high = 0;
+        double volume = 0;
+        double buyVolume = 0;
+        double sellVolume = 0;
+    };
+    // The Heikin-Ashi range (ordered) and volumes; false outside the bars or for a range
+    // that is not finite.
+    bool profileBarAt(int64_t index, ProfileBar& out) const;
+    // Smallest positive step (s) between consecutive bars of the first min(count, 512)
+    // from `first`; 0 for none.
+    int64_t smallestBarStepSec(int64_t first, int64_t count) const;
+    bool barsAreIntraday(int64_t first, int64_t count) const;
+    struct BarSession {
+        int64_t first = 0;
+        int64_t last = 0;
+    };
+    // Runs of regular-hours bars of one trading day among bars first..last.
+    QList<BarSession> regularSessions(int64_t first, int64_t last) const;
+    void paintSessionProfile(QPainter& canvas, const ChartViewport& viewport, VolumeProfileBins& grid, int64_t first,
+                             int64_t last) const;
+    // A bar after `after` reached within halfBand of the price.
+    bool pocTradedThrough(int64_t after, double price, double halfBand) const;
+
+    QList<RestingLevel> currentShelves() const;
+    void paintGexStatusPill(QPainter& canvas) const;
+
+    struct GammaLadderFrame {
+        PlotOverlayLayout layout;
+        double maxValue = 0;
+        float longest = 0;
+        float anchor = 0;
+        bool centred = false;
+        float length(double value) const;
+    };
+    bool gammaInRange(double price) const;
+    double gammaVisibleMax() const;
+    bool isGammaTopStrike(double strike) const;
+    int gammaWallTier(const GexStrike& strike, double maxValue) const;
+    void paintGammaPairBars(QPainter& canvas, const GammaLadderFrame& frame, float y, double call, double put,
+                            float half, uint32_t callColour, uint32_t putColour) const;
+    void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
+    void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
+
+    QList<GexLabel> gexLabels_;
+    QList<NakedPocLine> nakedPocLines_;
+    // The session statistics box as the previous frame drew it; empty while that readout
+    // draws none, so the gamma labels run to their limit.
+    QRectF sessionStatsRect_;
+    // (end of volume profiles and gamma)
     // -- chart chrome, status line, study panes and legend --
 public:
     // One chip or button of the toolbar band: its x range, -1, -1 while not shown.

@@ -320,6 +320,7 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, uint64_t(nowMs() / 60000));
     key = foldKey(key, compareGeneration_);
     key = foldKey(key, uint64_t(drawTool_));
+    key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {
         key = foldKey(key, uint64_t(std::lround(pane.top)));
         key = foldKey(key, uint64_t(std::lround(pane.height)));

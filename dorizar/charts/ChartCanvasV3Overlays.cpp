@@ -1,5 +1,6 @@
-// The overlays the chart draws from data it does not compute: dealer-gamma levels and the
-// gamma ladder's inputs, the week's period levels and economic events.
+// The overlays the chart draws from data it does not compute: the setters of the
+// dealer-gamma levels and the gamma ladder's inputs, the week's period levels and economic
+// events.
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartPaint.h"
@@ -148,8 +149,6 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
     // A visible session levels study draws the period levels with its own rows.
     if (!sessionLevelsStudyVisible())
         paintPeriodLevelLines(painter, viewport);
-    if (gex_)
-        paintGexLevelLines(painter, viewport);
     painter.restore();
 }
 
@@ -172,12 +171,6 @@ void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& vie
     const float textWidth = measureSkText(font, text.constData(), size_t(text.size()));
     drawSkText(&painter, text.constData(), plot_.left + plot_.width - textWidth - 6, float(y) - 3, font,
                QColor::fromRgba(colour));
-}
-
-void ChartCanvasV3::paintGexLevelLines(QPainter& painter, const ChartViewport& viewport)
-{
-    for (const DorizarGexLevel& level : std::as_const(gexLevels_))
-        paintOverlayLine(painter, viewport, level.price, gexLevelColor(level.type), Qt::SolidLine, level.label);
 }
 
 void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)

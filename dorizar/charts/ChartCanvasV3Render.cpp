@@ -337,8 +337,14 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
     drawDrawings(painter);
-    if (barsShown)
+    if (barsShown) {
+        paintGammaLadderTitle(painter);
+        paintTopStrikeMarkers(painter);
+        paintNearestGammaWalls(painter);
+        if (isGexEnabled())
+            paintGexLevels(painter);
         paintMarketOverlays(painter);
+    }
     sessionStatsRect = QRectF();
     if (isSessionStatsEnabled())
         drawSessionStats(painter);
@@ -422,6 +428,16 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
         fillSrZoneStudies(painter, vp);
         if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
             paintAreaFill(painter, vp);
+        if (role != LayerRole::Lite) {
+            extraPriceTag = 0;
+            if (isVolumeProfileEnabled())
+                paintVisibleVolumeProfile(painter, vp);
+            if (isSessionVolumeProfileEnabled())
+                paintSessionVolumeProfiles(painter, vp);
+            if (isNakedPocEnabled() || isDevelopingVaEnabled())
+                paintSessionValueAreas(painter, vp);
+            paintGammaLadder(painter, vp);
+        }
         if (chartType_ >= 1 && chartType_ <= 3) {
             paintLineSeries(painter, vp);
         } else {
@@ -518,6 +534,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
+    key = foldKey(key, gammaLadderGeneration_);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, uint64_t(candleStyle_));
     key = foldKey(key, uint64_t(plot_.scaleMode));

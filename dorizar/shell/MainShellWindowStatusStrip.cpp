@@ -283,6 +283,7 @@ void MainShellWindow::tickSessionClock()
         showSessionPhaseOnStrip();
     checkDailyLossLimit(todaySimPnl(), aggregateOpenPnl());
     pushDomSessionStats();
+    restartLadderSessionsAtBoundary(livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace veltrane

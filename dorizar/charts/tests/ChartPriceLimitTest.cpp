@@ -172,6 +172,12 @@ TEST_F(ChartPriceLimitTest, TheLongestWordingThatFitsIsShownRightOfALeftLadder)
         loadBars(BarSeries{});
         settleFrames(c);
         c.setPriceLimitsEnabled(true);
+        GexStrike strike;
+        strike.strike = (c.displayLow() + c.displayHigh()) / 2;
+        strike.netGex = 40;
+        strike.callGex = 100;
+        strike.putGex = -60;
+        c.setGexStrikes({strike});
         settleFrames(c);
         ASSERT_EQ(c.gammaLadderPos(), 2) << "docked left";
         ASSERT_NE(c.computeLayout().ladderMode, kLadderNone);

@@ -563,6 +563,8 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
 TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
 {
     ChartCanvasV3& c = shownChart();
+    // The volume profile's accent lines would cross the corner.
+    c.setVolumeProfileEnabled(false);
     frames(c);
     const uint32_t title = c.theme().accent;
     const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);
