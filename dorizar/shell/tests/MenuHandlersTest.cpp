@@ -48,8 +48,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace veltrane {
 namespace {
 
@@ -799,20 +797,15 @@ public:
     }
 };
 
-// Price-pane lines are drawn at an alpha of at most 200: the line's colour at that alpha
-// over the chart's background, within a small distance.
-int countPaintedStudyPixels(const QImage& image, uint32_t background)
+// Price-pane lines are drawn at an alpha of at most 200 and other lines may cross them:
+// the line's magenta is told by its strong red and blue over little green.
+int countPaintedStudyPixels(const QImage& image)
 {
-    const QColor over = QColor::fromRgba(kPaintedStudyColor);
-    const QColor under = QColor::fromRgba(background);
-    const auto mix = [](int a, int b) { return (a * 200 + b * 55) / 255; };
-    const QColor want(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor got = image.pixelColor(x, y);
-            if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
-                    + std::abs(got.blue() - want.blue()) <= 6)
+            if (got.red() >= 180 && got.blue() >= 180 && got.green() <= 40)
                 ++count;
         }
     }
@@ -843,7 +836,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->loadedBars(), 0);
-    EXPECT_EQ(countPaintedStudyPixels(chart->grab().toImage(), chart->theme().bg), 0);
+    EXPECT_EQ(countPaintedStudyPixels(chart->grab().toImage()), 0);
 
     shell->rebuildChartPresetsMenu();
     QMenu* group = submenu(submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("&Add Study")),
@@ -853,8 +846,7 @@ TEST_F(MenuHandlersTest, AStudyAddedFromTheMenuIsComputedAndPaintedOnTheMainChar
     ASSERT_TRUE(chart->hasStudy(QString::fromLatin1(kPaintedStudyType)));
     QCoreApplication::sendPostedEvents();
     chart->grab();
-    EXPECT_GT(countPaintedStudyPixels(chart->grab().toImage(), chart->theme().bg), 100)
-        << "the study's line crosses the chart";
+    EXPECT_GT(countPaintedStudyPixels(chart->grab().toImage()), 100) << "the study's line crosses the chart";
 }
 
 TEST_F(MenuHandlersTest, TheStudyEditorIsMadeOnceAndALoadedStudyLandsOnTheMainChart)
