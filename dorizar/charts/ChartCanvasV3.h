@@ -35,6 +35,7 @@
 #include "ui/GpuRenderPolicy.h"
 #include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
+#include "voice/AssistantTime.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -93,6 +94,12 @@ struct ChartPeriodLevel {
 class ChartReadoutDialog;
 class ChartStudyList;
 class ChartV2Workspace;
+namespace studies {
+class SessionLevelsStudy;
+class SrZonesStudy;
+class SwingStructureStudy;
+class TrendArchitectStudy;
+} // namespace studies
 struct CompareSeriesData;
 class EngineHandle;
 class PanelDataFetcher;
@@ -581,6 +588,9 @@ private:
     // What the price-pane studies draw from their members over the plot (the Redav
     // Uravizara panel).
     void drawPriceStudies(QPainter& painter);
+    bool perfScenarioRunning_ = false;
+    bool perfScenarioReported_ = false;
+    void reportPerfScenarioWhenPainted();
     // A visible study that the options chain feeds.
     bool hasOptionStudy() const;
     int buildsSubmitted_ = 0;
@@ -1166,8 +1176,10 @@ public:
     // Last-price line and tags and the time labels, with the status line, the readouts
     // and the legend in their places; nothing without visible bars or plot width.
     void drawAxesAndCrosshair(QPainter& painter);
-    // The chrome band; for now only the price labels along the right edge.
+    // The header line, the toolbar band, the study overlays and the price labels.
     void drawHeaderBand(QPainter& painter);
+    // Last price, change, the loading or stale pill and the bar countdown, right of the
+    // header line.
     void drawStatusLine(QPainter& painter);
     void drawCrosshairReadouts(QPainter& painter);
     void drawStudyLegend(QPainter& painter);
@@ -1239,7 +1251,25 @@ private:
     // -- gestures --
 public:
     // The drawing gesture the left button drives; drawings are not editable yet.
-    enum class GestureMode { None };
+    // The drawing gesture in progress; 3 is not used.
+    enum class GestureMode {
+        None = 0,
+        ZonePlacing = 1,
+        Measuring = 2,
+        LevelMove = 4,
+        ZoneEdge1 = 5,
+        ZoneEdge2 = 6,
+        ZoneMove = 7,
+        Anchor1Move = 8,
+        Anchor2Move = 9,
+        Anchor3Move = 10,
+        BodyMove = 11,
+        LevelArmed = 12,
+        ZoneArmed = 13,
+        BodyArmed = 14,
+        BoxSelecting = 15,
+        BoxArmed = 16,
+    };
 
     // The steady clock of gestures and easing (ms); tests pin it.
     void setSteadyClockForTest(std::function<qint64()> clock);
@@ -1274,8 +1304,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo drawing changes; the owner applies them.
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     struct PriceRangeState {
@@ -1399,7 +1429,6 @@ public:
 
 private:
     void onChainFetchFailed(const QString& reason);
-    void drawOverlayLegend(QPainter& painter, const ChartViewport& viewport);
     // (end of options chain)
 
     // -- readouts --
@@ -1795,8 +1824,9 @@ public:
     // Price per bar a new GANN keeps: the mean range of the last 14 bars up to the last
     // one in view, else the view's span per visible bar.
     double gannPlacementUnit() const;
-    // A press of a placing tool inside the plot: magnet, angle constraint, then the
-    // placement. True when the press was taken.
+    // A press inside the plot: magnet, angle constraint, then the tool (Select to the
+    // selection, Zone and Measure start their gestures, the others place). True when the
+    // press was taken.
     bool pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers);
     // "Drawings": "Add ZigZag" and "Magnet to O/H/L/C".
     QMenu* addDrawingsMenu(QMenu* parent);
@@ -2182,6 +2212,178 @@ public:
     Q_SLOT void setShotAlertLines(const QString& spec);
     qint64 shotCrosshairTime = 0;
     // (end of screenshot hooks)
+    // -- chart chrome, status line, study panes and legend --
+public:
+    // One chip or button of the toolbar band: its x range, -1, -1 while not shown.
+    struct BandRange {
+        float x0 = -1;
+        float x1 = -1;
+    };
+    static constexpr int kChartTypeChips = 4;
+    static constexpr int kTimeframeChips = 6;
+    static constexpr int kToolChips = 14;
+    // The timeframe each timeframe chip sets, and the DrawTool each tool chip sets.
+    static const std::array<const char*, kTimeframeChips>& timeframeChipIds();
+    static const std::array<int, kToolChips>& toolChipTools();
+
+    // The shell answers for the exchange holiday calendar and the names of the session
+    // phases the header line shows; without them no day is a holiday and no phase has a
+    // name.
+    using SessionPhaseNamer = QLatin1String (*)(int phase);
+    static void setSessionServices(HolidayTest holiday, SessionPhaseNamer namer);
+
+    // The chrome of this frame: blitted from its image while contentKey holds, else
+    // painted directly (the image is made on the second frame with an unchanged key).
+    void drawChromeCached(QPainter& painter);
+    void rasterizeChrome();
+    void drawChrome(QPainter& painter);
+    // One chip group or one button at the band's cursor, which they advance.
+    void drawBandSegments(QPainter& painter, const QString* labels, int count, int selected, BandRange* out);
+    void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
+    // The next frame paints the chrome anew, as after a drag that skipped overlays.
+    void clearChromeKey() { chromeKeySeen_ = 0; }
+    // A chart in the replay film window: no timeframe chips, studies button or tools.
+    void setChromeLocked(bool locked);
+    bool isChromeLocked() const { return chromeLocked_; }
+    // The grid's active cell wears an accent frame.
+    void setGridActive(bool active);
+    bool isGridActive() const { return gridActive_; }
+
+    // What the last chrome paint wrote for the press handler and the status line.
+    const QRectF& symbolChip() const { return symbolChipRect; }
+    float headerTextEnd() const { return headerTextEnd_; }
+    float headerRightLimit() const { return headerRightLimit_; }
+    const QByteArray& headerTimeframeText() const { return headerTimeframeText_; }
+    float bandTop() const { return bandTop_; }
+    float bandBottom() const { return bandBottom_; }
+    const std::array<BandRange, kChartTypeChips>& chartTypeChips() const { return chartTypeChips_; }
+    const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
+    const BandRange& studiesButton() const { return studiesButton_; }
+    const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
+    const QImage& chromeImage() const { return chromeImage_; }
+    uint64_t chromeHitCount() const { return perf.chromeHit; }
+    uint64_t chromeMissCount() const { return perf.chromeMiss; }
+
+    // Price-pane study series, recorded into the layer pictures.
+    void drawOverlayStudyLines(QPainter& painter);
+    // The study panes, live, through their cached image (raster) or picture (GPU).
+    void drawStudyPanes(QPainter& painter);
+    // A pane's value range by the pane rules: the fixed range, else the padded range of
+    // the visible values ([-1, 1] when none), symmetric or from 0 with a histogram.
+    struct PaneRange {
+        double low = -1;
+        double high = 1;
+    };
+    static PaneRange paneValueRange(const studies::StudyOutput& output, int64_t first, int64_t count);
+    uint64_t studyPanesKey() const { return panesKey_; }
+
+    // The legend's hovered rows, as the press handler reads them; an empty range
+    // (x0 0, x1 -1) is a button that cannot act.
+    struct LegendRowHit {
+        quint64 id = 0;
+        float top = 0;
+        float bottom = 0;
+        BandRange gear;
+        BandRange eye;
+        BandRange remove;
+    };
+    struct PaneTitleHit {
+        quint64 id = 0;
+        float top = 0;
+        float bottom = 0;
+        BandRange up;
+        BandRange down;
+    };
+    const QList<LegendRowHit>& legendRowHits() const { return legendRowHits_; }
+    const QList<PaneTitleHit>& paneTitleHits() const { return paneTitleHits_; }
+    bool trendPanelShown();
+    void drawLegendBackdrop(QPainter& painter, float x, float baseline, float textWidth);
+    // A press on a hovered legend or pane-title button: settings asks the owner, the eye
+    // flips visibility, the cross removes, the chevrons move the pane. False when the
+    // press hit none.
+    bool pressStudyLegend(const QPointF& position, const QPoint& globalPosition);
+    // The legend's value texts, "--" for a missing value, joined while they fit 64 bytes.
+    static QString legendValuesText(const studies::StudyOutput& output, int64_t bar, bool paneTitle);
+
+private:
+    struct LegendLayout;
+    void drawHeaderLine(QPainter& painter);
+    void drawToolbarBand(QPainter& painter);
+    void drawStudyOverlays(QPainter& painter);
+    void drawTrendArchitectOverlay(QPainter& painter, quint64 entryId, const studies::TrendArchitectStudy& study);
+    // The price labels along the right edge, which close the header band.
+    void drawPriceAxisLabels(QPainter& painter);
+    void clearBandRanges();
+    QRegion chromeBlitRegion() const;
+    QString sessionPhaseText() const;
+    void paintStudyPanesNow(QPainter& painter);
+    void paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output);
+    uint64_t computeStudyPanesKey() const;
+    int64_t legendReadoutBar() const;
+    void layoutStudyLegend(LegendLayout& layout);
+    uint64_t studyLegendKey(const LegendLayout& layout) const;
+    void paintStudyLegend(QPainter& painter, const LegendLayout& layout);
+    // Draws the picture or image of a cached live painter as the panes and legend do.
+    void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
+                         QImage& image, const std::function<void(QPainter&)>& paint);
+
+    QImage chromeImage_;
+    uint64_t chromeKeySeen_ = 0;
+    QString headerSymbol_;
+    QByteArray headerSymbolText_;
+    QString headerTimeframe_;
+    QByteArray headerTimeframeText_;
+    float headerTextEnd_ = 0;
+    float headerRightLimit_ = 0;
+    float bandTop_ = -1;
+    float bandBottom_ = -1;
+    float bandCursor_ = 0;
+    std::array<BandRange, kChartTypeChips> chartTypeChips_{};
+    std::array<BandRange, kTimeframeChips> timeframeChips_{};
+    BandRange studiesButton_;
+    std::array<BandRange, kToolChips> toolChips_{};
+    bool chromeLocked_ = false;
+    bool gridActive_ = false;
+    uint64_t panesKey_ = uint64_t(-1);
+    std::shared_ptr<QPicture> panesPicture_;
+    QImage panesImage_;
+    uint64_t legendKey_ = uint64_t(-1);
+    std::shared_ptr<QPicture> legendPicture_;
+    QImage legendImage_;
+    QList<LegendRowHit> legendRowHits_;
+    QList<PaneTitleHit> paneTitleHits_;
+
+    // Presses, band clicks and keys.
+public:
+    // Steps of the press dispatch: each true when it took the press.
+    bool pressTradingLines(const QPointF& pos);
+    bool pressToolbarBand(const QPointF& pos);
+    // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
+    void clickChartTypeChip(int chip);
+    // The modal symbol search; an accepted pick becomes the chart's symbol.
+    void openSymbolSearch();
+    // Moves and the release of a Zone or Measure gesture; false for any other mode.
+    bool movePlacementGesture(const QPointF& pos);
+    bool releasePlacementGesture(const QPointF& pos);
+    // Press with the Select tool on the plot; the selection editing replaces this stub.
+    bool pressSelectTool(const QPointF&, double, int64_t, Qt::KeyboardModifiers) { return false; }
+    // Drops the selection; the selection editing replaces this stand-in.
+    void clearDrawingSelection()
+    {
+        if (selectedDrawingId == 0 && selectedDrawingIds.isEmpty())
+            return;
+        selectedDrawingId = 0;
+        selectedDrawingIds.clear();
+        ++drawingGeneration;
+        markFrameDirty();
+    }
+    // Escape, Delete and the view keys; true when the key was taken.
+    bool escapePlacement();
+    bool deleteSelectedDrawings();
+    bool viewKey(QKeyEvent* event);
+    // The truncated press of a drawing gesture.
+    QPoint gesturePressPoint;
+    // (end of chart chrome, status line, study panes and legend)
 };
 
 } // namespace veltrane

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,6 +81,11 @@ QDate calendarDate(const std::tm& when)
     return QDate(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday);
 }
 
+bool labelNeedsLayout(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+}
+
 int64_t barTimeSec(double rawTime)
 {
     return barTimeMs(rawTime) / 1000;
@@ -110,20 +116,15 @@ const ChartCanvasV3::LabelBlob& ChartCanvasV3::labelBlob(const SkFont& font, int
 
     LabelBlob entry;
     const QByteArray utf8 = text.toUtf8();
-    std::string shown;
-    // Arabic comes back shaped in visual order; the override keeps Qt from reordering it.
-    const bool rewritten = rtlDisplayText(utf8.constData(), std::size_t(utf8.size()), shown);
-    if (!rewritten)
-        shown.assign(utf8.constData(), std::size_t(utf8.size()));
-    const SkFont drawFont = fontForText(font, shown);
+    const SkFont drawFont = fontForText(font, std::string_view(utf8.constData(), std::size_t(utf8.size())));
     entry.font = toQFont(drawFont);
-    entry.width = measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+    // Qt shapes and orders the text as it lays it out (Arabic included), so it is measured
+    // the same way; plain ASCII takes the cheap advance sum.
+    entry.width = labelNeedsLayout(text) ? float(QFontMetricsF(entry.font).horizontalAdvance(text))
+                                         : measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
     entry.ascent = float(QFontMetricsF(entry.font).ascent());
     if (!text.isEmpty()) {
-        QString laidOut = QString::fromStdString(shown);
-        if (rewritten)
-            laidOut = QChar(0x202D) + laidOut + QChar(0x202C);
-        entry.blob = QStaticText(laidOut);
+        entry.blob = QStaticText(text);
         entry.blob.setTextFormat(Qt::PlainText);
         entry.blob.prepare(QTransform(), entry.font);
     }
@@ -355,7 +356,7 @@ void ChartCanvasV3::drawGrid(QPainter& painter)
     painter.restore();
 }
 
-void ChartCanvasV3::drawHeaderBand(QPainter& painter)
+void ChartCanvasV3::drawPriceAxisLabels(QPainter& painter)
 {
     if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
         return;
@@ -372,10 +373,6 @@ void ChartCanvasV3::drawHeaderBand(QPainter& painter)
                   theme_.fgMuted);
     }
 }
-
-// The status line and the study legend come with their painters.
-void ChartCanvasV3::drawStatusLine(QPainter&) {}
-void ChartCanvasV3::drawStudyLegend(QPainter&) {}
 
 void ChartCanvasV3::logFirstCandleOnce()
 {
@@ -459,7 +456,6 @@ void ChartCanvasV3::drawAxesAndCrosshair(QPainter& painter)
     drawTimeLabels(painter, viewport, firstVisibleBar_, visibleBarCount_);
     drawCrosshairReadouts(painter);
     drawStudyLegend(painter);
-    drawOverlayLegend(painter, viewport);
     painter.restore();
 }
 

@@ -23,6 +23,8 @@ constexpr char kMagnetOhlcText[] = "Magnet to O/H/L/C";
 constexpr char kZigZagDefaultParams[] = "{\"reversalPct\":3.0,\"depth\":3}";
 constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
 constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
+// The tool value without a name that only the self-test sets.
+constexpr int kDrawingsProbeTool = 8;
 // Bars whose mean range a new GANN keeps as its price per bar.
 constexpr int64_t kGannRangeBars = 14;
 
@@ -268,7 +270,8 @@ bool ChartCanvasV3::createZoneDrawing(double startPrice, double endPrice)
 
 bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers modifiers)
 {
-    if (!drawingToolPlacedByClicks(drawTool_))
+    // The self-test's tool neither selects nor creates.
+    if (int(drawTool_) == kDrawingsProbeTool)
         return false;
     const QRectF plot(plot_.left, plot_.top, plot_.width, plot_.height);
     if (pos.x() < plot.left() || pos.x() > plot.right() || pos.y() < plot.top() || pos.y() > plot.bottom())
@@ -277,7 +280,28 @@ bool ChartCanvasV3::pressDrawingTool(const QPointF& pos, Qt::KeyboardModifiers m
     if (const std::optional<DrawingPoint> constrained = constrainDrawAngle(float(pos.x()), float(pos.y()), modifiers);
         constrained && constrained->price > 0)
         point = *constrained;
-    return placeDrawingClick(point.price, point.timeMs);
+    switch (drawTool_) {
+    case Select:
+        return pressSelectTool(pos, point.price, point.timeMs, modifiers);
+    case Zone:
+        zoneStartPrice = point.price;
+        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
+        gestureMode = GestureMode::ZonePlacing;
+        return true;
+    case Measure: {
+        // The ruler follows the raw pointer, not the magnet.
+        const double price = priceAtY(float(pos.y()));
+        const int64_t timeMs = barTimeAtX(float(pos.x()));
+        measureState = {true, price, price, timeMs, timeMs};
+        gestureMode = GestureMode::Measuring;
+        gesturePressPoint = QPoint(int(pos.x()), int(pos.y()));
+        ++drawingGeneration;
+        markFrameDirty();
+        return true;
+    }
+    default:
+        return placeDrawingClick(point.price, point.timeMs);
+    }
 }
 
 QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)

@@ -316,6 +316,8 @@ void ChartCanvasV3::storePointer(int x, int y)
 
 void ChartCanvasV3::finishScaleGesture()
 {
+    // The chrome skipped overlays while the drag lasted: it is painted anew.
+    clearChromeKey();
     markFrameDirty();
     update();
 }
@@ -454,24 +456,46 @@ bool ChartCanvasV3::resetPaneWeights()
 
 void ChartCanvasV3::keyPressEvent(QKeyEvent* event)
 {
+    const int key = event->key();
+    if (key == Qt::Key_Escape && orderDrag_.orderId != 0) {
+        orderDrag_ = OrderDrag{};
+        unsetCursor();
+        markFrameDirty();
+        event->accept();
+        return;
+    }
     stopViewAnimations();
-    if (event->modifiers().testFlag(Qt::ControlModifier)) {
-        const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
-        if (event->key() == Qt::Key_Z) {
-            if (shift)
-                emit redoRequested();
-            else
-                emit undoRequested();
-            event->accept();
-            return;
-        }
-        if (event->key() == Qt::Key_Y) {
+    // The placement preview shows or drops the angle constraint at once.
+    if (key == Qt::Key_Shift && pendingFirstPoint.set)
+        markFrameDirty();
+    if (event->modifiers().testFlag(Qt::ControlModifier) && (key == Qt::Key_Z || key == Qt::Key_Y)) {
+        if (key == Qt::Key_Y || event->modifiers().testFlag(Qt::ShiftModifier))
             emit redoRequested();
-            event->accept();
-            return;
-        }
+        else
+            emit undoRequested();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape && escapePlacement()) {
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && deleteSelectedDrawings()) {
+        event->accept();
+        return;
+    }
+    if (viewKey(event)) {
+        event->accept();
+        return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ChartCanvasV3::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Shift && pendingFirstPoint.set)
+        markFrameDirty();
+    QWidget::keyReleaseEvent(event);
 }
 
 // ---- pointer events -----------------------------------------------------------------
@@ -502,22 +526,35 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         cancelTradingLineDrags();
         unsetCursor();
     }
-    if (pressLiveTag(event->position())) {
+    const QPointF pos = event->position();
+    if (pressTradingLines(pos) || pressLiveTag(pos)
+        || pressDrawingTool(pos, event->modifiers() | QApplication::keyboardModifiers())) {
         event->accept();
         return;
     }
-    if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
+    if (symbolChipRect.width() > 0 && symbolChipRect.height() > 0 && symbolChipRect.contains(pos)) {
+        openSymbolSearch();
         event->accept();
         return;
     }
-    const int x = int(event->position().x());
-    const int y = int(event->position().y());
-    const int divider = paneDividerAt(float(x), float(y));
+    if (pressStudyLegend(pos, mapToGlobal(pos.toPoint()))) {
+        event->accept();
+        return;
+    }
+    const int x = int(pos.x());
+    const int y = int(pos.y());
+    const int divider = studyPanes_.rects.isEmpty() ? -1 : paneDividerAt(float(x), float(y));
     if (divider >= 0 && studyPanes_.heightEach > 1) {
+        dividerHover_ = false;
         startDividerDrag(divider, y);
         QWidget::mousePressEvent(event);
         return;
     }
+    if (pressToolbarBand(pos)) {
+        event->accept();
+        return;
+    }
+    grabCursorShown_ = false;
     if (x < width() - kChartPriceAxisWidth) {
         if (y < height() - kChartTimeAxisHeight || x < kChartPlotLeft)
             startPan(x, y);
@@ -535,7 +572,8 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (gestureMode != GestureMode::None && left) {
-        markFrameDirty();
+        if (!movePlacementGesture(event->position()))
+            markFrameDirty();
         return;
     }
     if (dividerDragIndex >= 0) {
@@ -578,6 +616,10 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
     }
     const int x = int(event->position().x());
     const int y = int(event->position().y());
+    if (releasePlacementGesture(event->position())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
     if (dividerDragIndex >= 0) {
         endDividerDrag();
     } else if (orderDrag_.orderId != 0) {

@@ -175,8 +175,8 @@ std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 
 void ChartCanvasV3::dropChromeCache()
 {
-    // The header band is painted afresh on every frame for now; when it is kept as an
-    // image, that image and its key are forgotten here.
+    chromeKeySeen_ = uint64_t(-1);
+    chromeImage_ = QImage();
     markFrameDirty();
 }
 

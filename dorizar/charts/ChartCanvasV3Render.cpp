@@ -234,7 +234,6 @@ void ChartCanvasV3::renderScene(QPainter& painter)
         const PerfScope layerTime(perf.slayerNs);
         drawCachedLayers(painter);
     }
-    paintStudyPanes(painter);
     if (painter.device() == &surface_)
         keepBaseSnapshot();
     renderFrame(painter);
@@ -361,6 +360,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     drawPriceLimitLine(painter);
     drawCompareOverlay(painter);
     drawEconMarkers(painter);
+    drawStudyPanes(painter);
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
@@ -374,13 +374,12 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
 
     {
         const PerfScope chromeTime(perf.schromeNs);
-        drawHeaderBand(painter);
+        drawChromeCached(painter);
     }
     if (barsShown) {
         const PerfScope axesTime(perf.sdynNs);
         drawAxesAndCrosshair(painter);
     }
-    drawPriceStudies(painter);
 }
 
 // The running bar sits on the same whole slots as the cached candles, shifted alike.
@@ -463,7 +462,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
             if (end > first)
                 paintCandleRange(painter, vp, first, end - first);
         }
-        paintStudyOutputs(painter, vp);
+        drawOverlayStudyLines(painter);
         paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
             fillConeStudies(painter, vp);
@@ -494,6 +493,12 @@ void ChartCanvasV3::recordLayers()
                 && (entry.typeId == QLatin1String("srzones") || entry.typeId == QLatin1String("cone")
                     || entry.typeId == QLatin1String("algocone")))
                 variantNeeded = true;
+            // The variant leaves out the band fills of the price-pane series.
+            for (const studies::Subgraph& line : entry.output.subgraphs) {
+                if (entry.visible && line.style == studies::SubgraphStyle::Band
+                    && line.values2.size() == line.values.size())
+                    variantNeeded = true;
+            }
         }
     }
     variantPicture_ = variantNeeded ? recordLayerPicture(LayerRole::Variant) : mainPicture_;

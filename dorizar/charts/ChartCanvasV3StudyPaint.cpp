@@ -1,19 +1,19 @@
-// The studies' outputs on the chart: lines and levels of the price-pane studies over the
-// candles, each own-pane study scaled into its pane below them, and the greeks profile
-// the options chain feeds.
+// The studies' outputs on the chart: the series of the price-pane studies over the
+// candles (recorded with the layer pictures), each own-pane study scaled into its pane
+// below them (live, through a cached image), and the greeks profile the options chain
+// feeds.
 #include "charts/ChartCanvasV3.h"
 
+#include "charts/ChartPaint.h"
 #include "studies/ChartStudyList.h"
-#include "studies/TrendArchitectPanel.h"
-#include "studies/TrendArchitectStudy.h"
 #include "ui/SkiaText.h"
 #include "ui/Translate.h"
 #include "ui/Typefaces.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPicture>
 
 #include <algorithm>
 #include <cmath>
@@ -24,37 +24,45 @@ namespace veltrane {
 namespace {
 
 constexpr uint32_t kStudyFallbackColor = 0xff42a5f5;
+constexpr int kStudyHistogramAlpha = 0xC0;
+constexpr int kStudyAreaAlpha = 0x30;
+constexpr double kStudyMinPaneSpan = 1e-9;
 
-QColor studyLineColor(uint32_t argb)
+// An output without a colour still shows.
+uint32_t studyLineArgb(uint32_t argb)
 {
-    // An output without a colour still shows.
-    return QColor::fromRgba(argb != 0 ? argb : kStudyFallbackColor);
+    return argb != 0 ? argb : kStudyFallbackColor;
 }
 
-// Draws one line's visible values through `toY`; NaN values break the line.
-template <typename ToY>
-void paintStudyLine(QPainter& painter, const ChartViewport& vp, const studies::Subgraph& line, int64_t first,
-                    int64_t end, ToY toY)
+QColor studyArgbWithAlpha(uint32_t argb, int alpha)
 {
-    QPainterPath path;
-    bool open = false;
-    const int64_t last = std::min<int64_t>(end, int64_t(line.values.size()));
-    for (int64_t i = first; i < last; ++i) {
-        const double value = line.values[size_t(i)];
-        if (!std::isfinite(value)) {
-            open = false;
-            continue;
-        }
-        const QPointF point(vp.barToX(uint64_t(i)) + vp.barWidth * 0.5f, toY(value));
-        if (open)
-            path.lineTo(point);
-        else
-            path.moveTo(point);
-        open = true;
+    return QColor::fromRgba(withAlpha(studyLineArgb(argb), alpha));
+}
+
+bool studyValueAt(const std::vector<double>& values, int64_t i, double& value)
+{
+    value = values[size_t(i)];
+    return std::isfinite(value);
+}
+
+QPen studyLinePen(const QColor& colour, float width)
+{
+    QPen pen(colour, std::max(1.0f, width));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Appends the point, stepping horizontally first when `step` is set.
+void studyPathTo(QPainterPath& path, const QPointF& point, bool step)
+{
+    if (path.elementCount() == 0) {
+        path.moveTo(point);
+        return;
     }
-    painter.setPen(QPen(studyLineColor(line.color), std::max(1.0f, line.width)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    if (step)
+        path.lineTo(point.x(), path.currentPosition().y());
+    path.lineTo(point);
 }
 
 constexpr uint32_t kGreeksDeltaColour = 0xFFE0479E;
@@ -62,16 +70,6 @@ constexpr uint32_t kGreeksVegaColour = 0xFF84CC16;
 // The profiles stand in a band of this share of the plot width, from its left edge.
 constexpr float kGreeksProfileBand = 0.18f;
 constexpr float kGreeksFontSize = 9.0f;
-
-// The study's boolean input, or `fallback` while the study does not declare it.
-bool greeksProfileFlag(const studies::Study& study, const char* key, bool fallback)
-{
-    for (const studies::InputSpec& spec : study.inputs()) {
-        if (spec.key == key && spec.defaultValue.kind == studies::InputKind::Bool)
-            return study.inputValue(spec.key).b;
-    }
-    return fallback;
-}
 
 double greeksColumnOf(const ChainPoint& point, ChartCanvasV3::GreekColumn column)
 {
@@ -108,40 +106,6 @@ QString ChartCanvasV3::translateLabelPair(const QString& text)
     if (split < 0)
         return translated(text);
     return translated(text.left(split)) + separator + translated(text.mid(split + separator.size()));
-}
-
-// The overlays the chart draws for its price-pane studies, in list order. The slow ones
-// (the chain's curves and the cones) sit out a pan or price-axis drag.
-void ChartCanvasV3::drawOverlayLegend(QPainter& painter, const ChartViewport& viewport)
-{
-    if (!studyList_)
-        return;
-    const bool dragging = panDragging || scaleDragging;
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible || !entry.study)
-            continue;
-        const studies::Study& study = *entry.study;
-        const QString& type = entry.typeId;
-        drawStructureOverlay(painter, viewport, study);
-        const int structure = int(std::clamp<int64_t>(study.inputValue("structure").i, 0, 6)) + 1;
-        if (type == QLatin1String("greeks") && !dragging)
-            drawGreeksProfile(painter, viewport, greeksProfileFlag(study, "delta", true),
-                              greeksProfileFlag(study, "vega", false));
-        else if (type == QLatin1String("payoff"))
-            drawOptionPayoff(painter, viewport, structure);
-        else if (type == QLatin1String("deltacone") && !dragging)
-            drawDeltaCone(painter, viewport, structure);
-        else if (type == QLatin1String("vegacone") && !dragging)
-            drawVegaCone(painter, viewport, structure);
-        else if (type == QLatin1String("cone") && !dragging)
-            drawVolCone(painter, viewport);
-        else if (type == QLatin1String("algocone") && !dragging)
-            drawForecastCone(painter, viewport, int(study.inputValue("model").i));
-        else if (type == QLatin1String("sigma"))
-            drawSigmaBands(painter, viewport);
-        else if (type == QLatin1String("rr"))
-            drawRiskReward(painter, viewport, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
-    }
 }
 
 void ChartCanvasV3::drawGreeksProfile(QPainter& canvas, const ChartViewport& viewport, bool delta, bool vega) const
@@ -198,138 +162,341 @@ void ChartCanvasV3::drawGreeksProfileCurve(QPainter& canvas, const ChartViewport
     canvas.restore();
 }
 
-void ChartCanvasV3::paintStudyOutputs(QPainter& painter, const ChartViewport& vp)
+
+// -- price-pane series --
+
+void ChartCanvasV3::drawOverlayStudyLines(QPainter& painter)
 {
-    if (!studyList_ || visibleBarCount() == 0)
+    if (!studyList_ || visibleBarCount_ <= 0)
         return;
-    const int64_t first = int64_t(firstVisibleBar());
-    const int64_t end = first + int64_t(visibleBarCount());
-    const QRectF pricePlot(plot_.left, plot_.top, plot_.width, plot_.height);
+    const ChartViewport vp = layerViewport();
+    const int64_t first = int64_t(firstVisibleBar_);
+    const int64_t count = visibleBarCount_;
+    const int64_t end = first + count;
+    const int64_t step = std::max<int64_t>(1, count / std::max<int64_t>(1, int64_t(plot_.width)));
+    const auto xOf = [&vp](int64_t i) { return double(vp.barToX(uint64_t(i))); };
+    const auto yOf = [&vp](double v) { return double(vp.priceToY(v)); };
+
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible || !entry.study)
-            continue;
-        if (!entry.ownPane()) {
-            painter.setClipRect(pricePlot, Qt::IntersectClip);
-            for (const studies::Subgraph& line : entry.output.subgraphs)
-                paintStudyLine(painter, vp, line, first, end, [&vp](double v) { return vp.priceToY(v); });
-            for (const studies::StudyLevel& level : entry.output.levels) {
-                if (!std::isfinite(level.price))
+    painter.setBrush(Qt::NoBrush);
+    for (const ChartStudyList::Entry* entry : studyList_->overlayEntries()) {
+        for (const studies::Subgraph& line : entry->output.subgraphs) {
+            if (int64_t(line.values.size()) < end)
+                continue;
+            const int alpha = int(studyLineArgb(line.color) >> 24);
+            const bool band =
+                line.style == studies::SubgraphStyle::Band && line.values2.size() == line.values.size();
+            if (line.style == studies::SubgraphStyle::Dots) {
+                const double radius = std::max(1.5f, line.width);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(studyArgbWithAlpha(line.color, std::clamp(alpha, 32, 200)));
+                double v = 0;
+                for (int64_t i = first; i < end; ++i) {
+                    if (studyValueAt(line.values, i, v))
+                        painter.drawEllipse(QPointF(xOf(i), yOf(v)), radius, radius);
+                }
+                painter.setBrush(Qt::NoBrush);
+                continue;
+            }
+            // Runs of visible bars with values, each drawn at its first bar, every step
+            // bars after it and its last bar.
+            int64_t i = first;
+            while (i < end) {
+                double v = 0;
+                double lower = 0;
+                const auto present = [&](int64_t k) {
+                    return studyValueAt(line.values, k, v) && (!band || studyValueAt(line.values2, k, lower));
+                };
+                if (!present(i)) {
+                    ++i;
                     continue;
-                painter.setPen(QPen(studyLineColor(level.color), 1.0, level.dashed ? Qt::DashLine : Qt::SolidLine));
-                const float y = vp.priceToY(level.price);
-                painter.drawLine(QPointF(pricePlot.left(), y), QPointF(pricePlot.right(), y));
+                }
+                const int64_t runStart = i;
+                while (i < end && present(i))
+                    ++i;
+                const int64_t runEnd = i;
+                if (runEnd - runStart < 2)
+                    continue;
+                QList<int64_t> taken;
+                for (int64_t k = runStart; k < runEnd; k += step)
+                    taken.append(k);
+                if (taken.last() != runEnd - 1)
+                    taken.append(runEnd - 1);
+                QPainterPath upper;
+                for (const int64_t k : taken)
+                    studyPathTo(upper, QPointF(xOf(k), yOf(line.values[size_t(k)])),
+                                !band && line.style == studies::SubgraphStyle::Step);
+                if (!band) {
+                    painter.setPen(studyLinePen(studyArgbWithAlpha(line.color, std::clamp(alpha, 32, 200)), line.width));
+                    painter.drawPath(upper);
+                    continue;
+                }
+                QPainterPath lowerEdge;
+                for (qsizetype k = taken.size() - 1; k >= 0; --k)
+                    studyPathTo(lowerEdge, QPointF(xOf(taken[k]), yOf(line.values2[size_t(taken[k])])), false);
+                if (!recordingVariant_) {
+                    QPainterPath outline = upper;
+                    outline.connectPath(lowerEdge);
+                    outline.closeSubpath();
+                    painter.fillPath(outline, studyArgbWithAlpha(line.color, std::max(alpha, 32) / 4));
+                }
+                painter.setPen(studyLinePen(studyArgbWithAlpha(line.color, std::max(alpha, 32)), line.width));
+                painter.drawPath(upper);
+                painter.drawPath(lowerEdge);
             }
         }
     }
     painter.restore();
 }
 
-// The panel sits over everything in the plot, live candle and price line included, so it
-// is drawn last in every frame: from an image that is drawn again only when the study's
-// read-out, the theme, the language or the plot's size changed.
-void ChartCanvasV3::drawPriceStudies(QPainter& painter)
-{
-    trendPanelRect_ = QRectF();
-    if (!studyList_ || visibleBarCount() == 0 || plot_.width <= 1)
-        return;
-    const ChartStudyList::Entry* trendEntry = nullptr;
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        // Later panels would cover earlier ones in the same place: the last one shows.
-        if (entry.visible && entry.study && entry.study->typeId() == "trendarchitect")
-            trendEntry = &entry;
-    }
-    const auto* trend = trendEntry ? dynamic_cast<const studies::TrendArchitectStudy*>(trendEntry->study.get()) : nullptr;
-    if (trend == nullptr || trendPanelHiddenRead())
-        return;
+// -- study panes --
 
-    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    uint64_t key = foldKey(trendEntry->id, studyResultsVersion_);
-    key = foldKey(key, themeFingerprint_);
-    key = foldBits(key, plot_.width);
-    key = foldBits(key, plot_.height);
-    key = foldBits(key, dpr);
-    key = foldKey(key, qHash(currentLanguage()));
-    if (key != trendPanelKey_) {
-        trendPanelKey_ = key;
-        trendPanelImage_ = QImage();
-        QImage whole(QSize(int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        whole.setDevicePixelRatio(dpr);
-        whole.fill(Qt::transparent);
-        QPainter panelPainter(&whole);
-        const QRectF drawn = studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width,
-                                                              plot_.height, trend->panelState());
-        panelPainter.end();
-        if (!drawn.isNull()) {
-            const QRect device = QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
-                                       QPoint(int(std::ceil(drawn.right() * dpr)) - 1,
-                                              int(std::ceil(drawn.bottom() * dpr)) - 1))
-                                     .intersected(whole.rect());
-            trendPanelImage_ = whole.copy(device);
-            trendPanelImage_.setDevicePixelRatio(dpr);
-            trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
-            trendPanelDrawn_ = drawn;
+ChartCanvasV3::PaneRange ChartCanvasV3::paneValueRange(const studies::StudyOutput& output, int64_t first,
+                                                       int64_t count)
+{
+    if (output.fixedRange)
+        return {output.rangeMin, output.rangeMax};
+    if (output.subgraphs.empty())
+        return {};
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    bool histogram = false;
+    bool negativeHistogram = false;
+    for (const studies::Subgraph& line : output.subgraphs) {
+        const bool bars = line.style == studies::SubgraphStyle::Histogram;
+        histogram = histogram || bars;
+        if (int64_t(line.values.size()) < first + count)
+            continue;
+        double v = 0;
+        for (int64_t i = first; i < first + count; ++i) {
+            if (!studyValueAt(line.values, i, v))
+                continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
+            negativeHistogram = negativeHistogram || (bars && v < 0);
         }
     }
-    if (trendPanelImage_.isNull())
-        return;
-    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
-    trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
+    if (low > high)
+        return {};
+    if (histogram) {
+        if (negativeHistogram) {
+            const double m = 1.2 * std::max(std::abs(low), std::abs(high));
+            return {-m, m};
+        }
+        const double top = 1.1 * high;
+        return top > 0 ? PaneRange{0, top} : PaneRange{0, 1};
+    }
+    const double pad = 0.1 * (high - low);
+    return {low - pad, high + pad};
 }
 
-// Panes are drawn each frame at their own scale, apart from the cached price layers that
-// follow the eased price range.
-void ChartCanvasV3::paintStudyPanes(QPainter& painter)
+uint64_t ChartCanvasV3::computeStudyPanesKey() const
 {
-    if (!studyList_ || visibleBarCount() == 0 || studyPanes_.rects.isEmpty())
+    const ChartViewport vp = displayedViewport();
+    uint64_t key = kKeySeed;
+    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barToX(firstVisibleBar_)))));
+    key = foldKey(key, firstVisibleBar_);
+    key = foldKey(key, uint64_t(visibleBarCount_));
+    key = foldKey(key, uint64_t(int64_t(std::lroundf(100 * vp.barWidth))));
+    key = foldKey(key, studyLayoutKey());
+    key = foldKey(key, uint64_t(width()));
+    key = foldKey(key, uint64_t(height()));
+    key = foldKey(key, themeFingerprint_);
+    key = foldKey(key, studyGeneration_);
+    key = foldKey(key, studyResultsVersion_);
+    for (const StudyPaneRect& pane : studyPanes_.rects) {
+        key = foldKey(key, pane.studyId);
+        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.top))));
+        key = foldKey(key, uint64_t(int64_t(std::lroundf(pane.height))));
+    }
+    return key;
+}
+
+void ChartCanvasV3::drawStudyPanes(QPainter& painter)
+{
+    if (!studyList_ || studyPanes_.rects.isEmpty() || visibleBarCount_ <= 0)
         return;
-    const ChartViewport vp = viewport(view_, displayLow(), displayHigh());
-    const int64_t first = int64_t(firstVisibleBar());
-    const int64_t end = first + int64_t(visibleBarCount());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
-        if (!entry.visible || !entry.study || !entry.ownPane())
-            continue;
-        const StudyPaneRect* pane = nullptr;
-        for (const StudyPaneRect& rect : studyPanes_.rects) {
-            if (rect.studyId == entry.id)
-                pane = &rect;
+    // Pictures of a moving view would serve one frame only.
+    if (panDragging || kineticActive_ || spacingAnimActive_) {
+        panesKey_ = uint64_t(-1);
+        paintStudyPanesNow(painter);
+        return;
+    }
+    drawCachedPaint(painter, computeStudyPanesKey(), panesKey_, panesPicture_, panesImage_,
+                    [this](QPainter& p) { paintStudyPanesNow(p); });
+}
+
+void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey,
+                                    std::shared_ptr<QPicture>& picture, QImage& image,
+                                    const std::function<void(QPainter&)>& paint)
+{
+    const bool gpu = glActive_ && !inRasterPaint_;
+    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    if (key == storedKey) {
+        if (gpu && picture) {
+            painter.drawPicture(QPointF(0, 0), *picture);
+            return;
         }
-        if (pane == nullptr || pane->height < 2)
+        if (!gpu && !image.isNull() && image.devicePixelRatio() == ratio) {
+            painter.drawImage(QPointF(0, 0), image);
+            return;
+        }
+    }
+    storedKey = key;
+    if (gpu) {
+        image = QImage();
+        auto recorded = std::make_shared<QPicture>();
+        QPainter recorder(recorded.get());
+        recorder.setClipRect(rect());
+        paint(recorder);
+        recorder.end();
+        picture = std::move(recorded);
+        painter.drawPicture(QPointF(0, 0), *picture);
+        return;
+    }
+    picture.reset();
+    const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+    image = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        storedKey = uint64_t(-1);
+        paint(painter);
+        return;
+    }
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter imagePainter(&image);
+    paint(imagePainter);
+    imagePainter.end();
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)
+{
+    for (const StudyPaneRect& pane : studyPanes_.rects) {
+        const ChartStudyList::Entry* entry = studyList_->entry(pane.studyId);
+        if (entry == nullptr || !entry->study)
             continue;
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        if (entry.output.fixedRange) {
-            low = entry.output.rangeMin;
-            high = entry.output.rangeMax;
-        } else {
-            for (const studies::Subgraph& line : entry.output.subgraphs) {
-                const int64_t last = std::min<int64_t>(end, int64_t(line.values.size()));
-                for (int64_t i = first; i < last; ++i) {
-                    const double v = line.values[size_t(i)];
-                    if (std::isfinite(v)) {
-                        low = std::min(low, v);
-                        high = std::max(high, v);
-                    }
-                }
+        paintStudyPane(painter, pane, entry->output);
+    }
+}
+
+void ChartCanvasV3::paintStudyPane(QPainter& painter, const StudyPaneRect& pane, const studies::StudyOutput& output)
+{
+    const float top = pane.top;
+    const float height = pane.height;
+    const float plotRight = plot_.left + plot_.width;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRectF(0, top, float(width()), height), QColor::fromRgba(theme_.bg));
+    QPen separator(QColor::fromRgba(theme_.borderStrong), 1.0);
+    separator.setCosmetic(true);
+    separator.setCapStyle(Qt::FlatCap);
+    const qreal separatorY = std::round(top - 2) + 0.5;
+    drawAxisLine(painter, QPointF(plot_.left, separatorY), QPointF(plotRight, separatorY), separator);
+
+    const int64_t first = int64_t(firstVisibleBar_);
+    const int64_t count = visibleBarCount_;
+    const int64_t end = first + count;
+    const PaneRange range = paneValueRange(output, first, count);
+    const double span = std::max(range.high - range.low, kStudyMinPaneSpan);
+    const auto yOf = [&](double v) { return double(top + (range.high - v) / span * height); };
+
+    const SkFont labelFont = axisLabelFont(1);
+    for (const studies::StudyLevel& level : output.levels) {
+        if (!(range.low <= level.price && level.price <= range.high))
+            continue;
+        const double y = yOf(level.price);
+        QPen pen(QColor::fromRgba(level.color), 1.0);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+        if (level.dashed != 0)
+            pen.setDashPattern(dashEffect3x3());
+        const qreal row = std::round(y) + 0.5;
+        drawAxisLine(painter, QPointF(plot_.left, row), QPointF(plotRight, row), pen);
+        if (!level.label.empty())
+            drawLabel(painter, labelBlob(labelFont, 1, QString::fromStdString(level.label)),
+                      float(width()) - kChartPriceAxisWidth + 6, float(y) + 3, theme_.fgDimmed);
+    }
+
+    const ChartViewport vp = displayedViewport();
+    const auto xOf = [&vp](int64_t i) { return double(vp.barToX(uint64_t(i))); };
+    int histogramLines = 0;
+    for (const studies::Subgraph& line : output.subgraphs)
+        histogramLines += line.style == studies::SubgraphStyle::Histogram ? 1 : 0;
+
+    painter.setClipRect(QRectF(plot_.left, top, plot_.width, height), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    double v = 0;
+    for (const studies::Subgraph& line : output.subgraphs) {
+        if (int64_t(line.values.size()) < end)
+            continue;
+        if (line.style == studies::SubgraphStyle::Histogram) {
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            const double barWidth = std::max(1.0, 0.7 * double(vp.barWidth));
+            const double base = yOf(std::max(range.low, 0.0));
+            for (int64_t i = first; i < end; ++i) {
+                if (!studyValueAt(line.values, i, v))
+                    continue;
+                const uint32_t argb = histogramLines <= 1 ? (v >= 0 ? theme_.up : theme_.down) : studyLineArgb(line.color);
+                const double y = yOf(v);
+                painter.fillRect(QRectF(QPointF(xOf(i) - barWidth / 2, std::min(y, base)),
+                                        QPointF(xOf(i) + barWidth / 2, std::max(y, base))),
+                                 QColor::fromRgba(withAlpha(argb, kStudyHistogramAlpha)));
+            }
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            continue;
+        }
+        if (line.style == studies::SubgraphStyle::Dots) {
+            const double radius = std::max(1.5f, line.width);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(studyLineArgb(line.color)));
+            for (int64_t i = first; i < end; ++i) {
+                if (studyValueAt(line.values, i, v))
+                    painter.drawEllipse(QPointF(xOf(i), yOf(v)), radius, radius);
+            }
+            painter.setBrush(Qt::NoBrush);
+            continue;
+        }
+        const bool step = line.style == studies::SubgraphStyle::Step;
+        if (line.style == studies::SubgraphStyle::Area) {
+            QPainterPath area;
+            double firstX = 0;
+            double lastX = 0;
+            for (int64_t i = first; i < end; ++i) {
+                if (!studyValueAt(line.values, i, v))
+                    continue;
+                const QPointF point(xOf(i), yOf(v));
+                if (area.elementCount() == 0)
+                    firstX = point.x();
+                lastX = point.x();
+                studyPathTo(area, point, false);
+            }
+            if (area.elementCount() > 0) {
+                area.lineTo(lastX, top + height);
+                area.lineTo(firstX, top + height);
+                area.closeSubpath();
+                painter.fillPath(area, studyArgbWithAlpha(line.color, kStudyAreaAlpha));
             }
         }
-        if (!std::isfinite(low) || !std::isfinite(high))
-            continue;
-        if (high - low < 1e-12) {
-            low -= 0.5;
-            high += 0.5;
+        // A missing value breaks the line.
+        painter.setPen(studyLinePen(QColor::fromRgba(studyLineArgb(line.color)), line.width));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        bool open = false;
+        for (int64_t i = first; i < end; ++i) {
+            if (!studyValueAt(line.values, i, v)) {
+                open = false;
+                continue;
+            }
+            const QPointF point(xOf(i), yOf(v));
+            if (!open)
+                path.moveTo(point);
+            else
+                studyPathTo(path, point, step);
+            open = true;
         }
-        const QRectF area(plot_.left, pane->top, plot_.width, pane->height);
-        painter.setClipRect(area);
-        const auto toY = [&area, low, high](double v) {
-            return float(area.bottom() - (v - low) / (high - low) * area.height());
-        };
-        for (const studies::Subgraph& line : entry.output.subgraphs)
-            paintStudyLine(painter, vp, line, first, end, toY);
+        painter.drawPath(path);
     }
     painter.restore();
 }

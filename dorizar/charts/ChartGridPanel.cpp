@@ -28,7 +28,11 @@ void ChartGridPanel::setActiveCell(ChartCanvasV3* cell)
 {
     if (cell && !cells_.contains(cell))
         return;
+    if (activeCell_)
+        activeCell_->setGridActive(false);
     activeCell_ = cell;
+    if (cell)
+        cell->setGridActive(true);
     if (cell && !cell->symbol().isEmpty())
         emit activeSymbolChanged(cell->symbol());
 }

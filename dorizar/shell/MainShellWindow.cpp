@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
+#include "charts/ChartCanvasV3.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
@@ -20,12 +21,14 @@
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/SymbolClassification.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/GpuProbe.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
+#include "voice/ExchangeCalendar.h"
 
 #include <DockManager.h>
 
@@ -103,6 +106,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();
     applyChartTimeZone();
+    // The chart headers name the session phase from the shell's calendar.
+    ChartCanvasV3::setSessionServices(&isExchangeHoliday, &sessionPhaseName);
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
     // The registry outlives the window, so the provider holds it weakly.

@@ -169,10 +169,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     syncChartAlertLines();
 
     connect(chart, &ChartCanvasV3::studiesMenuRequested, this, &MainShellWindow::onChartStudiesMenuRequested);
-    connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this](quint64 id, const QPoint& /*globalPos*/) {
-        if (chartCanvas)
-            runStudyConfigDialog(new StudyConfigDialog(chartCanvas, id, this));
-    });
     connect(chart, &ChartCanvasV3::studyRemoved, this, [](const QString& typeId) {
         if (typeId == key(kSeededStudy))
             QSettings().setValue(key(kSeedDismissedKey), true);

@@ -11,6 +11,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
+#include "studies/StudyConfigDialog.h"
 
 #include <DockWidget.h>
 
@@ -73,6 +74,12 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
     connectChartTrading(chart);
+    // The legend's gear opens the settings of that chart's study.
+    const QPointer<ChartCanvasV3> guard = chart;
+    connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this, guard](quint64 id, const QPoint&) {
+        if (guard)
+            runStudyConfigDialog(new StudyConfigDialog(guard, id, this));
+    });
 }
 
 // -- paper orders, position and alert lines --

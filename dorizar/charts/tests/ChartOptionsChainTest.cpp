@@ -12,6 +12,7 @@
 #include "BackendStandin.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -360,7 +361,24 @@ protected:
     // Pixels near `argb` in the columns [plot left + x0, plot left + x1) and rows [top, bottom).
     static int countNear(const ChartCanvasV3& c, uint32_t argb, float x0, float x1, float top, float bottom)
     {
-        const QImage& surface = c.rasterSurface();
+        return countNearIn(c, c.rasterSurface(), argb, x0, x1, top, bottom);
+    }
+
+    // The chrome alone, where the study overlays are painted: the study legend's row for
+    // the greeks study sits over the overlay's own legend on the chart.
+    static QImage chromeOf(ChartCanvasV3& c)
+    {
+        QImage image(c.rasterSurface().size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.rasterSurface().devicePixelRatio());
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&image);
+        c.drawChrome(painter);
+        return image;
+    }
+
+    static int countNearIn(const ChartCanvasV3& c, const QImage& surface, uint32_t argb, float x0, float x1, float top,
+                           float bottom)
+    {
         const qreal dpr = surface.devicePixelRatio();
         const QColor want = QColor::fromRgba(argb);
         const float left = c.plotGeometry().left;
@@ -401,9 +419,11 @@ TEST_F(ChartGreeksProfilePaintTest, TheStatusLineShowsUntilThePointsArriveThenTh
     ASSERT_EQ(c.chainPoints().size(), 2);
     settleFrames(c);
     EXPECT_GT(countNear(c, 0xFFE0479E, band * 0.9f, band + 2, top + 20, bottom), 100) << "the delta profile";
-    EXPECT_GT(countNear(c, 0xFFE0479E, 4, band * 0.8f, top + 4, top + 16), 10) << "the DELTA legend";
+    const QImage chrome = chromeOf(c);
+    EXPECT_GT(countNearIn(c, chrome, 0xFFE0479E, 4, band * 0.8f, top + 4, top + 16), 10) << "the DELTA legend";
     EXPECT_EQ(countNear(c, 0xFF84CC16, 0, band + 2, top, bottom), 0) << "vega is off by default";
-    EXPECT_LT(countNear(c, dimmed, 0, 300, top + 6, top + 19), statusBefore + 20) << "no status line over points";
+    EXPECT_LT(countNearIn(c, chrome, dimmed, 0, 300, top + 6, top + 19), statusBefore + 20)
+        << "no status line over points";
 
     c.studyList()->entry(greeks)->visible = false;
     c.invalidateStudies();

@@ -525,13 +525,17 @@ TEST_F(ChartRangeOverlaysTest, APanDragLeavesOutTheConesButNotThePayoff)
         settleFrames(c);
         const auto frame = [&] { return paint(c, [&](QPainter& p) { c.renderFrame(p); }); };
         c.panDragging = true;
+        c.clearChromeKey(); // as the first moved frame of a pan changes it
         const QImage dragging = frame();
         c.studyList()->entry(id)->visible = false;
         const QImage without = frame();
         c.panDragging = false;
         c.studyList()->entry(id)->visible = true;
-        EXPECT_EQ(dragging != without, k.drawnWhileDragging) << k.type;
-        EXPECT_NE(frame(), without) << k.type << " draws once the drag ends";
+        // The legend's row of the study goes with it: compared below the legend.
+        const int top = int(c.plotGeometry().top) + 20;
+        const auto below = [top](const QImage& image) { return image.copy(0, top, image.width(), image.height() - top); };
+        EXPECT_EQ(below(dragging) != below(without), k.drawnWhileDragging) << k.type;
+        EXPECT_NE(below(frame()), below(without)) << k.type << " draws once the drag ends";
         SnapshotStore::instance().clear();
     }
 }
@@ -544,9 +548,12 @@ TEST_F(ChartRangeOverlaysTest, TheStructureInputIsClampedToTheSevenStructures)
     const quint64 id = c.addStudy(QStringLiteral("payoff"));
     ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(QStringLiteral("SPY"), alignedChain()));
     settleFrames(c);
+    // The legend's row names the input as given: compared below it.
+    const int top = int(c.plotGeometry().top) + 20;
     const auto frameWith = [&](int64_t structure) {
         c.setStudyInput(id, "structure", {.kind = studies::InputKind::Choice, .i = structure});
-        return paint(c, [&](QPainter& p) { c.renderFrame(p); });
+        const QImage frame = paint(c, [&](QPainter& p) { c.renderFrame(p); });
+        return frame.copy(0, top, frame.width(), frame.height() - top);
     };
     EXPECT_EQ(frameWith(9), frameWith(6)) << "past the list: the iron condor";
     EXPECT_EQ(frameWith(-3), frameWith(0)) << "below it: the long call";

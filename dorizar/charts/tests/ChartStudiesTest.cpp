@@ -501,6 +501,27 @@ protected:
         return count;
     }
 
+    // Pixels within 6 of `argb` drawn at `alpha` over the background, in the rows [top, bottom).
+    static int countBlended(const ChartCanvasV3& c, uint32_t argb, int alpha, float top, float bottom)
+    {
+        const QColor over = QColor::fromRgba(argb);
+        const QColor under = QColor::fromRgba(c.theme().bg);
+        const auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
+        const QColor want(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+        const QImage& surface = c.rasterSurface();
+        const qreal dpr = surface.devicePixelRatio();
+        int count = 0;
+        for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) {
+                const QColor got = surface.pixelColor(x, y);
+                if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
+                        + std::abs(got.blue() - want.blue()) <= 6)
+                    ++count;
+            }
+        }
+        return count;
+    }
+
     // Pixels of exactly `argb` inside `area` (logical pixels).
     static int countColourIn(const ChartCanvasV3& c, uint32_t argb, QRect area)
     {
@@ -533,7 +554,8 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     ASSERT_EQ(c.studyPanes().rects.size(), 1);
     const StudyPaneRect pane = c.studyPanes().rects.first();
     const float priceBottom = plotTop + c.plotGeometry().height;
-    EXPECT_GT(countColour(c, kOverlayColor, plotTop, priceBottom), 100) << "the flat line crosses the plot";
+    // Price-pane series are drawn at an alpha of at most 200.
+    EXPECT_GT(countBlended(c, kOverlayColor, 200, plotTop, priceBottom), 100) << "the flat line crosses the plot";
     EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
     EXPECT_GT(countColour(c, kPaneColor, pane.top, pane.top + pane.height), 100);
 }

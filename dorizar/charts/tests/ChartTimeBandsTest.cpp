@@ -46,6 +46,9 @@ TEST_F(ChartTimeBandsTest, SpansAndDatesAreDrawnInTheirRowsInTheirColours)
     const BarSeries series;
     loadBars(series);
     ASSERT_GT(c.loadedBars(), 0);
+    // The first frame paints the chrome, the later ones blit it from its image.
+    shot();
+    c.invalidateLayers();
     const QImage plain = shot();
 
     // A span that ends before the first bar and a date before it: nothing to draw.

@@ -510,6 +510,9 @@ TEST_F(ChartTradingLinesTest, ChipRowsMeasureTheirChipsAndTheGapsBetweenThem)
 TEST_F(ChartTradingLinesTest, NothingToShowOrOutOfRangeDrawsNothingAndLeavesNoHits)
 {
     ChartCanvasV3& c = shownChart();
+    // The chrome of the first frame is painted directly and blitted from its image after;
+    // the baseline is a blitted frame like the ones compared with it.
+    c.setWorkingOrders({});
     const QImage plain = shot(c);
     struct Case {
         const char* name;

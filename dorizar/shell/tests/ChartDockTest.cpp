@@ -405,6 +405,19 @@ TEST_F(ChartDockTest, ChartRequestsReachFilmRoomPatternMemorySnapshotAndStudyDia
     EXPECT_EQ(dialog->studyId(), 7u);
     EXPECT_EQ(dialog->chart(), chart);
     EXPECT_EQ(dialog->parent(), shell.get());
+
+    // An extra chart's legend gear opens the settings of its own study.
+    shell->onAddAnotherChartV3();
+    ASSERT_FALSE(shell->extraPanels.isEmpty());
+    auto* extra = qobject_cast<ChartCanvasV3*>(shell->extraPanels.last().window.data());
+    ASSERT_NE(extra, nullptr);
+    ASSERT_NE(extra, chart);
+    emit extra->studyConfigRequested(9, QPoint(10, 10));
+    ASSERT_EQ(modals.size(), 2);
+    auto* extraDialog = qobject_cast<StudyConfigDialog*>(modals.last().data());
+    ASSERT_NE(extraDialog, nullptr);
+    EXPECT_EQ(extraDialog->studyId(), 9u);
+    EXPECT_EQ(extraDialog->chart(), extra);
 }
 
 TEST_F(ChartDockTest, ObjectTreeEditsTakeTheChartsRoadToTheStore)

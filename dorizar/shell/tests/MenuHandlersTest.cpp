@@ -797,12 +797,15 @@ public:
     }
 };
 
+// Price-pane lines are drawn at an alpha of at most 200 and other lines may cross them:
+// the line's magenta is told by its strong red and blue over little green.
 int countPaintedStudyPixels(const QImage& image)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) == kPaintedStudyColor)
+            const QColor got = image.pixelColor(x, y);
+            if (got.red() >= 180 && got.blue() >= 180 && got.green() <= 40)
                 ++count;
         }
     }

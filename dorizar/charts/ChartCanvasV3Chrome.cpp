@@ -1,0 +1,532 @@
+// The chart's chrome: the top bar with the header line, the toolbar band of chips, the
+// link-group marker, the focus frame, the overlays the studies draw over the plot and the
+// price labels. It changes rarely, so it is kept in an image while its key holds.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "charts/SessionTemplates.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "studies/BuiltinStudies.h"
+#include "studies/ChartStudyList.h"
+#include "studies/TrendArchitectPanel.h"
+#include "studies/TrendArchitectStudy.h"
+#include "ui/Translate.h"
+#include "ui/Typefaces.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kChromeTopBarHeight = 24.0f;
+constexpr float kChromeBandTop = 24.0f;
+constexpr float kChromeBandBottom = 46.0f;
+constexpr int kChromeBandMinHeight = 300;
+constexpr int kChromeBandMinWidth = 420;
+constexpr int kChromeCounterMinWidth = 419;
+constexpr float kChromeHeaderBaseline = 17.0f;
+constexpr int kChromeMaxSegments = 16;
+constexpr int kChromeStructureMax = 6;
+constexpr uint32_t kChromeActiveButtonText = 0xFF100C00u;
+constexpr uint32_t kChromeLinkColours[] = {0xFFFF6B35u, 0xFF22C55Eu, 0xFFEF4444u, 0xFF3B82F6u, 0xFFE0479Eu};
+constexpr char kChromeSampleStatus[] = "188888.88  +1888.88 (+88.88%)";
+constexpr std::array<const char*, ChartCanvasV3::kTimeframeChips> kChromeTimeframeChipIds = {"VOL", "1m",  "5m",
+                                                                                         "15m", "1h", "1D"};
+constexpr std::array<int, ChartCanvasV3::kToolChips> kChromeToolChipTools = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14};
+constexpr const char* kChromeToolChipLabels[] = {"SEL",   "H",  "ZONE", "TREND", "FIB",  "RECT", "AVWAP",
+                                                 "MEAS",  "RR", "VPVR", "GANN",  "CHAN", "FORK", "TEXT"};
+// Unlike the option overlays, these follow the pointer: they are left out during drags.
+constexpr const char* kChromeDragSkippedOverlays[] = {"greeks", "deltacone", "vegacone", "cone", "algocone"};
+
+HolidayTest chromeHolidayTest = nullptr;
+ChartCanvasV3::SessionPhaseNamer chromePhaseNamer = nullptr;
+
+SkFont chromeFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+QColor chromeColour(uint32_t argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+float chromeTextWidth(const SkFont& font, const QByteArray& utf8)
+{
+    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+}
+
+void chromeText(QPainter& painter, const QByteArray& utf8, float x, float baseline, const SkFont& font, uint32_t argb)
+{
+    drawSkText(&painter, utf8.constData(), x, baseline, font, chromeColour(argb));
+}
+
+// A 1-px horizontal line on the pixel row of y.
+void chromeRule(QPainter& painter, float x0, float x1, float y, uint32_t argb)
+{
+    QPen pen(chromeColour(argb), 1.0);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    const qreal row = std::round(y) + 0.5;
+    drawAxisLine(painter, QPointF(x0, row), QPointF(x1, row), pen);
+}
+
+void chromeOutline(QPainter& painter, const QRectF& rect, uint32_t argb)
+{
+    QPen pen(chromeColour(argb), 1.0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect);
+}
+
+// Device pixels [left, right) x [top, bottom) as the logical rectangle covering them.
+QRect chromeCoveringRect(double left, double top, double right, double bottom, qreal ratio)
+{
+    const int l = int(std::floor(left / ratio));
+    const int t = int(std::floor(top / ratio));
+    const int r = int(std::ceil(right / ratio));
+    const int b = int(std::ceil(bottom / ratio));
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+// A 96-byte buffer keeps at most 95 bytes, cut back to a whole UTF-8 character.
+QByteArray chromeHeaderText(const QByteArray& symbol, const QByteArray& timeframe, const QByteArray& phase)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s   \xc2\xb7   %s   \xc2\xb7   %s", symbol.constData(), timeframe.constData(),
+                  phase.constData());
+    QByteArray text(buffer);
+    qsizetype end = text.size();
+    qsizetype lead = end;
+    while (lead > 0 && (uchar(text[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0 && uchar(text[lead - 1]) >= 0xC0) {
+        const uchar first = uchar(text[lead - 1]);
+        const qsizetype need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        if (end - (lead - 1) < need)
+            end = lead - 1;
+    }
+    text.truncate(end);
+    return text;
+}
+
+bool chromeSkippedWhileDragging(const std::string& typeId)
+{
+    return std::any_of(std::begin(kChromeDragSkippedOverlays), std::end(kChromeDragSkippedOverlays),
+                       [&typeId](const char* skipped) { return typeId == skipped; });
+}
+
+// The greeks study reads its flags while it declares them; until then delta is shown.
+bool chromeGreeksFlag(const studies::Study& study, const char* key, bool fallback)
+{
+    for (const studies::InputSpec& spec : study.inputs()) {
+        if (spec.key == key && spec.defaultValue.kind == studies::InputKind::Bool)
+            return study.inputValue(spec.key).b;
+    }
+    return fallback;
+}
+
+int chromeStructureInput(const studies::Study& study)
+{
+    return int(std::clamp<int64_t>(study.inputValue("structure").i, 0, kChromeStructureMax)) + 1;
+}
+
+} // namespace
+
+const std::array<const char*, ChartCanvasV3::kTimeframeChips>& ChartCanvasV3::timeframeChipIds()
+{
+    return kChromeTimeframeChipIds;
+}
+
+const std::array<int, ChartCanvasV3::kToolChips>& ChartCanvasV3::toolChipTools()
+{
+    return kChromeToolChipTools;
+}
+
+void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer namer)
+{
+    chromeHolidayTest = holiday;
+    chromePhaseNamer = namer;
+}
+
+void ChartCanvasV3::setChromeLocked(bool locked)
+{
+    if (locked == chromeLocked_)
+        return;
+    chromeLocked_ = locked;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setGridActive(bool active)
+{
+    if (active == gridActive_)
+        return;
+    gridActive_ = active;
+    markFrameDirty();
+    update();
+}
+
+// -- cache --
+
+void ChartCanvasV3::drawChromeCached(QPainter& painter)
+{
+    const uint64_t key = contentKey();
+    if (key != chromeKeySeen_) {
+        ++perf.chromeMiss;
+        chromeKeySeen_ = key;
+        chromeImage_ = QImage();
+        drawChrome(painter);
+        return;
+    }
+    ++perf.chromeHit;
+    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    if (chromeImage_.isNull() || chromeImage_.devicePixelRatio() != ratio)
+        rasterizeChrome();
+    if (chromeImage_.isNull()) {
+        drawChrome(painter);
+        return;
+    }
+    painter.save();
+    const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
+    if (clipped)
+        painter.setClipRegion(chromeBlitRegion(), Qt::IntersectClip);
+    painter.drawImage(QPointF(0, 0), chromeImage_);
+    painter.restore();
+}
+
+// Without an overlay study the chrome draws only the top band, the price labels, the
+// bottom strip, the focus frame's left column and the Redav Uravizara panel.
+QRegion ChartCanvasV3::chromeBlitRegion() const
+{
+    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const double w = std::max(1.0, double(std::lround(width() * ratio)));
+    const double h = std::max(1.0, double(std::lround(height() * ratio)));
+    QRegion region(chromeCoveringRect(0, 0, w, std::ceil(47 * ratio), ratio));
+    region += chromeCoveringRect(w - std::ceil(136 * ratio), 0, w, h, ratio);
+    region += chromeCoveringRect(0, h - std::ceil(22 * ratio), w, h, ratio);
+    region += chromeCoveringRect(0, 0, std::ceil(ratio), h, ratio);
+    if (!trendPanelRect_.isEmpty()) {
+        const double l = std::max(0.0, std::floor(trendPanelRect_.left() * ratio) - 1);
+        const double t = std::max(0.0, std::floor(trendPanelRect_.top() * ratio) - 1);
+        const double r = std::min(w, std::ceil(trendPanelRect_.right() * ratio) + 1);
+        const double b = std::min(h, std::ceil(trendPanelRect_.bottom() * ratio) + 1);
+        if (l < r && t < b)
+            region += chromeCoveringRect(l, t, r, b, ratio);
+    }
+    return region;
+}
+
+void ChartCanvasV3::rasterizeChrome()
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = surfaceDpr_ > 0 ? surfaceDpr_ : 1.0;
+    const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawChrome(painter);
+    painter.end();
+    chromeImage_ = std::move(image);
+    ++perf.imgRaster;
+}
+
+// -- chrome --
+
+void ChartCanvasV3::drawChrome(QPainter& painter)
+{
+    trendPanelRect_ = QRectF();
+    const float w = float(width());
+    const float h = float(height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRectF(0, 0, w, kChromeTopBarHeight), chromeColour(theme_.bgPanel));
+    chromeRule(painter, 0, w, kChromeTopBarHeight, theme_.borderStrong);
+    if (linkTag_ >= 1 && linkTag_ <= 5)
+        painter.fillRect(QRectF(QPointF(w - 14, 5), QPointF(w - 8, 11)),
+                         chromeColour(kChromeLinkColours[linkTag_ - 1]));
+    if (gridActive_)
+        chromeOutline(painter, QRectF(QPointF(0.5, 0.5), QPointF(w - 0.5, h - 0.5)), theme_.accent);
+
+    if (loadedBars() > 0 && visibleBarCount_ > 0 && plot_.width > 1) {
+        drawHeaderBand(painter);
+    } else {
+        symbolChipRect = QRectF();
+        headerTextEnd_ = 0;
+        clearBandRanges();
+        const SkFont font = chromeFont(14);
+        const QByteArray text = translate(QStringLiteral("AWAITING TICK DATA")).toUtf8();
+        chromeText(painter, text, (w - chromeTextWidth(font, text)) / 2, h / 2, font, theme_.fgMuted);
+    }
+    painter.restore();
+}
+
+void ChartCanvasV3::drawHeaderBand(QPainter& painter)
+{
+    if (loadedBars() == 0 || visibleBarCount_ <= 0 || plot_.width <= 1.0f)
+        return;
+    drawHeaderLine(painter);
+    drawToolbarBand(painter);
+    drawStudyOverlays(painter);
+    drawPriceAxisLabels(painter);
+}
+
+QString ChartCanvasV3::sessionPhaseText() const
+{
+    if (isCryptoSymbol(symbol_))
+        return QStringLiteral("24/7");
+    const int64_t at = std::max(lastBarTimeSec(), depthClockMs() / 1000);
+    const SessionPhase phase = usMarketSession(at, isFuturesSymbol(symbol_), chromeHolidayTest);
+    return chromePhaseNamer != nullptr ? QString(chromePhaseNamer(phase)) : QString();
+}
+
+void ChartCanvasV3::drawHeaderLine(QPainter& painter)
+{
+    const QString& shown = displayLabel_.isEmpty() ? symbol_ : displayLabel_;
+    if (shown != headerSymbol_) {
+        headerSymbol_ = shown;
+        headerSymbolText_ = shown.toUpper().toUtf8();
+    }
+    if (timeframe_ != headerTimeframe_) {
+        headerTimeframe_ = timeframe_;
+        headerTimeframeText_ = timeframe_.toUpper().toUtf8();
+    }
+    const SkFont font = chromeFont(12);
+    const QByteArray line = chromeHeaderText(headerSymbolText_, headerTimeframeText_, sessionPhaseText().toUtf8());
+    chromeText(painter, line, 8, kChromeHeaderBaseline, font, theme_.fg);
+    symbolChipRect = QRectF(8, 3, chromeTextWidth(font, headerSymbolText_) + 6, 18);
+    headerTextEnd_ = chromeTextWidth(font, line) + 8 + 18;
+
+    const float w = float(width());
+    headerRightLimit_ = w;
+    if (height() < kChromeBandMinHeight || width() <= kChromeCounterMinWidth)
+        return;
+    const SkFont counterFont = chromeFont(10);
+    const QByteArray counter = translate(QStringLiteral("VIEW %1/%2   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL"))
+                                   .arg(visibleBarCount_)
+                                   .arg(loadedBars())
+                                   .toUtf8();
+    const float counterX = w - chromeTextWidth(counterFont, counter) - 8;
+    const float sample = chromeTextWidth(counterFont, QByteArray(kChromeSampleStatus));
+    if (counterX < sample + 12 + headerTextEnd_)
+        return;
+    chromeText(painter, counter, counterX, kChromeHeaderBaseline, counterFont, theme_.fgDimmed);
+    headerRightLimit_ = counterX;
+}
+
+void ChartCanvasV3::clearBandRanges()
+{
+    bandTop_ = -1;
+    bandBottom_ = -1;
+    chartTypeChips_.fill(BandRange{});
+    timeframeChips_.fill(BandRange{});
+    studiesButton_ = BandRange{};
+    toolChips_.fill(BandRange{});
+}
+
+void ChartCanvasV3::drawToolbarBand(QPainter& painter)
+{
+    clearBandRanges();
+    if (height() < kChromeBandMinHeight || width() < kChromeBandMinWidth)
+        return;
+    bandTop_ = kChromeBandTop;
+    bandBottom_ = kChromeBandBottom;
+    const float w = float(width());
+    painter.fillRect(QRectF(QPointF(0, kChromeBandTop), QPointF(w, kChromeBandBottom)),
+                     chromeColour(theme_.bgPanel));
+    chromeRule(painter, 0, w, kChromeBandBottom, theme_.borderStrong);
+    bandCursor_ = 8;
+
+    const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
+                                            translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
+    drawBandSegments(painter, types, kChartTypeChips, chartType_, chartTypeChips_.data());
+    if (chromeLocked_)
+        return;
+
+    QString timeframes[kTimeframeChips];
+    int selectedTimeframe = -1;
+    for (int i = 0; i < kTimeframeChips; ++i) {
+        timeframes[i] = QLatin1String(kChromeTimeframeChipIds[std::size_t(i)]);
+        if (selectedTimeframe < 0 && timeframes[i] == timeframe_)
+            selectedTimeframe = i;
+    }
+    drawBandSegments(painter, timeframes, kTimeframeChips, selectedTimeframe, timeframeChips_.data());
+
+    bandCursor_ += 12;
+    const int studies = studyCount();
+    const QString button =
+        studies >= 1 ? translate(QStringLiteral("STUDIES %1")).arg(studies) : translate(QStringLiteral("+ STUDY"));
+    drawBandButton(painter, button, studies >= 1, studiesButton_);
+
+    bandCursor_ += 12;
+    QString tools[kToolChips];
+    int selectedTool = -1;
+    for (int i = 0; i < kToolChips; ++i) {
+        tools[i] = QLatin1String(kChromeToolChipLabels[i]);
+        if (kChromeToolChipTools[std::size_t(i)] == drawTool_)
+            selectedTool = i;
+    }
+    drawBandSegments(painter, tools, kToolChips, selectedTool, toolChips_.data());
+}
+
+void ChartCanvasV3::drawBandSegments(QPainter& painter, const QString* labels, int count, int selected,
+                                     BandRange* out)
+{
+    count = std::clamp(count, 0, kChromeMaxSegments);
+    const SkFont font = chromeFont(9);
+    const float t = bandTop_;
+    const float x = bandCursor_;
+    std::array<QByteArray, kChromeMaxSegments> texts;
+    std::array<float, kChromeMaxSegments> widths{};
+    float total = 0;
+    for (int i = 0; i < count; ++i) {
+        texts[std::size_t(i)] = labels[i].toUtf8();
+        widths[std::size_t(i)] = chromeTextWidth(font, texts[std::size_t(i)]) + 16;
+        total += widths[std::size_t(i)];
+    }
+    chromeOutline(painter, QRectF(QPointF(x, t + 3), QPointF(x + total, t + 19)), withAlpha(theme_.accent, 0x40));
+    float left = x;
+    for (int i = 0; i < count; ++i) {
+        const float right = left + widths[std::size_t(i)];
+        const bool on = i == selected;
+        if (on) {
+            painter.fillRect(QRectF(QPointF(left + 1, t + 4), QPointF(right - 1, t + 18)),
+                             chromeColour(withAlpha(theme_.accent, 0x22)));
+            QPen underline(chromeColour(theme_.accent), 2.0);
+            underline.setCapStyle(Qt::FlatCap);
+            painter.setPen(underline);
+            painter.drawLine(QPointF(left + 4, t + 17.5), QPointF(right - 4, t + 17.5));
+        }
+        if (i > 0) {
+            QPen separator(chromeColour(withAlpha(theme_.accent, 0x28)), 1.0);
+            separator.setCosmetic(true);
+            painter.setPen(separator);
+            painter.drawLine(QPointF(left, t + 4), QPointF(left, t + 18));
+        }
+        chromeText(painter, texts[std::size_t(i)], left + 8, t + 15, font, on ? theme_.accent : theme_.fgMuted);
+        out[i] = {left, right};
+        left = right;
+    }
+    bandCursor_ = x + total + 12;
+}
+
+void ChartCanvasV3::drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out)
+{
+    const SkFont font = chromeFont(9);
+    const QByteArray text = label.toUtf8();
+    const float t = bandTop_;
+    const float x = bandCursor_;
+    const float w = chromeTextWidth(font, text) + 14;
+    const QRectF box(QPointF(x, t + 3), QPointF(x + w, t + 19));
+    if (active) {
+        painter.fillRect(box, chromeColour(theme_.accent));
+    } else {
+        painter.fillRect(box, chromeColour(withAlpha(theme_.accent, 0x1E)));
+        chromeOutline(painter, box, withAlpha(theme_.accent, 0x55));
+    }
+    chromeText(painter, text, x + 7, t + 15, font, active ? kChromeActiveButtonText : theme_.fgMuted);
+    out = {x, x + w};
+    bandCursor_ += w + 5;
+}
+
+// -- study overlays --
+
+void ChartCanvasV3::drawStudyOverlays(QPainter& painter)
+{
+    if (!studyList_)
+        return;
+    const ChartViewport vp = displayedViewport();
+    const bool dragging = panDragging || scaleDragging;
+    for (const ChartStudyList::Entry& entry : studyList_->entries()) {
+        if (!entry.visible || !entry.study)
+            continue;
+        const studies::Study& study = *entry.study;
+        const std::string type = study.typeId();
+        if (dragging && chromeSkippedWhileDragging(type))
+            continue;
+        painter.save();
+        if (type == "greeks") {
+            drawGreeksProfile(painter, vp, chromeGreeksFlag(study, "delta", true), chromeGreeksFlag(study, "vega", false));
+        } else if (type == "payoff") {
+            drawOptionPayoff(painter, vp, chromeStructureInput(study));
+        } else if (type == "deltacone") {
+            drawDeltaCone(painter, vp, chromeStructureInput(study));
+        } else if (type == "vegacone") {
+            drawVegaCone(painter, vp, chromeStructureInput(study));
+        } else if (type == "cone") {
+            drawVolCone(painter, vp);
+        } else if (type == "algocone") {
+            drawForecastCone(painter, vp, int(study.inputValue("model").i));
+        } else if (type == "sigma") {
+            drawSigmaBands(painter, vp);
+        } else if (type == "rr") {
+            drawRiskReward(painter, vp, study.inputValue("dir").i == 0, study.inputValue("ratio").d);
+        } else if (type == "swings" || type == "srzones" || type == "sessions") {
+            // Skipped unless the study is of its type's class.
+            drawStructureOverlay(painter, vp, study);
+        } else if (type == "trendarchitect") {
+            const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study);
+            if (trend != nullptr && !trendPanelHiddenRead())
+                drawTrendArchitectOverlay(painter, entry.id, *trend);
+        }
+        painter.restore();
+    }
+}
+
+// The panel is drawn from an image that is made again only when the study's read-out, the
+// theme, the language or the plot's size changed.
+void ChartCanvasV3::drawTrendArchitectOverlay(QPainter& painter, quint64 entryId,
+                                              const studies::TrendArchitectStudy& study)
+{
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    uint64_t key = foldKey(entryId, studyResultsVersion_);
+    key = foldKey(key, themeFingerprint_);
+    key = foldBits(key, plot_.width);
+    key = foldBits(key, plot_.height);
+    key = foldBits(key, dpr);
+    key = foldKey(key, qHash(currentLanguage()));
+    if (key != trendPanelKey_) {
+        trendPanelKey_ = key;
+        trendPanelImage_ = QImage();
+        QImage whole(QSize(int(std::ceil(plot_.width * dpr)), int(std::ceil(plot_.height * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(dpr);
+        whole.fill(Qt::transparent);
+        QPainter panelPainter(&whole);
+        const QRectF drawn = studies::drawTrendArchitectPanel(&panelPainter, theme_, monoTypeface(), 0, 0, plot_.width,
+                                                              plot_.height, study.panelState());
+        panelPainter.end();
+        if (!drawn.isNull()) {
+            const QRect device = QRect(QPoint(int(std::floor(drawn.left() * dpr)), int(std::floor(drawn.top() * dpr))),
+                                       QPoint(int(std::ceil(drawn.right() * dpr)) - 1,
+                                              int(std::ceil(drawn.bottom() * dpr)) - 1))
+                                     .intersected(whole.rect());
+            trendPanelImage_ = whole.copy(device);
+            trendPanelImage_.setDevicePixelRatio(dpr);
+            trendPanelImageAt_ = QPointF(device.left() / dpr, device.top() / dpr);
+            trendPanelDrawn_ = drawn;
+        }
+    }
+    if (trendPanelImage_.isNull())
+        return;
+    painter.drawImage(QPointF(plot_.left, plot_.top) + trendPanelImageAt_, trendPanelImage_);
+    trendPanelRect_ = trendPanelDrawn_.translated(plot_.left, plot_.top);
+}
+
+} // namespace veltrane

@@ -1,0 +1,304 @@
+// What presses and keys do on the chart beyond the pan and zoom gestures: the trading
+// lines and the toolbar band take their presses, Zone and Measure follow the pointer
+// until the release, and the keys back out of placements, delete the selection, and
+// scroll and zoom the time axis.
+#include "charts/ChartCanvasV3.h"
+
+#include "marketdata/SymbolSearchDialog.h"
+#include "services/Logger.h"
+
+#include <QKeyEvent>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kPressProbeTool = 8;
+constexpr float kPressAlertLineSlop = 4.0f;
+constexpr float kPressBandSwallowPx = 8.0f;
+constexpr int kPressCandleStyles = 4;
+constexpr double kPressKeyScrollBars = 4.0;
+constexpr double kPressKeyScrollFastBars = 25.0;
+constexpr float kPressZoomIn = 1.2f;
+constexpr float kPressZoomOut = 0.8333333f;
+constexpr float kPressPageZoomIn = 1.6f;
+constexpr float kPressPageZoomOut = 0.625f;
+constexpr char kPressTrendPanelHiddenKey[] = "chart/trend_panel_hidden";
+constexpr auto kPressBandConsumed = "chartv3 press: toolbar band consume (x={})";
+
+bool pressInRange(const ChartCanvasV3::BandRange& range, double x)
+{
+    if (range.x0 == -1 && range.x1 == -1)
+        return false;
+    return x >= range.x0 && x <= range.x1;
+}
+
+} // namespace
+
+// ---- press dispatch ----------------------------------------------------------------
+
+bool ChartCanvasV3::pressTradingLines(const QPointF& pos)
+{
+    for (const OrderTagHit& tag : orderTagHits_) {
+        if (tag.rect.contains(pos)) {
+            beginOrderDrag(tag.orderId, QPoint(int(pos.x()), int(pos.y())));
+            return true;
+        }
+    }
+    for (const AlertButtonHit& button : alertDisarmHits_) {
+        if (button.rect.contains(pos)) {
+            emit alertDisarmRequested(button.alertId);
+            return true;
+        }
+    }
+    // Alert lines are grabbed only while no drawing tool would place on them.
+    if (drawTool_ != Select && int(drawTool_) != kPressProbeTool)
+        return false;
+    if (pos.x() < plot_.left || pos.x() > plot_.left + plot_.width)
+        return false;
+    for (const AlertLineHit& line : alertLineHits_) {
+        if (std::abs(float(pos.y()) - line.y) <= kPressAlertLineSlop) {
+            beginAlertDrag(line.alertId, float(pos.y()));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
+{
+    if (bandTop_ < 0 || pos.y() < bandTop_ || pos.y() > bandBottom_)
+        return false;
+    const double x = pos.x();
+    for (int i = 0; i < kChartTypeChips; ++i) {
+        if (pressInRange(chartTypeChips_[std::size_t(i)], x)) {
+            clickChartTypeChip(i);
+            return true;
+        }
+    }
+    if (!chromeLocked_) {
+        for (int i = 0; i < kTimeframeChips; ++i) {
+            if (pressInRange(timeframeChips_[std::size_t(i)], x)) {
+                setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));
+                update();
+                return true;
+            }
+        }
+    }
+    if (pressInRange(studiesButton_, x)) {
+        emit studiesMenuRequested(mapToGlobal(QPoint(int(studiesButton_.x0), int(bandBottom_))));
+        return true;
+    }
+    for (int i = 0; i < kToolChips; ++i) {
+        const BandRange& chip = toolChips_[std::size_t(i)];
+        if (chip.x1 > chip.x0 && pressInRange(chip, x)) {
+            setDrawTool(DrawTool(toolChipTools()[std::size_t(i)]));
+            update();
+            return true;
+        }
+    }
+    // Gaps between chips never start a pan; the empty band right of them does.
+    float last = -1;
+    for (const BandRange& chip : chartTypeChips_)
+        last = std::max(last, chip.x1);
+    for (const BandRange& chip : timeframeChips_)
+        last = std::max(last, chip.x1);
+    last = std::max(last, studiesButton_.x1);
+    for (const BandRange& chip : toolChips_)
+        last = std::max(last, chip.x1);
+    if (x > last + kPressBandSwallowPx)
+        return false;
+    logFormat(LogLevel::Debug, kPressBandConsumed, x);
+    return true;
+}
+
+void ChartCanvasV3::clickChartTypeChip(int chip)
+{
+    if (chip == 0 && chartType_ == 0) {
+        // CANDLE on a candle chart cycles the candle style; a move between the
+        // Heikin-Ashi and the plain family recomputes the studies.
+        setCandleStyle((candleStyle_ + 1) % kPressCandleStyles);
+        markFrameDirty();
+    } else if (chip != chartType_) {
+        setChartType(chip);
+    } else {
+        invalidateLayers();
+    }
+    update();
+}
+
+void ChartCanvasV3::openSymbolSearch()
+{
+    SymbolSearchDialog dialog(nullptr, this);
+    dialog.pickOnly = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
+    if (!symbol.isEmpty())
+        setSymbol(symbol);
+}
+
+// ---- Zone and Measure gestures -----------------------------------------------------
+
+bool ChartCanvasV3::movePlacementGesture(const QPointF& pos)
+{
+    if (gestureMode != GestureMode::ZonePlacing && gestureMode != GestureMode::Measuring)
+        return false;
+    if (gestureMode == GestureMode::Measuring) {
+        measureState.endPrice = priceAtY(float(pos.y()));
+        measureState.endMs = barTimeAtX(float(pos.x()));
+    }
+    storePointer(int(pos.x()), int(pos.y()));
+    ++drawingGeneration;
+    markFrameDirty();
+    return true;
+}
+
+bool ChartCanvasV3::releasePlacementGesture(const QPointF& pos)
+{
+    const GestureMode mode = gestureMode;
+    if (mode != GestureMode::ZonePlacing && mode != GestureMode::Measuring)
+        return false;
+    gestureMode = GestureMode::None;
+    gestureMoved = false;
+    if (mode == GestureMode::ZonePlacing) {
+        const DrawingPoint end = magnetSnap(float(pos.x()), float(pos.y()));
+        createZoneDrawing(zoneStartPrice, end.price);
+    } else {
+        // The ruler stays shown after the release.
+        measureState.endPrice = priceAtY(float(pos.y()));
+        measureState.endMs = barTimeAtX(float(pos.x()));
+        markFrameDirty();
+    }
+    ++drawingGeneration;
+    update();
+    return true;
+}
+
+// ---- keys --------------------------------------------------------------------------
+
+bool ChartCanvasV3::escapePlacement()
+{
+    const DrawTool was = drawTool_;
+    const bool toolPlacing = was != Select && int(was) != kPressProbeTool;
+    const bool placing = pendingFirstPoint.set || threeClickStage.stage > 0 || measureState.active
+        || gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring || toolPlacing;
+    if (placing) {
+        pendingFirstPoint = {};
+        threeClickStage = {};
+        measureState = {};
+        if (gestureMode == GestureMode::ZonePlacing || gestureMode == GestureMode::Measuring)
+            gestureMode = GestureMode::None;
+        magnetSnapped_ = false;
+        magnetPoint_ = QPointF(-1, -1);
+        drawTool_ = Select;
+        ++drawingGeneration;
+        markFrameDirty();
+        update();
+        if (toolPlacing)
+            emit drawToolChanged(Select);
+        return true;
+    }
+    if (gestureMode == GestureMode::BoxSelecting || gestureMode == GestureMode::BoxArmed) {
+        gestureMode = GestureMode::None;
+        ++hoverGeneration_;
+        markFrameDirty();
+        update();
+        return true;
+    }
+    return false;
+}
+
+bool ChartCanvasV3::deleteSelectedDrawings()
+{
+    if (selectedDrawingId == 0)
+        return false;
+    if (selectedDrawingIds.size() < 2) {
+        const qint64 id = selectedDrawingId;
+        selectedDrawingId = 0;
+        selectedDrawingIds.clear();
+        ++drawingGeneration;
+        markFrameDirty();
+        update();
+        emit levelDeleteRequested(id);
+        return true;
+    }
+    const QList<qint64> ids(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
+    clearDrawingSelection();
+    update();
+    emit levelDeleteBatchRequested(ids);
+    return true;
+}
+
+bool ChartCanvasV3::viewKey(QKeyEvent* event)
+{
+    const int64_t bars = loadedBars();
+    if (bars <= 0)
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_I) {
+        const bool hidden = !trendPanelHiddenRead();
+        trendPanelHidden_ = hidden;
+        trendPanelHiddenLoaded_ = true;
+        QSettings().setValue(QLatin1String(kPressTrendPanelHiddenKey), hidden);
+        // The panel is part of the chrome image, which the key does not cover.
+        clearChromeKey();
+        markFrameDirty();
+        update();
+        return true;
+    }
+    if (key == Qt::Key_Escape || key == Qt::Key_End) {
+        resetView();
+        update();
+        return true;
+    }
+    const float plotWidth = float(width() - kChartPlotLeft - kChartPriceAxisWidth);
+    const float anchor = plotWidth / 2 + float(kChartPlotLeft);
+    // The keys act on the bars on screen, so automatic spacing becomes that spacing.
+    const auto fixSpacing = [&] {
+        if (view_.barSpacing <= 0)
+            view_.barSpacing = plotWidth / float(std::max<int64_t>(1, visibleBarCount_));
+    };
+    const auto zoom = [&](float factor) {
+        zoomViewBy(view_, factor, anchor, float(kChartPlotLeft), plotWidth, bars);
+    };
+    const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? kPressKeyScrollFastBars : kPressKeyScrollBars;
+    switch (key) {
+    case Qt::Key_Home:
+        fixSpacing();
+        scrollViewTo(view_, 0, bars);
+        break;
+    case Qt::Key_Left:
+        fixSpacing();
+        scrollViewBy(view_, -step, bars);
+        break;
+    case Qt::Key_Right:
+        fixSpacing();
+        scrollViewBy(view_, step, bars);
+        break;
+    case Qt::Key_Up:
+        zoom(kPressZoomIn);
+        break;
+    case Qt::Key_Down:
+        zoom(kPressZoomOut);
+        break;
+    case Qt::Key_PageUp:
+        zoom(kPressPageZoomIn);
+        break;
+    case Qt::Key_PageDown:
+        zoom(kPressPageZoomOut);
+        break;
+    default:
+        return false;
+    }
+    pixelOffset_ = 0;
+    markFrameDirty();
+    update();
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,586 @@
+// The chart's chrome and status line: the header line with its session phase, the view
+// counter, the toolbar band's chips and button, the link marker and focus frame, the
+// chrome image, the overlay dispatch during drags, and the status line's price, change,
+// pill and countdown.
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SnapshotStore.h"
+#include "studies/ChartStudyList.h"
+#include "PaintedTextCheck.h"
+#include "panels/framework/tests/PaintedTexts.h"
+#include "ui/SkiaText.h"
+#include "ui/Typefaces.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+using testing_support::kChartNowMs;
+using testing_support::matchPaintedText;
+using testing_support::monoFontAt;
+using testing_support::paintedTextWidth;
+
+constexpr int64_t kChromeSecondMs = 1000;
+constexpr int64_t kChromeDayMs = 86'400'000;
+
+QLatin1String chromeTestPhaseName(int phase)
+{
+    static const QLatin1String names[] = {QLatin1String("CLOSED"), QLatin1String("PRE"), QLatin1String("RTH"),
+                                          QLatin1String("POST"), QLatin1String("GLOBEX")};
+    return phase >= 0 && phase < 5 ? names[phase] : names[0];
+}
+
+bool chromeTestNoHoliday(int, int, int)
+{
+    return false;
+}
+
+// The pinned day, 2026-03-05, is a holiday here.
+bool chromeTestPinnedDayHoliday(int year, int month, int day)
+{
+    return year == 2026 && month == 3 && day == 5;
+}
+
+QColor chromeBlend(uint32_t argb, int alpha, uint32_t under)
+{
+    const QColor a = QColor::fromRgba(argb);
+    const QColor b = QColor::fromRgba(under);
+    const auto mix = [alpha](int x, int y) { return (x * alpha + y * (255 - alpha) + 127) / 255; };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+bool chromeNear(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int chromeCountNear(const QImage& image, const QColor& want, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += chromeNear(image.pixelColor(x, y), want) ? 1 : 0;
+    }
+    return count;
+}
+
+class ChartChromeTest : public ChartOwnerFixture {
+protected:
+    void SetUp() override
+    {
+        ChartOwnerFixture::SetUp();
+        ChartCanvasV3::setSessionServices(&chromeTestNoHoliday, &chromeTestPhaseName);
+    }
+
+    void TearDown() override
+    {
+        ChartCanvasV3::setSessionServices(nullptr, nullptr);
+        ChartOwnerFixture::TearDown();
+    }
+
+    // A hidden chart of `size` at `timeframe` with `series` loaded and one frame laid out.
+    ChartCanvasV3& chartWith(QSize size = QSize(572, 400), const QString& timeframe = QStringLiteral("1m"),
+                             const BarSeries& series = BarSeries{})
+    {
+        // A history stored by an earlier chart would arrive unchanged and never end the loading.
+        SnapshotStore::instance().clear();
+        ChartCanvasV3& c = makeChart();
+        c.resize(size);
+        c.setTimeframe(timeframe);
+        settle();
+        loadBars(series);
+        c.prepareFrame();
+        return c;
+    }
+
+    // The chrome painted directly on the chart's background.
+    static QImage chromeShot(ChartCanvasV3& c)
+    {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&image);
+        c.drawChrome(painter);
+        return image;
+    }
+
+    // The chrome and then the status line, as a frame paints them.
+    static QImage statusShot(ChartCanvasV3& c)
+    {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&image);
+        c.drawChrome(painter);
+        c.drawStatusLine(painter);
+        return image;
+    }
+
+    // The texts of the status line, in painting order.
+    static QStringList statusTexts(ChartCanvasV3& c)
+    {
+        chromeShot(c);
+        testing_support::TextKeepingDevice device(c.size());
+        QPainter painter(&device);
+        c.drawStatusLine(painter);
+        painter.end();
+        return device.texts();
+    }
+
+    static QString headerLine(const QString& symbol, const QString& timeframe, const QString& phase)
+    {
+        return symbol + QStringLiteral("   \u00b7   ") + timeframe + QStringLiteral("   \u00b7   ") + phase;
+    }
+
+    // Bars of `stepMs` whose last one started `ageMs` before now.
+    BarSeries barsAged(int64_t stepMs, int64_t ageMs) const
+    {
+        BarSeries series;
+        series.stepMs = stepMs;
+        series.lastMs = clockMs - ageMs;
+        series.timesInMs = true;
+        return series;
+    }
+};
+
+// ---- header line ----
+
+TEST_F(ChartChromeTest, HeaderLineNamesSymbolTimeframeAndTheSessionPhase)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        HolidayTest holiday;
+        const char* phase;
+    } cases[] = {
+        {"a future at the 09:30 open", "ES", &chromeTestNoHoliday, "RTH"},
+        {"a future on a holiday trades overnight hours", "ES", &chromeTestPinnedDayHoliday, "GLOBEX"},
+        {"a stock at the open", "AAPL", &chromeTestNoHoliday, "RTH"},
+        {"a stock on a holiday is closed", "AAPL", &chromeTestPinnedDayHoliday, "CLOSED"},
+        {"crypto never closes", "BTCUSD", &chromeTestPinnedDayHoliday, "24/7"},
+    };
+    for (const auto& k : cases) {
+        ChartCanvasV3::setSessionServices(k.holiday, &chromeTestPhaseName);
+        ChartCanvasV3& c = makeChart();
+        c.resize(572, 400);
+        c.setTimeframe(QStringLiteral("1m"));
+        c.setSymbol(QLatin1String(k.symbol));
+        settle();
+        loadBars(BarSeries{});
+        c.prepareFrame();
+        ASSERT_GT(c.loadedBars(), 0) << k.name;
+
+        const QImage shot = chromeShot(c);
+        const QString line = headerLine(QLatin1String(k.symbol), QStringLiteral("1M"), QLatin1String(k.phase));
+        const SkFont font = monoFontAt(12);
+        EXPECT_TRUE(matchPaintedText(shot, line, 8, 17, font, QColor::fromRgba(c.theme().fg),
+                                     QColor::fromRgba(c.theme().bgPanel))
+                        .found())
+            << k.name;
+        const float symbolWidth = paintedTextWidth(font, QLatin1String(k.symbol));
+        EXPECT_EQ(c.symbolChip(), QRectF(8, 3, symbolWidth + 6, 18)) << k.name;
+        EXPECT_FLOAT_EQ(c.headerTextEnd(), paintedTextWidth(font, line) + 8 + 18) << k.name;
+        EXPECT_EQ(c.headerTimeframeText(), QByteArray("1M")) << k.name;
+    }
+}
+
+TEST_F(ChartChromeTest, WithoutBarsTheChromeAwaitsTickData)
+{
+    ChartCanvasV3& c = makeChart();
+    c.resize(572, 400);
+    c.prepareFrame();
+    ASSERT_EQ(c.loadedBars(), 0);
+    const QImage shot = chromeShot(c);
+    const SkFont font = monoFontAt(14);
+    const QString text = QStringLiteral("AWAITING TICK DATA");
+    EXPECT_TRUE(matchPaintedText(shot, text, (572 - paintedTextWidth(font, text)) / 2, 200, font,
+                                 QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bg))
+                    .found());
+    EXPECT_TRUE(c.symbolChip().isNull());
+    EXPECT_EQ(c.bandTop(), -1);
+    EXPECT_EQ(c.chartTypeChips()[0].x0, -1);
+    EXPECT_EQ(shot.pixelColor(100, 10), QColor::fromRgba(c.theme().bgPanel)) << "the top bar stays";
+}
+
+TEST_F(ChartChromeTest, BandAndViewCounterNeedRoom)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        bool band;
+        bool counter;
+    } cases[] = {
+        {"419 px wide: no band", QSize(419, 400), false, false},
+        {"420 px wide: the band, but no room for the counter", QSize(420, 400), true, false},
+        {"420 x 299: no band and no counter", QSize(420, 299), false, false},
+        {"800 x 600: both", QSize(800, 600), true, true},
+    };
+    for (const auto& k : cases) {
+        ChartCanvasV3& c = chartWith(k.size);
+        const QImage shot = chromeShot(c);
+        EXPECT_EQ(c.bandTop(), k.band ? 24 : -1) << k.name;
+        EXPECT_EQ(c.bandBottom(), k.band ? 46 : -1) << k.name;
+        EXPECT_EQ(c.chartTypeChips()[0].x0, k.band ? 8 : -1) << k.name;
+        EXPECT_EQ(c.toolChips()[13].x1 > 0, k.band) << k.name;
+        EXPECT_EQ(c.headerRightLimit() < float(k.size.width()), k.counter) << k.name;
+        if (k.counter) {
+            const QString counter = QStringLiteral("VIEW 50/50   \u00b7   WHEEL ZOOM \u00b7 DRAG SCROLL");
+            EXPECT_TRUE(matchPaintedText(shot, counter, c.headerRightLimit(), 17, monoFontAt(10),
+                                         QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bgPanel))
+                            .found())
+                << k.name;
+            EXPECT_FLOAT_EQ(c.headerRightLimit(), 800 - paintedTextWidth(monoFontAt(10), counter) - 8) << k.name;
+        }
+    }
+}
+
+// ---- toolbar band ----
+
+TEST_F(ChartChromeTest, ChipGroupsFollowEachOtherAndMarkTheCurrentChoice)
+{
+    const struct {
+        const char* name;
+        const char* timeframe;
+        int tool;
+        int timeframeChip;
+        int toolChip;
+    } cases[] = {
+        {"5m and the trend tool", "5m", 3, 2, 3},
+        {"4h has no chip, Vertical no tool chip", "4h", 15, -1, -1},
+        {"1D and the text tool", "1D", 14, 5, 13},
+    };
+    for (const auto& k : cases) {
+        BarSeries series;
+        ChartCanvasV3& c = chartWith(QSize(1400, 600), QLatin1String(k.timeframe), series);
+        c.setDrawTool(ChartCanvasV3::DrawTool(k.tool));
+        const QImage shot = chromeShot(c);
+        const QColor accent = QColor::fromRgba(c.theme().accent);
+        const auto underlined = [&](const ChartCanvasV3::BandRange& chip) {
+            return shot.pixelColor(int((chip.x0 + chip.x1) / 2), 41) == accent;
+        };
+
+        for (int i = 0; i < ChartCanvasV3::kChartTypeChips; ++i)
+            EXPECT_EQ(underlined(c.chartTypeChips()[std::size_t(i)]), i == 0) << k.name << " chart type " << i;
+        for (int i = 0; i < ChartCanvasV3::kTimeframeChips; ++i)
+            EXPECT_EQ(underlined(c.timeframeChips()[std::size_t(i)]), i == k.timeframeChip)
+                << k.name << " timeframe " << i;
+        for (int i = 0; i < ChartCanvasV3::kToolChips; ++i)
+            EXPECT_EQ(underlined(c.toolChips()[std::size_t(i)]), i == k.toolChip) << k.name << " tool " << i;
+
+        // Chips touch inside a group; groups are 12 px apart, the button 12 + 12 and 5 + 12.
+        for (int i = 1; i < ChartCanvasV3::kChartTypeChips; ++i)
+            EXPECT_FLOAT_EQ(c.chartTypeChips()[std::size_t(i)].x0, c.chartTypeChips()[std::size_t(i - 1)].x1);
+        EXPECT_FLOAT_EQ(c.timeframeChips()[0].x0, c.chartTypeChips()[3].x1 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.studiesButton().x0, c.timeframeChips()[5].x1 + 12 + 12) << k.name;
+        EXPECT_FLOAT_EQ(c.toolChips()[0].x0, c.studiesButton().x1 + 5 + 12) << k.name;
+        const SkFont font = monoFontAt(9);
+        EXPECT_FLOAT_EQ(c.chartTypeChips()[0].x1 - c.chartTypeChips()[0].x0,
+                        paintedTextWidth(font, QStringLiteral("CANDLE")) + 16)
+            << k.name;
+    }
+}
+
+TEST_F(ChartChromeTest, SelectedChipLabelIsAccentOverItsFillAndOthersMuted)
+{
+    ChartCanvasV3& c = chartWith(QSize(1400, 600), QStringLiteral("5m"));
+    const QImage shot = chromeShot(c);
+    const SkFont font = monoFontAt(9);
+    const ChartCanvasV3::BandRange candle = c.chartTypeChips()[0];
+    const QColor fill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
+    EXPECT_TRUE(chromeNear(shot.pixelColor(int(candle.x0) + 3, 24 + 8), fill));
+    EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("CANDLE"), candle.x0 + 8, 24 + 15, font,
+                                 QColor::fromRgba(c.theme().accent), shot.pixelColor(int(candle.x0) + 3, 24 + 8))
+                    .found());
+    const ChartCanvasV3::BandRange line = c.chartTypeChips()[1];
+    EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("LINE"), line.x0 + 8, 24 + 15, font,
+                                 QColor::fromRgba(c.theme().fgMuted), QColor::fromRgba(c.theme().bgPanel))
+                    .found());
+}
+
+TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
+{
+    ChartCanvasV3& c = chartWith(QSize(1400, 600));
+    const SkFont font = monoFontAt(9);
+    QImage shot = chromeShot(c);
+    ChartCanvasV3::BandRange button = c.studiesButton();
+    EXPECT_FLOAT_EQ(button.x1 - button.x0, paintedTextWidth(font, QStringLiteral("+ STUDY")) + 14);
+    EXPECT_TRUE(chromeNear(shot.pixelColor(int(button.x0) + 2, 24 + 5), chromeBlend(c.theme().accent, 0x1E, c.theme().bgPanel)));
+    EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("+ STUDY"), button.x0 + 7, 24 + 15, font,
+                                 QColor::fromRgba(c.theme().fgMuted), shot.pixelColor(int(button.x0) + 2, 24 + 5))
+                    .found());
+
+    for (const char* type : {"sma", "ema", "rsi"}) {
+        const quint64 id = c.addStudy(QLatin1String(type));
+        ASSERT_NE(id, 0u) << type;
+        c.studyList()->entry(id)->visible = false;
+    }
+    c.prepareFrame();
+    shot = chromeShot(c);
+    button = c.studiesButton();
+    EXPECT_EQ(shot.pixelColor(int(button.x0) + 2, 24 + 5), QColor::fromRgba(c.theme().accent)) << "drawn active";
+    EXPECT_TRUE(matchPaintedText(shot, QStringLiteral("STUDIES 3"), button.x0 + 7, 24 + 15, font,
+                                 QColor::fromRgba(0xFF100C00u), QColor::fromRgba(c.theme().accent))
+                    .found());
+}
+
+TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
+{
+    ChartCanvasV3& c = chartWith(QSize(1400, 600));
+    c.setChromeLocked(true);
+    chromeShot(c);
+    EXPECT_EQ(c.chartTypeChips()[0].x0, 8);
+    EXPECT_EQ(c.timeframeChips()[0].x0, -1);
+    EXPECT_EQ(c.studiesButton().x0, -1);
+    EXPECT_EQ(c.toolChips()[0].x0, -1);
+}
+
+TEST_F(ChartChromeTest, LinkMarkerAndFocusFrameReachTheShownChart)
+{
+    ChartCanvasV3& c = makeShownRasterChart();
+    c.setTimeframe(QStringLiteral("1m"));
+    loadBars(BarSeries{});
+    settleFrames(c);
+    const QImage before = c.grab().toImage();
+    EXPECT_EQ(before.pixelColor(c.width() - 11, 8), QColor::fromRgba(c.theme().bgPanel));
+
+    // Each change repaints the cached chrome: the marker and frame are in its key.
+    c.setLinkTag(2);
+    c.setGridActive(true);
+    const QImage after = c.grab().toImage();
+    EXPECT_EQ(after.pixelColor(c.width() - 11, 8), QColor(0x22, 0xC5, 0x5E));
+    EXPECT_EQ(after.pixelColor(0, c.height() / 2), QColor::fromRgba(c.theme().accent));
+    EXPECT_EQ(after.pixelColor(c.width() - 1, c.height() - 30), QColor::fromRgba(c.theme().accent));
+}
+
+// ---- the chrome image ----
+
+TEST_F(ChartChromeTest, ChromeIsPaintedOnAKeyChangeAndBlittedFromItsImageAfter)
+{
+    ChartCanvasV3& c = chartWith();
+    QImage direct(c.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::black);
+    const auto cached = [&c] {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        c.drawChromeCached(painter);
+        return image;
+    };
+    const uint64_t rasters = c.imageRasterCount();
+    cached();
+    EXPECT_EQ(c.chromeMissCount(), 1u);
+    EXPECT_TRUE(c.chromeImage().isNull()) << "a new key paints directly";
+    const QImage second = cached();
+    EXPECT_EQ(c.chromeHitCount(), 1u);
+    ASSERT_FALSE(c.chromeImage().isNull());
+    EXPECT_EQ(c.imageRasterCount(), rasters + 1);
+    cached();
+    EXPECT_EQ(c.imageRasterCount(), rasters + 1) << "the image is made once";
+    // The band's fills and rules come back from the image exactly.
+    const QImage painted = [&] {
+        QPainter painter(&direct);
+        c.drawChrome(painter);
+        painter.end();
+        return direct;
+    }();
+    for (const QPoint p : {QPoint(300, 2), QPoint(300, 24), QPoint(300, 35), QPoint(300, 46)})
+        EXPECT_EQ(second.pixel(p), painted.pixel(p)) << p.x() << "," << p.y();
+
+    c.setChartType(1);
+    c.prepareFrame();
+    cached();
+    EXPECT_EQ(c.chromeMissCount(), 2u);
+    EXPECT_TRUE(c.chromeImage().isNull());
+}
+
+// ---- overlay dispatch ----
+
+TEST_F(ChartChromeTest, GreeksOverlayIsLeftOutDuringAPanDrag)
+{
+    ChartCanvasV3& c = chartWith();
+    c.addStudy(QStringLiteral("greeks"));
+    c.addStudy(QStringLiteral("payoff"));
+    c.prepareFrame();
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const QRect status(int(plot.left) + 6, int(plot.top) + 6, 300, 13);
+    const QColor bg = QColor::fromRgba(c.theme().bg);
+    const auto inked = [&](const QImage& image) {
+        int n = 0;
+        for (int y = status.top(); y <= status.bottom(); ++y)
+            for (int x = status.left(); x <= status.right(); ++x)
+                n += image.pixelColor(x, y) != bg ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(inked(chromeShot(c)), 20) << "OPTIONS CHAIN: ...";
+    c.panDragging = true;
+    EXPECT_EQ(inked(chromeShot(c)), 0);
+    c.panDragging = false;
+}
+
+// ---- status line ----
+
+TEST_F(ChartChromeTest, StatusLineShowsPriceChangeAndTheCountdown)
+{
+    // Four-hour bars with 3,725 s left on the last one.
+    ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("4h"),
+                                 barsAged(14'400'000, 14'400'000 - 3'725 * kChromeSecondMs));
+    ASSERT_TRUE(c.liveFlag());
+    const QStringList texts = statusTexts(c);
+    // 50 closes from 5000 by 0.25: the last 5012.25, the first in view 5000.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("5012.25"), QStringLiteral("+12.25 (+0.24%)"),
+                                  QStringLiteral("\u00b7 1:02:05")}));
+
+    const QImage shot = statusShot(c);
+    const QRect changeArea(int(c.headerTextEnd()), 6, 200, 13);
+    EXPECT_GT(chromeCountNear(shot, QColor::fromRgba(c.theme().up), changeArea), 5) << "a rise is drawn up";
+
+    c.setLastTrade(c.symbol(), 4990.5, 1, false);
+    EXPECT_EQ(statusTexts(c).value(1), QStringLiteral("-9.50 (-0.19%)")) << "the live trade is the last price";
+    EXPECT_GT(chromeCountNear(statusShot(c), QColor::fromRgba(c.theme().down), changeArea), 5);
+}
+
+TEST_F(ChartChromeTest, CountdownTextsForTheClock)
+{
+    const struct {
+        const char* name;
+        int64_t stepMs;
+        int64_t leftMs;
+        const char* text;
+    } cases[] = {
+        {"a minute bar with 30 s left", 60'000, 30'000, "\u00b7 0:30"},
+        {"part of a second rounds up", 60'000, 1'200, "\u00b7 0:02"},
+        {"four-hour bar in the long form", 14'400'000, 3'725'000, "\u00b7 1:02:05"},
+        {"an hour exactly takes the long form", 14'400'000, 3'600'000, "\u00b7 1:00:00"},
+    };
+    for (const auto& k : cases) {
+        const QString timeframe = k.stepMs == 60'000 ? QStringLiteral("1m") : QStringLiteral("4h");
+        ChartCanvasV3& c = chartWith(QSize(800, 600), timeframe, barsAged(k.stepMs, k.stepMs - k.leftMs));
+        ASSERT_TRUE(c.liveFlag()) << k.name;
+        EXPECT_EQ(statusTexts(c).value(2), QString::fromUtf8(k.text)) << k.name;
+    }
+}
+
+TEST_F(ChartChromeTest, StalePillSaysHowOldTheBarsAre)
+{
+    const struct {
+        const char* name;
+        QString timeframe;
+        int64_t stepMs;
+        int64_t ageMs;
+        int64_t clockShiftMs;
+        const char* pill;
+        bool downColour;
+    } cases[] = {
+        {"five-minute bars 4,000 s old on a weekday", QStringLiteral("5m"), 300'000, 4'000'000, 0, "STALE 66m", true},
+        {"the same on a Saturday", QStringLiteral("5m"), 300'000, 4'000'000, 2 * kChromeDayMs, "STALE 66m", false},
+        {"two hours old", QStringLiteral("5m"), 300'000, 7'200'000, 0, "STALE 2h", true},
+        {"daily bars three days old", QStringLiteral("1D"), kChromeDayMs, 3 * kChromeDayMs, 0, "STALE 3d", true},
+    };
+    for (const auto& k : cases) {
+        clockMs = kChartNowMs + k.clockShiftMs;
+        ChartCanvasV3& c = chartWith(QSize(800, 600), k.timeframe, barsAged(k.stepMs, k.ageMs));
+        ASSERT_FALSE(c.liveFlag()) << k.name;
+        const QStringList texts = statusTexts(c);
+        ASSERT_GE(texts.size(), 3) << k.name;
+        EXPECT_EQ(texts[2], QLatin1String(k.pill)) << k.name;
+        EXPECT_EQ(texts.size(), 3) << k.name << ": no countdown while not live";
+
+        const QImage shot = statusShot(c);
+        const QRect bar(int(c.headerTextEnd()), 6, 400, 12);
+        const QColor downFill = chromeBlend(c.theme().down, 0x22, c.theme().bgPanel);
+        const QColor accentFill = chromeBlend(c.theme().accent, 0x22, c.theme().bgPanel);
+        EXPECT_EQ(chromeCountNear(shot, downFill, bar) > 20, k.downColour) << k.name;
+        EXPECT_EQ(chromeCountNear(shot, accentFill, bar) > 20, !k.downColour) << k.name;
+    }
+}
+
+TEST_F(ChartChromeTest, StaleSourceShowsThePillOnFreshLiveBars)
+{
+    ChartCanvasV3& c = chartWith(QSize(800, 600));
+    ASSERT_TRUE(c.liveFlag());
+    EXPECT_EQ(statusTexts(c).size(), 3) << "price, change and countdown";
+
+    BarSeries series;
+    QJsonObject body = QJsonDocument::fromJson(testing_support::historyBody(series)).object();
+    body.insert(QStringLiteral("stale_source"), true);
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                            QJsonDocument(body).toJson(QJsonDocument::Compact));
+    settle();
+    // The periodic tick reads the flag about once a second.
+    clockMs += 1500;
+    c.frameTick();
+    c.prepareFrame();
+    ASSERT_TRUE(c.liveFlag());
+    const QStringList texts = statusTexts(c);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[2], QStringLiteral("STALE 1m"));
+}
+
+TEST_F(ChartChromeTest, LoadingPillForFifteenSecondsThenStale)
+{
+    ChartCanvasV3& c = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
+    ASSERT_FALSE(c.isLoading());
+    // Stale quarter-hour bars are stored; the fresh ones never come.
+    BarSeries quarters = barsAged(900'000, 4'000'000);
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(QStringLiteral("15m")),
+                                            testing_support::historyBody(quarters));
+    owner->answerHistory = false;
+    c.setTimeframe(QStringLiteral("15m"));
+    settle();
+    c.prepareFrame();
+    ASSERT_TRUE(c.isLoading());
+    ASSERT_GT(c.loadedBars(), 0) << "the stored bars show while the history loads";
+    EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("LOADING 15M..."));
+
+    clockMs += 15'000;
+    c.prepareFrame();
+    EXPECT_EQ(statusTexts(c).value(2), QStringLiteral("STALE 66m")) << "loading for 15 s at most";
+}
+
+TEST_F(ChartChromeTest, NarrowChartDropsTheChangeThenThePillButKeepsThePrice)
+{
+    // Where the texts fall is the same on every width under 420 px: measure it once.
+    ChartCanvasV3& wide = chartWith(QSize(800, 600), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
+    chromeShot(wide);
+    const float priceWidth = wide.labelBlob(ChartCanvasV3::axisLabelFont(0), 0, QStringLiteral("5012.25")).width;
+    const float pillRun = wide.labelBlob(ChartCanvasV3::axisLabelFont(1), 1, QStringLiteral("STALE 66m")).width + 12;
+    const float pillX = wide.headerTextEnd() + priceWidth + 8;
+    const struct {
+        const char* name;
+        int width;
+        QStringList texts;
+    } cases[] = {
+        {"room for everything", 800, {QStringLiteral("5012.25"), QStringLiteral("+12.25 (+0.24%)"), QStringLiteral("STALE 66m")}},
+        {"the pill just fits, the change does not", int(std::ceil(pillX + pillRun)) + 12,
+         {QStringLiteral("5012.25"), QStringLiteral("STALE 66m")}},
+        {"a pixel short of the pill", int(std::ceil(pillX + pillRun)) + 10, {QStringLiteral("5012.25")}},
+    };
+    for (const auto& k : cases) {
+        ASSERT_TRUE(k.width == 800 || k.width < 420) << "one header layout for all";
+        ChartCanvasV3& c = chartWith(QSize(k.width, 400), QStringLiteral("5m"), barsAged(300'000, 4'000'000));
+        EXPECT_EQ(statusTexts(c), k.texts) << k.name;
+    }
+}
+
+// ---- axis labels ----
+
+TEST_F(ChartChromeTest, ArabicLabelsAreLaidOutByQtAsTheyAre)
+{
+    ChartCanvasV3& c = makeChart();
+    const QString arabic = QString::fromUtf8("\u0645\u0627\u0631\u0633 05 14:30");
+    const SkFont font = ChartCanvasV3::axisLabelFont(0);
+    const ChartCanvasV3::LabelBlob& label = c.labelBlob(font, 0, arabic);
+    EXPECT_EQ(label.blob.text(), arabic) << "no presentation forms, no direction overrides";
+    EXPECT_FLOAT_EQ(label.width, float(QFontMetricsF(label.font).horizontalAdvance(arabic)));
+}
+
+} // namespace
+} // namespace veltrane
