@@ -482,7 +482,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     emit activated();
     stopViewAnimations();
     if (!event->buttons().testFlag(Qt::LeftButton))
-        gestureMode = GestureMode::None;
+        abandonDrawingGesture();
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -507,6 +507,12 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (pressDrawingTool(event->position(), QApplication::keyboardModifiers())) {
+        event->accept();
+        return;
+    }
+    if (drawTool_ == Select
+        && pressSelectTool(event->position(), priceAtY(float(event->position().y())),
+                           barTimeAtX(float(event->position().x())), event->modifiers())) {
         event->accept();
         return;
     }
@@ -535,6 +541,7 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (gestureMode != GestureMode::None && left) {
+        moveDrawingGesture(event->position());
         markFrameDirty();
         return;
     }
@@ -576,6 +583,8 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    if (releaseDrawingGesture(event))
+        return;
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (dividerDragIndex >= 0) {
@@ -636,7 +645,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position()).id != 0)
+    if (doubleClickDrawing(event))
         return;
     resetView();
     update();
@@ -645,7 +654,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
-    gestureMode = GestureMode::None;
+    abandonDrawingGesture();
     clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {
