@@ -262,8 +262,8 @@ bool ChartCanvasV3::moveDrawingGesture(const QPointF& pos)
 
 void ChartCanvasV3::applyDrawingDrag(const QPointF& pos)
 {
-    const float x = float(int(pos.x()));
-    const float y = float(int(pos.y()));
+    const float x = float(pos.x());
+    const float y = float(pos.y());
     const double q = priceAtY(y);
     const int64_t u = barTimeAtX(x);
     const DrawingPoint snapped = magnetSnap(x, y);
