@@ -1956,6 +1956,8 @@ public:
     void drawAnchorDot(QPainter& painter, const QPointF& at) const;
     // The ruler's two text lines for its current state.
     QStringList measureRulerTexts() const;
+    // Placed anchors joined to the pointer: the preview spans more than the crosshair.
+    bool placementPreviewStretches() const;
 
     // The copy of the dragged drawing taken at the press, and of every drawing of a group
     // drag (empty when the drag is not a group's).

@@ -40,7 +40,21 @@ QPen previewPen(uint32_t argb, double width, const QVector<qreal>* dashes)
     return pen;
 }
 
+// The two-click tools whose preview joins the first point to the pointer (not Arrow).
+bool previewBandsFromFirstPoint(ChartCanvasV3::DrawTool tool)
+{
+    return tool == ChartCanvasV3::Trendline || tool == ChartCanvasV3::Fib || tool == ChartCanvasV3::RiskReward
+        || tool == ChartCanvasV3::Rect || tool == ChartCanvasV3::Vpvr;
+}
+
 } // namespace
+
+bool ChartCanvasV3::placementPreviewStretches() const
+{
+    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    return (twoClick && pendingFirstPoint.set)
+        || ((drawTool_ == Channel || drawTool_ == Fork) && threeClickStage.stage >= 1);
+}
 
 void ChartCanvasV3::drawAnchorDot(QPainter& painter, const QPointF& at) const
 {
@@ -78,9 +92,8 @@ void ChartCanvasV3::drawDrawingPreview(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    const bool twoClick = drawTool_ == Trendline || drawTool_ == Fib || drawTool_ == RiskReward || drawTool_ == Rect
-        || drawTool_ == Vpvr;
-    if (pendingFirstPoint.set && twoClick) {
+    const bool twoClick = previewBandsFromFirstPoint(drawTool_);
+    if (twoClick && pendingFirstPoint.set) {
         const QPointF anchor = anchorAt(pendingFirstPoint.timeMs, pendingFirstPoint.price);
         painter.setPen(band);
         if (drawTool_ == Rect || drawTool_ == Vpvr)

@@ -68,6 +68,9 @@ void ChartCanvasV3::hoverMove(int x, int y)
         }
     }
 
+    // A rubber band reaches past the crosshair's partial repaint: the whole frame follows.
+    if (placementPreviewStretches())
+        markFrameDirty();
     publishCrosshairAt(x);
     crosshairRepaintPending_ = true;
 }

@@ -302,6 +302,19 @@ TEST_F(ChartDrawingPreviewTest, ATwoClickToolStretchesADashedBandFromItsAnchor)
         << "the top edge at the pointer's y";
 }
 
+TEST_F(ChartDrawingPreviewTest, PointerMovesRepaintTheWholeFrameOnlyWhileABandStretches)
+{
+    chart->setDrawTool(ChartCanvasV3::Trendline);
+    chart->frameTick();
+    ASSERT_FALSE(chart->isFrameDirty());
+    hoverAt(quietPoint());
+    EXPECT_FALSE(chart->isFrameDirty()) << "before the first click the crosshair's repaint is enough";
+    chart->placeDrawingClick(priceAt(0.2), barMs(30));
+    chart->frameTick();
+    hoverAt(quietPoint() + QPointF(5, 5));
+    EXPECT_TRUE(chart->isFrameDirty());
+}
+
 TEST_F(ChartDrawingPreviewTest, ShiftConstrainsTheSecondPointAndHidesTheRing)
 {
     chart->setDrawTool(ChartCanvasV3::Trendline);
