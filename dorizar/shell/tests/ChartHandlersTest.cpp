@@ -780,11 +780,14 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
                                             QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
     QCoreApplication::sendPostedEvents();
     ASSERT_GT(chart->loadedBars(), 0);
-    const int64_t id = createLevel(5015.0);
+    chart->grab();
+    // Mid-range, whatever history earlier tests left for the symbol.
+    const double price = std::round((chart->displayLow() + chart->displayHigh()) * 2) / 4;
+    const int64_t id = createLevel(price);
     ASSERT_GT(id, 0);
     chart->grab();
     const ChartViewport shown = chart->viewport(chart->viewState(), chart->displayLow(), chart->displayHigh());
-    const QPointF at(chart->plotGeometry().left + 100, std::round(shown.priceToY(5015.0)) + 0.5);
+    const QPointF at(chart->plotGeometry().left + 100, std::round(shown.priceToY(price)) + 0.5);
     const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(chart, &event);
@@ -797,7 +800,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     send(QEvent::MouseButtonRelease, at + QPointF(0, 40), Qt::LeftButton, Qt::NoButton);
 
     const double moved = LevelsStore::instance().byId(id).price1;
-    EXPECT_LT(moved, 5015.0) << "dragged down, stored lower";
+    EXPECT_LT(moved, price) << "dragged down, stored lower";
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_DOUBLE_EQ(chart->levels().first().price1, moved) << "the chart is handed the stored level";
 
@@ -824,7 +827,7 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     emit chart->undoRequested();
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 0);
     emit chart->undoRequested();
-    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5015.0) << "the drag is undone too";
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, price) << "the drag is undone too";
 }
 
 } // namespace
