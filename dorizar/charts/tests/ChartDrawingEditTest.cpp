@@ -1,8 +1,11 @@
 #include "DrawingTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -527,6 +530,23 @@ TEST_F(ChartDrawingEditTest, ADoubleClickSelectsAndOpensTheEditorOfTheKind)
     EXPECT_TRUE(menuShown);
     EXPECT_EQ(edits->count(), 0);
     EXPECT_EQ(asked.size(), 3);
+
+    // An entry chosen in the running menu is carried out once the menu closes.
+    QSignalSpy mutes(&c, &ChartCanvasV3::levelMuteToggleRequested);
+    QTimer::singleShot(0, [] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup == nullptr)
+            return;
+        for (QAction* action : popup->actions()) {
+            if (action->text() == QStringLiteral("Mute Alert"))
+                popup->setActiveAction(action);
+        }
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    doubleClick(pointOf(45, trend.price2));
+    ASSERT_EQ(mutes.count(), 1);
+    EXPECT_EQ(mutes.first().at(0).toLongLong(), 7);
+    EXPECT_TRUE(mutes.first().at(1).toBool());
 }
 
 } // namespace
