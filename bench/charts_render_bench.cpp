@@ -2,7 +2,10 @@
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
-// the live pass again with a compare line and its spread pane.
+// the live pass again with a compare line and its spread pane; the depth heat of a full
+// memory, recorded and rasterised; the visible-range volume profile, the live pass with
+// gamma levels and their agree counts, and recording the layers with session profiles,
+// value areas, naked POCs and the gamma ladder.
 #include "BenchQtApp.h"
 #include "ChartBenchBars.h"
 
@@ -11,6 +14,8 @@
 #include "marketdata/SnapshotStore.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -148,6 +153,123 @@ void BM_ChartMainLayerRaster3840(benchmark::State& state)
         benchmark::DoNotOptimize(rasterizeLayerPicture(*picture, device, 2.0));
 }
 BENCHMARK(BM_ChartMainLayerRaster3840)->Unit(benchmark::kMillisecond);
+
+// A full depth-heat memory (2048 levels in view, three past episodes and an open one
+// each) recorded into the heat picture, and that picture rasterised at 1920 x 1080.
+void seedFullHeatMemory(ChartCanvasV3& chart)
+{
+    const int64_t nowMs = chart.nowMs();
+    QJsonArray episodes;
+    for (int level = 0; level < kMaxHeatLevels; ++level) {
+        const double price = 4095.0 + 0.0145 * level;
+        for (int k = 0; k < 4; ++k) {
+            // Ten-minute episodes twenty minutes apart; the last ends now and stays open.
+            const int64_t end = nowMs - int64_t(3 - k) * 1'200'000;
+            episodes.append(QJsonObject{{"p", price}, {"s", double(10 + (level * 7 + k) % 500)},
+                                        {"t0", double(end - 600'000)}, {"t1", double(end)}});
+        }
+    }
+    chart.seedHeatHistory(episodes);
+}
+
+void BM_ChartRecordHeatLayer2048(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    seedFullHeatMemory(*chart);
+    chart->grab();
+    if (!chart->hasHeatPicture()) {
+        state.SkipWithError("no heat picture");
+        return;
+    }
+    for (auto _ : state)
+        chart->recordHeatLayer();
+    state.counters["levels"] = double(chart->heatStore().size());
+}
+BENCHMARK(BM_ChartRecordHeatLayer2048)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartRasterizeHeatLayer2048(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    seedFullHeatMemory(*chart);
+    chart->grab();
+    for (auto _ : state)
+        chart->rasterizeHeatLayer();
+    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+}
+BENCHMARK(BM_ChartRasterizeHeatLayer2048)->Unit(benchmark::kMillisecond);
+// Dealer gamma around the bench bars' prices: nine levels, 40 strikes, a prior window.
+void feedBenchGamma(ChartCanvasV3& chart)
+{
+    QList<DorizarGexLevel> levels;
+    const char* labels[] = {"CALL WALL", "PUT WALL", "GEX FLIP", "MAX PAIN", "VOL TRG", "EM+", "EM-", "VANNA", "CHARM"};
+    for (int type = 0; type < 9; ++type) {
+        DorizarGexLevel level;
+        level.price = 4010.0 + 10.0 * type;
+        level.label = QString::fromLatin1(labels[type]);
+        level.type = type;
+        levels.append(level);
+    }
+    chart.setGexLevels(levels);
+    QList<GexStrike> strikes;
+    GexPriorWindow prior;
+    prior.minutes = 15;
+    for (int i = 0; i < 40; ++i) {
+        GexStrike s;
+        s.strike = 4000.0 + 2.5 * i;
+        s.callGex = 1e9 * (1 + i % 7);
+        s.putGex = -8e8 * (1 + i % 5);
+        s.netGex = s.callGex + s.putGex;
+        s.callGexVol = 2e8 * (1 + i % 3);
+        s.putGexVol = -1e8 * (1 + i % 4);
+        strikes.append(s);
+        prior.strikes.append(QPointF(s.strike, s.netGex * 0.8));
+    }
+    chart.setGexStrikes(strikes);
+    chart.setGexPriors({prior});
+    chart.setGexTopStrikes({QPointF(4050, 0), QPointF(4070, 0)});
+    GexSummary summary;
+    summary.regime = QStringLiteral("positive");
+    chart.setGexSummary(summary);
+}
+
+void BM_ChartVisibleVolumeProfile(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chart->computeVisibleVolumeProfile());
+    state.counters["bins"] = double(chart->computeVisibleVolumeProfile().binCount);
+}
+BENCHMARK(BM_ChartVisibleVolumeProfile)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    chart->grab();
+    QPixmap target(chart->size());
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart->render(&target);
+    }
+    state.counters["labels"] = double(chart->gexLabelsDrawn().size());
+}
+BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
+{
+    auto chart = chartWithBars(int(state.range(0)));
+    chart->setSessionVolumeProfileEnabled(true);
+    chart->setDevelopingVaEnabled(true);
+    chart->setNakedPocEnabled(true);
+    feedBenchGamma(*chart);
+    chart->grab();
+    for (auto _ : state)
+        chart->recordLayers();
+    state.counters["ladder"] = chart->gammaLadderVisible() ? 1.0 : 0.0;
+}
+BENCHMARK(BM_ChartRecordLayersWithProfilesAndLadder)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace veltrane

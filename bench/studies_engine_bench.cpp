@@ -1,6 +1,6 @@
 // The study compute engine's costs: one chart's 32 studies (plain averages, averages of
 // other studies' lines and two higher timeframes) over 100,000 one-minute bars, and the
-// aggregation of 1,000,000 bars into five-bar buckets.
+// aggregation of 1,000,000 bars into five-bar buckets; and each family of built-in studies.
 #include "studies/HtfSeries.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyRegistry.h"
@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace veltrane::studies {
 namespace {
@@ -179,6 +181,64 @@ void BM_ComputeStudyOutputs32Studies100kBars(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ComputeStudyOutputs32Studies100kBars)->Unit(benchmark::kMillisecond);
+
+// Each family of built-in studies at its defaults over the same 100,000 bars, through the
+// engine as a chart's build runs them.
+void benchBuiltinFamily(benchmark::State& state, const std::vector<std::string>& typeIds)
+{
+    const std::vector<Bar> bars = minuteBars(100'000);
+    StudyContext context;
+    context.bars = bars.data();
+    context.count = bars.size();
+    context.tickSize = 0.25;
+    context.barSeconds = 60;
+    context.sessionHour = 22;
+    std::vector<StudySpec> specs;
+    for (const std::string& typeId : typeIds) {
+        StudySpec spec;
+        spec.id = int64_t(specs.size()) + 1;
+        spec.typeId = typeId;
+        specs.push_back(std::move(spec));
+    }
+    if (typeIds.back() == "studyma")
+        specs.back().inputs = {{"src", InputValue{.kind = InputKind::Choice, .i = 1}}};
+    for (auto _ : state) {
+        std::vector<StudyResult> results = computeStudyOutputs(specs, context);
+        benchmark::DoNotOptimize(results.data());
+        if (results.size() != specs.size() || !results.back().blockReason.empty())
+            state.SkipWithError("a study did not compute");
+    }
+}
+
+void BM_BuiltinMovingAveragesAndMomentum100kBars(benchmark::State& state)
+{
+    benchBuiltinFamily(state, {"sma", "ema", "rsi", "macd", "stoch", "mfi"});
+}
+BENCHMARK(BM_BuiltinMovingAveragesAndMomentum100kBars)->Unit(benchmark::kMillisecond);
+
+void BM_BuiltinVolatilityBands100kBars(benchmark::State& state)
+{
+    benchBuiltinFamily(state, {"bb", "keltner", "atr"});
+}
+BENCHMARK(BM_BuiltinVolatilityBands100kBars)->Unit(benchmark::kMillisecond);
+
+void BM_BuiltinVolumeAndOrderFlow100kBars(benchmark::State& state)
+{
+    benchBuiltinFamily(state, {"volume", "obv", "delta", "cvd", "climaxrsi", "vwap"});
+}
+BENCHMARK(BM_BuiltinVolumeAndOrderFlow100kBars)->Unit(benchmark::kMillisecond);
+
+void BM_BuiltinOscillatorsAndTrend100kBars(benchmark::State& state)
+{
+    benchBuiltinFamily(state, {"cci", "willr", "donchian", "adx", "supertrend", "psar"});
+}
+BENCHMARK(BM_BuiltinOscillatorsAndTrend100kBars)->Unit(benchmark::kMillisecond);
+
+void BM_BuiltinDerivedAverages100kBars(benchmark::State& state)
+{
+    benchBuiltinFamily(state, {"sma", "htfma", "studyma"});
+}
+BENCHMARK(BM_BuiltinDerivedAverages100kBars)->Unit(benchmark::kMillisecond);
 
 void BM_BuildHtfSeries1MBars(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
+#include "studies/StudySelfTests.h"
 
 #include <cstdio>
 
@@ -15,6 +16,21 @@ namespace {
 int runCrashStoreSelfTestMode(const ModeRun&)
 {
     return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
+}
+
+int runStudySelfTestMode(const ModeRun&)
+{
+    return studies::runStudySelfTest();
+}
+
+int runStudyMembersTestMode(const ModeRun&)
+{
+    return studies::runStudyMembersTest();
+}
+
+int runStudyVersionTestMode(const ModeRun&)
+{
+    return studies::runStudyVersionTest();
 }
 
 // The selector's value is the picture's path.
@@ -72,9 +88,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, runStudySelfTestMode},
+    {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
+    {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, nullptr},

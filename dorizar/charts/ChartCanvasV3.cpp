@@ -422,6 +422,8 @@ void ChartCanvasV3::frameTick()
         // The running bar's clock advances.
         if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayBarMs)
             markFrameDirty();
+        if (econCountdownDue())
+            markFrameDirty();
     }
     if (now / 60000 != currentMinute_) {
         currentMinute_ = now / 60000;

@@ -14,7 +14,9 @@
 #include "charts/OptionStructure.h"
 #include "charts/DrawingComputations.h"
 #include "charts/DrawingHitRegion.h"
+#include "charts/RestingLevel.h"
 #include "charts/TimeBand.h"
+#include "charts/VolumeProfileBins.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelTouchSummary.h"
 #include "marketdata/ChartEconEvent.h"
@@ -75,6 +77,13 @@ class QRegion;
 class QTimer;
 
 namespace veltrane {
+
+namespace studies {
+class SessionLevelsStudy;
+class SrZonesStudy;
+class Study;
+class SwingStructureStudy;
+} // namespace studies
 
 // One of last and this week's value-area levels, or the week's open.
 struct ChartPeriodLevel {
@@ -766,7 +775,6 @@ public:
     const DepthHeatStore& heatStore() const { return heatStore_; }
     uint64_t heatGeneration() const { return heatGeneration_; }
     bool hasHeatCaches() const { return !cachedHeatImage_.isNull() || !cachedHeatPicture_.isNull(); }
-    int64_t priceLimitState() const { return priceLimitState_; }
     void setHeatCachesForTest(const QImage& image, const QPicture& picture);
 
 private:
@@ -792,7 +800,6 @@ private:
     bool clusterBubblesEnabled_ = true;
     bool sessionStatsEnabled_ = true;
     bool priceLimitsEnabled_ = false;
-    int64_t priceLimitState_ = 0;
     // (end of live prints and depth heat)
 
     // -- market overlays --
@@ -830,11 +837,10 @@ public:
     uint64_t econEventGeneration() const { return econEventGeneration_; }
 
 private:
-    // Gamma level lines, period level lines and event markers over the plot, each frame.
+    // Gamma level lines and period level lines over the plot, each frame.
+    // Period level lines and event markers over the plot, each frame.
     void paintMarketOverlays(QPainter& painter);
-    void paintGexLevelLines(QPainter& painter, const ChartViewport& viewport);
     void paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport);
-    void paintEconEventMarkers(QPainter& painter, const ChartViewport& viewport);
     void paintOverlayLine(QPainter& painter, const ChartViewport& viewport, double price, QRgb colour,
                           Qt::PenStyle style, const QString& label);
     uint64_t marketOverlayKey() const;
@@ -885,7 +891,6 @@ public:
     // 28 for a small widget (under 300 high or 420 wide), else 50.
     float headerInset() const;
     PlotOverlayLayout computeLayout() const;
-    bool gammaLadderVisible() const { return gammaLadder_; }
     // Price under y on the displayed range, rounded to the tick; 0 outside the plot.
     double priceAtY(float y) const;
     // Time (ms) of the bar under x; 0 without visible bars.
@@ -1906,6 +1911,219 @@ private:
     AnchoredVwapSeries vwapScratch_;
     RangeProfile profileScratch_;
     // (end of drawings)
+
+    // -- depth heat, bubbles and readouts --
+public:
+    // The resting depth of the heat memory whose prices lie in [low, high], as bars over
+    // the periods each level rested, and reference lines at the three largest levels.
+    void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
+    // The ramp colour (alpha 0xFF) at h in [0, 1].
+    static QRgb heatRampColour(const ChartTheme& theme, double h);
+    // The inner bar's alpha for a size of `share` of the largest: 64..244.
+    static int heatEpisodeAlpha(double share);
+
+    // The workspace's trade clusters as bubbles sized by volume among the clusters in view.
+    void paintClusterBubbles(QPainter& painter, const ChartViewport& viewport) const;
+    // 5 to 13 px by where the volume lies between the smallest and largest in view.
+    static float clusterBubbleRadius(double volume, double low, double high);
+    // "12", "999", "1.0k".
+    static QByteArray clusterBubbleLabel(double volume);
+    static float clusterBubbleFontSize(const QByteArray& label, float radius);
+
+    // The Session Stats box; -1 for a value it cannot state.
+    struct SessionBarStats {
+        double rvolPercent = -1;
+        double avgRangeTicks = -1;
+        double volatilityPercent = -1;
+    };
+    // Relative volume, average range and average true range over the bars (the last one
+    // still forming), as the box states them.
+    static SessionBarStats computeSessionStats(const ChartV2Bar* bars, int64_t count, double tickSize);
+    struct ReadoutRow {
+        QByteArray label;
+        QByteArray value;
+    };
+    // The box's four rows for a VIX value (0 or less: none).
+    static std::array<ReadoutRow, 4> sessionStatsRows(const SessionBarStats& stats, double vix);
+    // The last close of the engine's "VIX" series; 0 when there is none.
+    double vixValue() const;
+    void drawSessionStats(QPainter& painter);
+    const SessionBarStats& sessionBarStats() const { return sessionStats_; }
+    // Where this frame drew the box; null when it drew none. Labels at the plot's top
+    // right keep clear of it.
+    QRectF sessionStatsRect;
+
+    // The shortest wording that fits, at the plot's bottom left.
+    void drawPriceLimitLine(QPainter& painter);
+    // Rebuilds the four wordings when the language, the symbol or the minute changed.
+    void refreshPriceLimitLines();
+    const std::array<QByteArray, 4>& priceLimitLines() const { return priceLimitLines_; }
+    uint64_t priceLimitLinesKey() const { return priceLimitLinesKey_; }
+
+    // Markers of the economic events in view, the hovered one's card and the countdown
+    // pill of a high-impact release due within 30 minutes.
+    void drawEconMarkers(QPainter& painter);
+    // The nearest high-impact event strictly after the depth clock; 0 when none.
+    int64_t nextHighImpactEventMs() const;
+    // Whether a countdown pill is due, so the frame ticks every second.
+    bool econCountdownDue() const;
+    static QByteArray econValueText(const QString& text);
+    // "CPI" for a consumer-price release; else the title's first word, upper-cased.
+    static QString econCountdownLabel(const QString& title);
+
+private:
+    void paintHeatEpisode(QPainter& painter, const ChartViewport& viewport, int64_t startMs, uint32_t size,
+                          float y, int64_t endMs, uint32_t largest) const;
+    void drawEconCard(QPainter& painter, const ChartEconEvent& event, float hoverX, float bottom);
+    void drawEconCountdown(QPainter& painter);
+    // The right edge left of a gamma ladder docked at the plot's right side, less the gap.
+    float rightEdgeBeforeLadder(float gap) const;
+
+    SessionBarStats sessionStats_;
+    uint64_t sessionStatsKey_ = 0;
+    std::array<QByteArray, 4> priceLimitLines_;
+    // 0 forces a rebuild.
+    uint64_t priceLimitLinesKey_ = 0;
+    // (end of depth heat, bubbles and readouts)
+    // -- session and structure overlays --
+public:
+    // The session levels study's lines with their labels, and the chart's period levels.
+    void drawSessionLevels(QPainter& canvas, const ChartViewport& viewport, const studies::SessionLevelsStudy& study);
+    // Swing triangles, structure labels and the breaks of structure.
+    void drawSwingStructure(QPainter& canvas, const ChartViewport& viewport,
+                            const studies::SwingStructureStudy& study);
+    // The zone bands and edges, recorded into the layer pictures.
+    void fillSrZones(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // The touch count of each drawn zone at the plot's right edge.
+    void drawSrZoneLabels(QPainter& canvas, const ChartViewport& viewport, const studies::SrZonesStudy& study);
+    // Whether a visible session levels study draws the period levels this frame.
+    bool sessionLevelsStudyVisible() const;
+
+private:
+    // The overlay of one price-pane study of the three kinds above; nothing for others.
+    void drawStructureOverlay(QPainter& canvas, const ChartViewport& viewport, const studies::Study& study);
+    // fillSrZones for every visible zones study, at the start of a layer picture.
+    void fillSrZoneStudies(QPainter& canvas, const ChartViewport& viewport);
+    // (end of session and structure overlays)
+    // -- volume profiles and gamma --
+public:
+    // The bars in view spread over the displayed price range (one bin per 3 px of plot
+    // height); computed whatever the switches say, for the profile and the gamma levels.
+    VolumeProfileBins computeVisibleVolumeProfile() const;
+    // Recorded with the main and variant pictures: the side profile (which sets
+    // extraPriceTag to its POC), one profile per regular session in view, and the session
+    // value areas and naked POCs of all loaded bars.
+    void paintVisibleVolumeProfile(QPainter& canvas, const ChartViewport& viewport);
+    void paintSessionVolumeProfiles(QPainter& canvas, const ChartViewport& viewport) const;
+    void paintSessionValueAreas(QPainter& canvas, const ChartViewport& viewport);
+
+    // Gamma levels as lines with labels (or edge markers beyond the range), or the feed's
+    // status pill when there are none; live pass, while the GEX switch is on.
+    void paintGexLevels(QPainter& canvas);
+    // Book levels resting now (seen within 5 s of nowMs) with a price in [low, high].
+    QList<RestingLevel> freshRestingLevels(double low, double high, int64_t nowMs) const;
+    // 1 for a level beyond the walls and the flip or outside the displayed range.
+    int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
+                           const QList<RestingLevel>& shelves) const;
+    // "LABEL price" per level above 0, with "  ·  N agree" where two or more agree;
+    // highest price first, for the chart menu's gamma alert entries.
+    QStringList gammaAlertMenuItems() const;
+
+    // The ladder shows: switched on, strikes held and some gamma in the displayed range.
+    bool gammaLadderVisible() const;
+    // The ladder's bars, recorded with the main and variant pictures.
+    void paintGammaLadder(QPainter& canvas, const ChartViewport& viewport) const;
+    // The nearest strongest-tier strikes above and below the last trade.
+    struct GammaWalls {
+        std::optional<GexStrike> above;
+        std::optional<GexStrike> below;
+    };
+    GammaWalls nearestGammaWalls() const;
+    // Live pass: the title, gold diamonds at the top strikes and triangles at the nearest
+    // walls.
+    QString gammaLadderTitle(int ladderMode) const;
+    void paintGammaLadderTitle(QPainter& canvas) const;
+    void paintTopStrikeMarkers(QPainter& canvas) const;
+    void paintNearestGammaWalls(QPainter& canvas) const;
+
+    // One gamma level's label as the last frame laid it out.
+    struct GexLabel {
+        QByteArray text;
+        // Length of the text before the agree suffix.
+        qsizetype baseLength = 0;
+        int agree = 1;
+        uint32_t argb = 0;
+        float levelY = 0;
+        float labelY = 0;
+        float x = 0;
+        float rightEnd = 0;
+        float width = 0;
+        bool shown = false;
+    };
+    const QList<GexLabel>& gexLabelsDrawn() const { return gexLabels_; }
+    // A naked POC line as the last recording drew it; the label is empty when it was left
+    // out for crowding.
+    struct NakedPocLine {
+        float y = 0;
+        float startX = 0;
+        double price = 0;
+        QString label;
+    };
+    const QList<NakedPocLine>& nakedPocLines() const { return nakedPocLines_; }
+
+private:
+    struct ProfileBar {
+        int64_t timeSec = 0;
+        double low = 0;
+        double high = 0;
+        double volume = 0;
+        double buyVolume = 0;
+        double sellVolume = 0;
+    };
+    // The Heikin-Ashi range (ordered) and volumes; false outside the bars or for a range
+    // that is not finite.
+    bool profileBarAt(int64_t index, ProfileBar& out) const;
+    // Smallest positive step (s) between consecutive bars of the first min(count, 512)
+    // from `first`; 0 for none.
+    int64_t smallestBarStepSec(int64_t first, int64_t count) const;
+    bool barsAreIntraday(int64_t first, int64_t count) const;
+    struct BarSession {
+        int64_t first = 0;
+        int64_t last = 0;
+    };
+    // Runs of regular-hours bars of one trading day among bars first..last.
+    QList<BarSession> regularSessions(int64_t first, int64_t last) const;
+    void paintSessionProfile(QPainter& canvas, const ChartViewport& viewport, VolumeProfileBins& grid, int64_t first,
+                             int64_t last) const;
+    // A bar after `after` reached within halfBand of the price.
+    bool pocTradedThrough(int64_t after, double price, double halfBand) const;
+
+    QList<RestingLevel> currentShelves() const;
+    void paintGexStatusPill(QPainter& canvas) const;
+
+    struct GammaLadderFrame {
+        PlotOverlayLayout layout;
+        double maxValue = 0;
+        float longest = 0;
+        float anchor = 0;
+        bool centred = false;
+        float length(double value) const;
+    };
+    bool gammaInRange(double price) const;
+    double gammaVisibleMax() const;
+    bool isGammaTopStrike(double strike) const;
+    int gammaWallTier(const GexStrike& strike, double maxValue) const;
+    void paintGammaPairBars(QPainter& canvas, const GammaLadderFrame& frame, float y, double call, double put,
+                            float half, uint32_t callColour, uint32_t putColour) const;
+    void paintGammaWalls(QPainter& canvas, const ChartViewport& viewport, const GammaLadderFrame& frame) const;
+    void paintGammaWallMarker(QPainter& canvas, const GexStrike& strike, bool above) const;
+
+    QList<GexLabel> gexLabels_;
+    QList<NakedPocLine> nakedPocLines_;
+    // The session statistics box as the previous frame drew it; empty while that readout
+    // draws none, so the gamma labels run to their limit.
+    QRectF sessionStatsRect_;
+    // (end of volume profiles and gamma)
 
     // -- drawing edits --
     // Selecting drawings with the Select tool and reshaping them by mouse, the style menu

@@ -280,7 +280,8 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
     QPen separator(QColor::fromRgba(theme_.borderStrong), 1);
     separator.setCosmetic(true);
     painter.setPen(separator);
-    painter.drawLine(QPointF(plot_.left, top - 2), QPointF(plot_.left + plot_.width, top - 2));
+    const qreal separatorY = std::round(top - 2) + 0.5;
+    painter.drawLine(QPointF(plot_.left, separatorY), QPointF(plot_.left + plot_.width, separatorY));
     painter.restore();
     drawCompareText(painter, symbol_.toUpper() + QStringLiteral("-") + compareSymbol_ + QStringLiteral(" SPREAD"),
                     plot_.left + 6, top + 10, withAlpha(kCompareColour, kSpreadTitleAlpha));
@@ -333,7 +334,8 @@ void ChartCanvasV3::drawSpreadPane(QPainter& painter)
         dashed.setCosmetic(true);
         dashed.setDashPattern(dashEffect3x3());
         painter.setPen(dashed);
-        painter.drawLine(QPointF(plot_.left, zeroY), QPointF(plot_.left + plot_.width, zeroY));
+        const qreal lineY = std::round(zeroY) + 0.5;
+        painter.drawLine(QPointF(plot_.left, lineY), QPointF(plot_.left + plot_.width, lineY));
         painter.restore();
         drawCompareText(painter, QStringLiteral("0"), axisTextX, zeroY + 3, theme_.fgDimmed);
     }

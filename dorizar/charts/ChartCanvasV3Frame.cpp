@@ -306,6 +306,8 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, flag(nakedPocEnabled_));
     key = foldKey(key, flag(developingVaEnabled_));
     key = foldKey(key, flag(heatmapEnabled_));
+    // A re-recorded heat picture must reach the screen.
+    key = foldKey(key, heatGeneration_);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chainGeneration_);
@@ -314,6 +316,7 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, uint64_t(nowMs() / 60000));
     key = foldKey(key, compareGeneration_);
     key = foldKey(key, uint64_t(drawTool_));
+    key = foldScaled(key, extraPriceTag, 100);
     for (const StudyPaneRect& pane : studyPanes().rects) {
         key = foldKey(key, uint64_t(std::lround(pane.top)));
         key = foldKey(key, uint64_t(std::lround(pane.height)));
@@ -349,6 +352,8 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldKey(key, drawingGeneration);
     key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));
+    // Switching the box off must reach the screen as switching it on does.
+    key = foldKey(key, flag(sessionStatsEnabled_));
     if (paperPosition_.qty != 0)
         key = foldScaled(key, paperPosition_.last, 100);
     return key;
@@ -366,6 +371,11 @@ uint64_t ChartCanvasV3::frameKey() const
     // The bar-close countdown ticks every second.
     if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));
+    // The economic countdown ticks too, and the price-limit wording follows the minute.
+    if (econCountdownDue())
+        key = foldKey(key, uint64_t(depthClockMs() / 1000));
+    if (priceLimitsEnabled_)
+        key = foldKey(key, uint64_t(depthClockMs() / 60000));
     return key;
 }
 

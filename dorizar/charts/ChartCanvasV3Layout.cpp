@@ -404,7 +404,7 @@ void ChartCanvasV3::layoutPanes()
     }
     QList<StudyPaneRequest> panes;
     if (studyList_ != nullptr) {
-        for (const ChartStudyList::Entry* entry : studyList_->visiblePaneStudies())
+        for (const ChartStudyList::Entry* entry : studyList_->paneEntries())
             panes.append({entry->id, entry->paneWeight});
     }
     studyPanes_ = layoutStudyPanes(panes, plot_.top, h);

@@ -213,6 +213,9 @@ void ChartCanvasV3::setSessionStatsEnabled(bool on)
     if (on == sessionStatsEnabled_)
         return;
     sessionStatsEnabled_ = on;
+    // No painter keeps clear of a box that is not shown.
+    if (!on)
+        sessionStatsRect = QRectF();
     update();
 }
 
@@ -221,7 +224,7 @@ void ChartCanvasV3::setPriceLimitsEnabled(bool on)
     if (on == priceLimitsEnabled_)
         return;
     priceLimitsEnabled_ = on;
-    priceLimitState_ = 0;
+    priceLimitLinesKey_ = 0;
     update();
 }
 

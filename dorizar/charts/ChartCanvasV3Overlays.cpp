@@ -1,5 +1,6 @@
-// The overlays the chart draws from data it does not compute: dealer-gamma levels and the
-// gamma ladder's inputs, the week's period levels and economic events.
+// The overlays the chart draws from data it does not compute: the setters of the
+// dealer-gamma levels and the gamma ladder's inputs, the week's period levels and economic
+// events.
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartPaint.h"
@@ -17,14 +18,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr auto kEconActualLabel = "ACT";
-constexpr auto kEconExpectedLabel = "EXP";
-constexpr auto kEconPriorLabel = "PRIOR";
-// The calendar's importance from which an event is drawn as high impact.
-constexpr int kHighImpactImportance = 3;
 constexpr float kOverlayLabelSize = 9.0f;
-constexpr float kEconMarkerHalfWidth = 4.0f;
-constexpr float kEconMarkerHeight = 7.0f;
 // Period levels: last week, this week, the week's open.
 constexpr QRgb kPeriodLevelColours[] = {0xFFB07CE0u, 0xFF36B5A8u, 0xFFD0B050u};
 
@@ -32,19 +26,6 @@ QRgb periodLevelColour(int32_t kind)
 {
     return kind >= 0 && kind < int32_t(std::size(kPeriodLevelColours)) ? kPeriodLevelColours[kind]
                                                                        : kPeriodLevelColours[0];
-}
-
-// "CPI  ACT 3.1  EXP 3.0  PRIOR 2.9", leaving out the values not given.
-QString econMarkerText(const ChartEconEvent& event)
-{
-    QString text = event.title;
-    const std::pair<const char*, const QString*> values[] = {
-        {kEconActualLabel, &event.actual}, {kEconExpectedLabel, &event.expected}, {kEconPriorLabel, &event.prior}};
-    for (const auto& [label, value] : values) {
-        if (!value->isEmpty())
-            text += QStringLiteral("  %1 %2").arg(translate(QString::fromLatin1(label)), *value);
-    }
-    return text;
 }
 
 } // namespace
@@ -165,10 +146,9 @@ void ChartCanvasV3::paintMarketOverlays(QPainter& painter)
     const ChartViewport viewport = this->viewport(view_, displayLow(), displayHigh());
     painter.save();
     painter.setClipRect(QRectF(plot_.left, plot_.top, plot_.width, plot_.height));
-    paintPeriodLevelLines(painter, viewport);
-    if (gex_)
-        paintGexLevelLines(painter, viewport);
-    paintEconEventMarkers(painter, viewport);
+    // A visible session levels study draws the period levels with its own rows.
+    if (!sessionLevelsStudyVisible())
+        paintPeriodLevelLines(painter, viewport);
     painter.restore();
 }
 
@@ -193,44 +173,11 @@ void ChartCanvasV3::paintOverlayLine(QPainter& painter, const ChartViewport& vie
                QColor::fromRgba(colour));
 }
 
-void ChartCanvasV3::paintGexLevelLines(QPainter& painter, const ChartViewport& viewport)
-{
-    for (const DorizarGexLevel& level : std::as_const(gexLevels_))
-        paintOverlayLine(painter, viewport, level.price, gexLevelColor(level.type), Qt::SolidLine, level.label);
-}
-
 void ChartCanvasV3::paintPeriodLevelLines(QPainter& painter, const ChartViewport& viewport)
 {
     for (const ChartPeriodLevel& level : std::as_const(periodLevels_))
         paintOverlayLine(painter, viewport, level.price, periodLevelColour(level.kind), Qt::DashLine,
                          QString::fromLatin1(level.label));
-}
-
-void ChartCanvasV3::paintEconEventMarkers(QPainter& painter, const ChartViewport& viewport)
-{
-    const float bottom = plot_.top + plot_.height;
-    for (const ChartEconEvent& event : std::as_const(econEvents_)) {
-        float x = 0;
-        if (event.timeMs <= 0 || !timeToX(event.timeMs, viewport, x))
-            continue;
-        const bool high = event.importance >= kHighImpactImportance;
-        const QColor colour = QColor::fromRgba(high ? theme_.accent : theme_.fgMuted);
-        QPen stem(colour, 1, Qt::DotLine);
-        painter.setPen(stem);
-        painter.drawLine(QPointF(x, plot_.top), QPointF(x, bottom - kEconMarkerHeight));
-        QPolygonF marker;
-        marker << QPointF(x - kEconMarkerHalfWidth, bottom) << QPointF(x + kEconMarkerHalfWidth, bottom)
-               << QPointF(x, bottom - kEconMarkerHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawPolygon(marker);
-        painter.setBrush(Qt::NoBrush);
-        SkFont font;
-        font.typeface = monoTypeface();
-        font.size = kOverlayLabelSize;
-        const QByteArray text = econMarkerText(event).toUtf8();
-        drawSkText(&painter, text.constData(), x + kEconMarkerHalfWidth + 2, bottom - 2, font, colour);
-    }
 }
 
 } // namespace veltrane

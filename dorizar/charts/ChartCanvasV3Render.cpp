@@ -338,9 +338,20 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
     drawDrawings(painter);
-    if (barsShown)
+    if (barsShown) {
+        paintGammaLadderTitle(painter);
+        paintTopStrikeMarkers(painter);
+        paintNearestGammaWalls(painter);
+        if (isGexEnabled())
+            paintGexLevels(painter);
         paintMarketOverlays(painter);
+    }
+    sessionStatsRect = QRectF();
+    if (isSessionStatsEnabled())
+        drawSessionStats(painter);
+    drawPriceLimitLine(painter);
     drawCompareOverlay(painter);
+    drawEconMarkers(painter);
     drawSpreadPane(painter);
 
     const qreal borderX = std::round(plot_.left + plot_.width) + 0.5;
@@ -415,8 +426,19 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
     recordingVariant_ = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
+        fillSrZoneStudies(painter, vp);
         if (role != LayerRole::Lite && isAreaFillEnabled() && chartType_ == 0)
             paintAreaFill(painter, vp);
+        if (role != LayerRole::Lite) {
+            extraPriceTag = 0;
+            if (isVolumeProfileEnabled())
+                paintVisibleVolumeProfile(painter, vp);
+            if (isSessionVolumeProfileEnabled())
+                paintSessionVolumeProfiles(painter, vp);
+            if (isNakedPocEnabled() || isDevelopingVaEnabled())
+                paintSessionValueAreas(painter, vp);
+            paintGammaLadder(painter, vp);
+        }
         if (chartType_ >= 1 && chartType_ <= 3) {
             paintLineSeries(painter, vp);
         } else {
@@ -427,6 +449,7 @@ ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
                 paintCandleRange(painter, vp, first, end - first);
         }
         paintStudyOutputs(painter, vp);
+        paintClusterBubbles(painter, vp);
         if (role == LayerRole::Main)
             fillConeStudies(painter, vp);
     });
@@ -506,6 +529,7 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, isDevelopingVaEnabled() ? 8 : 0);
     key = foldKey(key, isClusterBubblesEnabled() ? 16 : 0);
     key = foldKey(key, isAreaFillEnabled() ? 32 : 0);
+    key = foldKey(key, gammaLadderGeneration_);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, uint64_t(candleStyle_));
     key = foldKey(key, uint64_t(plot_.scaleMode));
@@ -581,8 +605,9 @@ void ChartCanvasV3::recordHeatLayer()
         cachedHeatPicture_ = QPicture();
         return;
     }
-    // The depth heat painter comes with the heat overlay; until then the layer is empty.
-    cachedHeatPicture_ = *recordPicture(size(), {});
+    cachedHeatPicture_ = *recordPicture(size(), [this](QPainter& painter) {
+        paintDepthHeat(painter, layerViewport(), recordedLow_, recordedHigh_);
+    });
 }
 
 // -- layer images --
@@ -779,7 +804,7 @@ uint64_t ChartCanvasV3::studyLayoutKey() const
         key = foldKey(key, entry.id);
         key = foldKey(key, entry.visible ? 1 : 0);
         key = foldKey(key, uint64_t(int64_t(entry.paneOrder)));
-        key = foldKey(key, entry.inputRevision);
+        key = foldKey(key, entry.signature);
     }
     return key;
 }

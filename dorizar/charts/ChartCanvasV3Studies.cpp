@@ -417,7 +417,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
         return;
     }
     const StudyNoteScope note(symbol_);
-    studyList_->resolveSources(context);
+    studyList_->computeAll(context);
     ++syncStudyComputeCount_;
     ++perfStudyComputes_;
     ++studyResultsVersion_;

@@ -122,6 +122,7 @@ void ChartCanvasV3::drawOverlayLegend(QPainter& painter, const ChartViewport& vi
             continue;
         const studies::Study& study = *entry.study;
         const QString& type = entry.typeId;
+        drawStructureOverlay(painter, viewport, study);
         const int structure = int(std::clamp<int64_t>(study.inputValue("structure").i, 0, 6)) + 1;
         if (type == QLatin1String("greeks") && !dragging)
             drawGreeksProfile(painter, viewport, greeksProfileFlag(study, "delta", true),

@@ -58,7 +58,7 @@ bool isFuturesSymbol(const QString& symbol)
     return false;
 }
 
-bool isEquityIndexFuture(const QString& symbol)
+bool isUsEquityIndexFuture(const QString& symbol)
 {
     const QString text = symbol.trimmed().toUpper();
     if (!isFuturesSymbol(text))

@@ -35,7 +35,7 @@ inline constexpr SessionTemplate kUsEquitiesSessionTemplate{kSessionKindUs, 570,
 bool isFuturesSymbol(const QString& symbol);
 // Empty, or a month code followed by one or two digits.
 bool isContractSuffix(const QString& rest);
-bool isEquityIndexFuture(const QString& symbol);
+bool isUsEquityIndexFuture(const QString& symbol);
 // The fund whose options chain stands in for a bare futures root or index, else the
 // symbol upper-cased.
 QString optionsUnderlyingFor(const QString& symbol);

@@ -95,7 +95,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     readFeelSettings();
 
     resetRows();
-    seedAnchorMs_ = depthClockMs();
+    seedAnchorMs_ = seedNowMs();
 
     buildOrderBar();
 

@@ -36,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,7 @@ class QTimer;
 namespace veltrane {
 
 class EngineHandle;
+class PanelDataFetcher;
 struct DomFrameLayout;
 
 // Every per-price memory of the ladder is keyed by llround(price × 1 000 000).
@@ -151,6 +153,31 @@ struct DomTapePrint {
 struct DomSignedPrint {
     double price = 0;
     int signedSize = 0;
+};
+
+// One line of the session statistics box: label, value and the value's colour.
+struct DomStatsRow {
+    QString label;
+    QString value;
+    uint32_t argb = 0;
+};
+
+// The statistics box of one frame: at most 16 rows, the first sessionRows of them the
+// session's, then the edge's; the session fee note's alternatives, longest first.
+struct DomStatsBoxContent {
+    QList<DomStatsRow> rows;
+    int sessionRows = 0;
+    QString title;
+    QStringList sessionNotes;
+    QStringList edgeNotes;
+};
+
+// Five seconds of the tape; an unusable one may have lost prints to the tape's limit.
+struct DomTapeBucket {
+    double buy = 0;
+    double sell = 0;
+    bool usable = true;
+    bool empty() const { return !(buy > 0 || sell > 0); }
 };
 
 struct DomVolumeBucket {
@@ -272,12 +299,40 @@ public:
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
     int footprintRetention() const { return 45; }
-    // Renko bricks arrive later; for now only the brick size is kept.
-    void setFootprintBrick(double points);
+    // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
+    // stored per symbol. Returns the previous size.
+    double setFootprintBrick(double points);
     QString renkoStatusText() const { return renkoStatus_; }
-    // The session VWAP seed arrives later; these keep its state consistent meanwhile.
-    void startSessionSeed();
+    // A backend brick answer, as a fetch would deliver it.
+    void setRenkoPayload(const QByteArray& body);
+    void onRenkoFetched(const QByteArray& body);
+    void onRenkoFailed(const QString& reason);
+    // The backend's bricks and those continued from the live prints, at most 40.
+    std::vector<FootprintBar> renkoBricksForDisplay() const;
+    std::vector<FootprintBar> renkoBricks() const { return renkoBricksForDisplay(); }
+    std::vector<FootprintBarSummary> renkoBrickSummaries() const;
+    int64_t lastBrickMs() const { return lastBrickMs_; }
+    double lastBrickClose() const { return lastBrickClose_; }
+    bool renkoDelayed() const { return renkoDelayed_; }
+    // The 10 s brick refresh runs.
+    bool renkoRefreshRunning() const;
+    // The session VWAP and profile seed: historical ticks from the session start (18:00 New
+    // York) up to the moment the symbol was loaded, one ladder of the process at a time.
+    void startSessionVwapSeed();
     void releaseSeedSlot();
+    // The shell's restart of every ladder's session at the New York session boundary.
+    void startNewSession();
+    // 18:00 New York of the trading day the moment belongs to.
+    static int64_t sessionStartFor(int64_t ms);
+    // Swaps in the fetcher of the seed (tests use a fake); the window owns it.
+    void setSeedTickFetcher(HistoricalTickFetcher* fetcher);
+    // The seed's clock; the depth clock unless a test drives it.
+    void setSeedClock(std::function<int64_t()> clock) { seedClock_ = std::move(clock); }
+    int64_t seedNowMs() const { return seedClock_ ? seedClock_() : depthClockMs(); }
+    int64_t sessionStartMs() const { return sessionStartMs_; }
+    int64_t seedCoveredFromMs() const { return seedCoveredFromMs_; }
+    int seedWindowsLeft() const { return seedWindowsLeft_; }
+    bool holdsSeedSlot() const { return holdsSeedSlot_; }
     // Swaps in the fetcher that backfills ticks (tests use a fake); the window owns it.
     void setHistoricalTickFetcher(HistoricalTickFetcher* fetcher);
     HistoricalTickFetcher* historicalTickFetcher() const { return backfillFetcher_; }
@@ -629,13 +684,38 @@ private:
     QString backfilledSymbol_;
     int backfillWindowsLeft_ = 0;
 
-    // Seed and renko state (their fetches arrive later).
-    int seedState_ = 0; // 0 idle
+    // Session VWAP seed: 0 idle, 1 seeding or queued, 2 complete, 3 partial, 4 no data.
+    uint8_t seedState_ = 0;
     QString seedSymbol_;
     int64_t seedAnchorMs_ = 0;
+    int64_t sessionStartMs_ = 0;
     int64_t seedCoveredFromMs_ = 0;
+    int64_t seedCursorMs_ = 0;
+    int seedWindowsLeft_ = 0;
+    bool seedGotData_ = false;
+    int seedEmptyWindows_ = 0;
+    bool seedTruncated_ = false;
+    bool holdsSeedSlot_ = false;
+    HistoricalTickFetcher* seedFetcher_ = nullptr;
+    std::function<int64_t()> seedClock_;
+    void seedStep();
+    void requestSeedWindow(int64_t from, int64_t to);
+    void foldSeedTicks(const QList<HistoricalTick>& ticks);
+    void finishSeed(int state);
+    void onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
+                           bool truncated, bool clamped);
+    void onSeedWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus,
+                            const QString& reason);
+    // Renko bricks of the footprint column.
+    std::vector<FootprintBar> renkoBricks_;
+    int64_t lastBrickMs_ = 0;
+    double lastBrickClose_ = 0;
+    double serverBrick_ = 0;
     QString renkoStatus_;
     bool renkoDelayed_ = false;
+    PanelDataFetcher* renkoFetcher_ = nullptr;
+    QTimer* renkoTimer_ = nullptr;
+    void fetchRenkoBricks();
 
     struct SymbolSettings {
         int tickGroup = 1;
@@ -1089,6 +1169,79 @@ private:
     void stepBasketLegAnimation(int64_t now);
     std::vector<float> basketLegSmoothed_;
     int64_t basketLegAnimMs_ = 0;
+public:
+    // The seven gauges of the flow column, each -1..1: book balance of the visible rows,
+    // the three liquidity flows, the signed size of the newest 50, 200 and all kept prints.
+    // Advances the decaying print normaliser, as every gauge frame does.
+    std::array<double, 7> stepFlowGauges();
+    double printFlowPeak() const { return printFlowPeak_; }
+private:
+    void paintFlowGauges(QPainter& painter, const QRectF& area);
+    double printFlowPeak_ = 1;
+
+public:
+    // The range and largest size of the book last painted into the panel.
+    double bookLo() const { return bookLo_; }
+    double bookHi() const { return bookHi_; }
+    int bookMaxSize() const { return bookMaxSize_; }
+    // Times the book panel was painted afresh rather than reused.
+    uint64_t bookPanelPaints() const { return bookPanelPaints_; }
+    bool bookSurfaceValid() const { return bookSurfaceValid_; }
+private:
+    void paintBookPanel(QPainter& painter, int64_t now);
+    void paintBookLevels(QPainter& painter, const QRectF& area);
+    void paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now);
+    uint64_t bookPanelKey(const QRectF& area) const;
+    double bookPriceUnit() const;
+    QImage bookSurface_;
+    QPoint bookSurfaceOrigin_;
+    bool bookSurfaceValid_ = false;
+    uint64_t bookSurfaceKey_ = 0;
+    double bookLo_ = 0;
+    double bookHi_ = 0;
+    int bookMaxSize_ = 1;
+    uint64_t bookPanelPaints_ = 0;
+
+public:
+    // "SEEDING", "PARTIAL 45m" or "PARTIAL 3h", "SINCE OPEN", or nothing for seed states
+    // idle and complete.
+    static QString seedStateSuffix(int seedState, int64_t coveredMs);
+    // The pixel-centred y of a price snapped to the row step.
+    float levelLineY(double price) const;
+private:
+    // The session VWAP and POC lines and the gamma levels, in the scrolled overlay context.
+    void paintLevelLines(QPainter& painter);
+    void paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb, const QString& label,
+                        float offset, const QString& suffix);
+    double levelLineStep() const;
+
+    // The buckets, the prints strip, the multi-window profile, the footprint column and the
+    // level lines ride along with a scroll still animating.
+    void paintScrolledStrips(QPainter& painter);
+    void paintVolumeBuckets(QPainter& painter);
+    void paintPrintsStrip(QPainter& painter);
+    void paintMtfProfile(QPainter& painter);
+    void rebuildMtfWindows(int64_t now, double step);
+    void paintFootprintColumn(QPainter& painter);
+    std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    void paintTapeStrip(QPainter& painter);
+    void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
+                          int filled, double averageTotal, double scale);
+    void paintBookTotalsLine(QPainter& painter);
+    void paintStatsBox(QPainter& painter);
+    int64_t mtfBuiltMs_ = 0;
+    double mtfBuiltStep_ = 0;
+
+public:
+    // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
+    const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
+    // Columns of the tape strip for a frame this wide, at least 4.
+    static int tapeBucketColumns(int surfaceW);
+    // The rows and notes the statistics box shows for the current figures.
+    DomStatsBoxContent statsBoxContent() const;
+    static DomStatsBoxContent statsBoxContentFor(const SymbolSessionStats& stats, const EdgeHint& edge,
+                                                 const QString& symbol);
+private:
     // (end of frame: members)
 };
 

@@ -134,6 +134,8 @@ void DomV2Window::paintFlowColumn(QPainter& painter, int64_t now)
     painter.setClipRect(area);
     if (mag7On_)
         paintBasketLegs(painter, area, now);
+    else
+        paintFlowGauges(painter, area);
     painter.restore();
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);

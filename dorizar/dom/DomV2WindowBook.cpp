@@ -46,12 +46,16 @@ double priceOfKey(int64_t key)
     return static_cast<double>(key) / 1'000'000.0;
 }
 
-// Digits only after an optional letter, 1..3 characters: a contract month of the root.
+// Year digits after an optional futures month code, 1..3 characters: a contract of the
+// root. Another letter names another instrument ("ESA5" is not an ES contract).
 bool isContractRest(QStringView rest)
 {
     if (rest.isEmpty() || rest.size() > 3)
         return false;
-    const QStringView digits = rest.front().isLetter() ? rest.mid(1) : rest;
+    const QChar first = rest.front();
+    if (first.isLetter() && !QStringView(kFuturesMonthLetters).contains(first))
+        return false;
+    const QStringView digits = first.isLetter() ? rest.mid(1) : rest;
     if (digits.isEmpty())
         return false;
     return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -177,6 +181,9 @@ bool DomV2Window::passDepthGuards(const DepthBook& book, bool brokerDirect, int6
                       lastKeyValue_);
         }
         rebase = true;
+    } else if (kind != DepthStampKind::None) {
+        // A forward frame ends the episode, so the next clock step is logged again.
+        warnedBackwardRebase_ = false;
     }
     backwardRun_ = 0;
     if (kind == DepthStampKind::None && !warnedNoKey_) {

@@ -150,7 +150,12 @@ void DomV2Window::paintFrame(QPainter& painter)
     paintGridAndOverlays(painter);
     painter.restore();
     paintSidePanelsAndStrips(painter);
+    paintScrolledStrips(painter);
     blitProfile_.reset();
+    const ProfileScope tsMeter(&frameProfile_, ProfileTsMeter);
+    paintTapeStrip(painter);
+    paintBookTotalsLine(painter);
+    paintStatsBox(painter);
 }
 
 namespace {
@@ -274,8 +279,13 @@ void DomV2Window::paintGridAndOverlays(QPainter& painter)
 
 void DomV2Window::paintSidePanelsAndStrips(QPainter& painter)
 {
-    paintFlowColumn(painter, depthClockMs());
-    paintBasketFootprintPanel(painter);
+    const int64_t now = depthClockMs();
+    paintFlowColumn(painter, now);
+    blitProfile_.emplace(&frameProfile_, ProfileGutter);
+    if (mag7On_)
+        paintBasketFootprintPanel(painter);
+    else
+        paintBookPanel(painter, now);
 }
 
 int DomV2Window::bestBidRow() const

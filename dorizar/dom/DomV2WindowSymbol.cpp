@@ -9,6 +9,7 @@
 #include "ui/Fnv1a64.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,7 @@ void DomV2Window::setSymbol(const QString& symbol)
         if (!screenshotMode_)
             backfillRecentTicks();
     }
-    startSessionSeed();
+    startSessionVwapSeed();
 }
 
 void DomV2Window::loadSymbolSettings()
@@ -199,10 +200,14 @@ void DomV2Window::loadSymbolSettings()
     vwapVolume_ = 0;
 
     // Session VWAP seed.
-    seedAnchorMs_ = depthClockMs();
+    seedAnchorMs_ = seedNowMs();
     seedState_ = 0;
     seedSymbol_.clear();
     seedCoveredFromMs_ = 0;
+    seedCursorMs_ = 0;
+    seedWindowsLeft_ = 0;
+    if (seedFetcher_)
+        seedFetcher_->cancel();
     releaseSeedSlot();
 
     // Gauges and clusters.
@@ -211,6 +216,7 @@ void DomV2Window::loadSymbolSettings()
     liquidityFlow100_ = 0;
     liquidityFlowScale_ = 1;
     recentPrintSizes_.clear();
+    printFlowPeak_ = 1;
     clusters_.clear();
     printSeq_ = 0;
     avgPrintSize_ = 0;
@@ -221,9 +227,15 @@ void DomV2Window::loadSymbolSettings()
     fpTimeframeMin_ = stored.footprintMinutes;
 
     fpBrick_ = 0;
+    renkoBricks_.clear();
     renkoPrints_.clear();
     renkoStatus_.clear();
     renkoDelayed_ = false;
+    lastBrickMs_ = 0;
+    lastBrickClose_ = 0;
+    serverBrick_ = 0;
+    if (renkoTimer_)
+        renkoTimer_->stop();
     if (stored.footprintBrick > 0)
         setFootprintBrick(stored.footprintBrick);
 
@@ -277,21 +289,6 @@ void DomV2Window::setFootprintMinutes(int n)
     update();
 }
 
-void DomV2Window::setFootprintBrick(double points)
-{
-    fpBrick_ = std::isfinite(points) && points > 0 ? points : 0;
-}
-
-void DomV2Window::startSessionSeed()
-{
-    // The seed's fetches arrive later; until then a seed never starts.
-}
-
-void DomV2Window::releaseSeedSlot()
-{
-    // No process-wide seed slot exists yet, so this window never holds it.
-}
-
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
     if (fetcher == backfillFetcher_)
@@ -312,9 +309,8 @@ void DomV2Window::backfillRecentTicks()
 {
     if (!historyFetchEnabled_ || symbol_.isEmpty() || sessionToken().isEmpty())
         return;
-    // There is no backend fetcher to create yet: only an injected one is used.
     if (!backfillFetcher_)
-        return;
+        setHistoricalTickFetcher(new HistoricalTickFetcher(this));
     backfilledSymbol_ = symbol_;
     backfillWindowsLeft_ = kBackfillFollowUps;
     const int64_t now = depthClockMs();

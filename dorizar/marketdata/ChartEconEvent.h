@@ -16,6 +16,9 @@ struct ChartEconEvent {
     QString expected;
     QString prior;
 
+    // The calendar's highest importance.
+    bool highImpact() const { return importance >= 3; }
+
     friend bool operator==(const ChartEconEvent&, const ChartEconEvent&) = default;
 };
 

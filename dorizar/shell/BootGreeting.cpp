@@ -1,7 +1,7 @@
 #include "shell/BootGreeting.h"
 
-#include "shell/ExchangeCalendar.h"
 #include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 #include "voice/SpokenLines.h"
 
 #include <QSettings>

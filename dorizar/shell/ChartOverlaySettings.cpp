@@ -24,6 +24,7 @@ constexpr OverlaySwitch kOverlaySwitches[] = {
     {kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::setGexEnabled},
     {kOverlayGammaLadderKey, true, &ChartCanvasV3::setGammaLadderEnabled},
     {kOverlaySessionStatsKey, true, &ChartCanvasV3::setSessionStatsEnabled},
+    {kOverlayPriceLimitsKey, false, &ChartCanvasV3::setPriceLimitsEnabled},
 };
 
 } // namespace

@@ -18,6 +18,7 @@ inline constexpr char kOverlayNakedPocKey[] = "overlays/naked_poc";
 inline constexpr char kOverlayDevelopingVaKey[] = "overlays/developing_va";
 inline constexpr char kOverlayGammaLadderKey[] = "overlays/gammaLadder";
 inline constexpr char kOverlaySessionStatsKey[] = "overlays/sessionStats";
+inline constexpr char kOverlayPriceLimitsKey[] = "overlays/priceLimits";
 inline constexpr char kOverlayGammaLadderPosKey[] = "overlays/gammaLadderPos";
 inline constexpr int kOverlayGammaLadderPosDefault = 2;
 inline constexpr bool kOverlayVolumeProfileDefault = true;

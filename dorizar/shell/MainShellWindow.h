@@ -1109,6 +1109,10 @@ public:
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
     void onDomSymbolChangeRequested(DomV2Window* ladder);
+    // At the New York session boundary every ladder restarts its session and its seed.
+    void restartLadderSessionsAtBoundary(int64_t nowMs);
+    // The session start the ladders last ran in; 0 before the first clock tick.
+    int64_t ladderSessionStartMs = 0;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
     // The main ladder's paper orders and position for the symbol the bus moved to.

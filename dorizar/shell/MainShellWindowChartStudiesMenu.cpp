@@ -89,6 +89,8 @@ const StudiesMenuOverlay kStudiesMenuOverlays[] = {
      &ChartCanvasV3::setSessionStatsEnabled, nullptr, false},
     {"&GEX Levels", kOverlayGexKey, kOverlayGexDefault, &ChartCanvasV3::isGexEnabled, &ChartCanvasV3::setGexEnabled,
      &MainShellWindow::gexLevelsAction, true},
+    {"Price &Limits", kOverlayPriceLimitsKey, false, &ChartCanvasV3::isPriceLimitsEnabled,
+     &ChartCanvasV3::setPriceLimitsEnabled, nullptr, false},
 };
 
 struct GammaLadderPositionEntry {

@@ -153,6 +153,23 @@ void MainShellWindow::onDomSymbolChangeRequested(DomV2Window* ladder)
     retargetDomWindow(target, picked);
 }
 
+void MainShellWindow::restartLadderSessionsAtBoundary(int64_t nowMs)
+{
+    const int64_t start = DomV2Window::sessionStartFor(nowMs);
+    if (ladderSessionStartMs != 0 && start != ladderSessionStartMs) {
+        // Floating ladders are no children of this window, and the feed's list misses the
+        // main ladder while no stream runs: both are asked, each ladder once.
+        QList<DomV2Window*> ladders = findChildren<DomV2Window*>();
+        for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
+            if (ladder && !ladders.contains(ladder.data()))
+                ladders.append(ladder.data());
+        }
+        for (DomV2Window* ladder : std::as_const(ladders))
+            ladder->startNewSession();
+    }
+    ladderSessionStartMs = start;
+}
+
 void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 {
     if (!ladder)

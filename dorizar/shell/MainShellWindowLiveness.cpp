@@ -15,11 +15,11 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
-#include "shell/ExchangeCalendar.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StatusChip.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include <QDateTime>

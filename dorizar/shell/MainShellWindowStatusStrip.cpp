@@ -8,7 +8,6 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/ListedFutures.h"
 #include "panels/framework/AliveLayerWidget.h"
-#include "shell/ExchangeCalendar.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
 #include "shell/ShellHelpers.h"
@@ -19,6 +18,7 @@
 #include "ui/TurretStrip.h"
 #include "ui/UiPrefs.h"
 #include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 #include "voice/SquawkEngine.h"
 
 #include <QDateTime>
@@ -283,6 +283,7 @@ void MainShellWindow::tickSessionClock()
         showSessionPhaseOnStrip();
     checkDailyLossLimit(todaySimPnl(), aggregateOpenPnl());
     pushDomSessionStats();
+    restartLadderSessionsAtBoundary(livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace veltrane

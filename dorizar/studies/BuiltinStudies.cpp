@@ -2,54 +2,9 @@
 
 #include "studies/StudyRegistry.h"
 
+#include <memory>
+
 namespace veltrane::studies {
-
-void PlaceholderStudy::compute(const StudyContext&, uint64_t, StudyOutput& out)
-{
-    out.clear();
-    out.ownPane = ownPane();
-}
-
-// The chart draws these studies itself and reads the inputs below.
-std::vector<InputSpec> structureInputs()
-{
-    return {{.key = "structure",
-             .label = "Structure",
-             .defaultValue = {.kind = InputKind::Choice, .i = 0},
-             .step = 1,
-             .choices = {"Long Call", "Long Put", "Straddle", "Strangle", "Bull Call Spread", "Bear Put Spread",
-                         "Iron Condor"}}};
-}
-
-std::vector<InputSpec> ForecastConeStudy::inputs() const
-{
-    return {{.key = "model",
-             .label = "Model",
-             .defaultValue = {.kind = InputKind::Choice, .i = 0},
-             .step = 1,
-             .choices = {"GARCH(1,1)", "EWMA"}}};
-}
-
-std::vector<InputSpec> RrPlannerStudy::inputs() const
-{
-    return {{.key = "dir",
-             .label = "Direction",
-             .defaultValue = {.kind = InputKind::Choice, .i = 0},
-             .step = 1,
-             .choices = {"Long", "Short"}},
-            {.key = "ratio",
-             .label = "Reward ratio",
-             .defaultValue = {.kind = InputKind::Real, .d = 2.0},
-             .min = 0.5,
-             .max = 10.0,
-             .step = 0.5}};
-}
-
-std::vector<InputSpec> GreeksProfileStudy::inputs() const
-{
-    return {{.key = "delta", .label = "Show Delta", .defaultValue = {.kind = InputKind::Bool, .b = true}, .step = 1},
-            {.key = "vega", .label = "Show Vega", .defaultValue = {.kind = InputKind::Bool, .b = false}, .step = 1}};
-}
 
 namespace {
 

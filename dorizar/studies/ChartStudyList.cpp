@@ -3,6 +3,7 @@
 #include "studies/StudyRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace veltrane {
@@ -16,6 +17,7 @@ quint64 ChartStudyList::add(const QString& typeId)
     entry.id = nextId_++;
     entry.typeId = typeId;
     entry.legend = study->label();
+    entry.signature = inputSignature(*study);
     entry.study = std::move(study);
     entry.paneOrder = static_cast<int>(entries_.size());
     entries_.push_back(std::move(entry));
@@ -30,7 +32,7 @@ void ChartStudyList::setInput(quint64 id, const std::string& key, const studies:
     target->study->values[key] = value;
     target->study->dirty = true;
     target->legend = target->study->label();
-    ++target->inputRevision;
+    target->signature = inputSignature(*target->study);
 }
 
 std::vector<studies::StudySpec> ChartStudyList::specs() const
@@ -58,17 +60,17 @@ ChartStudyList::Entry* ChartStudyList::entry(quint64 id)
     return found != entries_.end() ? &*found : nullptr;
 }
 
-QList<quint64> ChartStudyList::paneIds() const
+std::vector<const ChartStudyList::Entry*> ChartStudyList::overlayEntries() const
 {
-    QList<quint64> ids;
+    std::vector<const Entry*> overlays;
     for (const Entry& entry : entries_) {
-        if (entry.visible && entry.study && !entry.ownPane())
-            ids.append(entry.id);
+        if (entry.visible && entry.study && !entry.study->ownPane())
+            overlays.push_back(&entry);
     }
-    return ids;
+    return overlays;
 }
 
-std::vector<const ChartStudyList::Entry*> ChartStudyList::visiblePaneStudies() const
+std::vector<const ChartStudyList::Entry*> ChartStudyList::paneEntries() const
 {
     std::vector<const Entry*> panes;
     for (const Entry& entry : entries_) {
@@ -148,7 +150,7 @@ std::vector<ChartStudyList::InputRow> ChartStudyList::inputRows(quint64 id) cons
     return rows;
 }
 
-void ChartStudyList::resolveSources(const studies::StudyContext& context)
+void ChartStudyList::computeAll(const studies::StudyContext& context)
 {
     computeNodes(context, false);
 }
@@ -175,11 +177,10 @@ int ChartStudyList::computeNodes(const studies::StudyContext& context, bool memb
         studies::StudyNode& node = nodes[size_t(k)];
         Entry& entry = entries_[size_t(k)];
         // The other studies keep their installed outputs and stay readable as sources.
-        if (membersOnly && !(entry.study && entry.study->hasMembers()))
+        if (!entry.study || (membersOnly && !entry.study->hasMembers()))
             continue;
+        entry.graphReason = node.blockReason;
         studies::computeStudyNode(node, nodes, context, cache);
-        if (!entry.study)
-            continue;
         entry.legend = node.status;
         entry.blockReason = node.blockReason;
         ++computed;
@@ -191,6 +192,38 @@ int ChartStudyList::computeTail(const studies::StudyContext& context)
 {
     (void)context;
     return 0;
+}
+
+namespace {
+
+constexpr uint64_t kSignatureSeed = 0x14650fb0739d0383ull;
+constexpr uint64_t kSignatureBytePrime = 0x100000001b3ull; // the 64-bit FNV prime
+constexpr uint64_t kSignatureTagPrime = 0x9ffaac085635bc91ull;
+
+uint64_t foldSignatureBytes(uint64_t h, uint64_t word, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        h = (h ^ ((word >> (8 * k)) & 0xff)) * kSignatureBytePrime;
+    return h;
+}
+
+} // namespace
+
+uint64_t inputSignature(const studies::Study& study)
+{
+    uint64_t h = kSignatureSeed;
+    for (const studies::InputSpec& spec : study.inputs()) {
+        for (const unsigned char c : spec.key)
+            h = (h ^ c) * kSignatureBytePrime;
+        const studies::InputValue v = study.inputValue(spec.key);
+        h = (h ^ uint64_t(v.kind)) * kSignatureTagPrime;
+        h = foldSignatureBytes(h, uint64_t(v.i), 8);
+        h = foldSignatureBytes(h, std::bit_cast<uint64_t>(v.d), 8);
+        h = foldSignatureBytes(h, v.b ? 1 : 0, 1);
+        h = foldSignatureBytes(h, v.color, 4);
+        h = (h ^ uint64_t(v.source)) * kSignatureTagPrime;
+    }
+    return h;
 }
 
 } // namespace veltrane

@@ -25,8 +25,11 @@ public:
         bool visible = true;
         int paneOrder = 0;
         double paneWeight = 1.0;
-        quint64 inputRevision = 0;
+        // `inputSignature` of the study, so a result in flight can be told stale.
+        uint64_t signature = 0;
         std::string blockReason; // empty: computed normally
+        // What the graph and higher-timeframe checks found before the last synchronous compute.
+        std::string graphReason;
 
         // Draws in a pane of its own below the price pane.
         bool ownPane() const { return study && study->ownPane(); }
@@ -35,8 +38,8 @@ public:
     // The new entry's id, or 0 when the registry has no study of that type.
     quint64 add(const QString& typeId);
 
-    // Stores one input value and bumps the entry's input revision; nothing for an id not
-    // in the list or an entry without a study.
+    // Stores one input value and refreshes the entry's legend and signature; nothing for an
+    // id not in the list or an entry without a study.
     void setInput(quint64 id, const std::string& key, const studies::InputValue& value);
 
     // What to compute for each entry, in list order, with every declared input at its current value.
@@ -71,7 +74,7 @@ public:
 
     // Computes every study on the calling thread over the context, in the order of their
     // source bindings, into the entries' own studies and outputs.
-    void resolveSources(const studies::StudyContext& context);
+    void computeAll(const studies::StudyContext& context);
     // The same over every entry's graph, computing only the studies that keep member state
     // for the renderer (an off-thread build left the chart's own instances empty); answers
     // how many it computed.
@@ -80,10 +83,10 @@ public:
     // study offers one yet, so this computes nothing and answers how many it updated.
     int computeTail(const studies::StudyContext& context);
 
-    // Ids of the visible studies drawn on the price pane, in list order.
-    QList<quint64> paneIds() const;
+    // The visible studies drawn on the price pane, in list order.
+    std::vector<const Entry*> overlayEntries() const;
     // The visible own-pane studies in pane order (list order among equals).
-    std::vector<const Entry*> visiblePaneStudies() const;
+    std::vector<const Entry*> paneEntries() const;
 
 private:
     int computeNodes(const studies::StudyContext& context, bool membersOnly);
@@ -91,5 +94,8 @@ private:
     std::vector<Entry> entries_;
     quint64 nextId_ = 1;
 };
+
+// A hash of the study's current input values, equal for equal values.
+uint64_t inputSignature(const studies::Study& study);
 
 } // namespace veltrane

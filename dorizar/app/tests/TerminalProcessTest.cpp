@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <unistd.h>
 #include <utime.h>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -625,6 +627,43 @@ TEST_F(TerminalProcessTest, GpuProbeChildRefusesTheSoftwareRenderer)
     ASSERT_TRUE(stage.open(QIODevice::ReadOnly));
     const QByteArray trail = stage.readAll();
     EXPECT_TRUE(trail.startsWith("child-alive-pre-qapp\nchild-qapp-ok\n")) << trail.toStdString();
+}
+
+TEST_F(TerminalProcessTest, StudySelfTestModesRunFromTheEnvironmentAndLeaveTheirVerdicts)
+{
+    struct Mode {
+        const char* variable;
+        const char* lastLine;
+        std::vector<std::pair<const char*, const char*>> verdicts;
+    };
+    const Mode modes[] = {
+        {"VELTRANE_STUDYTEST",
+         "STUDYCTX PASSED (0 failures)",
+         {{"studyparity_diag.txt", "STUDYPARITY PASSED: 36 studies checked, 0 failures\n"},
+          {"studyctx_diag.txt", "STUDYCTX PASSED: 0 failures\n"}}},
+        {"VELTRANE_STUDYMEMBERS",
+         "STUDYMEMBERS PASSED (4 bespoke studies, 0 failures)",
+         {{"studymembers_diag.txt", "STUDYMEMBERS PASSED: 4 bespoke studies checked, 0 failures\n"}}},
+        {"VELTRANE_STUDYVERTEST", "STUDYVER PASSED (0 failures)", {{"studyver_diag.txt", "STUDYVER PASSED: 0 failures\n"}}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.variable);
+        const QString folder = path(QString::fromLatin1(mode.variable));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        extraEnv_.clear();
+        // Only the presence of the variable counts.
+        extraEnv_.insert(QString::fromLatin1(mode.variable), QString());
+        process_.setWorkingDirectory(folder);
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), 0);
+        const std::string out = output();
+        EXPECT_NE(out.find(mode.lastLine), std::string::npos) << out;
+        for (const auto& [name, line] : mode.verdicts) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            EXPECT_EQ(file.readAll().toStdString(), line);
+        }
+    }
 }
 
 } // namespace

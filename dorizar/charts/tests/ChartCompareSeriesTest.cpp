@@ -4,6 +4,9 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/CompareSeriesData.h"
+#include "ui/Typefaces.h"
+
+#include "PaintedTextCheck.h"
 
 #include <QAction>
 #include <QMenu>
@@ -429,6 +432,186 @@ TEST_F(ChartComparePaintTest, SpreadPaneDrawsTheSpreadUnderThePricePane)
     c.setCompareSpread(false);
     settleFrames(c);
     EXPECT_EQ(c.spreadPaneHeight(), 0.0f);
+}
+
+// The painter alone over the chart's background, and the 8-point compare font.
+QImage paintCompareAlone(ChartCanvasV3& c, void (ChartCanvasV3::*painter)(QPainter&))
+{
+    QImage shot(c.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor::fromRgba(c.theme().bg));
+    QPainter on(&shot);
+    (c.*painter)(on);
+    return shot;
+}
+
+SkFont compareTestFont()
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = 8.0f;
+    return font;
+}
+
+constexpr QRgb kCompareTestColour = 0xFFE0479Eu;
+
+TEST_F(ChartComparePaintTest, LabelGivesTheChangeSinceTheAnchorBesideTheLastPoint)
+{
+    ChartCanvasV3& c = shownCompared(false);
+    const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const QString label = QStringLiteral("NQ +0.10%");
+    const float width = testing_support::paintedTextWidth(compareTestFont(), label);
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(5005.0) - 5, compareTestFont(),
+                                                  QColor::fromRgba(kCompareTestColour),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found())
+        << "100.1 over the anchor's 100";
+}
+
+TEST_F(ChartComparePaintTest, AConstantSpreadRunsThroughThePanesMiddleWithoutAZeroLine)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    // The compare close runs 4000 under the chart's own, bar by bar.
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000), series.firstClose + 0.25 * i - 4000});
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.setCompareSpread(true);
+    settle();
+    settleFrames(c);
+    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
+    const float middle = c.spreadPaneTop() + c.spreadPaneHeight() / 2;
+    const float axisX = float(c.width() - 64 + 6);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+4000.00"), axisX, middle + 3,
+                                                  compareTestFont(), QColor::fromRgba(kCompareTestColour),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found())
+        << "widened by one on each side, the line sits half way down";
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    EXPECT_EQ(QColor(shot.pixel(int(plot.left + plot.width / 2), int(middle))).rgb() & 0xFFFFFFu,
+              kCompareTestColour & 0xFFFFFFu);
+    EXPECT_FALSE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, middle + 3, compareTestFont(),
+                                                   QColor::fromRgba(c.theme().fgDimmed), QColor::fromRgba(c.theme().bg))
+                     .found())
+        << "a spread above 0 has no zero line";
+}
+
+// Own closes 6 to 18.25, so a compare close that doubles from the anchor stays in view.
+TEST_F(ChartComparePaintTest, ADoubledCompareCloseSitsAtTwiceTheAnchorOnEitherScale)
+{
+    struct Case {
+        const char* name;
+        int scaleMode;
+    };
+    const Case cases[] = {{"linear", 0}, {"logarithmic", 1}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+        series.firstClose = 6.0;
+        loadBars(series);
+        storeCompare(QStringLiteral("NQ"), compareBodyFor(series, 50.0, 100.0, 25));
+        settle();
+        c.setCompareSymbol(QStringLiteral("NQ"));
+        c.setScaleMode(tc.scaleMode);
+        settle();
+        settleFrames(c);
+        ASSERT_EQ(c.firstVisibleBar(), 0u);
+        const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+        EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(12.0))) << "twice the anchor's 6";
+        EXPECT_FALSE(compareColourAt(c, vp.barToX(40), vp.priceToY(6.0)));
+
+        const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawCompareOverlay);
+        const QString label = QStringLiteral("NQ +100.00%");
+        const float width = testing_support::paintedTextWidth(compareTestFont(), label);
+        const ChartPlotGeometry& plot = c.plotGeometry();
+        const float x = std::min(plot.left + plot.width - width - 4, vp.barToX(49) + 6);
+        EXPECT_TRUE(testing_support::matchPaintedText(shot, label, x, vp.priceToY(12.0) - 5, compareTestFont(),
+                                                      QColor::fromRgba(kCompareTestColour),
+                                                      QColor::fromRgba(c.theme().bg))
+                        .found());
+        owner.reset();
+        chart.reset();
+        settle();
+        SnapshotStore::instance().clear();
+    }
+}
+
+// The compare symbol trades fewer hours: no close before bar 10 nor for bars 30 to 34.
+TEST_F(ChartComparePaintTest, MissingCompareBarsMoveTheAnchorAndBreakTheLine)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    std::vector<CompareRow> rows;
+    for (int i = 10; i < series.count; ++i) {
+        if (i < 30 || i > 34)
+            rows.push_back({double(series.timeMsOf(i) / 1000), 100.0});
+    }
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    settle();
+    settleFrames(c);
+    ASSERT_EQ(c.firstVisibleBar(), 0u);
+    const ChartViewport vp = c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    const double anchorClose = series.firstClose + 0.25 * 10;
+    EXPECT_TRUE(compareColourAt(c, vp.barToX(12), vp.priceToY(anchorClose))) << "flat at bar 10's own close";
+    EXPECT_TRUE(compareColourAt(c, vp.barToX(40), vp.priceToY(anchorClose)));
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const auto column = [&](int bar) {
+        return QRectF(vp.barToX(uint64_t(bar)) - 2, plot.top, 4, plot.height - 24);
+    };
+    EXPECT_EQ(compareColouredPixels(c, column(5)), 0) << "nothing before the anchor";
+    EXPECT_EQ(compareColouredPixels(c, column(32)), 0) << "the gap breaks the line";
+}
+
+TEST_F(ChartComparePaintTest, ASpreadAcrossZeroGetsTheDashedZeroLine)
+{
+    ChartCanvasV3& c = makeShownRasterChart(QSize(800, 600));
+    loadBars(series);
+    // The compare close runs from 5 over the chart's own to 5 under it: the spread climbs
+    // from -5 to +5.
+    std::vector<CompareRow> rows;
+    for (int i = 0; i < series.count; ++i)
+        rows.push_back({double(series.timeMsOf(i) / 1000), series.firstClose + 0.25 * i + 5 - 10.0 * i / 49});
+    storeCompare(QStringLiteral("NQ"), rowsBody(rows));
+    settle();
+    c.setCompareSymbol(QStringLiteral("NQ"));
+    c.setCompareSpread(true);
+    settle();
+    settleFrames(c);
+    ASSERT_GT(c.spreadPaneHeight(), 0.0f);
+    const QImage shot = paintCompareAlone(c, &ChartCanvasV3::drawSpreadPane);
+    // -5 to +5 padded by 1 each side: 0 lies half way down the pane.
+    const float zeroY = c.spreadPaneTop() + c.spreadPaneHeight() / 2;
+    const float axisX = float(c.width() - 64 + 6);
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("0"), axisX, zeroY + 3, compareTestFont(),
+                                                  QColor::fromRgba(c.theme().fgDimmed),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found());
+    const ChartPlotGeometry& plot = c.plotGeometry();
+    const int row = int(std::round(zeroY));
+    int dashed = 0;
+    int gaps = 0;
+    for (int x = int(plot.left) + 4; x < int(plot.left + plot.width / 4); ++x) {
+        const QRgb pixel = shot.pixel(x, row);
+        if (nearCompareColour(pixel))
+            continue;
+        (pixel == QColor::fromRgba(c.theme().bg).rgb() ? gaps : dashed) += 1;
+    }
+    EXPECT_GT(dashed, 20) << "the dashes";
+    EXPECT_GT(gaps, 20) << "between the dashes";
+    EXPECT_TRUE(testing_support::matchPaintedText(shot, QStringLiteral("+5.00"), axisX,
+                                                  c.spreadPaneTop() + c.spreadPaneHeight() / 12 + 3,
+                                                  compareTestFont(), QColor::fromRgba(kCompareTestColour),
+                                                  QColor::fromRgba(c.theme().bg))
+                    .found())
+        << "the last spread at its height";
 }
 
 TEST_F(ChartCompareTest, CompareMenuOffersPickClearAndSpread)

@@ -123,6 +123,9 @@ TEST_F(ChartLayerCacheTest, WithoutVisibleBarsTheMainPictureIsEmptyAndShared)
 TEST_F(ChartLayerCacheTest, TheLastLoadedBarIsNeverInThePicture)
 {
     ChartCanvasV3& c = shownChart();
+    // The volume profile's lines cross every column.
+    c.setVolumeProfileEnabled(false);
+    settleFrames(c);
     ASSERT_EQ(c.visibleBarCount(), 50);
     c.rasterizeMainLayer();
     const QImage& image = c.mainLayerImage();

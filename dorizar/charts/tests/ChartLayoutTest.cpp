@@ -131,10 +131,11 @@ TEST(ChartStudyListPanesTest, PaneStudiesAreVisibleOwnPaneOnesInPaneOrder)
     EXPECT_EQ(list.entry(999), nullptr);
 
     std::vector<quint64> panes;
-    for (const ChartStudyList::Entry* entry : list.visiblePaneStudies())
+    for (const ChartStudyList::Entry* entry : list.paneEntries())
         panes.push_back(entry->id);
     EXPECT_EQ(panes, (std::vector<quint64>{b, a}));
-    EXPECT_EQ(list.paneIds(), QList<quint64>{price});
+    ASSERT_EQ(list.overlayEntries().size(), 1u);
+    EXPECT_EQ(list.overlayEntries().front()->id, price);
 }
 
 // ---- overlay rectangles -------------------------------------------------------------

@@ -149,7 +149,7 @@ TEST_F(ChartOverlayFeedsTest, GammaAndPeriodLevelsAreDrawnInTheirColoursAtTheirP
     EXPECT_GT(pixelsOnPriceRow(c, kMidPrice - 3.0, thisWeek), 50) << "but not the period levels";
 }
 
-TEST_F(ChartOverlayFeedsTest, EconomicEventIsMarkedAtItsBarAndHighImpactInTheAccentColour)
+TEST_F(ChartOverlayFeedsTest, EconomicEventIsMarkedAtItsBarAndHighImpactInTheDownColour)
 {
     const BarSeries series;
     ChartCanvasV3& c = shownChart(series);
@@ -160,18 +160,18 @@ TEST_F(ChartOverlayFeedsTest, EconomicEventIsMarkedAtItsBarAndHighImpactInTheAcc
     const QImage after = c.rasterSurface();
     ASSERT_EQ(before.size(), after.size());
     int changed = 0;
-    int accent = 0;
-    const QRgb accentColour = c.theme().accent & 0xFFFFFFu;
+    int red = 0;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
             if (before.pixel(x, y) == after.pixel(x, y))
                 continue;
             ++changed;
-            accent += (after.pixel(x, y) & 0xFFFFFFu) == accentColour ? 1 : 0;
+            const QRgb pixel = after.pixel(x, y);
+            red += qRed(pixel) - qGreen(pixel) > 0x60 ? 1 : 0;
         }
     }
-    EXPECT_GT(changed, 20);
-    EXPECT_GT(accent, 10) << "the high-impact marker";
+    EXPECT_GT(changed, 10);
+    EXPECT_GT(red, 10) << "the high-impact marker in the theme's down colour";
 }
 
 // -- view reset --

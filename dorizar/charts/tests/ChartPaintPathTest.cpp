@@ -116,6 +116,8 @@ TEST_F(ChartPaintPathTest, APrintRedrawsTheLiveCandleOnTheBaseSnapshot)
 TEST_F(ChartPaintPathTest, AfterAPartialRepaintTheRestOfTheWidgetShowsNoOldOverlay)
 {
     ChartCanvasV3& c = shownChart();
+    // The Session Stats box is live-pass paint over that row, never part of the base.
+    c.setSessionStatsEnabled(false);
     c.setLastTrade(c.symbol(), 5010.0, 1.0, false);
     settleFrames(c);
     ChartViewState whole = c.viewState();

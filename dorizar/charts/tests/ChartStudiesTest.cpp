@@ -144,9 +144,9 @@ TEST_F(ChartStudiesTest, EditsRecomputeInlineAtTheNextFrame)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const uint64_t revision = c.studyList()->entry(id)->inputRevision;
+        const uint64_t revision = c.studyList()->entry(id)->signature;
         c.setStudyInput(id, "offset", real(k.offset));
-        EXPECT_NE(c.studyList()->entry(id)->inputRevision, revision);
+        EXPECT_NE(c.studyList()->entry(id)->signature, revision);
         EXPECT_NE(c.studyOutputsGeneration(), c.studyGeneration()) << "stale until the frame";
         c.prepareFrame();
         EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
@@ -541,6 +541,8 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
 TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)
 {
     ChartCanvasV3& c = shownChart();
+    // The volume profile's accent lines would cross the corner.
+    c.setVolumeProfileEnabled(false);
     frames(c);
     const uint32_t title = c.theme().accent;
     const QRect corner(int(c.plotGeometry().left), int(c.plotGeometry().top), 200, 120);

@@ -55,7 +55,7 @@ TEST(SessionTemplatesTest, EquityIndexFuturesAreTheEightIndexRoots)
         {"", false},     {"FDAX", false}, {"ESTC", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isEquityIndexFuture(QString::fromLatin1(c.symbol)), c.index) << c.symbol;
+        EXPECT_EQ(isUsEquityIndexFuture(QString::fromLatin1(c.symbol)), c.index) << c.symbol;
 }
 
 TEST(SessionTemplatesTest, OptionsUnderlyingOfBareRootsOnly)

@@ -71,6 +71,9 @@ TEST_F(DomBookIngestTest, SymbolMatchRule)
         {"equal", "ES", "ES", true},
         {"month and one digit", "ES", "ESZ5", true},
         {"month and two digits", "ES", "ESH26", true},
+        {"first month code", "ES", "ESF6", true},
+        {"letter that is no month code", "ES", "ESA5", false},
+        {"lower-case month code", "ES", "ESz5", false},
         {"month without year", "ES", "ESH", false},
         {"four-digit year", "ES", "ESH2026", false},
         {"other root sharing the prefix", "ES", "ESTC", false},
@@ -198,6 +201,27 @@ TEST_F(DomBookIngestTest, BackwardKeysAreDroppedTwentyTimesThenRebased)
     EXPECT_EQ(occurrences(log, "DomV2Window: depth ordering key for ES moved BACKWARD for 20 frames (seq 9 < last "
                                "10) - treating as a producer clock step, re-basing (card 90fb20)"),
               1u);
+}
+
+TEST_F(DomBookIngestTest, EveryClockStepAfterAForwardFrameIsLoggedAgain)
+{
+    auto window = makeWindow();
+    const auto stepBack = [&](double bid, int64_t seq) {
+        for (int i = 0; i < 21; ++i)
+            window->ingestDepthBook(kEs, touchBook(bid, seq));
+    };
+    window->ingestDepthBook(kEs, touchBook(4500.0, 10));
+    stepBack(4490.0, 9);
+    // Still inside the first episode: 8 behind the new reference 9, no forward frame yet.
+    stepBack(4480.0, 8);
+    window->ingestDepthBook(kEs, touchBook(4485.0, 12));
+    stepBack(4470.0, 4);
+    EXPECT_EQ(window->bestBid(), 4470.0);
+
+    const std::string log = logText();
+    EXPECT_EQ(occurrences(log, "moved BACKWARD for 20 frames (seq 9 < last 10)"), 1u);
+    EXPECT_EQ(occurrences(log, "moved BACKWARD for 20 frames (seq 8 < last 9)"), 0u);
+    EXPECT_EQ(occurrences(log, "moved BACKWARD for 20 frames (seq 4 < last 12)"), 1u);
 }
 
 TEST_F(DomBookIngestTest, FramesThatCannotBeComparedAreAccepted)

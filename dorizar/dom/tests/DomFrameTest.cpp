@@ -374,7 +374,8 @@ TEST_F(DomFrameWindowTest, FrameWithABookStoresGeometryAndChipRectangles)
     // Right to left in append order: the follow chip is rightmost.
     EXPECT_GT(window->followChipRect().left(), window->tickGroupChipRect().right());
     EXPECT_GT(window->armChipRect().left(), window->slChipRect().right());
-    EXPECT_EQ(image.pixel(600, 893), QColor::fromRgba(DomPalette::footerBg).rgb());
+    // Right of the totals line's ratio bar, the footer band shows its fill.
+    EXPECT_EQ(image.pixel(image.width() - 5, 893), QColor::fromRgba(DomPalette::footerBg).rgb());
 }
 
 TEST_F(DomFrameWindowTest, FrameWithoutABookDrawsOnlyTheHeader)

@@ -603,6 +603,24 @@ TEST_F(ChartDockTest, StudiesMenuListsEveryRegisteredStudyOnceInItsGroup)
     EXPECT_TRUE(chart->hasStudy(QStringLiteral("vwap")));
 }
 
+TEST_F(ChartDockTest, TheAutoTaGroupAddsTheStructureAndSessionStudies)
+{
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    QMenu* autoTa = studyMenuGroup(shell->addStudyMenu, QStringLiteral("Auto TA"));
+    ASSERT_NE(autoTa, nullptr);
+    const std::pair<const char*, const char*> studiesOfTheGroup[] = {{"Swing Structure", "swings"},
+                                                                    {"Auto S/R Zones", "srzones"},
+                                                                    {"Session Levels", "sessions"},
+                                                                    {"Session VWAP Bands", "vwapbands"}};
+    for (const auto& [title, typeId] : studiesOfTheGroup) {
+        QAction* action = studyMenuEntry(autoTa, QString::fromUtf8(title));
+        ASSERT_NE(action, nullptr) << title;
+        action->trigger();
+        EXPECT_TRUE(chart->hasStudy(QString::fromLatin1(typeId))) << title;
+    }
+}
+
 TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBack)
 {
     QSettings().setValue(QStringLiteral("studies/trendArchitectDismissed"), true);

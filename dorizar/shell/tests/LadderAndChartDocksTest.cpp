@@ -2,6 +2,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "paper/PaperZorevavEngine.h"
@@ -13,9 +14,11 @@
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -70,6 +73,34 @@ TEST_F(LadderAndChartDocksTest, SessionFlipSwapsEurexAndEsForTheRightTarget)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->extraPanels.last().symbol, QStringLiteral("ES"));
     EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("DOM · ES"));
+}
+
+TEST_F(LadderAndChartDocksTest, TheSessionBoundaryRestartsEveryLaddersSession)
+{
+    DomV2Window* main = mainLadder();
+    DomV2Window* extra = extraLadder(QStringLiteral("NQ"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(extra, nullptr);
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    const auto at = [&](int hour, int minute, int second) {
+        return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second), newYork).toMSecsSinceEpoch();
+    };
+    const int64_t restartMs = at(18, 0, 1);
+    setDepthClockMs(restartMs);
+    for (DomV2Window* ladder : {main, extra})
+        ladder->ingestTrade(ladder->symbol(), 5000.0, 2, true);
+    ASSERT_GT(main->sessionVwap(), 0);
+
+    shell->restartLadderSessionsAtBoundary(at(17, 59, 58));
+    shell->restartLadderSessionsAtBoundary(at(17, 59, 59));
+    EXPECT_GT(main->sessionVwap(), 0) << "the same session";
+
+    shell->restartLadderSessionsAtBoundary(restartMs);
+    for (DomV2Window* ladder : {main, extra}) {
+        EXPECT_EQ(ladder->sessionVwap(), 0) << ladder->symbol().toStdString();
+        EXPECT_EQ(ladder->seedAnchorMs(), restartMs) << ladder->symbol().toStdString();
+    }
+    setDepthClockMs(0);
 }
 
 TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)

@@ -465,7 +465,8 @@ TEST_F(MenuHandlersTest, OverlayEntriesStartFromTheirKeysInMenuOrder)
     }
     EXPECT_EQ(checked, (QStringList{"&Volume Profile", "Cluster &Bubbles", "&Liquidity Heatmap", "Gamma &Ladder",
                                     "Session S&tats", "&GEX Levels"}));
-    EXPECT_EQ(unchecked, (QStringList{"Session Volume Profile", "Naked POC Rays", "Developing POC/VAH/VAL"}));
+    EXPECT_EQ(unchecked,
+              (QStringList{"Session Volume Profile", "Naked POC Rays", "Developing POC/VAH/VAL", "Price &Limits"}));
     QMenu* positions = submenu(top(QStringLiteral("Custom &Studies")), QStringLiteral("Gamma Ladder Position"));
     ASSERT_NE(positions, nullptr);
     EXPECT_TRUE(entry(positions, QStringLiteral("Left edge"))->isChecked());
@@ -506,6 +507,7 @@ TEST_F(MenuHandlersTest, AnOverlayToggleReachesTheMainAndEveryExtraChart)
         {"Developing POC/VAH/VAL", "overlays/developing_va", &ChartCanvasV3::isDevelopingVaEnabled},
         {"Session S&tats", "overlays/sessionStats", &ChartCanvasV3::isSessionStatsEnabled},
         {"&GEX Levels", "overlays/gex", &ChartCanvasV3::isGexEnabled},
+        {"Price &Limits", "overlays/priceLimits", &ChartCanvasV3::isPriceLimitsEnabled},
     };
     shell->onAddChartCanvasV3Panel();
     auto* extra = qobject_cast<ChartCanvasV3*>(shell->openExtraChartDock(QStringLiteral("NQ"), QString())->widget());

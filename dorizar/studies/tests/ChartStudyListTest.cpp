@@ -233,7 +233,7 @@ TEST(ChartStudyListSourcesTest, AStudyReadingALaterOneIsComputedAfterItOnTheCall
     for (size_t i = 0; i < bars.size(); ++i)
         bars[i] = {.time = int64_t(1700000000 + 60 * i), .open = 10, .high = 12, .low = 9, .close = 10.0 + double(i)};
     const studies::StudyContext context{.bars = bars.data(), .count = bars.size(), .tickSize = 0.25};
-    list.resolveSources(context);
+    list.computeAll(context);
 
     const ChartStudyList::Entry* read = list.entry(reader);
     ASSERT_EQ(read->output.subgraphs.size(), 1u);
@@ -243,7 +243,7 @@ TEST(ChartStudyListSourcesTest, AStudyReadingALaterOneIsComputedAfterItOnTheCall
 
     // A binding to no study at all blocks the reader with a reason instead of computing it.
     list.setInput(reader, "src", {.kind = InputKind::Choice, .i = 7});
-    list.resolveSources(context);
+    list.computeAll(context);
     EXPECT_FALSE(list.entry(reader)->blockReason.empty());
 }
 
@@ -274,6 +274,109 @@ TEST(ChartStudyListSourcesTest, InputRowsNumberEveryStudyForAReferenceAndMarkThe
     ASSERT_TRUE(list.remove(typed));
     EXPECT_TRUE(list.inputRows(typed).empty()) << "a removed study has no rows";
     EXPECT_EQ(list.inputRows(reader)[0].spec.choices, (std::vector<std::string>{"None", "1 Reader (this study)"}));
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using testing_support::intValue;
+
+TEST(ChartStudyListBuiltinsTest, IdsKeepGrowingPastRemovedStudies)
+{
+    ChartStudyList list;
+    EXPECT_EQ(list.add("sma"), 1u);
+    EXPECT_EQ(list.add("rsi"), 2u);
+    EXPECT_TRUE(list.remove(1));
+    EXPECT_FALSE(list.remove(1));
+    EXPECT_EQ(list.add("ema"), 3u);
+    ASSERT_EQ(list.entries().size(), 2u);
+    EXPECT_EQ(list.entries()[0].id, 2u);
+    EXPECT_EQ(list.entries()[0].paneOrder, 1) << "pane orders are not renumbered";
+    EXPECT_EQ(list.entries()[1].paneOrder, 1);
+}
+
+TEST(ChartStudyListBuiltinsTest, PaneEntriesFollowPaneOrderAndOverlaysListOrder)
+{
+    ChartStudyList list;
+    const quint64 sma = list.add("sma");
+    const quint64 rsi = list.add("rsi");
+    const quint64 macd = list.add("macd");
+    const auto ids = [](const std::vector<const ChartStudyList::Entry*>& entries) {
+        std::vector<quint64> out;
+        for (const ChartStudyList::Entry* entry : entries)
+            out.push_back(entry->id);
+        return out;
+    };
+    EXPECT_EQ(ids(list.paneEntries()), (std::vector<quint64>{rsi, macd}));
+    EXPECT_EQ(ids(list.overlayEntries()), (std::vector<quint64>{sma}));
+
+    list.entry(rsi)->paneOrder = 5;
+    list.entry(macd)->paneOrder = 2;
+    EXPECT_EQ(ids(list.paneEntries()), (std::vector<quint64>{macd, rsi}));
+
+    list.entry(sma)->visible = false;
+    list.entry(macd)->visible = false;
+    EXPECT_TRUE(list.overlayEntries().empty());
+    EXPECT_EQ(ids(list.paneEntries()), (std::vector<quint64>{rsi}));
+}
+
+TEST(ChartStudyListBuiltinsTest, SignatureFollowsTheInputValuesAndSpecsCarryThem)
+{
+    ChartStudyList list;
+    const quint64 sma = list.add("sma");
+    const uint64_t initial = list.entry(sma)->signature;
+    EXPECT_EQ(initial, inputSignature(*list.entry(sma)->study));
+
+    list.setInput(sma, "period", intValue(50));
+    EXPECT_NE(list.entry(sma)->signature, initial);
+    EXPECT_EQ(list.entry(sma)->legend, "SMA(50)");
+    const std::vector<studies::StudySpec> specs = list.specs();
+    ASSERT_EQ(specs.size(), 1u);
+    ASSERT_EQ(specs[0].inputs.size(), 2u);
+    EXPECT_EQ(specs[0].inputs[0].first, "period");
+    EXPECT_EQ(specs[0].inputs[0].second, intValue(50));
+
+    list.setInput(sma, "period", intValue(20));
+    EXPECT_EQ(list.entry(sma)->signature, initial) << "the old values give the old signature";
+
+    // Every field of a value counts, not only the one its kind names.
+    studies::InputValue odd = intValue(20);
+    odd.d = 1.0;
+    list.setInput(sma, "period", odd);
+    EXPECT_NE(list.entry(sma)->signature, initial);
+}
+
+TEST(ChartStudyListBuiltinsTest, ComputeAllRecordsTheGraphReasonOfABlockedStudy)
+{
+    ChartStudyList list;
+    const quint64 sma = list.add("sma");
+    const quint64 reader = list.add("studyma");
+    list.setInput(reader, "src", {.kind = InputKind::Choice, .i = 2});
+    const std::vector<studies::Bar> bars(30, studies::Bar{.time = 1'700'000'000, .close = 5});
+    list.computeAll({.bars = bars.data(), .count = bars.size()});
+
+    const ChartStudyList::Entry* blocked = list.entry(reader);
+    EXPECT_EQ(blocked->graphReason, "a study cannot read itself");
+    EXPECT_EQ(blocked->blockReason, "a study cannot read itself");
+    EXPECT_EQ(blocked->legend, "SMA(20) - a study cannot read itself");
+    ASSERT_EQ(blocked->output.subgraphs.size(), 1u);
+    EXPECT_EQ(blocked->output.subgraphs[0].name, "unavailable");
+    EXPECT_TRUE(list.entry(sma)->graphReason.empty());
+    ASSERT_EQ(list.entry(sma)->output.subgraphs.size(), 1u);
+    EXPECT_EQ(list.entry(sma)->output.subgraphs[0].values.back(), 5);
+}
+
+TEST(ChartStudyListBuiltinsTest, ComputeMemberStudiesLeavesPlainStudiesAlone)
+{
+    ChartStudyList list;
+    const quint64 sma = list.add("sma");
+    const std::vector<studies::Bar> bars(30, studies::Bar{.time = 1'700'000'000, .close = 5});
+    EXPECT_EQ(list.computeMemberStudies({.bars = bars.data(), .count = bars.size()}), 0);
+    EXPECT_TRUE(list.entry(sma)->output.subgraphs.empty());
+    EXPECT_EQ(list.entry(sma)->legend, "SMA(20)");
 }
 
 } // namespace

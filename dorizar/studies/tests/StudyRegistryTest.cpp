@@ -216,8 +216,11 @@ TEST(StudyCatalogueTest, EachBuiltInMakesItsOwnTypeWithItsPane)
         out.levels.push_back({.price = 1});
         out.ownPane = !row.ownPane;
         study->compute(context, 0, out);
-        EXPECT_TRUE(out.subgraphs.empty());
-        EXPECT_TRUE(out.levels.empty());
+        // What an earlier compute left is replaced, never added to.
+        for (const studies::Subgraph& line : out.subgraphs)
+            EXPECT_NE(line.name, "stale");
+        for (const studies::StudyLevel& level : out.levels)
+            EXPECT_NE(level.price, 1);
         EXPECT_EQ(out.ownPane, row.ownPane);
     }
 }

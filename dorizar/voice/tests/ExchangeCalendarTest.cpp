@@ -1,4 +1,4 @@
-#include "shell/ExchangeCalendar.h"
+#include "voice/ExchangeCalendar.h"
 
 #include "voice/AssistantTime.h"
 

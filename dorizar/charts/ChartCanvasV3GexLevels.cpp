@@ -1,0 +1,265 @@
+// Dealer-gamma levels as labelled lines over the plot, markers at the plot's edge for
+// those beyond the displayed range, and for the main three levels how many independent
+// things agree with them: a node of the visible volume profile and a shelf of resting
+// size in the book. Painted in the live pass of every frame.
+#include "charts/ChartCanvasV3.h"
+
+#include "charts/ChartPaint.h"
+#include "charts/GexConfluence.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/SkiaText.h"
+#include "ui/Typefaces.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kGexLabelSize = 8.5f;
+constexpr float kGexStatusSize = 9.0f;
+constexpr qsizetype kGexLabelBytes = 95;
+constexpr int64_t kRestingFreshMs = 5000;
+constexpr double kRestingKeyScale = 1'000'000.0;
+// Types from max pain on stand alone: only the walls and the flip are checked.
+constexpr int kGexFirstUncheckedType = 3;
+constexpr double kGexToleranceShare = 0.0001;
+constexpr double kGexToleranceTicks = 4;
+constexpr double kGexFallbackTick = 0.25;
+constexpr float kGexLabelRowGap = 11;
+constexpr float kGexLabelMinWidth = 30;
+constexpr uint32_t kGexStatusFill = 0xCC1E1410u;
+constexpr uint32_t kGexStatusText = 0xFFF0A84Au;
+
+// Cut at a character boundary.
+void cutGexLabel(QByteArray& text)
+{
+    if (text.size() <= kGexLabelBytes)
+        return;
+    qsizetype cut = kGexLabelBytes;
+    while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    text.truncate(cut);
+}
+
+float gexTextWidth(const SkFont& font, const QByteArray& text)
+{
+    return measureSkText(font, text.constData(), size_t(text.size()));
+}
+
+void drawGexText(QPainter& canvas, const QByteArray& text, float x, float y, const SkFont& font, uint32_t argb)
+{
+    drawSkText(&canvas, text.constData(), x, y, font, QColor::fromRgba(argb));
+}
+
+// The price: the part of the text after its last space.
+QByteArray lastGexWord(const QByteArray& text)
+{
+    const qsizetype space = text.lastIndexOf(' ');
+    return space < 0 ? text : text.mid(space + 1);
+}
+
+SkFont gexFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+} // namespace
+
+QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, int64_t nowMs) const
+{
+    QList<RestingLevel> levels;
+    for (const HeatLevel& level : heatStore_.levels()) {
+        if (level.currentStartMs == 0 || nowMs - level.currentLastMs > kRestingFreshMs)
+            continue;
+        const double price = double(level.key) / kRestingKeyScale;
+        if (price >= low && price <= high)
+            levels.append(RestingLevel{price, level.currentSize});
+    }
+    return levels;
+}
+
+int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
+                                      const QList<RestingLevel>& shelves) const
+{
+    if (level.type >= kGexFirstUncheckedType || !(level.price > displayLow() && level.price < displayHigh()))
+        return 1;
+    const double tick = cachedTickSize_ > 0 ? cachedTickSize_ : kGexFallbackTick;
+    const double tolerance = std::max(level.price * kGexToleranceShare, kGexToleranceTicks * tick);
+    const bool nodes = profile.hasProfile();
+    return gexConfluence(level.price, tolerance, nodes ? profile.pocPrice() : 0, nodes ? profile.vahPrice() : 0,
+                         nodes ? profile.valPrice() : 0, shelves)
+        .count;
+}
+
+QList<RestingLevel> ChartCanvasV3::currentShelves() const
+{
+    return selectLargeRestingLevels(freshRestingLevels(displayLow(), displayHigh(), nowMs()));
+}
+
+QStringList ChartCanvasV3::gammaAlertMenuItems() const
+{
+    const VolumeProfileBins profile = computeVisibleVolumeProfile();
+    const QList<RestingLevel> shelves = currentShelves();
+    const bool thirtySeconds = priceFormatForSymbol(symbol_) == 1;
+    const int decimals = decimalsForTick(cachedTickSize_);
+    QList<std::pair<double, QString>> items;
+    for (const DorizarGexLevel& level : gexLevels_) {
+        if (!std::isfinite(level.price) || !(level.price > 0))
+            continue;
+        const QString price = thirtySeconds ? formatPrice32nds(level.price, cachedTickSize_)
+                                            : QString::number(level.price, 'f', decimals);
+        QString text = QStringLiteral("%1 %2").arg(level.label, price);
+        const int agree = gexLevelConfluence(level, profile, shelves);
+        if (agree >= 2)
+            text += QStringLiteral("  \u00b7  %1 agree").arg(agree);
+        items.append({level.price, text});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList texts;
+    for (const auto& item : items)
+        texts.append(item.second);
+    return texts;
+}
+
+void ChartCanvasV3::paintGexStatusPill(QPainter& canvas) const
+{
+    const SkFont font = gexFont(kGexStatusSize);
+    const QByteArray text = gexStatus_.toUtf8();
+    const float w = gexTextWidth(font, text);
+    const float x = plot_.left + plot_.width - 6 - w;
+    const float y = plot_.top + 13;
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(QColor::fromRgba(kGexStatusFill));
+    canvas.drawRoundedRect(QRectF(QPointF(x - 5, y - 10), QPointF(x + w + 5, y + 5)), 3, 3);
+    canvas.restore();
+    drawGexText(canvas, text, x, y, font, kGexStatusText);
+}
+
+void ChartCanvasV3::paintGexLevels(QPainter& canvas)
+{
+    gexLabels_.clear();
+    if (visibleBarCount() <= 0 || !(plot_.height > 0))
+        return;
+    if (gexLevels_.isEmpty()) {
+        if (!gexStatus_.isEmpty())
+            paintGexStatusPill(canvas);
+        return;
+    }
+    const double low = displayLow();
+    const double high = displayHigh();
+    if (!(low < high))
+        return;
+    const PlotOverlayLayout layout = computeLayout();
+    const float startX = layout.ladderMode != kLadderNone && gammaLadderPos_ == 2 ? float(layout.ladderRect.right()) + 2
+                                                                                 : plot_.left;
+    const float limit = layout.profileLabelX;
+    const float plotBottom = plot_.top + plot_.height;
+    const ChartViewport viewport = displayedViewport();
+    const VolumeProfileBins profile = computeVisibleVolumeProfile();
+    const QList<RestingLevel> shelves = currentShelves();
+    const int decimals = decimalsForTick(cachedTickSize_);
+    const SkFont font = gexFont(kGexLabelSize);
+    QFont markerFont(monoTypeface() ? monoTypeface()->family : QString());
+    markerFont.setPointSizeF(kGexLabelSize);
+
+    int above = 0;
+    int below = 0;
+    for (const DorizarGexLevel& level : gexLevels_) {
+        if (!std::isfinite(level.price))
+            continue;
+        const uint32_t colour = gexLevelColor(level.type);
+        if (level.price > low && level.price < high) {
+            GexLabel entry;
+            entry.levelY = viewport.priceToY(level.price);
+            entry.argb = colour;
+            QByteArray text = QString::asprintf("%s %.*f", level.label.toUtf8().constData(), decimals, level.price)
+                                  .toUtf8();
+            cutGexLabel(text);
+            const int agree = gexLevelConfluence(level, profile, shelves);
+            entry.baseLength = text.size();
+            if (agree >= 2) {
+                entry.agree = agree;
+                text += QByteArray("  ") + QByteArray::number(agree) + " agree";
+                cutGexLabel(text);
+            }
+            entry.text = text;
+            gexLabels_.append(entry);
+            continue;
+        }
+        const bool isAbove = level.price >= high;
+        drawOffscreenLevelMarker(&canvas, markerFont, level.label, level.price, colour, isAbove,
+                                 isAbove ? above++ : below++, plot_.left, limit, plot_.top, plotBottom, decimals);
+    }
+    std::stable_sort(gexLabels_.begin(), gexLabels_.end(),
+                     [](const GexLabel& a, const GexLabel& b) { return a.levelY < b.levelY; });
+
+    const QRectF& box = sessionStatsRect_;
+    float prevY = -1e9f;
+    for (GexLabel& entry : gexLabels_) {
+        entry.width = gexTextWidth(font, entry.text);
+        entry.x = limit - entry.width - 6;
+        bool fits = true;
+        if (entry.x < plot_.left + 2) {
+            const QByteArray word = lastGexWord(entry.text.left(entry.baseLength));
+            entry.x = std::max(limit - gexTextWidth(font, word) - 6, plot_.left + 2);
+            fits = limit - entry.x >= kGexLabelMinWidth;
+        }
+        entry.labelY = std::max(prevY + kGexLabelRowGap, entry.levelY);
+        entry.shown = fits && entry.labelY <= plot_.top + plot_.height - 7;
+        entry.rightEnd = limit;
+        if (!box.isEmpty() && entry.labelY + 6 >= box.top() && entry.labelY - 6 <= box.bottom() && limit > box.left()) {
+            entry.rightEnd = float(box.left()) - 4;
+            entry.x = entry.rightEnd - entry.width - 6;
+            if (entry.x < plot_.left + 2 || entry.rightEnd - entry.x < kGexLabelMinWidth)
+                entry.shown = false;
+        }
+        if (entry.shown)
+            prevY = entry.labelY;
+    }
+
+    canvas.save();
+    for (const GexLabel& entry : gexLabels_) {
+        QPen pen(QColor::fromRgba(entry.argb), entry.agree >= 3 ? 2 : 1);
+        pen.setCapStyle(Qt::FlatCap);
+        const float y = std::round(entry.levelY) + 0.5f;
+        float endX = entry.shown ? entry.x - 3 : limit;
+        if (!box.isEmpty() && y >= box.top() && y <= box.bottom() && endX > box.left())
+            endX = float(box.left()) - 2;
+        if (endX > startX + 2) {
+            canvas.setPen(pen);
+            canvas.drawLine(QPointF(startX, y), QPointF(endX, y));
+        }
+    }
+    canvas.restore();
+
+    for (const GexLabel& entry : gexLabels_) {
+        if (!entry.shown)
+            continue;
+        const float yy = std::round(entry.labelY);
+        const float width = entry.rightEnd - entry.x;
+        canvas.fillRect(QRectF(QPointF(entry.x, yy - 6), QPointF(entry.rightEnd, yy + 6)),
+                        QColor::fromRgba(theme_.bgPanel));
+        const QByteArray base = entry.text.left(entry.baseLength);
+        if (entry.width > width - 6) {
+            drawGexText(canvas, lastGexWord(base), entry.x + 3, yy + 3, font, entry.argb);
+        } else if (entry.agree >= 2) {
+            drawGexText(canvas, base, entry.x + 3, yy + 3, font, entry.argb);
+            drawGexText(canvas, entry.text.mid(entry.baseLength), entry.x + 3 + gexTextWidth(font, base), yy + 3, font,
+                        theme_.accent);
+        } else {
+            drawGexText(canvas, entry.text, entry.x + 3, yy + 3, font, entry.argb);
+        }
+    }
+}
+
+} // namespace veltrane

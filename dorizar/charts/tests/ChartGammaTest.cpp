@@ -1,0 +1,638 @@
+// The chart's dealer-gamma painters read back from their renders: the level lines with
+// their labels, agree counts and edge markers, the feed's status pill, and the gamma
+// ladder's bars, walls, diamonds, triangles and title.
+#include "ChartProfileFixture.h"
+#include "OverlayPaintProbe.h"
+
+#include "charts/ChartPaint.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/ArgbColor.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ChartProfileFixture;
+using testing_support::colourNear;
+using testing_support::countColour;
+using testing_support::countOtherColour;
+using testing_support::overlayTextWidth;
+using testing_support::ProfileTestBar;
+using testing_support::showsOverlayText;
+
+constexpr float kGexLabelPt = 8.5f;
+constexpr float kGexStatusPt = 9.0f;
+constexpr float kGammaTitlePt = 7.5f;
+constexpr uint32_t kCallWallColour = 0xFF4090E0u;
+constexpr uint32_t kVolTriggerColour = 0xFFE0C040u;
+constexpr uint32_t kVannaColour = 0xFFB08AE0u;
+constexpr uint32_t kStrongCall = 0xFF2559ADu;
+constexpr uint32_t kStrongPut = 0xFF6F140Du;
+constexpr uint32_t kMidPut = 0xFF4F1009u;
+constexpr uint32_t kCallVolume = 0xFF316FC6u;
+constexpr uint32_t kTopStrikeGold = 0xFFF2D48Au;
+constexpr uint32_t kPriorOneMinute = 0xFF55759Fu;
+
+// 40 minute bars over 5000..5004, heaviest at 5002.
+QList<ProfileTestBar> gammaTestBars()
+{
+    QList<ProfileTestBar> bars;
+    const int64_t last = testing_support::kChartNowMs - testing_support::kMinuteMs;
+    for (int i = 0; i < 40; ++i) {
+        const double volume = i % 5 == 2 ? 400 : 100;
+        bars.append({last - (39 - i) * testing_support::kMinuteMs, 5000.0 + (i % 5), 0.5, volume, 0, 0});
+    }
+    return bars;
+}
+
+GexStrike gammaStrike(double price, double net, double call = 0, double put = 0, double callVol = 0,
+                      double putVol = 0)
+{
+    GexStrike s;
+    s.strike = price;
+    s.netGex = net;
+    s.callGex = call;
+    s.putGex = put;
+    s.callGexVol = callVol;
+    s.putGexVol = putVol;
+    return s;
+}
+
+DorizarGexLevel gexLevel(double price, const char* label, int type)
+{
+    DorizarGexLevel level;
+    level.price = price;
+    level.label = QString::fromLatin1(label);
+    level.type = type;
+    return level;
+}
+
+class ChartGammaTest : public ChartProfileFixture {
+protected:
+    static ChartViewport shownViewport(const ChartCanvasV3& c)
+    {
+        return c.viewport(c.viewState(), c.displayLow(), c.displayHigh());
+    }
+
+    ChartCanvasV3& gammaChart(QSize size = QSize(1200, 500))
+    {
+        ChartCanvasV3& c = chartWithBars(gammaTestBars(), QStringLiteral("1m"), size);
+        EXPECT_LT(c.displayLow(), 5000.0);
+        EXPECT_GT(c.displayHigh(), 5004.0);
+        return c;
+    }
+
+    static QImage blank(const ChartCanvasV3& c)
+    {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        return image;
+    }
+
+    template <typename Paint>
+    static QImage paintedBy(ChartCanvasV3& c, Paint paint)
+    {
+        QImage image = blank(c);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        return image;
+    }
+
+    static QImage levelsImage(ChartCanvasV3& c)
+    {
+        return paintedBy(c, [&](QPainter& p) { c.paintGexLevels(p); });
+    }
+
+    static QImage ladderImage(ChartCanvasV3& c)
+    {
+        return paintedBy(c, [&](QPainter& p) { c.paintGammaLadder(p, shownViewport(c)); });
+    }
+
+    static QImage markersImage(ChartCanvasV3& c)
+    {
+        return paintedBy(c, [&](QPainter& p) {
+            c.paintTopStrikeMarkers(p);
+            c.paintNearestGammaWalls(p);
+        });
+    }
+
+    static bool pixelIs(const QImage& image, float x, float y, uint32_t argb, int tolerance = 3)
+    {
+        return colourNear(image.pixelColor(int(x), int(std::round(y))), QColor::fromRgba(argb), tolerance);
+    }
+
+    static float yOf(const ChartCanvasV3& c, double price) { return shownViewport(c).priceToY(price); }
+
+    static QString priceText(const ChartCanvasV3& c, double price)
+    {
+        return QString::number(price, 'f', decimalsForTick(c.tickSize()));
+    }
+
+    // Twenty bids of 100 from `base` up in steps of 0.2, one of 250 half a point below, and
+    // one of `shelfSize` at `shelfPrice`.
+    static void bookWithShelf(ChartCanvasV3& c, double base, double shelfPrice, int shelfSize)
+    {
+        auto book = std::make_shared<DepthBook>();
+        for (int i = 0; i < 20; ++i)
+            book->bids.push_back({base + 0.2 * i, 100});
+        book->bids.push_back({base - 0.5, 250});
+        book->bids.push_back({shelfPrice, shelfSize});
+        c.ingestDepthBook(c.symbol(), book);
+    }
+
+    static int rowsOf(const QImage& image, uint32_t argb, float x, float y)
+    {
+        return countColour(image, QColor::fromRgba(argb), x, y - 4, x + 1, y + 4);
+    }
+
+    static const ChartCanvasV3::GexLabel* labelOf(const ChartCanvasV3& c, const char* prefix)
+    {
+        for (const ChartCanvasV3::GexLabel& label : c.gexLabelsDrawn()) {
+            if (label.text.startsWith(prefix))
+                return &label;
+        }
+        return nullptr;
+    }
+};
+
+// -- level lines --
+
+TEST_F(ChartGammaTest, ALevelInViewIsALineInItsColourWithItsLabelAtTheRight)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(5003.5, "VOL TRG", 4)});
+    const QImage image = levelsImage(c);
+    const ChartCanvasV3::GexLabel* label = labelOf(c, "VOL TRG");
+    ASSERT_NE(label, nullptr);
+    const QString text = QStringLiteral("VOL TRG ") + priceText(c, 5003.5);
+    EXPECT_EQ(QString::fromUtf8(label->text), text);
+    ASSERT_TRUE(label->shown);
+    EXPECT_FLOAT_EQ(label->rightEnd, c.computeLayout().profileLabelX) << "left of the side profile";
+
+    const float y = std::round(yOf(c, 5003.5));
+    EXPECT_TRUE(pixelIs(image, c.plotGeometry().left + 20, y, kVolTriggerColour)) << "the line";
+    EXPECT_TRUE(pixelIs(image, label->x - 5, y, kVolTriggerColour)) << "up to the label";
+    EXPECT_TRUE(pixelIs(image, label->x + 1, std::round(label->labelY) - 5, c.theme().bgPanel)) << "label box";
+    EXPECT_TRUE(showsOverlayText(image, text, label->x + 3, std::round(label->labelY) + 3, kGexLabelPt,
+                                 kVolTriggerColour));
+}
+
+TEST_F(ChartGammaTest, AgreeSuffixOnlyForTheWallsAndTheFlip)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+        int type;
+        int agree;
+    };
+    const Case cases[] = {
+        {"a call wall at the profile's POC", "CALL WALL", 0, 2},
+        {"a gamma flip at the POC", "GEX FLIP", 2, 2},
+        {"max pain never counts", "MAX PAIN", 3, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        const VolumeProfileBins profile = c.computeVisibleVolumeProfile();
+        ASSERT_TRUE(profile.hasProfile());
+        const double price = profile.pocPrice();
+        c.setGexLevels({gexLevel(price, k.label, k.type)});
+        const QImage image = levelsImage(c);
+        const ChartCanvasV3::GexLabel* label = labelOf(c, k.label);
+        ASSERT_NE(label, nullptr);
+        ASSERT_TRUE(label->shown);
+        EXPECT_EQ(label->agree, k.agree);
+        const QString base = QString::fromLatin1(k.label) + QLatin1Char(' ')
+            + QString::asprintf("%.*f", decimalsForTick(c.tickSize()), price);
+        const float baseline = std::round(label->labelY) + 3;
+        EXPECT_TRUE(showsOverlayText(image, base, label->x + 3, baseline, kGexLabelPt, gexLevelColor(k.type)));
+        if (k.agree >= 2) {
+            const QString suffix = QStringLiteral("  %1 agree").arg(k.agree);
+            EXPECT_EQ(QString::fromUtf8(label->text), base + suffix);
+            // Measured past the suffix's leading spaces, so the probe sees the label's box.
+            const float suffixX = label->x + 3 + overlayTextWidth(base + QStringLiteral("  "), kGexLabelPt);
+            EXPECT_TRUE(showsOverlayText(image, suffix.trimmed(), suffixX, baseline, kGexLabelPt, c.theme().accent))
+                << "the suffix in the accent colour";
+        } else {
+            EXPECT_EQ(QString::fromUtf8(label->text), base);
+        }
+    }
+}
+
+TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
+{
+    ChartCanvasV3& c = gammaChart();
+    bookWithShelf(c, 4980, 5002, 1500);
+    struct Case {
+        const char* name;
+        double low;
+        double high;
+        int64_t ageMs;
+        int count;
+    };
+    const Case cases[] = {
+        {"all of them, just seen", 4900, 5100, 0, 22},
+        {"both ends included", 4980, 4983.8, 0, 20},
+        {"the shelf alone", 5001, 5003, 0, 1},
+        {"five seconds on", 4900, 5100, 5000, 22},
+        {"gone after that", 4900, 5100, 5001, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QList<RestingLevel> levels = c.freshRestingLevels(k.low, k.high, clockMs + k.ageMs);
+        EXPECT_EQ(levels.size(), k.count);
+        if (k.count == 1) {
+            EXPECT_DOUBLE_EQ(levels.front().price, 5002);
+            EXPECT_EQ(levels.front().size, 1500u);
+        }
+    }
+}
+
+TEST_F(ChartGammaTest, AShelfAtTheLevelAddsToTheCountAndThreeThickenTheLine)
+{
+    struct Case {
+        const char* name;
+        bool book;
+        int64_t laterMs;
+        int agree;
+        int rows;
+    };
+    const Case cases[] = {
+        {"the level and the POC", false, 0, 2, 1},
+        {"the level, the POC and a shelf", true, 0, 3, 2},
+        {"the shelf left the book over 5 s ago", true, 5001, 2, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        const double poc = c.computeVisibleVolumeProfile().pocPrice();
+        if (k.book)
+            bookWithShelf(c, 5000.1, std::round(poc * 4) / 4, 1500);
+        clockMs += k.laterMs;
+        c.setGexLevels({gexLevel(poc, "CALL WALL", 0)});
+        const QImage image = levelsImage(c);
+        const ChartCanvasV3::GexLabel* label = labelOf(c, "CALL WALL");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->agree, k.agree);
+        EXPECT_TRUE(label->text.endsWith(QByteArray("  ") + QByteArray::number(k.agree) + " agree"));
+        EXPECT_EQ(rowsOf(image, kCallWallColour, c.plotGeometry().left + 20, label->levelY), k.rows);
+        const QStringList items = c.gammaAlertMenuItems();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.front().endsWith(QStringLiteral("  \u00b7  %1 agree").arg(k.agree)));
+        clockMs = testing_support::kChartNowMs;
+    }
+}
+
+TEST_F(ChartGammaTest, GammaAlertItemsAreHighestFirstWithAgreeCountsAboveOne)
+{
+    ChartCanvasV3& c = gammaChart();
+    const double poc = c.computeVisibleVolumeProfile().pocPrice();
+    c.setGexLevels({gexLevel(4000, "PUT WALL", 1), gexLevel(poc, "CALL WALL", 0), gexLevel(0, "EM-", 6),
+                    gexLevel(6000, "MAX PAIN", 3)});
+    const int decimals = decimalsForTick(c.tickSize());
+    EXPECT_EQ(c.gammaAlertMenuItems(),
+              (QStringList{QStringLiteral("MAX PAIN ") + QString::number(6000.0, 'f', decimals),
+                           QStringLiteral("CALL WALL ") + QString::number(poc, 'f', decimals)
+                               + QStringLiteral("  \u00b7  2 agree"),
+                           QStringLiteral("PUT WALL ") + QString::number(4000.0, 'f', decimals)}))
+        << "a level outside the range counts 1; one without a price is left out";
+}
+
+TEST_F(ChartGammaTest, ALabelTextIsCutTo95Bytes)
+{
+    ChartCanvasV3& c = gammaChart();
+    const QString label = QString(120, QLatin1Char('W'));
+    c.setGexLevels({gexLevel(5003.5, label.toLatin1().constData(), 4)});
+    levelsImage(c);
+    ASSERT_EQ(c.gexLabelsDrawn().size(), 1);
+    EXPECT_EQ(c.gexLabelsDrawn().front().text, label.left(95).toLatin1());
+}
+
+TEST_F(ChartGammaTest, ALabelTooCloseToTheOneAboveMovesDownElevenPixelsAndTheLinesStay)
+{
+    ChartCanvasV3& c = gammaChart();
+    const ChartViewport vp = shownViewport(c);
+    const double upper = 5003.5;
+    const double lower = vp.yToPrice(vp.priceToY(upper) + 4);
+    c.setGexLevels({gexLevel(lower, "PUT WALL", 1), gexLevel(upper, "CALL WALL", 0)});
+    const QImage image = levelsImage(c);
+    const QList<ChartCanvasV3::GexLabel>& labels = c.gexLabelsDrawn();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_TRUE(labels[0].text.startsWith("CALL WALL")) << "sorted top first";
+    EXPECT_FLOAT_EQ(labels[0].labelY, labels[0].levelY);
+    EXPECT_FLOAT_EQ(labels[1].labelY, labels[0].labelY + 11);
+    EXPECT_TRUE(labels[1].shown);
+    const float x = c.plotGeometry().left + 20;
+    EXPECT_TRUE(pixelIs(image, x, std::round(labels[0].levelY), kCallWallColour));
+    EXPECT_TRUE(pixelIs(image, x, std::round(labels[1].levelY), 0xFFE04060u)) << "the put wall's line at its price";
+}
+
+TEST_F(ChartGammaTest, LevelsBeyondTheRangeAreStackedMarkersAtTheEdge)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(6000, "VOL TRG", 4), gexLevel(6100, "VANNA", 7)});
+    const QImage image = levelsImage(c);
+    EXPECT_TRUE(c.gexLabelsDrawn().isEmpty());
+    const float left = c.plotGeometry().left;
+    const float right = c.computeLayout().profileLabelX;
+    const float top = c.plotGeometry().top;
+    const auto rowsWith = [&](uint32_t argb) {
+        QList<int> rows;
+        for (int y = int(top); y < int(top + 40); ++y) {
+            if (countColour(image, QColor::fromRgba(argb), left, y, right, y + 1, 2) > 40)
+                rows.append(y);
+        }
+        return rows;
+    };
+    const QList<int> first = rowsWith(kVolTriggerColour);
+    const QList<int> second = rowsWith(kVannaColour);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_LE(first.front(), int(top) + 3) << "at the top edge";
+    EXPECT_GT(second.front(), first.front() + 5) << "the second stacks below";
+}
+
+TEST_F(ChartGammaTest, WithoutLevelsOnlyTheStatusPillOrNothing)
+{
+    struct Case {
+        const char* name;
+        QString status;
+    };
+    for (const Case& k : {Case{"a status text", QStringLiteral("GEX offline")}, Case{"no status", QString()}}) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        c.setGexLevels({});
+        c.setGexStatus(k.status);
+        const QImage image = levelsImage(c);
+        const float plotRight = c.plotGeometry().left + c.plotGeometry().width;
+        if (k.status.isEmpty()) {
+            EXPECT_EQ(countOtherColour(image, QColor::fromRgba(c.theme().bg), 0, 0, image.width(), image.height()),
+                      0);
+            continue;
+        }
+        const float w = overlayTextWidth(k.status, kGexStatusPt);
+        const float x = plotRight - 6 - w;
+        const float y = c.plotGeometry().top + 13;
+        EXPECT_TRUE(colourNear(image.pixelColor(int(x - 3), int(y)), testing_support::blendOver(c.theme().bg, 0xCC1E1410u),
+                               3))
+            << "the pill";
+        EXPECT_TRUE(showsOverlayText(image, k.status, x, y, kGexStatusPt, 0xFFF0A84Au));
+    }
+}
+
+TEST_F(ChartGammaTest, TheFrameDrawsTheLevelsOnlyWhileTheGexSwitchIsOn)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(5003.5, "CALL WALL", 0)});
+    const float x = c.plotGeometry().left + 20;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        c.setGexEnabled(on);
+        settleFrames(c);
+        const QImage frame = c.grab().toImage();
+        const float y = std::round(yOf(c, 5003.5) * float(frame.devicePixelRatio()));
+        EXPECT_EQ(pixelIs(frame, x * float(frame.devicePixelRatio()), y, kCallWallColour), on);
+    }
+}
+
+// -- the ladder's bars --
+
+TEST_F(ChartGammaTest, LadderPositionIsClampedAndAnUnchangedOneDoesNothing)
+{
+    ChartCanvasV3& c = gammaChart();
+    struct Case {
+        int asked;
+        int stored;
+        bool bumps;
+    };
+    const Case cases[] = {{0, 0, true}, {-3, 0, false}, {1, 1, true}, {7, 2, true}, {2, 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.asked);
+        const uint64_t before = c.gammaLadderGeneration();
+        c.setGammaLadderPos(k.asked);
+        EXPECT_EQ(c.gammaLadderPos(), k.stored);
+        EXPECT_EQ(c.gammaLadderGeneration() != before, k.bumps);
+    }
+}
+
+TEST_F(ChartGammaTest, ACentredLadderDrawsCallsRightAndPutsLeftOfItsCentre)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setVolumeProfileEnabled(false);
+    c.setGammaLadderPos(1);
+    c.setGexStrikes({gammaStrike(5002, 40, 100, -60)});
+    settleFrames(c);
+    const PlotOverlayLayout layout = c.computeLayout();
+    ASSERT_EQ(layout.ladderMode, kLadderFull);
+    const QImage image = ladderImage(c);
+    const float a = layout.ladderAnchorX;
+    const float y = yOf(c, 5002);
+    const float callLength = float(layout.ladderRect.width()) * 0.5f * 0.92f;
+    EXPECT_TRUE(pixelIs(image, a + 3, y, kStrongCall));
+    EXPECT_TRUE(pixelIs(image, a + callLength - 2, y, kStrongCall));
+    EXPECT_FALSE(pixelIs(image, a + callLength + 2, y, kStrongCall));
+    EXPECT_TRUE(pixelIs(image, a - 3, y, kStrongPut));
+    EXPECT_TRUE(pixelIs(image, a - callLength * 0.6f + 2, y, kStrongPut));
+    EXPECT_FALSE(pixelIs(image, a - callLength * 0.6f - 2, y, kStrongPut));
+    EXPECT_TRUE(pixelIs(image, a, y - 20, c.theme().axisSpine, 40)) << "the centre line";
+}
+
+TEST_F(ChartGammaTest, ALeftLadderDrawsBothToTheRightTheShorterOnTop)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 0, 100, -60), gammaStrike(5001, 0, 0, 0, 80, 0), gammaStrike(5003, -50)});
+    settleFrames(c);
+    const PlotOverlayLayout layout = c.computeLayout();
+    ASSERT_EQ(layout.ladderMode, kLadderFull);
+    ASSERT_TRUE(layout.growsRight);
+    const QImage image = ladderImage(c);
+    const float a = layout.ladderAnchorX;
+    const float longest = float(layout.ladderRect.width()) * 0.92f;
+    const float y = yOf(c, 5002);
+    EXPECT_TRUE(pixelIs(image, a + 3, y, kStrongPut)) << "the shorter put bar on top";
+    EXPECT_TRUE(pixelIs(image, a + longest * 0.6f + 3, y, kStrongCall)) << "the longer call bar beyond it";
+    EXPECT_FALSE(pixelIs(image, a - 3, y, kStrongCall)) << "nothing left of the anchor";
+    // Volume gamma only: the volume pair, no net bar; net gamma only: the net bar.
+    EXPECT_TRUE(pixelIs(image, a + 3, yOf(c, 5001), kCallVolume));
+    EXPECT_TRUE(pixelIs(image, a + 3, yOf(c, 5003), kMidPut)) << "half the largest: tier 1, negative";
+    EXPECT_TRUE(pixelIs(image, layout.ladderLabelX, y - 30, c.theme().borderStrong)) << "the axis";
+}
+
+TEST_F(ChartGammaTest, BarHalfHeightsAreTheDefaultsUnlessThreeStrikesGiveAGap)
+{
+    struct Case {
+        const char* name;
+        QList<double> strikes;
+        int minRows;
+        int maxRows;
+    };
+    const Case cases[] = {
+        {"two strikes: 2.6 either side", {5001, 5003}, 5, 6},
+        // The median gap, 0.02, is a pixel or less: the least half height, 1.
+        {"four strikes, three close together", {5001, 5001.02, 5001.04, 5003}, 1, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        c.setGammaLadderPos(2);
+        QList<GexStrike> strikes;
+        for (const double price : k.strikes)
+            strikes.append(gammaStrike(price, 0, 100, 0));
+        c.setGexStrikes(strikes);
+        settleFrames(c);
+        const QImage image = ladderImage(c);
+        const float x = c.computeLayout().ladderAnchorX + 3;
+        const float y = yOf(c, 5003);
+        const int rows = countColour(image, QColor::fromRgba(kStrongCall), x, y - 8, x + 1, y + 8);
+        EXPECT_GE(rows, k.minRows);
+        EXPECT_LE(rows, k.maxRows);
+    }
+}
+
+TEST_F(ChartGammaTest, PriorTicksStayInsideTheLadder)
+{
+    for (const int position : {1, 2, 0}) {
+        SCOPED_TRACE(position);
+        ChartCanvasV3& c = gammaChart();
+        c.setVolumeProfileEnabled(false);
+        c.setGammaLadderPos(position);
+        GexPriorWindow window;
+        window.minutes = 1;
+        window.strikes = {QPointF(5002, 100), QPointF(5003, -100), QPointF(5001, 5)};
+        c.setGexStrikes({gammaStrike(5002, 0)});
+        c.setGexPriors({window});
+        settleFrames(c);
+        const PlotOverlayLayout layout = c.computeLayout();
+        ASSERT_NE(layout.ladderMode, kLadderNone);
+        const QImage image = ladderImage(c);
+        const QColor prior = QColor::fromRgba(kPriorOneMinute);
+        const QRectF rect = layout.ladderRect;
+        EXPECT_GE(countColour(image, prior, float(rect.left()), 0, float(rect.right()), image.height(), 2), 3 * 2 * 4);
+        EXPECT_EQ(countColour(image, prior, 0, 0, float(rect.left()), image.height(), 2), 0);
+        EXPECT_EQ(countColour(image, prior, float(rect.right()), 0, image.width(), image.height(), 2), 0);
+    }
+}
+
+TEST_F(ChartGammaTest, WallsModeDrawsAtMostNineWallsTenPixelsApart)
+{
+    ChartCanvasV3& c = gammaChart(QSize(400, 420));
+    c.setGammaLadderPos(2);
+    const double low = c.displayLow();
+    const double step = (c.displayHigh() - low) / 12;
+    QList<GexStrike> strikes;
+    for (int i = 0; i < 12; ++i)
+        strikes.append(gammaStrike(low + (i + 0.5) * step, 100 + i));
+    // 8 px below the largest wall: left out.
+    const ChartViewport vp = shownViewport(c);
+    const double close = vp.yToPrice(vp.priceToY(strikes.last().strike) + 8);
+    strikes.append(gammaStrike(close, 50));
+    c.setGexStrikes(strikes);
+    settleFrames(c);
+    const PlotOverlayLayout layout = c.computeLayout();
+    ASSERT_EQ(layout.ladderMode, kLadderNarrow);
+    const QImage image = ladderImage(c);
+    const int x = int(layout.ladderRect.left()) + 3 + 8;
+    int runs = 0;
+    bool inRun = false;
+    const QColor bg = QColor::fromRgba(c.theme().bg);
+    for (int y = 0; y < image.height(); ++y) {
+        const bool painted = !colourNear(image.pixelColor(x, y), bg, 0);
+        runs += painted && !inRun ? 1 : 0;
+        inRun = painted;
+    }
+    EXPECT_EQ(runs, 9);
+    EXPECT_TRUE(pixelIs(image, float(x), std::round(yOf(c, strikes[11].strike)), kStrongCall)) << "the largest";
+    EXPECT_TRUE(colourNear(image.pixelColor(x, int(std::round(yOf(c, close))) + 2), bg, 0)) << "its close neighbour";
+}
+
+// -- live-pass markers and the title --
+
+TEST_F(ChartGammaTest, TopStrikesGetDiamondsAndTheNearestWallsTriangles)
+{
+    struct Case {
+        const char* name;
+        const char* regime;
+        bool triangles;
+    };
+    const Case cases[] = {
+        {"positive regime", "positive", true},
+        {"negative regime", "negative", true},
+        {"another regime text", "neutral", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = gammaChart();
+        c.setGammaLadderPos(2);
+        c.setGexStrikes({gammaStrike(5001, 100), gammaStrike(5003, -100), gammaStrike(5004, 10)});
+        c.setGexTopStrikes({QPointF(5003, 0), QPointF(5004, 0)});
+        GexSummary summary;
+        summary.regime = QString::fromLatin1(k.regime);
+        c.setGexSummary(summary);
+        c.setLastTrade(c.symbol(), 5002, 1, true);
+        settleFrames(c);
+        ASSERT_DOUBLE_EQ(c.lastPrice(), 5002);
+        const ChartCanvasV3::GammaWalls walls = c.nearestGammaWalls();
+        ASSERT_EQ(walls.above.has_value(), k.triangles);
+        const QImage image = markersImage(c);
+        const float a = c.computeLayout().ladderAnchorX;
+        EXPECT_TRUE(pixelIs(image, a + 1, yOf(c, 5004) + 0.5f, kTopStrikeGold)) << "a plain top strike";
+        // The above wall is a top strike too: a triangle, not a diamond, when walls are known.
+        const float above = std::round(yOf(c, 5003)) + 0.5f;
+        const float below = std::round(yOf(c, 5001)) + 0.5f;
+        const auto pixels = [&](uint32_t argb, float y0, float y1) {
+            return countColour(image, QColor::fromRgba(argb), a - 4, y0, a + 4, y1, 8);
+        };
+        EXPECT_EQ(pixels(kTopStrikeGold, above - 5, above + 5) > 6, !k.triangles);
+        EXPECT_EQ(pixels(kStrongPut, above - 5, above + 5) > 6, k.triangles) << "negative net gamma";
+        EXPECT_EQ(pixels(kStrongCall, below - 5, below + 5) > 6, k.triangles);
+        if (!k.triangles)
+            continue;
+        // Toward the price in a positive regime: the above wall's triangle points down, so
+        // its wide side is on top; away from it in a negative one.
+        const bool down = QLatin1String(k.regime) == QLatin1String("positive");
+        EXPECT_EQ(pixels(kStrongPut, above - 5, above) > pixels(kStrongPut, above, above + 5), down);
+        EXPECT_EQ(pixels(kStrongCall, below, below + 5) > pixels(kStrongCall, below - 5, below), down);
+    }
+}
+
+TEST_F(ChartGammaTest, TitleNamesTheModeAndTheStrikesBeyondView)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 100), gammaStrike(6000, 100)});
+    settleFrames(c);
+    const QImage image = paintedBy(c, [&](QPainter& p) { c.paintGammaLadderTitle(p); });
+    const QString text = QStringLiteral("GAMMA OI+VOL \u00b7 1 beyond view");
+    EXPECT_EQ(c.gammaLadderTitle(kLadderFull), text);
+    EXPECT_EQ(c.gammaLadderTitle(kLadderNarrow), QStringLiteral("GAMMA WALLS \u00b7 1 strikes beyond view"));
+    EXPECT_TRUE(showsOverlayText(image, text, c.plotGeometry().left + 4, c.plotGeometry().top + 10, kGammaTitlePt,
+                                 withAlpha(c.theme().fgMuted, 0xB4)));
+}
+
+TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setVolumeProfileEnabled(false);
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 0, 100, -60)});
+    settleFrames(c);
+    const QRectF shorterBar(c.computeLayout().ladderAnchorX + 2, yOf(c, 5002) - 1, 3, 2);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        c.setGammaLadderEnabled(on);
+        settleFrames(c);
+        EXPECT_EQ(countNear(layerImage(c), kStrongPut, shorterBar) > 0, on);
+    }
+}
+
+} // namespace
+} // namespace veltrane

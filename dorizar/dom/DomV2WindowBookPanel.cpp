@@ -1,0 +1,189 @@
+// The book panel beside the ladder: the whole book of the last depth frame squeezed into
+// the panel's height, with the range the ladder shows, the mid price and the recent flow
+// marks on top. The full-book paint is cached on raster canvases; only the overlays are
+// drawn every frame.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomPalette.h"
+#include "ui/ArgbColor.h"
+#include "ui/Translate.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr uint32_t kBookMidLine = 0xffffc24du;
+constexpr uint32_t kBookTitleColor = 0xff6a6a72u;
+constexpr double kBookTitlePt = 8.5;
+constexpr int kBookRangeAlpha = 204;
+constexpr int64_t kBookMarksFreshMs = 5000;
+
+uint64_t foldBookKey(uint64_t key, double value)
+{
+    return (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+}
+
+int flowMarkAlpha(uint8_t state)
+{
+    switch (state) {
+    case FlowMark::Confirmed:
+        return 255;
+    case FlowMark::Forming:
+        return 176;
+    default:
+        return 112;
+    }
+}
+
+} // namespace
+
+double DomV2Window::bookPriceUnit() const
+{
+    return bookTick_ > 0 ? bookTick_ : rowStep();
+}
+
+void DomV2Window::paintBookLevels(QPainter& painter, const QRectF& area)
+{
+    double lo = 1e18;
+    double hi = -1e18;
+    int largest = 1;
+    for (const DomSizeMap* side : {&depthProfileBids_, &depthProfileAsks_}) {
+        for (auto it = side->cbegin(); it != side->cend(); ++it) {
+            const double price = double(it.key()) / 1'000'000.0;
+            lo = std::min(lo, price);
+            hi = std::max(hi, price);
+            largest = std::max(largest, it.value());
+        }
+    }
+    painter.fillRect(area, argbColor(DomPalette::bookBg));
+    bookLo_ = lo;
+    bookHi_ = hi;
+    bookMaxSize_ = largest;
+    if (!(hi > lo))
+        return;
+    const double range = hi - lo;
+    const double unit = bookPriceUnit();
+    const double barH = unit > 0 ? std::max(area.height() * unit / range + 0.6, 1.0) : 2.0;
+    painter.save();
+    painter.setClipRect(area);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const auto paintSide = [&](const DomSizeMap& side, const std::array<uint32_t, 4>& ramp) {
+        for (auto it = side.cbegin(); it != side.cend(); ++it) {
+            const double price = double(it.key()) / 1'000'000.0;
+            const double share = std::min(double(it.value()) / largest, 1.0);
+            const double length = std::max(1.0, area.width() * share);
+            const int shade = std::clamp(int(std::ceil(4 * share)) - 1, 0, 3);
+            const double y = area.top() + (hi - price) / range * area.height();
+            painter.fillRect(QRectF(area.x(), y - barH / 2, length, barH), argbColor(ramp[size_t(shade)]));
+        }
+    };
+    paintSide(depthProfileBids_, DomPalette::bidDepthRamp);
+    paintSide(depthProfileAsks_, DomPalette::askDepthRamp);
+    painter.restore();
+}
+
+uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
+{
+    uint64_t key = depthProfileVersion_;
+    for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
+        key = foldBookKey(key, value);
+    return key;
+}
+
+void DomV2Window::paintBookPanel(QPainter& painter, int64_t now)
+{
+    const DomColumnSpan& panel = frameLayout_.depthProfile;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (mag7On_ || panel.w <= 4 || ladderH <= 0)
+        return;
+    if (depthProfileBids_.isEmpty() && depthProfileAsks_.isEmpty())
+        return;
+    const QRectF area(panel.x, rowsTop_, panel.w, ladderH);
+
+    if (gpuOn_) {
+        paintBookLevels(painter, area);
+        bookSurfaceValid_ = false;
+    } else {
+        const uint64_t key = bookPanelKey(area);
+        if (!bookSurfaceValid_ || key != bookSurfaceKey_) {
+            const QRect pixels(int(std::floor(area.left())), int(std::floor(area.top())),
+                               int(std::ceil(area.right()) - std::floor(area.left())),
+                               int(std::ceil(area.bottom()) - std::floor(area.top())));
+            if (pixels.width() < 1 || pixels.height() < 1) {
+                bookSurface_ = QImage();
+            } else {
+                if (bookSurface_.size() != pixels.size())
+                    bookSurface_ = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+                bookSurface_.fill(Qt::transparent);
+                QPainter cached(&bookSurface_);
+                cached.translate(-pixels.topLeft());
+                paintBookLevels(cached, area);
+                cached.end();
+                bookSurfaceOrigin_ = pixels.topLeft();
+                ++bookPanelPaints_;
+            }
+            bookSurfaceValid_ = true;
+            bookSurfaceKey_ = key;
+        }
+        if (!bookSurface_.isNull())
+            painter.drawImage(bookSurfaceOrigin_, bookSurface_);
+    }
+    paintBookOverlays(painter, area, now);
+}
+
+void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64_t now)
+{
+    if (bookLo_ < bookHi_) {
+        const double range = bookHi_ - bookLo_;
+        const auto yOf = [&](double price) { return area.top() + (bookHi_ - price) / range * area.height(); };
+        painter.save();
+        painter.setClipRect(area);
+
+        if (anchorPrice_ > 0 && !rows_.empty()) {
+            const double y1 = yOf(rows_.front().price);
+            const double y2 = yOf(rows_.back().price);
+            QColor accent = argbColor(DomPalette::accent);
+            accent.setAlpha(kBookRangeAlpha);
+            painter.setPen(QPen(accent, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(area.x() + 0.5, std::min(y1, y2), area.width() - 1, std::abs(y2 - y1)));
+        }
+
+        const double mid = bestBid_ > 0 && bestAsk_ > 0 ? (bestBid_ + bestAsk_) / 2 : anchorPrice_;
+        if (mid >= bookLo_ && mid <= bookHi_)
+            painter.fillRect(QRectF(area.x(), yOf(mid) - 0.5, area.width(), 1), argbColor(kBookMidLine));
+
+        const bool marksFresh = flowDetector_.hasMarks() && lastBookMs_ >= 1 && now - lastBookMs_ <= kBookMarksFreshMs
+                                && flowDetectorLastMs_ >= 1 && now - flowDetectorLastMs_ <= kBookMarksFreshMs;
+        if (marksFresh) {
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (const FlowMark& mark : flowDetector_.marks()) {
+                if (!mark.isVisible(now, flowDetector_.config()) || mark.price1 < bookLo_ || mark.price1 > bookHi_)
+                    continue;
+                QColor color = argbColor(mark.isBid ? DomPalette::bidCap : DomPalette::askCap);
+                color.setAlpha(flowMarkAlpha(mark.state));
+                const double y1 = yOf(mark.price1);
+                if (mark.kind == FlowMark::StopRun && mark.price2 >= bookLo_ && mark.price2 <= bookHi_) {
+                    const double y2 = yOf(mark.price2);
+                    painter.fillRect(QRectF(area.right() - 4, std::min(y1, y2), 1, std::max(std::abs(y2 - y1), 1.0)),
+                                     color);
+                }
+                painter.fillRect(QRectF(area.right() - 5, y1 - 1, 3, 2), color);
+            }
+        }
+        painter.restore();
+    }
+    painter.setPen(QPen(argbColor(DomPalette::border), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    drawText(painter, translate(QStringLiteral("BOOK")), area.x() + 2, area.y() - 3, makeMonoFont(kBookTitlePt, false),
+             kBookTitleColor);
+}
+
+} // namespace veltrane

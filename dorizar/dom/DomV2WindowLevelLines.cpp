@@ -1,0 +1,136 @@
+// Reference lines across the ladder: the session VWAP with the state of its seed, the
+// session point of control and the dealer-gamma levels of the symbol. Levels outside the
+// shown prices become stacked markers at the edge; labels never overlap.
+#include "dom/DomV2Window.h"
+
+#include "charts/ChartPaint.h"
+#include "charts/ChartViewport.h"
+#include "dom/DomPalette.h"
+#include "marketdata/PriceFormat.h"
+#include "ui/ArgbColor.h"
+#include "ui/UiPalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr double kLevelLineFontPt = 9;
+constexpr float kLevelLabelGap = 10;
+constexpr int kLevelLabelMaxChars = 79;
+constexpr int kLevelPillAlpha = 204;
+
+} // namespace
+
+QString DomV2Window::seedStateSuffix(int seedState, int64_t coveredMs)
+{
+    switch (seedState) {
+    case 1:
+        return QStringLiteral("SEEDING");
+    case 3: {
+        const int64_t minutes = coveredMs / 60'000;
+        return minutes < 120 ? QStringLiteral("PARTIAL %1m").arg(minutes) : QStringLiteral("PARTIAL %1h").arg(minutes / 60);
+    }
+    case 4:
+        return QStringLiteral("SINCE OPEN");
+    default:
+        return {};
+    }
+}
+
+double DomV2Window::levelLineStep() const
+{
+    const double tick = bookTick_ > 0 ? bookTick_ : baseTick_ > 0 ? baseTick_ : 0.25;
+    return std::max(tickGroup_, 1) * tick;
+}
+
+float DomV2Window::levelLineY(double price) const
+{
+    const double step = levelLineStep();
+    const double row = fractionalRowForPrice(std::round(price / step) * step);
+    return float(std::floor(rowsTop_ + row * rowHeight_ + rowHeight_ / 2)) + 0.5f;
+}
+
+void DomV2Window::paintLevelLine(QPainter& painter, QList<float>& labels, double price, uint32_t argb,
+                                 const QString& label, float offset, const QString& suffix)
+{
+    if (!(price > 0))
+        return;
+    const float y = levelLineY(price);
+    const float top = rowsTop_;
+    if (y < top || y > top + float(visibleRows_) * rowHeight_)
+        return;
+    const float x0 = frameLayout_.x0;
+    const float x1 = frameLayout_.ladderRight;
+    painter.fillRect(QRectF(x0, y - 0.5, x1 - x0, 1), argbColor(argb));
+    QString text = label;
+    if (!suffix.isEmpty() && text.size() <= kLevelLabelMaxChars - 1)
+        text += QStringLiteral("  ") + suffix;
+    text.truncate(kLevelLabelMaxChars);
+    const float labelY = std::round(placeLabelAvoidingOverlap(labels, y + offset, offset < 0 ? -1 : 1, kLevelLabelGap));
+    drawText(painter, text, std::round(x0 + 2), labelY, makeMonoFont(kLevelLineFontPt, false), argb);
+}
+
+void DomV2Window::paintLevelLines(QPainter& painter)
+{
+    // Without an anchor no price has a row.
+    if (visibleRows_ <= 0 || !(rowHeight_ > 0) || anchorPrice_ <= 0)
+        return;
+    QList<float> labels;
+    const QString suffix = seedStateSuffix(paintSeedState_, paintSeedCoveredMs_);
+    paintLevelLine(painter, labels, paintVwap_, DomPalette::vwapLine,
+                   QStringLiteral("VWAP  %1").arg(paintVwap_, 0, 'f', 2), -1, suffix);
+    paintLevelLine(painter, labels, visiblePoc_, DomPalette::pocLine,
+                   QStringLiteral("SessPOC  %1").arg(visiblePoc_, 0, 'f', 2), 9, suffix);
+    if (!gexOn_)
+        return;
+
+    const QFont font = makeMonoFont(kLevelLineFontPt, false);
+    const float x0 = frameLayout_.x0;
+    const float x1 = frameLayout_.ladderRight;
+    const float top = rowsTop_;
+    const float bottom = top + float(visibleRows_) * rowHeight_;
+    if (gexLevels_.isEmpty()) {
+        if (gexStatus_.isEmpty())
+            return;
+        const float x = x0 + 4;
+        const float baseline = top + 12;
+        const double width = QFontMetricsF(font).horizontalAdvance(gexStatus_);
+        QColor pill = argbColor(DomPalette::levelsPillBg);
+        pill.setAlpha(kLevelPillAlpha);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pill);
+        painter.drawRoundedRect(QRectF(x - 4, baseline - 10, width + 8, 15), 3, 3);
+        painter.restore();
+        drawText(painter, gexStatus_, x, baseline, font, DomPalette::levelsPillText);
+        return;
+    }
+
+    const int decimals = decimalsForTick(baseTick_);
+    const bool light = isLightTheme();
+    int above = 0;
+    int below = 0;
+    for (const DorizarGexLevel& level : gexLevels_) {
+        if (!(std::isfinite(level.price) && level.price > 0))
+            continue;
+        const uint32_t argb = light ? gexLevelColorLight(level.type) : gexLevelColorDark(level.type);
+        const QString name = gexLevelName(level.type);
+        const float y = levelLineY(level.price);
+        if (y >= top && y <= bottom) {
+            paintLevelLine(painter, labels, level.price, argb,
+                           name + QStringLiteral("  ") + QString::number(level.price, 'f', decimals), -1, QString());
+            continue;
+        }
+        const bool isAbove = y < top;
+        drawOffscreenLevelMarker(&painter, font, name, level.price, argb, isAbove, isAbove ? above++ : below++, x0, x1,
+                                 top, bottom, decimals);
+    }
+}
+
+} // namespace veltrane

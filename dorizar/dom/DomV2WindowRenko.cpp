@@ -1,0 +1,260 @@
+// Renko bricks for the footprint column: the day's completed bricks come from the backend
+// with their per-price volume; the bricks since its last one are built from the ladder's
+// own prints.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/PanelDataFetcher.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kRenkoRefreshMs = 10'000;
+constexpr int kRenkoTimeoutMs = 15'000;
+constexpr int kRenkoBricksShown = 40;
+constexpr double kRenkoFallbackTick = 0.25;
+constexpr double kRenkoEpsilon = 1e-9;
+const QString kRenkoBrickKeyPrefix = QStringLiteral("dom/fp_brick/");
+
+// Adds to a brick's level and keeps its point of control, a tie going to the lower key.
+void addRenkoVolume(FootprintBar& brick, int64_t key, double buy, double sell)
+{
+    DomBuySell& cell = brick.levels[key];
+    cell.buy += buy;
+    cell.sell += sell;
+    const double total = cell.buy + cell.sell;
+    if (total > brick.maxLevelVolume || (total == brick.maxLevelVolume && key < brick.pocKey)) {
+        brick.maxLevelVolume = total;
+        brick.pocKey = key;
+    }
+}
+
+// High and low widened to every level price.
+void widenToLevels(FootprintBar& brick)
+{
+    for (auto it = brick.levels.cbegin(); it != brick.levels.cend(); ++it) {
+        const double price = double(it.key()) * brick.tick;
+        brick.high = std::max(brick.high, price);
+        brick.low = brick.low <= 0 ? price : std::min(brick.low, price);
+    }
+}
+
+} // namespace
+
+double DomV2Window::setFootprintBrick(double points)
+{
+    const double previous = fpBrick_;
+    const double brick = points == 1 || points == 2 || points == 4 ? points : 0;
+    if (brick == fpBrick_)
+        return previous;
+    fpBrick_ = brick;
+    QSettings().setValue(kRenkoBrickKeyPrefix + symbol_, brick);
+    renkoBricks_.clear();
+    renkoPrints_.clear();
+    lastBrickMs_ = 0;
+    lastBrickClose_ = 0;
+    renkoDelayed_ = false;
+    renkoStatus_ = brick > 0 ? QStringLiteral("loading") : QString();
+    if (brick > 0 && !screenshotMode_) {
+        if (!renkoTimer_) {
+            renkoTimer_ = new QTimer(this);
+            connect(renkoTimer_, &QTimer::timeout, this, &DomV2Window::fetchRenkoBricks);
+        }
+        renkoTimer_->start(kRenkoRefreshMs);
+        fetchRenkoBricks();
+    } else if (renkoTimer_) {
+        renkoTimer_->stop();
+    }
+    repaintSoon_ = true;
+    update();
+    return previous;
+}
+
+bool DomV2Window::renkoRefreshRunning() const
+{
+    return renkoTimer_ && renkoTimer_->isActive();
+}
+
+void DomV2Window::fetchRenkoBricks()
+{
+    if (fpBrick_ <= 0 || screenshotMode_ || symbol_.isEmpty() || !isVisible())
+        return;
+    if (!renkoFetcher_) {
+        renkoFetcher_ = new PanelDataFetcher(this);
+        connect(renkoFetcher_, &PanelDataFetcher::fetched, this, &DomV2Window::onRenkoFetched);
+        connect(renkoFetcher_, &PanelDataFetcher::failed, this, &DomV2Window::onRenkoFailed);
+    }
+    renkoFetcher_->fetch(QStringLiteral("/api/chart?symbol=%1&bar=renko&brick=%2&days=1")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol_)),
+                                  QString::number(fpBrick_, 'g', 6)),
+                         kRenkoTimeoutMs);
+}
+
+void DomV2Window::setRenkoPayload(const QByteArray& body)
+{
+    onRenkoFetched(body);
+}
+
+void DomV2Window::onRenkoFetched(const QByteArray& body)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    const double serverBrick = answer.value(QLatin1String("bar_brick")).toDouble();
+    const QJsonValue ohlc = answer.value(QLatin1String("ohlc"));
+    if (answer.isEmpty() || !(std::isfinite(serverBrick) && serverBrick > 0) || !ohlc.isArray()) {
+        onRenkoFailed(QStringLiteral("bad json"));
+        return;
+    }
+    renkoDelayed_ = answer.value(QLatin1String("delayed")).toBool();
+    serverBrick_ = serverBrick;
+    const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
+
+    const QJsonArray entries = ohlc.toArray();
+    std::vector<FootprintBar> bricks;
+    for (qsizetype i = std::max<qsizetype>(0, entries.size() - kRenkoBricksShown); i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        const double open = entry.value(QLatin1String("open")).toDouble();
+        const double close = entry.value(QLatin1String("close")).toDouble();
+        FootprintBar brick;
+        brick.timeKey = int64_t(entry.value(QLatin1String("time")).toDouble());
+        brick.tick = tick;
+        brick.high = std::max(open, close);
+        brick.low = std::min(open, close);
+        const QJsonArray levels = entry.value(QLatin1String("levels")).toArray();
+        for (const QJsonValue& value : levels) {
+            const QJsonObject level = value.toObject();
+            const double price = level.value(QLatin1String("p")).toDouble();
+            const double buy = level.value(QLatin1String("bv")).toDouble();
+            const double sell = level.value(QLatin1String("sv")).toDouble();
+            if (!(std::isfinite(price) && price > 0 && std::isfinite(buy) && std::isfinite(sell)))
+                continue;
+            addRenkoVolume(brick, std::llround(price / tick), buy, sell);
+        }
+        widenToLevels(brick);
+        bricks.push_back(std::move(brick));
+    }
+    renkoBricks_ = std::move(bricks);
+
+    if (entries.isEmpty()) {
+        lastBrickMs_ = 0;
+        lastBrickClose_ = 0;
+        renkoStatus_ = QStringLiteral("no bricks yet");
+    } else {
+        const QJsonObject last = entries.last().toObject();
+        lastBrickMs_ = int64_t(last.value(QLatin1String("time")).toDouble()) * 1000;
+        lastBrickClose_ = last.value(QLatin1String("close")).toDouble();
+        renkoStatus_.clear();
+    }
+    while (!renkoPrints_.empty() && renkoPrints_.front().timeMs < lastBrickMs_)
+        renkoPrints_.pop_front();
+    repaintSoon_ = true;
+    update();
+}
+
+void DomV2Window::onRenkoFailed(const QString& /*reason*/)
+{
+    // Bricks already shown stay; only an empty column says why it is empty.
+    if (renkoBricks_.empty()) {
+        const bool tooSmall = renkoFetcher_ && renkoFetcher_->lastStatus() == 400;
+        renkoStatus_ = tooSmall ? QStringLiteral("brick too small for today") : QStringLiteral("unavailable");
+    }
+    repaintSoon_ = true;
+    update();
+}
+
+std::vector<FootprintBar> DomV2Window::renkoBricksForDisplay() const
+{
+    std::vector<FootprintBar> shown = renkoBricks_;
+    const double brick = serverBrick_ > 0 ? serverBrick_ : fpBrick_;
+    const double tick = bookTick_ > 0 ? bookTick_ : kRenkoFallbackTick;
+    if (!renkoDelayed_ && lastBrickClose_ > 0 && brick > 0) {
+        double open = lastBrickClose_;
+        FootprintBar forming;
+        forming.tick = tick;
+        forming.flag = true;
+        const auto emitBrick = [&](int64_t timeKey, double to, bool carriesVolume) {
+            FootprintBar done;
+            done.timeKey = timeKey;
+            done.tick = tick;
+            done.high = std::max(open, to);
+            done.low = std::min(open, to);
+            if (carriesVolume) {
+                done.levels = std::move(forming.levels);
+                done.maxLevelVolume = forming.maxLevelVolume;
+                done.pocKey = forming.pocKey;
+                widenToLevels(done);
+                forming.levels.clear();
+                forming.maxLevelVolume = 0;
+                forming.pocKey = 0;
+            }
+            shown.push_back(std::move(done));
+            open = to;
+        };
+        for (const DomRenkoPrint& print : renkoPrints_) {
+            if (print.timeMs < lastBrickMs_ + 1000)
+                continue;
+            if (!(print.price > 0 && print.size > 0))
+                continue;
+            const int64_t timeKey = print.timeMs / 1000;
+            addRenkoVolume(forming, std::llround(print.price / tick), print.isBuy ? print.size : 0,
+                           print.isBuy ? 0 : print.size);
+            forming.timeKey = timeKey;
+            bool emitted = false;
+            while (print.price >= open + brick - kRenkoEpsilon) {
+                const double to = std::round((open + brick) / brick) * brick;
+                if (to <= open + kRenkoEpsilon)
+                    break;
+                emitBrick(timeKey, to, !emitted);
+                emitted = true;
+            }
+            while (print.price <= open - brick + kRenkoEpsilon) {
+                const double to = std::round((open - brick) / brick) * brick;
+                if (to >= open - kRenkoEpsilon)
+                    break;
+                emitBrick(timeKey, to, !emitted);
+                emitted = true;
+            }
+        }
+        if (!forming.levels.isEmpty()) {
+            forming.high = 0;
+            forming.low = 0;
+            widenToLevels(forming);
+            shown.push_back(std::move(forming));
+        }
+    }
+    if (shown.size() > size_t(kRenkoBricksShown))
+        shown.erase(shown.begin(), shown.end() - kRenkoBricksShown);
+    return shown;
+}
+
+std::vector<FootprintBarSummary> DomV2Window::renkoBrickSummaries() const
+{
+    std::vector<FootprintBarSummary> summaries;
+    for (const FootprintBar& brick : renkoBricksForDisplay()) {
+        FootprintBarSummary summary;
+        summary.timeKey = brick.timeKey;
+        for (const DomBuySell& cell : brick.levels) {
+            summary.buy += cell.buy;
+            summary.sell += cell.sell;
+        }
+        summary.levels = int(brick.levels.size());
+        summary.pocKey = brick.pocKey;
+        summary.maxLevelVolume = brick.maxLevelVolume;
+        summary.high = brick.high;
+        summary.low = brick.low;
+        summary.flag = brick.flag;
+        summaries.push_back(summary);
+    }
+    return summaries;
+}
+
+} // namespace veltrane

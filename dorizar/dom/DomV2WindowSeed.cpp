@@ -1,0 +1,262 @@
+// The session VWAP seed: the ladder walks the backend's recorded ticks back from the
+// moment its symbol was loaded to the session start, 15-minute windows at a time, and
+// folds them into the sums the live prints feed. One ladder of the process seeds at a
+// time so a workspace of ladders does not hit the backend at once.
+#include "dom/DomV2Window.h"
+
+#include "marketdata/DepthBook.h"
+#include "services/Logger.h"
+#include "services/SessionToken.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int64_t kSeedWindowMs = 900'000;
+constexpr int64_t kSeedLiveOverlapMs = 2000;
+constexpr int kSeedWindowBudget = 96;
+constexpr int kSeedEmptyWindowsTolerated = 7;
+
+enum SeedState : uint8_t { SeedIdle = 0, Seeding = 1, SeedComplete = 2, SeedPartial = 3, SeedNone = 4 };
+
+// The process-wide seed slot and the ladders waiting for it; weak, so a closed ladder
+// drops out by itself.
+QPointer<DomV2Window>& seedSlotHolder()
+{
+    static QPointer<DomV2Window> holder;
+    return holder;
+}
+
+QList<QPointer<DomV2Window>>& seedQueue()
+{
+    static QList<QPointer<DomV2Window>> queue;
+    return queue;
+}
+
+} // namespace
+
+int64_t DomV2Window::sessionStartFor(int64_t ms)
+{
+    static const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    const QDateTime at = newYork.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, newYork)
+                                           : QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const QDate day = at.time().hour() >= 18 ? at.date() : at.date().addDays(-1);
+    const QDateTime start = newYork.isValid() ? QDateTime(day, QTime(18, 0), newYork)
+                                              : QDateTime(day, QTime(18, 0), Qt::LocalTime);
+    return start.toMSecsSinceEpoch();
+}
+
+void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
+{
+    if (fetcher == seedFetcher_)
+        return;
+    if (seedFetcher_) {
+        disconnect(seedFetcher_, nullptr, this, nullptr);
+        seedFetcher_->cancel();
+        seedFetcher_->deleteLater();
+    }
+    seedFetcher_ = fetcher;
+    if (!fetcher)
+        return;
+    fetcher->setParent(this);
+    connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onSeedWindowReady);
+    connect(fetcher, &HistoricalTickFetcher::windowFailed, this, &DomV2Window::onSeedWindowFailed);
+}
+
+void DomV2Window::startSessionVwapSeed()
+{
+    if (!historyFetchEnabled_ || depthClockPinned() || symbol_.isEmpty() || sessionToken().isEmpty())
+        return;
+    if (seedSymbol_ == symbol_ && seedState_ != SeedIdle)
+        return;
+    seedSymbol_ = symbol_;
+    seedState_ = Seeding;
+    seedGotData_ = false;
+    seedEmptyWindows_ = 0;
+    seedTruncated_ = false;
+    volumeBucketsDirty_ = true;
+
+    QPointer<DomV2Window>& holder = seedSlotHolder();
+    if (holder.isNull()) {
+        holder = this;
+        holdsSeedSlot_ = true;
+        seedStep();
+        return;
+    }
+    if (holder == this)
+        return;
+    QList<QPointer<DomV2Window>>& queue = seedQueue();
+    if (!queue.contains(QPointer<DomV2Window>(this)))
+        queue.append(this);
+}
+
+void DomV2Window::seedStep()
+{
+    const int64_t now = seedNowMs();
+    if (seedAnchorMs_ < 1)
+        seedAnchorMs_ = now;
+    sessionStartMs_ = sessionStartFor(now);
+    const int64_t end = std::min(now, seedAnchorMs_) - kSeedLiveOverlapMs;
+    seedCursorMs_ = end;
+    seedCoveredFromMs_ = end;
+    seedWindowsLeft_ = kSeedWindowBudget;
+    if (sessionStartMs_ >= end) {
+        finishSeed(SeedComplete);
+        return;
+    }
+    if (!seedFetcher_)
+        setSeedTickFetcher(new HistoricalTickFetcher(this));
+    requestSeedWindow(std::max(sessionStartMs_, end - kSeedWindowMs), end);
+}
+
+void DomV2Window::requestSeedWindow(int64_t from, int64_t to)
+{
+    if (from >= to) {
+        finishSeed(seedGotData_ ? SeedComplete : SeedNone);
+        return;
+    }
+    --seedWindowsLeft_;
+    seedCursorMs_ = from;
+    seedFetcher_->fetchWindow(seedSymbol_, from, to);
+}
+
+void DomV2Window::foldSeedTicks(const QList<HistoricalTick>& ticks)
+{
+    // Newer ticks are the live prints' own: only the span before the anchor counts.
+    const int64_t liveFrom = seedAnchorMs_ - kSeedLiveOverlapMs;
+    bool counted = false;
+    for (const HistoricalTick& tick : ticks) {
+        if (!(std::isfinite(tick.price) && tick.price > 0 && std::isfinite(tick.size) && tick.size > 0))
+            continue;
+        if (tick.tsMs >= liveFrom || tick.tsMs < sessionStartMs_)
+            continue;
+        vwapNotional_ += tick.price * tick.size;
+        vwapVolume_ += tick.size;
+        const int64_t key = ladderPriceKey(tick.price);
+        DomBuySell& cell = sessionProfile_[key];
+        (tick.isBuy ? cell.buy : cell.sell) += tick.size;
+        if (baselineActive_ && tick.tsMs < baselineMs_) {
+            DomBuySell& base = baselineProfile_[key];
+            (tick.isBuy ? base.buy : base.sell) += tick.size;
+        }
+        maxPriceDelta_ = std::max(maxPriceDelta_, std::abs(cell.buy - cell.sell));
+        counted = true;
+    }
+    if (!counted)
+        return;
+    sessionVwap_ = vwapNotional_ / vwapVolume_;
+    profileDirty_ = true;
+    volumeBucketsDirty_ = true;
+    update();
+}
+
+void DomV2Window::onSeedWindowReady(const QString& symbol, qint64 fromMs, qint64 /*toMs*/,
+                                    const QList<HistoricalTick>& ticks, bool truncated, bool clamped)
+{
+    // The fetcher upper-cases what it asks for.
+    if (seedState_ != Seeding || symbol.compare(seedSymbol_, Qt::CaseInsensitive) != 0
+        || symbol.compare(symbol_, Qt::CaseInsensitive) != 0)
+        return;
+    foldSeedTicks(ticks);
+    if (!ticks.isEmpty()) {
+        seedGotData_ = true;
+        seedEmptyWindows_ = 0;
+    } else if (!seedGotData_ && ++seedEmptyWindows_ > kSeedEmptyWindowsTolerated) {
+        finishSeed(SeedNone);
+        return;
+    }
+    // A window the backend cut short leaves a hole: the seed stops there as partial.
+    if (truncated || clamped) {
+        seedTruncated_ = true;
+        finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+        return;
+    }
+    seedCoveredFromMs_ = fromMs;
+    if (fromMs <= sessionStartMs_)
+        finishSeed(seedGotData_ ? SeedComplete : SeedNone);
+    else if (seedWindowsLeft_ <= 0)
+        finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+    else
+        requestSeedWindow(std::max(sessionStartMs_, seedCursorMs_ - kSeedWindowMs), seedCursorMs_);
+}
+
+void DomV2Window::onSeedWindowFailed(const QString& symbol, qint64 /*fromMs*/, qint64 /*toMs*/, int httpStatus,
+                                     const QString& reason)
+{
+    if (seedState_ != Seeding || symbol.compare(seedSymbol_, Qt::CaseInsensitive) != 0)
+        return;
+    logFormat(LogLevel::Info, "DomV2Window: session VWAP seed stopped ({}: http {} - {}), covered {} min of session",
+              seedSymbol_.toStdString(), httpStatus, reason.toStdString(),
+              (seedAnchorMs_ - seedCoveredFromMs_) / 60'000);
+    finishSeed(seedGotData_ ? SeedPartial : SeedNone);
+}
+
+void DomV2Window::finishSeed(int state)
+{
+    seedState_ = uint8_t(state == SeedComplete && seedTruncated_ ? SeedPartial : state);
+    seedWindowsLeft_ = 0;
+    if (seedFetcher_)
+        seedFetcher_->cancel();
+    volumeBucketsDirty_ = true;
+    repaintSoon_ = true;
+    update();
+    releaseSeedSlot();
+}
+
+void DomV2Window::releaseSeedSlot()
+{
+    if (!holdsSeedSlot_)
+        return;
+    holdsSeedSlot_ = false;
+    QPointer<DomV2Window>& holder = seedSlotHolder();
+    if (holder == this)
+        holder.clear();
+    QList<QPointer<DomV2Window>>& queue = seedQueue();
+    while (!queue.isEmpty()) {
+        const QPointer<DomV2Window> next = queue.takeFirst();
+        if (next.isNull() || next == this || next->seedState_ != Seeding)
+            continue;
+        holder = next;
+        next->holdsSeedSlot_ = true;
+        next->seedStep();
+        break;
+    }
+}
+
+void DomV2Window::startNewSession()
+{
+    sessionVwap_ = 0;
+    vwapNotional_ = 0;
+    vwapVolume_ = 0;
+    sessionProfile_.clear();
+    clearDeltaBaseline();
+    maxPriceDelta_ = 1;
+    seedAnchorMs_ = seedNowMs();
+    seedState_ = SeedIdle;
+    seedSymbol_.clear();
+    seedCoveredFromMs_ = 0;
+    seedCursorMs_ = 0;
+    seedWindowsLeft_ = 0;
+    if (seedFetcher_)
+        seedFetcher_->cancel();
+    releaseSeedSlot();
+    startSessionVwapSeed();
+    bidPeakSizes_.clear();
+    askPeakSizes_.clear();
+    if (hasBook_)
+        rebuildRowsFromMaps();
+    profileDirty_ = true;
+    volumeBucketsDirty_ = true;
+    staticLayerValid_ = false;
+    repaintSoon_ = true;
+    update();
+}
+
+} // namespace veltrane

@@ -1,0 +1,339 @@
+// The session statistics box: the trader's session on the ladder's symbol and the
+// journal's edge for it, as a box at the ladder's left or a strip across the window.
+// Missing figures read as a dash or a status word, never as a zero.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomFrameLayout.h"
+#include "dom/DomPalette.h"
+#include "ui/ArgbColor.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kStatsMaxRows = 16;
+constexpr int kStatsTextBytes = 47;
+constexpr float kStatsMargin = 14;
+constexpr float kStatsGap = 12;
+constexpr float kStatsLabelGap = 4;
+constexpr float kStatsPitch = 13;
+constexpr float kStatsStripHeight = 18;
+const QString kStatsDash = QStringLiteral("—");
+
+// At most 47 bytes of UTF-8, cut between characters.
+QString cutToBytes(QString text)
+{
+    while (text.toUtf8().size() > kStatsTextBytes)
+        text.chop(text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+    return text;
+}
+
+QString translatedLabel(const QString& label)
+{
+    const bool starred = label.endsWith(QLatin1String(" *"));
+    const QString bare = starred ? label.chopped(2) : label;
+    const bool keyed = bare == QLatin1String("OPEN") || bare == QLatin1String("NET") || bare == QLatin1String("GROSS");
+    const QString translated = keyed ? translateKeyed(bare, bare + QStringLiteral(" P&L")) : translate(bare);
+    return starred ? translated + QStringLiteral(" *") : translated;
+}
+
+QString signedMoney(double value)
+{
+    const char* sign = value > 0 ? "+" : value < 0 ? "-" : "";
+    return QString::asprintf("%s$%.2f", sign, std::abs(value));
+}
+
+QString plainMoney(double value)
+{
+    return QString::asprintf("$%.2f", std::abs(value));
+}
+
+struct StatsInks {
+    uint32_t up;
+    uint32_t down;
+    uint32_t secondary;
+    uint32_t muted;
+    uint32_t primary;
+
+    uint32_t sign(double value) const { return value > 0 ? up : value < 0 ? down : secondary; }
+};
+
+StatsInks statsInks()
+{
+    const UiPalette& palette = uiPalette();
+    const auto opaque = [](QColor color) {
+        color.setAlpha(255);
+        return color.rgba();
+    };
+    return {opaque(palette.positive), opaque(palette.negative), opaque(palette.textMuted), opaque(palette.textDim),
+            opaque(palette.textSecondary)};
+}
+
+} // namespace
+
+DomStatsBoxContent DomV2Window::statsBoxContent() const
+{
+    return statsBoxContentFor(sessionStats_, statsEdge_, symbol_);
+}
+
+DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, const EdgeHint& edge,
+                                                   const QString& symbol)
+{
+    DomStatsBoxContent box;
+    const StatsInks ink = statsInks();
+    const auto add = [&box](const QString& label, const QString& value, uint32_t argb) {
+        if (box.rows.size() < kStatsMaxRows)
+            box.rows.append({cutToBytes(translatedLabel(label)), cutToBytes(value), argb});
+    };
+
+    if (!s.valid)
+        add(QStringLiteral("OPEN"), kStatsDash, ink.muted);
+    else if (!s.inPosition)
+        add(QStringLiteral("OPEN"), translate(QStringLiteral("FLAT")), ink.secondary);
+    else if (!s.openPnlMarked)
+        add(QStringLiteral("OPEN"), kStatsDash, ink.muted);
+    else
+        add(QStringLiteral("OPEN"), signedMoney(s.openPnl), ink.sign(s.openPnl));
+
+    if (!s.valid) {
+        add(QStringLiteral("SESSION"), translate(QStringLiteral("WAITING")), ink.secondary);
+    } else if (s.trades == 0) {
+        add(QStringLiteral("SESSION"), translate(QStringLiteral("NO TRADES")), ink.secondary);
+    } else {
+        const QString star = s.feesKnown ? QString() : QStringLiteral(" *");
+        add(QStringLiteral("NET") + star, signedMoney(s.netPnl), ink.sign(s.netPnl));
+        add(QStringLiteral("GROSS"), signedMoney(s.grossPnl), ink.sign(s.grossPnl));
+        add(QStringLiteral("COMM") + star, plainMoney(s.commission), ink.primary);
+        add(QStringLiteral("TRADES"), QString::number(s.trades), ink.primary);
+        add(QStringLiteral("CONTRACTS"), QString::number(s.contracts), ink.primary);
+        if (s.profitFactorState == 0)
+            add(QStringLiteral("PF"), kStatsDash, ink.muted);
+        else if (s.profitFactorState == 1)
+            add(QStringLiteral("PF"), translate(QStringLiteral("NO LOSSES")), ink.secondary);
+        else if (s.profitFactorState == 2)
+            add(QStringLiteral("PF"), QString::asprintf("%.2f", s.profitFactor), ink.primary);
+        add(QStringLiteral("AVG WIN"), s.wins < 1 ? kStatsDash : signedMoney(s.avgWin),
+            s.wins < 1 ? ink.muted : ink.sign(s.avgWin));
+        add(QStringLiteral("AVG LOSS"), s.losses < 1 ? kStatsDash : signedMoney(s.avgLoss),
+            s.losses < 1 ? ink.muted : ink.sign(s.avgLoss));
+        add(QStringLiteral("W / L"),
+            s.wins + s.losses < 1 ? kStatsDash : QString::asprintf("%d / %d  %.1f%%", s.wins, s.losses, s.winRatePct),
+            ink.primary);
+        if (s.hasCurve) {
+            const bool drawdown = std::abs(s.maxDrawdown) > 1e-9;
+            add(QStringLiteral("DRAWDOWN"),
+                drawdown ? QString::asprintf("-$%.2f", std::abs(s.maxDrawdown)) : plainMoney(0),
+                drawdown ? ink.down : ink.secondary);
+            add(QStringLiteral("RUNUP"), plainMoney(s.maxRunup), s.maxRunup > 1e-9 ? ink.up : ink.secondary);
+        } else {
+            add(QStringLiteral("DD / RUNUP"), translate(QStringLiteral("%1 TRADE — NO CURVE")).arg(s.trades), ink.muted);
+        }
+    }
+    box.sessionRows = int(box.rows.size());
+
+    if (edge.valid) {
+        const auto side = [&](const char* label, const EdgeHint::Side& record) {
+            QString name = QString::fromLatin1(label);
+            if (record.trips <= 0) {
+                add(name, translate(QStringLiteral("NONE CLOSED")), ink.secondary);
+            } else if (record.trips <= 4) {
+                add(name, translate(QStringLiteral("NOT ENOUGH  n=%1")).arg(record.trips), ink.muted);
+            } else {
+                if (record.missingFeeTrips != 0 || record.estimatedFeeTrips != 0)
+                    name += QStringLiteral(" *");
+                add(name, QString::asprintf("%s  n=%d", qPrintable(signedMoney(record.expectancy)), record.trips),
+                    ink.sign(record.expectancy));
+            }
+        };
+        if (edge.longSide.trips >= 1 || edge.shortSide.trips >= 1) {
+            side("EDGE LONG", edge.longSide);
+            side("EDGE SHORT", edge.shortSide);
+        } else {
+            add(QStringLiteral("EDGE"), translate(QStringLiteral("NONE CLOSED")), ink.secondary);
+        }
+
+        if (!edge.basisText.isEmpty()) {
+            const QString sentence = edge.scoredLevels
+                                         ? translate(QStringLiteral("edge = my %1 round trips entered at my scored levels — %2"))
+                                         : translate(QStringLiteral("edge = every %1 round trip I have closed — %2"));
+            box.edgeNotes.append(sentence.arg(edge.symbol, translate(edge.basisText)));
+        }
+        int missing = 0;
+        int estimated = 0;
+        for (const EdgeHint::Side* record : {&edge.longSide, &edge.shortSide}) {
+            if (record->enough()) {
+                missing += record->missingFeeTrips;
+                estimated += record->estimatedFeeTrips;
+            }
+        }
+        if (missing == 0 && estimated >= 1)
+            box.edgeNotes.append(translate(QStringLiteral("* edge: %1 estimated from my schedule")).arg(estimated));
+        else if (estimated == 0 && missing >= 1)
+            box.edgeNotes.append(translate(QStringLiteral("* edge: no fee data on %1 — the edge is gross")).arg(missing));
+        else if (estimated >= 1 && missing >= 1)
+            box.edgeNotes.append(
+                translate(QStringLiteral("* edge: %1 estimated, %2 with no fee data — gross")).arg(estimated).arg(missing));
+    }
+
+    if (s.valid && !s.feesKnown) {
+        box.sessionNotes.append(s.feeNote);
+        if (s.missingFeeFills < 1) {
+            box.sessionNotes.append(translate(QStringLiteral("* %1 estimated from your schedule")).arg(s.estimatedFeeFills));
+            box.sessionNotes.append(translate(QStringLiteral("* fees estimated")));
+        } else {
+            box.sessionNotes.append(translate(QStringLiteral("* no fee data on %1 — net is gross")).arg(s.missingFeeFills));
+            box.sessionNotes.append(translate(QStringLiteral("* net is gross")));
+        }
+    }
+
+    const QString session = translate(QStringLiteral("SESSION"));
+    box.title = symbol.isEmpty() ? session : symbol + QStringLiteral("  ") + session;
+    return box;
+}
+
+void DomV2Window::paintStatsBox(QPainter& painter)
+{
+    if (!zorevavEnabled_ || statsBoxPlacement_ == 0)
+        return;
+    DomStatsBoxContent box = statsBoxContent();
+    const StatsInks ink = statsInks();
+    const QFont labelFont = makeMonoFont(9, false);
+    const QFont valueFont = makeMonoFont(10, true);
+    const QFont titleFont = makeMonoFont(9, true);
+    const QFont noteFont = makeMonoFont(9, false);
+    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF valueMetrics(valueFont);
+    const QFontMetricsF noteMetrics(noteFont);
+    const double titleW = QFontMetricsF(titleFont).horizontalAdvance(box.title);
+
+    const auto widest = [&](int count, double& label, double& value) {
+        label = 0;
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            label = std::max(label, labelMetrics.horizontalAdvance(box.rows[i].label));
+            value = std::max(value, valueMetrics.horizontalAdvance(box.rows[i].value));
+        }
+    };
+    double widestLabel = 0;
+    double widestValue = 0;
+    widest(int(box.rows.size()), widestLabel, widestValue);
+    const double availW = surfaceW_ - 12;
+    const double availH = surfaceH_ - kDomFooterHeight - rowsTop_ - 2;
+
+    double widestNote = 0;
+    double notesLine = 0;
+    for (const QString& note : box.edgeNotes) {
+        const double w = noteMetrics.horizontalAdvance(note);
+        widestNote = std::max(widestNote, w);
+        notesLine += (notesLine > 0 ? kStatsGap : 0) + w;
+    }
+    if (widestNote > 0 && availW < widestNote + kStatsMargin) {
+        box.rows.resize(box.sessionRows);
+        box.edgeNotes.clear();
+        widestNote = 0;
+        notesLine = 0;
+        widest(int(box.rows.size()), widestLabel, widestValue);
+    }
+    double boxW = std::max(titleW + kStatsMargin, widestLabel + kStatsMargin + kStatsGap + widestValue);
+    if (!box.edgeNotes.isEmpty())
+        boxW = std::max(boxW, widestNote + kStatsMargin);
+    QString sessionNote;
+    if (!box.sessionNotes.isEmpty()) {
+        sessionNote = box.sessionNotes.last();
+        for (const QString& note : std::as_const(box.sessionNotes)) {
+            if (std::max(boxW, noteMetrics.horizontalAdvance(note) + kStatsMargin) <= availW) {
+                sessionNote = note;
+                break;
+            }
+        }
+        boxW = std::max(boxW, noteMetrics.horizontalAdvance(sessionNote) + kStatsMargin);
+    }
+    const int rows = int(box.rows.size());
+    const double boxH = rows * kStatsPitch + 23 + (sessionNote.isNull() ? 0 : kStatsPitch)
+                        + box.edgeNotes.size() * kStatsPitch;
+    int placement = statsBoxPlacement_;
+    if (placement == 1 && (boxW > availW || boxH > availH))
+        placement = 3;
+
+    if (placement == 1) {
+        const double y0 = rowsTop_ + 1;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRectF(6, y0, boxW, boxH), argbColor(DomPalette::headerBg));
+        painter.setPen(QPen(argbColor(DomPalette::border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(6, y0, boxW, boxH));
+        painter.restore();
+        drawText(painter, box.title, 13, y0 + 11, titleFont, DomPalette::accent);
+        painter.fillRect(QRectF(7, y0 + 15, boxW - 2, 1), argbColor(DomPalette::border));
+        for (int i = 0; i < rows; ++i) {
+            const double baseline = y0 + 28 + kStatsPitch * i;
+            drawText(painter, box.rows[i].label, 13, baseline, labelFont, ink.secondary);
+            const double w = valueMetrics.horizontalAdvance(box.rows[i].value);
+            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].argb);
+        }
+        double noteY = y0 + 28 + kStatsPitch * rows;
+        if (!sessionNote.isNull()) {
+            drawText(painter, sessionNote, 13, noteY, noteFont, ink.muted);
+            noteY += kStatsPitch;
+        }
+        for (const QString& note : std::as_const(box.edgeNotes)) {
+            drawText(painter, note, 13, noteY, noteFont, ink.muted);
+            noteY += kStatsPitch;
+        }
+        return;
+    }
+
+    const double y = placement == 2 ? rowsTop_ : surfaceH_ - kDomFooterHeight - kStatsStripHeight;
+    painter.fillRect(QRectF(0, y, surfaceW_, kStatsStripHeight), argbColor(DomPalette::headerBg));
+    painter.fillRect(QRectF(0, placement == 2 ? y + kStatsStripHeight - 1 : y, surfaceW_, 1),
+                     argbColor(DomPalette::border));
+    const QString shortest = box.sessionNotes.isEmpty() ? QString() : box.sessionNotes.last();
+    const auto stripWidth = [&](int k) {
+        double w = titleW + kStatsMargin;
+        if (!shortest.isNull())
+            w += noteMetrics.horizontalAdvance(shortest) + kStatsGap;
+        if (!box.edgeNotes.isEmpty() && k > box.sessionRows)
+            w += notesLine + kStatsGap;
+        for (int i = 0; i < k; ++i)
+            w += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsGap + kStatsLabelGap
+                 + valueMetrics.horizontalAdvance(box.rows[i].value);
+        return w;
+    };
+    int shown = rows;
+    while (shown > 2 && stripWidth(shown) > surfaceW_)
+        --shown;
+    const double baseline = y + 13;
+    double cursor = 7;
+    drawText(painter, box.title, cursor, baseline, titleFont, DomPalette::accent);
+    cursor += titleW;
+    for (int i = 0; i < shown; ++i) {
+        cursor += kStatsGap;
+        drawText(painter, box.rows[i].label, cursor, baseline, labelFont, ink.secondary);
+        cursor += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsLabelGap;
+        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].argb);
+        cursor += valueMetrics.horizontalAdvance(box.rows[i].value);
+    }
+    if (!shortest.isNull()) {
+        cursor += kStatsGap;
+        drawText(painter, shortest, cursor, baseline, noteFont, ink.muted);
+        cursor += noteMetrics.horizontalAdvance(shortest);
+    }
+    if (!box.edgeNotes.isEmpty() && shown > box.sessionRows) {
+        for (const QString& note : std::as_const(box.edgeNotes)) {
+            cursor += kStatsGap;
+            drawText(painter, note, cursor, baseline, noteFont, ink.muted);
+            cursor += noteMetrics.horizontalAdvance(note);
+        }
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,259 @@
+// Views beside the ladder rows, each switched on its own: the fixed-volume delta buckets,
+// the strip of the last prints and the multi-window volume profile with its average POC.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomPalette.h"
+#include "ui/ArgbColor.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kBucketColumns = 4;
+constexpr float kBucketPitch = 44;
+constexpr float kBucketCell = 42;
+constexpr uint32_t kBucketNumberColor = 0xffffd9fbu;
+constexpr double kStripCaptionPt = 8.5;
+constexpr float kPrintsStripWidth = 14;
+constexpr int64_t kMtfWindowsMs[4] = {120'000, 300'000, 900'000, 1'800'000};
+constexpr int64_t kMtfRebuildMs = 300;
+constexpr uint32_t kMtfPocBar = 0xff7efaf9u;
+constexpr uint32_t kMtfAboveBar = 0xff017dfau;
+constexpr uint32_t kMtfBelowBar = 0xfffa7dfau;
+constexpr uint32_t kMtfAverageBar = 0xff5a5a5au;
+constexpr uint32_t kMtfAPocMark = 0xffffff00u;
+constexpr uint32_t kMtfAPocBox = 0xffffa500u;
+
+QColor withAlphaOf(uint32_t argb, int alpha)
+{
+    QColor color = argbColor(argb);
+    color.setAlpha(alpha);
+    return color;
+}
+
+} // namespace
+
+void DomV2Window::paintScrolledStrips(QPainter& painter)
+{
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    painter.save();
+    const double scrollPx = scrollFrac_ * rowHeight_;
+    if (std::abs(scrollPx) > 0.01) {
+        painter.setClipRect(QRectF(0, rowsTop_, surfaceW_, ladderH));
+        painter.translate(0, scrollPx);
+    }
+    if (volumeBucketsOn_)
+        paintVolumeBuckets(painter);
+    if (tapeStripOn_)
+        paintPrintsStrip(painter);
+    blitProfile_.reset();
+    if (mtfVaOn_)
+        paintMtfProfile(painter);
+    {
+        const ProfileScope fpBand(&frameProfile_, ProfileFpBand);
+        paintFootprintColumn(painter);
+        paintLevelLines(painter);
+    }
+    painter.restore();
+}
+
+void DomV2Window::paintVolumeBuckets(QPainter& painter)
+{
+    const DomColumnSpan& area = frameLayout_.volumeBuckets;
+    const float top = rowsTop_;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (area.w <= 0 || visibleRows_ <= 0)
+        return;
+    QList<const QHash<int64_t, int>*> buckets;
+    for (const DomVolumeBucket& bucket : paintVolumeBuckets_)
+        buckets.append(&bucket.byPrice);
+    if (paintOpenBucketVolume_ >= 1)
+        buckets.append(&paintOpenBucket_);
+    while (buckets.size() > kBucketColumns)
+        buckets.removeFirst();
+
+    const QFont font = makeMonoFont(std::min(10.0, double(rowHeight_) - 1.5), false);
+    const qsizetype k = buckets.size();
+    for (qsizetype j = 0; j < k; ++j) {
+        const float cx = area.x + kBucketPitch * float(kBucketColumns - k + j);
+        painter.fillRect(QRectF(cx - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
+        std::vector<int64_t> sums(size_t(visibleRows_), 0);
+        for (auto it = buckets[j]->cbegin(); it != buckets[j]->cend(); ++it) {
+            const int row = rowForPrice(double(it.key()) / 1'000'000.0);
+            if (row >= 0)
+                sums[size_t(row)] += it.value();
+        }
+        int64_t largest = 1;
+        for (const int64_t sum : sums)
+            largest = std::max(largest, std::abs(sum));
+        for (int row = 0; row < visibleRows_; ++row) {
+            const int64_t sum = sums[size_t(row)];
+            if (sum == 0)
+                continue;
+            const double t = std::min(1.0, double(std::abs(sum)) / double(largest));
+            const QColor color = t < 0.33   ? withAlphaOf(DomPalette::bucketHeatLow, 150)
+                                 : t < 0.66 ? withAlphaOf(DomPalette::bucketHeatMid, 195)
+                                            : withAlphaOf(DomPalette::bucketHeatHigh, 230);
+            const float y = top + float(row) * rowHeight_;
+            painter.fillRect(QRectF(cx + 1, y + 0.5, kBucketCell, rowHeight_ - 1), color);
+            if (rowHeight_ >= 9) {
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                drawText(painter, QString::number(sum), cx + 4, y + 0.7 * rowHeight_, font, kBucketNumberColor);
+            }
+        }
+    }
+    drawText(painter, translate(QStringLiteral("Δ Vol Buckets")), area.x + 2, top - 2,
+             makeMonoFont(kStripCaptionPt, false), DomPalette::caption);
+}
+
+void DomV2Window::paintPrintsStrip(QPainter& painter)
+{
+    const float x = frameLayout_.tapeStrip.x;
+    const float top = rowsTop_;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (frameLayout_.tapeStrip.w <= 0)
+        return;
+    painter.fillRect(QRectF(x, top, kPrintsStripWidth, ladderH), argbColor(DomPalette::stripBg));
+    painter.fillRect(QRectF(x - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
+    painter.fillRect(QRectF(x + kPrintsStripWidth - 0.5, top, 1, ladderH), argbColor(DomPalette::separator));
+    const double centre = visibleRows_ > 0 ? rowPrice(visibleRows_ / 2) : refPrice_;
+    const double step = rowStep();
+    const qsizetype n = qsizetype(recentSignedPrints_.size());
+    if (n == 0 || !(step > 0))
+        return;
+    const UiPalette& palette = uiPalette();
+    const double height = std::max(double(rowHeight_) / 2, 2.0);
+    for (qsizetype i = 0; i < n; ++i) {
+        const DomSignedPrint& print = recentSignedPrints_[size_t(i)];
+        const int row = int(std::trunc((centre - print.price) / step)) + visibleRows_ / 2;
+        if (row < 0 || row > visibleRows_ - 1)
+            continue;
+        const int alpha = int((double(n - i) / double(n) * 0.65 + 0.35) * 255);
+        const double length =
+            std::min(std::log10(std::abs(double(print.signedSize)) + 1) * 3 + 2, double(kPrintsStripWidth) - 4);
+        QColor color = print.signedSize >= 1 ? palette.positive : palette.negative;
+        color.setAlpha(alpha);
+        painter.fillRect(QRectF(x + 2, row * rowHeight_ + top + rowHeight_ / 4, length, height), color);
+    }
+}
+
+void DomV2Window::rebuildMtfWindows(int64_t now, double step)
+{
+    if (now - mtfBuiltMs_ < kMtfRebuildMs + 1 && std::abs(step - mtfBuiltStep_) <= 1e-9)
+        return;
+    for (QHash<int64_t, double>& window : mtfWindows_)
+        window.clear();
+    for (const DomMtfPrint& print : mtfPrints_) {
+        const int64_t age = now - print.timeMs;
+        const int64_t key = std::llround(print.price / step);
+        for (int w = 0; w < 4; ++w) {
+            if (age <= kMtfWindowsMs[w]) {
+                for (int into = w; into < 4; ++into)
+                    mtfWindows_[size_t(into)][key] += print.size;
+                break;
+            }
+        }
+    }
+    mtfBuiltMs_ = now;
+    mtfBuiltStep_ = step;
+}
+
+void DomV2Window::paintMtfProfile(QPainter& painter)
+{
+    const float width = frameLayout_.mtfVaPanel;
+    const float top = rowsTop_;
+    const float ladderH = float(visibleRows_) * rowHeight_;
+    if (width <= 8 || visibleRows_ <= 0 || !(rowHeight_ > 0))
+        return;
+    const int rowsDrawn = std::max(4, int(std::floor(ladderH / rowHeight_)) + 1);
+    const double step = rowStep();
+    if (!(step > 0))
+        return;
+    const double centre = rowPrice(visibleRows_ / 2);
+    rebuildMtfWindows(depthClockMs(), step);
+
+    std::array<std::vector<double>, 4> shares;
+    std::array<int, 4> pocRows{-1, -1, -1, -1};
+    for (int w = 0; w < 4; ++w) {
+        const QHash<int64_t, double>& window = mtfWindows_[size_t(w)];
+        double most = 0;
+        int64_t mostKey = 0;
+        for (auto it = window.cbegin(); it != window.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                mostKey = it.key();
+            }
+        }
+        shares[size_t(w)].assign(size_t(rowsDrawn), 0.0);
+        for (int r = 0; r < rowsDrawn; ++r) {
+            const int64_t key = std::llround(((visibleRows_ / 2 - r) * step + centre) / step);
+            shares[size_t(w)][size_t(r)] = most > 0 ? window.value(key) / most : 0;
+            if (most > 0 && key == mostKey)
+                pocRows[size_t(w)] = r;
+        }
+    }
+
+    // Beside the footprint panel when both are shown.
+    const float left = 6 + (footprintOn_ ? frameLayout_.footprintPanel : 0);
+    const double columnW = std::max((width - 46 - 25) / 4.0, 8.0);
+    const double cellH = std::ceil(rowHeight_);
+    const float bottom = top + ladderH;
+    painter.fillRect(QRectF(left, top, width, ladderH), argbColor(DomPalette::profilePanelBg));
+    for (int w = 0; w < 4; ++w) {
+        const double x = left + 5 + w * (columnW + 5);
+        for (int r = 0; r < rowsDrawn; ++r) {
+            const double y = std::floor(r * rowHeight_ + top);
+            if (y > bottom)
+                break;
+            const double length = columnW * shares[size_t(w)][size_t(r)];
+            if (length < 0.6)
+                continue;
+            const int poc = pocRows[size_t(w)];
+            const uint32_t argb = r == poc ? kMtfPocBar : (poc >= 0 && r < poc) ? kMtfAboveBar : kMtfBelowBar;
+            painter.fillRect(QRectF(x, y, length, cellH), argbColor(argb));
+        }
+    }
+
+    std::vector<double> average(size_t(rowsDrawn), 0.0);
+    double best = 0;
+    int bestRow = 0;
+    for (int r = 0; r < rowsDrawn; ++r) {
+        for (int w = 0; w < 4; ++w)
+            average[size_t(r)] += shares[size_t(w)][size_t(r)] / 4;
+        if (average[size_t(r)] > best) {
+            best = average[size_t(r)];
+            bestRow = r;
+        }
+    }
+    const double x = left + 5 + 4 * (columnW + 5);
+    for (int r = 0; r < rowsDrawn; ++r) {
+        const double y = std::floor(r * rowHeight_ + top);
+        if (y > bottom)
+            break;
+        const double length = best > 0 ? 43 * average[size_t(r)] / best : 0;
+        if (length >= 0.6)
+            painter.fillRect(QRectF(x, y, length, cellH), argbColor(kMtfAverageBar));
+    }
+    const double y = std::floor(bestRow * rowHeight_ + top);
+    if (y > bottom)
+        return;
+    painter.fillRect(QRectF(x, y, 10, cellH), argbColor(kMtfAPocMark));
+    const double boxY = y - 14 < top ? y + cellH + 1 : y - 14;
+    painter.fillRect(QRectF(x, boxY, 45, 13), argbColor(kMtfAPocBox));
+    QFont font;
+    font.setPointSizeF(9);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(x + 3, boxY + 10), QStringLiteral("A-POC"));
+}
+
+} // namespace veltrane

@@ -1,0 +1,99 @@
+// Reference lines across the ladder: the seed's suffix, the VWAP and session POC lines and
+// the gamma levels, inside the view as lines and outside as stacked edge markers.
+#include "dom/DomPalette.h"
+
+#include "DomTestSupport.h"
+
+#include <QImage>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLadderFrameFixture;
+using testing_support::makeBook;
+
+class DomLevelLinesTest : public DomLadderFrameFixture {
+protected:
+    static std::unique_ptr<DomV2Window> ladderOnEs()
+    {
+        auto window = ladder();
+        window->setSymbol(QStringLiteral("ES"));
+        window->setMag7Enabled(false);
+        frame(*window);
+        window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 5}, {4999.75, 7}}, {{5000.25, 4}}, 1));
+        frame(*window);
+        return window;
+    }
+    // Pixels of the colour on row y between the ladder's edges.
+    static int pixelsOnRow(const QImage& image, const DomV2Window& window, float y, uint32_t argb)
+    {
+        int count = 0;
+        const QRgb wanted = QColor::fromRgba(argb).rgb();
+        for (int x = int(window.frameLayout().x0); x < int(window.frameLayout().ladderRight); ++x) {
+            if (image.pixel(x, int(y)) == wanted)
+                ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(DomLevelLinesTest, SeedSuffixNamesTheSeedsState)
+{
+    struct Case {
+        int state;
+        int64_t coveredMinutes;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {0, 0, ""},          {1, 0, "SEEDING"},          {2, 300, ""},
+        {3, 119, "PARTIAL 119m"}, {3, 120, "PARTIAL 2h"}, {3, 185, "PARTIAL 3h"},
+        {4, 0, "SINCE OPEN"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DomV2Window::seedStateSuffix(c.state, c.coveredMinutes * 60'000), QString::fromLatin1(c.suffix))
+            << c.state << " " << c.coveredMinutes;
+}
+
+TEST_F(DomLevelLinesTest, VwapAndSessionPocLinesCrossTheLadder)
+{
+    auto window = ladderOnEs();
+    QImage image = frame(*window);
+    EXPECT_EQ(window->sessionVwap(), 0);
+    EXPECT_EQ(pixelsOnRow(image, *window, window->levelLineY(5000.0), DomPalette::vwapLine), 0)
+        << "no prints, no VWAP line";
+
+    window->ingestTrade(QStringLiteral("ES"), 4999.00, 10, true);
+    window->ingestTrade(QStringLiteral("ES"), 5003.00, 5, false);
+    frame(*window);
+    image = frame(*window);
+    const float span = window->frameLayout().ladderRight - window->frameLayout().x0;
+    // VWAP 5000.33 snaps to the row of 5000.25; the busiest price 4999 is the POC.
+    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.33), DomPalette::vwapLine), span / 3);
+    EXPECT_EQ(window->visiblePoc(), 4999.0);
+    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(4999.0), DomPalette::pocLine), span / 3);
+}
+
+TEST_F(DomLevelLinesTest, GammaLevelsOutOfViewStackAtTheEdge)
+{
+    auto window = ladderOnEs();
+    window->setGexEnabled(true);
+    const double above = 5000.0 + 60 * 0.25 + window->visibleRows() * 0.25;
+    window->setGexLevels({DorizarGexLevel{above, {}, DorizarGexLevel::CallWall},
+                          DorizarGexLevel{above + 5, {}, DorizarGexLevel::MaxPain},
+                          DorizarGexLevel{5000.5, {}, DorizarGexLevel::GammaFlip}});
+    frame(*window);
+    const QImage image = frame(*window);
+    const float top = window->rowsTop();
+    EXPECT_GT(pixelsOnRow(image, *window, top + 2, gexLevelColorDark(DorizarGexLevel::CallWall)), 20)
+        << "a dashed marker at the top edge";
+    bool stacked = false;
+    for (float y = top + 8; y < top + 30 && !stacked; ++y)
+        stacked = pixelsOnRow(image, *window, y, gexLevelColorDark(DorizarGexLevel::MaxPain)) > 20;
+    EXPECT_TRUE(stacked) << "the second marker one step further in";
+    EXPECT_GT(pixelsOnRow(image, *window, window->levelLineY(5000.5), gexLevelColorDark(DorizarGexLevel::GammaFlip)),
+              20)
+        << "a level in view is a line";
+}
+
+} // namespace
+} // namespace veltrane

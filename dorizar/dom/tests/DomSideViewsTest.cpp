@@ -1,0 +1,140 @@
+// The views beside the ladder rows: delta buckets, the prints strip, the multi-window
+// profile and the footprint column, each drawn against the ladder's own rows.
+#include "dom/DomPalette.h"
+
+#include "DomTestSupport.h"
+
+#include "ui/UiPalette.h"
+
+#include <QImage>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLadderFrameFixture;
+using testing_support::kDomNowMs;
+using testing_support::makeBook;
+
+bool closeTo(QRgb a, QRgb b, int tolerance = 6)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Over the fill, a colour at this alpha.
+QRgb over(QRgb fill, QColor ink, int alpha)
+{
+    const auto mix = [alpha](int a, int b) { return (alpha * a + (255 - alpha) * b + 127) / 255; };
+    return qRgb(mix(ink.red(), qRed(fill)), mix(ink.green(), qGreen(fill)), mix(ink.blue(), qBlue(fill)));
+}
+
+class DomSideViewsTest : public DomLadderFrameFixture {
+protected:
+    static std::unique_ptr<DomV2Window> ladderOnEs()
+    {
+        auto window = ladder();
+        window->setSymbol(QStringLiteral("ES"));
+        window->setMag7Enabled(false);
+        frame(*window);
+        window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 5}, {4999.75, 7}}, {{5000.25, 4}}, 1));
+        frame(*window);
+        return window;
+    }
+    static float rowMiddle(const DomV2Window& window, double price)
+    {
+        return window.rowsTop() + (float(window.rowForPrice(price)) + 0.5f) * window.rowHeight();
+    }
+};
+
+TEST_F(DomSideViewsTest, AnOpenBucketAloneFillsTheRightmostColumn)
+{
+    auto window = ladderOnEs();
+    window->setVolumeBucketsEnabled(true);
+    window->ingestTrade(QStringLiteral("ES"), 5000.00, 3, true);
+    frame(*window);
+    const QImage image = frame(*window);
+    const DomColumnSpan& area = window->frameLayout().volumeBuckets;
+    const float y = rowMiddle(*window, 5000.00);
+    // The row's only sum is its own maximum: the strongest heat, right of the fourth separator.
+    const QRgb strongest = over(image.pixel(int(area.x + 44 * 3 + 30), int(window->rowsTop() + 2)),
+                                QColor::fromRgba(DomPalette::bucketHeatHigh), 230);
+    EXPECT_TRUE(closeTo(image.pixel(int(area.x + 44 * 3 + 40), int(y)), strongest));
+    EXPECT_FALSE(closeTo(image.pixel(int(area.x + 40), int(y)), strongest)) << "the older columns stay empty";
+}
+
+TEST_F(DomSideViewsTest, EachPrintIsABarOnItsRowTheNewestFaintest)
+{
+    auto window = ladderOnEs();
+    window->setTapeStripEnabled(true);
+    window->ingestTrade(QStringLiteral("ES"), 4999.75, 1, false);
+    window->ingestTrade(QStringLiteral("ES"), 5000.25, 40, true);
+    frame(*window);
+    const QImage image = frame(*window);
+    const float x = window->frameLayout().tapeStrip.x;
+    const QRgb fill = QColor::fromRgba(DomPalette::stripBg).rgb();
+    const UiPalette& palette = uiPalette();
+    // The older print is opaque, the newer one at (1/2 × 0.65 + 0.35) of full alpha.
+    EXPECT_TRUE(closeTo(image.pixel(int(x + 3), int(rowMiddle(*window, 4999.75))), palette.negative.rgb()));
+    EXPECT_FALSE(closeTo(image.pixel(int(x + 5), int(rowMiddle(*window, 4999.75))), palette.negative.rgb()))
+        << "a one-lot is under three pixels long";
+    EXPECT_TRUE(closeTo(image.pixel(int(x + 5), int(rowMiddle(*window, 5000.25))), over(fill, palette.positive, 172)));
+}
+
+TEST_F(DomSideViewsTest, TheProfileWindowsHoldOnlyTheirSpanOfPrints)
+{
+    auto window = ladderOnEs();
+    window->setMtfVaEnabled(true);
+    window->ingestTradeAtTime(QStringLiteral("ES"), 5000.00, 4, true, kDomNowMs - 60'000);
+    window->ingestTradeAtTime(QStringLiteral("ES"), 4999.75, 6, true, kDomNowMs - 200'000);
+    window->ingestTradeAtTime(QStringLiteral("ES"), 4999.50, 8, false, kDomNowMs - 1'000'000);
+    window->ingestTradeAtTime(QStringLiteral("ES"), 4999.25, 9, false, kDomNowMs - 2'000'000);
+    frame(*window);
+    const std::array<QHash<int64_t, double>, 4>& windows = window->mtfWindows();
+    const auto key = [](double price) { return std::llround(price / 0.25); };
+    struct Case {
+        double price;
+        std::array<double, 4> volumes;
+    };
+    const Case cases[] = {
+        {5000.00, {4, 4, 4, 4}}, {4999.75, {0, 6, 6, 6}}, {4999.50, {0, 0, 0, 8}}, {4999.25, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        for (int w = 0; w < 4; ++w)
+            EXPECT_EQ(windows[size_t(w)].value(key(c.price)), c.volumes[size_t(w)]) << c.price << " window " << w;
+    }
+}
+
+TEST_F(DomSideViewsTest, FootprintWaitsForTapeThenShowsTheNewestSixBars)
+{
+    auto window = ladderOnEs();
+    window->setFootprintEnabled(true);
+    frame(*window);
+    QImage image = frame(*window);
+    const float width = window->frameLayout().footprintPanel;
+    ASSERT_GT(width, 8);
+    const QRgb fill = QColor::fromRgba(DomPalette::footprintBg).rgb();
+    int ink = 0;
+    for (int x = 11; x < 80; ++x)
+        ink += image.pixel(x, int(window->rowsTop() + 10)) != fill ? 1 : 0;
+    EXPECT_GT(ink, 5) << "the waiting text";
+
+    // Seven minutes, each with buying at its own price: the newest six are shown, oldest left.
+    for (int minute = 0; minute < 7; ++minute)
+        window->ingestTradeAtTime(QStringLiteral("ES"), 4998.00 + 0.25 * minute, 10, true,
+                                  kDomNowMs - (7 - minute) * 60'000);
+    frame(*window);
+    image = frame(*window);
+    const double columnW = std::max(34.0, (width - 7 * 2.0) / 6);
+    const UiPalette& palette = uiPalette();
+    const QRgb cell = over(fill, palette.positive, 42);
+    const auto cellAt = [&](int column, double price) {
+        // Between the numbers and the delta bar, which starts at the column's centre.
+        const int x = int(8 + column * (columnW + 2) + columnW / 2 - 3);
+        return closeTo(image.pixel(x, int(rowMiddle(*window, price))), cell, 10);
+    };
+    EXPECT_FALSE(cellAt(0, 4998.00)) << "the oldest minute is not shown";
+    EXPECT_TRUE(cellAt(0, 4998.25));
+    EXPECT_TRUE(cellAt(5, 4999.50));
+}
+
+} // namespace
+} // namespace veltrane

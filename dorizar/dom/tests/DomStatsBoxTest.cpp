@@ -1,0 +1,168 @@
+// The session statistics box: which rows a session and an edge give, their words and
+// colours, and the box drawn at the ladder's left or as a strip.
+#include "dom/DomPalette.h"
+
+#include "DomTestSupport.h"
+
+#include "ui/UiPalette.h"
+
+#include <QImage>
+
+namespace veltrane {
+namespace {
+
+using testing_support::DomLadderFrameFixture;
+using testing_support::makeBook;
+using testing_support::sizeLadderSurface;
+
+QStringList labelsOf(const DomStatsBoxContent& box)
+{
+    QStringList labels;
+    for (const DomStatsRow& row : box.rows)
+        labels << row.label;
+    return labels;
+}
+
+QString valueOf(const DomStatsBoxContent& box, const QString& label)
+{
+    for (const DomStatsRow& row : box.rows) {
+        if (row.label == label)
+            return row.value;
+    }
+    return QStringLiteral("<absent>");
+}
+
+uint32_t colourOf(const DomStatsBoxContent& box, const QString& label)
+{
+    for (const DomStatsRow& row : box.rows) {
+        if (row.label == label)
+            return row.argb;
+    }
+    return 0;
+}
+
+SymbolSessionStats tradedSession()
+{
+    SymbolSessionStats s;
+    s.valid = true;
+    s.trades = 3;
+    s.contracts = 5;
+    s.netPnl = 120.5;
+    s.grossPnl = 130.5;
+    s.commission = 10;
+    s.wins = 2;
+    s.losses = 1;
+    s.avgWin = 80;
+    s.avgLoss = -40;
+    s.winRatePct = 66.7;
+    s.profitFactorState = 2;
+    s.profitFactor = 4;
+    s.hasCurve = true;
+    s.maxDrawdown = 12.5;
+    s.maxRunup = 150;
+    s.feesKnown = true;
+    return s;
+}
+
+uint32_t opaque(QColor color)
+{
+    color.setAlpha(255);
+    return color.rgba();
+}
+
+class DomStatsBoxTest : public DomLadderFrameFixture {};
+
+TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
+{
+    const QString es = QStringLiteral("ES");
+    const DomStatsBoxContent waiting = DomV2Window::statsBoxContentFor({}, {}, es);
+    EXPECT_EQ(labelsOf(waiting), (QStringList{"OPEN", "SESSION"}));
+    EXPECT_EQ(valueOf(waiting, "OPEN"), QStringLiteral("—"));
+    EXPECT_EQ(valueOf(waiting, "SESSION"), QStringLiteral("WAITING"));
+    EXPECT_EQ(waiting.title, QStringLiteral("ES  SESSION"));
+    EXPECT_EQ(DomV2Window::statsBoxContentFor({}, {}, QString()).title, QStringLiteral("SESSION"));
+
+    SymbolSessionStats flat;
+    flat.valid = true;
+    const DomStatsBoxContent noTrades = DomV2Window::statsBoxContentFor(flat, {}, es);
+    EXPECT_EQ(valueOf(noTrades, "OPEN"), QStringLiteral("FLAT"));
+    EXPECT_EQ(valueOf(noTrades, "SESSION"), QStringLiteral("NO TRADES"));
+
+    const UiPalette& palette = uiPalette();
+    SymbolSessionStats traded = tradedSession();
+    DomStatsBoxContent box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    EXPECT_EQ(labelsOf(box), (QStringList{"OPEN", "NET", "GROSS", "COMM", "TRADES", "CONTRACTS", "PF", "AVG WIN",
+                                          "AVG LOSS", "W / L", "DRAWDOWN", "RUNUP"}));
+    EXPECT_EQ(valueOf(box, "NET"), QStringLiteral("+$120.50"));
+    EXPECT_EQ(valueOf(box, "AVG LOSS"), QStringLiteral("-$40.00"));
+    EXPECT_EQ(valueOf(box, "W / L"), QStringLiteral("2 / 1  66.7%"));
+    EXPECT_EQ(valueOf(box, "DRAWDOWN"), QStringLiteral("-$12.50"));
+    EXPECT_EQ(colourOf(box, "DRAWDOWN"), opaque(palette.negative));
+    EXPECT_EQ(box.sessionRows, 12);
+
+    traded.maxDrawdown = 0;
+    traded.profitFactorState = 3;
+    traded.feesKnown = false;
+    traded.missingFeeFills = 2;
+    box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    EXPECT_EQ(valueOf(box, "DRAWDOWN"), QStringLiteral("$0.00"));
+    EXPECT_EQ(colourOf(box, "DRAWDOWN"), opaque(palette.textMuted));
+    EXPECT_EQ(valueOf(box, "PF"), QStringLiteral("<absent>"));
+    EXPECT_EQ(valueOf(box, "NET *"), QStringLiteral("+$120.50")) << "fees not known: starred";
+    EXPECT_EQ(box.sessionNotes, (QStringList{QString(), "* no fee data on 2 — net is gross", "* net is gross"}));
+
+    traded.hasCurve = false;
+    box = DomV2Window::statsBoxContentFor(traded, {}, es);
+    EXPECT_EQ(valueOf(box, "DD / RUNUP"), QStringLiteral("3 TRADE — NO CURVE"));
+}
+
+TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
+{
+    EdgeHint edge;
+    edge.valid = true;
+    edge.symbol = QStringLiteral("ES");
+    DomStatsBoxContent box = DomV2Window::statsBoxContentFor({}, edge, QStringLiteral("ES"));
+    EXPECT_EQ(labelsOf(box), (QStringList{"OPEN", "SESSION", "EDGE"}));
+    EXPECT_EQ(valueOf(box, "EDGE"), QStringLiteral("NONE CLOSED"));
+
+    edge.longSide.trips = 4;
+    edge.shortSide.trips = 5;
+    edge.shortSide.expectancy = -3.2;
+    edge.shortSide.estimatedFeeTrips = 2;
+    edge.basisText = QStringLiteral("net of fees");
+    box = DomV2Window::statsBoxContentFor({}, edge, QStringLiteral("ES"));
+    EXPECT_EQ(valueOf(box, "EDGE LONG"), QStringLiteral("NOT ENOUGH  n=4"));
+    EXPECT_EQ(valueOf(box, "EDGE SHORT *"), QStringLiteral("-$3.20  n=5"));
+    EXPECT_EQ(colourOf(box, "EDGE SHORT *"), opaque(uiPalette().negative));
+    EXPECT_EQ(box.sessionRows, 2);
+    EXPECT_EQ(box.edgeNotes, (QStringList{"edge = every ES round trip I have closed — net of fees",
+                                          "* edge: 2 estimated from my schedule"}));
+}
+
+TEST_F(DomStatsBoxTest, TheBoxIsDrawnOnlyWhileTradingAndPlacedAtTheLeft)
+{
+    auto window = ladder();
+    window->setSymbol(QStringLiteral("ES"));
+    window->setMag7Enabled(false);
+    window->setFootprintEnabled(false);
+    frame(*window);
+    window->ingestDepthBook(QStringLiteral("ES"), makeBook({{5000.00, 5}}, {{5000.25, 4}}, 1));
+    window->setZorevavEnabled(true);
+    sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
+    frame(*window);
+    const QImage image = frame(*window);
+    ASSERT_EQ(window->statsBoxPlacement(), 1);
+    // The box's frame at its left edge, just below the ladder top.
+    EXPECT_EQ(image.pixel(6, int(window->rowsTop() + 20)), QColor::fromRgba(DomPalette::border).rgb());
+    EXPECT_EQ(image.pixel(20, int(window->rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb()) << "the title rule";
+    EXPECT_EQ(image.pixel(9, int(window->rowsTop() + 5)), QColor::fromRgba(DomPalette::headerBg).rgb());
+
+    window->setZorevavEnabled(false);
+    sizeLadderSurface(*window, kFrameWidth, kFrameHeight);
+    frame(*window);
+    const QImage off = frame(*window);
+    EXPECT_NE(off.pixel(20, int(window->rowsTop() + 16)), QColor::fromRgba(DomPalette::border).rgb());
+}
+
+} // namespace
+} // namespace veltrane
