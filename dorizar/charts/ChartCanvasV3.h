@@ -2176,6 +2176,8 @@ public:
     QStringList measureRulerTexts() const;
     // Placed anchors joined to the pointer: the preview spans more than the crosshair.
     bool placementPreviewStretches() const;
+    // The Ctrl-drag selection rectangle while it is being dragged.
+    void drawSelectionBox(QPainter& painter) const;
 
     // The copy of the dragged drawing taken at the press, and of every drawing of a group
     // drag (empty when the drag is not a group's).

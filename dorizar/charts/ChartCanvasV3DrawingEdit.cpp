@@ -5,8 +5,11 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "services/Logger.h"
+#include "ui/ArgbColor.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -416,6 +419,21 @@ void ChartCanvasV3::abandonDrawingGesture()
 {
     gestureMode = GestureMode::None;
     groupDragOriginals.clear();
+}
+
+void ChartCanvasV3::drawSelectionBox(QPainter& painter) const
+{
+    if (gestureMode != GestureMode::BoxSelecting)
+        return;
+    const QRectF box = QRectF(QPointF(drawingPress_), boxPoint_).normalized();
+    painter.save();
+    painter.fillRect(box, QColor::fromRgba(withAlpha(theme_.accent, 0x14)));
+    QPen edge(QColor::fromRgba(theme_.accent), 1);
+    edge.setCosmetic(true);
+    painter.setPen(edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    painter.restore();
 }
 
 // ---- double-click -------------------------------------------------------------------

@@ -411,6 +411,33 @@ TEST_F(ChartDrawingEditTest, CtrlBoxesSelectWhatTheyCrossAndACtrlClickKeepsTheSe
     EXPECT_EQ(c.selectedDrawingId, 0);
 }
 
+TEST_F(ChartDrawingEditTest, TheSelectionRectangleIsShadedOnlyWhileItIsDragged)
+{
+    ChartCanvasV3& c = editChart({});
+    const QPointF from(plotRect().left() + 100, plotRect().top() + 100);
+    const QPointF to = from + QPointF(120, 80);
+    const auto paintBox = [&c] {
+        QImage image(c.width(), c.height(), QImage::Format_RGB32);
+        image.fill(QColor::fromRgba(c.theme().bg));
+        QPainter painter(&image);
+        c.drawSelectionBox(painter);
+        return image;
+    };
+    press(from, Qt::ControlModifier);
+    EXPECT_EQ(paintBox().pixel(int(from.x()) + 40, int(from.y()) + 40), bg()) << "armed, not yet a box";
+    dragTo(to);
+    ASSERT_EQ(c.gestureMode, Gesture::BoxSelecting);
+    const QImage image = paintBox();
+    const QPointF inside = from + QPointF(40, 40);
+    EXPECT_NE(image.pixel(int(inside.x()), int(inside.y())), bg()) << "the faint fill";
+    EXPECT_FALSE(testing_support::inkedWith(image, inside, c.theme().accent, bg(), 0.3)) << "only faint";
+    EXPECT_TRUE(testing_support::inkedWith(image, QPointF(from.x() + 60, from.y() + 0.5), c.theme().accent, bg(), 0.8))
+        << "the edge in the accent";
+    EXPECT_EQ(image.pixel(int(to.x()) + 10, int(to.y()) + 10), bg());
+    release(to);
+    EXPECT_EQ(paintBox().pixel(int(inside.x()), int(inside.y())), bg()) << "gone with the release";
+}
+
 TEST_F(ChartDrawingEditTest, ModifierClicksToggleAndTheOnlySelectedOneLeavesNoPrimary)
 {
     const LevelObject first = levelAt(1, 0.3);
