@@ -48,6 +48,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPainterPath>
 #include <QPicture>
 #include <QPolygonF>
@@ -69,8 +70,10 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QContextMenuEvent;
 class QMenu;
+class QMouseEvent;
 class QPen;
 class QRegion;
 class QTimer;
@@ -1250,9 +1253,8 @@ private:
 
     // -- gestures --
 public:
-    // The drawing gesture the left button drives; drawings are not editable yet.
-    // The drawing gesture in progress; 3 is not used.
-    enum class GestureMode {
+    // The drawing gesture the left button drives (3 is not used).
+    enum class GestureMode : int {
         None = 0,
         ZonePlacing = 1,
         Measuring = 2,
@@ -1339,8 +1341,6 @@ private:
     // 1 for a study not on the list.
     double paneWeightOf(quint64 studyId) const;
     void setPaneWeightOf(quint64 studyId, double weight);
-    // The drawing under the point (0 none); drawings come with their hit regions.
-    qint64 hitTestDrawings(const QPoint&) const { return 0; }
 
     std::function<qint64()> steadyClock_;
     int panPressX_ = 0;
@@ -2365,18 +2365,6 @@ public:
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
-    // Press with the Select tool on the plot; the selection editing replaces this stub.
-    bool pressSelectTool(const QPointF&, double, int64_t, Qt::KeyboardModifiers) { return false; }
-    // Drops the selection; the selection editing replaces this stand-in.
-    void clearDrawingSelection()
-    {
-        if (selectedDrawingId == 0 && selectedDrawingIds.isEmpty())
-            return;
-        selectedDrawingId = 0;
-        selectedDrawingIds.clear();
-        ++drawingGeneration;
-        markFrameDirty();
-    }
     // Escape, Delete and the view keys; true when the key was taken.
     bool escapePlacement();
     bool deleteSelectedDrawings();
@@ -2384,6 +2372,86 @@ public:
     // The truncated press of a drawing gesture.
     QPoint gesturePressPoint;
     // (end of chart chrome, status line, study panes and legend)
+    // -- drawing edits --
+    // Selecting drawings with the Select tool and reshaping them by mouse, the style menu
+    // and prompts of one drawing, the hover card and the placement preview. Every change
+    // leaves as a level signal; the owner's next setLevels brings it back stored.
+public:
+    void selectDrawing(qint64 id);
+    // Adds the drawing to the selection, or takes it out (the primary then passes on).
+    void toggleDrawingSelection(qint64 id);
+    void clearDrawingSelection();
+    // A Select press on the plot: true when it hit a drawing or began a selection
+    // rectangle; otherwise the selection is cleared and the press goes on. The price and
+    // time of the press are not needed: bodies move by the raw price under the pointer.
+    bool pressSelectTool(const QPointF& pos, double price, int64_t timeMs, Qt::KeyboardModifiers mods);
+    // A move with the left button held during a selection or editing gesture; false for
+    // the placement gestures.
+    bool moveDrawingGesture(const QPointF& pos);
+    // The left release of such a gesture: the edit goes out, the base handler runs. False
+    // (nothing done) for the placement gestures.
+    bool releaseDrawingGesture(QMouseEvent* event);
+    // Leaving the widget, or a press without the left button: no signal.
+    void abandonDrawingGesture();
+    // A double-click on a drawing selects it and opens its editor; false off the drawings.
+    bool doubleClickDrawing(QMouseEvent* event);
+
+    // The drawing's menu: mute, prompts, ray, width, style, presets, delete; the style and
+    // delete entries act on the whole selection when the drawing is part of one.
+    void showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos);
+    // The menu's entries for `drawing`, each carrying what it does (runDrawingStyleEntry).
+    void fillDrawingStyleMenu(QMenu& menu, const LevelObject& drawing);
+    void runDrawingStyleEntry(const LevelObject& drawing, const QAction* entry);
+    void editLevelPrice(const LevelObject& drawing);
+    void editFibRatios(const LevelObject& drawing);
+    void editNoteText(const LevelObject& drawing);
+    // The ratios the Fib prompt starts from: the stored ones or the ten defaults.
+    static QStringList fibRatioTexts(const LevelObject& drawing);
+
+    // Tests answer the prompts; empty functions bring the dialogs back.
+    struct DrawingPrompts {
+        std::function<QString(const QString& title, const QString& label, const QString& text, bool* ok)> text;
+        std::function<double(const QString& title, const QString& label, double value, bool* ok)> number;
+    };
+    void setDrawingPromptsForTest(DrawingPrompts prompts);
+
+    // What the next click of the current tool makes, the magnet's marker and the ruler.
+    void drawDrawingPreview(QPainter& painter);
+    void drawMeasureRuler(QPainter& painter);
+    void drawAnchorDot(QPainter& painter, const QPointF& at) const;
+    // The ruler's two text lines for its current state.
+    QStringList measureRulerTexts() const;
+    // Placed anchors joined to the pointer: the preview spans more than the crosshair.
+    bool placementPreviewStretches() const;
+    // The Ctrl-drag selection rectangle while it is being dragged.
+    void drawSelectionBox(QPainter& painter) const;
+
+    // The copy of the dragged drawing taken at the press, and of every drawing of a group
+    // drag (empty when the drag is not a group's).
+    LevelObject dragOriginal;
+    QMap<qint64, LevelObject> groupDragOriginals;
+    QPoint drawingPressPoint() const { return drawingPress_; }
+    QPointF selectionBoxPoint() const { return boxPoint_; }
+
+private:
+    LevelObject* levelById(qint64 id);
+    void beginDrawingDrag(const LevelObject& obj, int part, const QPointF& pos);
+    void applyDrawingDrag(const QPointF& pos);
+    void finishBoxSelection();
+    void emitDrawingDragEdits();
+    // Every selected drawing of the list before and with `change` applied.
+    void emitSelectionBatchEdit(const std::function<void(LevelObject&)>& change);
+    QString promptText(const QString& title, const QString& label, const QString& text, bool* ok);
+    double promptNumber(const QString& title, const QString& label, double value, bool* ok);
+
+    QPoint drawingPress_;
+    QPointF boxPoint_;
+    double dragPriceOffset1_ = 0;
+    double dragPriceOffset2_ = 0;
+    int64_t dragTimeOffset_ = 0;
+    double groupAnchorPrice_ = 0;
+    DrawingPrompts drawingPrompts_;
+    // (end of drawing edits)
 };
 
 } // namespace veltrane

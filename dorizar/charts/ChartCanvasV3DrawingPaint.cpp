@@ -780,6 +780,8 @@ void ChartCanvasV3::drawDrawings(QPainter& painter)
         }
         painter.setRenderHint(QPainter::Antialiasing, true);
     }
+    drawDrawingPreview(painter);
+    drawMeasureRuler(painter);
     if (levelCardTarget_.id != 0) {
         for (const LevelObject& obj : std::as_const(levels_)) {
             if (obj.id == levelCardTarget_.id) {
@@ -826,8 +828,5 @@ void ChartCanvasV3::drawLevelPill(QPainter& painter, const QPointF& topLeft, con
     drawSkText(&painter, broke.constData(), float(x + 4 + heldWidth), float(y + 9), font,
                drawingColor(withAlpha(theme_.fgMuted, 0xC8)));
 }
-
-// The card's title, rows and recent touches come with the touch statistics.
-void ChartCanvasV3::drawLevelCard(QPainter&, const LevelTouchSummary&, const QPointF&, const LevelObject&) const {}
 
 } // namespace veltrane

@@ -506,7 +506,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
     emit activated();
     stopViewAnimations();
     if (!event->buttons().testFlag(Qt::LeftButton))
-        gestureMode = GestureMode::None;
+        abandonDrawingGesture();
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -527,8 +527,9 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         unsetCursor();
     }
     const QPointF pos = event->position();
-    if (pressTradingLines(pos) || pressLiveTag(pos)
-        || pressDrawingTool(pos, event->modifiers() | QApplication::keyboardModifiers())) {
+    // The press's own modifiers: the application's state can hold a key whose release
+    // went to another window.
+    if (pressTradingLines(pos) || pressLiveTag(pos) || pressDrawingTool(pos, event->modifiers())) {
         event->accept();
         return;
     }
@@ -572,8 +573,10 @@ void ChartCanvasV3::mouseMoveEvent(QMouseEvent* event)
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (gestureMode != GestureMode::None && left) {
-        if (!movePlacementGesture(event->position()))
+        if (!movePlacementGesture(event->position())) {
+            moveDrawingGesture(event->position());
             markFrameDirty();
+        }
         return;
     }
     if (dividerDragIndex >= 0) {
@@ -614,6 +617,8 @@ void ChartCanvasV3::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    if (releaseDrawingGesture(event))
+        return;
     const int x = int(event->position().x());
     const int y = int(event->position().y());
     if (releasePlacementGesture(event->position())) {
@@ -678,7 +683,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
         mousePressEvent(event);
         return;
     }
-    if (hitTestDrawings(event->position()).id != 0)
+    if (doubleClickDrawing(event))
         return;
     resetView();
     update();
@@ -687,7 +692,7 @@ void ChartCanvasV3::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartCanvasV3::leaveEvent(QEvent* event)
 {
-    gestureMode = GestureMode::None;
+    abandonDrawingGesture();
     clearHoverStates();
     const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
     if ((panDragging || scaleDragging || dividerDragIndex >= 0) && !held) {

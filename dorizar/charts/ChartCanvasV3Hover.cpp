@@ -47,12 +47,14 @@ void ChartCanvasV3::hoverMove(int x, int y)
     if (gestureMode != GestureMode::None) {
         dropHoveredDrawing();
     } else {
-        const qint64 id = hitTestDrawings(QPoint(x, y));
+        const qint64 id = hitTestDrawings(QPointF(x, y)).id;
         const bool moved = std::abs(float(x) - float(hoveredPoint_.x())) > kHoverMoveSlop
             || std::abs(float(y) - float(hoveredPoint_.y())) > kHoverMoveSlop;
         if (id != hoveredDrawingId_ || (id != 0 && moved)) {
             hoveredDrawingId_ = id;
             hoveredPoint_ = QPointF(x, y);
+            // The hover card rests where the pointer found the drawing.
+            levelCardTarget_ = id != 0 ? LevelCardTarget{id, hoveredPoint_} : LevelCardTarget{};
             ++hoverGeneration_;
             markFrameDirty();
         }
@@ -66,6 +68,9 @@ void ChartCanvasV3::hoverMove(int x, int y)
         }
     }
 
+    // A rubber band reaches past the crosshair's partial repaint: the whole frame follows.
+    if (placementPreviewStretches())
+        markFrameDirty();
     publishCrosshairAt(x);
     crosshairRepaintPending_ = true;
 }
@@ -97,6 +102,7 @@ void ChartCanvasV3::dropHoveredDrawing()
     if (hoveredDrawingId_ == 0)
         return;
     hoveredDrawingId_ = 0;
+    levelCardTarget_ = {};
     ++hoverGeneration_;
     markFrameDirty();
 }

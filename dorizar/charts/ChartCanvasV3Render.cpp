@@ -346,6 +346,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     paintTradeOverlay(painter);
     paintTapeAheadMarker(painter);
     drawDrawings(painter);
+    drawSelectionBox(painter);
     if (barsShown) {
         paintGammaLadderTitle(painter);
         paintTopStrikeMarkers(painter);

@@ -11,6 +11,7 @@
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
@@ -22,8 +23,12 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -758,6 +763,71 @@ TEST_F(ChartHandlersTest, UnmuteCreatesAMissingAlertOnlyForAPlainLevelOfTheChart
     ASSERT_EQ(levelAlerts(here).size(), 1);
     EXPECT_TRUE(levelAlerts(here).first().armed);
     EXPECT_EQ(model->rowCount(), 1) << "no alert for another symbol's level or a zone";
+}
+
+// -- edits made on the chart --
+
+TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
+{
+    chart->resize(800, 600);
+    QJsonArray bars;
+    for (int i = 0; i < 120; ++i) {
+        const double close = 5000.0 + 0.25 * i;
+        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+    }
+    SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()),
+                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_GT(chart->loadedBars(), 0);
+    chart->grab();
+    // Mid-range, whatever history earlier tests left for the symbol.
+    const double price = std::round((chart->displayLow() + chart->displayHigh()) * 2) / 4;
+    const int64_t id = createLevel(price);
+    ASSERT_GT(id, 0);
+    chart->grab();
+    const ChartViewport shown = chart->viewport(chart->viewState(), chart->displayLow(), chart->displayHigh());
+    const QPointF at(chart->plotGeometry().left + 100, std::round(shown.priceToY(price)) + 0.5);
+    const auto send = [this](QEvent::Type type, const QPointF& pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, pos, chart->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(chart->selectedDrawingId, id);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(0, 40), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPointF(0, 40), Qt::LeftButton, Qt::NoButton);
+
+    const double moved = LevelsStore::instance().byId(id).price1;
+    EXPECT_LT(moved, price) << "dragged down, stored lower";
+    ASSERT_EQ(chart->levels().size(), 1);
+    EXPECT_DOUBLE_EQ(chart->levels().first().price1, moved) << "the chart is handed the stored level";
+
+    QMenu menu;
+    chart->fillDrawingStyleMenu(menu, chart->levels().first());
+    QAction* width = nullptr;
+    for (QAction* style : menu.actions()) {
+        if (!style->menu() || style->menu()->title() != QStringLiteral("Style"))
+            continue;
+        for (QAction* sub : style->menu()->actions()) {
+            if (sub->menu() && sub->menu()->title() == QStringLiteral("Line Width")) {
+                for (QAction* choice : sub->menu()->actions()) {
+                    if (choice->text() == QStringLiteral("3 px"))
+                        width = choice;
+                }
+            }
+        }
+    }
+    ASSERT_NE(width, nullptr);
+    chart->runDrawingStyleEntry(chart->levels().first(), width);
+    EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 3);
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, moved);
+
+    emit chart->undoRequested();
+    EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 0);
+    emit chart->undoRequested();
+    EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, price) << "the drag is undone too";
 }
 
 } // namespace
