@@ -156,7 +156,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         wireChartHistoryRequests(chart);
     }
 
-    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
     connect(chart, &ChartCanvasV3::filmRoomRequested, this,
             [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
                 openGameFilmSession(symbol, fromMs, toMs, false, contextLine);
