@@ -1945,6 +1945,15 @@ private:
     int64_t menuBarTimeMs(int64_t bar) const;
 
     bool filmMode_ = false;
+
+public:
+    // The grid's active cell is drawn with a 1-px accent frame round the widget.
+    bool isGridActive() const { return gridActive_; }
+    void setGridActive(bool on);
+    void drawGridFocusFrame(QPainter& painter) const;
+
+private:
+    bool gridActive_ = false;
     // (end of context menu)
 };
 

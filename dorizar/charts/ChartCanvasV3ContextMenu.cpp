@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPainter>
 #include <QSettings>
 
 #include <algorithm>
@@ -550,6 +551,30 @@ void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoin
 {
     Q_UNUSED(drawing);
     Q_UNUSED(globalPos);
+}
+
+// -- grid cell --
+
+void ChartCanvasV3::setGridActive(bool on)
+{
+    if (gridActive_ == on)
+        return;
+    gridActive_ = on;
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::drawGridFocusFrame(QPainter& painter) const
+{
+    if (!gridActive_)
+        return;
+    QPen pen(QColor::fromRgba(theme_.accent), 1);
+    pen.setCosmetic(true);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(QPointF(0.5, 0.5), QPointF(width() - 0.5, height() - 0.5)));
+    painter.restore();
 }
 
 QStringList ChartCanvasV3::gammaAlertMenuItems() const

@@ -293,6 +293,7 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldScaled(key, view_.barSpacing, 100);
     key = foldScaled(key, priceScaleFactor_, 1000);
     key = foldScaled(key, priceCenterOffset_, 1000);
+    key = foldKey(key, flag(gridActive_));
     key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
     key = foldScaled(key, displayLow_, 1000);
     key = foldScaled(key, displayHigh_, 1000);

@@ -355,6 +355,7 @@ void ChartCanvasV3::renderFrame(QPainter& painter)
     if (barsShown)
         drawAxesAndCrosshair(painter);
     drawPriceStudies(painter);
+    drawGridFocusFrame(painter);
 }
 
 // The running bar sits on the same whole slots as the cached candles, shifted alike.

@@ -29,8 +29,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace veltrane {
 
@@ -105,6 +110,31 @@ void seedTrendStudy(const QSettings& settings, ChartCanvasV3* chart)
     const QString study = key(kSeededStudy);
     if (!chart->hasStudy(study))
         chart->addStudy(study);
+}
+
+// The saved cells come back on a layout with that many cells (two cells side by side),
+// each on its saved symbol, with its studies; anything but an array of cells was not
+// written by the grid and keeps it as it opened.
+void restoreChartGridCells(ChartGridPanel& grid, const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray() || document.array().isEmpty())
+        return;
+    const QJsonArray saved = document.array();
+    if (!std::all_of(saved.begin(), saved.end(), [](const QJsonValue& cell) { return cell.isObject(); }))
+        return;
+    for (int code = 0; code < ChartGridPanel::kLayoutCount; ++code) {
+        if (ChartGridPanel::cellCountOf(code) == saved.size()) {
+            if (ChartGridPanel::cellCountOf(grid.gridLayout()) != saved.size())
+                grid.setGridLayout(code);
+            break;
+        }
+    }
+    QStringList symbols;
+    for (const QJsonValue& cell : saved)
+        symbols.append(cell.toObject().value(QLatin1String("symbol")).toString().trimmed().toUpper());
+    grid.setCellSymbols(symbols);
+    grid.restoreCellsJson(json);
 }
 
 // A dock without a link-group entry counts as group 1.
@@ -341,6 +371,9 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         if (ChartCanvasV3* cell = grid->targetCell())
             cell->setSymbol(symbol);
     });
+    // After the group gave the grid its symbol and before the group hears the grid: the
+    // saved symbols are no choice the user makes now.
+    restoreChartGridCells(*grid, QSettings().value(key(kChartGridCellsKey)).toByteArray());
     if (linkGroupManager) {
         connect(grid, &ChartGridPanel::activeSymbolChanged, this, [this, dock](const QString& symbol) {
             if (linkGroupManager)
@@ -355,18 +388,20 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(grid, &ChartGridPanel::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
     }
-    if (timeframeBus) {
-        connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::setActiveTimeframe);
-        grid->applyTimeframeToAll(timeframeBus->timeframe());
-    }
-    // Each cell is fed as every chart is; a cell on a new market asks for its context.
-    connect(grid, &ChartGridPanel::cellAdded, this, [this](ChartCanvasV3* cell) {
+    // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
+    // market asks for its context.
+    const auto feedCell = [this](ChartCanvasV3* cell) {
         connectChartInputs(cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
-    });
-    grid->restoreCellsJson(QSettings().value(key(kChartGridCellsKey)).toByteArray());
-    if (!grid->cells().isEmpty())
-        refreshSymbolContext();
+    };
+    connect(grid, &ChartGridPanel::cellAdded, this, feedCell);
+    for (ChartCanvasV3* cell : grid->cells())
+        feedCell(cell);
+    // The cells share the process-wide timeframe; applying it asks for every cell's history.
+    if (timeframeBus)
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::applyTimeframeToAll);
+    grid->applyTimeframeToAll(timeframeBus ? timeframeBus->timeframe() : grid->timeframe());
+    refreshSymbolContext();
     return dock;
 }
 
