@@ -29,7 +29,7 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::kChartNowMs;
 
-QString u(const char* text)
+QString menuText(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -181,11 +181,17 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
         bool sellStop;
     };
     const Case cases[] = {
-        {"pointer below the last trade", p + 1.0,
-         {u("Buy limit @ ") + text, u("Sell stop @ ") + text, u("--")}, false, true},
-        {"pointer above the last trade", p - 1.0,
-         {u("Buy stop @ ") + text, u("Sell limit @ ") + text, u("--")}, true, false},
-        {"pointer at the last trade", p, {u("Set Symbol…")}, false, false},
+        {"pointer below the last trade",
+         p + 1.0,
+         {menuText("Buy limit @ ") + text, menuText("Sell stop @ ") + text, menuText("--")},
+         false,
+         true},
+        {"pointer above the last trade",
+         p - 1.0,
+         {menuText("Buy stop @ ") + text, menuText("Sell limit @ ") + text, menuText("--")},
+         true,
+         false},
+        {"pointer at the last trade", p, {menuText("Set Symbol…")}, false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -199,13 +205,13 @@ TEST_F(ChartContextMenuTest, OrderEntriesFollowThePointerPriceAgainstTheLastTrad
         menu->actions().at(0)->trigger();
         menu->actions().at(1)->trigger();
         ASSERT_EQ(orders.size(), 2);
-        EXPECT_EQ(orders.at(0), (QVariantList{u("ES"), true, p, k.buyStop}));
-        EXPECT_EQ(orders.at(1), (QVariantList{u("ES"), false, p, k.sellStop}));
+        EXPECT_EQ(orders.at(0), (QVariantList{menuText("ES"), true, p, k.buyStop}));
+        EXPECT_EQ(orders.at(1), (QVariantList{menuText("ES"), false, p, k.sellStop}));
     }
 
     c.setChartTradingEnabled(false);
     c.setLastTrade(c.symbol(), p + 1.0, 1, true);
-    EXPECT_EQ(menuTexts(*menuAt(at)).value(0), u("Set Symbol…")) << "a chart without trading offers no orders";
+    EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText("Set Symbol…")) << "a chart without trading offers no orders";
 }
 
 TEST_F(ChartContextMenuTest, OrderPricesUnderTenShowFourDecimals)
@@ -222,7 +228,7 @@ TEST_F(ChartContextMenuTest, OrderPricesUnderTenShowFourDecimals)
     for (const auto& k : cases) {
         const QPoint at(plotCentre().x(), int(std::lround(c.priceToYNow(k.price))));
         ASSERT_DOUBLE_EQ(c.priceAtY(float(at.y())), k.price);
-        EXPECT_EQ(menuTexts(*menuAt(at)).value(0), u(k.label));
+        EXPECT_EQ(menuTexts(*menuAt(at)).value(0), menuText(k.label));
     }
 }
 
@@ -237,22 +243,26 @@ TEST_F(ChartContextMenuTest, TimeframeMenuChecksTheEntryOfTheCurrentId)
         QString minutesText;
     };
     const Case cases[] = {
-        {"R3", {u("Range… (3)")}, u("Range… (3)"), true, u("Minutes…")},
-        {"R2", {u("2 Range")}, u("Range…"), false, u("Minutes…")},
-        {"RX", {}, u("Range…"), false, u("Minutes…")},
-        {"T500", {u("Tick Bars"), u("500 tick")}, u("Range…"), false, u("Minutes…")},
-        {"T750", {}, u("Range…"), false, u("Minutes…")},
-        {"45m", {u("Minutes… (45)")}, u("Range…"), false, u("Minutes… (45)")},
-        {"5m", {u("5m")}, u("Range…"), false, u("Minutes…")},
-        {"PF2x3", {u("Point && Figure"), u("Box 2 (rev 3)")}, u("Range…"), false, u("Minutes…")},
-        {"S15", {u("Second Bars"), u("15s")}, u("Range…"), false, u("Minutes…")},
-        {"K4", {u("Renko"), u("Brick 4")}, u("Range…"), false, u("Minutes…")},
+        {"R3", {menuText("Range… (3)")}, menuText("Range… (3)"), true, menuText("Minutes…")},
+        {"R2", {menuText("2 Range")}, menuText("Range…"), false, menuText("Minutes…")},
+        {"RX", {}, menuText("Range…"), false, menuText("Minutes…")},
+        {"T500", {menuText("Tick Bars"), menuText("500 tick")}, menuText("Range…"), false, menuText("Minutes…")},
+        {"T750", {}, menuText("Range…"), false, menuText("Minutes…")},
+        {"45m", {menuText("Minutes… (45)")}, menuText("Range…"), false, menuText("Minutes… (45)")},
+        {"5m", {menuText("5m")}, menuText("Range…"), false, menuText("Minutes…")},
+        {"PF2x3",
+         {menuText("Point && Figure"), menuText("Box 2 (rev 3)")},
+         menuText("Range…"),
+         false,
+         menuText("Minutes…")},
+        {"S15", {menuText("Second Bars"), menuText("15s")}, menuText("Range…"), false, menuText("Minutes…")},
+        {"K4", {menuText("Renko"), menuText("Brick 4")}, menuText("Range…"), false, menuText("Minutes…")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
-        c.setTimeframe(u(k.id));
+        c.setTimeframe(menuText(k.id));
         const auto menu = menuAt(plotCentre());
-        QMenu* tf = submenu(*menu, u("Timeframe"));
+        QMenu* tf = submenu(*menu, menuText("Timeframe"));
         ASSERT_NE(tf, nullptr);
         QStringList checked;
         const std::function<void(const QMenu&, QStringList)> collect = [&](const QMenu& m, QStringList prefix) {
@@ -260,16 +270,16 @@ TEST_F(ChartContextMenuTest, TimeframeMenuChecksTheEntryOfTheCurrentId)
                 if (action->menu())
                     collect(*action->menu(), prefix + QStringList{action->text()});
                 else if (action->isChecked())
-                    checked << (prefix + QStringList{action->text()}).join(u(" > "));
+                    checked << (prefix + QStringList{action->text()}).join(menuText(" > "));
             }
         };
         collect(*tf, {});
-        EXPECT_EQ(checked, k.checkedPath.isEmpty() ? QStringList{} : QStringList{k.checkedPath.join(u(" > "))});
+        EXPECT_EQ(checked, k.checkedPath.isEmpty() ? QStringList{} : QStringList{k.checkedPath.join(menuText(" > "))});
         QAction* range = actionAt(*tf, {k.rangeText});
         ASSERT_NE(range, nullptr);
         EXPECT_EQ(range->isCheckable(), k.rangeCheckable);
         EXPECT_NE(actionAt(*tf, {k.minutesText}), nullptr);
-        const QAction* tick = actionAt(*tf, {u("Tick Bars"), u("Tick…")});
+        const QAction* tick = actionAt(*tf, {menuText("Tick Bars"), menuText("Tick…")});
         ASSERT_NE(tick, nullptr);
         EXPECT_FALSE(tick->isCheckable()) << "the prompt entries are never checked";
     }
@@ -282,20 +292,20 @@ TEST_F(ChartContextMenuTest, PresetEntriesSetTheirTimeframeIds)
         QStringList path;
         const char* id;
     } cases[] = {
-        {{u("Timeframe"), u("15m")}, "15m"},
-        {{u("Timeframe"), u("4 Range")}, "R4"},
-        {{u("Timeframe"), u("Tick Bars"), u("1500 tick")}, "T1500"},
-        {{u("Timeframe"), u("Second Bars"), u("30s")}, "S30"},
-        {{u("Timeframe"), u("Renko"), u("Brick 2")}, "K2"},
-        {{u("Timeframe"), u("Point && Figure"), u("Box 1 (rev 3)")}, "PF1x3"},
-        {{u("Timeframe"), u("1D")}, "1D"},
+        {{menuText("Timeframe"), menuText("15m")}, "15m"},
+        {{menuText("Timeframe"), menuText("4 Range")}, "R4"},
+        {{menuText("Timeframe"), menuText("Tick Bars"), menuText("1500 tick")}, "T1500"},
+        {{menuText("Timeframe"), menuText("Second Bars"), menuText("30s")}, "S30"},
+        {{menuText("Timeframe"), menuText("Renko"), menuText("Brick 2")}, "K2"},
+        {{menuText("Timeframe"), menuText("Point && Figure"), menuText("Box 1 (rev 3)")}, "PF1x3"},
+        {{menuText("Timeframe"), menuText("1D")}, "1D"},
     };
     for (const auto& k : cases) {
         const auto menu = menuAt(plotCentre());
         QAction* action = actionAt(*menu, k.path);
         ASSERT_NE(action, nullptr) << k.id;
         action->trigger();
-        EXPECT_EQ(c.timeframe(), u(k.id));
+        EXPECT_EQ(c.timeframe(), menuText(k.id));
     }
 }
 
@@ -305,12 +315,12 @@ TEST_F(ChartContextMenuTest, JumpToDateIsEnabledOnlyForTimeframesWithALength)
     const struct {
         const char* id;
         bool enabled;
-    } cases[] = {{"VOL", false}, {"S5", false}, {"T500", false}, {"K1", false}, {"R1", false},
-                 {"PF1x3", false}, {"1m", true}, {"1h", true}, {"1D", true}};
+    } cases[] = {{"VOL", false},   {"S5", false}, {"T500", false}, {"K1", false}, {"R1", false},
+                 {"PF1x3", false}, {"1m", true},  {"1h", true},    {"1D", true}};
     for (const auto& k : cases) {
-        c.setTimeframe(u(k.id));
+        c.setTimeframe(menuText(k.id));
         const auto menu = menuAt(plotCentre());
-        QAction* jump = actionAt(*menu, {u("Timeframe"), u("Jump to date…")});
+        QAction* jump = actionAt(*menu, {menuText("Timeframe"), menuText("Jump to date…")});
         ASSERT_NE(jump, nullptr) << k.id;
         EXPECT_EQ(jump->isEnabled(), k.enabled) << k.id;
     }
@@ -327,16 +337,24 @@ TEST_F(ChartContextMenuTest, CustomBarPromptsSetTheIdOfTheirAnswer)
     };
     QString rangeTitle;
     const Case cases[] = {
-        {"range 2.5", {u("Timeframe"), u("Range…")}, {setDouble(2.5, &rangeTitle)}, "R2.5"},
-        {"renko 1", {u("Timeframe"), u("Renko"), u("Renko…")}, {setDouble(1)}, "K1"},
-        {"p&f 0.5 x 2", {u("Timeframe"), u("Point && Figure"), u("P && F…")}, {setDouble(0.5), setInt(2)}, "PF0.5x2"},
-        {"cancelled reversal", {u("Timeframe"), u("Point && Figure"), u("P && F…")}, {setDouble(2), cancelPrompt()},
+        {"range 2.5", {menuText("Timeframe"), menuText("Range…")}, {setDouble(2.5, &rangeTitle)}, "R2.5"},
+        {"renko 1", {menuText("Timeframe"), menuText("Renko"), menuText("Renko…")}, {setDouble(1)}, "K1"},
+        {"p&f 0.5 x 2",
+         {menuText("Timeframe"), menuText("Point && Figure"), menuText("P && F…")},
+         {setDouble(0.5), setInt(2)},
          "PF0.5x2"},
-        {"minutes 45", {u("Timeframe"), u("Minutes…")}, {setInt(45)}, "45m"},
-        {"minutes 1440", {u("Timeframe"), u("Minutes… (45)")}, {setInt(1440)}, "1440m"},
-        {"tick 750", {u("Timeframe"), u("Tick Bars"), u("Tick…")}, {setInt(750)}, "T750"},
-        {"seconds 10", {u("Timeframe"), u("Second Bars"), u("Seconds…")}, {setInt(10)}, "S10"},
-        {"cancelled seconds", {u("Timeframe"), u("Second Bars"), u("Seconds…")}, {cancelPrompt()}, "S10"},
+        {"cancelled reversal",
+         {menuText("Timeframe"), menuText("Point && Figure"), menuText("P && F…")},
+         {setDouble(2), cancelPrompt()},
+         "PF0.5x2"},
+        {"minutes 45", {menuText("Timeframe"), menuText("Minutes…")}, {setInt(45)}, "45m"},
+        {"minutes 1440", {menuText("Timeframe"), menuText("Minutes… (45)")}, {setInt(1440)}, "1440m"},
+        {"tick 750", {menuText("Timeframe"), menuText("Tick Bars"), menuText("Tick…")}, {setInt(750)}, "T750"},
+        {"seconds 10", {menuText("Timeframe"), menuText("Second Bars"), menuText("Seconds…")}, {setInt(10)}, "S10"},
+        {"cancelled seconds",
+         {menuText("Timeframe"), menuText("Second Bars"), menuText("Seconds…")},
+         {cancelPrompt()},
+         "S10"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -345,9 +363,9 @@ TEST_F(ChartContextMenuTest, CustomBarPromptsSetTheIdOfTheirAnswer)
         ASSERT_NE(action, nullptr);
         answerPrompts(k.steps);
         action->trigger();
-        EXPECT_EQ(c.timeframe(), u(k.id));
+        EXPECT_EQ(c.timeframe(), menuText(k.id));
     }
-    EXPECT_EQ(rangeTitle, u("Range bars"));
+    EXPECT_EQ(rangeTitle, menuText("Range bars"));
 }
 
 TEST_F(ChartContextMenuTest, JumpToDateStartsAtTheFirstShownBarsDateAndRefusesOtherText)
@@ -355,17 +373,17 @@ TEST_F(ChartContextMenuTest, JumpToDateStartsAtTheFirstShownBarsDateAndRefusesOt
     ChartCanvasV3& c = shownChart();
     QSignalSpy failed(&c, &ChartCanvasV3::jumpToDateFailed);
     QString initial;
-    answerPrompts({setText(u("5 March"), &initial)});
-    actionAt(*menuAt(plotCentre()), {u("Timeframe"), u("Jump to date…")})->trigger();
-    EXPECT_EQ(initial, u("2026-03-05"));
+    answerPrompts({setText(menuText("5 March"), &initial)});
+    actionAt(*menuAt(plotCentre()), {menuText("Timeframe"), menuText("Jump to date…")})->trigger();
+    EXPECT_EQ(initial, menuText("2026-03-05"));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), u("Use YYYY-MM-DD."));
+    EXPECT_EQ(failed.at(0).at(0).toString(), menuText("Use YYYY-MM-DD."));
     EXPECT_EQ(c.pendingJumpMs(), 0) << "the view does not move";
 
-    answerPrompts({setText(u(" 2026-03-05 "))});
-    actionAt(*menuAt(plotCentre()), {u("Timeframe"), u("Jump to date…")})->trigger();
+    answerPrompts({setText(menuText(" 2026-03-05 "))});
+    actionAt(*menuAt(plotCentre()), {menuText("Timeframe"), menuText("Jump to date…")})->trigger();
     for (qsizetype i = 1; i < failed.size(); ++i)
-        EXPECT_NE(failed.at(i).at(0).toString(), u("Use YYYY-MM-DD.")) << "a trimmed date is read";
+        EXPECT_NE(failed.at(i).at(0).toString(), menuText("Use YYYY-MM-DD.")) << "a trimmed date is read";
     EXPECT_TRUE(c.pendingJumpMs() != 0 || failed.size() > 1) << "the date went to the jump";
 }
 
@@ -375,36 +393,36 @@ TEST_F(ChartContextMenuTest, SwitchEntriesDriveTheChartsState)
     const auto choose = [&](const QStringList& path) {
         const auto menu = menuAt(plotCentre());
         QAction* action = actionAt(*menu, path);
-        ASSERT_NE(action, nullptr) << path.join(u(" > ")).toStdString();
+        ASSERT_NE(action, nullptr) << path.join(menuText(" > ")).toStdString();
         action->trigger();
     };
-    choose({u("Chart Type"), u("Baseline")});
+    choose({menuText("Chart Type"), menuText("Baseline")});
     EXPECT_EQ(c.chartType(), 3);
-    choose({u("Candle Style"), u("Climax Bodies")});
+    choose({menuText("Candle Style"), menuText("Climax Bodies")});
     EXPECT_EQ(c.candleStyle(), 3);
-    choose({u("Link Group"), u("Green")});
+    choose({menuText("Link Group"), menuText("Green")});
     EXPECT_EQ(c.linkTag(), 2);
-    choose({u("Price Scale"), u("Logarithmic")});
+    choose({menuText("Price Scale"), menuText("Logarithmic")});
     EXPECT_EQ(c.scaleMode(), 1);
-    choose({u("Price Scale"), u("Invert Scale")});
+    choose({menuText("Price Scale"), menuText("Invert Scale")});
     EXPECT_TRUE(c.isScaleInverted());
-    choose({u("Lock Price Scale")});
+    choose({menuText("Lock Price Scale")});
     EXPECT_TRUE(c.priceScaleLocked());
-    choose({u("Area Fill")});
+    choose({menuText("Area Fill")});
     EXPECT_TRUE(c.isAreaFillEnabled());
 
     const auto menu = menuAt(plotCentre());
-    EXPECT_TRUE(actionAt(*menu, {u("Chart Type"), u("Baseline")})->isChecked());
-    EXPECT_FALSE(actionAt(*menu, {u("Chart Type"), u("Candles")})->isChecked());
-    EXPECT_TRUE(actionAt(*menu, {u("Link Group"), u("Green")})->isChecked());
-    EXPECT_TRUE(actionAt(*menu, {u("Price Scale"), u("Logarithmic")})->isChecked());
-    EXPECT_TRUE(actionAt(*menu, {u("Price Scale"), u("Invert Scale")})->isChecked());
-    EXPECT_TRUE(actionAt(*menu, {u("Lock Price Scale")})->isChecked());
-    EXPECT_TRUE(actionAt(*menu, {u("Area Fill")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Chart Type"), menuText("Baseline")})->isChecked());
+    EXPECT_FALSE(actionAt(*menu, {menuText("Chart Type"), menuText("Candles")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Link Group"), menuText("Green")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Price Scale"), menuText("Logarithmic")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Price Scale"), menuText("Invert Scale")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Lock Price Scale")})->isChecked());
+    EXPECT_TRUE(actionAt(*menu, {menuText("Area Fill")})->isChecked());
 
-    choose({u("Price Scale"), u("Invert Scale")});
+    choose({menuText("Price Scale"), menuText("Invert Scale")});
     EXPECT_FALSE(c.isScaleInverted());
-    choose({u("Link Group"), u("None")});
+    choose({menuText("Link Group"), menuText("None")});
     EXPECT_EQ(c.linkTag(), 0);
 }
 
@@ -413,7 +431,7 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
     ChartCanvasV3& c = shownChart();
     c.setPriceScaleLocked(true);
     c.startKineticScroll(40);
-    actionAt(*menuAt(plotCentre()), {u("Reset View")})->trigger();
+    actionAt(*menuAt(plotCentre()), {menuText("Reset View")})->trigger();
     EXPECT_FALSE(c.priceScaleLocked());
     EXPECT_EQ(c.viewState().firstBar, 0u);
     EXPECT_EQ(c.viewState().barCount, ChartCanvasV3::kDefaultViewBars);
@@ -426,22 +444,22 @@ TEST_F(ChartContextMenuTest, ResetViewGoesBackToTheDefaultView)
 TEST_F(ChartContextMenuTest, AppearanceChecksTheOverrideInForce)
 {
     ChartCanvasV3& c = shownChart();
-    EXPECT_EQ(submenu(*menuAt(plotCentre()), u("Appearance")), nullptr) << "nobody keeps an override";
+    EXPECT_EQ(submenu(*menuAt(plotCentre()), menuText("Appearance")), nullptr) << "nobody keeps an override";
     QSignalSpy selected(&c, &ChartCanvasV3::themeOverrideSelected);
     const struct {
         const char* id;
         const char* checked;
     } cases[] = {{"", "Use Global Theme"}, {"custom", "Customize This Chart…"}, {"crt", "CRT Phosphor"}};
     for (const auto& k : cases) {
-        c.setThemeOverrideId(u(k.id));
+        c.setThemeOverrideId(menuText(k.id));
         const auto menu = menuAt(plotCentre());
-        QMenu* appearance = submenu(*menu, u("Appearance"));
+        QMenu* appearance = submenu(*menu, menuText("Appearance"));
         ASSERT_NE(appearance, nullptr);
         QStringList checked;
         for (QAction* action : appearance->actions())
             if (action->isChecked())
                 checked << action->text();
-        EXPECT_EQ(checked, QStringList{u(k.checked)}) << k.id;
+        EXPECT_EQ(checked, QStringList{menuText(k.checked)}) << k.id;
     }
 }
 
@@ -449,20 +467,22 @@ TEST_F(ChartContextMenuTest, CompareMenuOffersClearAndSpreadOnlyWithACompareSymb
 {
     ChartCanvasV3& c = shownChart();
     const auto plain = menuAt(plotCentre());
-    QMenu* compare = submenu(*plain, u("Compare"));
+    QMenu* compare = submenu(*plain, menuText("Compare"));
     ASSERT_NE(compare, nullptr);
-    EXPECT_EQ(menuTexts(*compare), (QStringList{u("Compare With…"), u("--"), u("Spread Pane (A-B)")}));
-    EXPECT_FALSE(actionAt(*compare, {u("Spread Pane (A-B)")})->isEnabled());
+    EXPECT_EQ(menuTexts(*compare),
+              (QStringList{menuText("Compare With…"), menuText("--"), menuText("Spread Pane (A-B)")}));
+    EXPECT_FALSE(actionAt(*compare, {menuText("Spread Pane (A-B)")})->isEnabled());
 
-    c.setCompareSymbol(u("nq"));
+    c.setCompareSymbol(menuText("nq"));
     const auto menu = menuAt(plotCentre());
-    compare = submenu(*menu, u("Compare"));
-    EXPECT_EQ(menuTexts(*compare), (QStringList{u("Compare With… (NQ)"), u("Clear Compare (NQ)"), u("--"),
-                                                u("Spread Pane (A-B)")}));
-    EXPECT_TRUE(actionAt(*compare, {u("Compare With… (NQ)")})->isChecked());
-    actionAt(*compare, {u("Spread Pane (A-B)")})->trigger();
+    compare = submenu(*menu, menuText("Compare"));
+    EXPECT_EQ(menuTexts(*compare),
+              (QStringList{menuText("Compare With… (NQ)"), menuText("Clear Compare (NQ)"), menuText("--"),
+                           menuText("Spread Pane (A-B)")}));
+    EXPECT_TRUE(actionAt(*compare, {menuText("Compare With… (NQ)")})->isChecked());
+    actionAt(*compare, {menuText("Spread Pane (A-B)")})->trigger();
     EXPECT_TRUE(c.isCompareSpread());
-    actionAt(*compare, {u("Clear Compare (NQ)")})->trigger();
+    actionAt(*compare, {menuText("Clear Compare (NQ)")})->trigger();
     EXPECT_TRUE(c.compareSymbol().isEmpty());
 }
 
@@ -477,15 +497,15 @@ TEST_F(ChartContextMenuTest, FilmModeLeavesOutTheEntriesAboutOtherMarketsAndWind
     const QStringList live = menuTexts(*menuAt(plotCentre()));
     for (const char* entry : {"Set Symbol…", "Timeframe", "Link Group", "Compare", "Drawings", "Replay From Here",
                               "What Happened Last Time?"})
-        EXPECT_TRUE(live.contains(u(entry))) << entry;
+        EXPECT_TRUE(live.contains(menuText(entry))) << entry;
 
     c.setFilmMode(true);
     const QStringList film = menuTexts(*menuAt(plotCentre()));
-    EXPECT_EQ(film.value(0), u("Chart Type"));
+    EXPECT_EQ(film.value(0), menuText("Chart Type"));
     for (const char* entry : {"Set Symbol…", "Timeframe", "Link Group", "Compare", "Drawings", "Replay From Here",
                               "What Happened Last Time?"})
-        EXPECT_FALSE(film.contains(u(entry))) << entry;
-    EXPECT_TRUE(film.contains(u("Autopsy This Bar…")));
+        EXPECT_FALSE(film.contains(menuText(entry))) << entry;
+    EXPECT_TRUE(film.contains(menuText("Autopsy This Bar…")));
     EXPECT_EQ(c.clearAllDrawings(), 0);
 }
 
@@ -493,26 +513,28 @@ TEST_F(ChartContextMenuTest, ViewEntriesComeInTheirOrderWithTheSnapshotShortcut)
 {
     shownChart();
     const QStringList texts = menuTexts(*menuAt(QPoint(-5, -5)));
-    const QStringList tail{u("--"),         u("Area Fill"),  u("Price Scale"), u("Lock Price Scale"),
-                           u("Reset View"), u("Copy Snapshot\tF8")};
+    const QStringList tail{menuText("--"),          menuText("Area Fill"),
+                           menuText("Price Scale"), menuText("Lock Price Scale"),
+                           menuText("Reset View"),  menuText("Copy Snapshot\tF8")};
     EXPECT_EQ(texts.mid(texts.size() - tail.size()), tail) << "nothing under a pointer outside the plot";
-    EXPECT_EQ(menuTexts(*submenu(*menuAt(QPoint(-5, -5)), u("Price Scale"))),
-              (QStringList{u("Linear"), u("Logarithmic"), u("Percent"), u("Indexed"), u("--"), u("Invert Scale")}));
+    EXPECT_EQ(menuTexts(*submenu(*menuAt(QPoint(-5, -5)), menuText("Price Scale"))),
+              (QStringList{menuText("Linear"), menuText("Logarithmic"), menuText("Percent"), menuText("Indexed"),
+                           menuText("--"), menuText("Invert Scale")}));
 }
 
 TEST_F(ChartContextMenuTest, HideTrendPanelComesWithTheTrendStudyAndIsStored)
 {
     ChartCanvasV3& c = shownChart();
-    EXPECT_EQ(actionAt(*menuAt(plotCentre()), {u("Hide Trend Panel")}), nullptr);
-    ASSERT_NE(c.addStudy(u("trendarchitect")), 0u);
+    EXPECT_EQ(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")}), nullptr);
+    ASSERT_NE(c.addStudy(menuText("trendarchitect")), 0u);
     const auto menu = menuAt(plotCentre());
-    QAction* hide = actionAt(*menu, {u("Hide Trend Panel")});
+    QAction* hide = actionAt(*menu, {menuText("Hide Trend Panel")});
     ASSERT_NE(hide, nullptr);
     EXPECT_FALSE(hide->isChecked());
     hide->trigger();
     EXPECT_TRUE(c.trendPanelHidden());
-    EXPECT_TRUE(QSettings().value(u("chart/trend_panel_hidden")).toBool());
-    EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {u("Hide Trend Panel")})->isChecked());
+    EXPECT_TRUE(QSettings().value(menuText("chart/trend_panel_hidden")).toBool());
+    EXPECT_TRUE(actionAt(*menuAt(plotCentre()), {menuText("Hide Trend Panel")})->isChecked());
 }
 
 TEST_F(ChartContextMenuTest, AlertEntriesCarryTheirPriceAndSide)
@@ -521,19 +543,21 @@ TEST_F(ChartContextMenuTest, AlertEntriesCarryTheirPriceAndSide)
     const QPoint at = plotCentre();
     const double q = c.priceAtY(float(at.y()));
     c.setLastTrade(c.symbol(), q + 2.0, 1, true);
-    c.setGexLevels({{q - 3.0, u("PUT WALL"), 1}, {0.0, u("GEX FLIP"), 2}, {q + 5.0, u("CALL WALL"), 0}});
+    c.setGexLevels(
+        {{q - 3.0, menuText("PUT WALL"), 1}, {0.0, menuText("GEX FLIP"), 2}, {q + 5.0, menuText("CALL WALL"), 0}});
     const auto menu = menuAt(at);
-    const QString alertText = u("Alert at ") + formatPriceForSymbol(q, u("ES"));
+    const QString alertText = menuText("Alert at ") + formatPriceForSymbol(q, menuText("ES"));
     const QStringList texts = menuTexts(*menu);
     const qsizetype alert = texts.indexOf(alertText);
     ASSERT_GE(alert, 1);
-    EXPECT_EQ(texts.mid(alert - 1, 5), (QStringList{u("--"), alertText, u("Alert at a Gamma Level"),
-                                                    u("Autopsy This Bar…"),
-                                                    u("Price Dossier at %1…").arg(formatPriceForSymbol(q, u("ES")))}));
-    QMenu* gamma = submenu(*menu, u("Alert at a Gamma Level"));
+    EXPECT_EQ(texts.mid(alert - 1, 5),
+              (QStringList{menuText("--"), alertText, menuText("Alert at a Gamma Level"), menuText("Autopsy This Bar…"),
+                           menuText("Price Dossier at %1…").arg(formatPriceForSymbol(q, menuText("ES")))}));
+    QMenu* gamma = submenu(*menu, menuText("Alert at a Gamma Level"));
     ASSERT_NE(gamma, nullptr);
-    EXPECT_EQ(menuTexts(*gamma), (QStringList{u("CALL WALL ") + formatPriceForSymbol(q + 5.0, u("ES")),
-                                              u("PUT WALL ") + formatPriceForSymbol(q - 3.0, u("ES"))}))
+    EXPECT_EQ(menuTexts(*gamma),
+              (QStringList{menuText("CALL WALL ") + formatPriceForSymbol(q + 5.0, menuText("ES")),
+                           menuText("PUT WALL ") + formatPriceForSymbol(q - 3.0, menuText("ES"))}))
         << "highest first, levels without a price left out";
 
     QSignalSpy alerts(&c, &ChartCanvasV3::alertAtPriceRequested);
@@ -541,24 +565,25 @@ TEST_F(ChartContextMenuTest, AlertEntriesCarryTheirPriceAndSide)
     gamma->actions().at(0)->trigger();
     gamma->actions().at(1)->trigger();
     ASSERT_EQ(alerts.size(), 3);
-    EXPECT_EQ(alerts.at(0), (QVariantList{u("ES"), q, false})) << "below the last trade";
-    EXPECT_EQ(alerts.at(1), (QVariantList{u("ES"), q + 5.0, true}));
-    EXPECT_EQ(alerts.at(2), (QVariantList{u("ES"), q - 3.0, false}));
+    EXPECT_EQ(alerts.at(0), (QVariantList{menuText("ES"), q, false})) << "below the last trade";
+    EXPECT_EQ(alerts.at(1), (QVariantList{menuText("ES"), q + 5.0, true}));
+    EXPECT_EQ(alerts.at(2), (QVariantList{menuText("ES"), q - 3.0, false}));
 
-    c.setGexLevels({{0.0, u("GEX FLIP"), 2}});
-    EXPECT_EQ(submenu(*menuAt(at), u("Alert at a Gamma Level")), nullptr) << "no level qualifies";
+    c.setGexLevels({{0.0, menuText("GEX FLIP"), 2}});
+    EXPECT_EQ(submenu(*menuAt(at), menuText("Alert at a Gamma Level")), nullptr) << "no level qualifies";
 }
 
 TEST_F(ChartContextMenuTest, GammaAlertsBelowTheTimeAxisGetTheirOwnSeparator)
 {
     ChartCanvasV3& c = shownChart();
     const ChartPlotGeometry plot = c.plotGeometry();
-    c.setGexLevels({{5005.0, u("CALL WALL"), 0}});
+    c.setGexLevels({{5005.0, menuText("CALL WALL"), 0}});
     const QStringList texts = menuTexts(*menuAt(QPoint(plotCentre().x(), int(plot.top + plot.height) + 8)));
-    const qsizetype gamma = texts.indexOf(u("Alert at a Gamma Level"));
+    const qsizetype gamma = texts.indexOf(menuText("Alert at a Gamma Level"));
     ASSERT_GE(gamma, 1);
     EXPECT_EQ(texts.mid(gamma - 1, 4),
-              (QStringList{u("--"), u("Alert at a Gamma Level"), u("--"), u("Autopsy This Bar…")}));
+              (QStringList{menuText("--"), menuText("Alert at a Gamma Level"), menuText("--"),
+                           menuText("Autopsy This Bar…")}));
 }
 
 TEST_F(ChartContextMenuTest, ReplayAsksForPaddedWindowsThatNeverReachPastNow)
@@ -580,23 +605,24 @@ TEST_F(ChartContextMenuTest, ReplayAsksForPaddedWindowsThatNeverReachPastNow)
         BarSeries series;
         series.stepMs = k.stepMs;
         series.lastMs = kChartNowMs - k.stepMs;
-        ChartCanvasV3& c = shownChart(u(k.timeframe), series);
+        ChartCanvasV3& c = shownChart(menuText(k.timeframe), series);
         QObject receiver;
         QList<QVariantList> asked;
         QObject::connect(&c, &ChartCanvasV3::filmRoomRequested, &receiver,
-                [&](const QString& symbol, qint64 from, qint64 to, const QString& line) {
-                    asked.append({symbol, from, to, line});
-                });
+                         [&](const QString& symbol, qint64 from, qint64 to, const QString& line) {
+                             asked.append({symbol, from, to, line});
+                         });
         const int64_t bar = c.loadedBars() - k.barsFromEnd;
         const auto menu = menuAt(overBar(bar));
-        QAction* replay = actionAt(*menu, {u("Replay From Here")});
+        QAction* replay = actionAt(*menu, {menuText("Replay From Here")});
         ASSERT_NE(replay, nullptr);
         replay->trigger();
         ASSERT_EQ(asked.size(), 1);
         const int64_t t = barMs(bar);
         EXPECT_EQ(asked[0][1].toLongLong(), t - k.padMs);
         EXPECT_EQ(asked[0][2].toLongLong(), std::min(t + k.padMs + k.stepMs, kChartNowMs));
-        EXPECT_TRUE(asked[0][3].toString().startsWith(u("Replay from the ES %1 bar at ").arg(u(k.timeframe).toUpper())))
+        EXPECT_TRUE(asked[0][3].toString().startsWith(
+            menuText("Replay from the ES %1 bar at ").arg(menuText(k.timeframe).toUpper())))
             << asked[0][3].toString().toStdString();
         chart.reset();
         owner.reset();
@@ -609,14 +635,17 @@ TEST_F(ChartContextMenuTest, PatternMemoryAsksForTheBarsLastMinute)
     QObject receiver;
     QList<QVariantList> asked;
     QObject::connect(&c, &ChartCanvasV3::patternMemoryRequested, &receiver,
-            [&](const QString& symbol, qint64 lastMinute, const QString& line) { asked.append({symbol, lastMinute, line}); });
+                     [&](const QString& symbol, qint64 lastMinute, const QString& line) {
+                         asked.append({symbol, lastMinute, line});
+                     });
     const int64_t bar = c.loadedBars() - 6;
-    actionAt(*menuAt(overBar(bar)), {u("What Happened Last Time?")})->trigger();
+    actionAt(*menuAt(overBar(bar)), {menuText("What Happened Last Time?")})->trigger();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], (QVariantList{u("ES"), qint64(barMs(bar)), u("ES 1M bar")})) << "bar end less a minute";
+    EXPECT_EQ(asked[0], (QVariantList{menuText("ES"), qint64(barMs(bar)), menuText("ES 1M bar")}))
+        << "bar end less a minute";
 
     clockMs = barMs(bar) - 30'000;
-    actionAt(*menuAt(overBar(bar)), {u("What Happened Last Time?")})->trigger();
+    actionAt(*menuAt(overBar(bar)), {menuText("What Happened Last Time?")})->trigger();
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1][1].toLongLong(), barMs(bar) - 60'000) << "never after the current minute";
 }
@@ -630,15 +659,15 @@ TEST_F(ChartContextMenuTest, PatternMemoryNeedsAnIndexFutureWithAnIntradayInterv
         const char* symbol;
         const char* timeframe;
         bool offered;
-    } cases[] = {{"ES", "1m", true},  {"MNQZ5", "4h", true}, {"ES", "1D", false},
-                 {"ES", "T500", false}, {"AAPL", "1m", false}};
+    } cases[] = {
+        {"ES", "1m", true}, {"MNQZ5", "4h", true}, {"ES", "1D", false}, {"ES", "T500", false}, {"AAPL", "1m", false}};
     for (const auto& k : cases) {
-        c.setSymbol(u(k.symbol));
-        c.setTimeframe(u(k.timeframe));
+        c.setSymbol(menuText(k.symbol));
+        c.setTimeframe(menuText(k.timeframe));
         loadBars(BarSeries{});
         settleFrames(c);
         const QStringList texts = menuTexts(*menuAt(plotCentre()));
-        EXPECT_EQ(texts.contains(u("What Happened Last Time?")), k.offered) << k.symbol << " " << k.timeframe;
+        EXPECT_EQ(texts.contains(menuText("What Happened Last Time?")), k.offered) << k.symbol << " " << k.timeframe;
     }
 }
 
@@ -646,7 +675,7 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
 {
     ChartCanvasV3& c = shownChart();
     const auto empty = menuAt(plotCentre());
-    QAction* none = actionAt(*empty, {u("Drawings"), u("Clear All Drawings")});
+    QAction* none = actionAt(*empty, {menuText("Drawings"), menuText("Clear All Drawings")});
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->isEnabled());
 
@@ -661,7 +690,7 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
     QSignalSpy batch(&c, &ChartCanvasV3::levelDeleteBatchRequested);
     c.setLevels({a, unsaved});
     c.selectDrawing(4);
-    actionAt(*menuAt(plotCentre()), {u("Drawings"), u("Clear All Drawings (2)")})->trigger();
+    actionAt(*menuAt(plotCentre()), {menuText("Drawings"), menuText("Clear All Drawings (2)")})->trigger();
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.at(0).at(0).toLongLong(), 4);
     EXPECT_EQ(c.selectedDrawingId, 0);
@@ -679,12 +708,12 @@ TEST_F(ChartContextMenuTest, SetSymbolAppliesThePickTrimmedAndUpperCased)
 {
     ChartCanvasV3& c = shownChart();
     SymbolSearchDialog::setExecHookForTests([](SymbolSearchDialog& dialog) {
-        dialog.pickedSymbol = u("  nq ");
+        dialog.pickedSymbol = menuText("  nq ");
         return int(QDialog::Accepted);
     });
-    actionAt(*menuAt(plotCentre()), {u("Set Symbol…")})->trigger();
+    actionAt(*menuAt(plotCentre()), {menuText("Set Symbol…")})->trigger();
     SymbolSearchDialog::setExecHookForTests({});
-    EXPECT_EQ(c.symbol(), u("NQ"));
+    EXPECT_EQ(c.symbol(), menuText("NQ"));
 }
 
 TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
@@ -706,11 +735,11 @@ TEST_F(ChartContextMenuTest, OpeningTheMenuActivatesTheChartAndEndsAGesture)
     EXPECT_EQ(activated.size(), 1);
     EXPECT_FALSE(c.panDragging);
     EXPECT_FALSE(c.scaleDragging);
-    EXPECT_EQ(shown.value(0), u("Set Symbol…"));
+    EXPECT_EQ(shown.value(0), menuText("Set Symbol…"));
 }
 
 // A right-click on a drawing goes to the drawing, not to the chart menu.
-class ChartContextMenuDrawingTest : public testing_support::DrawingChartFixture {};
+class ChartContextMenuDrawingTest : public testing_support::DrawingChartFixture { };
 
 TEST_F(ChartContextMenuDrawingTest, RightClickOnADrawingSelectsItInsteadOfOpeningTheChartMenu)
 {

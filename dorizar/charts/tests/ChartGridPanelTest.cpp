@@ -6,9 +6,11 @@
 #include "charts/ChartGridPanel.h"
 #include "charts/ChartLinkBus.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -25,7 +27,7 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::historyBody;
 
-QString u(const char* text)
+QString gridText(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -74,11 +76,12 @@ protected:
             return QString::number(grid->cells().indexOf(const_cast<ChartCanvasV3*>(cell)));
         const auto* splitter = qobject_cast<const QSplitter*>(widget);
         if (!splitter)
-            return u("?");
+            return gridText("?");
         QStringList parts;
         for (int i = 0; i < splitter->count(); ++i)
             parts << tree(splitter->widget(i));
-        return (splitter->orientation() == Qt::Horizontal ? u("H(") : u("V(")) + parts.join(u(",")) + u(")");
+        return (splitter->orientation() == Qt::Horizontal ? gridText("H(") : gridText("V(")) + parts.join(gridText(","))
+            + gridText(")");
     }
 
     std::unique_ptr<ChartGridPanel> grid;
@@ -88,16 +91,16 @@ TEST_F(ChartGridPanelTest, ANewGridShowsFourCellsTwoByTwoOnOneMinuteWithTheFirst
 {
     ChartGridPanel& g = makeGrid();
     EXPECT_EQ(g.gridLayout(), 4);
-    EXPECT_EQ(symbols(), (QStringList{u("ES"), u("NQ"), u("AAPL"), u("SPY")}));
+    EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("NQ"), gridText("AAPL"), gridText("SPY")}));
     for (const ChartCanvasV3* cell : g.cells()) {
-        EXPECT_EQ(cell->timeframe(), u("1m"));
+        EXPECT_EQ(cell->timeframe(), gridText("1m"));
         EXPECT_EQ(cell->minimumSize(), QSize(220, 160));
         EXPECT_EQ(cell->linkTag(), 0);
         EXPECT_FALSE(cell->chartTradingEnabled()) << "grid cells offer no orders";
     }
     EXPECT_EQ(g.activeCell(), g.cellAt(0));
     EXPECT_EQ(activeFlags(), (QList<bool>{true, false, false, false}));
-    EXPECT_EQ(tree(g.rootSplitter()), u("V(H(0,1),H(2,3))"));
+    EXPECT_EQ(tree(g.rootSplitter()), gridText("V(H(0,1),H(2,3))"));
     EXPECT_EQ(g.cellAt(-1), nullptr);
     EXPECT_EQ(g.cellAt(4), nullptr);
 }
@@ -121,7 +124,7 @@ TEST_F(ChartGridPanelTest, EachLayoutBuildsItsTreeOfSplitters)
     for (const auto& k : cases) {
         g.setGridLayout(k.code);
         settle();
-        EXPECT_EQ(tree(g.rootSplitter()), u(k.tree)) << k.code;
+        EXPECT_EQ(tree(g.rootSplitter()), gridText(k.tree)) << k.code;
         EXPECT_EQ(g.cells().size(), ChartGridPanel::cellCountOf(k.code)) << k.code;
         const QSplitter* root = g.rootSplitter();
         EXPECT_EQ(root->handleWidth(), 1);
@@ -134,13 +137,14 @@ TEST_F(ChartGridPanelTest, GrowingKeepsTheCellsAndContinuesTheSymbolCycle)
 {
     ChartGridPanel& g = makeGrid();
     const QList<ChartCanvasV3*> first = g.cells();
-    first[1]->setSymbol(u("CL"));
+    first[1]->setSymbol(gridText("CL"));
     g.setGridLayout(6);
     ASSERT_EQ(g.cells().size(), 18);
     EXPECT_EQ(g.cells().mid(0, 4), first) << "the existing cells are kept in order";
     EXPECT_EQ(symbols().mid(0, 8),
-              (QStringList{u("ES"), u("CL"), u("AAPL"), u("SPY"), u("ES"), u("NQ"), u("ES"), u("NQ")}));
-    EXPECT_EQ(symbols().value(17), u("NQ")) << "position 17 modulo 6";
+              (QStringList{gridText("ES"), gridText("CL"), gridText("AAPL"), gridText("SPY"), gridText("ES"),
+                           gridText("NQ"), gridText("ES"), gridText("NQ")}));
+    EXPECT_EQ(symbols().value(17), gridText("NQ")) << "position 17 modulo 6";
     EXPECT_EQ(g.activeCell(), first[0]);
 }
 
@@ -159,7 +163,7 @@ TEST_F(ChartGridPanelTest, ShrinkingDropsTheLastCellsAndMovesAnActiveOneToTheFir
     EXPECT_EQ(g.cells(), six.mid(0, 2));
     EXPECT_EQ(g.activeCell(), six[0]);
     EXPECT_EQ(activeFlags(), (QList<bool>{true, false}));
-    EXPECT_EQ(tree(g.rootSplitter()), u("H(0,1)"));
+    EXPECT_EQ(tree(g.rootSplitter()), gridText("H(0,1)"));
     EXPECT_EQ(symbolSpy.size(), 0) << "activation alone announces nothing";
 
     emit six[1]->activated();
@@ -175,10 +179,12 @@ TEST_F(ChartGridPanelTest, TheLayoutButtonsApplyTheirCodes)
     for (QPushButton* button : g.findChildren<QPushButton*>()) {
         labels << button->text();
         EXPECT_EQ(button->maximumWidth(), 44);
-        if (button->text() == u("6x3"))
+        if (button->text() == gridText("6x3"))
             sixByThree = button;
     }
-    EXPECT_EQ(labels, (QStringList{u("1"), u("2H"), u("2V"), u("3"), u("2x2"), u("3x2"), u("6x3")}));
+    EXPECT_EQ(labels,
+              (QStringList{gridText("1"), gridText("2H"), gridText("2V"), gridText("3"), gridText("2x2"),
+                           gridText("3x2"), gridText("6x3")}));
     ASSERT_NE(sixByThree, nullptr);
     sixByThree->click();
     EXPECT_EQ(g.gridLayout(), 6);
@@ -193,12 +199,12 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     ChartCanvasV3* loose = g.cellAt(2);
     a->setLinkTag(2);
     b->setLinkTag(2);
-    a->setSymbol(u("GC"));
-    EXPECT_EQ(b->symbol(), u("GC"));
-    EXPECT_EQ(loose->symbol(), u("AAPL")) << "group 0 does not follow";
-    loose->setSymbol(u("ZN"));
-    EXPECT_EQ(a->symbol(), u("GC")) << "group 0 does not publish";
-    EXPECT_EQ(b->symbol(), u("GC"));
+    a->setSymbol(gridText("GC"));
+    EXPECT_EQ(b->symbol(), gridText("GC"));
+    EXPECT_EQ(loose->symbol(), gridText("AAPL")) << "group 0 does not follow";
+    loose->setSymbol(gridText("ZN"));
+    EXPECT_EQ(a->symbol(), gridText("GC")) << "group 0 does not publish";
+    EXPECT_EQ(b->symbol(), gridText("GC"));
 
     emit a->crosshairFractionChanged(0.25);
     EXPECT_DOUBLE_EQ(b->crosshairFraction(), 0.25);
@@ -208,20 +214,39 @@ TEST_F(ChartGridPanelTest, CellsOfOneLinkGroupFollowEachOthersSymbolAndCrosshair
     EXPECT_EQ(loose->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair);
 
     QSignalSpy published(g.linkBus(), &ChartLinkBus::symbolChanged);
-    g.linkBus()->publishSymbol(0, u("SI"));
+    g.linkBus()->publishSymbol(0, gridText("SI"));
     EXPECT_EQ(published.size(), 0) << "group 0 is never published";
+}
+
+TEST_F(ChartGridPanelTest, CellsPutInOneGroupFromTheirMenuAreLinked)
+{
+    ChartGridPanel& g = makeGrid();
+    const auto chooseGroup = [](ChartCanvasV3* cell, const QString& group) {
+        QMenu menu;
+        cell->buildContextMenu(menu, QPoint(-5, -5));
+        for (QAction* action : menu.actions())
+            if (action->menu() && action->text() == gridText("Link Group"))
+                for (QAction* entry : action->menu()->actions())
+                    if (entry->text() == group)
+                        entry->trigger();
+    };
+    chooseGroup(g.cellAt(1), gridText("Blue"));
+    chooseGroup(g.cellAt(3), gridText("Blue"));
+    EXPECT_EQ(g.cellAt(3)->linkTag(), 4);
+    g.cellAt(3)->setSymbol(gridText("RTY"));
+    EXPECT_EQ(symbols(), (QStringList{gridText("ES"), gridText("RTY"), gridText("AAPL"), gridText("RTY")}));
 }
 
 TEST_F(ChartGridPanelTest, TheActiveCellsSymbolIsAnnounced)
 {
     ChartGridPanel& g = makeGrid();
     QSignalSpy announced(&g, &ChartGridPanel::activeSymbolChanged);
-    g.cellAt(1)->setSymbol(u("CL"));
+    g.cellAt(1)->setSymbol(gridText("CL"));
     EXPECT_EQ(announced.size(), 0);
-    g.setActiveSymbol(u("NQ"));
-    EXPECT_EQ(g.cellAt(0)->symbol(), u("NQ"));
+    g.setActiveSymbol(gridText("NQ"));
+    EXPECT_EQ(g.cellAt(0)->symbol(), gridText("NQ"));
     ASSERT_EQ(announced.size(), 1);
-    EXPECT_EQ(announced.at(0).at(0).toString(), u("NQ"));
+    EXPECT_EQ(announced.at(0).at(0).toString(), gridText("NQ"));
 }
 
 TEST_F(ChartGridPanelTest, TimeframesGoToTheActiveCellOrToAllWithTheirHistoryRequests)
@@ -229,26 +254,27 @@ TEST_F(ChartGridPanelTest, TimeframesGoToTheActiveCellOrToAllWithTheirHistoryReq
     ChartGridPanel& g = makeGrid();
     QSignalSpy history(&g, &ChartGridPanel::historyRequested);
     g.setActiveTimeframe(QString());
-    EXPECT_EQ(g.timeframe(), u("1m"));
+    EXPECT_EQ(g.timeframe(), gridText("1m"));
     EXPECT_EQ(history.size(), 0) << "an empty timeframe changes nothing";
     g.applyTimeframeToAll(QString());
     EXPECT_EQ(history.size(), 0);
 
-    g.applyTimeframeToAll(u("5m"));
+    g.applyTimeframeToAll(gridText("5m"));
     QStringList asked;
     for (const QList<QVariant>& args : std::as_const(history))
-        if (args.at(1).toString() == u("5m") && !asked.contains(args.at(0).toString()))
+        if (args.at(1).toString() == gridText("5m") && !asked.contains(args.at(0).toString()))
             asked << args.at(0).toString();
-    EXPECT_EQ(asked, (QStringList{u("ES"), u("NQ"), u("AAPL"), u("SPY")})) << "a request per cell symbol";
+    EXPECT_EQ(asked, (QStringList{gridText("ES"), gridText("NQ"), gridText("AAPL"), gridText("SPY")}))
+        << "a request per cell symbol";
     for (const ChartCanvasV3* cell : g.cells())
-        EXPECT_EQ(cell->timeframe(), u("5m"));
+        EXPECT_EQ(cell->timeframe(), gridText("5m"));
 
     emit g.cellAt(2)->activated();
-    g.setActiveTimeframe(u("15m"));
-    EXPECT_EQ(g.cellAt(2)->timeframe(), u("15m"));
-    EXPECT_EQ(g.cellAt(0)->timeframe(), u("5m"));
+    g.setActiveTimeframe(gridText("15m"));
+    EXPECT_EQ(g.cellAt(2)->timeframe(), gridText("15m"));
+    EXPECT_EQ(g.cellAt(0)->timeframe(), gridText("5m"));
     g.setGridLayout(5);
-    EXPECT_EQ(g.cellAt(5)->timeframe(), u("15m")) << "new cells take the panel's timeframe";
+    EXPECT_EQ(g.cellAt(5)->timeframe(), gridText("15m")) << "new cells take the panel's timeframe";
 }
 
 TEST_F(ChartGridPanelTest, RestoringStudiesFillsTheCellsTheArrayReaches)
@@ -257,16 +283,17 @@ TEST_F(ChartGridPanelTest, RestoringStudiesFillsTheCellsTheArrayReaches)
     const QByteArray vwap = R"([{"type":"vwap"}])";
     QJsonArray saved;
     for (int i = 0; i < 3; ++i)
-        saved.append(QJsonObject{{u("symbol"), u("ZB")}, {u("studies"), QJsonDocument::fromJson(vwap).array()}});
+        saved.append(QJsonObject{{gridText("symbol"), gridText("ZB")},
+                                 {gridText("studies"), QJsonDocument::fromJson(vwap).array()}});
     g.restoreCellsJson(QJsonDocument(saved).toJson(QJsonDocument::Compact));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(g.cellAt(i)->studyTypes(), QStringList{u("vwap")}) << i;
+        EXPECT_EQ(g.cellAt(i)->studyTypes(), QStringList{gridText("vwap")}) << i;
     EXPECT_TRUE(g.cellAt(3)->studyTypes().isEmpty()) << "the fourth cell is left alone";
-    EXPECT_EQ(g.cellAt(0)->symbol(), u("ES")) << "symbols are not applied";
+    EXPECT_EQ(g.cellAt(0)->symbol(), gridText("ES")) << "symbols are not applied";
 
     for (const QByteArray& garbage : {QByteArray(), QByteArray("{]"), QByteArray(R"({"studies":[]})")})
         g.restoreCellsJson(garbage);
-    EXPECT_EQ(g.cellAt(0)->studyTypes(), QStringList{u("vwap")});
+    EXPECT_EQ(g.cellAt(0)->studyTypes(), QStringList{gridText("vwap")});
 }
 
 TEST_F(ChartGridPanelTest, CellsJsonNamesEachCellsSymbolAndStudies)
@@ -275,16 +302,16 @@ TEST_F(ChartGridPanelTest, CellsJsonNamesEachCellsSymbolAndStudies)
     EXPECT_EQ(g.cellsJson(),
               QByteArray(R"([{"studies":[],"symbol":"ES"},{"studies":[],"symbol":"NQ"},)"
                          R"({"studies":[],"symbol":"AAPL"},{"studies":[],"symbol":"SPY"}])"));
-    g.setCellSymbols({u("CL"), u("NQ")});
-    EXPECT_EQ(g.cellAt(0)->symbol(), u("CL"));
-    g.setCellSymbols({u("A"), u("B"), u("C"), u("D"), u("E"), u("F")});
-    EXPECT_EQ(symbols(), (QStringList{u("A"), u("B"), u("C"), u("D")}));
+    g.setCellSymbols({gridText("CL"), gridText("NQ")});
+    EXPECT_EQ(g.cellAt(0)->symbol(), gridText("CL"));
+    g.setCellSymbols({gridText("A"), gridText("B"), gridText("C"), gridText("D"), gridText("E"), gridText("F")});
+    EXPECT_EQ(symbols(), (QStringList{gridText("A"), gridText("B"), gridText("C"), gridText("D")}));
 }
 
 TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
 {
-    QSettings().setValue(u("overlays/heatmap"), false);
-    QSettings().setValue(u("overlays/gex"), false);
+    QSettings().setValue(gridText("overlays/heatmap"), false);
+    QSettings().setValue(gridText("overlays/gex"), false);
     ChartGridPanel& g = makeGrid();
     for (const ChartCanvasV3* cell : g.cells()) {
         EXPECT_FALSE(cell->isHeatmapEnabled());
@@ -303,9 +330,9 @@ TEST_F(ChartGridPanelTest, CellsTakeTheOverlaySwitchesAndTheTheme)
 TEST_F(ChartGridPanelTest, OlderHistoryResultsReachTheCellsOnThatSymbolAndTimeframe)
 {
     ChartGridPanel& g = makeGrid();
-    g.cellAt(1)->setSymbol(u("ES"));
-    g.cellAt(1)->setTimeframe(u("5m"));
-    g.onOlderHistoryDone(u("es"), u("1m"), 0);
+    g.cellAt(1)->setSymbol(gridText("ES"));
+    g.cellAt(1)->setTimeframe(gridText("5m"));
+    g.onOlderHistoryDone(gridText("es"), gridText("1m"), 0);
     EXPECT_TRUE(g.cellAt(0)->historyExhausted());
     EXPECT_FALSE(g.cellAt(1)->historyExhausted()) << "another timeframe";
     EXPECT_FALSE(g.cellAt(2)->historyExhausted());
@@ -314,7 +341,8 @@ TEST_F(ChartGridPanelTest, OlderHistoryResultsReachTheCellsOnThatSymbolAndTimefr
 TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
 {
     for (const char* symbol : {"ES", "NQ", "AAPL", "SPY"})
-        SnapshotStore::instance().ingestHistory(u(symbol), storeTimeframeKey(u("1m")), historyBody(BarSeries{}));
+        SnapshotStore::instance().ingestHistory(gridText(symbol), storeTimeframeKey(gridText("1m")),
+                                                historyBody(BarSeries{}));
     ChartGridPanel& g = makeGrid();
     g.resize(900, 700);
     g.show();
