@@ -137,6 +137,12 @@ void restoreChartGridCells(ChartGridPanel& grid, const QByteArray& json)
     grid.restoreCellsJson(json);
 }
 
+// Why a chart could not jump to the asked date.
+void showJumpToDateFailure(const QString& reason)
+{
+    ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Jump to date")), reason);
+}
+
 // A dock without a link-group entry counts as group 1.
 int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
 {
@@ -393,6 +399,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     const auto feedCell = [this](ChartCanvasV3* cell) {
         connectChartInputs(cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
+        connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     };
     connect(grid, &ChartGridPanel::cellAdded, this, feedCell);
     for (ChartCanvasV3* cell : grid->cells())
@@ -429,9 +436,7 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
         return;
     if (chartFetcher)
         connect(chart, &ChartCanvasV3::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
-    connect(chart, &ChartCanvasV3::jumpToDateFailed, this, [](const QString& reason) {
-        ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Jump to date")), reason);
-    });
+    connect(chart, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     if (chartFetcher)
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
                 [chart](const QString& symbol, const QString& timeframe, int added) {

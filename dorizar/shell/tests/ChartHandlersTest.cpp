@@ -425,6 +425,14 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
     EXPECT_DOUBLE_EQ(entryOf(cell->symbol()).threshold, 210.0);
 }
 
+TEST_F(ChartHandlersTest, AGridCellThatCannotJumpToADateSaysWhy)
+{
+    shell->onAddChartGridPanel();
+    ASSERT_NE(shell->chartGridPanel, nullptr);
+    emit shell->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Jump to date — Use YYYY-MM-DD.")}) << "once, with its reason";
+}
+
 // -- drawn levels --
 
 TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
