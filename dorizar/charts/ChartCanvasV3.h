@@ -113,6 +113,7 @@ struct SessionTemplate;
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
 inline constexpr auto kRenderGpuInitCrashedKey = "render/gpu_init_crashed";
 inline constexpr auto kMagnetOhlcKey = "chart/magnet_ohlc";
+inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 
 // The key under which SnapshotStore keeps a chart's history: "tpo" for "VOL".
 QString storeTimeframeKey(const QString& timeframe);
@@ -1447,8 +1448,8 @@ public:
     // Modal; they return when the dialog is closed.
     void openCandleAutopsy(int64_t barIndex);
     void openPriceDossier(double price);
-    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos, after a
-    // separator; nothing where neither applies.
+    // "Autopsy This Bar…" and "Price Dossier at %1…" for the pointer at pos; nothing
+    // where neither applies.
     void addReadoutEntries(QMenu* menu, const QPoint& pos);
     // The levels store's touch summaries by level id; the owner replaces them.
     const QHash<int64_t, LevelTouchSummary>& levelTouchSummaries() const { return levelTouchSummaries_; }
@@ -2452,6 +2453,56 @@ private:
     double groupAnchorPrice_ = 0;
     DrawingPrompts drawingPrompts_;
     // (end of drawing edits)
+    // -- context menu --
+    // The right-click menu: a drawing's own menu over a drawing, else the chart menu built
+    // afresh for the pointer; entries about other windows leave as the chart's signals.
+public:
+    // The chart menu for a pointer at pos (widget pixels), top to bottom.
+    void buildContextMenu(QMenu& menu, const QPoint& pos);
+    // The chart the replay window embeds: no symbol, timeframe, link, compare, drawing,
+    // order or replay entries.
+    bool isFilmMode() const { return filmMode_; }
+    void setFilmMode(bool on) { filmMode_ = on; }
+    // Asks the owner to delete every drawing on the chart (the list changes when the store
+    // answers); the number of ids asked for, 0 in film mode or without drawings.
+    int clearAllDrawings();
+    // The price alerts at the pointer are above when at least this: the last trade, else
+    // the last bar's close; 0 without either.
+    double alertReferencePrice() const;
+
+
+private:
+    // A pan, axis drag, vertical pan or drawing gesture in progress ends where the menu opens.
+    void endGesturesForMenu();
+    // A right-click on a drawing of the list opens its own menu; false elsewhere.
+    bool openDrawingMenuAt(const QPoint& pos, const QPoint& globalPos);
+    void addOrderEntries(QMenu& menu, float y);
+    void addTimeframeMenu(QMenu& menu);
+    void addBarTypeMenus(QMenu& menu);
+    void addChartTypeMenus(QMenu& menu);
+    void addLinkGroupMenu(QMenu& menu);
+    void addViewEntries(QMenu& menu);
+    void addPriceScaleMenu(QMenu& menu);
+    // Alerts, readouts and the requests to other windows for the pointer at pos.
+    void addPointerEntries(QMenu& menu, const QPoint& pos);
+    void addGammaAlertMenu(QMenu& menu, bool separatorFirst);
+    // Each prompt changes nothing when cancelled or answered with nothing usable.
+    void promptCustomMinutes();
+    void promptRangeBars();
+    void promptTickBars();
+    void promptSecondBars();
+    void promptRenkoBricks();
+    void promptPointAndFigure();
+    void promptJumpToDate();
+    // "Reset View": the default view, leaving a running scroll or spacing animation alone.
+    void resetViewFromMenu();
+    void requestReplayFromBar(int64_t bar);
+    void requestPatternMemoryForBar(int64_t bar);
+    // The bar's start in ms (stored seconds are scaled).
+    int64_t menuBarTimeMs(int64_t bar) const;
+
+    bool filmMode_ = false;
+    // (end of context menu)
 };
 
 } // namespace veltrane

@@ -1,9 +1,6 @@
 #include "charts/ChartCanvasV3.h"
 
-#include "ui/Translate.h"
-
 #include <QAction>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMetaMethod>
 
@@ -15,8 +12,6 @@ constexpr char kAppearanceMenuText[] = "Appearance";
 constexpr char kUseGlobalThemeText[] = "Use Global Theme";
 constexpr char kCustomizeChartText[] = "Customize This Chart…";
 constexpr char kCustomThemeOverrideId[] = "custom";
-constexpr char kSetSymbolText[] = "Set Symbol…";
-constexpr char kCopySnapshotText[] = "Copy Snapshot";
 
 } // namespace
 
@@ -24,39 +19,25 @@ QMenu* ChartCanvasV3::addAppearanceMenu(QMenu* parent)
 {
     if (!parent || !isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::themeOverrideSelected)))
         return nullptr;
-    QMenu* menu = parent->addMenu(translate(QString::fromUtf8(kAppearanceMenuText)));
-    QAction* global = menu->addAction(translate(QString::fromUtf8(kUseGlobalThemeText)));
+    QMenu* menu = parent->addMenu(QString::fromUtf8(kAppearanceMenuText));
+    QAction* global = menu->addAction(QString::fromUtf8(kUseGlobalThemeText));
     global->setCheckable(true);
     global->setChecked(themeOverrideId_.isEmpty());
     connect(global, &QAction::triggered, this, [this] { emit themeOverrideSelected(QString()); });
     menu->addSeparator();
     for (const ChartThemePreset& preset : kChartThemePresets) {
         const QString id = QString::fromLatin1(preset.id);
-        QAction* action = menu->addAction(translate(QString::fromUtf8(preset.name)));
+        QAction* action = menu->addAction(QString::fromUtf8(preset.name));
         action->setCheckable(true);
         action->setChecked(themeOverrideId_ == id);
         connect(action, &QAction::triggered, this, [this, id] { emit themeOverrideSelected(id); });
     }
     menu->addSeparator();
-    QAction* customize = menu->addAction(translate(QString::fromUtf8(kCustomizeChartText)));
+    QAction* customize = menu->addAction(QString::fromUtf8(kCustomizeChartText));
     customize->setCheckable(true);
     customize->setChecked(themeOverrideId_ == QLatin1String(kCustomThemeOverrideId));
     connect(customize, &QAction::triggered, this, [this] { emit themeCustomizeRequested(); });
     return menu;
-}
-
-void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    menu.addAction(translate(QString::fromUtf8(kSetSymbolText)), this, &ChartCanvasV3::pickSymbol);
-    addAppearanceMenu(&menu);
-    addCompareMenu(&menu);
-    addDrawingsMenu(&menu);
-    QAction* snapshot = menu.addAction(translate(QString::fromLatin1(kCopySnapshotText)));
-    snapshot->setShortcut(QKeySequence(Qt::Key_F8));
-    connect(snapshot, &QAction::triggered, this, &ChartCanvasV3::copySnapshotToClipboard);
-    addReadoutEntries(&menu, event->pos());
-    menu.exec(event->globalPos());
 }
 
 } // namespace veltrane

@@ -20,6 +20,8 @@ namespace {
 constexpr char kDrawingsMenuText[] = "Drawings";
 constexpr char kAddZigZagText[] = "Add ZigZag";
 constexpr char kMagnetOhlcText[] = "Magnet to O/H/L/C";
+constexpr char kClearAllDrawingsText[] = "Clear All Drawings";
+constexpr char kClearAllDrawingsCountText[] = "Clear All Drawings (%1)";
 constexpr char kZigZagDefaultParams[] = "{\"reversalPct\":3.0,\"depth\":3}";
 constexpr char kVpvrDefaultParams[] = "{\"rows\":24,\"va\":70}";
 constexpr char kGannParamsFormat[] = "{\"unit\":%1,\"angles\":511}";
@@ -308,17 +310,24 @@ QMenu* ChartCanvasV3::addDrawingsMenu(QMenu* parent)
 {
     if (!parent)
         return nullptr;
-    QMenu* menu = parent->addMenu(translate(QString::fromLatin1(kDrawingsMenuText)));
-    connect(menu->addAction(translate(QString::fromLatin1(kAddZigZagText))), &QAction::triggered, this,
+    QMenu* menu = parent->addMenu(QString::fromLatin1(kDrawingsMenuText));
+    connect(menu->addAction(QString::fromLatin1(kAddZigZagText)), &QAction::triggered, this,
             &ChartCanvasV3::addZigZag);
     menu->addSeparator();
-    QAction* magnet = menu->addAction(translate(QString::fromLatin1(kMagnetOhlcText)));
+    QAction* magnet = menu->addAction(QString::fromLatin1(kMagnetOhlcText));
     magnet->setCheckable(true);
     magnet->setChecked(magnetOhlc());
     connect(magnet, &QAction::triggered, this, [this](bool on) {
         setMagnetOhlc(on);
         QSettings().setValue(QLatin1String(kMagnetOhlcKey), on);
     });
+    menu->addSeparator();
+    const QString clearText = levels_.isEmpty()
+                                  ? QString::fromLatin1(kClearAllDrawingsText)
+                                  : translate(QString::fromLatin1(kClearAllDrawingsCountText)).arg(levels_.size());
+    QAction* clear = menu->addAction(clearText);
+    clear->setEnabled(!levels_.isEmpty());
+    connect(clear, &QAction::triggered, this, &ChartCanvasV3::clearAllDrawings);
     return menu;
 }
 

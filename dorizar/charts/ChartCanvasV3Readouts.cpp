@@ -40,9 +40,6 @@ void ChartCanvasV3::addReadoutEntries(QMenu* menu, const QPoint& pos)
         return;
     const int64_t bar = barIndexAtX(float(pos.x()));
     const double price = readoutPriceAtY(float(pos.y()));
-    if (bar < 0 && !(price > 0))
-        return;
-    menu->addSeparator();
     if (bar >= 0)
         menu->addAction(QString::fromUtf8(kAutopsyEntryText), this, [this, bar] { openCandleAutopsy(bar); });
     if (price > 0)

@@ -26,7 +26,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kTrendStudyType[] = "trendarchitect";
-constexpr char kTrendPanelHiddenKey[] = "chart/trend_panel_hidden";
 constexpr std::array<const char*, 4> kChainStudyTypes = {"greeks", "payoff", "deltacone", "vegacone"};
 
 bool isChainStudyType(const QString& typeId)

@@ -81,6 +81,11 @@ QString minuteTimeframeToken(int minutes)
     }
 }
 
+QString timeframeLabel(int minutes)
+{
+    return minutes == 1440 ? QString::number(minutes) + QLatin1Char('m') : minuteTimeframeToken(minutes);
+}
+
 qint64 timeframeSeconds(const QString& timeframe)
 {
     if (timeframe.compare(QLatin1String("1D"), Qt::CaseInsensitive) == 0)

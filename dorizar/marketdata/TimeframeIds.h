@@ -16,6 +16,10 @@ int customTimeframeMinutes(const QString& timeframe);
 // 60 → "1h", 240 → "4h", 1440 → "1D", anything else "<minutes>m".
 QString minuteTimeframeToken(int minutes);
 
+// The id the chart menu gives n-minute bars: 60 → "1h", 240 → "4h", else "<minutes>m"
+// (1440 stays "1440m").
+QString timeframeLabel(int minutes);
+
 // Seconds of one bar; 0 for an id without a length.
 qint64 timeframeSeconds(const QString& timeframe);
 

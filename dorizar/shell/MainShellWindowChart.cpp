@@ -29,8 +29,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace veltrane {
 
@@ -107,6 +112,37 @@ void seedTrendStudy(const QSettings& settings, ChartCanvasV3* chart)
         chart->addStudy(study);
 }
 
+// The saved cells come back on a layout with that many cells (two cells side by side),
+// each on its saved symbol, with its studies; anything but an array of cells was not
+// written by the grid and keeps it as it opened.
+void restoreChartGridCells(ChartGridPanel& grid, const QByteArray& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray() || document.array().isEmpty())
+        return;
+    const QJsonArray saved = document.array();
+    if (!std::all_of(saved.begin(), saved.end(), [](const QJsonValue& cell) { return cell.isObject(); }))
+        return;
+    for (int code = 0; code < ChartGridPanel::kLayoutCount; ++code) {
+        if (ChartGridPanel::cellCountOf(code) == saved.size()) {
+            if (ChartGridPanel::cellCountOf(grid.gridLayout()) != saved.size())
+                grid.setGridLayout(code);
+            break;
+        }
+    }
+    QStringList symbols;
+    for (const QJsonValue& cell : saved)
+        symbols.append(cell.toObject().value(QLatin1String("symbol")).toString().trimmed().toUpper());
+    grid.setCellSymbols(symbols);
+    grid.restoreCellsJson(json);
+}
+
+// Why a chart could not jump to the asked date.
+void showJumpToDateFailure(const QString& reason)
+{
+    ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Jump to date")), reason);
+}
+
 // A dock without a link-group entry counts as group 1.
 int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
 {
@@ -156,7 +192,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         wireChartHistoryRequests(chart);
     }
 
-    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
     connect(chart, &ChartCanvasV3::filmRoomRequested, this,
             [this](const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine) {
                 openGameFilmSession(symbol, fromMs, toMs, false, contextLine);
@@ -338,6 +373,9 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         if (ChartCanvasV3* cell = grid->targetCell())
             cell->setSymbol(symbol);
     });
+    // After the group gave the grid its symbol and before the group hears the grid: the
+    // saved symbols are no choice the user makes now.
+    restoreChartGridCells(*grid, QSettings().value(key(kChartGridCellsKey)).toByteArray());
     if (linkGroupManager) {
         connect(grid, &ChartGridPanel::activeSymbolChanged, this, [this, dock](const QString& symbol) {
             if (linkGroupManager)
@@ -352,18 +390,21 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(grid, &ChartGridPanel::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
     }
-    if (timeframeBus) {
-        connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::setActiveTimeframe);
-        grid->applyTimeframeToAll(timeframeBus->timeframe());
-    }
-    // Each cell is fed as every chart is; a cell on a new market asks for its context.
-    connect(grid, &ChartGridPanel::cellAdded, this, [this](ChartCanvasV3* cell) {
+    // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
+    // market asks for its context.
+    const auto feedCell = [this](ChartCanvasV3* cell) {
         connectChartInputs(cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
-    });
-    grid->restoreCellsJson(QSettings().value(key(kChartGridCellsKey)).toByteArray());
-    if (!grid->cells().isEmpty())
-        refreshSymbolContext();
+        connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
+    };
+    connect(grid, &ChartGridPanel::cellAdded, this, feedCell);
+    for (ChartCanvasV3* cell : grid->cells())
+        feedCell(cell);
+    // The cells share the process-wide timeframe; applying it asks for every cell's history.
+    if (timeframeBus)
+        connect(timeframeBus, &TimeframeBus::timeframeChanged, grid, &ChartGridPanel::applyTimeframeToAll);
+    grid->applyTimeframeToAll(timeframeBus ? timeframeBus->timeframe() : grid->timeframe());
+    refreshSymbolContext();
     return dock;
 }
 
@@ -391,9 +432,7 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
         return;
     if (chartFetcher)
         connect(chart, &ChartCanvasV3::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
-    connect(chart, &ChartCanvasV3::jumpToDateFailed, this, [](const QString& reason) {
-        ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Jump to date")), reason);
-    });
+    connect(chart, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     if (chartFetcher)
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
                 [chart](const QString& symbol, const QString& timeframe, int added) {

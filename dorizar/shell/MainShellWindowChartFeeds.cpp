@@ -86,12 +86,14 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
 
 void MainShellWindow::connectChartTrading(ChartCanvasV3* chart)
 {
-    // Cancels, moves and disarms from any chart take the main chart's road.
+    // Cancels, moves, disarms and new alerts from any chart take the main chart's road.
     connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder,
             Qt::UniqueConnection);
     connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder,
             Qt::UniqueConnection);
     connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
+    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert,
+            Qt::UniqueConnection);
     connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert,
             Qt::UniqueConnection);
     const QPointer<ChartCanvasV3> guard = chart;

@@ -945,11 +945,10 @@ TEST_F(ChartReadoutMenuTest, MenuOffersTheReadoutsOfThePointersBarAndPrice)
         QStringList entries;
     };
     const Case cases[] = {
-        {"over the plot", inside, {QStringLiteral("--"), QStringLiteral("Autopsy This Bar…"), dossierText}},
-        {"over the price axis", QPoint(int(plot.left + plot.width) + 20, inside.y()),
-         {QStringLiteral("--"), dossierText}},
+        {"over the plot", inside, {QStringLiteral("Autopsy This Bar…"), dossierText}},
+        {"over the price axis", QPoint(int(plot.left + plot.width) + 20, inside.y()), {dossierText}},
         {"over the time axis", QPoint(inside.x(), int(plot.top + plot.height) + 8),
-         {QStringLiteral("--"), QStringLiteral("Autopsy This Bar…")}},
+         {QStringLiteral("Autopsy This Bar…")}},
         {"outside", QPoint(-5, -5), {}},
     };
     for (const Case& k : cases) {
@@ -969,7 +968,7 @@ TEST_F(ChartReadoutMenuTest, MenuEntriesOpenTheAutopsyAndTheDossier)
     const QString priceText = formatPriceForSymbol(price, c.symbol());
 
     const Opened autopsy = chooseFromMenu(c, inside, QStringLiteral("Autopsy This Bar…"));
-    EXPECT_TRUE(autopsy.menu.contains(QStringLiteral("Copy Snapshot"))) << "the chart's own menu";
+    EXPECT_TRUE(autopsy.menu.contains(QStringLiteral("Copy Snapshot\tF8"))) << "the chart's own menu";
     EXPECT_EQ(autopsy.title, QStringLiteral("Candle Autopsy — ES · 1M"));
     const int64_t barMs = c.barAt(bar)[chart_slot::kTime] * 1000;
     EXPECT_EQ(autopsy.lines.value(1),

@@ -44,6 +44,17 @@ TEST(TimeframeIdsTest, MinuteTimeframeToken)
         EXPECT_EQ(minuteTimeframeToken(c.minutes), QString::fromLatin1(c.id)) << c.minutes;
 }
 
+TEST(TimeframeIdsTest, MenuLabelsKeepADayOfMinutesAsMinutes)
+{
+    const struct {
+        int minutes;
+        const char* id;
+    } cases[] = {{60, "1h"}, {240, "4h"}, {1440, "1440m"}, {45, "45m"}, {1, "1m"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(timeframeLabel(c.minutes), QString::fromLatin1(c.id)) << c.minutes;
+    EXPECT_EQ(timeframeSeconds(timeframeLabel(1440)), 86400) << "still a bar of a day";
+}
+
 TEST(TimeframeIdsTest, CustomMinutesRoundTripThroughTheirToken)
 {
     for (const int minutes : {2, 3, 7, 45, 90, 120, 720})

@@ -475,15 +475,15 @@ TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
     EXPECT_EQ(grid->cells()[1]->symbol(), QStringLiteral("CL"));
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(grid->cells()[0]->symbol(), QStringLiteral("NQ")) << "no active cell: the first follows";
+    EXPECT_EQ(grid->cells()[0]->symbol(), QStringLiteral("NQ")) << "the first cell starts active and follows";
     grid->setActiveCell(grid->cells()[1]);
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     EXPECT_EQ(grid->cells()[1]->symbol(), QStringLiteral("GC"));
     EXPECT_EQ(grid->cells()[0]->symbol(), QStringLiteral("NQ"));
 
     shell->timeframeBus->setTimeframe(QStringLiteral("15m"));
-    EXPECT_EQ(grid->cells()[1]->timeframe(), QStringLiteral("15m"));
-    EXPECT_EQ(grid->cells()[0]->timeframe(), QStringLiteral("5m"));
+    EXPECT_EQ(grid->cells()[1]->timeframe(), QStringLiteral("15m")) << "the cells share the timeframe";
+    EXPECT_EQ(grid->cells()[0]->timeframe(), QStringLiteral("15m"));
 }
 
 TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)

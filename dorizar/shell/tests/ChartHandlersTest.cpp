@@ -5,6 +5,7 @@
 #include "alerts/AlertsWindow.h"
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
@@ -33,6 +34,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -399,6 +401,41 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromTheChartIsArmedInTheAlertsPanel)
     EXPECT_DOUBLE_EQ(entries.first().threshold, 5010.0);
     EXPECT_TRUE(entries.first().armed);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Alert armed: ES <= 5010.00"));
+}
+
+TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWell)
+{
+    ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    auto* extra = qobject_cast<ChartCanvasV3*>(dock->widget());
+    ASSERT_NE(extra, nullptr);
+    shell->onAddChartGridPanel();
+    ASSERT_NE(shell->chartGridPanel, nullptr);
+    ChartCanvasV3* cell = shell->chartGridPanel->cellAt(2);
+    ASSERT_NE(cell, nullptr);
+
+    emit extra->alertAtPriceRequested(QStringLiteral("NQ"), 18000.0, true);
+    emit cell->alertAtPriceRequested(cell->symbol(), 210.0, false);
+
+    ASSERT_NE(shell->alertsWindow, nullptr);
+    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 2) << "each request armed once";
+    const auto entryOf = [&](const QString& symbol) {
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const AlertEntry& entry) { return entry.symbol == symbol; });
+        return found == entries.end() ? AlertEntry{} : *found;
+    };
+    EXPECT_EQ(entryOf(QStringLiteral("NQ")).op, AlertEntry::Above);
+    EXPECT_DOUBLE_EQ(entryOf(QStringLiteral("NQ")).threshold, 18000.0);
+    EXPECT_EQ(entryOf(cell->symbol()).op, AlertEntry::Below);
+    EXPECT_DOUBLE_EQ(entryOf(cell->symbol()).threshold, 210.0);
+}
+
+TEST_F(ChartHandlersTest, AGridCellThatCannotJumpToADateSaysWhy)
+{
+    shell->onAddChartGridPanel();
+    ASSERT_NE(shell->chartGridPanel, nullptr);
+    emit shell->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Jump to date — Use YYYY-MM-DD.")}) << "once, with its reason";
 }
 
 // -- drawn levels --

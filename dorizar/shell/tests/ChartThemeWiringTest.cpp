@@ -147,8 +147,8 @@ TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)
     ChartGridPanel* grid = shell->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     shell->applyChartThemeToAll(*chartThemeForId(QStringLiteral("crt")));
-    grid->restoreCellsJson(R"([{"symbol": "ES", "timeframe": "1m"}, {"symbol": "NQ", "timeframe": "5m"}])");
-    ASSERT_EQ(grid->cells().size(), 2);
+    grid->setGridLayout(5);
+    ASSERT_EQ(grid->cells().size(), 6) << "two new cells beside the four the grid opened with";
     for (const ChartCanvasV3* cell : grid->cells())
         EXPECT_EQ(cell->theme().id, QStringLiteral("crt"));
 }

@@ -188,7 +188,8 @@ TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOf
     ASSERT_TRUE(extra && nq);
     ASSERT_EQ(extra->symbol(), kEs);
     shell->onAddChartGridPanel();
-    shell->chartGridPanel->restoreCellsJson(R"([{"symbol":"ES","timeframe":"1m"}])");
+    shell->chartGridPanel->setGridLayout(0);
+    shell->chartGridPanel->setCellSymbols({kEs});
     ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
     ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
     // Bars around the ladder's prices, so the main chart draws the order in its plot.

@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "marketdata/LinkGroupManager.h"
 #include "localfeed/LocalDataServer.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
@@ -82,7 +83,10 @@ TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
     shell->onAddChartGridPanel();
     ChartGridPanel* grid = shell->chartGridPanel;
     ASSERT_NE(grid, nullptr);
-    grid->restoreCellsJson(R"([{"symbol": "NQ", "timeframe": "1m"}, {"symbol": "CL", "timeframe": "1m"}])");
+    // Out of the main chart's group, so the cells' own symbols leave it on ES.
+    shell->linkGroupManager->assign(QStringLiteral("chartGrid"), 0);
+    grid->setGridLayout(1);
+    grid->setCellSymbols({QStringLiteral("NQ"), QStringLiteral("CL")});
     ASSERT_EQ(grid->cells().size(), 2);
     ChartCanvasV3* cell = grid->cells().first();
     ChartCanvasV3* otherCell = grid->cells().last();

@@ -81,6 +81,17 @@ struct ChartRoundTripCase {
     QString extraChartSymbol;
 };
 
+// The cells the grid shows for the case: its own, or the four a new grid opens with.
+std::vector<SavedGridCell> expectedCells(const ChartRoundTripCase& c)
+{
+    if (!c.gridCells.empty())
+        return c.gridCells;
+    std::vector<SavedGridCell> opened;
+    for (int i = 0; i < 4; ++i)
+        opened.push_back({ChartGridPanel::defaultCellSymbol(i), QString(), {}});
+    return opened;
+}
+
 class ChartWorkspaceRoundTripTest : public WorkspaceChartSettingsTest,
                                     public ::testing::WithParamInterface<ChartRoundTripCase> {};
 
@@ -116,17 +127,19 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
         shell->onAddChartGridPanel();
         ChartGridPanel* grid = shell->chartGridPanel;
         ASSERT_NE(grid, nullptr);
-        // Blank cells first; what they show is set on the live charts.
-        QJsonArray blank;
-        for (std::size_t i = 0; i < c.gridCells.size(); ++i)
-            blank.append(QJsonObject{});
-        grid->restoreCellsJson(QJsonDocument(blank).toJson(QJsonDocument::Compact));
-        ASSERT_EQ(grid->cells().size(), qsizetype(c.gridCells.size()));
-        for (std::size_t i = 0; i < c.gridCells.size(); ++i) {
+        // A layout with the case's cells (none: a grid like a new one); what they show is
+        // set on the live charts.
+        const std::vector<SavedGridCell> cells = expectedCells(c);
+        for (int code = 0; code < ChartGridPanel::kLayoutCount; ++code)
+            if (ChartGridPanel::cellCountOf(code) == int(cells.size()))
+                grid->setGridLayout(code);
+        ASSERT_EQ(grid->cells().size(), qsizetype(cells.size()));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
             ChartCanvasV3* cell = grid->cells()[qsizetype(i)];
-            cell->setSymbol(c.gridCells[i].symbol);
-            cell->setTimeframe(c.gridCells[i].interval);
-            for (const QString& study : c.gridCells[i].studies)
+            cell->setSymbol(cells[i].symbol);
+            if (!cells[i].interval.isEmpty())
+                cell->setTimeframe(cells[i].interval);
+            for (const QString& study : cells[i].studies)
                 cell->addStudy(study);
         }
 
@@ -150,13 +163,15 @@ TEST_P(ChartWorkspaceRoundTripTest, ChartsAndGridCellsComeBackAsSaved)
 
     ChartGridPanel* grid = next->chartGridPanel;
     ASSERT_NE(grid, nullptr) << "the grid is reopened with the saved panels";
-    ASSERT_EQ(grid->cells().size(), qsizetype(c.gridCells.size()));
-    for (std::size_t i = 0; i < c.gridCells.size(); ++i) {
+    const std::vector<SavedGridCell> cells = expectedCells(c);
+    ASSERT_EQ(grid->cells().size(), qsizetype(cells.size()));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         SCOPED_TRACE("cell " + std::to_string(i));
         const ChartCanvasV3* cell = grid->cells()[qsizetype(i)];
-        EXPECT_EQ(cell->symbol().toStdString(), c.gridCells[i].symbol.toStdString());
-        EXPECT_EQ(cell->timeframe().toStdString(), c.gridCells[i].interval.toStdString());
-        EXPECT_EQ(joined(cell->studyTypes()), joined(c.gridCells[i].studies));
+        EXPECT_EQ(cell->symbol().toStdString(), cells[i].symbol.toStdString());
+        EXPECT_EQ(cell->timeframe().toStdString(), grid->timeframe().toStdString())
+            << "the cells share the grid's timeframe";
+        EXPECT_EQ(joined(cell->studyTypes()), joined(cells[i].studies));
     }
 
     const ads::CDockWidget* extra = next->dockManager->findDockWidget(QStringLiteral("chartV3extra#7"));
@@ -226,9 +241,17 @@ bool onlyTheSeededStudy(const MainShellWindow& shell, const ChartCanvasV3&)
     return shell.chartCanvas->studyTypes() == QStringList{QStringLiteral("trendarchitect")};
 }
 
-bool gridWithoutCells(const MainShellWindow& shell, const ChartCanvasV3&)
+// The four cells a new grid opens with, without studies.
+bool gridWithItsOpeningCells(const MainShellWindow& shell, const ChartCanvasV3&)
 {
-    return shell.chartGridPanel->cells().isEmpty();
+    QStringList symbols;
+    for (const ChartCanvasV3* cell : shell.chartGridPanel->cells()) {
+        if (cell->studyCount() != 0)
+            return false;
+        symbols << cell->symbol();
+    }
+    return symbols
+           == QStringList{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("AAPL"), QStringLiteral("SPY")};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,9 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        return s.chartCanvas->studyTypes()
                                            == QStringList{QStringLiteral("vwap"), QStringLiteral("trendarchitect")};
                                    }},
-        UnreadableChartSettingCase{"GridCellsNotJson", kChartGridCellsKey, QByteArray("{]"), &gridWithoutCells},
+        UnreadableChartSettingCase{"GridCellsNotJson", kChartGridCellsKey, QByteArray("{]"), &gridWithItsOpeningCells},
         UnreadableChartSettingCase{"GridCellsNotObjects", kChartGridCellsKey, QByteArray(R"([1,"ES",null])"),
-                                   &gridWithoutCells}),
+                                   &gridWithItsOpeningCells}),
     [](const ::testing::TestParamInfo<UnreadableChartSettingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
