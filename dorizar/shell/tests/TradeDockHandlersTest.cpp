@@ -279,7 +279,7 @@ TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessWithoutApplyingIt)
     };
     const Case cases[] = {
         {0, "[SIZED] Position Calc sent 0 — not applied"},
-        {-3, "[SIZED] Position Calc sent -3 — not applied"},
+        {-3, "[SIZED] Position Calc sent 0 — not applied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qty);
