@@ -140,38 +140,38 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
     box.sessionRows = int(box.rows.size());
 
     if (edge.valid) {
-        const auto side = [&](const char* label, const EdgeHint::Side& record) {
+        const auto side = [&](const char* label, const SideEdge& record) {
             QString name = QString::fromLatin1(label);
-            if (record.trips <= 0) {
+            if (record.n <= 0) {
                 add(name, translate(QStringLiteral("NONE CLOSED")), ink.secondary);
-            } else if (record.trips <= 4) {
-                add(name, translate(QStringLiteral("NOT ENOUGH  n=%1")).arg(record.trips), ink.muted);
+            } else if (record.n <= 4) {
+                add(name, translate(QStringLiteral("NOT ENOUGH  n=%1")).arg(record.n), ink.muted);
             } else {
-                if (record.missingFeeTrips != 0 || record.estimatedFeeTrips != 0)
+                if (record.noFeeData != 0 || record.estimatedFees != 0)
                     name += QStringLiteral(" *");
-                add(name, QString::asprintf("%s  n=%d", qPrintable(signedMoney(record.expectancy)), record.trips),
-                    ink.sign(record.expectancy));
+                add(name, QString::asprintf("%s  n=%d", qPrintable(signedMoney(record.avgNet)), record.n),
+                    ink.sign(record.avgNet));
             }
         };
-        if (edge.longSide.trips >= 1 || edge.shortSide.trips >= 1) {
+        if (edge.longSide.n >= 1 || edge.shortSide.n >= 1) {
             side("EDGE LONG", edge.longSide);
             side("EDGE SHORT", edge.shortSide);
         } else {
             add(QStringLiteral("EDGE"), translate(QStringLiteral("NONE CLOSED")), ink.secondary);
         }
 
-        if (!edge.basisText.isEmpty()) {
-            const QString sentence = edge.scoredLevels
+        if (!edge.provenance.isEmpty()) {
+            const QString sentence = edge.atScoredLevels
                                          ? translate(QStringLiteral("edge = my %1 round trips entered at my scored levels — %2"))
                                          : translate(QStringLiteral("edge = every %1 round trip I have closed — %2"));
-            box.edgeNotes.append(sentence.arg(edge.symbol, translate(edge.basisText)));
+            box.edgeNotes.append(sentence.arg(edge.symbol, translate(edge.provenance)));
         }
         int missing = 0;
         int estimated = 0;
-        for (const EdgeHint::Side* record : {&edge.longSide, &edge.shortSide}) {
+        for (const SideEdge* record : {&edge.longSide, &edge.shortSide}) {
             if (record->enough()) {
-                missing += record->missingFeeTrips;
-                estimated += record->estimatedFeeTrips;
+                missing += record->noFeeData;
+                estimated += record->estimatedFees;
             }
         }
         if (missing == 0 && estimated >= 1)

@@ -460,7 +460,7 @@ void DomV2Window::refreshEdgeHint()
     const bool sameTrades = !sessionStats_.valid || sessionStats_.trades == statsEdgeTrades_;
     if (statsEdgeMs_ != 0 && sameSymbol && sameTrades && now - statsEdgeMs_ <= kEdgeHintMaxAgeMs)
         return;
-    statsEdge_ = edgeHintFor(EdgeHintRequest{symbol_});
+    statsEdge_ = edgeHintFor(EdgeHintQuery{symbol_, 0, 0});
     statsEdgeMs_ = now;
     statsEdgeTrades_ = sessionStats_.valid ? sessionStats_.trades : -1;
     repaintSoon_ = true;

@@ -391,6 +391,31 @@ QList<JournalTrade> TradeStore::trades(const TradeFilter& filter) const
     return out;
 }
 
+TradeSummary TradeStore::summary(const TradeFilter& filter) const
+{
+    TradeSummary sum;
+    for (const JournalTrade& trade : trades(filter)) {
+        ++sum.trades;
+        sum.netPnl += trade.netPnl;
+        if (trade.closeMs <= 0)
+            continue;
+        if (trade.netPnl > 0) {
+            ++sum.winners;
+            sum.winSum += trade.netPnl;
+        } else if (trade.netPnl < 0) {
+            ++sum.losers;
+            sum.lossSum -= trade.netPnl;
+        }
+        if (!std::isnan(trade.rMultiple)) {
+            ++sum.rCount;
+            sum.rSum += trade.rMultiple;
+        }
+        sum.holdMsSum += trade.openMs > 0 ? trade.closeMs - trade.openMs : 0;
+        ++sum.holdCount;
+    }
+    return sum;
+}
+
 void TradeStore::resetLastClosed()
 {
     lastClosedId_ = 0;

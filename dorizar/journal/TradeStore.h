@@ -87,6 +87,8 @@ public:
     bool tradeById(int64_t id, JournalTrade& out) const;
     // Matching trades: open trips first (when included), then closed trades newest first.
     QList<JournalTrade> trades(const TradeFilter& filter) const;
+    // Totals of trades(filter); open trips count (trades and net only) when the filter includes them.
+    TradeSummary summary(const TradeFilter& filter) const;
 
     // The entry context of the round trip closed last, for the trade capture.
     int64_t lastClosedId() const { return lastClosedId_; }

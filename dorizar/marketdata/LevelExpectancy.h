@@ -52,4 +52,12 @@ LevelExpectancy levelExpectancy(const Trades& trades, const LevelsBySymbol& leve
     return result;
 }
 
+// The name the order ticket's edge hint uses for the same figures.
+using LevelTradeStats = LevelExpectancy;
+template <typename Trades>
+LevelTradeStats levelTradeStats(const Trades& trades, const LevelsBySymbol& levels, int tickMultiple)
+{
+    return levelExpectancy(trades, levels, tickMultiple);
+}
+
 } // namespace veltrane

@@ -263,6 +263,14 @@ bool SnapshotStore::ingestOrders(const QByteArray& body)
     return true;
 }
 
+bool SnapshotStore::ingestPositions(const QByteArray& body)
+{
+    if (!ingestSingle(positions_, body, QLatin1StringView("positions")))
+        return false;
+    emit positionsIngested();
+    return true;
+}
+
 bool SnapshotStore::ingestScanner(const QByteArray& body)
 {
     if (!ingestSingle(scanner_, body, QLatin1StringView("scanner")))

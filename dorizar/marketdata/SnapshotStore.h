@@ -75,6 +75,8 @@ public:
     bool ingestScanner(const QByteArray& body);
     // Replaces the working-orders body (an object with an "orders" array).
     bool ingestOrders(const QByteArray& body);
+    // Replaces the positions body (an object with a "positions" array).
+    bool ingestPositions(const QByteArray& body);
     QByteArray positionsJson() const;
     QByteArray ordersJson() const;
     QByteArray accountJson() const;

@@ -1,6 +1,8 @@
 // The ticket's form, route display and small slots; placing lives in OrderEntryWindowPlace.cpp.
 #include "zorevav/OrderEntryWindow.h"
 
+#include "zorevav/EdgeHint.h"
+
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
 #include "ui/ApplicationStyle.h"
@@ -15,6 +17,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -244,13 +247,68 @@ void OrderEntryWindow::refreshEdgeHint()
     ++edgeRefreshes_;
     if (!edgeHeadline_ || !edgeDetail_)
         return;
-    // The journal's edge lines come later; until then the ticket shows none.
-    for (QLabel* label : {edgeHeadline_, edgeDetail_}) {
-        label->clear();
-        label->hide();
+    const QString symbol = currentSymbol();
+    if (symbol.isEmpty()) {
+        for (QLabel* label : {edgeHeadline_, edgeDetail_}) {
+            label->clear();
+            label->hide();
+        }
+        edgePrice_ = 0;
+        edgeFollowsMarket_ = false;
+        return;
     }
-    edgePrice_ = 0;
-    edgeFollowsMarket_ = false;
+
+    const bool sell = sellButton_->isChecked();
+    const int type = orderTypeBox_->currentIndex();
+    double price = 0;
+    bool followsMarket = false;
+    if ((type == 1 || type == 3) && limitBox_->value() > 0) {
+        price = limitBox_->value();
+    } else if ((type == 2 || type == 3) && stopBox_->value() > 0) {
+        price = stopBox_->value();
+    } else {
+        price = lastTradePrice_;
+        followsMarket = price > 0;
+    }
+
+    const EdgeHint hint = edgeHintFor({symbol, sell ? -1 : +1, price});
+    edgePrice_ = price;
+    edgeFollowsMarket_ = followsMarket && hint.atScoredLevels;
+
+    edgeHeadline_->setText(translate(QStringLiteral("EDGE · %1 %2 · %3"))
+                               .arg(symbol.toUpper(), sell ? QStringLiteral("SHORT") : QStringLiteral("LONG"),
+                                    hint.atScoredLevels ? QStringLiteral("AT MY SCORED LEVELS")
+                                                        : QStringLiteral("ALL MY CLOSED FILLS")));
+    const SideEdge& side = sell ? hint.shortSide : hint.longSide;
+    QString detail;
+    QColor color = uiPalette().textDim;
+    if (side.n > 4) {
+        const QString sign = side.avgNet > 0 ? QStringLiteral("+") : (side.avgNet < 0 ? QStringLiteral("-") : QString());
+        const QString money = QStringLiteral("%1$%2").arg(sign, QString::number(std::abs(side.avgNet), 'f', 2));
+        const QString won = std::isnan(side.winRatePct) ? QStringLiteral("win rate —")
+                                                        : QStringLiteral("%1% won").arg(side.winRatePct, 0, 'f', 0);
+        detail = QStringLiteral("%1 per trade · %2 · n=%3 · %4").arg(money, won).arg(side.n).arg(hint.provenance);
+        if (!hint.commissionNote.isEmpty())
+            detail += QStringLiteral("\n%1%2").arg(hint.commissionNote, side.noFeeData >= 1
+                                                                          ? QStringLiteral(" — so the edge above is gross, not net")
+                                                                          : QString());
+        if (!std::isnan(side.avgR))
+            detail += QStringLiteral("\n%1%2R average over the %3 that carried a stop")
+                          .arg(side.avgR > 0 ? QStringLiteral("+") : QString(), QString::number(side.avgR, 'f', 2))
+                          .arg(side.rCount);
+        color = signColor(side.avgNet);
+    } else if (side.n >= 1) {
+        detail = QStringLiteral("not enough trades — n=%1; I don't quote an edge under %2").arg(side.n).arg(5);
+    } else {
+        detail = QStringLiteral("nothing closed on %1 %2 yet — no edge to show")
+                     .arg(symbol.toUpper(), sell ? QStringLiteral("short") : QStringLiteral("long"));
+    }
+    edgeDetail_->setText(detail);
+    QPalette detailPalette = edgeDetail_->palette();
+    detailPalette.setColor(QPalette::WindowText, color);
+    edgeDetail_->setPalette(detailPalette);
+    edgeHeadline_->show();
+    edgeDetail_->show();
 }
 
 void OrderEntryWindow::onOrderTypeChanged(int idx)
@@ -359,8 +417,10 @@ void OrderEntryWindow::onCancel()
 
 void OrderEntryWindow::applySizedQuantity(int qty, const QString& source)
 {
+    if (!quantityBox_)
+        return;
     if (qty <= 0) {
-        appendLog(QStringLiteral("[SIZED] %1 sent %2 — not applied").arg(source).arg(qty));
+        appendLog(QStringLiteral("[SIZED] %1 sent 0 — not applied").arg(source));
         return;
     }
     const int applied = std::min(qty, quantityBox_->maximum());

@@ -125,11 +125,11 @@ TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)
     EXPECT_EQ(labelsOf(box), (QStringList{"OPEN", "SESSION", "EDGE"}));
     EXPECT_EQ(valueOf(box, "EDGE"), QStringLiteral("NONE CLOSED"));
 
-    edge.longSide.trips = 4;
-    edge.shortSide.trips = 5;
-    edge.shortSide.expectancy = -3.2;
-    edge.shortSide.estimatedFeeTrips = 2;
-    edge.basisText = QStringLiteral("net of fees");
+    edge.longSide.n = 4;
+    edge.shortSide.n = 5;
+    edge.shortSide.avgNet = -3.2;
+    edge.shortSide.estimatedFees = 2;
+    edge.provenance = QStringLiteral("net of fees");
     box = DomV2Window::statsBoxContentFor({}, edge, QStringLiteral("ES"));
     EXPECT_EQ(valueOf(box, "EDGE LONG"), QStringLiteral("NOT ENOUGH  n=4"));
     EXPECT_EQ(valueOf(box, "EDGE SHORT *"), QStringLiteral("-$3.20  n=5"));

@@ -362,7 +362,8 @@ TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
             EXPECT_EQ(watchlist->freshness.value(symbol).lastUpdateMs, kPinnedNowMs);
         }
         EXPECT_EQ(positions->tickCount, c.positionsMarked ? 1 : 0);
-        EXPECT_EQ(positions->summaryUpdates(), c.positionsMarked ? 1 : 0);
+        EXPECT_EQ(positions->tickLabel()->text().endsWith(QLatin1String("Ticks: 1")), c.positionsMarked)
+            << "the footer is refreshed after a mark";
         EXPECT_EQ(positions->model()->row(0).mark, c.positionsMarked ? c.price : 0);
     }
 }

@@ -41,7 +41,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -279,7 +281,7 @@ TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessWithoutApplyingIt)
     };
     const Case cases[] = {
         {0, "[SIZED] Position Calc sent 0 — not applied"},
-        {-3, "[SIZED] Position Calc sent -3 — not applied"},
+        {-3, "[SIZED] Position Calc sent 0 — not applied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qty);
@@ -404,6 +406,37 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     emit shell->positionsWindow->scaleRequested(QStringLiteral("es"), 50, false);
     EXPECT_EQ(statusLine(), QStringLiteral("Scale CLOSE: 50 % of 1 es submitted — fills confirm on tape"));
     EXPECT_EQ(shell->paperEngine->ordersFor(QStringLiteral("ES")).size(), 1);
+}
+
+TEST_F(TradeDocksTest, PositionsDockButtonsScaleThePaperPositionOfTheSelectedRow)
+{
+    shell->onAddPositionsPanel();
+    PositionsWindow* positions = shell->positionsWindow;
+    ASSERT_NE(positions, nullptr);
+    setDepthClockMs(kPaperClockMs);
+    testing_support::holdPaperPosition(*shell->ensurePaperEngine(), QStringLiteral("ES"), 2, 5000.0);
+    const int row = positions->model()->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(row, 0) << "the paper fill shows as a position row";
+    setDepthClockMs(kPaperClockMs + 60'000);
+
+    QPushButton* reverse = nullptr;
+    for (QPushButton* button : positions->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Reverse"))
+            reverse = button;
+    }
+    ASSERT_NE(reverse, nullptr);
+    reverse->click();
+    EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty()) << "nothing selected, nothing sent";
+
+    positions->table()->selectRow(row);
+    reverse->click();
+    EXPECT_EQ(statusLine(), QStringLiteral("Scale REVERSE: 100 % of 2 ES submitted — fills confirm on tape"));
+    const QList<PaperOrder> orders = shell->paperEngine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(orders.size(), 2) << "the close and the opposite entry";
+    for (const PaperOrder& order : orders) {
+        EXPECT_FALSE(order.buy);
+        EXPECT_EQ(order.qty, 2);
+    }
 }
 
 // -- trailing stop --

@@ -1,8 +1,10 @@
 #include "zorevav/OrderEntryWindow.h"
 
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 #include "journal/tests/JournalTestSupport.h"
 #include "ui/Prompt.h"
+#include "ui/UiPalette.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +101,32 @@ protected:
         }
     }
 
+    // Closed ES trips with these net results, each entered by one fill at `entry`.
+    static void storeNets(const std::vector<double>& nets, int direction = 1, double entry = 5000,
+                          double r = std::numeric_limits<double>::quiet_NaN(), int feeSource = 1)
+    {
+        static int64_t nextId = 100000;
+        for (const double net : nets) {
+            JournalTrade trade;
+            trade.id = nextId++;
+            trade.account = QStringLiteral("PAPER");
+            trade.symbol = QStringLiteral("ES");
+            trade.direction = direction;
+            trade.closeMs = 1000 + trade.id;
+            trade.netPnl = net;
+            trade.rMultiple = r;
+            JournalFill fill;
+            fill.qty = direction;
+            fill.price = entry;
+            fill.feeSource = feeSource;
+            trade.entryFills.append(fill);
+            trade.refreshFeeProvenance();
+            TradeStore::instance().storeTrade(trade);
+        }
+    }
+    QString edgeDetail() const { return ticket->edgeDetailLabel()->text(); }
+    QColor edgeDetailColour() const { return ticket->edgeDetailLabel()->palette().color(QPalette::WindowText); }
+
     QString lastLog() const { return ticket->logLines().value(ticket->logLines().size() - 1); }
 
     std::unique_ptr<OrderEntryWindow> ticket;
@@ -181,7 +209,9 @@ TEST_F(OrderEntryWindowTest, ANewTicketOffersABlueBuyWithBracketsAndNoPriceBoxes
     ticket->sellButton()->setChecked(true);
     EXPECT_EQ(ticket->placeButton()->text(), QStringLiteral("PLACE SELL ORDER"));
     EXPECT_TRUE(ticket->placeButton()->styleSheet().contains(QLatin1String("background:#ef4444")));
-    EXPECT_TRUE(ticket->edgeHeadlineLabel()->isHidden());
+    // The side change recomputes the edge at once: a market order before any print.
+    EXPECT_FALSE(ticket->edgeHeadlineLabel()->isHidden());
+    EXPECT_EQ(ticket->edgeHeadlineLabel()->text(), QStringLiteral("EDGE · ES SHORT · ALL MY CLOSED FILLS"));
     EXPECT_DOUBLE_EQ(ticket->edgePrice(), 0);
     EXPECT_FALSE(ticket->edgeFollowsMarket());
 }
@@ -618,6 +648,105 @@ TEST_F(OrderEntryWindowTest, LastTradeTakesPositivePricesAndReadsTheRestAsNone)
     for (const auto& s : steps) {
         ticket->noteLastTrade(s.price);
         EXPECT_DOUBLE_EQ(ticket->lastTradePrice(), s.stored) << s.price;
+    }
+}
+
+TEST_F(OrderEntryWindowTest, EdgeLinesQuoteNetPerTradeWinRateAndSourceFromFiveTrades)
+{
+    storeNets({10, 20, -5, 0, 25});
+    ticket->refreshEdgeHint();
+    EXPECT_EQ(ticket->edgeHeadlineLabel()->text(), QStringLiteral("EDGE · ES LONG · ALL MY CLOSED FILLS"));
+    EXPECT_EQ(edgeDetail(), QStringLiteral("+$10.00 per trade · 75% won · n=5 · paper only"));
+    EXPECT_EQ(edgeDetailColour(), uiPalette().positive);
+    EXPECT_FALSE(ticket->edgeDetailLabel()->isHidden());
+
+    ticket->sellButton()->setChecked(true);
+    EXPECT_EQ(edgeDetail(), QStringLiteral("nothing closed on ES short yet — no edge to show"));
+    EXPECT_EQ(edgeDetailColour(), uiPalette().textDim);
+}
+
+TEST_F(OrderEntryWindowTest, EdgeLinesRefuseToQuoteUnderFiveTrades)
+{
+    storeNets({-10, -20, -5, -1}, -1);
+    ticket->sellButton()->setChecked(true);
+    EXPECT_EQ(edgeDetail(), QStringLiteral("not enough trades — n=4; I don't quote an edge under 5"));
+    EXPECT_EQ(edgeDetailColour(), QColor(0x70, 0x77, 0x80));
+}
+
+TEST_F(OrderEntryWindowTest, EdgeLinesAddTheGrossFeeNoteAndTheRLine)
+{
+    storeNets({-4, -4, -4, -4}, 1, 5000, -1.5);
+    storeNets({-4}, 1, 5000, -1.5, 0);
+    ticket->refreshEdgeHint();
+    EXPECT_EQ(edgeDetail(), QStringLiteral("-$4.00 per trade · 0% won · n=5 · paper only\n"
+                                           "Commissions: no fee data on 1 trade — those nets are gross"
+                                           " — so the edge above is gross, not net\n"
+                                           "-1.50R average over the 5 that carried a stop"));
+    EXPECT_EQ(edgeDetailColour(), uiPalette().negative);
+}
+
+TEST_F(OrderEntryWindowTest, EdgeScopeFollowsTheOrderPriceAndTheMarketNearScoredLevels)
+{
+    LevelsStore::instance().clearAll();
+    LevelObject level;
+    level.symbol = QStringLiteral("ES");
+    level.price1 = 5000;
+    level.created_ms = 1;
+    const int64_t id = LevelsStore::instance().upsert(level);
+    LevelTouchRow touch;
+    touch.tsMs = 5000;
+    touch.price = 5000;
+    LevelsStore::instance().recordTouch(id, QStringLiteral("ES"), touch);
+    storeNets({30, 30, 30, 30, 30}, 1, 5000.25);
+    storeNets({-50}, 1, 5020);
+
+    setOrder(Limit, 5000.50);
+    ticket->refreshEdgeHint();
+    EXPECT_EQ(ticket->edgeHeadlineLabel()->text(), QStringLiteral("EDGE · ES LONG · AT MY SCORED LEVELS"));
+    EXPECT_TRUE(edgeDetail().startsWith(QStringLiteral("+$30.00 per trade · 100% won · n=5")));
+    EXPECT_DOUBLE_EQ(ticket->edgePrice(), 5000.50);
+    EXPECT_FALSE(ticket->edgeFollowsMarket()) << "a limit price does not move with prints";
+
+    setOrder(Market, 0);
+    ticket->refreshEdgeHint();
+    EXPECT_EQ(ticket->edgeHeadlineLabel()->text(), QStringLiteral("EDGE · ES LONG · ALL MY CLOSED FILLS"));
+    EXPECT_TRUE(edgeDetail().contains(QLatin1String("n=6")));
+    EXPECT_FALSE(ticket->edgeFollowsMarket());
+
+    ticket->noteLastTrade(5000.25);
+    ticket->refreshEdgeHint();
+    EXPECT_EQ(ticket->edgeHeadlineLabel()->text(), QStringLiteral("EDGE · ES LONG · AT MY SCORED LEVELS"));
+    EXPECT_TRUE(ticket->edgeFollowsMarket());
+    EXPECT_DOUBLE_EQ(ticket->edgePrice(), 5000.25);
+    LevelsStore::instance().clearAll();
+}
+
+TEST_F(OrderEntryWindowTest, AnEmptySymbolHidesTheEdgeLines)
+{
+    ticket->refreshEdgeHint();
+    ASSERT_FALSE(ticket->edgeHeadlineLabel()->isHidden());
+    ticket->symbolBox()->setEditText(QStringLiteral("  "));
+    ticket->refreshEdgeHint();
+    EXPECT_TRUE(ticket->edgeHeadlineLabel()->isHidden());
+    EXPECT_TRUE(ticket->edgeDetailLabel()->isHidden());
+    EXPECT_TRUE(ticket->edgeHeadlineLabel()->text().isEmpty());
+}
+
+TEST_F(OrderEntryWindowTest, SizedQuantitiesAreCappedByTheBoxAndZeroIsNotApplied)
+{
+    ticket->quantityBox()->setValue(3);
+    ticket->applySizedQuantity(12000, QStringLiteral("Sizing"));
+    EXPECT_EQ(ticket->quantityBox()->value(), 9999);
+    EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] qty -> 9999 (Sizing sized 12000; box caps at 9999)"));
+
+    ticket->applySizedQuantity(7, QStringLiteral("Position Calc"));
+    EXPECT_EQ(ticket->quantityBox()->value(), 7);
+    EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] qty -> 7 (Position Calc)"));
+
+    for (const int qty : {0, -4}) {
+        ticket->applySizedQuantity(qty, QStringLiteral("Position Calc"));
+        EXPECT_EQ(ticket->quantityBox()->value(), 7);
+        EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] Position Calc sent 0 — not applied"));
     }
 }
 

@@ -1,0 +1,19 @@
+// Honest labels for a list of round trips: where their fills come from and how far their
+// fees can be trusted. Pure; the journal views and the trading panels show them.
+#pragma once
+
+#include "journal/JournalRecords.h"
+
+#include <QList>
+#include <QString>
+
+namespace veltrane {
+
+// "live fills", "paper only", "includes simulated", ... (untranslated). Paper counts as
+// simulated in the wording, so a list with any paper fill is never "live fills".
+QString fillProvenanceLabel(const QList<JournalTrade>& trades);
+
+// One translated "Commissions: ..." line; empty when every fee was reported.
+QString commissionProvenanceNote(const QList<JournalTrade>& trades);
+
+} // namespace veltrane
