@@ -1,6 +1,7 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
@@ -16,6 +17,17 @@ namespace {
 int runCrashStoreSelfTestMode(const ModeRun&)
 {
     return crashStoreSelfTest(crashStoreSelfTestFolder()) == 0 ? 0 : 1;
+}
+
+// The report goes to standard error whole; the exit code says whether every check passed.
+int runFixSeqSelfTestMode(const ModeRun&)
+{
+    QString report;
+    const bool passed = FixSession::runSeqReframeSelfTest(&report);
+    const QByteArray text = report.toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
+    return passed ? 0 : 1;
 }
 
 int runStudySelfTestMode(const ModeRun&)
@@ -56,7 +68,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
     {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
     {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},

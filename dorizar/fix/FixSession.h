@@ -256,6 +256,12 @@ public:
 
     // ==== broker-book check after logon: public ====
 
+    // ==== built-in self-test: public ====
+    // Runs every check of framing, the inbound gate, the ledger, refusals while down and
+    // the broker-book check on sessions that are never connected; true when none failed.
+    // The report (summary line, then one line per check) goes to `report` when given.
+    static bool runSeqReframeSelfTest(QString* report);
+
 signals:
     void stateChanged(veltrane::FixSession::State state);
     void executionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,

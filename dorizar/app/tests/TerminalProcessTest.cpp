@@ -313,6 +313,27 @@ TEST_F(TerminalProcessTest, CrashStoreSelfTestRunsInsteadOfTheTerminalBeforeTheL
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
+TEST_F(TerminalProcessTest, FixSessionSelfTestRunsInsteadOfTheTerminalAndReportsEveryCheck)
+{
+    const QString tmp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    extraEnv_.insert(QStringLiteral("VELTRANE_FIXSEQ_SELFTEST"), QStringLiteral("1"));
+    extraEnv_.insert(QStringLiteral("TMPDIR"), tmp);
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0);
+    const std::string text = output();
+    EXPECT_NE(text.find("FixSession session self-test: 51 passed, 0 failed\n"
+                        "  ok   idempotent on known-good frame (9=65, 10=062)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  ok   declared four, sent one, marked last: the orders leg is unavailable, not diffed\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+    EXPECT_TRUE(QFile::exists(tmp + QStringLiteral("/veltrane_fixseq_selftest.dat")));
+    EXPECT_FALSE(QFile::exists(logFile()));
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {

@@ -115,8 +115,14 @@ TEST(RithmicPlantCommandsTest, TickerSubscribeChecksItsRequest) {
          "ticker_subscribe: exchange required and non-empty"},
         {"control byte", "{\"symbol\":\"ES\\nZ6\",\"exchange\":\"CME\"}", 3,
          "ticker_subscribe: symbol contains a control byte"},
-        {"missing symbol", R"({"exchange":"CME"})", 9, "ticker_subscribe JSON parse error: "},
+        {"missing symbol", R"({"exchange":"CME"})", 3, "ticker_subscribe: symbol required and non-empty"},
+        {"symbol a number", R"({"symbol":5,"exchange":"CME"})", 3, "ticker_subscribe: symbol required and non-empty"},
+        {"an array, not an object", R"(["ESZ6","CME"])", 3, "ticker_subscribe: symbol required and non-empty"},
+        {"a string, not an object", R"("ESZ6")", 3, "ticker_subscribe: symbol required and non-empty"},
+        {"key spelled in another case", R"({"Symbol":"ESZ6","exchange":"CME"})", 3,
+         "ticker_subscribe: symbol required and non-empty"},
         {"not JSON", "symbol=ES", 9, "ticker_subscribe JSON parse error: "},
+        {"trailing text", R"({"symbol":"ESZ6","exchange":"CME"} x)", 9, "ticker_subscribe JSON parse error: "},
         {"not UTF-8", "{\"symbol\":\"\xff\",\"exchange\":\"CME\"}", 2, "request_json is not valid UTF-8"},
     };
     for (const RequestCase& c : cases) {
@@ -148,6 +154,13 @@ TEST(RithmicPlantCommandsTest, TickerUnsubscribeAndItsRefusals) {
 
     EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), R"({"symbol":"","exchange":"CME"})"), 3);
     EXPECT_EQ(lastError(), "ticker_unsubscribe: symbol required");
+    EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), R"({"symbol":5,"exchange":"CME"})"), 3);
+    EXPECT_EQ(lastError(), "ticker_unsubscribe: symbol required");
+    EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), R"({"symbol":"ES","exchange":true})"), 3);
+    EXPECT_EQ(lastError(), "ticker_unsubscribe: exchange required");
+    EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), "[1,"), 9);
+    EXPECT_EQ(lastError().rfind("ticker_unsubscribe JSON parse error: ", 0), 0u);
+    EXPECT_TRUE(drain(handle.handle().ticker.sender).empty());
     EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), nullptr), 1);
     EXPECT_EQ(veltrane_rithmic_ticker_unsubscribe(nullptr, R"({"symbol":"ES","exchange":"CME"})"), 1);
 
@@ -184,12 +197,38 @@ TEST(RithmicPlantCommandsTest, HistoryBarRequestsReadTheirMembers) {
         {"second", "{" + base + R"(,"bar_type":"second","bar_type_period":15})", 0, "", BarType::Second, 15},
         {"min", "{" + base + R"(,"bar_type":"min","bar_type_period":5})", 0, "", BarType::Minute, 5},
         {"week", "{" + base + R"(,"bar_type":"weekly"})", 0, "", BarType::Weekly},
+        {"bar type in mixed case", "{" + base + R"(,"bar_type":"Min"})", 0, "", BarType::Minute},
+        {"DAILY upper case", "{" + base + R"(,"bar_type":"DAILY"})", 0, "", BarType::Daily},
+        {"bar type a number", "{" + base + R"(,"bar_type":7})", 0, "", BarType::Minute},
         {"unknown bar type", "{" + base + R"(,"bar_type":"hour"})", 3, "history_request_bars: invalid bar_type hour"},
+        {"unknown bar type keeps its case", "{" + base + R"(,"bar_type":"HOUR"})", 3,
+         "history_request_bars: invalid bar_type HOUR"},
         {"period 0", "{" + base + R"(,"bar_type_period":0})", 3, "history_request_bars: bar_type_period must be > 0"},
+        {"period negative", "{" + base + R"(,"bar_type_period":-3})", 3,
+         "history_request_bars: bar_type_period must be > 0"},
+        {"period as text is absent", "{" + base + R"(,"bar_type_period":"5"})", 0, "", BarType::Minute, 1},
         {"count 0", "{" + base + R"(,"count":0})", 3, "history_request_bars: count must be > 0"},
+        {"count negative", "{" + base + R"(,"count":-4})", 3, "history_request_bars: count must be > 0"},
+        {"count with a fraction is absent", "{" + base + R"(,"count":10.0,"start_index":-40,"finish_index":-1})", 0,
+         "", BarType::Minute, 1, -40, -1},
+        {"count with a fraction, default range", "{" + base + R"(,"count":10.0})", 0, "", BarType::Minute, 1, -500, 0},
+        {"count past 64 bits is absent", "{" + base + R"(,"count":18446744073709551615})", 0, "", BarType::Minute, 1,
+         -500, 0},
+        {"count keeps its low 32 bits", "{" + base + R"(,"count":4294967306})", 0, "", BarType::Minute, 1, -10, 0},
+        {"count whose low 32 bits are not positive", "{" + base + R"(,"count":4294967296})", 3,
+         "history_request_bars: count must be > 0"},
+        {"indexes keep their low 32 bits", "{" + base + R"(,"start_index":-4294967297,"finish_index":4294967296})",
+         0, "", BarType::Minute, 1, -1, 0},
+        {"repeated key, last wins", R"({"symbol":"NQZ6","symbol":"ESZ6","exchange":"CME"})", 0, ""},
+        {"symbol missing", R"({"exchange":"CME"})", 3, "history_request_bars: symbol required and non-empty"},
+        {"an array, not an object", R"(["ESZ6","CME"])", 3, "history_request_bars: symbol required and non-empty"},
         {"empty exchange", R"({"symbol":"ESZ6","exchange":""})", 3,
          "history_request_bars: exchange required and non-empty"},
-        {"period as text", "{" + base + R"(,"bar_type_period":"5"})", 9, "history_request_bars JSON parse error: "},
+        {"symbol check first", R"({"symbol":"","exchange":"","bar_type":"hour","count":0})", 3,
+         "history_request_bars: symbol required and non-empty"},
+        {"bar type before period", "{" + base + R"(,"bar_type":"tick","bar_type_period":0})", 3,
+         "history_request_bars: invalid bar_type tick"},
+        {"not JSON", "{" + base, 9, "history_request_bars JSON parse error: "},
     };
     for (const BarsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +254,28 @@ TEST(RithmicPlantCommandsTest, HistoryBarRequestsReadTheirMembers) {
     RithmicTestHandle noHistory(RithmicTestHandle::Plants{true, true, false, true, true});
     EXPECT_EQ(veltrane_rithmic_history_request_bars(noHistory.get(), ("{" + base + "}").c_str()), 4);
     EXPECT_EQ(lastError(), "Rithmic History plant not configured");
+    // The plant is looked at only after the checks.
+    EXPECT_EQ(veltrane_rithmic_history_request_bars(noHistory.get(), ("{" + base + R"(,"count":0})").c_str()), 3);
+    EXPECT_EQ(lastError(), "history_request_bars: count must be > 0");
+
+    RithmicTestHandle exited;
+    exited.handle().history.sender->close();
+    EXPECT_EQ(veltrane_rithmic_history_request_bars(exited.get(), ("{" + base + "}").c_str()), 100);
+    EXPECT_EQ(lastError(), "history driver task has exited; bar request dropped");
+    EXPECT_EQ(veltrane_rithmic_history_request_bars(nullptr, ("{" + base + "}").c_str()), 1);
+    EXPECT_EQ(veltrane_rithmic_history_request_bars(exited.get(), nullptr), 1);
+}
+
+TEST(RithmicPlantCommandsTest, TickerCommandsReachTheDriverInTheOrderQueued) {
+    RithmicTestHandle handle;
+    ASSERT_EQ(veltrane_rithmic_ticker_subscribe(handle.get(), R"({"symbol":"ESZ6","exchange":"CME"})"), 0);
+    ASSERT_EQ(veltrane_rithmic_ticker_reconnect(handle.get()), 0);
+    ASSERT_EQ(veltrane_rithmic_ticker_unsubscribe(handle.get(), R"({"symbol":"ESZ6","exchange":"CME"})"), 0);
+    const auto queued = drain(handle.handle().ticker.sender);
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<TickerSubscribe>(queued[0]));
+    EXPECT_TRUE(std::holds_alternative<ManualReconnect>(queued[1]));
+    EXPECT_TRUE(std::holds_alternative<TickerUnsubscribe>(queued[2]));
 }
 
 }  // namespace
