@@ -26,27 +26,27 @@ namespace veltrane {
 
 namespace {
 
-constexpr uint32_t kDarkFrameColor = 0xFF060607;
-constexpr auto kSubtitle = "VOL · FOOTPRINT";
-constexpr auto kAwaitingText = "AWAITING TICK DATA";
-constexpr float kPlotTop = FootprintFrame::kPlotTop;
-constexpr float kBarsLeft = FootprintFrame::kBarsLeft;
-constexpr int kMinShownBars = 4;
-constexpr int kMaxShownBars = 60;
-constexpr float kMaxCellWidth = 90;
-constexpr uint32_t kGridColor = 0xFF1A1A1F;
-constexpr uint32_t kEvenHeatColor = 0x70555560;
-constexpr uint32_t kCellTextColor = 0xFFF5F5F5;
-constexpr uint32_t kBuyImbalanceColor = 0xFF3B82F6;
-constexpr uint32_t kSellImbalanceColor = 0xFFEF4444;
-constexpr uint32_t kBuyMarkColor = 0xFF3E9BFF;
-constexpr uint32_t kSellMarkColor = 0xFFFF4D6E;
-constexpr uint32_t kEvenDotColor = 0xFFFCC400;
-constexpr uint32_t kDotRimColor = 0x80000000;
-constexpr uint32_t kClusterPassColor = 0xFF7CFFB0;
-constexpr uint32_t kClusterFailColor = 0xB406060A;
-constexpr uint32_t kPocColor = 0xFFFF9F40;
-constexpr int kSurgeLookback = 20;
+constexpr uint32_t kFootprintDarkFrameColor = 0xFF060607;
+constexpr auto kFootprintSubtitle = "VOL · FOOTPRINT";
+constexpr auto kFootprintAwaitingText = "AWAITING TICK DATA";
+constexpr float kFootprintPlotTop = FootprintFrame::kPlotTop;
+constexpr float kFootprintBarsLeft = FootprintFrame::kBarsLeft;
+constexpr int kFootprintMinShownBars = 4;
+constexpr int kFootprintMaxShownBars = 60;
+constexpr float kFootprintMaxCellWidth = 90;
+constexpr uint32_t kFootprintGridColor = 0xFF1A1A1F;
+constexpr uint32_t kFootprintEvenHeatColor = 0x70555560;
+constexpr uint32_t kFootprintCellTextColor = 0xFFF5F5F5;
+constexpr uint32_t kFootprintBuyImbalanceColor = 0xFF3B82F6;
+constexpr uint32_t kFootprintSellImbalanceColor = 0xFFEF4444;
+constexpr uint32_t kFootprintBuyMarkColor = 0xFF3E9BFF;
+constexpr uint32_t kFootprintSellMarkColor = 0xFFFF4D6E;
+constexpr uint32_t kFootprintEvenDotColor = 0xFFFCC400;
+constexpr uint32_t kFootprintDotRimColor = 0x80000000;
+constexpr uint32_t kFootprintClusterPassColor = 0xFF7CFFB0;
+constexpr uint32_t kFootprintClusterFailColor = 0xB406060A;
+constexpr uint32_t kFootprintPocColor = 0xFFFF9F40;
+constexpr int kFootprintSurgeLookback = 20;
 
 struct FootprintBandSpec {
     int fast;
@@ -124,7 +124,7 @@ void FootprintV2Window::paintEvent(QPaintEvent*)
 void FootprintV2Window::paintFrame(QPainter& canvas)
 {
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(surface_.rect(), footprintArgb(isLightTheme() ? lightChartTheme().bg : kDarkFrameColor));
+    canvas.fillRect(surface_.rect(), footprintArgb(isLightTheme() ? lightChartTheme().bg : kFootprintDarkFrameColor));
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     FootprintFrame frame;
@@ -140,7 +140,7 @@ void FootprintV2Window::paintFrame(QPainter& canvas)
         layoutValid_ = false;
         hoverActive_ = false;
         const SkFont font = footprintFont(14);
-        const QByteArray text = translate(QString::fromLatin1(kAwaitingText)).toUtf8();
+        const QByteArray text = translate(QString::fromLatin1(kFootprintAwaitingText)).toUtf8();
         const float width = measureSkText(font, text.constData(), size_t(text.size()));
         drawSkText(&canvas, text.constData(), frame.width / 2 - width / 2, frame.height / 2, font,
                    footprintArgb(theme_.fgMuted));
@@ -149,8 +149,8 @@ void FootprintV2Window::paintFrame(QPainter& canvas)
 
     const SkFont axisFont = footprintFont(9.5f);
     for (int k = 0; k <= 5; ++k) {
-        const float y = float(k) / 5 * frame.plotHeight + kPlotTop;
-        fillFootprintRect(canvas, kBarsLeft, y, frame.width - 56, y + 1, kGridColor);
+        const float y = float(k) / 5 * frame.plotHeight + kFootprintPlotTop;
+        fillFootprintRect(canvas, kFootprintBarsLeft, y, frame.width - 56, y + 1, kFootprintGridColor);
         const std::string label =
             footprintFormat("%.*f", frame.precision, double(frame.top - float(k) / 5 * frame.span));
         drawSkText(&canvas, label.c_str(), frame.width - 50, y + 4, axisFont, footprintArgb(theme_.fgDimmed));
@@ -164,7 +164,7 @@ void FootprintV2Window::paintFrame(QPainter& canvas)
     for (const FootprintRun& run : runs) {
         if (!(run.x < right))
             continue;
-        const uint32_t color = run.buy ? kBuyMarkColor : kSellMarkColor;
+        const uint32_t color = run.buy ? kFootprintBuyMarkColor : kFootprintSellMarkColor;
         const float t = std::round(run.top);
         const float u = std::round(run.bottom);
         fillFootprintRect(canvas, run.x, t, right, t + 1, color);
@@ -182,14 +182,14 @@ void FootprintV2Window::paintFrame(QPainter& canvas)
         const int hour = time.isValid() ? time.time().hour() : 0;
         const int minute = time.isValid() ? time.time().minute() : 0;
         const std::string label = footprintFormat("%02d:%02d", hour, minute);
-        drawSkText(&canvas, label.c_str(), (float(i) + 0.5f) * frame.colW + kBarsLeft - 13, frame.height - 8,
+        drawSkText(&canvas, label.c_str(), (float(i) + 0.5f) * frame.colW + kFootprintBarsLeft - 13, frame.height - 8,
                    timeFont, footprintArgb(theme_.fgDimmed));
     }
     drawStatisticsRows(canvas, frame, dayDelta);
     drawDeltaBand(canvas, frame, dayDelta);
 
     const std::string status = footprintFormat("%d imbalances  -  %d bars", imbalanceCount_, frame.shown);
-    drawSkText(&canvas, status.c_str(), kBarsLeft, kPlotTop + frame.plotHeight - 8, footprintFont(8.5f),
+    drawSkText(&canvas, status.c_str(), kFootprintBarsLeft, kFootprintPlotTop + frame.plotHeight - 8, footprintFont(8.5f),
                footprintArgb(theme_.fgDimmed));
     if (hoverActive_)
         drawHoverReadout(&canvas, frame.precision);
@@ -202,7 +202,7 @@ bool FootprintV2Window::layoutFrame(FootprintFrame& frame)
     if (total == 0)
         return false;
     barCount_ = total;
-    const auto n = int64_t(std::min<uint64_t>(total, uint64_t(std::clamp(visibleBars_, kMinShownBars, kMaxShownBars))));
+    const auto n = int64_t(std::min<uint64_t>(total, uint64_t(std::clamp(visibleBars_, kFootprintMinShownBars, kFootprintMaxShownBars))));
     int64_t first = int64_t(total) - n;
     if (!followLatest_ && n < int64_t(total))
         first = std::clamp<int64_t>(scrollOffset_, 0, int64_t(total) - n);
@@ -227,7 +227,7 @@ bool FootprintV2Window::layoutFrame(FootprintFrame& frame)
     frame.barsWidth = frame.width - 228;
     frame.plotHeight = frame.height - 184;
     frame.colW = frame.barsWidth / float(n);
-    frame.cellW = std::min(frame.colW, kMaxCellWidth);
+    frame.cellW = std::min(frame.colW, kFootprintMaxCellWidth);
     double high = frame.bars.front().high;
     double low = frame.bars.front().low;
     for (const FootprintShownBar& bar : frame.bars) {
@@ -247,8 +247,8 @@ bool FootprintV2Window::layoutFrame(FootprintFrame& frame)
     columnPitch_ = frame.colW;
     plotHeight_ = frame.plotHeight;
     plotHeightPx_ = frame.plotHeight;
-    plotTop_ = kPlotTop;
-    barsLeft_ = kBarsLeft;
+    plotTop_ = kFootprintPlotTop;
+    barsLeft_ = kFootprintBarsLeft;
     barBodyWidth_ = frame.cellW;
     layoutBarCount_ = int32_t(n);
     layoutFirstBar_ = first;
@@ -322,7 +322,7 @@ void FootprintV2Window::drawHeader(QPainter& canvas, const FootprintFrame& frame
     const QByteArray title = symbol_.toUtf8();
     PanelHeaderSpec spec;
     spec.title = title.constData();
-    spec.subtitle = kSubtitle;
+    spec.subtitle = kFootprintSubtitle;
     spec.background = theme_.bgPanel;
     spec.titleColor = theme_.accent;
     spec.status = status;
@@ -354,12 +354,12 @@ void FootprintV2Window::drawAverageBands(QPainter& canvas, const FootprintFrame&
     };
 
     canvas.save();
-    canvas.setClipRect(QRectF(kBarsLeft, kPlotTop, frame.barsWidth, frame.plotHeight));
+    canvas.setClipRect(QRectF(kFootprintBarsLeft, kFootprintPlotTop, frame.barsWidth, frame.plotHeight));
     canvas.setRenderHint(QPainter::Antialiasing, true);
     for (const FootprintBandSpec& band : kFootprintBands) {
         const std::vector<double>& fast = averageOf(band.fast);
         const std::vector<double>& slow = averageOf(band.slow);
-        auto centre = [&](int i) { return (float(i) + 0.5f) * frame.colW + kBarsLeft; };
+        auto centre = [&](int i) { return (float(i) + 0.5f) * frame.colW + kFootprintBarsLeft; };
         auto index = [&](int i) { return size_t(frame.bars[size_t(i)].index); };
         canvas.setPen(Qt::NoPen);
         for (int i = 0; i + 1 < frame.shown; ++i) {
@@ -391,7 +391,7 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
     imbalanceCount_ = 0;
     frame.sums.assign(size_t(frame.shown), {});
     const double tick = frame.tick;
-    const float plotBottom = kPlotTop + frame.plotHeight;
+    const float plotBottom = kFootprintPlotTop + frame.plotHeight;
     QHash<int64_t, const FootprintV2Level*> byKey;
     std::vector<double> totals;
     for (int i = 0; i < frame.shown; ++i) {
@@ -459,10 +459,10 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
                 const float width = float(std::max(0.08, intensity)) * cellW;
                 const uint32_t color = buy > sell   ? skPositiveColor(204)
                                        : buy < sell ? skNegativeColor(204)
-                                                    : kEvenHeatColor;
+                                                    : kFootprintEvenHeatColor;
                 fillFootprintRect(canvas, x + cellW - width, top, x + cellW, top + h, color);
             }
-            drawFootprintCellText(text, top, h, sell, buy, kCellTextColor);
+            drawFootprintCellText(text, top, h, sell, buy, kFootprintCellTextColor);
 
             bool buyImbalance = false;
             bool sellImbalance = false;
@@ -479,7 +479,7 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
             if (imbalance && h >= 3) {
                 const float side = std::min(6.0f, h - 1);
                 fillFootprintRect(canvas, x, top + (h - side) / 2, x + side, top + (h - side) / 2 + side,
-                                  buyImbalance ? kBuyImbalanceColor : kSellImbalanceColor);
+                                  buyImbalance ? kFootprintBuyImbalanceColor : kFootprintSellImbalanceColor);
                 ++imbalanceCount_;
             }
             if (!imbalance) {
@@ -500,21 +500,21 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
             if (cellW >= 4 && h >= 2 && total >= large) {
                 const float r = std::clamp(h * 0.35f, 2.5f, 5.0f);
                 const QPointF centre(x + r + 1.5f, top + h / 2);
-                const uint32_t fill = buy > sell * 1.1 ? kBuyMarkColor : sell > buy * 1.1 ? kSellMarkColor : kEvenDotColor;
+                const uint32_t fill = buy > sell * 1.1 ? kFootprintBuyMarkColor : sell > buy * 1.1 ? kFootprintSellMarkColor : kFootprintEvenDotColor;
                 canvas.setRenderHint(QPainter::Antialiasing, true);
                 canvas.setPen(Qt::NoPen);
                 canvas.setBrush(footprintArgb(fill));
                 canvas.drawEllipse(centre, r, r);
-                canvas.setPen(QPen(footprintArgb(kDotRimColor), 0.7));
+                canvas.setPen(QPen(footprintArgb(kFootprintDotRimColor), 0.7));
                 canvas.setBrush(Qt::NoBrush);
                 canvas.drawEllipse(centre, r, r);
                 canvas.setRenderHint(QPainter::Antialiasing, false);
             }
             if (clusterFilterOn_) {
                 if (clusterCellMatches(buy, sell, clusterMinTotal_, clusterMinRatio_))
-                    strokeFootprintCell(canvas, x, top, cellW, h, kClusterPassColor);
+                    strokeFootprintCell(canvas, x, top, cellW, h, kFootprintClusterPassColor);
                 else
-                    fillFootprintRect(canvas, x, top, x + cellW, top + h, kClusterFailColor);
+                    fillFootprintRect(canvas, x, top, x + cellW, top + h, kFootprintClusterFailColor);
             }
         }
         closeRun();
@@ -525,17 +525,17 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
             const float markRight = x + std::min(14.0f, cellW);
             if (lowest.buy_volume > 0 && lowest.sell_volume > 0) {
                 const float y = frame.y(lowest.price + tick);
-                fillFootprintRect(canvas, x, y - 1, markRight, y + 1, kPocColor);
+                fillFootprintRect(canvas, x, y - 1, markRight, y + 1, kFootprintPocColor);
             }
             if (highest.buy_volume > 0 && highest.sell_volume > 0) {
                 const float y = frame.y(highest.price);
-                fillFootprintRect(canvas, x, y - 1, markRight, y + 1, kPocColor);
+                fillFootprintRect(canvas, x, y - 1, markRight, y + 1, kFootprintPocColor);
             }
         }
         if (!levels.empty() && pocTotal > 0) {
             const float top = frame.y(levels[poc].price + tick);
             const float h = std::max(frame.y(levels[poc].price) - top, 1.0f);
-            strokeFootprintCell(canvas, x, top, cellW, h, kPocColor);
+            strokeFootprintCell(canvas, x, top, cellW, h, kFootprintPocColor);
         }
         if (sums.total > 0) {
             const float left = x + 1;
@@ -544,8 +544,8 @@ void FootprintV2Window::drawColumns(QPainter& canvas, FootprintFrame& frame, std
             const float half = std::max((right - left) / 2, 0.0f);
             const auto sellShare = float(std::clamp(sellSum / sums.total, 0.0, 1.0));
             const auto buyShare = float(std::clamp(buySum / sums.total, 0.0, 1.0));
-            fillFootprintRect(canvas, mid - sellShare * half, plotBottom - 5, mid, plotBottom - 1, kSellMarkColor);
-            fillFootprintRect(canvas, mid, plotBottom - 5, mid + buyShare * half, plotBottom - 1, kBuyMarkColor);
+            fillFootprintRect(canvas, mid - sellShare * half, plotBottom - 5, mid, plotBottom - 1, kFootprintSellMarkColor);
+            fillFootprintRect(canvas, mid, plotBottom - 5, mid + buyShare * half, plotBottom - 1, kFootprintBuyMarkColor);
         }
     }
 }
@@ -557,26 +557,26 @@ void FootprintV2Window::drawLevelLines(QPainter& canvas, const FootprintFrame& f
     const SkFont font = footprintFont(9);
     const QFont markerFont = toQFont(font);
     const float right = frame.barsRight();
-    const float plotBottom = kPlotTop + frame.plotHeight;
+    const float plotBottom = kFootprintPlotTop + frame.plotHeight;
     int aboveSlot = 0;
     int belowSlot = 0;
     for (const DorizarGexLevel& level : levelMarkers) {
         const uint32_t color = gexLevelColor(level.type);
         const float y = frame.y(level.price);
-        if (y >= kPlotTop && y <= plotBottom) {
+        if (y >= kFootprintPlotTop && y <= plotBottom) {
             const float line = std::round(y) + 0.5f;
             canvas.setRenderHint(QPainter::Antialiasing, true);
             canvas.setPen(QPen(footprintArgb(color), 1));
-            canvas.drawLine(QPointF(kBarsLeft, line), QPointF(right, line));
+            canvas.drawLine(QPointF(kFootprintBarsLeft, line), QPointF(right, line));
             canvas.setRenderHint(QPainter::Antialiasing, false);
             const std::string text =
                 footprintFormat("%s %.*f", level.label.toUtf8().constData(), frame.precision, level.price);
             drawFootprintTextRight(canvas, text, right - 4, line - 1.5f, font, color);
             continue;
         }
-        const bool above = y < kPlotTop;
+        const bool above = y < kFootprintPlotTop;
         drawOffscreenLevelMarker(&canvas, markerFont, level.label, level.price, color, above,
-                                 above ? aboveSlot++ : belowSlot++, kBarsLeft, right, kPlotTop, plotBottom,
+                                 above ? aboveSlot++ : belowSlot++, kFootprintBarsLeft, right, kFootprintPlotTop, plotBottom,
                                  frame.precision);
     }
 }
@@ -593,12 +593,12 @@ void FootprintV2Window::drawSurgeMarks(QPainter& canvas, const FootprintFrame& f
     };
     for (int i = 0; i < frame.shown; ++i) {
         const uint64_t b = frame.bars[size_t(i)].index;
-        if (b < uint64_t(kSurgeLookback))
+        if (b < uint64_t(kFootprintSurgeLookback))
             continue;
         double sum = 0;
-        for (uint64_t j = b - kSurgeLookback; j < b; ++j)
+        for (uint64_t j = b - kFootprintSurgeLookback; j < b; ++j)
             sum += volumeOf(j);
-        const double mean = sum / kSurgeLookback;
+        const double mean = sum / kFootprintSurgeLookback;
         const double volume = volumeOf(b);
         double delta = frame.result->bars[b].delta;
         if (hasLive_ && b + 1 == total)
@@ -607,7 +607,7 @@ void FootprintV2Window::drawSurgeMarks(QPainter& canvas, const FootprintFrame& f
             continue;
         const float top = frame.y(frame.bars[size_t(i)].high) - 25;
         fillFootprintRect(canvas, float(i) * frame.colW + 9, top, float(i + 1) * frame.colW + 7, top + 3,
-                          delta > 0 ? kBuyImbalanceColor : kSellImbalanceColor);
+                          delta > 0 ? kFootprintBuyImbalanceColor : kFootprintSellImbalanceColor);
     }
 }
 

@@ -18,24 +18,24 @@ namespace veltrane {
 
 namespace {
 
-constexpr float kPanelPlotTop = FootprintFrame::kPlotTop;
-constexpr float kPanelBarsLeft = FootprintFrame::kBarsLeft;
+constexpr float kFootprintPanelPlotTop = FootprintFrame::kPlotTop;
+constexpr float kFootprintPanelBarsLeft = FootprintFrame::kBarsLeft;
 // A gap longer than this between two bars starts a new trading session.
-constexpr int64_t kSessionGap = 1'800'000;
-constexpr float kDeltaColumnWidth = 39.11111f;
-constexpr float kVolumeBarsWidth = 67.55556f;
-constexpr float kStatsRowHeight = 14;
-constexpr uint32_t kStatsBackground = 0xFF101014;
-constexpr uint32_t kStatsTextColor = 0xFFF5F5F5;
-constexpr uint32_t kLastBoxColor = 0xFFFCC400;
-constexpr uint32_t kLastLineColor = 0x4DFCC400;
-constexpr uint32_t kCvdColor = 0xFFFFCF00;
-constexpr uint32_t kCvdZeroColor = 0xA0606060;
+constexpr int64_t kFootprintSessionGap = 1'800'000;
+constexpr float kFootprintDeltaColumnWidth = 39.11111f;
+constexpr float kFootprintVolumeBarsWidth = 67.55556f;
+constexpr float kFootprintStatsRowHeight = 14;
+constexpr uint32_t kFootprintStatsBackground = 0xFF101014;
+constexpr uint32_t kFootprintStatsTextColor = 0xFFF5F5F5;
+constexpr uint32_t kFootprintLastBoxColor = 0xFFFCC400;
+constexpr uint32_t kFootprintLastLineColor = 0x4DFCC400;
+constexpr uint32_t kFootprintCvdColor = 0xFFFFCF00;
+constexpr uint32_t kFootprintCvdZeroColor = 0xA0606060;
 
-constexpr std::array<const char*, 6> kStatsLabels{"Delta | Bar",  "Delta | Day",      "Total Volume | Bar",
+constexpr std::array<const char*, 6> kFootprintStatsLabels{"Delta | Bar",  "Delta | Day",      "Total Volume | Bar",
                                                   "Finish | Bar", "Volume/Sec | Bar", "Range | Bar"};
 
-QColor panelArgb(uint32_t color)
+QColor footprintPanelArgb(uint32_t color)
 {
     return QColor::fromRgba(color);
 }
@@ -47,7 +47,7 @@ uint32_t footprintWithAlpha(uint32_t color, uint32_t alpha)
 
 bool startsFootprintSession(const FootprintV2Result* result, uint64_t index)
 {
-    return index > 0 && result->bars[index].time - result->bars[index - 1].time > kSessionGap;
+    return index > 0 && result->bars[index].time - result->bars[index - 1].time > kFootprintSessionGap;
 }
 
 struct ProfileDeltaContext {
@@ -65,11 +65,11 @@ struct StatsCellContext {
     float colW = 0;
     float rowsTop = 0;
     SkFont font;
-    uint32_t textColor = kStatsTextColor;
+    uint32_t textColor = kFootprintStatsTextColor;
 };
 
 // Signed-heat shades, from faint to full.
-uint32_t statsHeatColor(double value, double scale)
+uint32_t footprintStatsHeatColor(double value, double scale)
 {
     const bool positive = value >= 0;
     const double g = scale > 1e-9 ? std::min(std::abs(value) / scale, 1.0) : 0.0;
@@ -82,7 +82,7 @@ uint32_t statsHeatColor(double value, double scale)
     return positive ? 0xFF3E9BFF : 0xFFFF4D6E;
 }
 
-uint32_t statsSignColor(double barDelta)
+uint32_t footprintStatsSignColor(double barDelta)
 {
     if (barDelta < -1)
         return 0xFFD4324F;
@@ -109,14 +109,14 @@ void drawProfileDeltaCell(const ProfileDeltaContext& context, float left, float 
     QPainter& canvas = *context.canvas;
     if (isPoc) {
         canvas.fillRect(QRectF(QPointF(left, rowTop), QPointF(right, rowTop + context.rowPx)),
-                        panelArgb(context.pocColor));
+                        footprintPanelArgb(context.pocColor));
     } else {
         const double g = std::pow(std::abs(value) / std::max(context.maxAbsDelta, 1e-9), 1.6);
         if (g >= 0.25) {
             const uint32_t alpha = g > 0.8 ? 120 : g > 0.52 ? 68 : 42;
             const uint32_t base = value > 0 ? 0x3E9BFF : 0xFF4D6E;
             canvas.fillRect(QRectF(QPointF(left, rowTop), QPointF(right, rowTop + context.rowPx)),
-                            panelArgb(base | (alpha << 24)));
+                            footprintPanelArgb(base | (alpha << 24)));
         }
     }
     if (context.showText)
@@ -129,10 +129,10 @@ void drawStatsCell(const StatsCellContext& context, int row, int column, double 
 {
     if (!context.canvas)
         return;
-    const float x = float(column) * context.colW + kPanelBarsLeft;
-    const float y = float(row) * kStatsRowHeight + context.rowsTop;
-    const uint32_t fill = isSigned ? statsHeatColor(value, scale) : statsSignColor(barDelta);
-    context.canvas->fillRect(QRectF(x, y, context.colW, kStatsRowHeight), panelArgb(fill));
+    const float x = float(column) * context.colW + kFootprintPanelBarsLeft;
+    const float y = float(row) * kFootprintStatsRowHeight + context.rowsTop;
+    const uint32_t fill = isSigned ? footprintStatsHeatColor(value, scale) : footprintStatsSignColor(barDelta);
+    context.canvas->fillRect(QRectF(x, y, context.colW, kFootprintStatsRowHeight), footprintPanelArgb(fill));
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     drawFootprintTextRight(*context.canvas, text, x + context.colW - 2, y + 10.5f, context.font, context.textColor);
@@ -159,10 +159,10 @@ std::vector<double> FootprintV2Window::dayDeltaSeries() const
 void FootprintV2Window::drawSessionProfile(QPainter& canvas, const FootprintFrame& frame) const
 {
     const float x0 = frame.width - 216;
-    const float x1 = x0 + kDeltaColumnWidth;
-    const float x2 = x1 + kVolumeBarsWidth;
+    const float x1 = x0 + kFootprintDeltaColumnWidth;
+    const float x2 = x1 + kFootprintVolumeBarsWidth;
     const float profileRight = frame.width - 56;
-    const float plotBottom = kPanelPlotTop + frame.plotHeight;
+    const float plotBottom = kFootprintPanelPlotTop + frame.plotHeight;
     const bool light = isLightTheme();
 
     QHash<int64_t, double> volume;
@@ -207,9 +207,9 @@ void FootprintV2Window::drawSessionProfile(QPainter& canvas, const FootprintFram
         const bool isPoc = hasPoc && it.key() == pocKey;
         const double d = delta.value(it.key(), 0);
         drawProfileDeltaCell(cell, x0, x1, t, d, isPoc);
-        const float w = std::max(float(std::min(it.value() / scale, 1.0)) * kVolumeBarsWidth, 1.0f);
+        const float w = std::max(float(std::min(it.value() / scale, 1.0)) * kFootprintVolumeBarsWidth, 1.0f);
         canvas.fillRect(QRectF(QPointF(x2 - w, t), QPointF(x2, t + rowPx)),
-                        panelArgb(isPoc ? 0xFFF45D2E : barColor));
+                        footprintPanelArgb(isPoc ? 0xFFF45D2E : barColor));
         drawProfileDeltaCell(cell, x2, profileRight, t, d, isPoc);
     }
     drawFootprintTextRight(canvas, "1000", x2 - 2, plotBottom - 2, footprintFont(9), theme_.fgMuted);
@@ -221,19 +221,19 @@ void FootprintV2Window::drawSessionProfile(QPainter& canvas, const FootprintFram
         float boxTop = y - boxHeight / 2;
         if (boxTop > plotBottom - boxHeight)
             boxTop = plotBottom - boxHeight;
-        else if (boxTop < kPanelPlotTop)
-            boxTop = kPanelPlotTop;
+        else if (boxTop < kFootprintPanelPlotTop)
+            boxTop = kFootprintPanelPlotTop;
         canvas.fillRect(QRectF(QPointF(profileRight - 52, boxTop), QPointF(profileRight, boxTop + boxHeight)),
-                        panelArgb(kLastBoxColor));
+                        footprintPanelArgb(kFootprintLastBoxColor));
         drawFootprintTextRight(canvas, footprintFormat("%.*f", frame.precision, last), profileRight - 4,
                                boxTop + boxHeight / 2 + 3.5f, footprintFont(10), 0xFF000000);
         canvas.setRenderHint(QPainter::Antialiasing, false);
-        canvas.setPen(QPen(panelArgb(kLastLineColor), 1));
-        for (float x = kPanelBarsLeft; x < x0; x += 7)
+        canvas.setPen(QPen(footprintPanelArgb(kFootprintLastLineColor), 1));
+        for (float x = kFootprintPanelBarsLeft; x < x0; x += 7)
             canvas.drawLine(QPointF(x, y), QPointF(std::min(x + 4, x0), y));
     }
     const QByteArray label = translate(QStringLiteral("Session VP")).toUtf8();
-    drawSkText(&canvas, label.constData(), x0, 26, footprintFont(8.5f), panelArgb(theme_.fgDimmed));
+    drawSkText(&canvas, label.constData(), x0, 26, footprintFont(8.5f), footprintPanelArgb(theme_.fgDimmed));
 }
 
 void FootprintV2Window::drawStatisticsRows(QPainter& canvas, const FootprintFrame& frame,
@@ -241,7 +241,7 @@ void FootprintV2Window::drawStatisticsRows(QPainter& canvas, const FootprintFram
 {
     const float rowsTop = frame.height - 156;
     canvas.fillRect(QRectF(QPointF(0, rowsTop), QPointF(frame.width, frame.height - 72)),
-                    panelArgb(kStatsBackground));
+                    footprintPanelArgb(kFootprintStatsBackground));
     double barScale = 1;
     double dayScale = 1;
     double finishScale = 1;
@@ -252,7 +252,7 @@ void FootprintV2Window::drawStatisticsRows(QPainter& canvas, const FootprintFram
         finishScale = std::max(finishScale, std::abs(sums.finish));
     }
     const std::string rangeFormat = footprintFormat("%%.%df", frame.precision);
-    StatsCellContext cell{&canvas, frame.colW, rowsTop, footprintFont(11), kStatsTextColor};
+    StatsCellContext cell{&canvas, frame.colW, rowsTop, footprintFont(11), kFootprintStatsTextColor};
     for (int i = 0; i < frame.shown; ++i) {
         const FootprintShownBar& bar = frame.bars[size_t(i)];
         const FootprintColumnSums& sums = frame.sums[size_t(i)];
@@ -269,9 +269,9 @@ void FootprintV2Window::drawStatisticsRows(QPainter& canvas, const FootprintFram
         drawStatsCell(cell, 5, i, bar.high - bar.low, false, sums.delta, 0, rangeFormat.c_str());
     }
     const SkFont labelFont = footprintFont(10);
-    for (int r = 0; r < int(kStatsLabels.size()); ++r) {
-        const std::string label = skiaSafeText(translate(QString::fromLatin1(kStatsLabels[size_t(r)])).toUtf8().constData());
-        drawFootprintTextRight(canvas, label, frame.width - 6, float(r) * kStatsRowHeight + rowsTop + 10.5f,
+    for (int r = 0; r < int(kFootprintStatsLabels.size()); ++r) {
+        const std::string label = skiaSafeText(translate(QString::fromLatin1(kFootprintStatsLabels[size_t(r)])).toUtf8().constData());
+        drawFootprintTextRight(canvas, label, frame.width - 6, float(r) * kFootprintStatsRowHeight + rowsTop + 10.5f,
                                fontForText(labelFont, label), theme_.fgMuted);
     }
 }
@@ -293,21 +293,21 @@ void FootprintV2Window::drawDeltaBand(QPainter& canvas, const FootprintFrame& fr
     canvas.save();
     if (lo < 0 && 0 < hi) {
         canvas.setRenderHint(QPainter::Antialiasing, false);
-        canvas.setPen(QPen(panelArgb(kCvdZeroColor), 0.8));
-        canvas.drawLine(QPointF(kPanelBarsLeft, yOf(0)), QPointF(frame.width - 216, yOf(0)));
+        canvas.setPen(QPen(footprintPanelArgb(kFootprintCvdZeroColor), 0.8));
+        canvas.drawLine(QPointF(kFootprintPanelBarsLeft, yOf(0)), QPointF(frame.width - 216, yOf(0)));
     }
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(QPen(panelArgb(kCvdColor), 1.5));
+    canvas.setPen(QPen(footprintPanelArgb(kFootprintCvdColor), 1.5));
     for (int i = 1; i < frame.shown; ++i) {
         const uint64_t b = frame.bars[size_t(i)].index;
         if (startsFootprintSession(frame.result, b))
             continue;
         const uint64_t a = frame.bars[size_t(i) - 1].index;
-        canvas.drawLine(QPointF((float(i) - 0.5f) * frame.colW + kPanelBarsLeft, yOf(dayDelta[a])),
-                        QPointF((float(i) + 0.5f) * frame.colW + kPanelBarsLeft, yOf(dayDelta[b])));
+        canvas.drawLine(QPointF((float(i) - 0.5f) * frame.colW + kFootprintPanelBarsLeft, yOf(dayDelta[a])),
+                        QPointF((float(i) + 0.5f) * frame.colW + kFootprintPanelBarsLeft, yOf(dayDelta[b])));
     }
     canvas.restore();
-    drawSkText(&canvas, "CVD", 12, frame.height - 62, footprintFont(9), panelArgb(theme_.fgDimmed));
+    drawSkText(&canvas, "CVD", 12, frame.height - 62, footprintFont(9), footprintPanelArgb(theme_.fgDimmed));
 }
 
 void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
@@ -421,20 +421,20 @@ void FootprintV2Window::drawHoverReadout(QPainter* canvas, int precision)
     if (plotTop_ < lineY && lineY < plotTop_ + plotHeightPx_) {
         const float left = float(hoverBar_) * columnPitch_ + barsLeft_;
         canvas->setRenderHint(QPainter::Antialiasing, false);
-        canvas->setPen(QPen(panelArgb(footprintWithAlpha(theme_.fgDimmed, 0x8C)), 1));
+        canvas->setPen(QPen(footprintPanelArgb(footprintWithAlpha(theme_.fgDimmed, 0x8C)), 1));
         canvas->drawLine(QPointF(left, lineY), QPointF(left + barBodyWidth_, lineY));
     }
-    canvas->fillRect(QRectF(boxX, boxY, boxWidth, boxHeight), panelArgb(footprintWithAlpha(theme_.bgPanel, 0xF2)));
-    drawSkText(canvas, title.c_str(), boxX + 8, boxY + 17, titleFont, panelArgb(theme_.fg));
+    canvas->fillRect(QRectF(boxX, boxY, boxWidth, boxHeight), footprintPanelArgb(footprintWithAlpha(theme_.bgPanel, 0xF2)));
+    drawSkText(canvas, title.c_str(), boxX + 8, boxY + 17, titleFont, footprintPanelArgb(theme_.fg));
     canvas->fillRect(QRectF(QPointF(boxX, boxY + 21), QPointF(boxX + boxWidth, boxY + 22)),
-                     panelArgb(theme_.borderStrong));
+                     footprintPanelArgb(theme_.borderStrong));
     float rowTop = boxY + 23;
     for (const Row& row : rows) {
-        drawSkText(canvas, row.label.c_str(), boxX + 8, rowTop + 9.9f, rowFont, panelArgb(theme_.fgMuted));
+        drawSkText(canvas, row.label.c_str(), boxX + 8, rowTop + 9.9f, rowFont, footprintPanelArgb(theme_.fgMuted));
         drawFootprintTextRight(*canvas, row.value, boxX + boxWidth - 8, rowTop + 9.9f, rowFont, row.color);
         rowTop += 13;
     }
-    drawSkText(canvas, footer.c_str(), boxX + 8, rowTop + 9.9f, rowFont, panelArgb(theme_.fgDimmed));
+    drawSkText(canvas, footer.c_str(), boxX + 8, rowTop + 9.9f, rowFont, footprintPanelArgb(theme_.fgDimmed));
 }
 
 } // namespace veltrane

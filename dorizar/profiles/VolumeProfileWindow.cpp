@@ -17,13 +17,13 @@ namespace veltrane {
 
 namespace {
 
-constexpr auto kDefaultSymbol = "ES";
-constexpr auto kTitleText = "VOL PROFILE  %1";
-constexpr auto kWaitingText = "Waiting for data…";
-constexpr double kValueAreaShare = 0.7;
-constexpr int kPlotLeft = 56;
-constexpr int kPlotTop = 44;
-constexpr int kHeaderHeight = 38;
+constexpr auto kVolumeProfileDefaultSymbol = "ES";
+constexpr auto kVolumeProfileTitleText = "VOL PROFILE  %1";
+constexpr auto kVolumeProfileWaitingText = "Waiting for data…";
+constexpr double kVolumeProfileValueAreaShare = 0.7;
+constexpr int kVolumeProfilePlotLeft = 56;
+constexpr int kVolumeProfilePlotTop = 44;
+constexpr int kVolumeProfileHeaderHeight = 38;
 
 // Dark colours are fixed; the light theme reads the shared palette.
 struct VolumeProfileColors {
@@ -75,7 +75,7 @@ VolumeProfileWindow::VolumeProfileWindow(EngineHandle* engine, SymbolBus* symbol
         connect(symbolBus_, &SymbolBus::symbolChanged, this, &VolumeProfileWindow::onSymbolChanged);
     }
     if (symbol_.isEmpty())
-        symbol_ = QString::fromLatin1(kDefaultSymbol);
+        symbol_ = QString::fromLatin1(kVolumeProfileDefaultSymbol);
     seriesId_ = fnv1a64(symbol_);
     setTick(kRefreshMs, [this] { onTick(); });
     rebuildProfile();
@@ -154,7 +154,7 @@ void VolumeProfileWindow::rebuildProfile()
             pocIndex_ = i;
     }
 
-    const double target = kValueAreaShare * totalVolume_;
+    const double target = kVolumeProfileValueAreaShare * totalVolume_;
     int top = pocIndex_;
     int bottom = pocIndex_;
     double sum = buckets_[size_t(pocIndex_)];
@@ -179,21 +179,21 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     const int height = rect.height();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(rect, colors.surface);
-    painter.fillRect(QRect(0, 0, w, kHeaderHeight), colors.header);
+    painter.fillRect(QRect(0, 0, w, kVolumeProfileHeaderHeight), colors.header);
 
     painter.setFont(volumeProfileFont(painter, 700, 11));
     painter.setPen(colors.title);
-    painter.drawText(QRect(10, 0, w - 20, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QString::fromLatin1(kTitleText)).arg(symbol_));
+    painter.drawText(QRect(10, 0, w - 20, kVolumeProfileHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     translate(QString::fromLatin1(kVolumeProfileTitleText)).arg(symbol_));
     if (totalVolume_ <= 0) {
         painter.setPen(colors.waiting);
-        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(kWaitingText)));
+        painter.drawText(rect, Qt::AlignCenter, translate(QString::fromUtf8(kVolumeProfileWaitingText)));
         return;
     }
 
     painter.setFont(volumeProfileFont(painter, 400, 9.5));
     painter.setPen(colors.pocHeader);
-    painter.drawText(QRect(0, 0, w - 12, kHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
+    painter.drawText(QRect(0, 0, w - 12, kVolumeProfileHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("POC %.2f", pocPrice()));
 
     const int barSpan = w - 68;
@@ -205,32 +205,32 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(volumeProfileFont(painter, 400, 8.5));
     for (int k = 0; k <= 4; ++k) {
-        const int y = int(std::trunc(k * 0.25 * plotHeight)) + kPlotTop;
+        const int y = int(std::trunc(k * 0.25 * plotHeight)) + kVolumeProfilePlotTop;
         painter.setPen(colors.axis);
         painter.drawText(QRect(2, y - 7, 52, 14), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.2f", high_ - (high_ - low_) * k * 0.25));
         painter.setPen(QPen(colors.grid, 1));
-        painter.drawLine(kPlotLeft, y, right, y);
+        painter.drawLine(kVolumeProfilePlotLeft, y, right, y);
     }
 
     const double rowHeight = double(plotHeight) / kBucketCount;
     const int barHeight = std::max(1, int(std::trunc(rowHeight - 1)));
-    auto rowY = [&](double index) { return int(std::trunc((kBucketCount - 1 - index) * rowHeight)) + kPlotTop; };
+    auto rowY = [&](double index) { return int(std::trunc((kBucketCount - 1 - index) * rowHeight)) + kVolumeProfilePlotTop; };
     for (int i = 0; i < kBucketCount; ++i) {
         const QColor fill = i == pocIndex_                          ? colors.pocBar
                             : (valIndex_ <= i && i <= vahIndex_) ? colors.valueBar
                                                                  : colors.outsideBar;
         const int length = int(std::trunc(buckets_[size_t(i)] / largest * barSpan));
-        painter.fillRect(QRect(kPlotLeft, rowY(i), length, barHeight), fill);
+        painter.fillRect(QRect(kVolumeProfilePlotLeft, rowY(i), length, barHeight), fill);
     }
 
     QPen dashed(colors.axis, 1.2);
     dashed.setStyle(Qt::DashLine);
     painter.setPen(dashed);
-    const int vahY = int(std::trunc((kBucketCount - 1 - vahIndex_ + 0.5) * rowHeight)) + kPlotTop;
-    const int valY = int(std::trunc((kBucketCount - 1 - valIndex_ + 0.5) * rowHeight)) + kPlotTop;
-    painter.drawLine(kPlotLeft, vahY, right, vahY);
-    painter.drawLine(kPlotLeft, valY, right, valY);
+    const int vahY = int(std::trunc((kBucketCount - 1 - vahIndex_ + 0.5) * rowHeight)) + kVolumeProfilePlotTop;
+    const int valY = int(std::trunc((kBucketCount - 1 - valIndex_ + 0.5) * rowHeight)) + kVolumeProfilePlotTop;
+    painter.drawLine(kVolumeProfilePlotLeft, vahY, right, vahY);
+    painter.drawLine(kVolumeProfilePlotLeft, valY, right, valY);
     painter.setPen(colors.valueLabel);
     painter.drawText(QRect(w - 92, vahY - 14, 78, 14), Qt::AlignRight | Qt::AlignVCenter,
                      QString::asprintf("VAH %.2f", vahPrice()));
@@ -244,9 +244,9 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     if (lastPrice_ > 0 && high_ > low_) {
         const QColor colour = lastPrice_ >= pocPrice() ? colors.up : colors.down;
-        const int y = int(std::trunc((high_ - lastPrice_) / (high_ - low_) * plotHeight)) + kPlotTop;
+        const int y = int(std::trunc((high_ - lastPrice_) / (high_ - low_) * plotHeight)) + kVolumeProfilePlotTop;
         painter.setPen(QPen(colour, 1.5));
-        painter.drawLine(kPlotLeft, y, right, y);
+        painter.drawLine(kVolumeProfilePlotLeft, y, right, y);
         const QRect box(w - 72, y - 9, 56, 18);
         painter.fillRect(box, colour);
         painter.setPen(colors.inverse);
@@ -255,7 +255,7 @@ void VolumeProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     painter.setFont(volumeProfileFont(painter, 400, 8.5));
     painter.setPen(colors.axis);
-    painter.drawText(QRect(kPlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(kVolumeProfilePlotLeft, height - 20, w - 68, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::asprintf("ΣV %.0f  ·  %d bars  ·  %d buckets", totalVolume_, kMaxBars, kBucketCount));
 }
 

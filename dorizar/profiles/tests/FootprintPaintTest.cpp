@@ -17,30 +17,30 @@
 namespace veltrane {
 namespace {
 
-constexpr int kShotWidth = 900;
-constexpr int kShotHeight = 600;
-constexpr uint32_t kBackground = 0xFF060607;
+constexpr int kFootprintShotWidth = 900;
+constexpr int kFootprintShotHeight = 600;
+constexpr uint32_t kFootprintShotBackground = 0xFF060607;
 
-struct PaintLevel {
+struct FootprintPaintLevel {
     double price;
     double buy;
     double sell;
 };
 
-struct PaintBar {
+struct FootprintPaintBar {
     qint64 time;
     double low;
     double high;
     double close;
-    std::vector<PaintLevel> levels;
+    std::vector<FootprintPaintLevel> levels;
 };
 
-QByteArray paintBody(const std::vector<PaintBar>& bars)
+QByteArray footprintPaintBody(const std::vector<FootprintPaintBar>& bars)
 {
     QJsonArray ohlc;
-    for (const PaintBar& bar : bars) {
+    for (const FootprintPaintBar& bar : bars) {
         QJsonArray levels;
-        for (const PaintLevel& level : bar.levels)
+        for (const FootprintPaintLevel& level : bar.levels)
             levels.append(QJsonObject{{"p", level.price}, {"bv", level.buy}, {"sv", level.sell}, {"tc", 2}});
         ohlc.append(QJsonObject{{"time", bar.time},
                                 {"open", bar.low},
@@ -54,9 +54,9 @@ QByteArray paintBody(const std::vector<PaintBar>& bars)
 }
 
 // Four rows a tick apart from 5000, with the given buy and sell volumes.
-PaintBar ladderBar(qint64 time, const std::vector<std::pair<double, double>>& volumes)
+FootprintPaintBar footprintLadderBar(qint64 time, const std::vector<std::pair<double, double>>& volumes)
 {
-    PaintBar bar{time, 5000, 5000 + 0.25 * double(volumes.size()), 5000, {}};
+    FootprintPaintBar bar{time, 5000, 5000 + 0.25 * double(volumes.size()), 5000, {}};
     for (size_t k = 0; k < volumes.size(); ++k)
         bar.levels.push_back({5000 + 0.25 * double(k), volumes[k].first, volumes[k].second});
     return bar;
@@ -64,15 +64,15 @@ PaintBar ladderBar(qint64 time, const std::vector<std::pair<double, double>>& vo
 
 class FootprintPaintTest : public testing_support::ProfileFixture {
 protected:
-    std::unique_ptr<FootprintV2Window> shownWindow(const std::vector<PaintBar>& bars)
+    std::unique_ptr<FootprintV2Window> shownWindow(const std::vector<FootprintPaintBar>& bars)
     {
         auto window = std::make_unique<FootprintV2Window>();
         window->setPollingEnabled(false);
         if (!bars.empty()) {
-            storeHistory(QStringLiteral("ES"), paintBody(bars));
+            storeHistory(QStringLiteral("ES"), footprintPaintBody(bars));
             QCoreApplication::processEvents();
         }
-        window->resize(kShotWidth, kShotHeight);
+        window->resize(kFootprintShotWidth, kFootprintShotHeight);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->repaint();
@@ -82,7 +82,7 @@ protected:
     static float yOf(const FootprintV2Window& window, double price)
     {
         const double span = window.viewHigh() - window.viewLow();
-        return float((window.viewHigh() - price) / span) * float(kShotHeight - 184) + 28;
+        return float((window.viewHigh() - price) / span) * float(kFootprintShotHeight - 184) + 28;
     }
 };
 
@@ -96,35 +96,35 @@ TEST_F(FootprintPaintTest, WithoutBarsOnlyTheHeaderAndTheWaitingTextShow)
 
     const QImage frame = window->shotSurfaceImage();
     int inked = 0;
-    for (int x = kShotWidth / 2 - 80; x < kShotWidth / 2 + 80; ++x)
-        for (int y = kShotHeight / 2 - 12; y <= kShotHeight / 2; ++y)
-            inked += frame.pixel(x, y) != kBackground ? 1 : 0;
+    for (int x = kFootprintShotWidth / 2 - 80; x < kFootprintShotWidth / 2 + 80; ++x)
+        for (int y = kFootprintShotHeight / 2 - 12; y <= kFootprintShotHeight / 2; ++y)
+            inked += frame.pixel(x, y) != kFootprintShotBackground ? 1 : 0;
     EXPECT_GT(inked, 20) << "the waiting text is centred";
-    EXPECT_EQ(frame.pixel(20, kShotHeight - 100), kBackground) << "no statistics rows";
+    EXPECT_EQ(frame.pixel(20, kFootprintShotHeight - 100), kFootprintShotBackground) << "no statistics rows";
 }
 
 TEST_F(FootprintPaintTest, BarsAreLaidOutAndTheirColumnsDrawn)
 {
     // Buyers win the bar: 30 bought against 10 sold.
-    auto window = shownWindow({ladderBar(1'772'700'000, {{5, 5}, {10, 3}, {15, 2}})});
+    auto window = shownWindow({footprintLadderBar(1'772'700'000, {{5, 5}, {10, 3}, {15, 2}})});
     ASSERT_TRUE(window->layoutValid());
     EXPECT_EQ(window->layoutBarCount(), 1);
     EXPECT_EQ(window->layoutFirstBar(), 0);
-    EXPECT_FLOAT_EQ(window->columnPitch(), float(kShotWidth - 228));
+    EXPECT_FLOAT_EQ(window->columnPitch(), float(kFootprintShotWidth - 228));
     EXPECT_FLOAT_EQ(window->barBodyWidth(), 90);
 
     const QImage frame = window->shotSurfaceImage();
-    const float plotBottom = 28 + float(kShotHeight - 184);
+    const float plotBottom = 28 + float(kFootprintShotHeight - 184);
     const float mid = (9 + (8 + window->columnPitch() - 1)) / 2;
     EXPECT_EQ(frame.pixel(int(mid) + 3, int(plotBottom) - 3), 0xFF3E9BFF) << "buy half of the buy/sell bar";
     EXPECT_EQ(frame.pixel(int(mid) - 4, int(plotBottom) - 3), 0xFFFF4D6E) << "sell half of the buy/sell bar";
-    EXPECT_EQ(frame.pixel(3, kShotHeight - 150), 0xFF101014) << "statistics background";
+    EXPECT_EQ(frame.pixel(3, kFootprintShotHeight - 150), 0xFF101014) << "statistics background";
     // Row 0 by its own heat (the only bar holds the largest delta), row 2 by the delta's sign.
-    EXPECT_EQ(frame.pixel(10, kShotHeight - 156 + 7), 0xFF3E9BFF);
-    EXPECT_EQ(frame.pixel(10, kShotHeight - 156 + 2 * 14 + 7), 0xFF2E7BE0);
+    EXPECT_EQ(frame.pixel(10, kFootprintShotHeight - 156 + 7), 0xFF3E9BFF);
+    EXPECT_EQ(frame.pixel(10, kFootprintShotHeight - 156 + 2 * 14 + 7), 0xFF2E7BE0);
 
     const float last = yOf(*window, 5000);
-    EXPECT_EQ(frame.pixel(kShotWidth - 56 - 51, int(std::clamp(last, 28.0f + 7, plotBottom - 7))), 0xFFFCC400)
+    EXPECT_EQ(frame.pixel(kFootprintShotWidth - 56 - 51, int(std::clamp(last, 28.0f + 7, plotBottom - 7))), 0xFFFCC400)
         << "last-price box";
 }
 
@@ -145,7 +145,7 @@ TEST_F(FootprintPaintTest, ImbalancesNeedTheirDiagonalNeighbourAndTheThresholds)
         {"below the minimum volume", {{49, 0}, {0, 0}}, 3, 0},
     };
     for (const Case& c : cases) {
-        auto window = shownWindow({ladderBar(1'772'700'000, c.volumes)});
+        auto window = shownWindow({footprintLadderBar(1'772'700'000, c.volumes)});
         window->setImbalanceSettings(c.ratio, 50);
         window->repaint();
         EXPECT_EQ(window->imbalanceCount(), c.expected) << c.name;
@@ -162,7 +162,7 @@ TEST_F(FootprintPaintTest, ThreeStackedImbalancesDrawARunLineToTheRightEdge)
     };
     for (const Case& c : {Case{"three in a row", 4, true}, Case{"two in a row", 3, false}}) {
         std::vector<std::pair<double, double>> volumes(size_t(c.levels), {60, 0});
-        auto window = shownWindow({ladderBar(1'772'700'000, volumes)});
+        auto window = shownWindow({footprintLadderBar(1'772'700'000, volumes)});
         window->setImbalanceSettings(3, 50);
         window->repaint();
         const QImage frame = window->shotSurfaceImage();
@@ -183,12 +183,12 @@ TEST_F(FootprintPaintTest, SessionProfileCountsOnlyTheTradingSessionOfTheNewestB
     };
     const qint64 start = 1'772'700'000'000;
     for (const Case& c : {Case{"gap of exactly 30 minutes", 1'800'000, 5000}, Case{"one ms more", 1'800'001, 5000.5}}) {
-        PaintBar heavy{start, 5000, 5000.75, 5000, {{5000, 400, 400}, {5000.5, 10, 10}}};
-        PaintBar light{start + c.gap, 5000, 5000.75, 5000, {{5000, 1, 1}, {5000.5, 50, 50}}};
+        FootprintPaintBar heavy{start, 5000, 5000.75, 5000, {{5000, 400, 400}, {5000.5, 10, 10}}};
+        FootprintPaintBar light{start + c.gap, 5000, 5000.75, 5000, {{5000, 1, 1}, {5000.5, 50, 50}}};
         auto window = shownWindow({heavy, light});
         const QImage frame = window->shotSurfaceImage();
-        const float x2 = float(kShotWidth - 216) + 39.11111f + 67.55556f;
-        const float rowPx = 0.25f / float(window->viewHigh() - window->viewLow()) * float(kShotHeight - 184);
+        const float x2 = float(kFootprintShotWidth - 216) + 39.11111f + 67.55556f;
+        const float rowPx = 0.25f / float(window->viewHigh() - window->viewLow()) * float(kFootprintShotHeight - 184);
         const float rowMiddle = yOf(*window, c.pocPrice) - rowPx / 2;
         EXPECT_EQ(frame.pixel(int(x2) - 2, int(rowMiddle)), 0xFFF45D2E) << c.name << ": POC volume bar";
         SnapshotStore::instance().clear();
@@ -197,7 +197,7 @@ TEST_F(FootprintPaintTest, SessionProfileCountsOnlyTheTradingSessionOfTheNewestB
 
 TEST_F(FootprintPaintTest, HoverOverACellShowsTheReadoutBox)
 {
-    auto window = shownWindow({ladderBar(1'772'700'000, {{5, 5}, {10, 3}, {15, 2}})});
+    auto window = shownWindow({footprintLadderBar(1'772'700'000, {{5, 5}, {10, 3}, {15, 2}})});
     const QPoint point(90, int(yOf(*window, 5000.25) - 3));
     QTest::mouseMove(window.get(), point);
     ASSERT_TRUE(window->hoverActive());
@@ -209,7 +209,7 @@ TEST_F(FootprintPaintTest, HoverOverACellShowsTheReadoutBox)
     EXPECT_NEAR(box.red(), panel.red(), 2);
     EXPECT_NEAR(box.blue(), panel.blue(), 2);
 
-    QTest::mouseMove(window.get(), QPoint(kShotWidth / 2, 10));
+    QTest::mouseMove(window.get(), QPoint(kFootprintShotWidth / 2, 10));
     EXPECT_FALSE(window->hoverActive()) << "the header is no cell";
 }
 

@@ -17,17 +17,17 @@
 namespace veltrane {
 namespace {
 
-struct ProfileBar {
+struct VolumeProfileTestBar {
     double low;
     double high;
     double volume;
 };
 
-std::vector<EngineBar> engineBars(const std::vector<ProfileBar>& bars)
+std::vector<EngineBar> volumeProfileEngineBars(const std::vector<VolumeProfileTestBar>& bars)
 {
     std::vector<EngineBar> out;
     int64_t time = 1'772'700'000;
-    for (const ProfileBar& bar : bars)
+    for (const VolumeProfileTestBar& bar : bars)
         out.push_back(EngineBar{time += 60, bar.low, bar.high, bar.low, bar.high, bar.volume, 0, 0});
     return out;
 }
@@ -37,9 +37,9 @@ protected:
     EngineHandle engine;
     SymbolBus bus;
 
-    std::unique_ptr<VolumeProfileWindow> windowOver(const std::vector<ProfileBar>& bars)
+    std::unique_ptr<VolumeProfileWindow> windowOver(const std::vector<VolumeProfileTestBar>& bars)
     {
-        engine.ingestBars(fnv1a64(QStringLiteral("ES")), engineBars(bars));
+        engine.ingestBars(fnv1a64(QStringLiteral("ES")), volumeProfileEngineBars(bars));
         return std::make_unique<VolumeProfileWindow>(&engine, nullptr);
     }
 };
@@ -63,13 +63,13 @@ TEST_F(VolumeProfileWindowTest, PocAndValueAreaFollowTheirTieRules)
 {
     struct Case {
         const char* name;
-        std::vector<ProfileBar> bars;
+        std::vector<VolumeProfileTestBar> bars;
         int poc;
         int vah;
         int val;
     };
     // Bars one bucket wide on a 0 … 30 range (the first bar only sets the range).
-    auto at = [](int bucket, double volume) { return ProfileBar{bucket + 0.25, bucket + 0.75, volume}; };
+    auto at = [](int bucket, double volume) { return VolumeProfileTestBar{bucket + 0.25, bucket + 0.75, volume}; };
     const std::vector<Case> cases = {
         {"equal largest buckets: the lower is the POC", {{0, 30, 0}, at(5, 10), at(20, 10)}, 5, 20, 5},
         {"equal neighbours: grows upward first", {{0, 30, 0}, at(11, 4), at(12, 10), at(13, 4)}, 12, 13, 12},
@@ -99,7 +99,7 @@ TEST_F(VolumeProfileWindowTest, NoEngineNoBarsOrOnePriceLeaveTheProfileEmpty)
 TEST_F(VolumeProfileWindowTest, FollowsTheBusSymbolByExactText)
 {
     bus.setSymbol(QStringLiteral("NQ"));
-    engine.ingestBars(fnv1a64(QStringLiteral("NQ")), engineBars({{18000, 18010, 40}}));
+    engine.ingestBars(fnv1a64(QStringLiteral("NQ")), volumeProfileEngineBars({{18000, 18010, 40}}));
     VolumeProfileWindow window(&engine, &bus);
     EXPECT_EQ(window.symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(window.totalVolume(), 40);
@@ -115,7 +115,7 @@ TEST_F(VolumeProfileWindowTest, FollowsTheBusSymbolByExactText)
 TEST_F(VolumeProfileWindowTest, HiddenPanelReadsNothingOnItsTick)
 {
     auto window = windowOver({{0, 30, 0}, {3.5, 7.5, 50}});
-    engine.ingestBars(fnv1a64(QStringLiteral("ES")), engineBars({{0, 30, 0}, {10.2, 10.8, 7}}));
+    engine.ingestBars(fnv1a64(QStringLiteral("ES")), volumeProfileEngineBars({{0, 30, 0}, {10.2, 10.8, 7}}));
     window->onTick();
     EXPECT_EQ(window->totalVolume(), 50) << "hidden: the last profile stays";
     window->resize(320, 400);
