@@ -174,6 +174,21 @@ TEST_F(FootprintPaintTest, ThreeStackedImbalancesDrawARunLineToTheRightEdge)
     }
 }
 
+TEST_F(FootprintPaintTest, LivePrintAtANewPriceJoinsTheFormingBarWithoutTouchingTheLiveMaps)
+{
+    auto window = shownWindow({footprintLadderBar(1'772'700'000, {{60, 0}})});
+    window->setImbalanceSettings(3, 50);
+    window->repaint();
+    ASSERT_EQ(window->imbalanceCount(), 0) << "no level one tick up yet";
+
+    window->ingestTrade(QStringLiteral("ES"), 5000.25, 1, false);
+    window->repaint();
+    EXPECT_EQ(window->imbalanceCount(), 1) << "the live level is the diagonal neighbour";
+    window->repaint();
+    EXPECT_EQ(window->imbalanceCount(), 1) << "the merge works on copies, every frame alike";
+    EXPECT_EQ(window->liveSell().value(20001), 1);
+}
+
 TEST_F(FootprintPaintTest, SessionProfileCountsOnlyTheTradingSessionOfTheNewestBar)
 {
     struct Case {
