@@ -1,6 +1,7 @@
 // The footprint window's hot paths: a live print on the GUI thread (target: 1 000 000
 // prints/s), installing a finished build on the GUI thread (target: 1 ms) and the engine
-// build of a 500-bar history that runs on the build pool (target: 50 ms).
+// build of a 500-bar history that runs on the build pool (target: 50 ms), and one painted
+// frame of 40 bars with live prints, hover readout included.
 #include "engine/FootprintV2Workspace.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +101,27 @@ void BM_FootprintInstallOnGuiThread(benchmark::State& state)
 }
 // Each round runs a paused 500-bar build first, so the count is fixed.
 BENCHMARK(BM_FootprintInstallOnGuiThread)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_FootprintPaintFrame(benchmark::State& state)
+{
+    auto window = makeWindowWithBars();
+    if (!window->hasData()) {
+        state.SkipWithError("no workspace installed");
+        return;
+    }
+    for (int i = 0; i < 200; ++i)
+        window->ingestTrade(QStringLiteral("ES"), 5000.0 + 0.25 * double(i % kPriceVariants), 2, (i & 1) == 0);
+    window->resize(1400, 800);
+    window->show();
+    QCoreApplication::processEvents();
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 300), QPointF(300, 300), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &move);
+    for (auto _ : state)
+        window->repaint();
+    benchmark::DoNotOptimize(window->imbalanceCount());
+}
+BENCHMARK(BM_FootprintPaintFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FootprintWorkspaceBuild500Bars(benchmark::State& state)
 {

@@ -21,12 +21,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QPainter;
 class QTimer;
 
 namespace veltrane {
 
 class WorkspaceBuildService;
+struct FootprintFrame;
+struct FootprintRun;
 
 class FootprintV2Window : public ProfileSymbolWindow {
     Q_OBJECT
@@ -106,8 +110,20 @@ public:
     bool hoverActive() const { return hoverActive_; }
     // (end of input: interface)
 
-    // -- paint: interface (FootprintV2WindowPaint.cpp) --
+    // -- paint: interface (FootprintV2WindowPaint.cpp, FootprintV2WindowPanels.cpp) --
     QRectF titleRect() const { return titleRect_; }
+    QRectF numbersChipRect() const { return numbersChipRect_; }
+    QRectF levelsChipRect() const { return levelsChipRect_; }
+    QRectF filterChipRect() const { return filterChipRect_; }
+    bool layoutValid() const { return layoutValid_; }
+    float columnPitch() const { return columnPitch_; }
+    float barBodyWidth() const { return barBodyWidth_; }
+    int32_t layoutBarCount() const { return layoutBarCount_; }
+    int64_t layoutFirstBar() const { return layoutFirstBar_; }
+    double viewLow() const { return viewLow_; }
+    double viewHigh() const { return viewHigh_; }
+    // Imbalance squares drawn in the last frame.
+    int imbalanceCount() const { return imbalanceCount_; }
     // (end of paint: interface)
 
 public slots:
@@ -160,6 +176,21 @@ private:
     int takeWheelSteps(int angleDelta);
     bool updateHover(const QPointF& point);
     bool clearHover();
+
+    // -- paint --
+    void paintFrame(QPainter& canvas);
+    bool layoutFrame(FootprintFrame& frame);
+    void mergeLiveLevels(FootprintFrame& frame) const;
+    void drawHeader(QPainter& canvas, const FootprintFrame& frame);
+    void drawAverageBands(QPainter& canvas, const FootprintFrame& frame) const;
+    void drawColumns(QPainter& canvas, FootprintFrame& frame, std::vector<FootprintRun>& runs);
+    void drawLevelLines(QPainter& canvas, const FootprintFrame& frame) const;
+    void drawSurgeMarks(QPainter& canvas, const FootprintFrame& frame) const;
+    void drawSessionProfile(QPainter& canvas, const FootprintFrame& frame) const;
+    void drawStatisticsRows(QPainter& canvas, const FootprintFrame& frame, const std::vector<double>& dayDelta) const;
+    void drawDeltaBand(QPainter& canvas, const FootprintFrame& frame, const std::vector<double>& dayDelta) const;
+    std::vector<double> dayDeltaSeries() const;
+    void drawHoverReadout(QPainter* canvas, int precision);
 
     // -- feed state --
     QString symbol_ = QStringLiteral("ES");
@@ -227,6 +258,7 @@ private:
     int64_t layoutFirstBar_ = 0;
     double viewLow_ = 0;
     double viewHigh_ = 0;
+    int imbalanceCount_ = 0;
 };
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 #include "profiles/FootprintV2Window.h"
 
 #include "marketdata/Symbols.h"
+#include "profiles/FootprintPaint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ void FootprintV2Window::ingestTrade(const QString& symbol, double price, double 
         return;
     const double tick = installedTickSize();
     if (workspace_ && size > 0 && tick > 0) {
-        const int64_t key = std::llround(price / tick);
+        const int64_t key = tickKey(price, tick);
         (isBuy ? liveBuy_ : liveSell_)[key] += size;
         ++liveTrades_[key];
         liveDelta_ += isBuy ? size : -size;

@@ -132,7 +132,6 @@
 #include "panels/technicals/PivotPointsWindow.h"
 #include "panels/technicals/SqueezeWindow.h"
 #include "panels/technicals/WilliamsRWindow.h"
-#include "profiles/VolumeProfileWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -217,7 +216,6 @@ const QList<StandIn>& panelKindStandIns()
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
-        standIn<VolumeProfileWindow, E, S>("VolumeProfileWindow", "Volume Profile"),
         standIn<OptionsGreeksWindow, E, S>("OptionsGreeksWindow", "Greeks"),
         standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<VolSurfaceWindow, E, S>("VolSurfaceWindow", "Vol Surface"),
@@ -374,7 +372,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 128);
+    EXPECT_EQ(panelKindStandIns().size(), 127);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
