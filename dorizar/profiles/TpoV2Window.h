@@ -256,6 +256,7 @@ private:
     float pan_ = 0;
     bool dragging_ = false;
     float dragLastY_ = 0;
+    int wheelRemainder_ = 0;
     bool hoverActive_ = false;
     QPointF hoverPoint_;
     int hoverColumn_ = -1;

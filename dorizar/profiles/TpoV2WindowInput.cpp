@@ -27,6 +27,7 @@ constexpr float kTpoMinZoom = 0.2f;
 constexpr float kTpoMaxZoom = 8;
 constexpr float kTpoMaxPan = 2;
 constexpr float kTpoWheelDivisor = 400;
+constexpr int kTpoWheelNotch = 120;
 constexpr double kTpoHoverSlack = 4;
 constexpr double kTpoRelayoutShareOnResize = 0.2;
 
@@ -230,7 +231,20 @@ void TpoV2Window::wheelEvent(QWheelEvent* event)
         ProfileSymbolWindow::wheelEvent(event);
         return;
     }
-    const float zoom = std::clamp(zoom_ * (1 + float(dy) / kTpoWheelDivisor), kTpoMinZoom, kTpoMaxZoom);
+    // A notched wheel is one step per event; fine deltas add up to whole notches.
+    int steps = 0;
+    if (dy % kTpoWheelNotch == 0) {
+        wheelRemainder_ = 0;
+        steps = dy > 0 ? 1 : -1;
+    } else {
+        wheelRemainder_ += dy;
+        steps = wheelRemainder_ / kTpoWheelNotch;
+        wheelRemainder_ -= steps * kTpoWheelNotch;
+    }
+    const float factor = 1 + float(steps > 0 ? kTpoWheelNotch : -kTpoWheelNotch) / kTpoWheelDivisor;
+    float zoom = zoom_;
+    for (int i = 0; i < std::abs(steps); ++i)
+        zoom = std::clamp(zoom * factor, kTpoMinZoom, kTpoMaxZoom);
     if (zoom != zoom_) {
         zoom_ = zoom;
         update();

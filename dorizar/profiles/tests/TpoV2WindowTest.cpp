@@ -4,6 +4,8 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/Symbols.h"
 #include "marketdata/WorkspaceBuildService.h"
+#include "charts/ChartPaint.h"
+#include "ui/PanelChromeColors.h"
 #include "ui/SkiaText.h"
 
 #include "BackendStandin.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -457,9 +461,17 @@ TEST_F(TpoV2WindowTest, WheelZoomsInClampedStepsAndDoubleClickResets)
     auto window = installedWindow(5);
     wheel(*window, 120);
     EXPECT_FLOAT_EQ(window->zoom(), 1.3f);
+    wheel(*window, 240);
+    EXPECT_FLOAT_EQ(window->zoom(), 1.3f * 1.3f) << "a notched event is one step";
+    wheel(*window, 60);
+    EXPECT_FLOAT_EQ(window->zoom(), 1.3f * 1.3f) << "half a notch waits";
+    wheel(*window, 60);
+    EXPECT_FLOAT_EQ(window->zoom(), 1.3f * 1.3f * 1.3f);
     for (int i = 0; i < 20; ++i)
         wheel(*window, 120);
     EXPECT_FLOAT_EQ(window->zoom(), 8.0f);
+    wheel(*window, -120);
+    EXPECT_FLOAT_EQ(window->zoom(), 5.6f) << "a notch back multiplies by 0.7";
     for (int i = 0; i < 20; ++i)
         wheel(*window, -120);
     EXPECT_FLOAT_EQ(window->zoom(), 0.2f);
@@ -556,6 +568,232 @@ TEST_F(TpoV2WindowTest, TitleClickPicksASymbolThroughThePickOnlySearch)
     EXPECT_EQ(window->symbol(), QStringLiteral("CL"));
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toString(), QStringLiteral("CL"));
+}
+
+// -- rendering --
+
+// Pixels within `tolerance` of the colour in every channel.
+int countNear(const QImage& image, uint32_t argb, QRect area, int tolerance)
+{
+    const QColor want = QColor::fromRgba(argb);
+    int count = 0;
+    const QRect box = area.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor got = image.pixelColor(x, y);
+            count += std::abs(got.red() - want.red()) <= tolerance && std::abs(got.green() - want.green()) <= tolerance
+                     && std::abs(got.blue() - want.blue()) <= tolerance;
+        }
+    return count;
+}
+
+QRect columnRect(const TpoV2Window& window, int column, int top, int bottom)
+{
+    const int x0 = int(std::ceil(window.columnsLeft() + float(column) * window.columnWidth()));
+    return QRect(QPoint(x0, top), QPoint(int(x0 + window.columnWidth() - 3), bottom));
+}
+
+TEST_F(TpoV2WindowTest, WithoutDataTheFrameShowsTheWaitingNoticeUnderTheHeader)
+{
+    auto window = makeWindow(QSize(600, 400));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QImage frame = frameOf(*window);
+    ASSERT_EQ(frame.size(), QSize(600, 400));
+    SkFont font = mono(14);
+    const char* notice = "AWAITING TICK DATA";
+    const float width = measureSkText(font, notice, std::strlen(notice));
+    EXPECT_TRUE(showsText(frame, QRect(0, 180, 600, 26), notice, 300 - width / 2, 200, font, ChartTheme().fgDimmed,
+                          false));
+    EXPECT_EQ(frame.pixel(300, 300), kFrameDark) << "dark ground";
+    EXPECT_EQ(frame.pixel(300, 10), over(kFrameDark, ChartTheme().bgPanel)) << "header strip";
+    EXPECT_FALSE(window->columnsValid());
+    EXPECT_GT(window->titleRect().width(), 19) << "the title pill holds the symbol";
+}
+
+TEST_F(TpoV2WindowTest, FrameShowsLettersValueAreaColoursPocAndFooterTexts)
+{
+    auto window = installedWindow(5);
+    window->setRenderMode(0);
+    const QImage letters = frameOf(*window);
+    ASSERT_TRUE(window->columnsValid());
+    ASSERT_EQ(window->columnCount(), 4);
+    const int bottom = 600 - 62;
+    const QRect newestColumn = columnRect(*window, 3, 36, bottom);
+    const QRect oldestColumn = columnRect(*window, 0, 36, bottom);
+
+    EXPECT_GT(countPixels(letters, 0xFFF87800, newestColumn), 20) << "the live POC bar and line are orange";
+    EXPECT_EQ(countPixels(letters, 0xFFF87800, oldestColumn), 0) << "older sessions have no orange";
+    EXPECT_GT(countNear(letters, 0xFFB4C0C8, oldestColumn, 40), 0) << "the older POC line";
+    const int strong = countPixels(letters, 0xFF1870A0, oldestColumn) + countPixels(letters, 0xFFC83858, oldestColumn);
+    const int faint = countPixels(letters, over(kFrameDark, 0x501870A0), oldestColumn)
+                      + countPixels(letters, over(kFrameDark, 0x50C83858), oldestColumn);
+    EXPECT_GT(strong, 0) << "value-area rows in the strong colours";
+    EXPECT_GT(faint, 0) << "rows outside the value area faint";
+    EXPECT_GT(countPixels(letters, over(kFrameDark, 0x8CB4C0C8), oldestColumn), 10) << "value-area dashes";
+    EXPECT_GT(countPixels(letters, over(kFrameDark, 0x24F87800), newestColumn), 0) << "live letter-POC cells";
+
+    // Footer and date texts of the columns.
+    const TpoV2Session& oldest = *window->workspace()->sessions().front().session;
+    const TpoV2Session& live = newest(*window);
+    char text[40];
+    std::snprintf(text, sizeof text, "POC %.2f", live.vpoc);
+    EXPECT_TRUE(showsText(letters, columnRect(*window, 3, bottom + 30, bottom + 39), text,
+                          window->columnsLeft() + 3 * window->columnWidth() + 4, bottom + 37, mono(10), 0xFFF87800,
+                          true))
+        << text;
+    std::snprintf(text, sizeof text, "VA %.2f-%.2f", oldest.val, oldest.vah);
+    EXPECT_TRUE(showsText(letters, columnRect(*window, 0, bottom + 41, bottom + 50), text, window->columnsLeft() + 4,
+                          bottom + 48, mono(10), ChartTheme().fgMuted, true))
+        << text;
+    const QByteArray date = formatDayLabel(oldest.day).toUtf8();
+    EXPECT_TRUE(showsText(letters, columnRect(*window, 0, 23, 35), date.constData(), window->columnsLeft() + 4, 33,
+                          mono(10), ChartTheme().fgDimmed, false))
+        << date.constData();
+
+    // Mode 1 leaves the letters out; modes 0 and 2 are the same picture.
+    window->setRenderMode(1);
+    const QImage bars = frameOf(*window);
+    EXPECT_EQ(countPixels(bars, over(kFrameDark, 0x24F87800), newestColumn), 0) << "no letter cells";
+    EXPECT_NE(bars.copy(oldestColumn), letters.copy(oldestColumn));
+    window->setRenderMode(2);
+    EXPECT_EQ(frameOf(*window), letters);
+}
+
+TEST_F(TpoV2WindowTest, MergedRowsShowTheAggregationChipInTheAccent)
+{
+    auto plain = installedWindow(5);
+    const QRect chipArea(450, 4, 400, 14);
+    EXPECT_EQ(countNear(frameOf(*plain), panelChromeColors().accent, chipArea, 24), 0) << "one tick a row: no chip";
+    plain.reset();
+    SnapshotStore::instance().clear();
+    auto merged = installedWindow(5, 400, QSize(600, 360));
+    ASSERT_GE(merged->workspace()->result()->aggregation, 2u);
+    EXPECT_GT(countNear(frameOf(*merged), panelChromeColors().accent, QRect(250, 4, 350, 14), 24), 3);
+}
+
+TEST_F(TpoV2WindowTest, LastPriceBoxAndGammaLevelsFollowTheirPrices)
+{
+    auto window = installedWindow(5);
+    window->ingestTrade(QStringLiteral("ES"), 5001.0, 1, true);
+    const TpoV2Window::PriceRange range = window->visiblePriceRange();
+    window->levelMarkers = {{5001.5, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall},
+                            {range.hi + 50, QStringLiteral("Put Wall"), DorizarGexLevel::PutWall},
+                            {range.lo - 50, QStringLiteral("Flip"), DorizarGexLevel::GammaFlip}};
+    QImage frame = frameOf(*window);
+    const int lastY = int(std::round(yOfPrice(*window, 5001.0)));
+    EXPECT_EQ(frame.pixel(899 - 8, lastY), 0xFFFFE64Du) << "the last-price box at the axis";
+    const int levelY = int(std::floor(yOfPrice(*window, 5001.5)));
+    const int gapX = int(window->columnsLeft() + 4 * window->columnWidth() + 3);
+    EXPECT_EQ(countPixels(frame, 0xFF4090E0, QRect(gapX, levelY - 1, 1, 3)), 1) << "the call wall line";
+    EXPECT_GT(countNear(frame, 0xFFE04060, QRect(8, 38, 7, 7), 10), 3) << "arrow of the level above";
+    EXPECT_GT(countNear(frame, 0xFFE08820, QRect(8, 600 - 62 - 8, 7, 7), 10), 3) << "arrow of the level below";
+
+    window->showLevels = false;
+    frame = frameOf(*window);
+    EXPECT_EQ(countPixels(frame, 0xFF4090E0, QRect(gapX, levelY - 1, 1, 3)), 0) << "levels off";
+}
+
+TEST_F(TpoV2WindowTest, CompositeDrawsItsPocAcrossThePlotAndSplitItsDashedLine)
+{
+    auto window = installedWindow(5);
+    const QImage single = frameOf(*window);
+    const int gapX = int(window->columnsLeft() + 4 * window->columnWidth() + 3);
+    const auto& sessions = window->workspace()->sessions();
+    std::vector<TpoKeyedVolume> rows;
+    for (size_t i = sessions.size() - 3; i < sessions.size(); ++i)
+        for (uint64_t j = 0; j < sessions[i].session->volume_row_count; ++j)
+            rows.push_back({sessions[i].session->volume_rows[j].row, sessions[i].session->volume_rows[j].volume});
+    const TpoCompositeProfile composite = mergeCompositeProfile(rows, sessions.back().session->tick_size, 0.7);
+    const int pocY = int(std::round(yOfPrice(*window, composite.poc)));
+    const QRect pocArea(gapX, pocY - 1, 1, 4);
+
+    EXPECT_EQ(countPixels(single, 0xFFF87800, pocArea), 0);
+    window->setCompositeSessions(3);
+    const QImage merged = frameOf(*window);
+    EXPECT_GT(countPixels(merged, 0xFFF87800, pocArea), 0) << "composite POC line";
+    EXPECT_NE(merged.pixel(9, 39), single.pixel(9, 39)) << "caption box";
+
+    window->setCompositeSessions(1);
+    ASSERT_TRUE(chooseFromContextMenu(*window, QPoint(200, 300),
+                                      QStringLiteral("Split here (%1)")
+                                          .arg(window->priceAtY(window->visiblePriceRange(), 300), 0, 'f', 2)));
+    const QImage split = frameOf(*window);
+    EXPECT_GT(countPixels(split, 0xFFF8C850, QRect(0, 299, 900, 3)), 100) << "dashed split line";
+    EXPECT_GT(countNear(split, 0xFFF8C850, QRect(6, 284, 300, 12), 30), 5) << "the ABOVE text";
+    EXPECT_GT(countNear(split, 0xFFF8C850, QRect(6, 304, 300, 12), 30), 5) << "the BELOW text";
+}
+
+TEST_F(TpoV2WindowTest, HoverReadoutDescribesTheRowAndItsLivePrints)
+{
+    auto window = installedWindow(5);
+    frameOf(*window);
+    const TpoV2Session& live = newest(*window);
+    const TpoV2VolumeRow& poc = live.volume_rows[live.vpoc_index];
+    const float x = window->columnsLeft() + 3 * window->columnWidth() + 10;
+    ASSERT_TRUE(window->updateHover(QPointF(x, yOfPrice(*window, (double(poc.row) + 0.5) * live.tick_size))));
+    ASSERT_EQ(window->hoverColumn(), 3);
+    ASSERT_EQ(window->hoverRowKey(), poc.row);
+
+    std::string title;
+    std::string footer;
+    std::vector<ReadoutRow> rows = window->hoverReadoutRows(&title, &footer);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[0].label, "bid");
+    EXPECT_EQ(rows[0].value, std::to_string(poc.sell_volume));
+    EXPECT_EQ(rows[1].label, "ask");
+    EXPECT_EQ(rows[1].value, std::to_string(poc.buy_volume));
+    EXPECT_EQ(rows[3].value, std::to_string(poc.volume));
+    EXPECT_EQ(rows[4].label, "level");
+    EXPECT_EQ(rows[4].value, "POC");
+    EXPECT_EQ(rows[4].color, ChartTheme().accent);
+    EXPECT_EQ(rows[5].label, "TPO");
+    char price[24];
+    std::snprintf(price, sizeof price, "%.2f", double(poc.row) * live.tick_size);
+    EXPECT_EQ(title, price);
+    EXPECT_EQ(footer, formatDayLabel(live.day).toStdString() + " - LIVE");
+
+    const QImage frame = frameOf(*window);
+    EXPECT_GT(countNear(frame, ChartTheme().bgPanel, QRect(int(x) + 14, 36, 200, 500), 3), 500) << "the box";
+
+    // A price only live prints traded at: figures, no level.
+    const double above = live.price_high + 4 * live.tick_size;
+    window->ingestTrade(QStringLiteral("ES"), above, 7, true);
+    frameOf(*window);
+    ASSERT_TRUE(window->updateHover(QPointF(x, yOfPrice(*window, above + 0.25 * live.tick_size))));
+    rows = window->hoverReadoutRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[1].value, "7");
+    EXPECT_EQ(rows[2].value, "+7");
+    EXPECT_EQ(rows[2].color, skPositiveColor(255));
+    for (const ReadoutRow& row : rows)
+        EXPECT_NE(row.label, "level");
+    EXPECT_EQ(rows.back().value, "--") << "no letters traded there";
+
+    // An older session row without volume shows dashes.
+    ASSERT_TRUE(window->updateHover(QPointF(window->columnsLeft() + 10, 40)));
+    rows = window->hoverReadoutRows(nullptr, &footer);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].value, "--");
+    EXPECT_EQ(footer.substr(footer.size() - 9), "- session");
+}
+
+TEST_F(TpoV2WindowTest, PaintLogIsWrittenOnceInFortyFrames)
+{
+    auto window = installedWindow(5);
+    const auto lines = [] {
+        const std::string text = logText();
+        int count = 0;
+        for (size_t at = text.find("TpoV2Window::paintEvent w="); at != std::string::npos;
+             at = text.find("TpoV2Window::paintEvent w=", at + 1))
+            ++count;
+        return count;
+    };
+    const int before = lines();
+    for (int i = 0; i < 80; ++i)
+        window->repaint();
+    EXPECT_EQ(lines() - before, 2);
+    EXPECT_TRUE(logged("TpoV2Window::paintEvent w=900 h=600 sym=ES sessions=4"));
 }
 
 } // namespace
