@@ -796,5 +796,51 @@ TEST_F(TpoV2WindowTest, PaintLogIsWrittenOnceInFortyFrames)
     EXPECT_TRUE(logged("TpoV2Window::paintEvent w=900 h=600 sym=ES sessions=4"));
 }
 
+// -- against the backend stand-in --
+
+class TpoV2WindowBackendTest : public TpoV2WindowTest {
+protected:
+    void SetUp() override
+    {
+        TpoV2WindowTest::SetUp();
+        standin::StandinOptions options;
+        // Thursday 20:00 UTC: the New York session of the day is under way.
+        options.clockMs = [] { return testing_support::kProfileNowMs + 5 * 3600 * 1000 + 1800 * 1000; };
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        LiveChartFetcher& fetcher = LiveChartFetcher::instance();
+        fetcher.setBaseUrlProvider([this] { return backend->httpUrl(); });
+        fetcher.setTokenProvider([] { return QString(); });
+    }
+
+    void TearDown() override
+    {
+        LiveChartFetcher::instance().setBaseUrlProvider({});
+        backend.reset();
+        TpoV2WindowTest::TearDown();
+    }
+
+    std::unique_ptr<standin::BackendStandin> backend;
+};
+
+TEST_F(TpoV2WindowBackendTest, FirstFetchBuildsTheProfileOfTheServedHistoryAndPaintsIt)
+{
+    TpoV2Window window;
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hasData(); }, 10000)) << "fetched, stored and built";
+    const QList<standin::HttpRequest> requests = backend->recorder().requests(QStringLiteral("/api/chart"));
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first().query().queryItemValue(QStringLiteral("bar")), QStringLiteral("volume"));
+    EXPECT_GE(window.workspace()->sessions().size(), 1u);
+    EXPECT_GT(window.feedState().lastHeartbeatMs, 0);
+
+    const QImage frame = frameOf(window);
+    ASSERT_TRUE(window.columnsValid());
+    EXPECT_GT(countPixels(frame, 0xFFF87800, QRect(0, 36, 900, 500)), 0) << "the live session's POC";
+    EXPECT_GT(countPixels(frame, 0xFFFFE64D, QRect(0, 36, 900, 500)), 0) << "the last-price marker";
+}
+
 } // namespace
 } // namespace veltrane
