@@ -11,11 +11,14 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +78,40 @@ void tpoText(QPainter& canvas, const char* utf8, float x, float y, const SkFont&
     canvas.setFont(toQFont(font));
     canvas.setPen(tpoColor(color));
     canvas.drawText(QPointF(x, y), QString::fromUtf8(utf8));
+}
+
+// The period letters are most of a frame's text: each is shaped once per font size and
+// then drawn as a ready glyph run.
+class TpoLetterRuns {
+public:
+    const QGlyphRun& run(const SkFont& font, char letter)
+    {
+        quint32 sizeBits = 0;
+        std::memcpy(&sizeBits, &font.size, sizeof sizeBits);
+        const quint64 key = (quint64(sizeBits) << 8) | quint8(letter);
+        auto found = runs_.constFind(key);
+        if (found != runs_.constEnd())
+            return *found;
+        if (runs_.size() > kMaxRuns)
+            runs_.clear();
+        const QRawFont raw = QRawFont::fromFont(toQFont(font));
+        QGlyphRun glyphs;
+        glyphs.setRawFont(raw);
+        glyphs.setGlyphIndexes(raw.glyphIndexesForString(QString(QLatin1Char(letter))));
+        glyphs.setPositions({QPointF(0, 0)});
+        return *runs_.insert(key, glyphs);
+    }
+
+private:
+    static constexpr qsizetype kMaxRuns = 4096;
+    QHash<quint64, QGlyphRun> runs_;
+};
+
+TpoLetterRuns& tpoLetterRuns()
+{
+    // GUI thread only, like the paint.
+    static TpoLetterRuns runs;
+    return runs;
 }
 
 float tpoTextWidth(const SkFont& font, const char* utf8)
@@ -455,8 +492,10 @@ void TpoV2Window::drawSessionColumn(QPainter& canvas, const TpoV2Workspace::Sess
                                      : current ? kTpoCurrentPeriodLetter
                                                : 0xFF000000u | (uint32_t(112 + 48 * share) << 16)
                                                      | (uint32_t(119 + 46 * share) << 8) | uint32_t(128 + 42 * share);
-                tpoText(canvas, glyph, cx + (cell - tpoTextWidth(glyphFont, glyph)) / 2, band.top + 0.7f * h, glyphFont,
-                        ink);
+                const QGlyphRun& run = tpoLetterRuns().run(glyphFont, glyph[0]);
+                canvas.setPen(tpoColor(ink));
+                canvas.drawGlyphRun(QPointF(cx + (cell - tpoTextWidth(glyphFont, glyph)) / 2, band.top + 0.7f * h),
+                                    run);
             }
         }
     }
