@@ -224,6 +224,9 @@ private:
     int loadedSessions_ = 0;
     uint64_t compositeToken_ = 0;
     int pendingSessions_ = 0;
+    QString pendingSymbol_;
+    // The symbol the installed workspace was built for.
+    QString installedSymbol_;
     float pendingHeight_ = 0;
     bool pendingCarry_ = false;
     RowVolumes carriedBuy_;

@@ -249,6 +249,7 @@ void TpoV2Window::rebuildWorkspace()
     const int sessions = tpoSessionsWanted(compositeSessions_);
 
     feed_.pendingJson = body;
+    pendingSymbol_ = symbol_;
     pendingSessions_ = sessions;
     pendingHeight_ = h;
     pendingCarry_ = carry;
@@ -282,6 +283,7 @@ void TpoV2Window::handleBuilt(qulonglong token, std::shared_ptr<void> result)
         return;
     loadedSessions_ = pendingSessions_;
     workspace_ = std::move(built);
+    installedSymbol_ = pendingSymbol_;
     builtHeight_ = pendingHeight_;
     feed_.installedJson = feed_.pendingJson;
     if (carriedHasLive_ && installedRowTicks() == carriedRowTicks_) {
@@ -306,7 +308,10 @@ void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, 
     if (!(price > 0) || !std::isfinite(price) || !symbolsMatch(symbol_, symbol))
         return;
     const double tick = tickSizeForSymbol(symbol_);
-    if (workspace_ && workspace_->result() && size > 0 && std::isfinite(size) && tick > 0) {
+    // Until the new symbol's first build installs, the last symbol's profile stays on
+    // screen: prints of the new one must not be merged into it.
+    const bool ownProfile = installedSymbol_ == symbol_;
+    if (workspace_ && workspace_->result() && ownProfile && size > 0 && std::isfinite(size) && tick > 0) {
         const int64_t ticks = std::llround(price / tick);
         const int64_t rowTicks = installedRowTicks();
         // Floor division, so rows below zero key like the engine's.

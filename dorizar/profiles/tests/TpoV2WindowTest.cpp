@@ -549,6 +549,18 @@ TEST_F(TpoV2WindowTest, SymbolChangeResetsSplitAndPriceButKeepsTheWorkspaceShown
     EXPECT_EQ(window->lastPrice(), 0);
     EXPECT_EQ(window->workspace(), installed);
     EXPECT_EQ(window->feedState().lastHeartbeatMs, 0);
+
+    const TpoV2Window::PriceRange before = window->visiblePriceRange();
+    window->ingestTrade(QStringLiteral("NQ"), 18000, 2, true);
+    EXPECT_EQ(window->lastPrice(), 18000);
+    EXPECT_FALSE(window->hasLive()) << "no NQ prints in the ES profile still shown";
+    EXPECT_EQ(window->visiblePriceRange().hi, before.hi);
+
+    storeHistory(QStringLiteral("NQ"), tpoHistoryBody(6));
+    deliverBuilds();
+    ASSERT_NE(window->workspace(), installed);
+    window->ingestTrade(QStringLiteral("NQ"), 5001, 2, true);
+    EXPECT_TRUE(window->hasLive()) << "its own profile takes them";
 }
 
 TEST_F(TpoV2WindowTest, TitleClickPicksASymbolThroughThePickOnlySearch)
