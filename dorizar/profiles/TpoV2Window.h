@@ -1,100 +1,280 @@
-// The market-profile (TPO) window as the shell reaches it.
+// The market-profile (TPO) panel: one column per trading session of one symbol, each a
+// profile of price rows built by the engine off the GUI thread, with an optional composite
+// of the last sessions and a split line. Live prints are collected between builds.
+//
+// The class is split by concern over several sources (TpoV2Window*.cpp); each marked
+// section of this header belongs to one of them.
 #pragma once
 
+#include "engine/TpoV2Workspace.h"
+#include "marketdata/DorizarGexLevel.h"
+#include "profiles/ProfileFeed.h"
 #include "profiles/ProfileSymbolWindow.h"
+#include "profiles/ReadoutRow.h"
 #include "ui/ChartTheme.h"
 
-#include <QLabel>
-#include <QPainter>
-#include <QSettings>
-#include <QVBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
 
-#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPen;
+class QTimer;
 
 namespace veltrane {
+
+class WorkspaceBuildService;
+
+inline constexpr char kTpoRenderModeKey[] = "tpo/renderMode";
+inline constexpr char kTpoCompositeSessionsKey[] = "tpo/compositeSessions";
+
+// -- profile statistics (TpoV2WindowStats.cpp) --
+struct TpoKeyedVolume {
+    int64_t key;
+    uint64_t volume;
+};
+struct TpoCompositeProfile {
+    double poc = 0;
+    double vah = 0;
+    double val = 0;
+    uint64_t total = 0;
+};
+// Rows of equal key add up; the value area grows from the POC, a tie going below.
+TpoCompositeProfile mergeCompositeProfile(const std::vector<TpoKeyedVolume>& rows, double tick, double fraction);
+
+struct TpoPricedVolume {
+    double price;
+    uint64_t volume;
+};
+struct TpoSplitProfile {
+    uint64_t volumeAbove = 0;
+    uint64_t volumeBelow = 0;
+    double pocAbove = 0;
+    double pocBelow = 0;
+};
+// A row exactly at the split counts below; on a tie the first row keeps the POC.
+TpoSplitProfile splitProfileAt(const std::vector<TpoPricedVolume>& rows, double splitPrice);
+
+// "MMM d" of the UTC day in the UI language.
+QString formatDayLabel(int64_t day);
+// A 1-px, 5 on 4 off dash of the pen's colour, without anti-aliasing.
+void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t color);
+// (end of profile statistics)
 
 class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    explicit TpoV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : ProfileSymbolWindow(engine, parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("TPO"), this));
-    }
+    using RowVolumes = QHash<int64_t, double>;
+    using PriceToY = std::function<float(double)>;
 
-    QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol.trimmed().toUpper(); }
+    struct PriceRange {
+        bool ok = false;
+        double lo = 0;
+        double hi = 0;
+        float top = 0;
+        float bottom = 0;
+    };
 
+    explicit TpoV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~TpoV2Window() override;
+
+    // Filled by the shell with the gamma levels of the window's symbol; it repaints after.
+    QList<DorizarGexLevel> levelMarkers;
+    bool showLevels = true;
+
+    // -- feed: interface (TpoV2WindowFeed.cpp) --
+    const QString& symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
-    // The profile is rebuilt per timeframe; the build itself comes with the TPO panel.
-    void rebuildWorkspace() { ++rebuilds_; }
-    int rebuildCount() const { return rebuilds_; }
+    void setPollingEnabled(bool on);
+    bool pollingEnabled() const { return feed_.pollingEnabled; }
+    const ProfileFeedState& feedState() const { return feed_; }
+    void rebuildWorkspace();
+    // Calls of rebuildWorkspace so far, whether or not a build was due.
+    int rebuildCount() const { return rebuildCalls_; }
+    const TpoV2Workspace* workspace() const { return workspace_.get(); }
+    // An installed workspace with an engine result and at least one session.
+    bool hasData() const;
+    int loadedSessions() const { return loadedSessions_; }
+    float builtHeight() const { return builtHeight_; }
+    bool rebuildPending() const;
+    // Builds go to this service from now on; the process-wide one by default.
+    void setBuildService(WorkspaceBuildService* service);
+    void handleBuilt(qulonglong token, std::shared_ptr<void> result);
+    // (end of feed: interface)
 
-    const ChartTheme& theme() const { return theme_; }
-    // A theme that looks the same changes nothing: a new one drops the picture.
-    void setTheme(const ChartTheme& theme)
-    {
-        const uint64_t fingerprint = chartThemeFingerprint(theme);
-        if (fingerprint == themeFingerprint_)
-            return;
-        theme_ = theme;
-        themeFingerprint_ = fingerprint;
-        pictureDirty = true;
-        update();
-    }
-    bool pictureDirty = true;
+    // -- live: interface (TpoV2WindowFeed.cpp) --
+    void ingestTrade(const QString& symbol, double price, double size, bool isBuy);
+    double lastPrice() const { return lastPrice_; }
+    const RowVolumes& liveBuy() const { return liveBuy_; }
+    const RowVolumes& liveSell() const { return liveSell_; }
+    double liveVolume() const { return liveVolume_; }
+    double liveLow() const { return liveLow_; }
+    double liveHigh() const { return liveHigh_; }
+    bool hasLive() const { return hasLive_; }
+    // (end of live: interface)
 
-    // -- display modes --
-    // 0 letters, 1 bars, 2 mixed.
+    // -- settings: interface (TpoV2WindowFeed.cpp) --
+    // 0 letters, 1 bars, 2 mixed (drawn as letters).
     int renderMode() const { return renderMode_; }
-    void setRenderMode(int mode)
-    {
-        renderMode_ = mode;
-        QSettings().setValue(QStringLiteral("tpo/renderMode"), mode);
-        update();
-    }
-    bool gexOverlay = false;
+    void setRenderMode(int mode);
     int compositeSessions() const { return compositeSessions_; }
-    // Bounded to 1..8; an unchanged count does nothing.
-    void setCompositeSessions(int count)
-    {
-        const int bounded = std::clamp(count, 1, 8);
-        if (bounded == compositeSessions_)
-            return;
-        compositeSessions_ = bounded;
-        QSettings().setValue(QStringLiteral("tpo/compositeSessions"), bounded);
-        update();
-    }
-    // (end of display modes)
+    void setCompositeSessions(int count);
+    const ChartTheme& theme() const { return theme_; }
+    void setTheme(const ChartTheme& theme);
+    double splitPrice() const { return splitPrice_; }
+    // (end of settings: interface)
+
+    // -- input: interface (TpoV2WindowInput.cpp) --
+    PriceRange visiblePriceRange() const;
+    // The price at a plot height, 0 without a range.
+    double priceAtY(const PriceRange& range, double y) const;
+    float zoom() const { return zoom_; }
+    float pan() const { return pan_; }
+    bool hoverActive() const { return hoverActive_; }
+    int hoverColumn() const { return hoverColumn_; }
+    int64_t hoverRowKey() const { return hoverRowKey_; }
+    bool updateHover(const QPointF& point);
+    // (end of input: interface)
+
+    // -- paint: interface (TpoV2WindowPaint.cpp, TpoV2WindowOverlays.cpp) --
+    QRectF titleRect() const { return titleRect_; }
+    bool columnsValid() const { return columnsValid_; }
+    float columnsLeft() const { return columnsLeft_; }
+    float columnWidth() const { return columnWidth_; }
+    int columnCount() const { return columnCount_; }
+    float plotHeight() const { return plotHeight_; }
+    // The readout lines of the hovered row; empty when the readout is not drawn.
+    std::vector<ReadoutRow> hoverReadoutRows(std::string* title = nullptr, std::string* footer = nullptr) const;
+    // (end of paint: interface)
 
 public slots:
-    // An empty or unchanged timeframe changes nothing.
-    void setTimeframe(const QString& timeframe)
-    {
-        if (timeframe.isEmpty() || timeframe == timeframe_)
-            return;
-        timeframe_ = timeframe;
-        rebuildWorkspace();
-        update();
-    }
+    void setTimeframe(const QString& timeframe);
+    void onPollHeartbeat(const QString& symbol);
+    void onPollFailed(const QString& symbol, const QString& reason);
+    void onHistoryIngested(const QString& symbol, const QString& timeframe);
+    void repaintTick();
+    void pollTick();
+    // A deep copy of the frame surface; null without one.
+    QImage shotSurfaceImage() const;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(theme_.bg));
-        pictureDirty = false;
-    }
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    ChartTheme theme_;
-    uint64_t themeFingerprint_ = chartThemeFingerprint(theme_);
+    // -- feed --
+    void fetchHistory();
+    void clearLive();
+    uint32_t installedRowTicks() const;
+
+    // -- input --
+    void openSymbolSearch();
+    void setSplit(double price);
+    bool clearHover();
+
+    // -- paint --
+    bool ensureSurface();
+    // False when the frame is not to be shown (no plot height or no price range).
+    bool renderFrame(QPainter& canvas);
+    void drawWaitingScreen(QPainter& canvas);
+    void drawSessionColumn(QPainter& canvas, const TpoV2Workspace::SessionEntry& entry, int index, float columnWidth,
+                           float bottom, const PriceToY& priceToY, int decimals);
+    void drawKeyLevelLabels(QPainter& canvas, const TpoV2Session& newest, float labelX, float bottom,
+                            const PriceToY& priceToY, int decimals);
+    void drawPriceAxis(QPainter& canvas, double lo, double hi, float axisLeft, float bottom, const PriceToY& priceToY,
+                       int decimals);
+    void drawLastPriceMarker(QPainter& canvas, const TpoV2Session& newest, float axisLeft, float axisWidth,
+                             const PriceToY& priceToY, int decimals);
+    void drawLevelMarkers(QPainter& canvas, float axisLeft, float bottom, const PriceToY& priceToY, int decimals);
+
+    // -- overlays --
+    void drawCompositeHeader(QPainter& canvas, const TpoV2Workspace& workspace, const PriceToY& priceToY, float left,
+                             float right, float top, float bottom) const;
+    void drawSplitStrip(QPainter& canvas, const TpoV2Workspace::SessionEntry& newest, const PriceToY& priceToY,
+                        float left, float right, float top, float bottom) const;
+    void drawHoverReadout(QPainter& canvas, double lo, double hi, float top, float bottom, int decimals) const;
+
+    // -- feed state --
     QString symbol_ = QStringLiteral("ES");
-    QString timeframe_;
+    QString timeframe_ = QStringLiteral("1m");
+    ProfileFeedState feed_;
+    WorkspaceBuildService* buildService_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
+    QTimer* repaintTimer_ = nullptr;
+    QTimer* rebuildTimer_ = nullptr;
+    std::shared_ptr<const TpoV2Workspace> workspace_;
+    int loadedSessions_ = 0;
+    uint64_t compositeToken_ = 0;
+    int pendingSessions_ = 0;
+    QString pendingSymbol_;
+    // The symbol the installed workspace was built for.
+    QString installedSymbol_;
+    float pendingHeight_ = 0;
+    bool pendingCarry_ = false;
+    RowVolumes carriedBuy_;
+    RowVolumes carriedSell_;
+    double carriedVolume_ = 0;
+    double carriedLow_ = 0;
+    double carriedHigh_ = 0;
+    bool carriedHasLive_ = false;
+    uint64_t carriedRowTicks_ = 1;
+    float builtHeight_ = 0;
+    int rebuildCalls_ = 0;
+
+    // -- live prints --
+    double lastPrice_ = 0;
+    RowVolumes liveBuy_;
+    RowVolumes liveSell_;
+    double liveVolume_ = 0;
+    double liveLow_ = 0;
+    double liveHigh_ = 0;
+    bool hasLive_ = false;
+
+    // -- settings --
     int renderMode_ = 0;
     int compositeSessions_ = 1;
-    int rebuilds_ = 0;
+    ChartTheme theme_;
+    double splitPrice_ = 0;
+
+    // -- view and input --
+    float zoom_ = 1.0f;
+    float pan_ = 0;
+    bool dragging_ = false;
+    float dragLastY_ = 0;
+    int wheelRemainder_ = 0;
+    bool hoverActive_ = false;
+    QPointF hoverPoint_;
+    int hoverColumn_ = -1;
+    int64_t hoverRowKey_ = 0;
+
+    // -- frame and layout written by the paint --
+    QImage surface_;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    QRectF titleRect_;
+    float plotHeight_ = 1.0f;
+    bool columnsValid_ = false;
+    float columnsLeft_ = 0;
+    float columnWidth_ = 0;
+    int columnCount_ = 0;
 };
 
 } // namespace veltrane

@@ -1514,6 +1514,8 @@ public:
                                           const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
     // The factories of the TPO and footprint docks: the window, wired, for the dock.
     QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
+    // The TPO window's gamma levels: the cached levels of its market.
+    void pushTpoGexLevels();
     QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
@@ -1668,7 +1670,7 @@ public:
     void loadGammaArmedSymbols();
     bool gammaArmedLoaded = false;
     // Hands the gamma feed's latest data and the market context's levels and events to
-    // every chart, whole lists each time: the charts ignore what did not change.
+    // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
     int gexFanOuts = 0;
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to

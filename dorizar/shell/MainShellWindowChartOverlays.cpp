@@ -38,6 +38,7 @@ void MainShellWindow::fanOutGexLevels()
     fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
         pushMarketOverlays(*chart);
+    pushTpoGexLevels();
 }
 
 void MainShellWindow::pushEconEventsToDocks()

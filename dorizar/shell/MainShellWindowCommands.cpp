@@ -422,7 +422,7 @@ void MainShellWindow::registerBuiltinCommands()
                         tpo.setRenderMode(mode == 0 || mode == 1 ? mode + 1 : 0);
                     }));
     addShellCommand(this, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G",
-                    onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) { flip(tpo, tpo.gexOverlay); }));
+                    onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) { flip(tpo, tpo.showLevels); }));
     addShellCommand(this, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C",
                     onFocusedPanel<TpoV2Window>(
                         [](TpoV2Window& tpo) { tpo.setCompositeSessions(tpo.compositeSessions() + 1); }));

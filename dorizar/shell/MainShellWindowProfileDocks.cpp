@@ -232,7 +232,30 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
         connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
         window->setTimeframe(timeframeBus->timeframe());
     }
+    // Prints come from the market stream, whose batches cross threads.
+    if (tradeBus)
+        connect(
+            tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                for (const TradeTick& tick : batch)
+                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
+            },
+            Qt::QueuedConnection);
+    window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
+    pushTpoGexLevels();
     return window;
+}
+
+void MainShellWindow::pushTpoGexLevels()
+{
+    TpoV2Window* window = tpoV2Window;
+    if (!window)
+        return;
+    const QList<DorizarGexLevel> levels = gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
+    if (levels == window->levelMarkers)
+        return;
+    window->levelMarkers = levels;
+    window->update();
 }
 
 QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)

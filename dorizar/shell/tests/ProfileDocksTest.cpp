@@ -502,6 +502,27 @@ TEST_F(ProfileDocksTest, TpoFollowsTheTimeframeBusOnceFilled)
     EXPECT_EQ(window->rebuildCount(), rebuilds + 1);
 }
 
+TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfItsMarket)
+{
+    giveShellItsSources();
+    showShell();
+    const QList<DorizarGexLevel> esLevels = {{5050, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall}};
+    shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
+    shell->onAddTpoV2Panel();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
+    TpoV2Window* window = shell->tpoV2Window;
+    EXPECT_EQ(window->levelMarkers, esLevels) << "the cached levels at once";
+
+    drainThroughBus({TradeTick{QStringLiteral("NQ"), 18000.5, 1, true, 0},
+                     TradeTick{QStringLiteral("ES"), 5001.25, 2, false, 0}});
+    EXPECT_EQ(window->lastPrice(), 5001.25) << "the print of its symbol, not the other";
+
+    const QList<DorizarGexLevel> moved = {{5075, QStringLiteral("Put Wall"), DorizarGexLevel::PutWall}};
+    shell->gexLevelCache.insert(QStringLiteral("ES"), moved);
+    shell->fanOutGexLevels();
+    EXPECT_EQ(window->levelMarkers, moved) << "each fan-out refreshes them";
+}
+
 TEST_F(ProfileDocksTest, FootprintTakesTheGexSwitchAndTheCachedLevelsOfItsMarket)
 {
     const QList<DorizarGexLevel> esLevels = {{5050, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall},

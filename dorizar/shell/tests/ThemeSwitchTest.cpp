@@ -53,11 +53,12 @@ protected:
     std::unique_ptr<MainShellWindow> shell;
 };
 
-QRgb centrePixel(QWidget* widget)
+// A pixel of the frame ground, below the waiting notice in the middle.
+QRgb groundPixel(QWidget* widget)
 {
-    widget->resize(400, 300);
+    widget->resize(480, 360);
     const QImage shot = widget->grab().toImage();
-    return shot.pixel(shot.width() / 2, shot.height() / 2) | 0xFF000000u;
+    return shot.pixel(shot.width() / 2, shot.height() * 3 / 4) | 0xFF000000u;
 }
 
 TEST_F(ThemeSwitchTest, TpoWindowPaintsTheLightGroundAfterTheSwitchAndTheDarkOneBack)
@@ -66,14 +67,14 @@ TEST_F(ThemeSwitchTest, TpoWindowPaintsTheLightGroundAfterTheSwitchAndTheDarkOne
     shell->show();
     shell->onAddTpoV2Panel();
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    EXPECT_EQ(centrePixel(shell->tpoV2Window), 0xFF020202u) << "house ground";
+    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFF181818u) << "dark ground";
 
     shell->applyTheme(true, false);
     EXPECT_EQ(shell->tpoV2Window->theme().id, QStringLiteral("veltrane-light"));
-    EXPECT_EQ(centrePixel(shell->tpoV2Window), 0xFFFFFFFFu) << "light ground";
+    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFFFFFFFFu) << "light ground";
 
     shell->applyTheme(false, false);
-    EXPECT_EQ(centrePixel(shell->tpoV2Window), 0xFF020202u) << "dark again";
+    EXPECT_EQ(groundPixel(shell->tpoV2Window), 0xFF181818u) << "dark again";
 }
 
 TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)

@@ -1,0 +1,380 @@
+// Construction, settings, the history feed, the off-thread build with its token protocol
+// and the live prints between builds.
+#include "profiles/TpoV2Window.h"
+
+#include "charts/SessionTemplates.h"
+#include "engine/EngineError.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/LiveChartFetcher.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/Symbols.h"
+#include "marketdata/WorkspaceBuildService.h"
+#include "services/Logger.h"
+#include "ui/Translate.h"
+
+#include <QSettings>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kTpoMinWidth = 480;
+constexpr int kTpoMinHeight = 360;
+constexpr int kTpoRebuildDebounceMs = 300;
+constexpr int kTpoCompositeDebounceMs = 120;
+constexpr int kTpoMaxComposite = 8;
+// The engine always builds at least this many sessions, so the composite can grow to
+// four days without a new build.
+constexpr int kTpoMinBuiltSessions = 4;
+constexpr float kTpoMinRowHeightPx = 8.0f;
+constexpr double kTpoRelayoutShare = 0.2;
+
+int tpoSessionsWanted(int composite)
+{
+    return std::min(kTpoMaxComposite, std::max(kTpoMinBuiltSessions, composite));
+}
+
+int32_t tpoSessionKindFor(const QString& symbol)
+{
+    const SessionTemplate* sessionTemplate = sessionTemplateFor(symbol);
+    if (sessionTemplate->aroundTheClock)
+        return 2;
+    return sessionTemplate->kind == kSessionKindEuropean ? 1 : 0;
+}
+
+} // namespace
+
+TpoV2Window::TpoV2Window(EngineHandle* engine, QWidget* parent)
+    : ProfileSymbolWindow(engine, parent), buildService_(&WorkspaceBuildService::instance())
+{
+    connect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
+    setWindowTitle(translate(QStringLiteral("TPO")));
+    setMinimumSize(kTpoMinWidth, kTpoMinHeight);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+
+    QSettings settings;
+    const int storedMode = settings.value(QLatin1String(kTpoRenderModeKey), 0).toInt();
+    renderMode_ = storedMode >= 0 && storedMode <= 2 ? storedMode : 0;
+    compositeSessions_ = std::clamp(settings.value(QLatin1String(kTpoCompositeSessionsKey), 1).toInt(), 1,
+                                    kTpoMaxComposite);
+
+    connect(&SnapshotStore::instance(), &SnapshotStore::historyIngested, this, &TpoV2Window::onHistoryIngested);
+
+    repaintTimer_ = new QTimer(this);
+    connect(repaintTimer_, &QTimer::timeout, this, &TpoV2Window::repaintTick);
+    repaintTimer_->start(ProfileFeedState::kRepaintIntervalMs);
+
+    rebuildTimer_ = new QTimer(this);
+    rebuildTimer_->setSingleShot(true);
+    rebuildTimer_->setInterval(kTpoRebuildDebounceMs);
+    connect(rebuildTimer_, &QTimer::timeout, this, [this] {
+        rebuildWorkspace();
+        update();
+    });
+
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(ProfileFeedState::kPollIntervalMs);
+    connect(pollTimer_, &QTimer::timeout, this, &TpoV2Window::pollTick);
+    LiveChartFetcher& fetcher = LiveChartFetcher::instance();
+    connect(&fetcher, &LiveChartFetcher::historyArrived, this, &TpoV2Window::onPollHeartbeat);
+    connect(&fetcher, &LiveChartFetcher::historyFailed, this, &TpoV2Window::onPollFailed);
+    pollTimer_->start();
+
+    QTimer::singleShot(0, this, [this] {
+        if (feed_.pollingEnabled && !symbol_.isEmpty())
+            fetchHistory();
+    });
+    rebuildWorkspace();
+}
+
+TpoV2Window::~TpoV2Window() = default;
+
+// -- symbol, timeframe, polling --
+
+void TpoV2Window::setSymbol(const QString& symbol)
+{
+    if (symbol == symbol_)
+        return;
+    symbol_ = symbol;
+    hoverColumn_ = -1;
+    lastPrice_ = 0;
+    splitPrice_ = 0;
+    hoverActive_ = false;
+    hoverRowKey_ = 0;
+    feed_.forgetHeartbeat();
+    if (feed_.pollingEnabled)
+        fetchHistory();
+    rebuildWorkspace();
+    update();
+}
+
+void TpoV2Window::setTimeframe(const QString& timeframe)
+{
+    if (timeframe.isEmpty() || timeframe == timeframe_)
+        return;
+    timeframe_ = timeframe;
+    rebuildWorkspace();
+    update();
+}
+
+void TpoV2Window::setPollingEnabled(bool on)
+{
+    feed_.pollingEnabled = on;
+    if (on)
+        pollTimer_->start();
+    else
+        pollTimer_->stop();
+}
+
+void TpoV2Window::setBuildService(WorkspaceBuildService* service)
+{
+    if (!service || service == buildService_)
+        return;
+    disconnect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
+    buildService_ = service;
+    connect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
+}
+
+bool TpoV2Window::hasData() const
+{
+    return workspace_ && workspace_->result() && !workspace_->sessions().empty();
+}
+
+bool TpoV2Window::rebuildPending() const
+{
+    return rebuildTimer_->isActive();
+}
+
+uint32_t TpoV2Window::installedRowTicks() const
+{
+    if (!workspace_ || !workspace_->result())
+        return 1;
+    return std::max<uint32_t>(workspace_->result()->aggregation, 1);
+}
+
+void TpoV2Window::fetchHistory()
+{
+    LiveChartFetcher::instance().fetchTpo(symbol_);
+}
+
+// -- settings --
+
+void TpoV2Window::setRenderMode(int mode)
+{
+    if (mode == renderMode_)
+        return;
+    renderMode_ = mode;
+    QSettings().setValue(QLatin1String(kTpoRenderModeKey), mode);
+    update();
+}
+
+void TpoV2Window::setCompositeSessions(int count)
+{
+    const int bounded = std::clamp(count, 1, kTpoMaxComposite);
+    if (bounded == compositeSessions_)
+        return;
+    compositeSessions_ = bounded;
+    QSettings().setValue(QLatin1String(kTpoCompositeSessionsKey), bounded);
+    if (tpoSessionsWanted(bounded) != loadedSessions_) {
+        // Quick steps through several counts end in one rebuild, with the last.
+        const uint64_t token = ++compositeToken_;
+        QTimer::singleShot(kTpoCompositeDebounceMs, this, [this, token] {
+            if (token != compositeToken_)
+                return;
+            rebuildWorkspace();
+            update();
+        });
+    }
+    update();
+}
+
+void TpoV2Window::setTheme(const ChartTheme& theme)
+{
+    if (chartThemeFingerprint(theme) == chartThemeFingerprint(theme_))
+        return;
+    theme_ = theme;
+    feed_.dirty = true;
+    update();
+}
+
+// -- build --
+
+void TpoV2Window::clearLive()
+{
+    liveBuy_.clear();
+    liveSell_.clear();
+    liveVolume_ = 0;
+    hasLive_ = false;
+}
+
+void TpoV2Window::rebuildWorkspace()
+{
+    ++rebuildCalls_;
+    const QByteArray body = readSnapshotJson(symbol_);
+    const bool same = workspace_ && workspace_->result() && !body.isEmpty() && body == feed_.installedJson;
+    bool carry = false;
+    uint64_t rows = 1;
+    if (same) {
+        const bool heightChanged =
+            builtHeight_ <= 0 || std::abs(height() - builtHeight_) / builtHeight_ > kTpoRelayoutShare;
+        if (!heightChanged && tpoSessionsWanted(compositeSessions_) == loadedSessions_)
+            return;
+        carry = true;
+        rows = installedRowTicks();
+    }
+
+    RowVolumes movedBuy;
+    RowVolumes movedSell;
+    const bool moved = carry && hasLive_;
+    const double movedVolume = liveVolume_;
+    const double movedLow = liveLow_;
+    const double movedHigh = liveHigh_;
+    if (moved) {
+        movedBuy = std::move(liveBuy_);
+        movedSell = std::move(liveSell_);
+    }
+    clearLive();
+    if (body.isEmpty())
+        return;
+
+    const float h = float(height());
+    const float targetHeight = std::max(60.0f, h * 0.78f);
+    const int32_t kind = tpoSessionKindFor(symbol_);
+    const int sessions = tpoSessionsWanted(compositeSessions_);
+
+    feed_.pendingJson = body;
+    pendingSymbol_ = symbol_;
+    pendingSessions_ = sessions;
+    pendingHeight_ = h;
+    pendingCarry_ = carry;
+    carriedRowTicks_ = rows;
+    carriedBuy_ = std::move(movedBuy);
+    carriedSell_ = std::move(movedSell);
+    carriedVolume_ = moved ? movedVolume : 0;
+    carriedLow_ = moved ? movedLow : 0;
+    carriedHigh_ = moved ? movedHigh : 0;
+    carriedHasLive_ = moved;
+
+    try {
+        const double tick = tickSizeForSymbol(symbol_);
+        feed_.pendingToken = buildService_->submit(
+            [symbol = symbol_, body, tick, sessions, targetHeight, kind]() -> std::shared_ptr<void> {
+                return std::make_shared<TpoV2Workspace>(TpoV2Workspace::computeFromJson(
+                    symbol, body, tick, sessions, targetHeight, kTpoMinRowHeightPx, kind));
+            });
+    } catch (const EngineError& error) {
+        logFormat(LogLevel::Info, "TpoV2Window: workspace submit failed for {}: {}", symbol_.toStdString(),
+                  error.toString().toStdString());
+    }
+}
+
+void TpoV2Window::handleBuilt(qulonglong token, std::shared_ptr<void> result)
+{
+    if (!feed_.acceptBuilt(token))
+        return;
+    auto built = std::static_pointer_cast<const TpoV2Workspace>(std::move(result));
+    if (!built || !built->result())
+        return;
+    loadedSessions_ = pendingSessions_;
+    workspace_ = std::move(built);
+    installedSymbol_ = pendingSymbol_;
+    builtHeight_ = pendingHeight_;
+    feed_.installedJson = feed_.pendingJson;
+    if (carriedHasLive_ && installedRowTicks() == carriedRowTicks_) {
+        liveBuy_ = std::move(carriedBuy_);
+        liveSell_ = std::move(carriedSell_);
+        liveVolume_ = carriedVolume_;
+        liveLow_ = carriedLow_;
+        liveHigh_ = carriedHigh_;
+        hasLive_ = true;
+    }
+    if (!pendingCarry_ || feed_.lastHeartbeatMs == 0)
+        feed_.lastHeartbeatMs = depthClockMs();
+    carriedHasLive_ = false;
+    feed_.pendingJson.clear();
+    update();
+}
+
+// -- live prints --
+
+void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, bool isBuy)
+{
+    if (!(price > 0) || !std::isfinite(price) || !symbolsMatch(symbol_, symbol))
+        return;
+    const double tick = tickSizeForSymbol(symbol_);
+    // Until the new symbol's first build installs, the last symbol's profile stays on
+    // screen: prints of the new one must not be merged into it.
+    const bool ownProfile = installedSymbol_ == symbol_;
+    if (workspace_ && workspace_->result() && ownProfile && size > 0 && std::isfinite(size) && tick > 0) {
+        const int64_t ticks = std::llround(price / tick);
+        const int64_t rowTicks = installedRowTicks();
+        // Floor division, so rows below zero key like the engine's.
+        int64_t key = ticks / rowTicks;
+        if (ticks % rowTicks != 0 && ticks < 0)
+            --key;
+        (isBuy ? liveBuy_ : liveSell_)[key] += size;
+        liveVolume_ += size;
+        if (hasLive_) {
+            liveLow_ = std::min(liveLow_, price);
+            liveHigh_ = std::max(liveHigh_, price);
+        } else {
+            liveLow_ = liveHigh_ = price;
+            hasLive_ = true;
+        }
+    }
+    lastPrice_ = price;
+    feed_.dirty = true;
+}
+
+// -- feed slots --
+
+void TpoV2Window::onPollHeartbeat(const QString& symbol)
+{
+    if (sameProfileSymbol(symbol_, symbol))
+        feed_.noteHeartbeat(depthClockMs());
+}
+
+void TpoV2Window::onPollFailed(const QString& symbol, const QString& reason)
+{
+    if (!sameProfileSymbol(symbol_, symbol) || !feed_.noteFailure())
+        return;
+    logFormat(LogLevel::Info, "TpoV2Window: (symbol,tpo) poll failed for {}: {}", symbol.toStdString(),
+              reason.toStdString());
+}
+
+void TpoV2Window::onHistoryIngested(const QString& symbol, const QString& timeframe)
+{
+    if (!sameProfileSymbol(symbol_, symbol) || timeframe != profileTimeframe())
+        return;
+    rebuildWorkspace();
+    feed_.dirty = true;
+}
+
+void TpoV2Window::repaintTick()
+{
+    feed_.countRepaintTick(symbol_, hasData());
+    if (feed_.takeDirty())
+        update();
+}
+
+void TpoV2Window::pollTick()
+{
+    if (feed_.pollingEnabled && !symbol_.isEmpty() && isVisible() && feed_.heartbeatDue(depthClockMs()))
+        fetchHistory();
+}
+
+void TpoV2Window::showEvent(QShowEvent* event)
+{
+    ProfileSymbolWindow::showEvent(event);
+    feed_.dirty = true;
+    if (feed_.pollingEnabled && !symbol_.isEmpty() && feed_.heartbeatDue(depthClockMs()))
+        fetchHistory();
+}
+
+} // namespace veltrane

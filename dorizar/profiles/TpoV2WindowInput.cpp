@@ -1,0 +1,301 @@
+// The shown price range, the context menu, keys, mouse, wheel, resize and the hover test.
+#include "profiles/TpoV2Window.h"
+
+#include "marketdata/PriceFormat.h"
+#include "marketdata/SymbolSearchDialog.h"
+#include "services/Logger.h"
+#include "ui/Translate.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr float kTpoPlotTop = 36;
+constexpr float kTpoPlotBottomMargin = 62;
+constexpr float kTpoMinZoom = 0.2f;
+constexpr float kTpoMaxZoom = 8;
+constexpr float kTpoMaxPan = 2;
+constexpr float kTpoWheelDivisor = 400;
+constexpr int kTpoWheelNotch = 120;
+constexpr double kTpoHoverSlack = 4;
+constexpr double kTpoRelayoutShareOnResize = 0.2;
+
+struct TpoCompositeChoice {
+    const char* text;
+    int sessions;
+};
+
+// Never translated.
+constexpr TpoCompositeChoice kTpoCompositeChoices[] = {
+    {"Off (per session)", 1}, {"Merge 2 days", 2}, {"Merge 3 days", 3}, {"Merge 5 days", 5}};
+
+bool tpoHits(const QRectF& rect, const QPointF& point)
+{
+    return rect.width() > 0 && rect.height() > 0 && rect.contains(point);
+}
+
+} // namespace
+
+// -- price range --
+
+TpoV2Window::PriceRange TpoV2Window::visiblePriceRange() const
+{
+    PriceRange range;
+    if (!workspace_ || !workspace_->result())
+        return range;
+    range.top = kTpoPlotTop;
+    range.bottom = float(height()) - kTpoPlotBottomMargin;
+    if (range.bottom <= kTpoPlotTop)
+        return range;
+    double lo = workspace_->result()->price_low;
+    double hi = workspace_->result()->price_high;
+    if (hasLive_) {
+        lo = std::min(lo, liveLow_);
+        hi = std::max(hi, liveHigh_);
+    }
+    const double pad = std::max(hi - lo, 0.001) * 0.02;
+    const double span = (hi + pad) - (lo - pad);
+    const double centre = ((hi + pad) + (lo - pad)) / 2 + double(pan_) * span;
+    const double half = span * 0.5 / std::max(zoom_, kTpoMinZoom);
+    range.lo = centre - half;
+    range.hi = centre + half;
+    range.ok = range.lo < range.hi;
+    return range;
+}
+
+double TpoV2Window::priceAtY(const PriceRange& range, double y) const
+{
+    if (range.bottom <= range.top || range.lo >= range.hi)
+        return 0;
+    const double share = std::clamp((y - range.top) / (range.bottom - range.top), 0.0, 1.0);
+    return range.hi - (range.hi - range.lo) * share;
+}
+
+// -- context menu --
+
+void TpoV2Window::setSplit(double price)
+{
+    if (price == splitPrice_)
+        return;
+    splitPrice_ = price;
+    update();
+}
+
+void TpoV2Window::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QMenu* composite = menu.addMenu(QStringLiteral("Composite profile"));
+    for (const TpoCompositeChoice& choice : kTpoCompositeChoices) {
+        QAction* action = composite->addAction(QString::fromUtf8(choice.text));
+        action->setCheckable(true);
+        action->setChecked(choice.sessions == compositeSessions_);
+        const int sessions = choice.sessions;
+        connect(action, &QAction::triggered, this, [this, sessions] { setCompositeSessions(sessions); });
+    }
+    menu.addSeparator();
+    if (lastPrice_ > 0) {
+        const double live = lastPrice_;
+        connect(menu.addAction(translate(QStringLiteral("Split at live price (%1)"))
+                                   .arg(formatPriceForSymbol(live, symbol_))),
+                &QAction::triggered, this, [this, live] { setSplit(live); });
+    }
+    const PriceRange range = visiblePriceRange();
+    const double here = range.ok ? priceAtY(range, event->pos().y()) : 0;
+    if (here > 0)
+        connect(menu.addAction(translate(QStringLiteral("Split here (%1)")).arg(formatPriceForSymbol(here, symbol_))),
+                &QAction::triggered, this, [this, here] { setSplit(here); });
+    if (splitPrice_ > 0)
+        connect(menu.addAction(QStringLiteral("Clear split")), &QAction::triggered, this, [this] { setSplit(0); });
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+// -- keys --
+
+void TpoV2Window::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_C:
+        setCompositeSessions(compositeSessions_ + ((event->modifiers() & Qt::ShiftModifier) ? -1 : 1));
+        break;
+    case Qt::Key_G:
+        showLevels = !showLevels;
+        update();
+        break;
+    case Qt::Key_R:
+        setRenderMode(renderMode_ == 0 ? 1 : renderMode_ == 1 ? 2 : 0);
+        break;
+    default:
+        ProfileSymbolWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+// -- mouse --
+
+void TpoV2Window::openSymbolSearch()
+{
+    SymbolSearchDialog dialog(nullptr, this);
+    dialog.pickOnly = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString picked = dialog.pickedSymbol.trimmed().toUpper();
+    if (picked.isEmpty())
+        return;
+    setSymbol(picked);
+    emit userPickedSymbol(picked);
+}
+
+bool TpoV2Window::clearHover()
+{
+    if (!hoverActive_)
+        return false;
+    hoverActive_ = false;
+    hoverColumn_ = -1;
+    hoverRowKey_ = 0;
+    return true;
+}
+
+void TpoV2Window::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        ProfileSymbolWindow::mousePressEvent(event);
+        return;
+    }
+    if (tpoHits(titleRect_, event->position())) {
+        openSymbolSearch();
+        return;
+    }
+    dragging_ = true;
+    hoverActive_ = false;
+    hoverColumn_ = -1;
+    hoverRowKey_ = 0;
+    dragLastY_ = float(event->position().y());
+    ProfileSymbolWindow::mousePressEvent(event);
+}
+
+void TpoV2Window::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_ && plotHeight_ > 1) {
+        const float y = float(event->position().y());
+        const float dy = y - dragLastY_;
+        dragLastY_ = y;
+        if (dy != 0) {
+            pan_ = std::clamp(pan_ + dy / plotHeight_ / std::max(zoom_, kTpoMinZoom), -kTpoMaxPan, kTpoMaxPan);
+            update();
+        }
+    } else if (updateHover(event->position())) {
+        update();
+    }
+    ProfileSymbolWindow::mouseMoveEvent(event);
+}
+
+void TpoV2Window::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+    ProfileSymbolWindow::mouseReleaseEvent(event);
+}
+
+void TpoV2Window::leaveEvent(QEvent* event)
+{
+    if (clearHover())
+        update();
+    ProfileSymbolWindow::leaveEvent(event);
+}
+
+void TpoV2Window::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    zoom_ = 1;
+    pan_ = 0;
+    update();
+    ProfileSymbolWindow::mouseDoubleClickEvent(event);
+}
+
+void TpoV2Window::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0) {
+        ProfileSymbolWindow::wheelEvent(event);
+        return;
+    }
+    // A notched wheel is one step per event; fine deltas add up to whole notches.
+    int steps = 0;
+    if (dy % kTpoWheelNotch == 0) {
+        wheelRemainder_ = 0;
+        steps = dy > 0 ? 1 : -1;
+    } else {
+        wheelRemainder_ += dy;
+        steps = wheelRemainder_ / kTpoWheelNotch;
+        wheelRemainder_ -= steps * kTpoWheelNotch;
+    }
+    const float factor = 1 + float(steps > 0 ? kTpoWheelNotch : -kTpoWheelNotch) / kTpoWheelDivisor;
+    float zoom = zoom_;
+    for (int i = 0; i < std::abs(steps); ++i)
+        zoom = std::clamp(zoom * factor, kTpoMinZoom, kTpoMaxZoom);
+    if (zoom != zoom_) {
+        zoom_ = zoom;
+        update();
+    }
+    event->accept();
+}
+
+// -- hover --
+
+bool TpoV2Window::updateHover(const QPointF& point)
+{
+    const int sessions = workspace_ ? int(workspace_->sessions().size()) : 0;
+    const int n = std::min(columnCount_, sessions);
+    const PriceRange range = visiblePriceRange();
+    const bool hit = columnsValid_ && n > 0 && columnWidth_ > 0.5f && range.ok && point.y() >= range.top
+                     && point.y() <= range.bottom && point.x() >= columnsLeft_
+                     && point.x() < columnsLeft_ + n * columnWidth_;
+    if (!hit)
+        return clearHover();
+    const int column = std::clamp(int((point.x() - columnsLeft_) / columnWidth_), 0, n - 1);
+    const double rowHeight = workspace_->sessions()[size_t(column)].session->tick_size;
+    const int64_t key = rowHeight > 0 ? int64_t(std::floor(priceAtY(range, point.y()) / rowHeight)) : 0;
+    const bool changed = !hoverActive_ || column != hoverColumn_ || key != hoverRowKey_
+                         || std::abs(point.x() - hoverPoint_.x()) >= kTpoHoverSlack;
+    hoverColumn_ = column;
+    hoverRowKey_ = key;
+    hoverPoint_ = point;
+    hoverActive_ = true;
+    return changed;
+}
+
+// -- resize --
+
+void TpoV2Window::resizeEvent(QResizeEvent* event)
+{
+    ProfileSymbolWindow::resizeEvent(event);
+    const QSize size = event->size();
+    if (size == QSize(surfaceWidth_, surfaceHeight_) && !surface_.isNull() && builtHeight_ > 0)
+        return;
+    surfaceWidth_ = size.width();
+    surfaceHeight_ = size.height();
+    if (surfaceWidth_ <= 0 || surfaceHeight_ <= 0) {
+        surface_ = QImage();
+        return;
+    }
+    surface_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    logFormat(LogLevel::Info, "TpoV2Window::resizeEvent {}x{} surface={}", surfaceWidth_, surfaceHeight_,
+              surface_.isNull() ? "NULL" : "ok");
+    if (workspace_ && workspace_->result()
+        && (builtHeight_ <= 0 || std::abs(size.height() - builtHeight_) / builtHeight_ > kTpoRelayoutShareOnResize))
+        rebuildTimer_->start();
+}
+
+} // namespace veltrane
