@@ -212,6 +212,45 @@ TEST_F(ChartStudyLegendTest, RowsAndPanesArePaintedInTheirColours)
     EXPECT_EQ(surface.pixel(int(2 * dpr), int((pane.top + pane.height / 2) * dpr)), c.theme().bg);
 }
 
+TEST_F(ChartStudyLegendTest, DraggingThePaneDividerUpGrowsThePaneAndItsLineFollows)
+{
+    ChartCanvasV3& c = shownChart();
+    c.addStudy(QString::fromLatin1(kLegendTestPaneType));
+    settleFrames(c);
+    ASSERT_EQ(c.studyPanes().rects.size(), 1);
+    const StudyPaneRect before = c.studyPanes().rects.first();
+    const float x = c.plotGeometry().left + 200;
+    // The divider is the pane's top edge.
+    float dividerY = -1;
+    for (float y = before.top - 4; y <= before.top + 4; y += 1) {
+        if (c.paneDividerAt(x, y) == 0) {
+            dividerY = y;
+            break;
+        }
+    }
+    ASSERT_GE(dividerY, 0) << "a divider above the pane";
+
+    const auto send = [&c](QEvent::Type type, const QPointF& at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, c.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&c, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(x, dividerY), Qt::LeftButton);
+    EXPECT_EQ(c.dividerDragIndex, 0);
+    send(QEvent::MouseMove, QPointF(x, dividerY - 60), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(x, dividerY - 60), Qt::NoButton);
+    EXPECT_EQ(c.dividerDragIndex, -1);
+    settleFrames(c);
+
+    const StudyPaneRect after = c.studyPanes().rects.first();
+    EXPECT_GT(after.height, before.height + 20) << "the pane took height from the price plot";
+    EXPECT_LT(after.top, before.top);
+    EXPECT_GT(countColourIn(c, kLegendTestPaneColour, QRectF(c.plotGeometry().left, after.top, c.plotGeometry().width,
+                                                             after.height)),
+              50)
+        << "the study's line is drawn in the grown pane";
+}
+
 TEST_F(ChartStudyLegendTest, AHoveredRowOffersItsButtonsAndTheyAct)
 {
     ChartCanvasV3& c = shownChart();
