@@ -395,8 +395,10 @@ GatewayStandin::GatewayStandin(Options options) : state_(std::make_shared<State>
 
 GatewayStandin::~GatewayStandin() {
     State& s = *state_;
-    // Closing every socket and timer lets each connection's coroutine end,
-    // so the loop runs out of work and the thread returns.
+    // Every socket and timer is closed, then the loop is stopped outright: a
+    // connection caught between accept and registration (a TLS handshake, say)
+    // would otherwise keep it running and the join would never return. What is
+    // left pending is destroyed with the io_context.
     asio::post(s.ioc, [&s] {
         s.stopping = true;
         beast::error_code ignored;
@@ -404,6 +406,7 @@ GatewayStandin::~GatewayStandin() {
         for (auto& weak : s.closers)
             if (auto closer = weak.lock()) (*closer)();
         s.closers.clear();
+        s.ioc.stop();
     });
     s.thread.join();
 }
