@@ -28,14 +28,7 @@ public:
     EngineHandle* engine() const { return engine_; }
     WatchlistModel* model() { return &model_; }
 
-    QStringList symbols() const
-    {
-        QStringList list;
-        list.reserve(model_.rowCount());
-        for (int row = 0; row < model_.rowCount(); ++row)
-            list.append(model_.row(row).symbol);
-        return list;
-    }
+    QStringList symbols() const { return model_.symbols(); }
 
     // Keyed by the trimmed, upper-cased symbol; live kinds carry no cadence.
     void noteSymbolData(const QString& symbol, FreshnessKind kind, int64_t timeMs, int64_t cadenceMs = 0)
