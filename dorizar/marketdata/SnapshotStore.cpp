@@ -263,6 +263,19 @@ bool SnapshotStore::ingestOrders(const QByteArray& body)
     return true;
 }
 
+bool SnapshotStore::ingestAccount(const QByteArray& body)
+{
+    const std::optional<QJsonObject> reply = body.isEmpty() ? std::nullopt : parseReplyObject(body);
+    if (!reply || !reply->value(QLatin1StringView("account")).isObject())
+        return false;
+    {
+        const QMutexLocker lock(&mutex_);
+        account_ = body;
+    }
+    emit accountIngested();
+    return true;
+}
+
 bool SnapshotStore::ingestScanner(const QByteArray& body)
 {
     if (!ingestSingle(scanner_, body, QLatin1StringView("scanner")))

@@ -75,6 +75,8 @@ public:
     bool ingestScanner(const QByteArray& body);
     // Replaces the working-orders body (an object with an "orders" array).
     bool ingestOrders(const QByteArray& body);
+    // Replaces the account body (an object with an "account" object).
+    bool ingestAccount(const QByteArray& body);
     QByteArray positionsJson() const;
     QByteArray ordersJson() const;
     QByteArray accountJson() const;

@@ -35,7 +35,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int64_t kWatchNowMs = 1'790'000'000'000;  // 2026-09-21 in UTC
+constexpr int64_t kWatchNowMs = 1'790'000'000'000;  // 2026-09-21 14:13:20 UTC
 constexpr int64_t kWatchDaySec = 86'400;
 
 QApplication& watchlistWindowTestApp()
