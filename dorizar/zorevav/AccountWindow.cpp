@@ -39,7 +39,7 @@ QString accountFieldText(const char (&field)[N])
     return QString::fromUtf8(field, length);
 }
 
-void recolourBySign(QLabel* label, double value)
+void accountRecolourBySign(QLabel* label, double value)
 {
     const UiPalette& palette = uiPalette();
     const QColor colour = value > 0 ? palette.positive : value < 0 ? palette.negative : palette.textMuted;
@@ -132,7 +132,8 @@ void AccountWindow::applySnapshot(const AccountV2Result& record)
     setSignedPercentLabel(dayPnlPercent_, record.day_pnl_pct);
     openPositions_->setText(QString::number(record.open_positions));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(depthClockMs(), Qt::UTC);
-    footer_->setText(translate(QStringLiteral("as of %1")).arg(toDisplayTime(now).toString(QStringLiteral("HH:mm:ss"))));
+    const QString shownAt = toDisplayTime(now).toString(QStringLiteral("HH:mm:ss"));
+    footer_->setText(translate(QStringLiteral("as of %1")).arg(shownAt));
 }
 
 QString AccountWindow::usMoneyText(double value)
@@ -162,13 +163,13 @@ void AccountWindow::setMoneyLabel(QLabel* label, double value)
 void AccountWindow::setSignedMoneyLabel(QLabel* label, double value)
 {
     label->setText(signedUsMoneyText(value));
-    recolourBySign(label, value);
+    accountRecolourBySign(label, value);
 }
 
 void AccountWindow::setSignedPercentLabel(QLabel* label, double fraction)
 {
     label->setText(signedPercentText(fraction));
-    recolourBySign(label, fraction);
+    accountRecolourBySign(label, fraction);
 }
 
 } // namespace veltrane

@@ -35,7 +35,7 @@ QApplication& marketClockTestApp()
     return *app;
 }
 
-QByteArray statusBody(const char* state, const char* dataState = "live", double nextMs = 0,
+QByteArray marketClockStatusBody(const char* state, const char* dataState = "live", double nextMs = 0,
                       const char* label = "")
 {
     return QStringLiteral(R"({"state":"%1","detail":"Regular session","next_change_label":"%2",)"
@@ -44,13 +44,13 @@ QByteArray statusBody(const char* state, const char* dataState = "live", double 
         .toUtf8();
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 3)
+bool marketClockNear(const QColor& a, const QColor& b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-QColor over(const QColor& top, double alpha, const QColor& bottom)
+QColor marketClockOver(const QColor& top, double alpha, const QColor& bottom)
 {
     const auto mix = [alpha](int t, int b) { return int(t * alpha + b * (1 - alpha) + 0.5); };
     return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
@@ -92,7 +92,7 @@ protected:
     {
         for (int y = 2; y < 20; ++y) {
             for (int x = image.width() / 2; x < image.width(); ++x) {
-                if (near(image.pixelColor(x, y), colour, 24))
+                if (marketClockNear(image.pixelColor(x, y), colour, 24))
                     return true;
             }
         }
@@ -147,28 +147,29 @@ TEST_F(MarketClockWindowTest, TheBandTakesTheStateColour)
     const UiPalette& palette = uiPalette();
     const Case cases[] = {{"open", palette.positive}, {"closed", palette.negative}, {"pre", palette.accent}};
     for (const Case& c : cases) {
-        clock->onStatus(statusBody(c.state));
+        clock->onStatus(marketClockStatusBody(c.state));
         const QImage image = render();
         const int top = 22 + 8;
-        EXPECT_TRUE(near(image.pixelColor(11, top + 20), c.tone)) << c.state << " bar";
-        EXPECT_TRUE(near(image.pixelColor(200, top + 3), over(c.tone, 0.16, palette.appBackground))) << c.state;
-        EXPECT_TRUE(near(image.pixelColor(26, top + 21), c.tone)) << c.state << " dot";
+        EXPECT_TRUE(marketClockNear(image.pixelColor(11, top + 20), c.tone)) << c.state << " bar";
+        const QColor fill = marketClockOver(c.tone, 0.16, palette.appBackground);
+        EXPECT_TRUE(marketClockNear(image.pixelColor(200, top + 3), fill)) << c.state;
+        EXPECT_TRUE(marketClockNear(image.pixelColor(26, top + 21), c.tone)) << c.state << " dot";
     }
 }
 
 TEST_F(MarketClockWindowTest, WithoutAStateOnlyTheWaitingLineShows)
 {
-    clock->onStatus(statusBody(""));
+    clock->onStatus(marketClockStatusBody(""));
     EXPECT_FALSE(clock->hasState());
     EXPECT_EQ(clock->statusWord(), QStringLiteral("…"));
     const QImage image = render();
     const UiPalette& palette = uiPalette();
-    EXPECT_TRUE(near(image.pixelColor(11, 50), palette.appBackground)) << "no band";
+    EXPECT_TRUE(marketClockNear(image.pixelColor(11, 50), palette.appBackground)) << "no band";
 }
 
 TEST_F(MarketClockWindowTest, AnUnusableReplyKeepsTheValuesAndTurnsTheHeaderStale)
 {
-    clock->onStatus(statusBody("open", "live", double(kClockNowMs + 90'000), "close"));
+    clock->onStatus(marketClockStatusBody("open", "live", double(kClockNowMs + 90'000), "close"));
     ASSERT_EQ(clock->statusWord(), QStringLiteral("LIVE"));
     for (const QByteArray& bad : {QByteArrayLiteral("[]"), QByteArrayLiteral("{}"), QByteArrayLiteral("garbage")}) {
         clock->onStatus(bad);
@@ -179,7 +180,7 @@ TEST_F(MarketClockWindowTest, AnUnusableReplyKeepsTheValuesAndTurnsTheHeaderStal
     }
     EXPECT_TRUE(headerShows(render(), uiPalette().statusWarn));
 
-    clock->onStatus(statusBody("open", "Live"));
+    clock->onStatus(marketClockStatusBody("open", "Live"));
     EXPECT_TRUE(clock->errorText().isEmpty());
     EXPECT_FALSE(clock->live()) << "exact comparison";
     EXPECT_EQ(clock->statusWord(), QStringLiteral("WARMING UP"));
@@ -191,7 +192,9 @@ TEST_F(MarketClockWindowTest, AnUnusableReplyKeepsTheValuesAndTurnsTheHeaderStal
 TEST_F(MarketClockWindowTest, EveryThirtiethTickPollsOnlyWhileVisible)
 {
     ASSERT_TRUE(QTest::qWaitFor([this] { return clock->hasState(); }, 5000));
-    const auto asked = [this] { return backend->recorder().requests(QStringLiteral("/api/panels/market-status")).size(); };
+    const auto asked = [this] {
+        return backend->recorder().requests(QStringLiteral("/api/panels/market-status")).size();
+    };
     for (int i = 0; i < 30; ++i)
         clock->onTick();
     EXPECT_EQ(clock->tickCount(), 0);

@@ -49,24 +49,24 @@ QApplication& watchlistWindowTestApp()
     return *app;
 }
 
-QStringList storedList(const QString& name)
+QStringList watchlistStoredList(const QString& name)
 {
     return QSettings().value(QStringLiteral("watchlist/list/%1").arg(name)).toStringList();
 }
 
-QByteArray quoteBody(const QJsonArray& quotes)
+QByteArray watchlistQuoteBody(const QJsonArray& quotes)
 {
     return QJsonDocument(QJsonObject{{"quotes", quotes}}).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject quote(const char* symbol, double last, double prev, double open = 0, double high = 0, double low = 0,
+QJsonObject watchlistQuote(const char* symbol, double last, double prev, double open = 0, double high = 0, double low = 0,
                   double volume = 0)
 {
     return {{"symbol", symbol}, {"last", last},  {"prev_close", prev}, {"open", open},
             {"high", high},     {"low", low},    {"volume", volume}};
 }
 
-EngineBar engineBar(int64_t timeSec, double open, double close, double buy = 0, double sell = 0)
+EngineBar watchlistEngineBar(int64_t timeSec, double open, double close, double buy = 0, double sell = 0)
 {
     return EngineBar{timeSec, open, std::max(open, close) + 1, std::min(open, close) - 1, close, buy + sell + 10,
                      buy, sell};
@@ -139,7 +139,7 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
 {
     WatchlistWindow& panel = open();
     EXPECT_EQ(panel.model()->rowCount(), 21);
-    EXPECT_EQ(storedList(QStringLiteral("Default")), WatchlistWindow::defaultSymbols());
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), WatchlistWindow::defaultSymbols());
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), QStringList{"Default"});
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
     EXPECT_EQ(panel.initialSymbols, WatchlistWindow::defaultSymbols());
@@ -153,7 +153,7 @@ TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
     WatchlistWindow& panel = open();
     const QStringList cleaned{QStringLiteral("AAPL"), QStringLiteral("ES")};
     EXPECT_EQ(panel.symbols(), cleaned);
-    EXPECT_EQ(storedList(QStringLiteral("Default")), cleaned);
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), cleaned);
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
 }
 
@@ -212,7 +212,7 @@ TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
     EXPECT_EQ(panel.activeList(), QStringLiteral("Index futures"));
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(),
               (QStringList{QStringLiteral("Index futures"), QStringLiteral("Other")}));
-    EXPECT_EQ(storedList(QStringLiteral("Index futures")), QStringList{QStringLiteral("ES")});
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Index futures")), QStringList{QStringLiteral("ES")});
     EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Main")));
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Index futures"));
 }
@@ -237,7 +237,7 @@ TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther
     ASSERT_EQ(added.size(), 2);
     EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("GC"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Default")));
-    EXPECT_EQ(storedList(QStringLiteral("Metals")), (QStringList{"gc", "SI"})) << "a switch cleans the table only";
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Metals")), (QStringList{"gc", "SI"})) << "a switch cleans the table only";
 }
 
 // -- symbols --
@@ -257,7 +257,7 @@ TEST_F(WatchlistWindowTest, AddingCanonicalisesOnceAndAlwaysEmptiesTheField)
     }
     EXPECT_EQ(added.size(), 1);
     EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("AAPL")});
-    EXPECT_EQ(storedList(QStringLiteral("Main")), QStringList{QStringLiteral("AAPL")});
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), QStringList{QStringLiteral("AAPL")});
 }
 
 TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheList)
@@ -272,7 +272,7 @@ TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheLi
     panel.table()->setCurrentIndex(panel.table()->model()->index(1, 0));
     QTest::keyClick(panel.table(), Qt::Key_Delete);
     EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("CL")}));
-    EXPECT_EQ(storedList(QStringLiteral("Main")), (QStringList{"ES", "CL"}));
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), (QStringList{"ES", "CL"}));
     EXPECT_FALSE(panel.freshness.contains(QStringLiteral("NQ")));
 }
 
@@ -361,8 +361,9 @@ TEST_F(WatchlistWindowTest, QuoteFieldsAreTakenOneByOneThroughTheGate)
     panel.noteSymbolData(QStringLiteral("NQ"), FreshnessKind::LiveTick, kWatchNowMs - 100000);
     panel.engineFedSymbols.insert(QStringLiteral("CL"));
 
-    panel.onQuotes(quoteBody({quote("ES", 0, 4990, 4985, 5010, 4980, 1200), quote("NQ", 18100, 17900, 1, 2, 1, 3),
-                              quote("CL", 71, 70, 69, 72, 68, 500), quote("ZZZ", 1, 1)}));
+    panel.onQuotes(watchlistQuoteBody({watchlistQuote("ES", 0, 4990, 4985, 5010, 4980, 1200),
+                                       watchlistQuote("NQ", 18100, 17900, 1, 2, 1, 3),
+                              watchlistQuote("CL", 71, 70, 69, 72, 68, 500), watchlistQuote("ZZZ", 1, 1)}));
 
     EXPECT_EQ(cell(QStringLiteral("ES"), WatchlistModel::LastColumn), QStringLiteral("—")) << "last 0 is skipped";
     EXPECT_DOUBLE_EQ(model.row(0).prevClose, 4990);
@@ -413,11 +414,14 @@ TEST_F(WatchlistWindowTest, EngineBarsGiveTheDayFiguresAndThePreviousDaysClose)
         double prevClose;
     };
     const int64_t today = (kWatchNowMs / 1000 / kWatchDaySec) * kWatchDaySec;
+    const EngineBar newest = watchlistEngineBar(today, 96, 100, 40, 15);
+    EngineBar newestInMs = newest;
+    newestInMs.time = today * 1000;
     const Case cases[] = {
-        {"yesterday's close", {engineBar(today - kWatchDaySec, 90, 95), engineBar(today, 96, 100, 40, 15)}, 95},
-        {"only today: the newest open", {engineBar(today, 96, 98), engineBar(today + 3600, 97, 100, 40, 15)}, 97},
-        {"milliseconds", {engineBar((today - kWatchDaySec) * 1000, 90, 93), engineBar(today * 1000, 96, 100, 40, 15)},
-         93},
+        {"yesterday's close", {watchlistEngineBar(today - kWatchDaySec, 90, 95), newest}, 95},
+        {"only today: the newest open",
+         {watchlistEngineBar(today, 96, 98), watchlistEngineBar(today + 3600, 97, 100, 40, 15)}, 97},
+        {"milliseconds", {watchlistEngineBar((today - kWatchDaySec) * 1000, 90, 93), newestInMs}, 93},
     };
     for (const Case& c : cases) {
         const QString symbol = QStringLiteral("ZZWL");
