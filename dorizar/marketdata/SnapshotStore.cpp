@@ -263,19 +263,6 @@ bool SnapshotStore::ingestOrders(const QByteArray& body)
     return true;
 }
 
-bool SnapshotStore::ingestAccount(const QByteArray& body)
-{
-    const std::optional<QJsonObject> reply = body.isEmpty() ? std::nullopt : parseReplyObject(body);
-    if (!reply || !reply->value(QLatin1StringView("account")).isObject())
-        return false;
-    {
-        const QMutexLocker lock(&mutex_);
-        account_ = body;
-    }
-    emit accountIngested();
-    return true;
-}
-
 bool SnapshotStore::ingestScanner(const QByteArray& body)
 {
     if (!ingestSingle(scanner_, body, QLatin1StringView("scanner")))
@@ -289,6 +276,19 @@ QByteArray SnapshotStore::ordersJson() const { return readSingle(orders_); }
 QByteArray SnapshotStore::accountJson() const { return readSingle(account_); }
 QByteArray SnapshotStore::alertsJson() const { return readSingle(alerts_); }
 QByteArray SnapshotStore::scannerJson() const { return readSingle(scanner_); }
+
+bool SnapshotStore::ingestAccount(const QByteArray& body)
+{
+    const std::optional<QJsonObject> reply = body.isEmpty() ? std::nullopt : parseReplyObject(body);
+    if (!reply || !reply->value(QLatin1StringView("account")).isObject())
+        return false;
+    {
+        const QMutexLocker lock(&mutex_);
+        account_ = body;
+    }
+    emit accountIngested();
+    return true;
+}
 
 void SnapshotStore::clear()
 {

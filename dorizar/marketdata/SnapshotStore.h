@@ -75,13 +75,14 @@ public:
     bool ingestScanner(const QByteArray& body);
     // Replaces the working-orders body (an object with an "orders" array).
     bool ingestOrders(const QByteArray& body);
-    // Replaces the account body (an object with an "account" object).
-    bool ingestAccount(const QByteArray& body);
     QByteArray positionsJson() const;
     QByteArray ordersJson() const;
     QByteArray accountJson() const;
     QByteArray alertsJson() const;
     QByteArray scannerJson() const;
+
+    // Replaces the account body (an object with an "account" object).
+    bool ingestAccount(const QByteArray& body);
 
     void clear();
     int historyCount() const;

@@ -10,6 +10,7 @@
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "zorevav/ColoredPnlDelegate.h"
+#include "zorevav/FrozenColumn.h"
 #include "zorevav/WatchlistSettingsKeys.h"
 
 #include <QComboBox>
@@ -196,6 +197,7 @@ void WatchlistWindow::buildLayout()
     auto* lastDelegate = new ColoredPnlDelegate(table_);
     lastDelegate->setColorBySign(false);
     table_->setItemDelegateForColumn(WatchlistModel::LastColumn, lastDelegate);
+    installFrozenColumn(table_);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, &WatchlistWindow::showContextMenu);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -144,6 +144,9 @@ TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
     EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
     EXPECT_EQ(panel.initialSymbols, WatchlistWindow::defaultSymbols());
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("Watchlist"));
+    auto* frozen = panel.table()->findChild<QTableView*>(QStringLiteral("frozenColumnView"));
+    ASSERT_NE(frozen, nullptr) << "the symbol column stays in view";
+    EXPECT_EQ(frozen->model(), panel.table()->model());
 }
 
 TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
