@@ -64,8 +64,15 @@ QVariant watchlistRowTint(const WatchlistRow& row)
     return tint;
 }
 
+// Without a last price there is no move: a previous close alone would read as a fall of
+// 100 %, tinting and sorting a row whose cells show "—".
 void recomputeWatchlistChange(WatchlistRow& row)
 {
+    if (!(row.last > 0)) {
+        row.change = 0.0;
+        row.changePct = 0.0;
+        return;
+    }
     row.change = row.last - row.prevClose;
     row.changePct = row.prevClose != 0 ? row.change / row.prevClose * 100.0 : 0.0;
 }

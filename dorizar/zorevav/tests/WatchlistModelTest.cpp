@@ -80,6 +80,17 @@ TEST_F(WatchlistModelTest, PreviousCloseNotAboveZeroOrUnchangedAnnouncesNothing)
         EXPECT_EQ(text(row, column), QStringLiteral("—")) << column;
 }
 
+TEST_F(WatchlistModelTest, APreviousCloseWithoutALastPriceIsNoMove)
+{
+    const int row = add(QStringLiteral("ES"));
+    model.setPrevClose(row, 5000);
+    EXPECT_FALSE(role(row, 0, Qt::BackgroundRole).isValid()) << "not a fall of 100 %";
+    EXPECT_DOUBLE_EQ(role(row, WatchlistModel::ChangePctColumn, WatchlistModel::SortValueRole).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(role(row, WatchlistModel::ChangeColumn, WatchlistModel::SortValueRole).toDouble(), 0);
+    model.setLastPrice(row, 5050);
+    EXPECT_EQ(text(row, WatchlistModel::ChangePctColumn), QStringLiteral("+1.00%"));
+}
+
 TEST_F(WatchlistModelTest, CellTextsFollowTheSymbolsPriceFormat)
 {
     struct Case {
