@@ -285,6 +285,19 @@ QByteArray SnapshotStore::accountJson() const { return readSingle(account_); }
 QByteArray SnapshotStore::alertsJson() const { return readSingle(alerts_); }
 QByteArray SnapshotStore::scannerJson() const { return readSingle(scanner_); }
 
+bool SnapshotStore::ingestAccount(const QByteArray& body)
+{
+    const std::optional<QJsonObject> reply = body.isEmpty() ? std::nullopt : parseReplyObject(body);
+    if (!reply || !reply->value(QLatin1StringView("account")).isObject())
+        return false;
+    {
+        const QMutexLocker lock(&mutex_);
+        account_ = body;
+    }
+    emit accountIngested();
+    return true;
+}
+
 void SnapshotStore::clear()
 {
     const QMutexLocker lock(&mutex_);

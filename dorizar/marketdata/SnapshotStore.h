@@ -83,6 +83,9 @@ public:
     QByteArray alertsJson() const;
     QByteArray scannerJson() const;
 
+    // Replaces the account body (an object with an "account" object).
+    bool ingestAccount(const QByteArray& body);
+
     void clear();
     int historyCount() const;
 

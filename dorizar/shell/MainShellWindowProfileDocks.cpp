@@ -43,8 +43,6 @@ constexpr MainShellWindow::PanelDockSpec kOptionsChainDock{"optionsChain", "opti
 constexpr MainShellWindow::PanelDockSpec kJournalBoardDock{"journal", "journal-board-panel", "Journal Board"};
 constexpr char kTpoTitle[] = "TPO";
 constexpr char kFootprintTitle[] = "Footprint";
-constexpr int kAccountMinWidth = 380;
-constexpr int kAccountMinHeight = 360;
 
 constexpr char kShowOnChartTitle[] = "Show on Chart";
 constexpr char kOtherSymbolBody[] =
@@ -127,19 +125,12 @@ QString filmContextLine(const JournalTrade& trade)
 
 ads::CDockWidget* MainShellWindow::createAccountDock()
 {
-    AccountWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kAccountDock, [&](ads::CDockWidget* parent) {
-        window = new AccountWindow(engine_, parent);
+    // The window reads a stored snapshot at once and follows the store's account ingests itself.
+    return makeSingletonDock(kAccountDock, [this](ads::CDockWidget* parent) {
+        auto* window = new AccountWindow(engine_, parent);
         accountWindow = window;
-        window->setWindowTitle(QString::fromUtf8(kAccountDock.title));
-        window->setMinimumSize(kAccountMinWidth, kAccountMinHeight);
-        window->buildForm();
         return window;
     });
-    connect(&SnapshotStore::instance(), &SnapshotStore::accountIngested, window, &AccountWindow::onAccountIngested);
-    // A snapshot already in the store shows at once.
-    window->onAccountIngested();
-    return dock;
 }
 
 ads::CDockWidget* MainShellWindow::createTimeSalesDock()

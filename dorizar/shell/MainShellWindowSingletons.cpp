@@ -59,8 +59,6 @@ void wireWatchlistBarFeed(BarFeed* feed, WatchlistWindow* window)
 {
     if (!feed)
         return;
-    for (const QString& symbol : window->symbols())
-        feed->watchSymbol(symbol);
     QObject::connect(feed, &BarFeed::barsIngested, window, [window](const QString& symbol, int /*count*/) {
         if (window->isVisible())
             window->refreshFromEngine(symbol);
@@ -189,6 +187,8 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
         watchlistWindow = window;
         wireWatchlistBarFeed(barFeed, window);
         // The stream client usually comes after the duza: it and the feed are looked up per symbol.
+        for (const QString& symbol : window->initialSymbols)
+            subscribeWatchlistSymbol(symbol);
         connect(window, &WatchlistWindow::symbolAdded, this, &MainShellWindow::subscribeWatchlistSymbol);
         wireWatchlistLinkGroup(*this, window, dock);
         connectWatchlistSignIn();

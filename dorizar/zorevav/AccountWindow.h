@@ -1,69 +1,57 @@
-// The account summary as the shell reaches it: a form of ten labelled fields and the
-// refresh from the snapshot store's account body. Filling the fields from that body
-// comes with the account panel; until then a refresh keeps the body it read.
+// The account summary: id and type, cash, buying power, equity, the day's P&L in
+// dollars and percent and the open positions, written from the engine's record of the
+// stored account snapshot each time the snapshot store reports a new one. GUI thread only.
 #pragma once
 
-#include "marketdata/SnapshotStore.h"
-#include "ui/PendingPanel.h"
+#include <veltrane/account_v2.h>
 
-#include <QByteArray>
-#include <QFormLayout>
-#include <QLabel>
-#include <QList>
-#include <QStringList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
 
 namespace veltrane {
 
 class EngineHandle;
 
-class AccountWindow : public PendingPanel {
+class AccountWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AccountWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Account"), parent), engine_(engine)
-    {
-    }
-
-    // The field captions in form order.
-    static QStringList fieldCaptions()
-    {
-        return {QStringLiteral("Account ID"),   QStringLiteral("Account"),         QStringLiteral("Account Type"),
-                QStringLiteral("Equity"),       QStringLiteral("Buying Power"),    QStringLiteral("Cash Balance"),
-                QStringLiteral("Day P&L ($)"),  QStringLiteral("Day P&L (%)"),     QStringLiteral("Open Positions"),
-                QStringLiteral("Open Orders")};
-    }
+    explicit AccountWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
     EngineHandle* engine() const { return engine_; }
 
-    // Builds the form once; a second call changes nothing.
-    void buildForm()
-    {
-        if (!valueLabels_.isEmpty())
-            return;
-        auto* form = new QFormLayout(this);
-        for (const QString& caption : fieldCaptions()) {
-            auto* value = new QLabel(QStringLiteral("—"), this);
-            form->addRow(caption, value);
-            valueLabels_.append(value);
-        }
-    }
-    const QList<QLabel*>& valueLabels() const { return valueLabels_; }
+    // The value label of a row ("Cash Balance"); null for an unknown row.
+    QLabel* valueLabel(const QString& rowLabel) const;
+    QLabel* footerLabel() const { return footer_; }
 
-    int refreshCount() const { return refreshCount_; }
-    const QByteArray& lastAccountJson() const { return lastAccountJson_; }
+    static QString usMoneyText(double value);
+    static QString signedUsMoneyText(double value);
+    static QString signedPercentText(double fraction);
+    static void setMoneyLabel(QLabel* label, double value);
+    static void setSignedMoneyLabel(QLabel* label, double value);
+    static void setSignedPercentLabel(QLabel* label, double fraction);
+
+    void applySnapshot(const AccountV2Result& record);
 
 public slots:
-    void onAccountIngested()
-    {
-        ++refreshCount_;
-        lastAccountJson_ = SnapshotStore::instance().accountJson();
-    }
+    void onAccountIngested();
 
 private:
-    EngineHandle* engine_ = nullptr;
-    QList<QLabel*> valueLabels_;
-    int refreshCount_ = 0;
-    QByteArray lastAccountJson_;
+    void buildForm();
+    QLabel* makeRowLabel(const QString& text);
+
+    EngineHandle* engine_ = nullptr;  // kept for the shell; the record comes from the engine's C interface
+    QLabel* accountId_ = nullptr;
+    QLabel* accountType_ = nullptr;
+    QLabel* cashBalance_ = nullptr;
+    QLabel* buyingPower_ = nullptr;
+    QLabel* equity_ = nullptr;
+    QLabel* dayPnl_ = nullptr;
+    QLabel* dayPnlPercent_ = nullptr;
+    QLabel* openPositions_ = nullptr;
+    QLabel* openOrders_ = nullptr;
+    QLabel* footer_ = nullptr;
 };
 
 } // namespace veltrane

@@ -1,27 +1,82 @@
-// The market clock panel as the shell reaches it: made with the engine handle, nothing
-// to show yet.
+// The market clock: which session is in force, when it changes and how long that is
+// from now, as the backend's market status reports it. Polled every 30 s while shown,
+// the countdown redrawn every second. GUI thread only.
 #pragma once
 
-#include "ui/PendingPanel.h"
-
+#include <QByteArray>
+#include <QColor>
 #include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
+class PanelDataFetcher;
 
-class MarketClockWindow : public PendingPanel {
+class MarketClockWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MarketClockWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Market Clock"), parent), engine_(engine)
-    {
-    }
+    static constexpr int kTickMs = 1000;
+    static constexpr int kTicksPerPoll = 30;
+    static constexpr int kStatusTimeoutMs = 9000;
+
+    explicit MarketClockWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~MarketClockWindow() override;
 
     EngineHandle* engine() const { return engine_; }
 
+    // Milliseconds since the epoch; the depth clock unless a test pins it.
+    using Clock = std::function<int64_t()>;
+    void setClock(Clock clock);
+
+    void requestStatus();
+
+    // "HH:MM:SS" of a remaining time above 0 (hours unbounded), else "—".
+    static QString countdownText(int64_t remainingMs);
+    // Dim when over, down under a minute, accent under five, primary from then on.
+    static QColor countdownColor(int64_t remainingMs);
+    // The header's word and its colour for the current state.
+    QString statusWord() const;
+    QColor statusColor() const;
+
+    const QString& state() const { return state_; }
+    const QString& detail() const { return detail_; }
+    const QString& nextChangeLabel() const { return nextChangeLabel_; }
+    int64_t nextChangeMs() const { return nextChangeMs_; }
+    bool live() const { return live_; }
+    bool hasState() const { return hasState_; }
+    const QString& errorText() const { return errorText_; }
+    int32_t tickCount() const { return tickCount_; }
+
+public slots:
+    void onTick();
+    void onStatus(const QByteArray& body);
+    void onStatusFailed(const QString& reason);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    QColor stateColor() const;
+
     EngineHandle* engine_ = nullptr;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* tickTimer_ = nullptr;
+    Clock clock_;
+    int32_t tickCount_ = 0;
+    QString state_;
+    QString detail_;
+    QString nextChangeLabel_;
+    int64_t nextChangeMs_ = 0;
+    bool live_ = false;
+    bool hasState_ = false;
+    QString errorText_;
 };
 
 } // namespace veltrane

@@ -10,5 +10,7 @@ inline constexpr char kWatchlistActiveListKey[] = "watchlist/active_list";
 inline constexpr char kWatchlistListNamesKey[] = "watchlist/list_names";
 // The symbols of the list named %1 (string list).
 inline constexpr char kWatchlistListKey[] = "watchlist/list/%1";
+// The single list of earlier versions; read once, when no list names are stored.
+inline constexpr char kWatchlistLegacySymbolsKey[] = "watchlist/symbols";
 
 } // namespace veltrane

@@ -190,6 +190,18 @@ TEST_F(SnapshotStoreTest, ArrayKindsAcceptOrRefuseByTheirRules)
     EXPECT_EQ(alerts.count(), 1);
 }
 
+TEST_F(SnapshotStoreTest, AccountBodyNeedsAnAccountObject)
+{
+    QSignalSpy account(&store, &SnapshotStore::accountIngested);
+    const QByteArray good = R"({"account":{"id":"DU1"}})";
+    EXPECT_TRUE(store.ingestAccount(good));
+    for (const QByteArray& bad : {QByteArray(), QByteArray("[1]"), QByteArray(R"({"account":[]})"),
+                                  QByteArray(R"({"other":{}})"), QByteArray("{\"account\":")})
+        EXPECT_FALSE(store.ingestAccount(bad)) << bad.constData();
+    EXPECT_EQ(account.count(), 1);
+    EXPECT_EQ(store.accountJson(), good) << "a refused body keeps the stored one";
+}
+
 } // namespace
 } // namespace veltrane
 

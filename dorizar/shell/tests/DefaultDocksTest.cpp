@@ -477,14 +477,15 @@ TEST_F(DefaultDocksTest, WatchlistSymbolAddedAfterStartReachesStreamAndBarFeed)
     ASSERT_TRUE(QTest::qWaitFor([&client] { return client.isConnected(); }, 5000));
     shell->streamClient = &client;
 
-    emit shell->watchlistWindow->symbolAdded(QStringLiteral("MSFT"));
+    // Not among the list the panel starts with, so nothing followed it yet.
+    emit shell->watchlistWindow->symbolAdded(QStringLiteral("NFLX"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&stream] { return stream.frames.join(' ').contains("trades:MSFT"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&stream] { return stream.frames.join(' ').contains("trades:NFLX"); }, 5000))
         << stream.frames.join('\n').toStdString();
     const auto historyAsked = [&backend] {
         for (const test::HttpRequestRecord& request : backend.requestsTo("/api/chart")) {
             if (QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol"))
-                == QLatin1String("MSFT"))
+                == QLatin1String("NFLX"))
                 return true;
         }
         return false;

@@ -223,8 +223,10 @@ TEST_F(FirstPanelReportTest, FirstDockOfTheInstallationIsReportedOnceWithItsEngl
     std::unique_ptr<ads::CDockWidget> third(shell->makePanelDock(QStringLiteral("Watchlist")));
     QTest::qWait(150);
 
-    ASSERT_EQ(server.requests().size(), 1);
-    const test::HttpRequestRecord& request = server.requests().first();
+    // The panels the shell opens poll their own paths; only the activation report counts here.
+    const QList<test::HttpRequestRecord> reports = server.requestsTo(kActivationPath);
+    ASSERT_EQ(reports.size(), 1);
+    const test::HttpRequestRecord& request = reports.first();
     EXPECT_EQ(request.path, kActivationPath);
     EXPECT_EQ(request.header("Authorization"), "Bearer tok-first-panel");
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();

@@ -387,7 +387,8 @@ TEST_F(FeedLivenessTest, EveryReconnectAsksAgainForTheMarqueeAndWatchlistSymbols
 
     shell->onAddWatchlistPanel();
     ASSERT_TRUE(shell->watchlistWindow);
-    shell->watchlistWindow->model()->setSymbols({QStringLiteral("ZZW1"), QStringLiteral("ZZW2")});
+    shell->watchlistWindow->model()->setRows(
+        {WatchlistRow{QStringLiteral("ZZW1")}, WatchlistRow{QStringLiteral("ZZW2")}});
 
     for (int reconnect = 1; reconnect <= 2; ++reconnect) {
         SCOPED_TRACE(reconnect);

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -63,6 +64,11 @@ TEST_F(MainShellWindowTest, SkippedStartupBuildsChromeButNoStreamAndIsNotReady)
 
 TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryptoPair)
 {
+    // An empty watchlist, so the pinned pair is all that asks for the perpetuals.
+    QSettings settings;
+    settings.setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
+    settings.setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    settings.setValue(QStringLiteral("watchlist/list/Main"), QStringList());
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
     EXPECT_TRUE(shell->workspaceReady);
     ASSERT_NE(shell->streamThread, nullptr);

@@ -193,17 +193,20 @@ TEST_F(ProfileDocksTest, SlotsBuildOncePlaceAndBringTheSameDockBackAfterClose)
 
 TEST_F(ProfileDocksTest, AccountShowsTheStoredSnapshotAtOnceAndRefreshesOnEachIngest)
 {
+    ASSERT_TRUE(SnapshotStore::instance().ingestAccount(
+        R"({"account":{"id":"DU100","type":"margin","cash_balance":1234.5,"equity":5000}})"));
     ads::CDockWidget* built = shell->createAccountDock();
     AccountWindow* window = shell->accountWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(built->widget(), window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Account"));
     EXPECT_EQ(window->minimumSize(), QSize(380, 360));
-    EXPECT_EQ(window->valueLabels().size(), AccountWindow::fieldCaptions().size());
-    EXPECT_EQ(window->refreshCount(), 1) << "read once when built";
+    EXPECT_EQ(window->valueLabel(QStringLiteral("Account ID"))->text(), QStringLiteral("DU100")) << "shown when built";
+    EXPECT_EQ(window->valueLabel(QStringLiteral("Cash Balance"))->text(), QStringLiteral("$1,234.50"));
 
-    emit SnapshotStore::instance().accountIngested();
-    EXPECT_EQ(window->refreshCount(), 2);
+    ASSERT_TRUE(SnapshotStore::instance().ingestAccount(R"({"account":{"id":"DU100","equity":5250.25}})"));
+    EXPECT_EQ(window->valueLabel(QStringLiteral("Equity"))->text(), QStringLiteral("$5,250.25"));
+    SnapshotStore::instance().clear();
 }
 
 // -- time and sales --

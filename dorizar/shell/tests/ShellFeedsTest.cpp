@@ -315,7 +315,7 @@ protected:
         delete watchlist;
         delete positions;
         watchlist = new WatchlistWindow(nullptr, shell.get());
-        watchlist->model()->setSymbols({QStringLiteral("ES"), QStringLiteral("NQ")});
+        watchlist->model()->setRows({WatchlistRow{QStringLiteral("ES")}, WatchlistRow{QStringLiteral("NQ")}});
         positions = new PositionsWindow(nullptr, shell.get());
         positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50}});
         shell->watchlistWindow = watchlist;

@@ -319,25 +319,26 @@ TEST_F(StreamSessionWiringTest, PrintsOfASymbolStayWhileOnePanelFollowsItAndGoWi
             [&] { return stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:") + marker)); },
             kSessionWaitMs);
     };
-    const QString unsubscribeEs = sessionStreamFrame("unsubscribe", QStringLiteral("trades:ES"));
+    // ZB: a symbol the default watchlist does not hold, so only these panels follow it.
+    const QString unsubscribeZb = sessionStreamFrame("unsubscribe", QStringLiteral("trades:ZB"));
 
-    // Two panels on ES: the main chart through the symbol bus and a second chart of its own.
-    shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    ads::CDockWidget* second = shell->openExtraChartDock(QStringLiteral("ES"), QString());
+    // Two panels on ZB: the main chart through the symbol bus and a second chart of its own.
+    shell->symbolBus->setSymbol(QStringLiteral("ZB"));
+    ads::CDockWidget* second = shell->openExtraChartDock(QStringLiteral("ZB"), QString());
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, second);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:ES"))));
+    EXPECT_TRUE(stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:ZB"))));
 
-    // One moves away: the other still follows ES.
+    // One moves away: the other still follows ZB.
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:NQ"))));
-    EXPECT_FALSE(stream.frames.contains(unsubscribeEs)) << stream.frames.join('\n').toStdString();
+    EXPECT_FALSE(stream.frames.contains(unsubscribeZb)) << stream.frames.join('\n').toStdString();
 
-    // The last one moves away: ES goes.
+    // The last one moves away: ZB goes.
     qobject_cast<ChartCanvasV3*>(second->widget())->setSymbol(QStringLiteral("CL"));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(stream.frames.count(unsubscribeEs), 1) << stream.frames.join('\n').toStdString();
+    EXPECT_EQ(stream.frames.count(unsubscribeZb), 1) << stream.frames.join('\n').toStdString();
     EXPECT_FALSE(stream.frames.contains(sessionStreamFrame("unsubscribe", QStringLiteral("trades:NQ"))));
     EXPECT_FALSE(stream.frames.contains(sessionStreamFrame("unsubscribe", QStringLiteral("trades:BTC-PERP"))));
 }

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "dom/DomV2Window.h"
+#include "engine/EngineHandle.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
@@ -24,6 +25,7 @@
 #include "replay/GameFilmWindow.h"
 #include "replay/SessionRecorder.h"
 #include "shell/ShellHelpers.h"
+#include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -608,18 +610,30 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
 
 TEST_F(TradeDocksTest, WatchlistRefreshesFromTheEngineOnlyWhileVisible)
 {
+    EngineHandle engine;
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddWatchlistPanel();
     WatchlistWindow* watchlist = shell->watchlistWindow;
     ASSERT_NE(watchlist, nullptr);
+    const int row = watchlist->model()->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(row, 0);
+    // Ingested after the panel read its rows, as the bar feed does.
+    const int64_t day = 1'790'000'000 / 86'400 * 86'400;
+    engine.ingestBars(fnv1a64(QStringLiteral("ES")),
+                      {EngineBar{day - 86'400, 4990, 5001, 4985, 4995, 10, 6, 4},
+                       EngineBar{day, 4996, 5012, 4994, 5010, 30, 20, 10}});
 
-    emit shell->barFeed->barsIngested(QStringLiteral("ES"), 10);
-    EXPECT_TRUE(watchlist->engineRefreshes.isEmpty()) << "a hidden watchlist is not refreshed";
+    emit shell->barFeed->barsIngested(QStringLiteral("ES"), 2);
+    EXPECT_FALSE(watchlist->engineFedSymbols.contains(QStringLiteral("ES"))) << "a hidden watchlist is not refreshed";
 
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     ASSERT_TRUE(watchlist->isVisible());
-    emit shell->barFeed->barsIngested(QStringLiteral("ES"), 10);
-    EXPECT_EQ(watchlist->engineRefreshes, QStringList{QStringLiteral("ES")});
+    emit shell->barFeed->barsIngested(QStringLiteral("ES"), 2);
+    EXPECT_TRUE(watchlist->engineFedSymbols.contains(QStringLiteral("ES")));
+    EXPECT_DOUBLE_EQ(watchlist->model()->row(row).prevClose, 4995);
+    EXPECT_DOUBLE_EQ(watchlist->model()->row(row).delta, 10);
 }
 
 TEST_F(TradeDocksTest, WatchlistPicksArePublishedToTheDocksLinkGroup)

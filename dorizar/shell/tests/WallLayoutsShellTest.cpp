@@ -257,7 +257,7 @@ TEST_F(WallLayoutsShellTest, ABoardShowsTheFirstTwelveWatchlistSymbolsFromTheWin
 
     // With the watchlist panel open, its rows are the source.
     auto* watchlist = new WatchlistWindow(nullptr, shell.get());
-    watchlist->model()->setSymbols({QStringLiteral("gc"), QStringLiteral("zn")});
+    watchlist->model()->setRows({WatchlistRow{QStringLiteral("gc")}, WatchlistRow{QStringLiteral("zn")}});
     shell->watchlistWindow = watchlist;
     shell->startWallMode(screen());
     EXPECT_EQ(boardSymbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("ZN")}));

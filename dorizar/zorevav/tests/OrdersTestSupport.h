@@ -44,13 +44,10 @@ inline QApplication& ordersTestApp()
 inline void ordersTestEnvironment()
 {
     ordersTestApp();
-    static const bool logging = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        if (!log_detail::loggerOpen.load())
-            initLogging();
-        return true;
-    }();
-    (void)logging;
+    QStandardPaths::setTestModeEnabled(true);
+    // A test with a home of its own closes the logger when it ends: open it again.
+    if (!log_detail::loggerOpen.load())
+        initLogging();
 }
 
 inline bool logRingContains(const std::string& text)

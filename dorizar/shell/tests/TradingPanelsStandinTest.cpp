@@ -1,0 +1,79 @@
+// The watchlist and the market clock as the shell opens them, quoting and polling the
+// backend stand-in over a real socket.
+#include "shell/MainShellWindow.h"
+
+#include "zorevav/MarketClockWindow.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+constexpr int kTradingStandinWaitMs = 5000;
+
+class TradingPanelsStandinTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        backend = std::make_unique<standin::BackendStandin>(standin::StandinOptions{});
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        backendUrl.reset();
+        backend.reset();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+    EngineHandle engine;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
+{
+    QSettings().setValue(QStringLiteral("watchlist/list_names"), QStringList{QStringLiteral("Main")});
+    QSettings().setValue(QStringLiteral("watchlist/active_list"), QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"es", "AAPL"});
+    shell->onAddWatchlistPanel();
+    WatchlistWindow* watchlist = shell->watchlistWindow;
+    ASSERT_NE(watchlist, nullptr);
+    EXPECT_EQ(watchlist->symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("AAPL")}));
+    ASSERT_TRUE(QTest::qWaitFor([watchlist] { return watchlist->model()->row(1).last > 0; }, kTradingStandinWaitMs))
+        << watchlist->statusText().toStdString();
+    EXPECT_TRUE(watchlist->model()->row(0).hasQuote);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/batch-quote")).first().queryItem("symbols"),
+              QStringLiteral("ES,AAPL"));
+}
+
+TEST_F(TradingPanelsStandinTest, TheMarketClockPanelShowsTheStandinsSession)
+{
+    shell->onAddMarketClockPanel();
+    MarketClockWindow* clock = shell->marketClockWindow;
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([clock] { return clock->hasState(); }, kTradingStandinWaitMs))
+        << clock->errorText().toStdString();
+    EXPECT_EQ(clock->state(), QStringLiteral("open"));
+    EXPECT_EQ(clock->statusWord(), QStringLiteral("LIVE"));
+}
+
+} // namespace
+} // namespace veltrane

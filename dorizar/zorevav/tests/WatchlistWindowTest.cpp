@@ -1,0 +1,469 @@
+// The watchlist panel: lists in the settings store, adding and removing symbols, the
+// batch-quote poll against the backend stand-in over a real socket, the engine's bars,
+// the update gate between sources and the status line.
+#include "zorevav/WatchlistWindow.h"
+
+#include "engine/EngineHandle.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Fnv1a64.h"
+
+#include "BackendStandin.h"
+#include "IsolatedHomeFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+constexpr int64_t kWatchNowMs = 1'790'000'000'000;  // 2026-09-21 14:13:20 UTC
+constexpr int64_t kWatchDaySec = 86'400;
+
+QApplication& watchlistWindowTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_zorevav_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+QStringList watchlistStoredList(const QString& name)
+{
+    return QSettings().value(QStringLiteral("watchlist/list/%1").arg(name)).toStringList();
+}
+
+QByteArray watchlistQuoteBody(const QJsonArray& quotes)
+{
+    return QJsonDocument(QJsonObject{{"quotes", quotes}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject watchlistQuote(const char* symbol, double last, double prev, double open = 0, double high = 0, double low = 0,
+                  double volume = 0)
+{
+    return {{"symbol", symbol}, {"last", last},  {"prev_close", prev}, {"open", open},
+            {"high", high},     {"low", low},    {"volume", volume}};
+}
+
+EngineBar watchlistEngineBar(int64_t timeSec, double open, double close, double buy = 0, double sell = 0)
+{
+    return EngineBar{timeSec, open, std::max(open, close) + 1, std::min(open, close) - 1, close, buy + sell + 10,
+                     buy, sell};
+}
+
+class WatchlistWindowTest : public testing_support::IsolatedHomeFixture {
+protected:
+    WatchlistWindowTest() { watchlistWindowTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        setDepthClockMs(kWatchNowMs);
+        standin::StandinOptions options;
+        options.clockMs = [] { return kWatchNowMs; };
+        backend = std::make_unique<standin::BackendStandin>(options);
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        backendUrl.reset();
+        backend.reset();
+        setDepthClockMs(0);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    WatchlistWindow& open(EngineHandle* withEngine = nullptr)
+    {
+        window = std::make_unique<WatchlistWindow>(withEngine);
+        window->setTextPrompt([this](const QString&, const QString&, const QString&, bool* ok) {
+            *ok = answer.has_value();
+            return answer.value_or(QString());
+        });
+        return *window;
+    }
+
+    static void useLists(const QStringList& names, const QString& active)
+    {
+        QSettings().setValue(QStringLiteral("watchlist/list_names"), names);
+        QSettings().setValue(QStringLiteral("watchlist/active_list"), active);
+    }
+
+    QString cell(const QString& symbol, int column) const
+    {
+        const int row = window->model()->rowForSymbol(symbol);
+        return window->model()->data(window->model()->index(row, column)).toString();
+    }
+
+    bool waitForReply()
+    {
+        auto* fetcher = window->findChild<PanelDataFetcher*>();
+        QSignalSpy fetched(fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(fetcher, &PanelDataFetcher::failed);
+        return QTest::qWaitFor([&] { return fetched.count() + failed.count() > 0; }, 5000);
+    }
+
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+    std::unique_ptr<WatchlistWindow> window;
+    std::optional<QString> answer;  // what the name dialog returns; none: cancelled
+    EngineHandle engine;
+};
+
+// -- lists --
+
+TEST_F(WatchlistWindowTest, FirstRunWritesTheDefaultListOfTwentyOneSymbols)
+{
+    WatchlistWindow& panel = open();
+    EXPECT_EQ(panel.model()->rowCount(), 21);
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), WatchlistWindow::defaultSymbols());
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), QStringList{"Default"});
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Default"));
+    EXPECT_EQ(panel.initialSymbols, WatchlistWindow::defaultSymbols());
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Watchlist"));
+    auto* frozen = panel.table()->findChild<QTableView*>(QStringLiteral("frozenColumnView"));
+    ASSERT_NE(frozen, nullptr) << "the symbol column stays in view";
+    EXPECT_EQ(frozen->model(), panel.table()->model());
+}
+
+TEST_F(WatchlistWindowTest, ALegacyListMovesUnderDefaultAndIsWrittenBackCleaned)
+{
+    const QStringList legacy{QStringLiteral(" aapl "), QStringLiteral("ES"), QStringLiteral("aapl"), QString()};
+    QSettings().setValue(QStringLiteral("watchlist/symbols"), legacy);
+    WatchlistWindow& panel = open();
+    const QStringList cleaned{QStringLiteral("AAPL"), QStringLiteral("ES")};
+    EXPECT_EQ(panel.symbols(), cleaned);
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Default")), cleaned);
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/symbols")).toStringList(), legacy) << "left in place";
+}
+
+TEST_F(WatchlistWindowTest, AnActiveListThatNamesNoListShowsTheFirstWithoutRewritingTheKey)
+{
+    useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Gone"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("CL")});
+    WatchlistWindow& panel = open();
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Main"));
+    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("CL")});
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Gone"));
+    EXPECT_EQ(panel.listSelector()->count(), 2);
+    EXPECT_EQ(panel.listSelector()->currentText(), QStringLiteral("Main"));
+}
+
+TEST_F(WatchlistWindowTest, NewListRefusesBadNamesAndSwitchesToAnExistingOne)
+{
+    useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Other"), QStringList{QStringLiteral("GC")});
+    WatchlistWindow& panel = open();
+    const QStringList before = QSettings().value(QStringLiteral("watchlist/list_names")).toStringList();
+    for (const std::optional<QString>& refused : {std::optional<QString>(), std::optional<QString>("  "),
+                                                  std::optional<QString>("a/b")}) {
+        answer = refused;
+        panel.newList();
+        EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(), before);
+        EXPECT_EQ(panel.activeList(), QStringLiteral("Main"));
+    }
+
+    answer = QStringLiteral(" Other ");
+    panel.newList();
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Other"));
+    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("GC")});
+    EXPECT_EQ(panel.listSelector()->currentText(), QStringLiteral("Other"));
+
+    answer = QStringLiteral("Fresh");
+    panel.newList();
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Fresh"));
+    EXPECT_EQ(panel.model()->rowCount(), 0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList().last(), QStringLiteral("Fresh"));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("watchlist/list/Fresh")));
+}
+
+TEST_F(WatchlistWindowTest, RenameRefusesItsOwnNameATakenNameAndASlash)
+{
+    useLists({QStringLiteral("Main"), QStringLiteral("Other")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{QStringLiteral("ES")});
+    WatchlistWindow& panel = open();
+    for (const char* refused : {"Main", "Other", "x/y", " "}) {
+        answer = QString::fromLatin1(refused);
+        panel.renameActiveList();
+        EXPECT_EQ(panel.activeList(), QStringLiteral("Main")) << refused;
+    }
+    answer = QStringLiteral("Index futures");
+    panel.renameActiveList();
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Index futures"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/list_names")).toStringList(),
+              (QStringList{QStringLiteral("Index futures"), QStringLiteral("Other")}));
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Index futures")), QStringList{QStringLiteral("ES")});
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Main")));
+    EXPECT_EQ(QSettings().value(QStringLiteral("watchlist/active_list")).toString(), QStringLiteral("Index futures"));
+}
+
+TEST_F(WatchlistWindowTest, DeleteIsOfferedOnlyWithTwoListsAndSwitchesToTheOther)
+{
+    WatchlistWindow& panel = open();
+    std::unique_ptr<QMenu> single(panel.makeListMenu(nullptr));
+    ASSERT_EQ(single->actions().size(), 2);
+    EXPECT_EQ(single->actions().at(0)->text(), QStringLiteral("Rename \"Default\"…"));
+    EXPECT_FALSE(single->actions().at(1)->isEnabled());
+
+    QSettings().setValue(QStringLiteral("watchlist/list_names"), QStringList{"Default", "Metals"});
+    QSettings().setValue(QStringLiteral("watchlist/list/Metals"), QStringList{"gc", "SI"});
+    std::unique_ptr<QMenu> two(panel.makeListMenu(nullptr));
+    ASSERT_TRUE(two->actions().at(1)->isEnabled());
+    QSignalSpy added(&panel, &WatchlistWindow::symbolAdded);
+    two->actions().at(1)->trigger();
+
+    EXPECT_EQ(panel.activeList(), QStringLiteral("Metals"));
+    EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("SI")}));
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("GC"));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("watchlist/list/Default")));
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Metals")), (QStringList{"gc", "SI"})) << "a switch cleans the table only";
+}
+
+// -- symbols --
+
+TEST_F(WatchlistWindowTest, AddingCanonicalisesOnceAndAlwaysEmptiesTheField)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    WatchlistWindow& panel = open();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QSignalSpy added(&panel, &WatchlistWindow::symbolAdded);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        panel.addEdit()->setText(attempt == 0 ? QStringLiteral("  aapl ") : QStringLiteral("AAPL"));
+        panel.onAddClicked();
+        EXPECT_TRUE(panel.addEdit()->text().isEmpty());
+        EXPECT_TRUE(panel.addEdit()->hasFocus());
+    }
+    EXPECT_EQ(added.size(), 1);
+    EXPECT_EQ(panel.symbols(), QStringList{QStringLiteral("AAPL")});
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), QStringList{QStringLiteral("AAPL")});
+}
+
+TEST_F(WatchlistWindowTest, DeleteKeyOnTheTableRemovesTheCurrentRowAndSavesTheList)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
+    WatchlistWindow& panel = open();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.noteSymbolData(QStringLiteral("NQ"), FreshnessKind::LiveTick, kWatchNowMs);
+    panel.table()->setFocus();
+    panel.table()->setCurrentIndex(panel.table()->model()->index(1, 0));
+    QTest::keyClick(panel.table(), Qt::Key_Delete);
+    EXPECT_EQ(panel.symbols(), (QStringList{QStringLiteral("ES"), QStringLiteral("CL")}));
+    EXPECT_EQ(watchlistStoredList(QStringLiteral("Main")), (QStringList{"ES", "CL"}));
+    EXPECT_FALSE(panel.freshness.contains(QStringLiteral("NQ")));
+}
+
+TEST_F(WatchlistWindowTest, PickingARowAnnouncesItsSymbol)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ"});
+    WatchlistWindow& panel = open();
+    QSignalSpy picked(&panel, &WatchlistWindow::currentSymbolChanged);
+    panel.table()->setCurrentIndex(panel.table()->model()->index(1, 4));
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), QStringLiteral("NQ"));
+}
+
+TEST_F(WatchlistWindowTest, SortingPutsUnpricedRowsFirstAndTheSymbolColumnByText)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"NQ", "AAPL", "ES"});
+    WatchlistWindow& panel = open();
+    panel.model()->setLastPrice(panel.model()->rowForSymbol(QStringLiteral("NQ")), 18000);
+    panel.model()->setLastPrice(panel.model()->rowForSymbol(QStringLiteral("ES")), 5000);
+    const auto order = [&panel] {
+        QStringList shown;
+        for (int row = 0; row < panel.table()->model()->rowCount(); ++row)
+            shown.append(panel.table()->model()->index(row, 0).data().toString());
+        return shown;
+    };
+    EXPECT_EQ(panel.table()->horizontalHeader()->sortIndicatorSection(), -1) << "no sort column at start";
+    panel.table()->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(order(), (QStringList{"AAPL", "ES", "NQ"}));
+    panel.table()->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(order(), (QStringList{"NQ", "ES", "AAPL"}));
+}
+
+// -- quotes --
+
+TEST_F(WatchlistWindowTest, ThePollAsksTheStandinForEveryRowAndFillsThem)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "AAPL"});
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(QTest::qWaitFor([&panel] { return panel.lastQuoteMs > 0; }, 5000)) << panel.statusText().toStdString();
+
+    const QList<standin::HttpRequest> asked = backend->recorder().requests(QStringLiteral("/api/panels/batch-quote"));
+    ASSERT_EQ(asked.size(), 1) << "the first request goes out at construction";
+    EXPECT_EQ(asked.first().queryItem(QStringLiteral("symbols")), QStringLiteral("ES,AAPL"));
+    EXPECT_EQ(panel.pollTimer()->interval(), 20000);
+    EXPECT_TRUE(panel.pollTimer()->isActive());
+    for (const QString& symbol : {QStringLiteral("ES"), QStringLiteral("AAPL")}) {
+        const WatchlistRow& row = panel.model()->row(panel.model()->rowForSymbol(symbol));
+        EXPECT_GT(row.last, 0) << symbol.toStdString();
+        EXPECT_TRUE(row.hasBars);
+        EXPECT_EQ(panel.freshness.value(symbol).kind, FreshnessKind::Polled);
+        EXPECT_EQ(panel.freshness.value(symbol).cadenceMs, 20000);
+    }
+    EXPECT_TRUE(panel.quoteError.isEmpty());
+}
+
+TEST_F(WatchlistWindowTest, AFailedPollMarksTheQuotesStaleAndKeepsTheRows)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES"});
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());
+    const double shown = panel.model()->row(0).last;
+    backend->queueReply(QStringLiteral("/api/panels/batch-quote"),
+                        standin::HttpReply::error(404, QStringLiteral("gone")));
+    panel.refreshQuotes();
+    ASSERT_TRUE(waitForReply());
+    EXPECT_FALSE(panel.quoteError.isEmpty());
+    EXPECT_TRUE(panel.statusLabel()->text().contains(QStringLiteral("   |   Quotes STALE — ")));
+    EXPECT_DOUBLE_EQ(panel.model()->row(0).last, shown);
+}
+
+TEST_F(WatchlistWindowTest, QuoteFieldsAreTakenOneByOneThroughTheGate)
+{
+    useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+    QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{"ES", "NQ", "CL"});
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());
+    WatchlistModel& model = *panel.model();
+    model.setRows({WatchlistRow{QStringLiteral("ES")}, WatchlistRow{QStringLiteral("NQ")},
+                   WatchlistRow{QStringLiteral("CL")}});
+    panel.freshness.clear();
+    panel.model()->setLastPrice(1, 18000);
+    panel.noteSymbolData(QStringLiteral("NQ"), FreshnessKind::LiveTick, kWatchNowMs - 100000);
+    panel.engineFedSymbols.insert(QStringLiteral("CL"));
+
+    panel.onQuotes(watchlistQuoteBody({watchlistQuote("ES", 0, 4990, 4985, 5010, 4980, 1200),
+                                       watchlistQuote("NQ", 18100, 17900, 1, 2, 1, 3),
+                              watchlistQuote("CL", 71, 70, 69, 72, 68, 500), watchlistQuote("ZZZ", 1, 1)}));
+
+    EXPECT_EQ(cell(QStringLiteral("ES"), WatchlistModel::LastColumn), QStringLiteral("—")) << "last 0 is skipped";
+    EXPECT_DOUBLE_EQ(model.row(0).prevClose, 4990);
+    EXPECT_EQ(cell(QStringLiteral("ES"), WatchlistModel::HighColumn), QStringLiteral("5010.00"));
+    EXPECT_DOUBLE_EQ(model.row(1).last, 18000) << "a live tick's price is never replaced by a poll";
+    EXPECT_DOUBLE_EQ(model.row(1).prevClose, 17900) << "its previous close still updates";
+    EXPECT_DOUBLE_EQ(model.row(2).last, 71);
+    EXPECT_DOUBLE_EQ(model.row(2).prevClose, 71) << "an engine-fed symbol takes only the last price";
+    EXPECT_FALSE(model.row(2).hasBars);
+}
+
+TEST_F(WatchlistWindowTest, TheGateRanksSourcesAndMovesEachForwardInTime)
+{
+    struct Case {
+        const char* name;
+        FreshnessKind held;
+        int64_t heldMs;
+        FreshnessKind kind;
+        int64_t timeMs;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"nothing held", FreshnessKind::None, 0, FreshnessKind::EngineBars, 5, true},
+        {"no time", FreshnessKind::None, 0, FreshnessKind::Polled, 0, false},
+        {"poll over bars", FreshnessKind::EngineBars, 900, FreshnessKind::Polled, 10, true},
+        {"bars never over a poll", FreshnessKind::Polled, 10, FreshnessKind::EngineBars, 900, false},
+        {"newer poll", FreshnessKind::Polled, 10, FreshnessKind::Polled, 11, true},
+        {"same poll time", FreshnessKind::Polled, 10, FreshnessKind::Polled, 10, false},
+        {"after a live tick, whatever its age", FreshnessKind::LiveTick, 1, FreshnessKind::Polled, 99, false},
+        {"after a live book", FreshnessKind::LiveBook, 1, FreshnessKind::LiveTick, 99, false},
+    };
+    WatchlistWindow& panel = open();
+    for (const Case& c : cases) {
+        panel.freshness.clear();
+        if (c.held != FreshnessKind::None)
+            panel.freshness.insert(QStringLiteral("ES"), FreshnessEntry{c.heldMs, c.held, 0});
+        EXPECT_EQ(panel.acceptsUpdate(QStringLiteral(" es"), c.kind, c.timeMs), c.accepted) << c.name;
+    }
+}
+
+// -- engine bars --
+
+TEST_F(WatchlistWindowTest, EngineBarsGiveTheDayFiguresAndThePreviousDaysClose)
+{
+    struct Case {
+        const char* name;
+        std::vector<EngineBar> bars;
+        double prevClose;
+    };
+    const int64_t today = (kWatchNowMs / 1000 / kWatchDaySec) * kWatchDaySec;
+    const EngineBar newest = watchlistEngineBar(today, 96, 100, 40, 15);
+    EngineBar newestInMs = newest;
+    newestInMs.time = today * 1000;
+    const Case cases[] = {
+        {"yesterday's close", {watchlistEngineBar(today - kWatchDaySec, 90, 95), newest}, 95},
+        {"only today: the newest open",
+         {watchlistEngineBar(today, 96, 98), watchlistEngineBar(today + 3600, 97, 100, 40, 15)}, 97},
+        {"milliseconds", {watchlistEngineBar((today - kWatchDaySec) * 1000, 90, 93), newestInMs}, 93},
+    };
+    for (const Case& c : cases) {
+        const QString symbol = QStringLiteral("ZZWL");
+        engine.ingestBars(fnv1a64(symbol), c.bars);
+        useLists({QStringLiteral("Main")}, QStringLiteral("Main"));
+        QSettings().setValue(QStringLiteral("watchlist/list/Main"), QStringList{symbol});
+        WatchlistWindow& panel = open(&engine);
+        panel.freshness.clear();
+        panel.refreshFromEngine(symbol);
+        const WatchlistRow& row = panel.model()->row(0);
+        EXPECT_DOUBLE_EQ(row.prevClose, c.prevClose) << c.name;
+        EXPECT_DOUBLE_EQ(row.last, 100) << c.name;
+        EXPECT_DOUBLE_EQ(row.delta, 25) << c.name;
+        EXPECT_DOUBLE_EQ(row.open, c.bars.back().open) << c.name;
+        EXPECT_TRUE(panel.engineFedSymbols.contains(symbol)) << c.name;
+        EXPECT_EQ(panel.freshness.value(symbol).kind, FreshnessKind::EngineBars) << c.name;
+    }
+}
+
+// -- the status line --
+
+TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
+{
+    useLists({QStringLiteral("Empty")}, QStringLiteral("Empty"));
+    WatchlistWindow& empty = open();
+    EXPECT_EQ(empty.statusText(), QStringLiteral("No symbols   |   as of —   |   Ticks: 0"));
+    window.reset();
+
+    QSettings().clear();
+    WatchlistWindow& panel = open();
+    panel.lastQuoteMs = 0;
+    EXPECT_EQ(panel.statusText(),
+              QStringLiteral("21 symbols — sign in for futures, crypto streams free   |   as of —   |   Ticks: 0"));
+    panel.noteSymbolData(QStringLiteral("ES"), FreshnessKind::LiveTick, kWatchNowMs);
+    panel.tickCount = 3;
+    panel.onQuotes(QByteArrayLiteral("not json"));
+    EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("21 symbols   |   as of ")));
+    EXPECT_TRUE(panel.statusLabel()->text().endsWith(QStringLiteral("Ticks: 3   |   Quotes STALE — bad json")));
+}
+
+} // namespace
+} // namespace veltrane
