@@ -83,7 +83,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
 PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const PanelHeaderSpec& spec);
 
 // max(min, min(max, fraction × available)).
-inline float columnWidth(float available, float max, float fraction, float min)
+inline float clampedShare(float available, float max, float fraction, float min)
 {
     return std::max(min, std::min(max, fraction * available));
 }
@@ -97,12 +97,12 @@ inline float takeColumn(float& cursor, float width)
 }
 
 // Right-aligned caption ending 3 pixels left of `right`, both coordinates on whole pixels.
-void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
+void drawColumnHeaderRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
                       uint32_t color);
 
 // Records the timer's elapsed milliseconds in the ladder's window of the last 256 paints.
-void recordFrameTime(const QElapsedTimer& timer);
-void recordFrameTimeMs(double ms);
+void recordDomFrameTime(const QElapsedTimer& timer);
+void recordDomFrameTimeMs(double ms);
 FrameTimeStats frameTimeStats();
 
 } // namespace veltrane

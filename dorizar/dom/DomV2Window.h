@@ -1081,7 +1081,7 @@ public:
     const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
     double cumDepthMax() const { return cumDepthMax_; }
     // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
-    static QString formatCompactVolume(double value, bool withSign, bool fractional);
+    static QString compactSizeText(double value, bool withSign, bool fractional);
 
 private:
     struct RowFonts;
