@@ -1256,6 +1256,21 @@ public:
                                                  const QString& symbol);
 private:
     // (end of frame: members)
+
+    // -- render helpers: resting-size clusters --
+public:
+    // Centre row of the three-row run with the most resting size on one side, counting only
+    // runs whose largest size is positive and reaches the threshold; the first of equal runs
+    // wins; -1 when none counts.
+    static int densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold);
+    static constexpr uint32_t kBidClusterBracket = 0xff5a9be8u;
+    static constexpr uint32_t kAskClusterBracket = 0xffe05545u;
+
+private:
+    // Corner brackets round the three rows centred on `centre` in a column at x, w wide.
+    void drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const;
+    void paintRestingClusters(QPainter& painter);
+    // (end of render helpers)
 };
 
 } // namespace veltrane

@@ -278,6 +278,7 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
+    paintRestingClusters(painter);
     paintOverlays(painter, frameLayout_, depthClockMs());
 }
 
