@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 class QElapsedTimer;
+class QString;
 class QImage;
 class QPainter;
 
@@ -104,5 +106,17 @@ void drawColumnHeaderRight(QPainter& canvas, const char* text, float right, floa
 void recordDomFrameTime(const QElapsedTimer& timer);
 void recordDomFrameTimeMs(double ms);
 FrameTimeStats frameTimeStats();
+
+// -- ladder render helpers: money texts and cache keys --
+// "+$1.20", "-$12.35", "$0.00": the sign, then the amount's absolute value.
+QString signedDollarText(double amount);
+// "$12.35" of the absolute value.
+QString dollarText(double amount);
+// Folds one double into a running cache key, so a cached layer is redrawn only when its geometry changes.
+inline uint64_t fingerprintMix(uint64_t key, double value)
+{
+    return (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+}
+// (end of ladder render helpers)
 
 } // namespace veltrane

@@ -1,12 +1,15 @@
-// Small drawing pieces of the ladder frame: the brackets that mark where resting size
-// is stacked thickest on each side.
+// Small pieces of the ladder frame: money texts, and the brackets that mark where resting
+// size is stacked thickest on each side.
 #include "dom/DomV2Window.h"
+
+#include "dom/DomHeaderStrip.h"
 
 #include "ui/ArgbColor.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
@@ -16,6 +19,17 @@ constexpr int kRestingClusterRows = 3;
 constexpr float kClusterArmThickness = 2;
 
 } // namespace
+
+QString signedDollarText(double amount)
+{
+    const char* sign = amount > 0 ? "+" : amount < 0 ? "-" : "";
+    return QString::asprintf("%s$%.2f", sign, std::abs(amount));
+}
+
+QString dollarText(double amount)
+{
+    return QString::asprintf("$%.2f", std::abs(amount));
+}
 
 int DomV2Window::densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold)
 {

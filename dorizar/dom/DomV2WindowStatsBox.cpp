@@ -45,17 +45,6 @@ QString translatedLabel(const QString& label)
     return starred ? translated + QStringLiteral(" *") : translated;
 }
 
-QString signedDollarText(double value)
-{
-    const char* sign = value > 0 ? "+" : value < 0 ? "-" : "";
-    return QString::asprintf("%s$%.2f", sign, std::abs(value));
-}
-
-QString dollarText(double value)
-{
-    return QString::asprintf("$%.2f", std::abs(value));
-}
-
 struct StatsInks {
     uint32_t up;
     uint32_t down;
