@@ -157,17 +157,18 @@ struct DomSignedPrint {
     int signedSize = 0;
 };
 
-// One line of the session statistics box: label, value and the value's colour.
-struct DomStatsRow {
+// One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
+// label and value at most 47 bytes of UTF-8 each.
+struct PnlCell {
     QString label;
     QString value;
-    uint32_t argb = 0;
+    uint32_t color = 0;
 };
 
 // The statistics box of one frame: at most 16 rows, the first sessionRows of them the
 // session's, then the edge's; the session fee note's alternatives, longest first.
 struct DomStatsBoxContent {
-    QList<DomStatsRow> rows;
+    QList<PnlCell> rows;
     int sessionRows = 0;
     QString title;
     QStringList sessionNotes;

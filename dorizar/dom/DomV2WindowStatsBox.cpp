@@ -267,7 +267,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
             const double baseline = y0 + 28 + kStatsPitch * i;
             drawText(painter, box.rows[i].label, 13, baseline, labelFont, ink.secondary);
             const double w = valueMetrics.horizontalAdvance(box.rows[i].value);
-            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].argb);
+            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].color);
         }
         double noteY = y0 + 28 + kStatsPitch * rows;
         if (!sessionNote.isNull()) {
@@ -308,7 +308,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         cursor += kStatsGap;
         drawText(painter, box.rows[i].label, cursor, baseline, labelFont, ink.secondary);
         cursor += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsLabelGap;
-        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].argb);
+        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].color);
         cursor += valueMetrics.horizontalAdvance(box.rows[i].value);
     }
     if (!shortest.isNull()) {
