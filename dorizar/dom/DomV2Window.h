@@ -1264,6 +1264,10 @@ public:
     // runs whose largest size is positive and reaches the threshold; the first of equal runs
     // wins; -1 when none counts.
     static int densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold);
+    // A row for a marker label on one side: the row itself when free, else the nearest free
+    // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
+    // outside 0..rows - 1 come back unchanged.
+    static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
     static constexpr uint32_t kBidClusterBracket = 0xff5a9be8u;
     static constexpr uint32_t kAskClusterBracket = 0xffe05545u;
 

@@ -1,4 +1,4 @@
-// Small pieces of the ladder frame: money texts, and the brackets that mark where resting
+// Small pieces of the ladder frame: money texts, marker rows, and the brackets that mark where resting
 // size is stacked thickest on each side.
 #include "dom/DomV2Window.h"
 
@@ -29,6 +29,24 @@ QString signedDollarText(double amount)
 QString dollarText(double amount)
 {
     return QString::asprintf("$%.2f", std::abs(amount));
+}
+
+int DomV2Window::claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows)
+{
+    if (row < 0 || row >= rows || row >= kDomMaxRows)
+        return row;
+    if (!taken[size_t(row)]) {
+        taken[size_t(row)] = true;
+        return row;
+    }
+    const int step = row < rows / 2 ? -1 : 1;
+    for (int r = row + step; r >= 0 && r < rows && r < kDomMaxRows; r += step) {
+        if (!taken[size_t(r)]) {
+            taken[size_t(r)] = true;
+            return r;
+        }
+    }
+    return row;
 }
 
 int DomV2Window::densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold)
