@@ -41,7 +41,7 @@ constexpr ColumnRule kReconTape{0.11f, 46, 58};
 
 float widthOf(const ColumnRule& rule, float avail)
 {
-    return columnWidth(avail, rule.max, rule.fraction, rule.min);
+    return clampedShare(avail, rule.max, rule.fraction, rule.min);
 }
 
 void place(DomColumnSpan& span, float& cursor, float w)

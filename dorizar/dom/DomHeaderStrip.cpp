@@ -221,21 +221,21 @@ PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const Pa
     return drawPanelHeaderStrip(painter, width, spec);
 }
 
-void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
+void drawColumnHeaderRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
                       uint32_t color)
 {
     const float x = std::round(right - textWidth(font, text) - 3);
     drawSkText(&canvas, text, x, std::round(baseline), font, argbColor(color));
 }
 
-void recordFrameTimeMs(double ms)
+void recordDomFrameTimeMs(double ms)
 {
     domPaintTimes().record(ms);
 }
 
-void recordFrameTime(const QElapsedTimer& timer)
+void recordDomFrameTime(const QElapsedTimer& timer)
 {
-    recordFrameTimeMs(double(timer.nsecsElapsed()) / 1e6);
+    recordDomFrameTimeMs(double(timer.nsecsElapsed()) / 1e6);
 }
 
 FrameTimeStats frameTimeStats()

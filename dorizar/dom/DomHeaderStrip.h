@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 class QElapsedTimer;
+class QString;
 class QImage;
 class QPainter;
 
@@ -83,7 +85,7 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
 PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const PanelHeaderSpec& spec);
 
 // max(min, min(max, fraction × available)).
-inline float columnWidth(float available, float max, float fraction, float min)
+inline float clampedShare(float available, float max, float fraction, float min)
 {
     return std::max(min, std::min(max, fraction * available));
 }
@@ -97,12 +99,24 @@ inline float takeColumn(float& cursor, float width)
 }
 
 // Right-aligned caption ending 3 pixels left of `right`, both coordinates on whole pixels.
-void drawCaptionRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
+void drawColumnHeaderRight(QPainter& canvas, const char* text, float right, float baseline, const SkFont& font,
                       uint32_t color);
 
 // Records the timer's elapsed milliseconds in the ladder's window of the last 256 paints.
-void recordFrameTime(const QElapsedTimer& timer);
-void recordFrameTimeMs(double ms);
+void recordDomFrameTime(const QElapsedTimer& timer);
+void recordDomFrameTimeMs(double ms);
 FrameTimeStats frameTimeStats();
+
+// -- ladder render helpers: money texts and cache keys --
+// "+$1.20", "-$12.35", "$0.00": the sign, then the amount's absolute value.
+QString signedDollarText(double amount);
+// "$12.35" of the absolute value.
+QString dollarText(double amount);
+// Folds one double into a running cache key, so a cached layer is redrawn only when its geometry changes.
+inline uint64_t fingerprintMix(uint64_t key, double value)
+{
+    return (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+}
+// (end of ladder render helpers)
 
 } // namespace veltrane

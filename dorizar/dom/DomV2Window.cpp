@@ -105,10 +105,7 @@ DomV2Window::DomV2Window(EngineHandle* engine, QWidget* parent) : QWidget(parent
     paceTimer_->start();
 
     retryGpuAdoption();
-    connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, [this](bool safe) {
-        if (safe)
-            retryGpuAdoption();
-    });
+    connect(GpuProbeNotifier::instance(), &GpuProbeNotifier::verdictReady, this, &DomV2Window::onGpuVerdictReady);
 
     columns_ = loadColumns(QSettings().value(kColumnsKey).toString());
     applyColumns();

@@ -157,17 +157,18 @@ struct DomSignedPrint {
     int signedSize = 0;
 };
 
-// One line of the session statistics box: label, value and the value's colour.
-struct DomStatsRow {
+// One cell of the P&L strip (a line of the boxed form): label, value and the value's colour,
+// label and value at most 47 bytes of UTF-8 each.
+struct PnlCell {
     QString label;
     QString value;
-    uint32_t argb = 0;
+    uint32_t color = 0;
 };
 
 // The statistics box of one frame: at most 16 rows, the first sessionRows of them the
 // session's, then the edge's; the session fee note's alternatives, longest first.
 struct DomStatsBoxContent {
-    QList<DomStatsRow> rows;
+    QList<PnlCell> rows;
     int sessionRows = 0;
     QString title;
     QStringList sessionNotes;
@@ -1081,7 +1082,7 @@ public:
     const std::vector<double>& cumDepthColumn() const { return cumDepth_; }
     double cumDepthMax() const { return cumDepthMax_; }
     // "+" only with `withSign` and value >= 0; "%.2f" below 100 for fractional sizes.
-    static QString formatCompactVolume(double value, bool withSign, bool fractional);
+    static QString compactSizeText(double value, bool withSign, bool fractional);
 
 private:
     struct RowFonts;
@@ -1256,6 +1257,25 @@ public:
                                                  const QString& symbol);
 private:
     // (end of frame: members)
+
+    // -- render helpers: resting-size clusters --
+public:
+    // Centre row of the three-row run with the most resting size on one side, counting only
+    // runs whose largest size is positive and reaches the threshold; the first of equal runs
+    // wins; -1 when none counts.
+    static int densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold);
+    // A row for a marker label on one side: the row itself when free, else the nearest free
+    // row away from the ladder's middle; with none free, the row itself, unclaimed. Rows
+    // outside 0..rows - 1 come back unchanged.
+    static int claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows);
+    static constexpr uint32_t kBidClusterBracket = 0xff5a9be8u;
+    static constexpr uint32_t kAskClusterBracket = 0xffe05545u;
+
+private:
+    // Corner brackets round the three rows centred on `centre` in a column at x, w wide.
+    void drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const;
+    void paintRestingClusters(QPainter& painter);
+    // (end of render helpers)
 };
 
 } // namespace veltrane

@@ -184,7 +184,7 @@ uint64_t DomV2Window::basketPanelKey(const QRectF& area) const
 {
     uint64_t key = basketVersion_;
     for (const double value : {area.x(), area.width(), area.y(), area.height()})
-        key = (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
+        key = fingerprintMix(key, value);
     return key;
 }
 

@@ -24,11 +24,6 @@ constexpr double kBookTitlePt = 8.5;
 constexpr int kBookRangeAlpha = 204;
 constexpr int64_t kBookMarksFreshMs = 5000;
 
-uint64_t foldBookKey(uint64_t key, double value)
-{
-    return (key * 1099511628211ull) ^ std::bit_cast<uint64_t>(value);
-}
-
 int flowMarkAlpha(uint8_t state)
 {
     switch (state) {
@@ -92,7 +87,7 @@ uint64_t DomV2Window::bookPanelKey(const QRectF& area) const
 {
     uint64_t key = depthProfileVersion_;
     for (const double value : {area.x(), area.width(), area.y(), area.height(), bookPriceUnit()})
-        key = foldBookKey(key, value);
+        key = fingerprintMix(key, value);
     return key;
 }
 

@@ -36,7 +36,7 @@ struct CompactText {
     int length = 0;
 };
 
-CompactText compactVolume(double v, bool withSign, bool fractional)
+CompactText compactSizeTextInto(double v, bool withSign, bool fractional)
 {
     CompactText out;
     const char* sign = withSign && v >= 0 ? "+" : "";
@@ -81,9 +81,9 @@ uint32_t opaque(const QColor& c)
 
 } // namespace
 
-QString DomV2Window::formatCompactVolume(double value, bool withSign, bool fractional)
+QString DomV2Window::compactSizeText(double value, bool withSign, bool fractional)
 {
-    const CompactText t = compactVolume(value, withSign, fractional);
+    const CompactText t = compactSizeTextInto(value, withSign, fractional);
     return QString::fromLatin1(t.text.data(), t.length);
 }
 
@@ -254,7 +254,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         const double barEnd = l.cumDepth.x + ratio * l.cumDepth.w;
         painter.fillRect(QRectF(l.cumDepth.x, y, ratio * l.cumDepth.w, rowH), argbColor(askSide ? kCumAskFill : kCumBidFill));
         if (rowH >= 8) {
-            const CompactText t = compactVolume(v, false, false);
+            const CompactText t = compactSizeTextInto(v, false, false);
             drawCellText(c.textImages, painter, t.text.data(), barEnd - compactTextWidth(c.f.depth, t) - 3, y + c.fontPx, c.f.depth,
                          withAlpha(DomPalette::badgeText, 204));
         }
@@ -410,7 +410,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         painter.fillRect(QRectF(column.x, y, column.w, rowH), argbColor(withAlpha(colour, alpha)));
         if (rowH < 9)
             return;
-        const CompactText t = compactVolume(v, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(v, false, isCrypto_);
         const SkFont& font = imbalance ? c.f.tinyBold : c.f.tiny;
         drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(font, t)) * 0.5, y + c.fontPx, font,
                      imbalance ? DomPalette::tapeText : lerpColor(colour, kWhite, 0.55));
@@ -426,7 +426,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
         const uint32_t colour = d > 0 ? DomPalette::buyStrong : DomPalette::sellStrong;
         painter.fillRect(QRectF(e.right() - w, y + rowH * 0.4, w, rowH * 0.6), argbColor(withAlpha(colour, 85)));
         if (rowH >= 8) {
-            const CompactText t = compactVolume(d, false, isCrypto_);
+            const CompactText t = compactSizeTextInto(d, false, isCrypto_);
             drawCellText(c.textImages, painter, t.text.data(), e.right() - compactTextWidth(c.f.cell, t) - 3, y + rowH * 0.5 + 3.5, c.f.cell,
                          lerpColor(colour, kWhite, 0.45));
         }
@@ -446,7 +446,7 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     if (rowH < 9.5)
         return;
     for (const auto& [value, centre] : {std::pair{here.sell, sb.x + half * 0.5}, std::pair{here.buy, sb.x + half * 1.5}}) {
-        const CompactText t = compactVolume(value, false, isCrypto_);
+        const CompactText t = compactSizeTextInto(value, false, isCrypto_);
         drawCellText(c.textImages, painter, t.text.data(), centre - compactTextWidth(c.f.cell, t) * 0.5, y + c.fontPx, c.f.cell, kSellBuyText);
     }
 }
@@ -478,7 +478,7 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     painter.fillRect(QRectF(column.x, y, column.w, c.rowH), argbColor(colour));
     if (c.rowH < 9 || magnitude < 1)
         return;
-    const CompactText t = compactVolume(flow.signedVolume, true, isCrypto_);
+    const CompactText t = compactSizeTextInto(flow.signedVolume, true, isCrypto_);
     drawCellText(c.textImages, painter, t.text.data(), column.x + (column.w - compactTextWidth(c.f.small, t)) * 0.5, y + c.fontPx, c.f.small,
                  contrastTextColor(colour));
 }
@@ -502,7 +502,7 @@ void DomV2Window::paintRecentPrintsCell(QPainter& painter, const RowContext& c, 
     painter.fillRect(QRectF(h.x, y, w, c.rowH), argbColor(buys ? DomPalette::buyStrong : DomPalette::sellStrong));
     if (c.rowH < 9)
         return;
-    const CompactText t = compactVolume(total, false, isCrypto_);
+    const CompactText t = compactSizeTextInto(total, false, isCrypto_);
     drawCellText(c.textImages, painter, t.text.data(), h.right() - compactTextWidth(c.f.small, t) - 2, y + c.fontPx, c.f.small, kWhite);
 }
 
@@ -540,8 +540,8 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const bool showVolume = rowH >= 10 && cluster.totalVolume >= 1 && (blocks || cluster.isBig || fade > 0.55);
     const bool showDelta = showVolume && (blocks || cluster.isBig) && j.w >= 52 && std::fabs(cluster.netVolume) >= 1;
     const SkFont& volumeFont = cluster.isBig ? c.f.cellBold : c.f.cell;
-    const CompactText volumeText = compactVolume(cluster.totalVolume, false, isCrypto_);
-    const CompactText deltaText = compactVolume(cluster.netVolume, true, isCrypto_);
+    const CompactText volumeText = compactSizeTextInto(cluster.totalVolume, false, isCrypto_);
+    const CompactText deltaText = compactSizeTextInto(cluster.netVolume, true, isCrypto_);
     const double volumeWidth = showVolume ? compactTextWidth(volumeFont, volumeText) : 0;
     const double deltaWidth = showDelta ? compactTextWidth(c.f.cell, deltaText) : 0;
     const double textSpan = volumeWidth + (showDelta ? deltaWidth + 5 : 0);

@@ -90,13 +90,17 @@ DomFrameLayout DomV2Window::currentFrameLayout() const
 
 void DomV2Window::renderScene(QPainter& painter)
 {
-    if (surfaceW_ < 1 || surfaceH_ < 1) return;
-    std::optional<ProfileScope> profile;
-    if (domProfilingEnabled()) profile.emplace(&frameProfile_, ProfileTotal);
+    // Every way out of a frame is timed, an empty surface included.
     QElapsedTimer elapsed;
     elapsed.start();
+    if (surfaceW_ < 1 || surfaceH_ < 1) {
+        recordDomFrameTime(elapsed);
+        return;
+    }
+    std::optional<ProfileScope> profile;
+    if (domProfilingEnabled()) profile.emplace(&frameProfile_, ProfileTotal);
     paintFrame(painter);
-    recordFrameTime(elapsed);
+    recordDomFrameTime(elapsed);
 }
 
 void DomV2Window::paintFrame(QPainter& painter)
@@ -274,6 +278,7 @@ void DomV2Window::paintFeedStatusOverlay(QPainter& painter)
 void DomV2Window::paintGridAndOverlays(QPainter& painter)
 {
     paintGridLines(painter);
+    paintRestingClusters(painter);
     paintOverlays(painter, frameLayout_, depthClockMs());
 }
 

@@ -131,26 +131,6 @@ void drawSegments(const OverlayFrame& f, const std::array<Segment, N>& segments,
     f.p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-// Per side, a badge takes its own row when free, else the nearest free row away from
-// the ladder's middle; with none free it sits on its row unmarked.
-int claimBadgeRow(std::array<bool, kDomMaxRows>& used, int row, int rows)
-{
-    if (row < 0 || row >= rows || row >= kDomMaxRows)
-        return row;
-    if (!used[size_t(row)]) {
-        used[size_t(row)] = true;
-        return row;
-    }
-    const int step = row < rows / 2 ? -1 : 1;
-    for (int r = row + step; r >= 0 && r < rows && r < kDomMaxRows; r += step) {
-        if (!used[size_t(r)]) {
-            used[size_t(r)] = true;
-            return r;
-        }
-    }
-    return row;
-}
-
 void paintFlowMarks(const OverlayFrame& f, int64_t detectorLastMs)
 {
     const DomFlowDetector& detector = f.w.flowDetector();
@@ -319,7 +299,7 @@ void paintOrderBadges(const OverlayFrame& f, BadgePass& pass, std::vector<DomV2W
         if (!f.w.locatePriceRow(order.price, row, beyond, direction))
             continue;
         const int badgeRow = pass.edgeRow(row, direction, f.rows, true);
-        const int claimed = claimBadgeRow(order.buy ? pass.buyRows : pass.sellRows, badgeRow, f.rows);
+        const int claimed = DomV2Window::claimMarkerRow(order.buy ? pass.buyRows : pass.sellRows, badgeRow, f.rows);
         const bool nudged = claimed != badgeRow && direction == 0;
         const float badgeY = f.top(claimed);
         const uint32_t side = sideColor(order.buy);

@@ -45,17 +45,6 @@ QString translatedLabel(const QString& label)
     return starred ? translated + QStringLiteral(" *") : translated;
 }
 
-QString signedMoney(double value)
-{
-    const char* sign = value > 0 ? "+" : value < 0 ? "-" : "";
-    return QString::asprintf("%s$%.2f", sign, std::abs(value));
-}
-
-QString plainMoney(double value)
-{
-    return QString::asprintf("$%.2f", std::abs(value));
-}
-
 struct StatsInks {
     uint32_t up;
     uint32_t down;
@@ -101,7 +90,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
     else if (!s.openPnlMarked)
         add(QStringLiteral("OPEN"), kStatsDash, ink.muted);
     else
-        add(QStringLiteral("OPEN"), signedMoney(s.openPnl), ink.sign(s.openPnl));
+        add(QStringLiteral("OPEN"), signedDollarText(s.openPnl), ink.sign(s.openPnl));
 
     if (!s.valid) {
         add(QStringLiteral("SESSION"), translate(QStringLiteral("WAITING")), ink.secondary);
@@ -109,9 +98,9 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
         add(QStringLiteral("SESSION"), translate(QStringLiteral("NO TRADES")), ink.secondary);
     } else {
         const QString star = s.feesKnown ? QString() : QStringLiteral(" *");
-        add(QStringLiteral("NET") + star, signedMoney(s.netPnl), ink.sign(s.netPnl));
-        add(QStringLiteral("GROSS"), signedMoney(s.grossPnl), ink.sign(s.grossPnl));
-        add(QStringLiteral("COMM") + star, plainMoney(s.commission), ink.primary);
+        add(QStringLiteral("NET") + star, signedDollarText(s.netPnl), ink.sign(s.netPnl));
+        add(QStringLiteral("GROSS"), signedDollarText(s.grossPnl), ink.sign(s.grossPnl));
+        add(QStringLiteral("COMM") + star, dollarText(s.commission), ink.primary);
         add(QStringLiteral("TRADES"), QString::number(s.trades), ink.primary);
         add(QStringLiteral("CONTRACTS"), QString::number(s.contracts), ink.primary);
         if (s.profitFactorState == 0)
@@ -120,9 +109,9 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
             add(QStringLiteral("PF"), translate(QStringLiteral("NO LOSSES")), ink.secondary);
         else if (s.profitFactorState == 2)
             add(QStringLiteral("PF"), QString::asprintf("%.2f", s.profitFactor), ink.primary);
-        add(QStringLiteral("AVG WIN"), s.wins < 1 ? kStatsDash : signedMoney(s.avgWin),
+        add(QStringLiteral("AVG WIN"), s.wins < 1 ? kStatsDash : signedDollarText(s.avgWin),
             s.wins < 1 ? ink.muted : ink.sign(s.avgWin));
-        add(QStringLiteral("AVG LOSS"), s.losses < 1 ? kStatsDash : signedMoney(s.avgLoss),
+        add(QStringLiteral("AVG LOSS"), s.losses < 1 ? kStatsDash : signedDollarText(s.avgLoss),
             s.losses < 1 ? ink.muted : ink.sign(s.avgLoss));
         add(QStringLiteral("W / L"),
             s.wins + s.losses < 1 ? kStatsDash : QString::asprintf("%d / %d  %.1f%%", s.wins, s.losses, s.winRatePct),
@@ -130,9 +119,9 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
         if (s.hasCurve) {
             const bool drawdown = std::abs(s.maxDrawdown) > 1e-9;
             add(QStringLiteral("DRAWDOWN"),
-                drawdown ? QString::asprintf("-$%.2f", std::abs(s.maxDrawdown)) : plainMoney(0),
+                drawdown ? QString::asprintf("-$%.2f", std::abs(s.maxDrawdown)) : dollarText(0),
                 drawdown ? ink.down : ink.secondary);
-            add(QStringLiteral("RUNUP"), plainMoney(s.maxRunup), s.maxRunup > 1e-9 ? ink.up : ink.secondary);
+            add(QStringLiteral("RUNUP"), dollarText(s.maxRunup), s.maxRunup > 1e-9 ? ink.up : ink.secondary);
         } else {
             add(QStringLiteral("DD / RUNUP"), translate(QStringLiteral("%1 TRADE — NO CURVE")).arg(s.trades), ink.muted);
         }
@@ -149,7 +138,7 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
             } else {
                 if (record.noFeeData != 0 || record.estimatedFees != 0)
                     name += QStringLiteral(" *");
-                add(name, QString::asprintf("%s  n=%d", qPrintable(signedMoney(record.avgNet)), record.n),
+                add(name, QString::asprintf("%s  n=%d", qPrintable(signedDollarText(record.avgNet)), record.n),
                     ink.sign(record.avgNet));
             }
         };
@@ -278,7 +267,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
             const double baseline = y0 + 28 + kStatsPitch * i;
             drawText(painter, box.rows[i].label, 13, baseline, labelFont, ink.secondary);
             const double w = valueMetrics.horizontalAdvance(box.rows[i].value);
-            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].argb);
+            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].color);
         }
         double noteY = y0 + 28 + kStatsPitch * rows;
         if (!sessionNote.isNull()) {
@@ -319,7 +308,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         cursor += kStatsGap;
         drawText(painter, box.rows[i].label, cursor, baseline, labelFont, ink.secondary);
         cursor += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsLabelGap;
-        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].argb);
+        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].color);
         cursor += valueMetrics.horizontalAdvance(box.rows[i].value);
     }
     if (!shortest.isNull()) {

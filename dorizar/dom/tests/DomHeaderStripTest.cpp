@@ -388,7 +388,7 @@ TEST(HeaderColumnTest, ColumnWidthClampsBetweenMinAndMax)
         {"max below min keeps min", 1000, 40, 0.15f, 62, 62},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(columnWidth(c.available, c.max, c.fraction, c.min), c.expected) << c.name;
+        EXPECT_FLOAT_EQ(clampedShare(c.available, c.max, c.fraction, c.min), c.expected) << c.name;
 }
 
 TEST(HeaderColumnTest, TakeColumnReturnsTheCursorBeforeAdvancing)
@@ -403,7 +403,7 @@ TEST(FrameTimeRingTest, KeepsTheLast256FramesAndCountsAll)
 {
     const FrameTimeStats before = frameTimeStats();
     for (int i = 0; i < 300; ++i)
-        recordFrameTimeMs(double(i));
+        recordDomFrameTimeMs(double(i));
     const FrameTimeStats after = frameTimeStats();
 
     EXPECT_EQ(after.frames - before.frames, 300u);
@@ -420,7 +420,7 @@ TEST(FrameTimeRingTest, RecordsATimerInMilliseconds)
     QElapsedTimer timer;
     timer.start();
     const uint64_t frames = frameTimeStats().frames;
-    recordFrameTime(timer);
+    recordDomFrameTime(timer);
     const FrameTimeStats after = frameTimeStats();
     EXPECT_EQ(after.frames, frames + 1);
     EXPECT_GE(after.lastMs, 0);

@@ -3,6 +3,7 @@
 #include "DomTestSupport.h"
 
 #include "services/tests/LogTestSupport.h"
+#include "ui/GpuProbeNotifier.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -157,6 +158,24 @@ TEST_F(DomPresentationTest, HiddenWindowOnlySchedulesTheSelfTest)
     window->onGpuVerdictReady(true);
     EXPECT_TRUE(window->gpuOn());
     EXPECT_EQ(gpu.created, 1);
+}
+
+TEST_F(DomPresentationTest, ProbeVerdictsReachTheLadderAndOnlyASafeOneAdopts)
+{
+    gpu.verdict = kGpuVerdictPending;
+    auto window = shownWindow();
+    ASSERT_FALSE(window->hasGlCanvas());
+    gpu.verdict = kGpuVerdictSafe;
+
+    emit GpuProbeNotifier::instance()->verdictReady(false);
+    EXPECT_FALSE(window->hasGlCanvas()) << "an unsafe verdict leaves the ladder on raster";
+    EXPECT_EQ(gpu.created, 0);
+
+    emit GpuProbeNotifier::instance()->verdictReady(true);
+    EXPECT_TRUE(window->gpuOn());
+    EXPECT_EQ(gpu.created, 1);
+    EXPECT_TRUE(stored(QString::fromLatin1(DomV2Window::kGpuInitCrashedKey)).toBool())
+        << "marked before the first frame";
 }
 
 TEST_F(DomPresentationTest, WatchdogClearsCrashFlagOncePresented)

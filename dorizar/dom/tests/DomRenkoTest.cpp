@@ -2,6 +2,7 @@
 // its failures and the bricks continued from live prints.
 #include "DomTestSupport.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +52,23 @@ TEST_F(DomRenkoTest, BrickSizeIsOneTwoOrFourStoredPerSymbolAndDrivesTheRefresh)
     EXPECT_EQ(stored(QStringLiteral("dom/fp_brick/ES")).toDouble(), 0);
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
     EXPECT_FALSE(window->renkoRefreshRunning());
+}
+
+TEST_F(DomRenkoTest, AStoredBrickIsReappliedOnceTheEventLoopRunsAndOthersAreIgnored)
+{
+    struct Case {
+        double stored;
+        double applied;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{4, 4}, Case{3, 0}, Case{0.5, 0}}) {
+        SCOPED_TRACE(c.stored);
+        store(QStringLiteral("dom/fp_brick/ES"), c.stored);
+        auto window = makeWindow();
+        EXPECT_FALSE(window->renkoRefreshRunning()) << "nothing runs before the event loop turns";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->footprintBrick(), c.applied);
+        EXPECT_EQ(window->renkoRefreshRunning(), c.applied > 0);
+    }
 }
 
 TEST_F(DomRenkoTest, BackendBricksCarryTheirLevelsAndOnlyTheLastFortyStay)

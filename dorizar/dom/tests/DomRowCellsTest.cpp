@@ -32,9 +32,19 @@ TEST(DomCompactVolumeTest, FormatsBySize)
         {"fractional sizes below 100", 12.5, false, true, "12.50"},
         {"fractional sizes from 100 whole", 150, false, true, "150"},
         {"zero", 0, false, true, "0"},
+        {"just below a thousand", 999, false, false, "999"},
+        {"a thousand", 1000, false, false, "1.0K"},
+        {"rounds up into the next format", 9999, false, false, "10.0K"},
+        {"ten thousand", 10000, false, false, "10K"},
+        {"just below a million", 999999, false, false, "1000K"},
+        {"a million", 1000000, false, false, "1.0M"},
+        {"negative thousands", -1500, false, false, "-1.5K"},
+        {"zero with the sign", 0, true, false, "+0"},
+        {"half a coin", 0.5, false, true, "0.50"},
+        {"half a contract rounds as printf does", 0.5, false, false, "0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DomV2Window::formatCompactVolume(c.value, c.withSign, c.fractional), QLatin1String(c.text))
+        EXPECT_EQ(DomV2Window::compactSizeText(c.value, c.withSign, c.fractional), QLatin1String(c.text))
             << c.name;
 }
 

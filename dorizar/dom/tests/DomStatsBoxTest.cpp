@@ -18,14 +18,14 @@ using testing_support::sizeLadderSurface;
 QStringList labelsOf(const DomStatsBoxContent& box)
 {
     QStringList labels;
-    for (const DomStatsRow& row : box.rows)
+    for (const PnlCell& row : box.rows)
         labels << row.label;
     return labels;
 }
 
 QString valueOf(const DomStatsBoxContent& box, const QString& label)
 {
-    for (const DomStatsRow& row : box.rows) {
+    for (const PnlCell& row : box.rows) {
         if (row.label == label)
             return row.value;
     }
@@ -34,9 +34,9 @@ QString valueOf(const DomStatsBoxContent& box, const QString& label)
 
 uint32_t colourOf(const DomStatsBoxContent& box, const QString& label)
 {
-    for (const DomStatsRow& row : box.rows) {
+    for (const PnlCell& row : box.rows) {
         if (row.label == label)
-            return row.argb;
+            return row.color;
     }
     return 0;
 }

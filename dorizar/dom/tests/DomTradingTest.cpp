@@ -283,6 +283,42 @@ TEST_F(DomTradingTest, CancelAllCancelsLegsTooInListOrder)
     EXPECT_EQ(cancel.at(2).at(0).toLongLong(), 7);
 }
 
+TEST_F(DomTradingTest, CancelButtonWalksTheListAsItStoodWhenPressed)
+{
+    auto w = makeTradingWindow();
+    w->setRiskLockout(true);
+    w->setWorkingOrders({order(3, true, 4990), order(8, false, 5010), order(11, true, 4985)});
+    QList<qint64> cancelled;
+    // The shell answers each cancel with a shorter list while the loop is running.
+    QObject::connect(w.get(), &DomV2Window::cancelOrderRequested, w.get(), [&](qint64 id) {
+        cancelled.append(id);
+        QList<PaperOrder> rest;
+        for (const PaperOrder& o : w->workingOrders())
+            if (qint64(o.id) != id)
+                rest.append(o);
+        w->setWorkingOrders(rest);
+    });
+
+    w->orderBarButtons().at(Cancel)->click();
+
+    EXPECT_EQ(cancelled, (QList<qint64>{3, 8, 11})) << "a locked, disarmed ladder still cancels everything";
+    EXPECT_TRUE(w->workingOrders().isEmpty());
+}
+
+TEST_F(DomTradingTest, WithTradingOffCancelAndFlattenDoNothingAtAll)
+{
+    auto w = makeTradingWindow();
+    w->setWorkingOrders({order(3, true, 4990)});
+    w->setZorevavEnabled(false);
+    RequestSpies spies(w.get());
+
+    w->orderBarButtons().at(Cancel)->click();
+    w->orderBarButtons().at(Flatten)->click();
+
+    EXPECT_EQ(spies.total(), 0);
+    EXPECT_EQ(w->notArmedFlashMs(), 0) << "not even the not-armed cue";
+}
+
 TEST_F(DomTradingTest, OrderMovesKeepTheNewestSixteen)
 {
     auto w = makeTradingWindow();

@@ -1,0 +1,110 @@
+// Small pieces of the ladder frame: money texts, marker rows, and the brackets that mark where resting
+// size is stacked thickest on each side.
+#include "dom/DomV2Window.h"
+
+#include "dom/DomHeaderStrip.h"
+
+#include "ui/ArgbColor.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kRestingClusterRows = 3;
+constexpr float kClusterArmThickness = 2;
+
+} // namespace
+
+QString signedDollarText(double amount)
+{
+    const char* sign = amount > 0 ? "+" : amount < 0 ? "-" : "";
+    return QString::asprintf("%s$%.2f", sign, std::abs(amount));
+}
+
+QString dollarText(double amount)
+{
+    return QString::asprintf("$%.2f", std::abs(amount));
+}
+
+int DomV2Window::claimMarkerRow(std::array<bool, kDomMaxRows>& taken, int row, int rows)
+{
+    if (row < 0 || row >= rows || row >= kDomMaxRows)
+        return row;
+    if (!taken[size_t(row)]) {
+        taken[size_t(row)] = true;
+        return row;
+    }
+    const int step = row < rows / 2 ? -1 : 1;
+    for (int r = row + step; r >= 0 && r < rows && r < kDomMaxRows; r += step) {
+        if (!taken[size_t(r)]) {
+            taken[size_t(r)] = true;
+            return r;
+        }
+    }
+    return row;
+}
+
+int DomV2Window::densestRestingWindow(const std::vector<DomRow>& rows, bool bid, double threshold)
+{
+    const int n = int(rows.size());
+    int best = -1;
+    uint64_t bestSum = 0;
+    for (int first = 0; first + kRestingClusterRows <= n; ++first) {
+        uint64_t sum = 0;
+        uint32_t largest = 0;
+        for (int i = first; i < first + kRestingClusterRows; ++i) {
+            const uint32_t size = bid ? rows[size_t(i)].bidSize : rows[size_t(i)].askSize;
+            sum += size;
+            largest = std::max(largest, size);
+        }
+        if (largest == 0 || double(largest) < threshold)
+            continue;
+        if (best < 0 || sum > bestSum) {
+            best = first;
+            bestSum = sum;
+        }
+    }
+    return best < 0 ? -1 : best + 1;
+}
+
+void DomV2Window::drawClusterBrackets(QPainter& painter, float x, float w, int centre, uint32_t argb) const
+{
+    if (centre < 0 || visibleRows_ < 1)
+        return;
+    const float x0 = x - 1.5f;
+    const float x1 = x + w + 1.5f;
+    const float top = float(std::max(centre - 1, 0)) * rowHeight_ + rowsTop_;
+    const float bottom = float(std::min(centre + 1, visibleRows_ - 1) + 1) * rowHeight_ + rowsTop_;
+    const float across = std::min((x1 - x0) * 0.34f, 13.0f);
+    const float down = std::min((bottom - top) * 0.36f, 7.0f);
+    const float t = kClusterArmThickness;
+    const QColor colour = argbColor(argb);
+    painter.fillRect(QRectF(x0, top, across, t), colour);
+    painter.fillRect(QRectF(x0, top, t, down), colour);
+    painter.fillRect(QRectF(x1 - across, top, across, t), colour);
+    painter.fillRect(QRectF(x1 - t, top, t, down), colour);
+    painter.fillRect(QRectF(x0, bottom - t, across, t), colour);
+    painter.fillRect(QRectF(x0, bottom - down, t, down), colour);
+    painter.fillRect(QRectF(x1 - across, bottom - t, across, t), colour);
+    painter.fillRect(QRectF(x1 - t, bottom - down, t, down), colour);
+}
+
+void DomV2Window::paintRestingClusters(QPainter& painter)
+{
+    // The thresholds are the frame's size percentiles at the user's emphasis setting.
+    const DomColumnSpan& bid = frameLayout_.bid;
+    const DomColumnSpan& ask = frameLayout_.ask;
+    if (bid.w > 0)
+        drawClusterBrackets(painter, bid.x, bid.w, densestRestingWindow(rows_, true, frameScales_.bidScale),
+                            kBidClusterBracket);
+    if (ask.w > 0)
+        drawClusterBrackets(painter, ask.x, ask.w, densestRestingWindow(rows_, false, frameScales_.askScale),
+                            kAskClusterBracket);
+}
+
+} // namespace veltrane
