@@ -16,6 +16,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "ui/ConnectionStatusBar.h"
+#include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
 #include "AuthTestSupport.h"
@@ -171,6 +172,24 @@ TEST_F(BrokerHandlersTest, SessionReportsSetTheChipAndWriteOneLine)
         // An account line leaves the chip as it was.
         EXPECT_EQ(chipText(c.chipLabel), c.chip.isEmpty() ? chipBefore : c.chip);
     }
+}
+
+// The line speaks the user's language; the chip keeps the session's word. The compiled-in
+// tables hold few phrases, so the report borrows one that has a German entry.
+TEST_F(BrokerHandlersTest, StatusLineTranslatesTheWordWhileTheChipKeepsIt)
+{
+    IronbeamSession* ironbeam = shell->ensureIronbeamSession();
+    setLanguage(QStringLiteral("de"));
+    const QString word = translateOrEmpty(QStringLiteral("Buy"));
+    emit ironbeam->statusChanged(QStringLiteral("Buy"));
+    const QString line = statusLine();
+    const QString expected = translate(QStringLiteral("Futures data: %1")).arg(word);
+    setLanguage(QStringLiteral("en"));
+
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_NE(word, QStringLiteral("Buy"));
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(chipText(QStringLiteral("IRONBEAM")), QStringLiteral("IRONBEAM — Buy"));
 }
 
 TEST_F(BrokerHandlersTest, FeedCalloutsSpeakTheFirstConnectEachDropAndEachRecovery)
