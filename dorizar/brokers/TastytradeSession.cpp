@@ -65,6 +65,11 @@ bool TastytradeSession::connectToBroker()
     return true;
 }
 
+bool TastytradeSession::isConnected() const
+{
+    return handle_ && veltrane_tastytrade_client_get_status(handle_) == 2;
+}
+
 bool TastytradeSession::subscribeOptions(const QString& symbol)
 {
     if (!handle_) {

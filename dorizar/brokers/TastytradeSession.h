@@ -28,6 +28,8 @@ public:
     const QString& baseUrl() const { return baseUrl_; }
     const QString& lastError() const { return lastError_; }
     bool hasClient() const { return handle_ != nullptr; }
+    // True only while the engine reports its client connected (2).
+    bool isConnected() const;
 
     // Blocks until the engine's sign-in ended; the engine bounds it.
     bool connectToBroker();

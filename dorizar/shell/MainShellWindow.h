@@ -742,6 +742,10 @@ public:
     void openNewAlertDialog(const QString& symbol, double price);
     void onNewAlertDialogAccepted(class AddAlertDialog* dialog);
 
+    // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
+    // The voice assistant's tool runner; the empty text for a tool it does not carry out.
+    QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
+
     // -- market context and the journal's wiring --
     // One-shot kicks of the start-up, measured from the wiring.
     static constexpr int kContextRefreshKickMs = 2500;

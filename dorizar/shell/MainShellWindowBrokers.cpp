@@ -50,6 +50,7 @@ constexpr int kAlertArmedMs = 3000;
 constexpr char kConnecting[] = "Connecting…";
 constexpr char kListening[] = "Listening";
 constexpr char kOfflineChip[] = "Offline";
+constexpr char kConnectedChip[] = "Connected";
 constexpr char kAlertArmed[] = "Alert armed.";
 constexpr char kAlertsUnavailable[] = "Alerts unavailable right now.";
 
@@ -92,9 +93,10 @@ void showSessionStatus(MainShellWindow& shell, const SessionFace& face, const QS
     showStatus(shell, translate(utf8(face.statusLine)).arg(word.isEmpty() ? state : word), kSessionStatusMs);
 }
 
-void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason)
+void showSessionError(MainShellWindow& shell, const SessionFace& face, const QString& reason,
+                      const QString& chip = utf8(kOfflineChip))
 {
-    setChip(shell, face, utf8(kOfflineChip));
+    setChip(shell, face, chip);
     showStatus(shell, translate(utf8(face.errorLine)).arg(reason), kSessionErrorMs);
 }
 
@@ -238,10 +240,7 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
             connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
-        const QString chainSymbol = optionsChainWindow ? optionsChainWindow->symbol() : QString();
-        // The options driver takes requests only from a client that is up.
-        if (session->isConnected())
-            session->subscribeOptions(chainSymbol.isEmpty() ? symbol : chainSymbol);
+        subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
         return;
     }
     setChip(*this, kIbkrFace, utf8(kOfflineChip));
@@ -329,7 +328,20 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
         return;
     }
     const QString trimmed = symbol.trimmed();
-    session->subscribeOptions(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
+    subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
+}
+
+// The option drivers take requests only from a client the engine reports connected.
+void MainShellWindow::subscribeIbkrOptionsFor(const QString& symbol)
+{
+    if (ibkrSession && ibkrSession->isConnected() && !symbol.trimmed().isEmpty())
+        ibkrSession->subscribeOptions(symbol);
+}
+
+void MainShellWindow::subscribeTastytradeOptionsFor(const QString& symbol)
+{
+    if (tastytradeSession && tastytradeSession->isConnected() && !symbol.trimmed().isEmpty())
+        tastytradeSession->subscribeOptions(symbol);
 }
 
 IronbeamSession* MainShellWindow::ensureIronbeamSession()
@@ -448,7 +460,16 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
 void MainShellWindow::onIronbeamStatus(const QString& state) { showSessionStatus(*this, kIronbeamFace, state); }
 void MainShellWindow::onIronbeamError(const QString& reason) { showSessionError(*this, kIronbeamFace, reason); }
 void MainShellWindow::onIbkrStatus(const QString& state) { showSessionStatus(*this, kIbkrFace, state); }
-void MainShellWindow::onIbkrError(const QString& reason) { showSessionError(*this, kIbkrFace, reason); }
+void MainShellWindow::onIbkrError(const QString& reason)
+{
+    // The gateway client may report a failed request while it stays up: its chip follows the
+    // engine's own view of the client, not the error.
+    const int state = ibkrSession ? ibkrSession->connectionState() : 0;
+    const QString chip = state == 2   ? utf8(kConnectedChip)
+                         : state == 1 ? utf8(kConnecting)
+                                      : utf8(kOfflineChip);
+    showSessionError(*this, kIbkrFace, reason, chip);
+}
 void MainShellWindow::onTastytradeStatus(const QString& state) { showSessionStatus(*this, kTastytradeFace, state); }
 void MainShellWindow::onTastytradeError(const QString& reason) { showSessionError(*this, kTastytradeFace, reason); }
 void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }

@@ -411,18 +411,6 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
 
 // -- options chain and quote --
 
-void MainShellWindow::subscribeIbkrOptionsFor(const QString& symbol)
-{
-    // The IBKR option feed is not attached to this terminal yet: nothing to subscribe.
-    Q_UNUSED(symbol);
-}
-
-void MainShellWindow::subscribeTastytradeOptionsFor(const QString& symbol)
-{
-    // The tastytrade option feed is not attached to this terminal yet: nothing to subscribe.
-    Q_UNUSED(symbol);
-}
-
 void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
     SymbolQuoteWindow* window = symbolQuoteWindow;

@@ -252,6 +252,9 @@ void MainShellWindow::setupVoiceEngine()
 
     if (!voiceAssistant)
         voiceAssistant = new VoiceAssistant(this);
+    voiceAssistant->toolRunner = [this](const QString& tool, const QString& symbol, const QString& metric) {
+        return runAssistantTool(tool, symbol, metric);
+    };
     // An unavailable assistant is reported once, by the error handler: its reason is no
     // heard text, so no "say again" is shown for it.
     linkAssistantToNarration();

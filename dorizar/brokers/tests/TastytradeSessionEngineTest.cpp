@@ -54,7 +54,9 @@ TEST_F(TastytradeSessionEngineTest, SignInPostsTheTrimmedLoginAndConnects)
     TastytradeSession& tasty = makeSession();
     QSignalSpy status(&tasty, &TastytradeSession::statusChanged);
 
+    EXPECT_FALSE(tasty.isConnected()) << "no client before sign-in";
     ASSERT_TRUE(tasty.connectToBroker()) << tasty.lastError().toStdString();
+    EXPECT_TRUE(tasty.isConnected()) << "the engine reports the signed-in client connected";
     ASSERT_EQ(status.size(), 1);
     EXPECT_EQ(status.first().first().toString(), QStringLiteral("connected"));
     ASSERT_EQ(standin->countOf("/sessions"), 1u);
@@ -81,6 +83,7 @@ TEST_F(TastytradeSessionEngineTest, RefusedSignInKeepsTheReasonButNeverThePasswo
                                                 "error: session create failed (401): bad credentials"));
     EXPECT_TRUE(status.isEmpty());
     EXPECT_FALSE(tasty.hasClient());
+    EXPECT_FALSE(tasty.isConnected());
     EXPECT_TRUE(logged("Tastytrade FFI failure — " + tasty.lastError().toStdString()));
     EXPECT_FALSE(logged(kPassword));
     EXPECT_FALSE(tasty.subscribeOptions(QStringLiteral("SPY")));

@@ -14,7 +14,9 @@
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "marketdata/SnapshotStore.h"
+#include "panels/gamma/OptionsChainWindow.h"
 #include "ui/ConnectionStatusBar.h"
+#include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
 #include "AuthTestSupport.h"
@@ -170,6 +172,24 @@ TEST_F(BrokerHandlersTest, SessionReportsSetTheChipAndWriteOneLine)
         // An account line leaves the chip as it was.
         EXPECT_EQ(chipText(c.chipLabel), c.chip.isEmpty() ? chipBefore : c.chip);
     }
+}
+
+// The line speaks the user's language; the chip keeps the session's word. The compiled-in
+// tables hold few phrases, so the report borrows one that has a German entry.
+TEST_F(BrokerHandlersTest, StatusLineTranslatesTheWordWhileTheChipKeepsIt)
+{
+    IronbeamSession* ironbeam = shell->ensureIronbeamSession();
+    setLanguage(QStringLiteral("de"));
+    const QString word = translateOrEmpty(QStringLiteral("Buy"));
+    emit ironbeam->statusChanged(QStringLiteral("Buy"));
+    const QString line = statusLine();
+    const QString expected = translate(QStringLiteral("Futures data: %1")).arg(word);
+    setLanguage(QStringLiteral("en"));
+
+    ASSERT_FALSE(word.isEmpty());
+    ASSERT_NE(word, QStringLiteral("Buy"));
+    EXPECT_EQ(line, expected);
+    EXPECT_EQ(chipText(QStringLiteral("IRONBEAM")), QStringLiteral("IRONBEAM — Buy"));
 }
 
 TEST_F(BrokerHandlersTest, FeedCalloutsSpeakTheFirstConnectEachDropAndEachRecovery)
@@ -472,6 +492,72 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
     EXPECT_EQ(shell->ibkrSession->connectionState(), 0);
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth disconnected"));
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
+}
+
+// The chain panel's symbol wins over the depth symbol, and only a connected client is asked.
+TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnected)
+{
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle", testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {}});
+    standin->acceptWebSockets({});
+    const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
+
+    shell->subscribeIbkrOptionsFor(QStringLiteral("SPY"));  // no session: nothing, silently
+    IbkrSession* idle = shell->ensureIbkrSession(gateway, "DU123", "CME");
+    shell->subscribeIbkrOptionsFor(QStringLiteral("SPY"));
+    EXPECT_TRUE(idle->lastError().isEmpty()) << "a session without a client is not asked";
+
+    auto* chain = new OptionsChainWindow(nullptr, shell.get());
+    chain->setSymbol(QStringLiteral("SPY"));
+    shell->optionsChainWindow = chain;
+    runDialog([&gateway](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("DU123", gateway, "NQ", 11004968, "CME");
+    });
+    ASSERT_EQ(shell->ibkrSession, idle) << "the same account keeps its session";
+    ASSERT_EQ(idle->connectionState(), 2) << idle->lastError().toStdString();
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+11004968+CME", 5s)) << "depth for the requested symbol";
+    ASSERT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s));
+    bool askedForSpy = false;
+    for (const auto& request : standin->requests()) {
+        if (request.path == "/v1/api/trsrv/stocks")
+            askedForSpy = askedForSpy || request.query.find("SPY") != std::string::npos;
+    }
+    EXPECT_TRUE(askedForSpy) << "options for the chain panel's symbol";
+
+    const std::size_t before = standin->countOf("/v1/api/trsrv/stocks");
+    shell->subscribeIbkrOptionsFor(QStringLiteral("  "));
+    EXPECT_EQ(standin->countOf("/v1/api/trsrv/stocks"), before) << "a blank symbol asks for nothing";
+    shell->onIbkrDisconnectRequested();
+}
+
+// An IBKR error leaves the chip where the engine's client is; the others always go offline.
+TEST_F(BrokerHandlersTest, IbkrErrorChipFollowsTheEngineClient)
+{
+    shell->onIbkrError(QStringLiteral("no session yet"));
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline")) << "no session";
+    EXPECT_EQ(statusLine(), QStringLiteral("Market depth error — no session yet"));
+
+    IbkrSession* session = shell->ensureIbkrSession({}, "U1", "NASDAQ");
+    emit session->errorOccurred(QStringLiteral("gateway down"));
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline")) << "no engine client";
+
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle", testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {}});
+    standin->acceptWebSockets({});
+    const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
+    runDialog([&gateway](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("U2", gateway, "AAPL", 265598, QString());
+    });
+    ASSERT_TRUE(shell->ibkrSession);
+    ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
+    emit shell->ibkrSession->statusChanged(QStringLiteral("Connected"));
+
+    SquawkEngine::instance().clearCallouts();
+    emit shell->ibkrSession->errorOccurred(QStringLiteral("depth request refused"));
+    EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Connected"));
+    EXPECT_TRUE(SquawkEngine::instance().tradeCallouts().isEmpty()) << "no drop is spoken for a client still up";
+    EXPECT_EQ(statusLine(), QStringLiteral("Market depth error — depth request refused"));
+    shell->onIbkrDisconnectRequested();
 }
 
 // Quitting while connected: the session says "disconnected" as it goes, and the shell must

@@ -495,6 +495,14 @@ TEST_F(TradeDocksTest, TrailStopRefreshReportsArmedLaddersIgnoringCase)
 
     emit trail->bookRefreshRequested(QStringLiteral("NQ"));
     EXPECT_FALSE(trail->zorevavArmed());
+
+    // The film's ladder trades the replay, not the account.
+    testing_support::setLadderArmed(*ladder, false);
+    auto* filmLadder = new DomV2Window(nullptr, new GameFilmWindow(shell.get()));
+    filmLadder->setSymbol(QStringLiteral("ES"));
+    testing_support::setLadderArmed(*filmLadder, true);
+    emit trail->bookRefreshRequested(QStringLiteral("ES"));
+    EXPECT_FALSE(trail->zorevavArmed()) << "an armed ladder inside the replay window does not arm the trail";
 }
 
 TEST_F(TradeDocksTest, TrailStopMoveIsAnsweredAsRefusedWhileTheBookCannotMoveOrders)
