@@ -16,9 +16,11 @@
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "services/Logger.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 
+#include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 #include "TestNumbers.h"
 
@@ -751,7 +753,14 @@ TEST_F(ChartHandlersTest, AlertOfALevelConfirmedGoneIsRetired)
     model->addAlert(userNote);
 
     // Removed behind the chart's back: only the store's change signal tells.
+    testing_support::clearLogRing();
+    initLogging();
     LevelsStore::instance().remove(gone);
+    const QString log = QString::fromStdString(renderLogRing().text);
+    shutdownLogging();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "reconcileLevelAlerts: retired 1 orphaned level alert(s) (backing level positively confirmed gone)")))
+        << log.toStdString();
     LevelsStore::instance().remove(last);
 
     EXPECT_TRUE(levelAlerts(gone).isEmpty());
