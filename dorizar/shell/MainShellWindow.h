@@ -1673,6 +1673,16 @@ public:
     // Once per shell: the gamma-armed roots saved under "gamma/armedSymbols".
     void loadGammaArmedSymbols();
     bool gammaArmedLoaded = false;
+    // -- automatic gamma-level alerts (MainShellWindowGammaAlerts.cpp) --
+    // The price each automatic alert was last placed at, by root and level kind.
+    QHash<QString, QHash<int, double>> gammaAutoLevels;
+    // Fresh payloads in a row that lacked a kind's level while its alert existed.
+    QHash<QString, QHash<int, int>> gammaMissCounts;
+    // Places or moves the root's automatic alerts at its latest levels; armed roots only.
+    void syncGammaAutoAlerts(const QString& root);
+    // Counts the levels a fresh payload lacks and retires their alerts at the third miss.
+    void retireStaleGammaAlerts(const QString& root, const QList<DorizarGexLevel>& levels);
+    // (end of automatic gamma-level alerts)
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();

@@ -23,6 +23,7 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
 
 #include <QSet>
 
@@ -46,7 +47,7 @@ constexpr char kNoteTitle[] = "Chart Note";
 constexpr char kNoteLabel[] = "Note text:";
 constexpr char kCancelDetail[] = "cancel #%1 (chart)";
 constexpr char kMoveDetail[] = "move #%1 -> %2 (chart)";
-constexpr int kAlertArmedStatusMs = 3000;
+constexpr int kAlertArmedStatusMs = 4000;
 constexpr char kCrossSymbolUndoLog[] =
     "drawing undo/redo: op symbol '{}' != chart symbol '{}' — refusing cross-symbol apply (stack kept intact)";
 // A ladder that knows no tick of its own trades index futures in quarters.
@@ -217,6 +218,8 @@ bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     model->addAlert(entry);
     showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
                kAlertArmedStatusMs);
+    // No current price: the squawk engine reads it back against its own last print.
+    SquawkEngine::instance().announceAlertSet(symbol, price, 0.0);
     return true;
 }
 
@@ -224,9 +227,13 @@ bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
 
 void MainShellWindow::armLevelAlert(const LevelObject& level)
 {
-    AlertsModel* model = alertsModelOf(*this);
-    if (!model || level.id <= 0 || level.kind != LevelObject::kPlainLevel || !std::isfinite(level.price1) ||
+    if (level.id <= 0 || level.kind != LevelObject::kPlainLevel || !std::isfinite(level.price1) ||
         level.price1 <= 0 || !level.alert_armed || level.muted)
+        return;
+    if (!alertsWindow)
+        onAddAlertsPanel();
+    AlertsModel* model = alertsModelOf(*this);
+    if (!model)
         return;
     AlertEntry entry;
     entry.symbol = level.symbol;
@@ -269,6 +276,10 @@ int MainShellWindow::reconcileLevelAlerts()
         model->removeAlert(row);
         ++retired;
     }
+    if (retired > 0)
+        logFormat(LogLevel::Info,
+                  "reconcileLevelAlerts: retired {} orphaned level alert(s) (backing level positively confirmed gone)",
+                  retired);
     return retired;
 }
 
@@ -284,7 +295,9 @@ void MainShellWindow::syncChartAlertLines()
             for (const AlertEntry& entry : alertsWindow->model()->entries()) {
                 const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
                 const bool plainPrice = !entry.isBookAlert() && !rule;
-                if (plainPrice && entry.armed && !entry.fired && symbolsMatch(symbol, entry.symbol))
+                // Either way round: an ESZ5 alert shows on an ES chart and an ES alert on an ESZ5 chart.
+                const bool sameMarket = symbolsMatch(symbol, entry.symbol) || symbolsMatch(entry.symbol, symbol);
+                if (plainPrice && entry.armed && !entry.fired && sameMarket)
                     lines.append({entry.id, entry.threshold});
             }
         }

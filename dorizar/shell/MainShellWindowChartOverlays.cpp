@@ -39,6 +39,11 @@ void MainShellWindow::fanOutGexLevels()
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
         pushMarketOverlays(*chart);
     pushTpoGexLevels();
+    loadGammaArmedSymbols();
+    // A copy: arming from a sync would change the list under the walk.
+    const QStringList armed = gammaArmedSymbols;
+    for (const QString& root : armed)
+        syncGammaAutoAlerts(root);
 }
 
 void MainShellWindow::pushEconEventsToDocks()

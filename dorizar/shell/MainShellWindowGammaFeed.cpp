@@ -308,6 +308,9 @@ void MainShellWindow::onGammaLevelsReply(const QByteArray& body)
     feed.priors = reply->priors;
     feed.topStrikes = reply->topLevels;
     feed.summary = reply->summary;
+    // Only a payload with levels and a spot counts as fresh for the automatic alerts.
+    if (!reply->levels.isEmpty() && reply->summary.spot > 0)
+        retireStaleGammaAlerts(root, reply->levels);
     // Only a reply with levels says the feed is healthy again.
     if (!reply->levels.isEmpty()) {
         gexStatusText.clear();

@@ -57,12 +57,7 @@ namespace {
 constexpr int kGammaFollowUpMs = 1200;
 constexpr double kCalendarActivity = 0.6;
 constexpr int kSpreadRefreshMs = 750;
-constexpr int kGammaArmedMessageMs = 6000;
-constexpr int kGammaDisarmedMessageMs = 4000;
 
-constexpr char kGammaArmedKey[] = "gamma/armedSymbols";
-constexpr char kGammaArmedText[] = "Gamma level alerts armed — %1 · walls, zero-γ, expected move · they follow the book";
-constexpr char kGammaDisarmedText[] = "Gamma level alerts disarmed — %1";
 constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
 constexpr char kCalendarRefreshed[] = "calendar refreshed";
 constexpr char kGammaTitle[] = "Gamma Stream";
@@ -325,35 +320,6 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
         gexProfileWindow->gammaAlertsArmed = gammaArmedSymbols.contains(root);
         gexProfileWindow->update();
     }
-}
-
-void MainShellWindow::loadGammaArmedSymbols()
-{
-    if (gammaArmedLoaded)
-        return;
-    gammaArmedLoaded = true;
-    const QStringList saved = QSettings().value(QLatin1String(kGammaArmedKey)).toStringList();
-    for (const QString& root : saved) {
-        if (!root.isEmpty() && !gammaArmedSymbols.contains(root))
-            gammaArmedSymbols.append(root);
-    }
-}
-
-void MainShellWindow::setGammaAlertsArmed(const QString& symbol, bool armed)
-{
-    loadGammaArmedSymbols();
-    const QString root = canonicalMarketSymbol(symbol);
-    if (root.isEmpty())
-        return;
-    if (armed && !gammaArmedSymbols.contains(root))
-        gammaArmedSymbols.append(root);
-    if (!armed)
-        gammaArmedSymbols.removeAll(root);
-    QSettings().setValue(QLatin1String(kGammaArmedKey), gammaArmedSymbols);
-    if (armed)
-        showStatus(*this, translate(QString::fromUtf8(kGammaArmedText)).arg(root), kGammaArmedMessageMs);
-    else
-        showStatus(*this, translate(QString::fromUtf8(kGammaDisarmedText)).arg(root), kGammaDisarmedMessageMs);
 }
 
 // -- the options paper book --

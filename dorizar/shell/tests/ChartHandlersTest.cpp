@@ -16,8 +16,11 @@
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "services/Logger.h"
 #include "ui/ToastManager.h"
+#include "voice/SquawkEngine.h"
 
+#include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 #include "TestNumbers.h"
 
@@ -750,7 +753,14 @@ TEST_F(ChartHandlersTest, AlertOfALevelConfirmedGoneIsRetired)
     model->addAlert(userNote);
 
     // Removed behind the chart's back: only the store's change signal tells.
+    testing_support::clearLogRing();
+    initLogging();
     LevelsStore::instance().remove(gone);
+    const QString log = QString::fromStdString(renderLogRing().text);
+    shutdownLogging();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "reconcileLevelAlerts: retired 1 orphaned level alert(s) (backing level positively confirmed gone)")))
+        << log.toStdString();
     LevelsStore::instance().remove(last);
 
     EXPECT_TRUE(levelAlerts(gone).isEmpty());
@@ -820,7 +830,12 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     chart->grab();
     // Mid-range, whatever history earlier tests left for the symbol.
     const double price = std::round((chart->displayLow() + chart->displayHigh()) * 2) / 4;
-    const int64_t id = createLevel(price);
+    // Without its alert: an alert line at the level's price would take the click.
+    LevelObject unalerted = plainLevel(QStringLiteral("ES"), price);
+    unalerted.alert_armed = false;
+    emit chart->levelCreateRequested(unalerted);
+    const QList<LevelObject> created = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
+    const int64_t id = created.isEmpty() ? 0 : created.last().id;
     ASSERT_GT(id, 0);
     chart->grab();
     const ChartViewport shown = chart->viewport(chart->viewState(), chart->displayLow(), chart->displayHigh());
@@ -865,6 +880,161 @@ TEST_F(ChartHandlersTest, ADragAndAStyleChangeOnTheChartReachTheStoreAndUndo)
     EXPECT_EQ(LevelsStore::instance().byId(id).line_width, 0);
     emit chart->undoRequested();
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, price) << "the drag is undone too";
+}
+
+// -- price alerts asked for by the trader --
+
+struct RefusedAlertCase {
+    const char* name;
+    const char* symbol;
+    double price;
+};
+
+class RefusedPriceAlertTest : public ChartHandlersTest, public ::testing::WithParamInterface<RefusedAlertCase> {};
+
+TEST_P(RefusedPriceAlertTest, AddsNothingAndOpensNoPanel)
+{
+    const RefusedAlertCase& c = GetParam();
+    SquawkEngine::instance().clearCallouts();
+    EXPECT_FALSE(shell->armPriceAlert(QLatin1String(c.symbol), c.price, true));
+    EXPECT_EQ(shell->alertsWindow, nullptr);
+    EXPECT_TRUE(SquawkEngine::instance().tradeCallouts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Asks, RefusedPriceAlertTest,
+                         ::testing::Values(RefusedAlertCase{"emptySymbol", "", 5000.0},
+                                           RefusedAlertCase{"blankSymbol", "  ", 5000.0},
+                                           RefusedAlertCase{"zeroPrice", "ES", 0.0},
+                                           RefusedAlertCase{"negativePrice", "ES", -2.0},
+                                           RefusedAlertCase{"nanPrice", "ES",
+                                                            std::numeric_limits<double>::quiet_NaN()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartHandlersTest, PriceAlertOpensThePanelIsOneShotAndIsReadBack)
+{
+    SquawkEngine::instance().clearCallouts();
+    ASSERT_EQ(shell->alertsWindow, nullptr);
+
+    ASSERT_TRUE(shell->armPriceAlert(QStringLiteral("ES"), 5010.5, true));
+
+    ASSERT_NE(shell->alertsWindow, nullptr) << "the Alerts dock opens for the first alert";
+    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 1);
+    const AlertEntry& entry = entries.first();
+    EXPECT_EQ(entry.op, AlertEntry::Above);
+    EXPECT_DOUBLE_EQ(entry.threshold, 5010.5);
+    EXPECT_TRUE(entry.armed);
+    EXPECT_FALSE(entry.fired);
+    EXPECT_EQ(entry.cooldownSecs, 0);
+    EXPECT_EQ(entry.timeframe, QStringLiteral("1D"));
+    EXPECT_TRUE(entry.note.isEmpty());
+    EXPECT_FALSE(entry.id.isEmpty());
+    EXPECT_TRUE(entry.created.isValid());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Alert armed: ES >= 5010.50"));
+
+    const QList<SquawkEngine::TradeCallout>& calls = SquawkEngine::instance().tradeCallouts();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().kind, QStringLiteral("alertset"));
+    EXPECT_EQ(calls.first().symbol, QStringLiteral("ES"));
+    EXPECT_DOUBLE_EQ(calls.first().price, 5010.5);
+    EXPECT_DOUBLE_EQ(calls.first().currentPrice, 0.0) << "the engine uses its own last price";
+}
+
+TEST_F(ChartHandlersTest, AlertLinesMatchTheContractAndItsRootEitherWay)
+{
+    AlertsModel* model = alertsModel();
+    const auto add = [&](const char* id, const char* symbol) {
+        AlertEntry entry;
+        entry.id = QLatin1String(id);
+        entry.symbol = QLatin1String(symbol);
+        entry.threshold = 5000.0;
+        model->addAlert(entry);
+    };
+    add("lower", "es");
+    add("contract", "ESZ5");
+    add("other", "NQZ5");
+
+    QStringList drawn;
+    for (const ChartAlertLine& line : chart->alertLines())
+        drawn << line.id;
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}));
+
+    shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
+    drawn.clear();
+    for (const ChartAlertLine& line : chart->alertLines())
+        drawn << line.id;
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{QStringLiteral("contract"), QStringLiteral("lower")}))
+        << "an alert on the root shows on a chart of its contract";
+}
+
+// -- level alerts --
+
+TEST_F(ChartHandlersTest, ANewAlertedLevelOpensTheAlertsPanelForItsAlert)
+{
+    ASSERT_EQ(shell->alertsWindow, nullptr);
+    const int64_t id = createLevel(5020.0);
+    ASSERT_GT(id, 0);
+    ASSERT_NE(shell->alertsWindow, nullptr);
+    EXPECT_EQ(levelAlerts(id).size(), 1);
+}
+
+struct UnalertedLevelCase {
+    const char* name;
+    int32_t kind;
+    double price;
+    bool alertFlag;
+    bool muted;
+};
+
+class UnalertedLevelTest : public ChartHandlersTest, public ::testing::WithParamInterface<UnalertedLevelCase> {};
+
+TEST_P(UnalertedLevelTest, GetsNoAlert)
+{
+    const UnalertedLevelCase& c = GetParam();
+    AlertsModel* model = alertsModel();
+    LevelObject level = plainLevel(QStringLiteral("ES"), c.price);
+    level.id = 41;
+    level.kind = c.kind;
+    level.alert_armed = c.alertFlag;
+    level.muted = c.muted;
+    shell->armLevelAlert(level);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, UnalertedLevelTest,
+                         ::testing::Values(UnalertedLevelCase{"zone", LevelObject::kZone, 5000.0, true, false},
+                                           UnalertedLevelCase{"note", LevelObject::kNote, 5000.0, true, false},
+                                           UnalertedLevelCase{"noPrice", LevelObject::kPlainLevel, 0.0, true, false},
+                                           UnalertedLevelCase{"flagOff", LevelObject::kPlainLevel, 5000.0, false,
+                                                              false},
+                                           UnalertedLevelCase{"muted", LevelObject::kPlainLevel, 5000.0, true,
+                                                              true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChartHandlersTest, DroppingALevelsAlertsTouchesOnlyItsOwnKey)
+{
+    AlertsModel* model = alertsModel();
+    const auto add = [&](const char* note) {
+        AlertEntry entry;
+        entry.symbol = QStringLiteral("ES");
+        entry.threshold = 5000.0;
+        entry.note = QLatin1String(note);
+        model->addAlert(entry);
+    };
+    add("level:5");
+    add("level:50");
+    add("level:5");
+
+    shell->dropLevelAlerts(5, true);
+    ASSERT_EQ(model->rowCount(), 3) << "disarming keeps the rows";
+    for (const AlertEntry& entry : model->entries())
+        EXPECT_EQ(entry.armed, entry.note == QStringLiteral("level:50")) << entry.note.toStdString();
+
+    shell->dropLevelAlerts(5, false);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->entries().first().note, QStringLiteral("level:50"));
 }
 
 } // namespace
