@@ -167,8 +167,8 @@ void MainShellWindow::onMag7BackfillSettled()
     const auto withTicks = std::count_if(mag7Backfill.cbegin(), mag7Backfill.cend(),
                                          [](const QList<HistoricalTick>& window) { return !window.isEmpty(); });
     if (mag7Tracker && withTicks > kMinSeededWindows) {
-        // The replay rebuilds the whole session: stock states and the basket start over.
-        mag7Tracker->reset();
+        // The replay rebuilds the basket's candles only, so the stocks' live state stays.
+        mag7Tracker->resetProfile();
         mag7Tracker->seedProfile(mag7Backfill);
     }
     mag7Backfill.clear();
