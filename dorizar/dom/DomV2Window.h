@@ -835,6 +835,21 @@ private:
     int64_t flowDetectorLastMs_ = 0;
     // (end of flow: members)
 
+public:
+    // Fill and cancel marks the shell writes and the ladder flashes at their prices; the
+    // writer keeps the newest kMaxOrderMarks.
+    struct OrderMark {
+        double price = 0;
+        bool buy = true;
+        bool isFill = false;
+        int64_t timeMs = 0;
+    };
+    static constexpr std::size_t kMaxOrderMarks = 16;
+    std::deque<OrderMark> recentOrderMarks;
+    int64_t lastOrderMarkMs = 0;
+    bool fullRepaint = false;
+
+private:
     // -- trading: members --
     bool armed_ = false;
     bool riskLockout_ = false;

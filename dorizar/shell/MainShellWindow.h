@@ -1137,6 +1137,7 @@ public:
     void flipLadderSession(DomV2Window* ladder);
     // The main ladder's paper orders and position for the symbol the bus moved to.
     void applyLadderPaperState(const QString& symbol);
+    // -- depth-ladder order wiring --
     // The ladder's order, arm and quantity requests go to the paper route; its book and
     // hedging follow.
     void wireDomToPaper(DomV2Window* ladder);
@@ -1148,11 +1149,16 @@ public:
                              int slTicks, double tick, int multiTargetMode);
     void onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks, int slTicks,
                            double tick);
-    void onLadderOrderCancelled(qint64 orderId);
-    void onLadderArmedChanged(bool armed);
+    // Neither the lockout nor a live broker stops a flatten.
+    void onLadderFlatten(const QString& symbol);
+    void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
+    void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
+    void onLadderArmedChanged(DomV2Window* ladder, bool armed);
     // True when a live broker is attached: ladder and chart entries are then refused with a
     // notice, since they have no live route.
     bool refuseLadderEntryWhileLive();
+    // Any ladder anywhere (floating ones too) armed at this moment.
+    bool anyLadderArmed() const;
     // One entry on the futures paper book; false, with the reason on the status line, when
     // the book refused it.
     bool placePaperEntry(const QString& symbol, const std::function<uint64_t(class PaperZorevavEngine&)>& place);
@@ -1160,21 +1166,11 @@ public:
     // broker rows, keyed "PAPER-<id>".
     void syncOrdersPanelPaperRows(const QString& symbol);
     void mirrorPaperOrdersPanel();
-    // Flatten, order moves and the hedging switch have no paper route yet; their requests are
-    // kept, in order, and nothing is sent.
-    struct LadderOrderMove {
-        QPointer<DomV2Window> ladder;
-        qint64 orderId = 0;
-        double newPrice = 0.0;
-    };
-    void onLadderFlatten(const QString& symbol);
-    void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void setPaperHedging();
-    QStringList ladderFlattenRequests;
-    QList<LadderOrderMove> ladderOrderMoves;
-    int paperHedgingToggleRequests = 0;
-    // The last known quote of a symbol, from its newest depth book; zeros when none came.
+    // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
+    static constexpr int64_t kQuoteTopMaxAgeMs = 5000;
     QuoteSnapshot lastQuote(const QString& symbol) const;
+    // -- end of depth-ladder order wiring --
 
     // -- market docks --
     // The market panels' windows; null until their docks are made.
@@ -1258,7 +1254,8 @@ public:
     void startBasketBackfill();
     void onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
     void onBasketWindowFailed();
-    void finishBasketBackfill();
+    // Runs once every window of the backfill has answered or failed.
+    void onMag7BackfillSettled();
     void onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
 
     // -- prints, ticks, books and ladders --

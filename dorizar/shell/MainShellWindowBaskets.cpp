@@ -152,21 +152,22 @@ void MainShellWindow::onBasketWindowReady(const QString& symbol, const QList<His
 {
     mag7Backfill.insert(symbol, ticks);
     if (--mag7BackfillPending <= 0)
-        finishBasketBackfill();
+        onMag7BackfillSettled();
 }
 
 void MainShellWindow::onBasketWindowFailed()
 {
     if (--mag7BackfillPending <= 0)
-        finishBasketBackfill();
+        onMag7BackfillSettled();
 }
 
-void MainShellWindow::finishBasketBackfill()
+void MainShellWindow::onMag7BackfillSettled()
 {
     mag7BackfillPending = 0;
     const auto withTicks = std::count_if(mag7Backfill.cbegin(), mag7Backfill.cend(),
                                          [](const QList<HistoricalTick>& window) { return !window.isEmpty(); });
     if (mag7Tracker && withTicks > kMinSeededWindows) {
+        // The replay rebuilds the basket's candles only, so the stocks' live state stays.
         mag7Tracker->resetProfile();
         mag7Tracker->seedProfile(mag7Backfill);
     }

@@ -28,23 +28,6 @@ namespace {
 
 constexpr char kLadderTitle[] = "DOM";
 constexpr MainShellWindow::PanelDockSpec kLadderDock{"domV2", "dom-v2-panel", kLadderTitle};
-constexpr char kPaperModeLabel[] = "PAPER";
-constexpr char kLadderToastTitle[] = "Ladder";
-constexpr int kLiveRefusedMs = 6000;
-constexpr char kLiveLadderBody[] =
-    "Live broker connected — ladder live routing is the next phase; paper trading is disabled meanwhile.";
-
-QString sideWord(bool buy)
-{
-    return buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
-}
-
-// Up to six significant digits, no trailing zeros: 21345.75 reads 21345.8.
-QString generalPrice(double price)
-{
-    return QString::number(price, 'g', 6);
-}
-
 QString ladderTitle(const QString& symbol)
 {
     return dockTitleWithSymbol(QString::fromLatin1(kLadderTitle), symbol);
@@ -54,15 +37,6 @@ void requestDepth(WsStreamClient* client, const char* method, const QString& sym
 {
     if (client && !symbol.isEmpty())
         QMetaObject::invokeMethod(client, method, Qt::QueuedConnection, Q_ARG(QString, symbol));
-}
-
-// A stop entry's bracket leg `ticks` away from it, on the winning or the losing side; 0 for none.
-double bracketPrice(double entry, bool buy, int ticks, double tick, bool target)
-{
-    if (ticks <= 0 || !(entry > 0) || !(tick > 0))
-        return 0.0;
-    const double away = ticks * tick;
-    return buy == target ? entry + away : entry - away;
 }
 
 } // namespace
@@ -199,141 +173,6 @@ void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
     wireDomToPaper(ladder);
     connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { onDomSymbolChangeRequested(ladder); });
     connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
-}
-
-void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
-{
-    if (!ladder)
-        return;
-    PaperZorevavEngine* engine = ensurePaperEngine();
-    ladder->setTradeModeLabel(QString::fromLatin1(kPaperModeLabel));
-    ladder->setRiskLockout(riskLocked);
-    ladder->setHedgingAllowed(engine->hedgingAllowed());
-    connect(engine, &PaperZorevavEngine::hedgingChanged, ladder, &DomV2Window::setHedgingAllowed);
-    connect(ladder, &DomV2Window::hedgingToggleRequested, this, &MainShellWindow::setPaperHedging);
-    connect(ladder, &DomV2Window::orderClickRequested, this,
-            [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
-                   int bracketMode) {
-                onLadderMarketOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick, bracketMode);
-            });
-    connect(ladder, &DomV2Window::marketOrderRequested, this,
-            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int bracketMode) {
-                onLadderMarketOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick, bracketMode);
-            });
-    connect(ladder, &DomV2Window::stopOrderRequested, this, &MainShellWindow::onLadderStopOrder);
-    connect(ladder, &DomV2Window::flattenRequested, this, &MainShellWindow::onLadderFlatten);
-    connect(ladder, &DomV2Window::modifyOrderRequested, this,
-            [this, ladder](qint64 orderId, double newPrice) { onLadderOrderMoved(ladder, orderId, newPrice); });
-    connect(ladder, &DomV2Window::cancelOrderRequested, this, &MainShellWindow::onLadderOrderCancelled);
-    connect(ladder, &DomV2Window::armedChanged, this, &MainShellWindow::onLadderArmedChanged);
-    connect(ladder, &DomV2Window::reverseRequested, this,
-            [this](const QString& symbol) { onPositionScaleRequested(symbol, 100, true); });
-    connect(ladder, &DomV2Window::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
-    connect(ladder, &DomV2Window::tradeQtyChanged, this, [this, ladder](int qty) {
-        SessionRecorder::instance().record(QStringLiteral("qty_change"), ladder->symbol(),
-                                           QStringLiteral("qty %1").arg(qty), lastQuote(ladder->symbol()));
-    });
-
-    // The ladder draws the paper book of its own symbol only.
-    connect(engine, &PaperZorevavEngine::orderBookChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (!symbolsMatch(ladder->symbol(), symbol))
-            return;
-        ladder->setWorkingOrders(engine->ordersFor(symbol));
-    });
-    connect(engine, &PaperZorevavEngine::positionChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (!symbolsMatch(ladder->symbol(), symbol))
-            return;
-        ladder->setPaperPosition(engine->positionFor(symbol.toUpper()));
-        ladder->update();
-    });
-    // Last, so the trailing stop hears the arm state after the session log has.
-    connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) {
-        if (trailStopWindow && trailStopWindow->matchesSymbol(ladder->symbol()))
-            trailStopWindow->setZorevavArmed(armed);
-    });
-}
-
-void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market,
-                                          int tpTicks, int slTicks, double tick, int multiTargetMode)
-{
-    if (symbol.isEmpty() || qty < 1)
-        return;
-    if (refuseEntry(QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive())
-        return;
-    SoundEngine::instance().play(SoundEvent::order_submit);
-    const int mode = std::clamp(multiTargetMode, 0, 2);
-    // Ticks, not prices: the book arms the bracket from the fill and splits two targets itself.
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
-            return engine.placeOrder(symbol, buy, qty, market ? 0.0 : price, market, tpTicks, slTicks, tick, mode);
-        }))
-        return;
-    const QString detail = market ? QStringLiteral("%1 %2 MKT").arg(sideWord(buy)).arg(qty)
-                                  : QStringLiteral("%1 %2 @ %3").arg(sideWord(buy)).arg(qty).arg(generalPrice(price));
-    SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol, detail, lastQuote(symbol));
-}
-
-void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
-                                        int slTicks, double tick)
-{
-    if (symbol.isEmpty() || qty < 1 || !(stopPrice > 0) || !(tick > 0))
-        return;
-    if (refuseEntry(QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive())
-        return;
-    SoundEngine::instance().play(SoundEvent::order_submit);
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
-            return engine.placeTicketOrder(symbol, buy, qty, stopPrice, false, true,
-                                           bracketPrice(stopPrice, buy, tpTicks, tick, true),
-                                           bracketPrice(stopPrice, buy, slTicks, tick, false), tick);
-        }))
-        return;
-    SessionRecorder::instance().record(
-        QStringLiteral("order_submit"), symbol,
-        QStringLiteral("%1 %2 STP @ %3").arg(sideWord(buy)).arg(qty).arg(generalPrice(stopPrice)), lastQuote(symbol));
-}
-
-bool MainShellWindow::refuseLadderEntryWhileLive()
-{
-    if (!liveBrokerOnline())
-        return false;
-    const QString body = translate(QString::fromUtf8(kLiveLadderBody));
-    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kLadderToastTitle)), body);
-    showStatus(*this, body, kLiveRefusedMs);
-    return true;
-}
-
-void MainShellWindow::onLadderFlatten(const QString& symbol)
-{
-    ladderFlattenRequests.append(symbol);
-}
-
-void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice)
-{
-    ladderOrderMoves.append({ladder, orderId, newPrice});
-}
-
-void MainShellWindow::onLadderOrderCancelled(qint64 orderId)
-{
-    if (paperEngine && orderId > 0 && paperEngine->cancelOrder(uint64_t(orderId)))
-        SessionRecorder::instance().record(QStringLiteral("order_cancel"), QString(), QString::number(orderId), {});
-}
-
-void MainShellWindow::onLadderArmedChanged(bool armed)
-{
-    const QString symbol = domV2Window ? domV2Window->symbol() : QString();
-    SessionRecorder::instance().record(armed ? QStringLiteral("arm") : QStringLiteral("disarm"), symbol, QString(),
-                                       lastQuote(symbol));
-}
-
-QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
-{
-    const auto found = depthTopSummaries.constFind(symbol.toUpper());
-    if (found == depthTopSummaries.cend())
-        return {};
-    QuoteSnapshot quote;
-    quote.bid = found->bestBid;
-    quote.ask = found->bestAsk;
-    quote.last = tickerSymbol.compare(symbol, Qt::CaseInsensitive) == 0 ? tickerLastPrice : 0.0;
-    return quote;
 }
 
 } // namespace veltrane

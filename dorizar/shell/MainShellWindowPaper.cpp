@@ -74,7 +74,6 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
 
 void MainShellWindow::setPaperHedging()
 {
-    ++paperHedgingToggleRequests;
     PaperZorevavEngine* engine = ensurePaperEngine();
     const bool allowed = !engine->hedgingAllowed();
     QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);

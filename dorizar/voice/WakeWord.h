@@ -22,7 +22,10 @@ public:
     void setAnchorWindow(QWidget* window) { anchor_ = window; }
 
     int preferenceApplications() const { return applications_; }
-    bool isArmed() const { return armed_; }
+    // An armed ladder keeps the wake phrase off: a spoken word must never race a click order.
+    bool isArmed() const { return armed_ && !ladderArmed_; }
+    void setLadderArmed(bool armed) { ladderArmed_ = armed; }
+    bool ladderArmed() const { return ladderArmed_; }
     // Whether a probe of its own runs, and the recognizer utterance that probe is.
     bool isProbing() const { return probing_; }
     int probeUtteranceId() const { return probeUtteranceId_; }
@@ -79,6 +82,7 @@ private:
     bool probing_ = false;
     int probeUtteranceId_ = -1;
     bool suspended_ = false;
+    bool ladderArmed_ = false;
 };
 
 } // namespace veltrane

@@ -34,9 +34,6 @@ protected:
     // Forgets what earlier requests left behind.
     void forgetHeard()
     {
-        shell->ladderFlattenRequests.clear();
-        shell->ladderOrderMoves.clear();
-        shell->paperHedgingToggleRequests = 0;
         // Orders and any position a fill left go, and the clock moves past the freshness of
         // the last price, so the next market order rests.
         shell->paperEngine->flattenAtLast(QStringLiteral("ES"), 0.25);
@@ -149,19 +146,46 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              shell->onPositionScaleRequested(QStringLiteral("ESM6"), 100, true);
              EXPECT_EQ(heard, shell->statusBar()->currentMessage());
          }},
-        {"FlattenIsKeptForItsSymbol",
-         [&] { emit ladder->flattenRequested(QStringLiteral("ESM6")); },
-         [&] { EXPECT_EQ(shell->ladderFlattenRequests, QStringList{QStringLiteral("ESM6")}); }},
-        {"ModifyIsKeptWithTheLadderThatAskedIt",
-         [&] { emit ladder->modifyOrderRequested(42, 5001.5); },
+        {"FlattenClosesTheSymbolsPaperPosition",
          [&] {
-             ASSERT_EQ(shell->ladderOrderMoves.size(), 1);
-             EXPECT_EQ(shell->ladderOrderMoves.first().ladder, ladder);
-             EXPECT_EQ(shell->ladderOrderMoves.first().orderId, 42);
-             EXPECT_DOUBLE_EQ(shell->ladderOrderMoves.first().newPrice, 5001.5);
+             engine->placeOrder(QStringLiteral("ESM6"), true, 2, 0.0, true, 0, 0, 0.25, 0);
+             engine->onLiveTrade(QStringLiteral("ESM6"), 5000.0);
+             ASSERT_EQ(engine->positionFor(QStringLiteral("ESM6")).qty, 2);
+             SessionRecorder::instance().begin(0, QString());
+             emit ladder->flattenRequested(QStringLiteral("ESM6"));
+         },
+         [&] {
+             engine->onLiveTrade(QStringLiteral("ESM6"), 5000.0);
+             EXPECT_EQ(engine->positionFor(QStringLiteral("ESM6")).qty, 0);
+             // The close may fill at once and log its own fill after the flatten.
+             const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+             ASSERT_FALSE(events.isEmpty());
+             EXPECT_EQ(events.first().type, QStringLiteral("flatten"));
+             EXPECT_EQ(events.first().symbol, QStringLiteral("ESM6"));
+             EXPECT_EQ(events.first().detail, QStringLiteral("flatten"));
          }},
-        {"HedgeButtonAsksForTheSwitch", [&] { emit ladder->hedgingToggleRequested(); },
-         [&] { EXPECT_EQ(shell->paperHedgingToggleRequests, 1); }},
+        {"ModifyMovesTheRestingOrder",
+         [&] {
+             const uint64_t id =
+                 engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
+             ASSERT_NE(id, 0u);
+             SessionRecorder::instance().begin(0, QString());
+             emit ladder->modifyOrderRequested(qint64(id), 4988.5);
+         },
+         [&] {
+             ASSERT_EQ(esOrders().size(), 1);
+             EXPECT_DOUBLE_EQ(esOrders().first().price, 4988.5);
+             ASSERT_NE(onlyEvent(), nullptr);
+             EXPECT_EQ(onlyEvent()->type, QStringLiteral("order_modify"));
+             EXPECT_EQ(onlyEvent()->detail, QStringLiteral("move #%1 -> 4988.50").arg(esOrders().first().id));
+         }},
+        {"HedgeButtonFlipsTheBooksHedging", [&] { emit ladder->hedgingToggleRequested(); },
+         [&] {
+             EXPECT_TRUE(engine->hedgingAllowed());
+             EXPECT_TRUE(ladder->hedgingAllowed());
+             emit ladder->hedgingToggleRequested();
+             EXPECT_FALSE(engine->hedgingAllowed());
+         }},
         {"ArmingGoesToTheSessionLog", [&] { testing_support::setLadderArmed(*ladder, true); },
          [&] {
              ASSERT_NE(onlyEvent(), nullptr);

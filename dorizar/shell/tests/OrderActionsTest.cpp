@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -337,6 +338,10 @@ TEST_F(OrderActionsTest, LockoutCancelsOnlyWorkingBrokerOrdersThatAddRisk)
          {brokerRow("A", "ES", 0, OrdersModel::PendingNew), brokerRow("B", "ES", 0, OrdersModel::Partial),
           brokerRow("C", "ES", 0, OrdersModel::PendingCancel), brokerRow("D", "ES", 0, OrdersModel::PendingModify)},
          {QStringLiteral("A"), QStringLiteral("B")}},
+        {"filled, cancelled and rejected rows are never cancelled", 0,
+         {brokerRow("A", "ES", 0, OrdersModel::Filled), brokerRow("B", "ES", 0, OrdersModel::Cancelled),
+          brokerRow("C", "ES", 0, OrdersModel::Rejected), brokerRow("D", "ES", 0)},
+         {QStringLiteral("D")}},
     };
     for (const Case& c : cases) {
         freshShell();
@@ -577,6 +582,22 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
         }
         EXPECT_EQ(SoundEngine::instance().playedEvents().contains(SoundEvent::flatten), c.acted > 0) << c.name;
     }
+}
+
+TEST_F(OrderActionsTest, FlattenAllIsLoggedOnceWithoutASymbolOrAQuote)
+{
+    holdPaper(shell->ensurePaperEngine(), "ES", 1);
+    SessionRecorder::instance().begin(0, QString());
+
+    shell->flattenAll();
+
+    const auto& events = SessionRecorder::instance().events();
+    ASSERT_FALSE(events.isEmpty());
+    const SessionRecorder::Event& first = events.first();
+    EXPECT_EQ(first.type, QStringLiteral("flatten"));
+    EXPECT_TRUE(first.symbol.isEmpty());
+    EXPECT_EQ(first.detail, QStringLiteral("flatten all"));
+    EXPECT_TRUE(std::isnan(first.quote.last) && std::isnan(first.quote.bid) && std::isnan(first.quote.ask));
 }
 
 } // namespace
