@@ -11,6 +11,7 @@
 #include "panels/duzatools/AutoDuzaWindow.h"
 #include "paper/AutoDuza.h"
 
+#include "BackendStandin.h"
 #include "ShellTestSupport.h"
 
 #include <DockWidget.h>
@@ -18,6 +19,9 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,33 @@ TEST_F(AutoDuzaWiringTest, ThePrintsOfANewTradeDayGiveTheDuzaItsLevelsAndAskForT
     EXPECT_EQ(duza->today().date, QStringLiteral("2026-12-18"));
     ASSERT_EQ(duza->today().levels.size(), 1);
     EXPECT_EQ(duza->today().levels.first().key, QStringLiteral("call_wall"));
+}
+
+TEST_F(AutoDuzaWiringTest, TheFirstPrintOfTheDayFetchesThatDaysRangesFromTheBackend)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    AutoDuza* duza = shell->ensureAutoDuza();
+
+    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5000.0, 1, true, 0}});
+    testing_support::deliverQueuedCalls();
+    ASSERT_FALSE(duza->dayKey.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duza->rangeKnown; }, 5000)) << "the ranges of its day arrived";
+    const QList<standin::HttpRequest> asked = backend.recorder().requests(QStringLiteral("/api/live/session-range"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
+    EXPECT_TRUE(duza->dayKey.startsWith(asked.first().queryItem(QStringLiteral("date")) + u':'));
+    EXPECT_GT(duza->onHigh, 0.0);
+    EXPECT_GE(duza->onHigh, duza->onLow);
+    EXPECT_GE(duza->ydHigh, duza->ydClose);
+    EXPECT_GE(duza->ydClose, duza->ydLow);
+
+    const QString day = duza->dayKey;
+    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5001.0, 1, true, 0}});
+    testing_support::deliverQueuedCalls();
+    EXPECT_EQ(duza->dayKey, day);
+    EXPECT_TRUE(duza->rangeKnown) << "the same day keeps its ranges";
 }
 
 TEST_F(AutoDuzaWiringTest, OnlyTheRangesOfTheDuzasOwnDayAreTaken)
