@@ -4,6 +4,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LiveChartFetcher.h"
+#include "marketdata/SnapshotStore.h"
 #include "ui/ToastManager.h"
 
 #include "BackendStandin.h"
@@ -44,6 +45,8 @@ protected:
         ToastManager::instance().setRecorder({});
         SkippedStartupShellFixture::TearDown();
         backendUrl.reset();
+        // The stand-in's bars must not stand in for a later test's backend.
+        SnapshotStore::instance().clear();
     }
 
     ChartCanvasV3* mainChart(const QString& symbol, const QString& timeframe)
