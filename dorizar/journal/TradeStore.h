@@ -60,6 +60,10 @@ public:
 
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                               const QString& book);
+    // Replaces the note of the open or closed trade with that id when it differs.
+    void setRatingNote(int64_t tradeId, const QString& note);
+    // Stores the free-text note of a day when it changed; its other fields are kept.
+    void saveDayNoteText(const QDate& date, const QString& text);
     // Drops the waiting plan of the simulator account's trip key.
     void clearPlannedStopTarget(const QString& symbol, const QString& book);
     // Marks the open trips of the symbol at a price: open P&L, MFE and MAE.

@@ -88,6 +88,8 @@ struct LocalFeedResult;
 struct QuoteSnapshot;
 struct TickEvent;
 struct TradeTick;
+struct DaySnapshot;
+struct DuzaTrade;
 class TradeBus;
 class PerfOverlay;
 class TurretStrip;
@@ -771,9 +773,6 @@ public:
     // The journal's closed trades as the black box and the verdict saw them, oldest first.
     QList<qint64> blackBoxTradeIds;
     QList<qint64> classifiedTradeIds;
-    // Last trade the journal closed while the automated duza exists, and when (ms since the epoch).
-    qint64 lastClosedTradeId = 0;
-    qint64 lastClosedTradeMs = 0;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
@@ -788,16 +787,13 @@ public:
     int periodLevelFetches = 0;
     int chartSymbolContexts = 0;
     int tradeTickContextBatches = 0;
-    int autoDuzaClosedTrades = 0;
     QPointer<class ShipWatch> shipWatch;
     QPointer<class CrossMarketModel> crossMarketModel;
-    QPointer<class AutoDuza> autoDuza;
     QPointer<class PanelDataFetcher> econCalendarFetcher;
     QPointer<class PanelDataFetcher> headlinesFetcher;
     QPointer<class PanelDataFetcher> statementsFetcher;
     QPointer<class PanelDataFetcher> gammaLevelsFetcher;
     QPointer<class PanelDataFetcher> gammaSeedFetcher;
-    QPointer<class PanelDataFetcher> sessionRangeFetcher;
     QTimer* narrationPollTimer = nullptr;
     QTimer* contextRefreshTimer = nullptr;
     // The start-up wiring's share, in its order: journal store and import folder after the
@@ -866,14 +862,29 @@ public:
     void scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate);
     void onChartSymbolContext();
     void onTradeTickContext(const QList<TradeTick>& batch);
+    // ---- the automated duza (MainShellWindowAutoDuza.cpp) ----
     // Makes the automated duza once and connects it; later calls return the same one.
     class AutoDuza* ensureAutoDuza();
+    // The dealer-gamma walls and flip of the symbol's market root, as the duza trades them.
+    DaySnapshot daySnapshotFor(const QString& symbol) const;
+    // The backend's reference ranges of one day; a reply for another day than the duza's is dropped.
+    void onSessionRangeFetched(const QByteArray& body);
+    // Puts the duza's note on the journal trade its closing fill made, and a line in the day note.
+    void onAutoDuzaTradeClosed(const DuzaTrade& trade);
     // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
-    // (the bottom area without one), then brought forward; its window comes with the duza's
-    // own panel.
+    // (the bottom area without one), then brought forward.
     Q_INVOKABLE void onAddAutoDuzaPanel();
-    void decodeSessionRangeReply(const QByteArray& body);
-    void onAutoDuzaTradeClosed(const struct AutoDuzaTrade& trade);
+    static constexpr int kSessionRangeTimeoutMs = 12000;
+    // A duza trade takes the journal's last close as its own within this time.
+    static constexpr qint64 kDuzaJournalMatchMs = 5000;
+    QPointer<class AutoDuza> autoDuza;
+    QPointer<class PanelDataFetcher> autoDuzaFetcher;
+    QPointer<ads::CDockWidget> autoDuzaDock;
+    QPointer<class AutoDuzaWindow> autoDuzaWindow;
+    // The journal's last closed trade and when it closed (wall-clock ms); 0 until one closes.
+    qint64 lastJournalTradeId = 0;
+    qint64 lastJournalTradeClosedMs = 0;
+    // ---- end of the automated duza ----
 
     // -- sessions, orders and risk --
     // The broker session of the FIX route; replaced by every setupFixSession.

@@ -428,17 +428,16 @@ void MainShellWindow::onAddChartGridPanel()
 
 void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
 {
-    if (!chart)
+    if (!chart || !chartFetcher)
         return;
-    if (chartFetcher)
-        connect(chart, &ChartCanvasV3::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
+    connect(chart, &ChartCanvasV3::olderHistoryRequested, chartFetcher, &LiveChartFetcher::fetchOlderPage);
     connect(chart, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
-    if (chartFetcher)
-        connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
-                [chart](const QString& symbol, const QString& timeframe, int added) {
-                    if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->timeframe() == timeframe)
-                        chart->noteOlderHistoryResult(added);
-                });
+    // One fetcher serves every chart: each takes only the pages of its own symbol and timeframe.
+    connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, chart,
+            [chart](const QString& symbol, const QString& timeframe, int added) {
+                if (chart->symbol().compare(symbol, Qt::CaseInsensitive) == 0 && chart->timeframe() == timeframe)
+                    chart->noteOlderHistoryResult(added);
+            });
 }
 
 void MainShellWindow::collectMainChartSettings(QVariantMap& keys) const

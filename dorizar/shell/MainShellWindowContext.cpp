@@ -55,7 +55,6 @@ namespace {
 constexpr char kImportToastTitle[] = "Journal auto-import";
 constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
 constexpr char kAutoDuzaArmedKey[] = "autodesk/armed";
-constexpr char kDuzaLane[] = "duza";
 
 // The chart's once-per-bucket guards of its context requests.
 constexpr char kHeatSeedProperty[] = "_heatSeedSym";
@@ -83,11 +82,6 @@ constexpr int kVitalsLineMs = 8000;
 QString busSymbol(const SymbolBus* bus)
 {
     return bus ? bus->symbol() : QString();
-}
-
-bool readablePrint(const TradeTick& print)
-{
-    return std::isfinite(print.price) && print.price > 0;
 }
 
 // A context reply asked for another symbol than the chart now shows belongs to none.
@@ -641,70 +635,6 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         indexMarquee->livePrice.insert(key, tick.price);
         indexMarquee->liveMs.insert(key, nowMs);
     }
-}
-
-// -- the automated duza --
-
-void MainShellWindow::onAddAutoDuzaPanel()
-{
-    openSingletonPanel(QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"), {}, [this](ads::CDockWidget* dock) {
-        const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));
-        if (ads::CDockAreaWidget* area = journal ? journal->dockAreaWidget() : nullptr)
-            dockManager->addDockWidgetTabToArea(dock, area);
-        else
-            dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
-    });
-}
-
-AutoDuza* MainShellWindow::ensureAutoDuza()
-{
-    if (autoDuza)
-        return autoDuza;
-    auto* duza = new AutoDuza(this);
-    autoDuza = duza;
-
-    if (!sessionRangeFetcher) {
-        sessionRangeFetcher = new PanelDataFetcher(this);
-        connect(sessionRangeFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::decodeSessionRangeReply);
-        connect(sessionRangeFetcher, &PanelDataFetcher::failed, this, [](const QString& reason) {
-            qInfo().noquote() << "autodesk: session-range fetch failed:" << reason;
-        });
-    }
-    if (tradeBus)
-        connect(
-            tradeBus, &TradeBus::tradesReceived, this,
-            [this](const QList<TradeTick>& batch) {
-                if (!autoDuza)
-                    return;
-                for (const TradeTick& print : batch) {
-                    if (readablePrint(print))
-                        autoDuza->onPrint(print.symbol, print.price);
-                }
-            },
-            Qt::QueuedConnection);
-    connect(duza, &AutoDuza::speak, this, [](const QString& line) {
-        CalloutLog::instance().append(QString::fromLatin1(kDuzaLane), QString(), 0.0, line);
-        SquawkEngine::instance().readBack(line);
-    });
-    // The chat transcript's copy of the line comes with the assistant's chat dock.
-    connect(duza, &AutoDuza::logLine, this, [](const QString& line) { qInfo().noquote() << "autodesk:" << line; });
-    connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
-        lastClosedTradeId = tradeId;
-        lastClosedTradeMs = QDateTime::currentMSecsSinceEpoch();
-    });
-    connect(duza, &AutoDuza::tradeClosed, this, &MainShellWindow::onAutoDuzaTradeClosed);
-    return duza;
-}
-
-void MainShellWindow::decodeSessionRangeReply(const QByteArray& body)
-{
-    if (autoDuza)
-        autoDuza->takeSessionRange(body);
-}
-
-void MainShellWindow::onAutoDuzaTradeClosed(const AutoDuzaTrade& /*trade*/)
-{
-    ++autoDuzaClosedTrades;
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "shell/MainShellWindow.h"
 
+#include "panels/duzatools/AutoDuzaWindow.h"
+
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
@@ -299,7 +301,7 @@ TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDoc
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("auto-duza-panel"));
     EXPECT_EQ(dock->property("i18nEnglish").toString(), QStringLiteral("Auto Duza"));
-    EXPECT_NE(qobject_cast<QLabel*>(dock->widget()), nullptr);
+    EXPECT_NE(qobject_cast<AutoDuzaWindow*>(dock->widget()), nullptr);
 
     dock->toggleView(false);
     EXPECT_TRUE(shell->runPanelOpener("onAddAutoDuzaPanel"));

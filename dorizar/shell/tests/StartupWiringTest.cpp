@@ -469,7 +469,7 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
     capturedInfo.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureInfo);
     emit duza->logLine(QStringLiteral("stop moved"));
-    emit shell->sessionRangeFetcher->failed(QStringLiteral("HTTP 503"));
+    emit shell->autoDuzaFetcher->failed(QStringLiteral("HTTP 503"));
     qInstallMessageHandler(previous);
     EXPECT_EQ(capturedInfo, (QStringList{QStringLiteral("autodesk: stop moved"),
                                          QStringLiteral("autodesk: session-range fetch failed: HTTP 503")}));
@@ -480,13 +480,11 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
     EXPECT_EQ(duza->printsSeen(), 0) << "queued";
     deliverQueuedCalls();
     EXPECT_EQ(duza->printsSeen(), 1) << "an unreadable price is dropped";
-    EXPECT_EQ(duza->lastPrintPrice(), 5001.0);
+    EXPECT_EQ(duza->lastPrice(), 5001.0);
 
     emit TradeStore::instance().tradeClosed(77);
-    EXPECT_EQ(shell->lastClosedTradeId, 77);
-    EXPECT_GT(shell->lastClosedTradeMs, 0);
-    emit duza->tradeClosed(AutoDuzaTrade{QStringLiteral("ES"), 125.0});
-    EXPECT_EQ(shell->autoDuzaClosedTrades, 1);
+    EXPECT_EQ(shell->lastJournalTradeId, 77);
+    EXPECT_GT(shell->lastJournalTradeClosedMs, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
+#include "SessionRangeReplies.h"
 #include "StreamFrames.h"
 #include "StreamSocket.h"
 
@@ -216,6 +217,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest& r) { return replayDepthReply(*marketModel, r); }},
         {QStringLiteral("/replay/depth/episodes"), "GET",
          [this](const HttpRequest& r) { return replayDepthEpisodesReply(*marketModel, r); }},
+        {QStringLiteral("/api/live/session-range"), "GET",
+         [this](const HttpRequest& r) { return sessionRangeReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/batch-quote"), "GET",
          [this](const HttpRequest& r) { return batchQuoteReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},

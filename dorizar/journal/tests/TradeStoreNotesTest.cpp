@@ -1,0 +1,91 @@
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+
+#include "IsolatedHomeFixture.h"
+#include "JournalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::journalApp;
+using testing_support::journalTestStore;
+
+class TradeStoreNotesTest : public testing_support::IsolatedHomeFixture {
+protected:
+    TradeStoreNotesTest() { journalApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        store = &journalTestStore();
+    }
+    void TearDown() override
+    {
+        store->clearTradesForTests();
+        IsolatedHomeFixture::TearDown();
+    }
+
+    void fill(const char* side, double price)
+    {
+        ASSERT_TRUE(store->recordFill(QStringLiteral("NOTEZ"), QString::fromLatin1(side), 1, price, 0.0, QString(),
+                                      0.0, QStringLiteral("PAPER"), 1000, QString(), QString(), 0, QString()));
+    }
+
+    QString storedNote(int64_t id)
+    {
+        for (const JournalTrade& trade : JournalDb::instance().loadTrades())
+            if (trade.id == id)
+                return trade.note;
+        ADD_FAILURE() << "no row " << id;
+        return {};
+    }
+
+    TradeStore* store = nullptr;
+};
+
+TEST_F(TradeStoreNotesTest, TheNoteOfAClosedTradeIsWrittenThroughAndAnOpenTripKeepsItsOwn)
+{
+    fill("BUY", 100.0);
+    const TradeStore::OpenTrip* trip =
+        store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), QStringLiteral("NOTEZ"), QString()));
+    ASSERT_NE(trip, nullptr);
+    const int64_t openId = trip->trade.id;
+    store->setRatingNote(openId, QStringLiteral("scaling in"));
+    EXPECT_EQ(trip->trade.note, QStringLiteral("scaling in"));
+
+    fill("SELL", 101.0);
+    ASSERT_FALSE(store->closedTrades().isEmpty());
+    const int64_t closedId = store->closedTrades().last().id;
+    ASSERT_GT(closedId, 0);
+    store->setRatingNote(closedId, QStringLiteral("put wall long"));
+    JournalTrade closed;
+    ASSERT_TRUE(store->tradeById(closedId, closed));
+    EXPECT_EQ(closed.note, QStringLiteral("put wall long"));
+    EXPECT_EQ(storedNote(closedId), QStringLiteral("put wall long"));
+
+    store->setRatingNote(987654321, QStringLiteral("nobody"));
+    EXPECT_EQ(storedNote(closedId), QStringLiteral("put wall long")) << "an unknown id changes nothing";
+}
+
+TEST_F(TradeStoreNotesTest, TheDayNoteTextReplacesOnlyTheTextOfThatDay)
+{
+    const QDate day(2031, 2, 3);
+    DayNote page;
+    page.date = day;
+    page.rating = 4;
+    page.planBias = QStringLiteral("long above 5000");
+    JournalDb::instance().saveDayNote(page);
+
+    store->saveDayNoteText(day, QStringLiteral("10:05 — flip short"));
+    const DayNote stored = JournalDb::instance().loadDayNote(day);
+    EXPECT_EQ(stored.note, QStringLiteral("10:05 — flip short"));
+    EXPECT_EQ(stored.rating, 4);
+    EXPECT_EQ(stored.planBias, QStringLiteral("long above 5000"));
+    EXPECT_TRUE(JournalDb::instance().loadDayNote(day.addDays(1)).note.isEmpty());
+}
+
+} // namespace
+} // namespace veltrane

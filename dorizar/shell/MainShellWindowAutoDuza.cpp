@@ -1,0 +1,170 @@
+// The automated duza: made once, fed the day's gamma levels, the backend's reference ranges,
+// the live prints and the futures paper book; its words go to the call-out log, the speech
+// queue and the chat, its closed trades to the journal.
+#include "shell/MainShellWindow.h"
+
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "marketdata/MarketRoot.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/TradeTick.h"
+#include "panels/duzatools/AutoDuzaWindow.h"
+#include "paper/AutoDuza.h"
+#include "paper/PaperZorevavEngine.h"
+#include "voice/CalloutLog.h"
+#include "voice/SquawkEngine.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace veltrane {
+namespace {
+
+constexpr char kAutoDuzaLane[] = "duza";
+constexpr char kSessionRangePath[] = "/api/live/session-range?symbol=%1&date=%2";
+
+} // namespace
+
+AutoDuza* MainShellWindow::ensureAutoDuza()
+{
+    if (autoDuza)
+        return autoDuza;
+    auto* duza = new AutoDuza(this);
+    autoDuza = duza;
+    duza->daySnapshotSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
+
+    if (!autoDuzaFetcher) {
+        autoDuzaFetcher = new PanelDataFetcher(this);
+        connect(autoDuzaFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onSessionRangeFetched);
+        connect(autoDuzaFetcher, &PanelDataFetcher::failed, this, [](const QString& reason) {
+            qInfo().noquote() << "autodesk: session-range fetch failed:" << reason;
+        });
+    }
+    duza->sessionRangeRequest = [this](const QString& symbol, const QString& date) {
+        if (autoDuzaFetcher)
+            autoDuzaFetcher->fetch(QString::fromLatin1(kSessionRangePath).arg(symbol, date), kSessionRangeTimeoutMs);
+    };
+    if (tradeBus)
+        connect(
+            tradeBus, &TradeBus::tradesReceived, duza,
+            [this](const QList<TradeTick>& batch) {
+                for (const TradeTick& print : batch) {
+                    if (!autoDuza)
+                        return;
+                    autoDuza->onPrint(print, print.price);
+                }
+            },
+            Qt::QueuedConnection);
+    connect(duza, &AutoDuza::speak, this, [](const QString& line) {
+        CalloutLog::instance().append(QString::fromLatin1(kAutoDuzaLane), QString(), 0.0, line);
+        SquawkEngine::instance().readBack(line);
+    });
+    connect(duza, &AutoDuza::logLine, this, [this](const QString& line) {
+        appendChatLine(true, QStringLiteral("Duza: ") + line);
+        qInfo().noquote() << "autodesk:" << line;
+    });
+    connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
+        lastJournalTradeId = tradeId;
+        lastJournalTradeClosedMs = QDateTime::currentMSecsSinceEpoch();
+    });
+    connect(duza, &AutoDuza::tradeClosed, this, &MainShellWindow::onAutoDuzaTradeClosed);
+    duza->restoreAfterRestart(ensurePaperEngine());
+    return duza;
+}
+
+DaySnapshot MainShellWindow::daySnapshotFor(const QString& symbol) const
+{
+    DaySnapshot snapshot;
+    const QString root = canonicalMarketSymbol(symbol);
+    if (root.isEmpty())
+        return snapshot;
+    snapshot.regime = gexFeedByRoot.value(root).summary.regime.trimmed().toLower();
+    const QString flip = QStringLiteral("the gamma flip");
+    for (const DorizarGexLevel& level : gexLevelCache.value(root)) {
+        if (!(level.price > 0.0))
+            continue;
+        switch (level.type) {
+        case DorizarGexLevel::CallWall:
+            snapshot.levels.append({QStringLiteral("call_wall"), QStringLiteral("the call wall"), level.price, false});
+            break;
+        case DorizarGexLevel::PutWall:
+            snapshot.levels.append({QStringLiteral("put_wall"), QStringLiteral("the put wall"), level.price, true});
+            break;
+        case DorizarGexLevel::GammaFlip:
+            snapshot.levels.append({QStringLiteral("gex_flip_buy"), flip, level.price, true});
+            snapshot.levels.append({QStringLiteral("gex_flip_sell"), flip, level.price, false});
+            break;
+        default:
+            break;
+        }
+    }
+    return snapshot;
+}
+
+void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
+{
+    if (!autoDuza)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return;
+    const QJsonObject reply = doc.object();
+    const QString date = reply.value(QLatin1String("date")).toString();
+    // An answer for another day than the one the duza is on is stale.
+    if (date.isEmpty() || !autoDuza->dayKey.startsWith(date + u':'))
+        return;
+    const QJsonObject overnight = reply.value(QLatin1String("overnight")).toObject();
+    const QJsonObject asia = reply.value(QLatin1String("asia")).toObject();
+    const QJsonObject yesterday = reply.value(QLatin1String("yesterday")).toObject();
+    autoDuza->rangeKnown = true;
+    autoDuza->onHigh = overnight.value(QLatin1String("high")).toDouble();
+    autoDuza->onLow = overnight.value(QLatin1String("low")).toDouble();
+    autoDuza->asiaHigh = asia.value(QLatin1String("high")).toDouble();
+    autoDuza->asiaLow = asia.value(QLatin1String("low")).toDouble();
+    autoDuza->ydHigh = yesterday.value(QLatin1String("high")).toDouble();
+    autoDuza->ydLow = yesterday.value(QLatin1String("low")).toDouble();
+    autoDuza->ydClose = yesterday.value(QLatin1String("close")).toDouble();
+    emit autoDuza->changed();
+}
+
+void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
+{
+    TradeStore& store = TradeStore::instance();
+    // The duza's closing fill made the journal's latest round trip just before this.
+    if (lastJournalTradeId > 0
+        && QDateTime::currentMSecsSinceEpoch() - lastJournalTradeClosedMs < kDuzaJournalMatchMs)
+        store.setRatingNote(lastJournalTradeId, trade.note);
+    const QDate day = QDate::fromString(trade.date, Qt::ISODate);
+    if (!day.isValid())
+        return;
+    const QString dayNote = JournalDb::instance().loadDayNote(day).note;
+    const QString line = QStringLiteral("%1 — %2").arg(
+        QDateTime::fromMSecsSinceEpoch(trade.exitAt).toLocalTime().toString(QStringLiteral("HH:mm")), trade.note);
+    store.saveDayNoteText(day, dayNote.isEmpty() ? line : dayNote + u'\n' + line);
+}
+
+void MainShellWindow::onAddAutoDuzaPanel()
+{
+    openSingletonPanel(
+        QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"),
+        [this](ads::CDockWidget* dock) -> QWidget* {
+            autoDuzaDock = dock;
+            autoDuzaWindow = new AutoDuzaWindow(ensureAutoDuza(), dock);
+            return autoDuzaWindow;
+        },
+        [this](ads::CDockWidget* dock) {
+            const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));
+            if (ads::CDockAreaWidget* area = journal ? journal->dockAreaWidget() : nullptr)
+                dockManager->addDockWidgetTabToArea(dock, area);
+            else
+                dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
+        });
+}
+
+} // namespace veltrane
