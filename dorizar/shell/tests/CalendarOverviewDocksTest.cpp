@@ -6,6 +6,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/SymbolBus.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/OverviewWindow.h"
 #include "settings/DisplayZone.h"

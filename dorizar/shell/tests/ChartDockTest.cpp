@@ -212,6 +212,9 @@ TEST_F(ChartDockTest, SavedWorkspaceBringsTheChartsIntervalAndViewBack)
 
 TEST_F(ChartDockTest, CompareSymbolsHistoryIsFetchedByTheShellAndBuiltOnTheChart)
 {
+    // History stored by an earlier test in this process would build the compare line
+    // before any fetch.
+    SnapshotStore::instance().clear();
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
     QJsonArray ohlc;

@@ -481,11 +481,13 @@ TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
     test::TestHttpServer backend;
     ASSERT_TRUE(backend.listen());
     qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
+    // Other panels of the shell poll the same backend: only the chart requests count.
+    const auto chartRequests = [&backend] { return backend.requestsTo("/api/chart"); };
     for (qsizetype i = 0; i < qsizetype(cases.size()); ++i) {
         const Case& c = cases[std::size_t(i)];
         shell->preloadChartBars(QString::fromUtf8(c.symbol));
-        ASSERT_TRUE(backend.waitForRequests(i + 1)) << c.symbol;
-        const test::HttpRequestRecord& request = backend.requests().last();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chartRequests().size() >= i + 1; }, 5000)) << c.symbol;
+        const test::HttpRequestRecord request = chartRequests().last();
         EXPECT_EQ(request.path, QByteArray("/api/chart")) << c.symbol;
         const QUrlQuery query(QString::fromLatin1(request.query));
         EXPECT_EQ(query.queryItems().size(), 3) << c.symbol;
@@ -495,7 +497,7 @@ TEST_F(MarketLadderDocksTest, ChartPreloadKeepsEverySymbolInsideItsOwnParameter)
     }
     shell->preloadChartBars(QString());
     QTest::qWait(50);
-    EXPECT_EQ(backend.requests().size(), qsizetype(cases.size())) << "no root, no request";
+    EXPECT_EQ(chartRequests().size(), qsizetype(cases.size())) << "no root, no request";
     qunsetenv("VELTRANE_BACKEND_URL");
 }
 
