@@ -339,7 +339,11 @@ CrashReason terminateReason() noexcept
 
 void logCrashLine(std::string_view reason) noexcept
 {
-    logFormat(LogLevel::Crit, "crash: {}", reason);
+    try {
+        logCrashMessage(LogLevel::Crit, fmt::format("crash: {}", reason));
+    } catch (...) {
+        // The report file already holds the reason.
+    }
 }
 
 } // namespace

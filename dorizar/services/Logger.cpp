@@ -232,6 +232,27 @@ void logMessage(LogLevel level, std::string_view text)
         writeLogLine(state, level, redacted);
 }
 
+void logCrashMessage(LogLevel level, std::string_view text)
+{
+    if (!log_detail::loggerOpen.load(std::memory_order_relaxed))
+        return;
+    logRingPush(text);
+    const std::string redacted = redactToString(text);
+    LoggerState& state = loggerState();
+    // The crash may have interrupted the very thread that holds the lock, so waiting for it
+    // could never end: a short wait, then the line is written regardless, the process is
+    // going down anyway.
+    bool locked = false;
+    for (int attempt = 0; attempt < 200 && !(locked = state.mutex.try_lock()); ++attempt) {
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    if (state.file)
+        writeLogLine(state, level, redacted);
+    if (locked)
+        state.mutex.unlock();
+}
+
 namespace log_detail {
 
 void logFormatArgs(LogLevel level, fmt::string_view format, fmt::format_args args) noexcept

@@ -27,6 +27,8 @@ void shutdownLogging();
 // The sink. Any thread, any time; dropped unless the logger is open and the level is
 // at or above the minimum. Accepted messages go to the log ring and, redacted, to the file.
 void logMessage(LogLevel level, std::string_view text);
+// For the crash handlers: waits at most about 200 ms for the log's lock, then writes anyway.
+void logCrashMessage(LogLevel level, std::string_view text);
 
 LogLevel logLevelFromEnv();
 
