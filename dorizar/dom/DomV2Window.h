@@ -702,6 +702,9 @@ private:
     bool holdsSeedSlot_ = false;
     HistoricalTickFetcher* seedFetcher_ = nullptr;
     std::function<int64_t()> seedClock_;
+    // Replaces the fetcher in the slot, dropping the old one's reply; true when the new
+    // one is taken and its signals are still to connect.
+    bool adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher);
     void seedStep();
     void requestSeedWindow(int64_t from, int64_t to);
     void foldSeedTicks(const QList<HistoricalTick>& ticks);

@@ -55,17 +55,8 @@ int64_t DomV2Window::sessionStartFor(int64_t ms)
 
 void DomV2Window::setSeedTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (fetcher == seedFetcher_)
+    if (!adoptTickFetcher(seedFetcher_, fetcher))
         return;
-    if (seedFetcher_) {
-        disconnect(seedFetcher_, nullptr, this, nullptr);
-        seedFetcher_->cancel();
-        seedFetcher_->deleteLater();
-    }
-    seedFetcher_ = fetcher;
-    if (!fetcher)
-        return;
-    fetcher->setParent(this);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onSeedWindowReady);
     connect(fetcher, &HistoricalTickFetcher::windowFailed, this, &DomV2Window::onSeedWindowFailed);
 }

@@ -289,19 +289,26 @@ void DomV2Window::setFootprintMinutes(int n)
     update();
 }
 
+bool DomV2Window::adoptTickFetcher(HistoricalTickFetcher*& slot, HistoricalTickFetcher* fetcher)
+{
+    if (fetcher == slot)
+        return false;
+    if (slot) {
+        disconnect(slot, nullptr, this, nullptr);
+        slot->cancel();
+        slot->deleteLater();
+    }
+    slot = fetcher;
+    if (!fetcher)
+        return false;
+    fetcher->setParent(this);
+    return true;
+}
+
 void DomV2Window::setHistoricalTickFetcher(HistoricalTickFetcher* fetcher)
 {
-    if (fetcher == backfillFetcher_)
+    if (!adoptTickFetcher(backfillFetcher_, fetcher))
         return;
-    if (backfillFetcher_) {
-        disconnect(backfillFetcher_, nullptr, this, nullptr);
-        backfillFetcher_->cancel();
-        backfillFetcher_->deleteLater();
-    }
-    backfillFetcher_ = fetcher;
-    if (!fetcher)
-        return;
-    fetcher->setParent(this);
     connect(fetcher, &HistoricalTickFetcher::windowReady, this, &DomV2Window::onBackfillWindowReady);
 }
 

@@ -78,7 +78,7 @@ class LiveChartFetcher;
 class MnemonicBar;
 class RestoreDockStaging;
 class MarketBoardWindow;
-struct MacroSeriesSpec;
+struct MacroSheetSeries;
 class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
@@ -1817,7 +1817,7 @@ public:
     QWidget* makeGexExpiriesPanel(ads::CDockWidget* dock);
     QWidget* makeHedgeTapePanel(ads::CDockWidget* dock);
     QWidget* makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
-                                  const QList<MacroSeriesSpec>& series, ads::CDockWidget* dock);
+                                  const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();

@@ -429,7 +429,7 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
 }
 
 QWidget* MainShellWindow::makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
-                                               const QList<MacroSeriesSpec>& series, ads::CDockWidget* dock)
+                                               const QList<MacroSheetSeries>& series, ads::CDockWidget* dock)
 {
     auto* window = new MacroSheetWindow(engine, bigTitle, source, series, dock);
     connect(window, &MacroSheetWindow::seriesActivated, this,

@@ -566,7 +566,7 @@ void MainShellWindow::buildPanelCatalog()
         case CatalogOwnKind::EurCrossSheet:
         case CatalogOwnKind::EnergySheet:
             factory = [this, row](EngineHandle* engine, ads::CDockWidget* dock) -> QWidget* {
-                const QList<MacroSeriesSpec> series =
+                const QList<MacroSheetSeries> series =
                     row.kind == CatalogOwnKind::EurCrossSheet ? eurCrossSeries() : energyDuzaSeries();
                 return makeSeriesSheetPanel(engine, utf8Text(row.bigTitle), utf8Text(row.source), series, dock);
             };

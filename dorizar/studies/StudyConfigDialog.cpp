@@ -71,8 +71,8 @@ QString studyConfigColorStyle(uint32_t argb)
     return QString::fromLatin1(kStudyConfigColorStyle).arg(QColor::fromRgba(argb).name(QColor::HexArgb));
 }
 
-// The offered price sources: the spec's choices that name a source exactly, in their
-// order, else every source.
+// The offered price sources: the input's own choices that name a source exactly, in
+// their order, else every source.
 void fillStudyConfigSources(QComboBox* combo, const studies::InputSpec& spec, studies::PriceSource current)
 {
     for (const std::string& choice : spec.choices) {

@@ -31,9 +31,9 @@ constexpr char kEurCrossGroup[] = "EUR CROSSES";
 
 } // namespace
 
-QList<MacroSeriesSpec> energyDuzaSeries()
+QList<MacroSheetSeries> energyDuzaSeries()
 {
-    QList<MacroSeriesSpec> rows;
+    QList<MacroSheetSeries> rows;
     rows.reserve(std::size(kEnergyDuzaRows));
     for (const SeriesSetRow& row : kEnergyDuzaRows) {
         rows.append({QString::fromLatin1(row.group), QString::fromLatin1(row.label), QString::fromLatin1(row.path),
@@ -42,9 +42,9 @@ QList<MacroSeriesSpec> energyDuzaSeries()
     return rows;
 }
 
-QList<MacroSeriesSpec> eurCrossSeries()
+QList<MacroSheetSeries> eurCrossSeries()
 {
-    QList<MacroSeriesSpec> rows;
+    QList<MacroSheetSeries> rows;
     rows.reserve(std::size(kEurCrossCodes));
     for (const char* code : kEurCrossCodes) {
         const QString quote = QString::fromLatin1(code);

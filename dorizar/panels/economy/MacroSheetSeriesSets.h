@@ -3,13 +3,13 @@
 // The fixed row lists of the two per-series macro sheets, in display order. Each row's
 // catalog key opens that series' own panel.
 
-#include "panels/economy/MacroSeriesSpec.h"
+#include "panels/economy/MacroSheetSeries.h"
 
 #include <QList>
 
 namespace veltrane {
 
-QList<MacroSeriesSpec> energyDuzaSeries();
-QList<MacroSeriesSpec> eurCrossSeries();
+QList<MacroSheetSeries> energyDuzaSeries();
+QList<MacroSheetSeries> eurCrossSeries();
 
 } // namespace veltrane

@@ -3,7 +3,7 @@
 // with the economic indicator panels.
 #pragma once
 
-#include "panels/economy/MacroSeriesSpec.h"
+#include "panels/economy/MacroSheetSeries.h"
 #include "ui/PendingPanel.h"
 
 #include <QList>
@@ -14,7 +14,7 @@ class MacroSheetWindow : public PendingEnginePanel {
     Q_OBJECT
 public:
     MacroSheetWindow(EngineHandle* engine, const QString& bigTitle, const QString& source,
-                     const QList<MacroSeriesSpec>& series, QWidget* parent = nullptr)
+                     const QList<MacroSheetSeries>& series, QWidget* parent = nullptr)
         : PendingEnginePanel(bigTitle, engine, parent), source_(source), series_(series)
     {
     }
@@ -28,7 +28,7 @@ public:
 
     const QString& source() const { return source_; }
     const QString& endpoint() const { return endpoint_; }
-    const QList<MacroSeriesSpec>& series() const { return series_; }
+    const QList<MacroSheetSeries>& series() const { return series_; }
 
     // As a left click on the row does.
     void activateRow(int row)
@@ -44,7 +44,7 @@ signals:
 private:
     QString source_;
     QString endpoint_;
-    QList<MacroSeriesSpec> series_;
+    QList<MacroSheetSeries> series_;
 };
 
 } // namespace veltrane

@@ -364,7 +364,7 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
 TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
 {
     auto dock = std::make_unique<ads::CDockWidget>(QStringLiteral("EUR Cross Rates"));
-    const QList<MacroSeriesSpec> rows{
+    const QList<MacroSheetSeries> rows{
         {QStringLiteral("Majors"), QStringLiteral("EUR/USD"), QStringLiteral("/api/fx/eurusd"), QStringLiteral("fxEurUsd")},
         {QStringLiteral("Majors"), QStringLiteral("EUR/XYZ"), QStringLiteral("/api/fx/eurxyz"), QString()},
         {QStringLiteral("Majors"), QStringLiteral("EUR/ABC"), QStringLiteral("/api/fx/eurabc"), QStringLiteral("fxEurAbc")},

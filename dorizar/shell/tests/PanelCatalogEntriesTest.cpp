@@ -315,7 +315,7 @@ TEST_F(PanelCatalogEntriesTest, SheetsCarryTheirTextsFeedsAndRows)
         EXPECT_EQ(sheet->englishTitle(), QString::fromUtf8(c.bigTitle));
         ASSERT_EQ(sheet->series().size(), c.rows);
         // Every row opens a series panel of the catalog, reading the row's own endpoint.
-        for (const MacroSeriesSpec& row : sheet->series()) {
+        for (const MacroSheetSeries& row : sheet->series()) {
             std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(row.catalogKey, &engine));
             auto* series = qobject_cast<FredIndicatorWindow*>(panel.get());
             ASSERT_NE(series, nullptr) << row.catalogKey.toStdString();

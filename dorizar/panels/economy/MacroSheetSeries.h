@@ -5,7 +5,7 @@
 
 namespace veltrane {
 
-struct MacroSeriesSpec {
+struct MacroSheetSeries {
     QString group;
     QString label;
     QString path;       // backend path of the series
