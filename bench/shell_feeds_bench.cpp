@@ -100,7 +100,8 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     bench::ensureCoreApp();
     auto shell = veltrane::bench::makeBenchShell();
     auto* watchlist = new WatchlistWindow(nullptr, shell.get());
-    watchlist->model()->setSymbols({"ES", "NQ", "CL", "GC", "BTC-PERP", "AAPL", "MSFT", "SPY"});
+    for (const char* symbol : {"ES", "NQ", "CL", "GC", "BTC-PERP", "AAPL", "MSFT", "SPY"})
+        watchlist->model()->appendSymbol(QString::fromLatin1(symbol));
     auto* positions = new PositionsWindow(nullptr, shell.get());
     positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50},
                                    PositionRow{QStringLiteral("NQ"), -1, 18000, 0, 20}});
