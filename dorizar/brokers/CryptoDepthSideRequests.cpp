@@ -76,7 +76,7 @@ double contractFactor(const QJsonObject& contract, const ContractListShape& shap
     return std::isfinite(factor) && factor > 0.0 ? factor : 0.0;
 }
 
-bool hasControlBytes(const QString& text)
+bool tokenHasControlBytes(const QString& text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -89,7 +89,7 @@ bool hasControlBytes(const QString& text)
 QString kucoinSocketUrl(const QString& endpoint, const QString& token)
 {
     QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("wss") || url.host().isEmpty() || hasControlBytes(token))
+    if (!url.isValid() || url.scheme() != QLatin1String("wss") || url.host().isEmpty() || tokenHasControlBytes(token))
         return {};
     QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));

@@ -185,8 +185,14 @@ TEST_F(SideRequestsTest, FailedContractListsStillOpenTheSocketUnscaled)
         const char* name;
         VenueStandin::RestReply reply;
     };
+    // Past 16 MiB a body is not a contract list, however well-formed.
+    QByteArray oversized = "[";
+    while (oversized.size() <= 17 * 1024 * 1024)
+        oversized += R"({"name":"BTC_USDT","quanto_multiplier":"0.0001"},)";
+    oversized += R"({"name":"BTC_USDT","quanto_multiplier":"0.0001"}])";
     const std::vector<Case> cases = {
         {"server error", {500, R"([{"name":"BTC_USDT","quanto_multiplier":"0.0001"}])"}},
+        {"oversized", {200, oversized}},
         {"not json", {200, "<html>maintenance</html>"}},
         {"empty body", {200, ""}},
         {"object instead of the root array", {200, R"({"name":"BTC_USDT","quanto_multiplier":"0.0001"})"}},
