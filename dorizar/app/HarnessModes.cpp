@@ -1,6 +1,8 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "brokers/CryptoDepthAggregator.h"
+#include "brokers/CryptoDepthVenueSelfTest.h"
 #include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -20,14 +22,29 @@ int runCrashStoreSelfTestMode(const ModeRun&)
 }
 
 // The report goes to standard error whole; the exit code says whether every check passed.
-int runFixSeqSelfTestMode(const ModeRun&)
+int reportSelfTest(bool (*selfTest)(QString*))
 {
     QString report;
-    const bool passed = FixSession::runSeqReframeSelfTest(&report);
+    const bool passed = selfTest(&report);
     const QByteArray text = report.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
     return passed ? 0 : 1;
+}
+
+int runFixSeqSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest(&FixSession::runSeqReframeSelfTest);
+}
+
+int runCryptoAggregatorSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest(&runCryptoAggregatorSelfTest);
+}
+
+int runCryptoDepthSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest(&runCryptoDepthVenueSelfTest);
 }
 
 int runStudySelfTestMode(const ModeRun&)
@@ -59,8 +76,8 @@ int runPresetWorkspace(const ModeRun& run)
 
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CRYPTOAGG_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CRYPTODEPTH_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
+    {kCryptoDepthSelfTestVariable, nullptr, ModeGroup::Early, runCryptoDepthSelfTestMode},
     {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},

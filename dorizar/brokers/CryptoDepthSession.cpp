@@ -159,10 +159,14 @@ void CryptoDepthSession::connectToVenue(int venueIndex, const QStringList& reque
     books.clear();
     bitfinexChannels.clear();
     contractSizes.clear();
+    ++sideRequestGeneration;
     emit statusChanged(kConnecting);
 
-    if (isContractSizeVenue(venue))
+    if (isContractSizeVenue(venue)) {
+        // The old socket must not feed the new venue's handler while the sizes load.
+        dropSocket();
         requestContractSizes();
+    }
     else if (venue == CryptoDepthVenue::Backpack || venue == CryptoDepthVenue::Woox)
         requestRestSnapshots();
     else
@@ -196,7 +200,7 @@ QString CryptoDepthSession::venueUrl() const
     return url.toString(QUrl::FullyEncoded);
 }
 
-void CryptoDepthSession::openSocket()
+void CryptoDepthSession::dropSocket()
 {
     if (socket) {
         // A replaced socket must not feed the new books or start a reconnection.
@@ -205,9 +209,15 @@ void CryptoDepthSession::openSocket()
         socket->deleteLater();
         socket = nullptr;
     }
+    connectTimer->stop();
     connected = false;
     if (pingTimer)
         pingTimer->stop();
+}
+
+void CryptoDepthSession::openSocket()
+{
+    dropSocket();
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(socket, &QWebSocket::connected, this, &CryptoDepthSession::onConnected);
@@ -257,8 +267,8 @@ void CryptoDepthSession::onTextMessage(const QString& msg)
         handleBitfinexMessage(msg);
         return;
     }
-    if (int(venue) > int(CryptoDepthVenue::Dydx))
-        return;  // the contract and snapshot venues' handlers are not wired yet; HTX text is never read
+    if (venue == CryptoDepthVenue::Htx)
+        return;  // HTX speaks only in compressed binary frames
     const QJsonObject root = rootObject(msg.toUtf8());
     switch (venue) {
     case CryptoDepthVenue::Binance: handleBinanceMessage(root); break;
@@ -274,6 +284,12 @@ void CryptoDepthSession::onTextMessage(const QString& msg)
     case CryptoDepthVenue::Coinbase: handleCoinbaseMessage(root); break;
     case CryptoDepthVenue::KrakenFutures: handleKrakenFuturesMessage(root); break;
     case CryptoDepthVenue::Dydx: handleDydxMessage(root); break;
+    case CryptoDepthVenue::Gate: handleGateMessage(root); break;
+    case CryptoDepthVenue::Mexc: handleMexcMessage(root); break;
+    case CryptoDepthVenue::Kucoin: handleKucoinMessage(root); break;
+    case CryptoDepthVenue::Backpack: handleBackpackMessage(root); break;
+    case CryptoDepthVenue::Woox: handleWooxMessage(root); break;
+    case CryptoDepthVenue::Bitmex: handleBitmexMessage(root); break;
     default: break;
     }
 }
@@ -288,7 +304,7 @@ void CryptoDepthSession::onBinaryMessage(const QByteArray& msg)
         sendText(compactJson(QJsonObject{{QStringLiteral("pong"), *ping}}));
         return;
     }
-    // The HTX book handler comes with the contract venues; until then its frames are dropped.
+    handleHtxMessage(root);
 }
 
 void CryptoDepthSession::onDisconnected()
@@ -322,9 +338,5 @@ void CryptoDepthSession::sendText(const QString& text)
     if (socket && connected)
         socket->sendTextMessage(text);
 }
-
-// Placeholders until the REST side requests land: the socket opens at once.
-void CryptoDepthSession::requestContractSizes() { openSocket(); }
-void CryptoDepthSession::requestRestSnapshots() { openSocket(); }
 
 } // namespace veltrane

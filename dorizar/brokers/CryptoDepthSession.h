@@ -18,6 +18,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 class QWebSocket;
 
@@ -63,6 +64,7 @@ public:
         int firstReconnectDelayMs = 1000;
         int maxReconnectDelayMs = 30000;
         int connectTimeoutMs = 10000;  // an open that hangs counts as a drop
+        int restTimeoutMs = 30000;     // a REST side request that hangs counts as failed
     };
 
     explicit CryptoDepthSession(QObject* parent = nullptr);
@@ -71,8 +73,10 @@ public:
     void connectToVenue(int venue, const QStringList& symbols);
 
     // Venue hosts are ours to choose; tests point every venue at one
-    // "host:port" (the path and query stay the venue's).
+    // "host:port" (the path and query stay the venue's). The REST side
+    // requests go there too, unless a REST host of their own is set.
     void setHostOverride(const QString& authority);
+    void setRestHostOverride(const QString& authority);
     void setTiming(Timing timing);
 
     // The wss URL of `venue` for the stored symbols.
@@ -93,6 +97,13 @@ public:
     void handleKrakenFuturesMessage(const QJsonObject& msg);
     void handleDydxMessage(const QJsonObject& msg);
     void handleBitfinexMessage(const QString& text);
+    void handleGateMessage(const QJsonObject& msg);
+    void handleMexcMessage(const QJsonObject& msg);
+    void handleKucoinMessage(const QJsonObject& msg);
+    void handleHtxMessage(const QJsonObject& msg);
+    void handleBackpackMessage(const QJsonObject& msg);
+    void handleWooxMessage(const QJsonObject& msg);
+    void handleBitmexMessage(const QJsonObject& msg);
 
     void applyLevels(const QString& symbol, const QList<CryptoLevel>& bids, const QList<CryptoLevel>& asks,
                      bool snapshot);
@@ -118,8 +129,18 @@ private:
     void sendSubscriptions();
     void sendKeepAlive();
     void sendText(const QString& text);
+    void dropSocket();
     void requestContractSizes();
+    void onContractSizesFinished(QNetworkReply* reply);
+    void storeContractSizes(const QByteArray& body);
+    void onKucoinTokenFinished(QNetworkReply* reply);
     void requestRestSnapshots();
+    void onRestSnapshotFinished(QNetworkReply* reply, const QString& symbol, bool underData);
+    QNetworkReply* sendRestRequest(const QByteArray& verb, const QString& path, const QString& query = {});
+    bool isCurrentRequest(QNetworkReply* reply) const;
+    // Contract counts to base-asset amounts for the venues that quote in contracts.
+    void applyContractLevels(const QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
+                             bool snapshot);
     bool fromCurrentSocket() const;
     void onSocketLost();
 
@@ -136,6 +157,9 @@ private:
     QString kucoinUrl;
 
     QString hostOverride;
+    QString restHostOverride;
+    // Bumped by every connect: a side request's reply for an earlier one is dropped.
+    quint64 sideRequestGeneration = 0;
     Timing timing;
     QTimer* reconnectTimer = nullptr;
     QTimer* connectTimer = nullptr;

@@ -24,6 +24,17 @@ bool parseKrakenFuturesBook(const QJsonObject& msg, QString& symbol, QList<Crypt
 bool parseDydxBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
                    bool& snapshot);
 
+bool parseGateBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
+                   bool& snapshot);
+bool parseMexcBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks,
+                   bool& snapshot);
+// KuCoin, HTX and BitMEX messages are always whole books; Backpack and WOO X always deltas.
+bool parseKucoinBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseHtxBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseBackpackBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseWooxBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+bool parseBitmexBook(const QJsonObject& msg, QString& symbol, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
+
 // Bitfinex [price, count, amount]: the sign of the amount picks the side.
 void parseBitfinexLevels(const QJsonArray& payload, bool snapshot, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);
 void parseBitfinexLevel(const QJsonArray& level, QList<CryptoLevel>& bids, QList<CryptoLevel>& asks);

@@ -517,11 +517,21 @@ void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& de
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
-    // The charts match crypto pairs themselves; only the ladder needs its own spelling.
+    // The charts match crypto pairs themselves; only the ladders need their own spelling.
     onDepthSnapshotForCharts(symbol, depth);
-    if (!domV2Window)
+    // The main ladder and every extra one, each once; each takes the book under its own symbol.
+    QList<DomV2Window*> ladders;
+    if (domV2Window)
+        ladders.append(domV2Window.data());
+    for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
+        if (ladder && !ladders.contains(ladder.data()))
+            ladders.append(ladder.data());
+    }
+    if (ladders.isEmpty())
         return;
-    domV2Window->ingestDepthSnapshot(ladderSymbolForCryptoBook(domV2Window->symbol(), symbol), depth, true);
+    const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
+    for (DomV2Window* ladder : std::as_const(ladders))
+        ladder->ingestDepthBook(ladderSymbolForCryptoBook(ladder->symbol(), symbol), book, true);
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)

@@ -10,6 +10,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QHash>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -63,6 +66,27 @@ bool spinUntil(Done done, int timeoutMs)
     return true;
 }
 
+constexpr qsizetype kRestHeadLimit = 64 * 1024;
+
+QByteArray statusText(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+void writeRestReply(QSslSocket* socket, int status, const QByteArray& body)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\n";
+    head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size());
+    head += "\r\nConnection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->disconnectFromHost();
+}
+
 } // namespace
 
 struct VenueStandin::State {
@@ -73,6 +97,11 @@ struct VenueStandin::State {
     bool echo = false;
     QStringList requestPaths;
     QStringList received;
+
+    QSslServer* rest = nullptr;
+    QHash<QString, RestReply> routes;  // "METHOD target"
+    QStringList restRequests;
+    QList<QPair<QPointer<QSslSocket>, QString>> held;  // socket and its route key
 };
 
 VenueStandin::VenueStandin(QObject* parent) : QObject(parent), state_(std::make_unique<State>())
@@ -106,6 +135,60 @@ VenueStandin::VenueStandin(QObject* parent) : QObject(parent), state_(std::make_
     if (!state_->server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("venue stand-in: cannot listen: " + state_->server->errorString().toStdString());
     state_->port = state_->server->serverPort();
+
+    state_->rest = new QSslServer(this);
+    state_->rest->setSslConfiguration(tls);
+    connect(state_->rest, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpServer* server = state_->rest) {
+            auto* socket = qobject_cast<QSslSocket*>(server->nextPendingConnection());
+            if (!socket)
+                break;
+            socket->setParent(this);
+            connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QSslSocket::readyRead, this, [this, socket] { onRestData(socket); });
+            if (socket->bytesAvailable() > 0)
+                onRestData(socket);
+        }
+    });
+    if (!state_->rest->listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("venue stand-in: cannot listen for REST: " + state_->rest->errorString().toStdString());
+}
+
+// One request per connection: the head, then a body of Content-Length bytes.
+void VenueStandin::onRestData(QSslSocket* socket)
+{
+    const QByteArray buffer = socket->peek(socket->bytesAvailable());
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        if (buffer.size() > kRestHeadLimit)
+            socket->abort();
+        return;
+    }
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    qsizetype bodyLength = 0;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+            bodyLength = line.mid(colon + 1).trimmed().toLongLong();
+    }
+    if (buffer.size() < headEnd + 4 + bodyLength)
+        return;
+    socket->read(headEnd + 4 + bodyLength);
+    disconnect(socket, &QSslSocket::readyRead, this, nullptr);
+
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    const QString key = QString::fromLatin1(requestLine.value(0) + ' ' + requestLine.value(1));
+    state_->restRequests.append(key);
+    const auto route = state_->routes.constFind(key);
+    if (route == state_->routes.constEnd()) {
+        writeRestReply(socket, 404, "no route");
+        return;
+    }
+    if (route->hold) {
+        state_->held.append({socket, key});
+        return;
+    }
+    writeRestReply(socket, route->status, route->body);
 }
 
 VenueStandin::~VenueStandin()
@@ -114,6 +197,7 @@ VenueStandin::~VenueStandin()
         if (client)
             client->abort();
     state_->server->close();
+    state_->rest->close();
 }
 
 void VenueStandin::trustTestCa()
@@ -181,6 +265,34 @@ bool VenueStandin::listenAgain()
     if (state_->server->isListening())
         return true;
     return state_->server->listen(QHostAddress::LocalHost, state_->port);
+}
+
+QString VenueStandin::restAuthority() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(state_->rest->serverPort());
+}
+
+void VenueStandin::routeRest(const QString& method, const QString& target, RestReply reply)
+{
+    state_->routes.insert(method + QLatin1Char(' ') + target, std::move(reply));
+}
+
+QStringList VenueStandin::restRequests() const { return state_->restRequests; }
+
+bool VenueStandin::waitForRestRequests(int count, int timeoutMs)
+{
+    return spinUntil([&] { return state_->restRequests.size() >= count; }, timeoutMs);
+}
+
+void VenueStandin::releaseHeld()
+{
+    const auto held = std::exchange(state_->held, {});
+    for (const auto& [socket, key] : held) {
+        if (!socket)
+            continue;
+        const RestReply reply = state_->routes.value(key);
+        writeRestReply(socket, reply.status, reply.body);
+    }
 }
 
 } // namespace veltrane::testing

@@ -1,7 +1,8 @@
 // A secure WebSocket server on 127.0.0.1 (port chosen by the system) that
 // stands in for a crypto venue in tests: plays frames, records what it
-// receives, and can drop, refuse, or send binary and gzip frames. Lives on
-// the test's thread; every wait spins that thread's event loop.
+// receives, and can drop, refuse, or send binary and gzip frames. Beside it,
+// on a port of its own, an HTTPS responder plays the venue's public REST
+// routes. Lives on the test's thread; every wait spins that thread's event loop.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <QStringList>
 
 #include <memory>
+
+class QSslSocket;
 
 namespace veltrane::testing {
 
@@ -47,7 +50,21 @@ public:
     void refuse();
     bool listenAgain();
 
+    // REST: exact match on method and path with query as sent; unrouted requests get 404.
+    struct RestReply {
+        int status = 200;
+        QByteArray body{};
+        bool hold = false;  // kept unanswered until releaseHeld()
+    };
+    QString restAuthority() const;  // "127.0.0.1:PORT" of the HTTPS responder
+    void routeRest(const QString& method, const QString& target, RestReply reply);
+    QStringList restRequests() const;  // "METHOD target", in order of arrival
+    bool waitForRestRequests(int count, int timeoutMs);
+    void releaseHeld();  // answers every held request with its route's reply
+
 private:
+    void onRestData(QSslSocket* socket);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -334,6 +334,32 @@ TEST_F(TerminalProcessTest, FixSessionSelfTestRunsInsteadOfTheTerminalAndReports
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
+// Either crypto self-test runs instead of the terminal, before the log opens, and ends it.
+TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminal)
+{
+    struct Case {
+        const char* selector;
+        const char* summary;
+        const char* firstCase;
+    };
+    const Case cases[] = {
+        {"VELTRANE_CRYPTOAGG_SELFTEST", "CryptoDepthAggregator self-test: 14 passed, 0 failed\n",
+         "  ok   Binance BTC -> BTCUSDT\n"},
+        {"VELTRANE_CRYPTODEPTH_SELFTEST", "CryptoDepthSession depth self-test: 20 passed, 0 failed\n",
+         "  ok   Bitget books15 snapshot\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        extraEnv_ = {{QString::fromLatin1(c.selector), QStringLiteral("1")}};
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), 0);
+        const std::string text = output();
+        EXPECT_NE(text.find(std::string(c.summary) + c.firstCase), std::string::npos) << text;
+        EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+        EXPECT_FALSE(QFile::exists(logFile()));
+    }
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {

@@ -22,6 +22,7 @@
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
 #include "ShellTestSupport.h"
+#include "VenueStandin.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -345,6 +347,84 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsReuseTheSessionAndRenewDepthOnlyWhenS
     ASSERT_EQ(session->depthSubscriptions().size(), 1);
     EXPECT_EQ(session->depthSubscriptions().front(), (QStringList{"NQZ5", "CLF6"}));
     EXPECT_EQ(session->signIns().size(), 2);
+}
+
+// The whole road over real sockets: the dialog's request starts the venue session, and the
+// venue's books reach the ladders showing their coins, extra ladders included.
+class CryptoLadderRoadTest : public BrokerHandlersTest {
+protected:
+    void SetUp() override
+    {
+        BrokerHandlersTest::SetUp();
+        testing::VenueStandin::trustTestCa();
+        venue = std::make_unique<testing::VenueStandin>();
+        // The session the dialog's request reuses: its venue hosts point at the stand-in.
+        session = shell->ensureCryptoDepthSession();
+        session->setHostOverride(venue->authority());
+        session->setRestHostOverride(venue->restAuthority());
+    }
+
+    void TearDown() override
+    {
+        venue.reset();
+        BrokerHandlersTest::TearDown();
+    }
+
+    DomV2Window* giveShellAnExtraLadder(const QString& symbol)
+    {
+        auto* ladder = new DomV2Window(nullptr, shell.get());
+        ladder->setSymbol(symbol);
+        shell->domWindows.append(ladder);
+        return ladder;
+    }
+
+    bool waitForLive()
+    {
+        return QTest::qWaitFor([&] { return chipText("CRYPTO") == QStringLiteral("CRYPTO — Live"); }, 5000);
+    }
+
+    std::unique_ptr<testing::VenueStandin> venue;
+    CryptoDepthSession* session = nullptr;
+};
+
+TEST_F(CryptoLadderRoadTest, ChosenVenueStreamsItsBooksIntoTheLaddersOfTheirSymbols)
+{
+    DomV2Window* btc = giveShellALadder("BTCUSDT");
+    DomV2Window* eth = giveShellAnExtraLadder("ETHUSDT");
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->cryptoConnectRequested(0, {" btcusdt", "ethusdt "}); });
+    ASSERT_EQ(shell->cryptoDepthSession, session);
+    ASSERT_TRUE(waitForLive()) << chipText("CRYPTO").toStdString();
+    EXPECT_EQ(venue->requestPaths(), QStringList{"/stream?streams=btcusdt@depth20@100ms/ethusdt@depth20@100ms"});
+
+    venue->sendText(R"({"stream":"btcusdt@depth20@100ms","data":{"s":"BTCUSDT","b":[["37000.10","1.25"],["37000.00","0.3"]],"a":[["37000.20","0.8"]]}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(btc->bestBid(), 37000.1);
+    EXPECT_DOUBLE_EQ(btc->bestAsk(), 37000.2);
+    EXPECT_FALSE(eth->hasBook()) << "another coin's book stays off this ladder";
+
+    venue->sendText(R"({"stream":"ethusdt@depth20@100ms","data":{"s":"ETHUSDT","b":[["2000.5","3"]],"a":[["2000.6","2"]]}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eth->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(eth->bestBid(), 2000.5);
+    EXPECT_DOUBLE_EQ(btc->bestBid(), 37000.1);
+}
+
+TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
+{
+    venue->routeRest("GET", "/api/v4/futures/usdt/contracts", {200, R"([{"name":"BTC_USDT","quanto_multiplier":"0.0001"}])"});
+    DomV2Window* ladder = giveShellALadder("BTCUSDT");
+    QSignalSpy depths(session, &CryptoDepthSession::marketDepthReceived);
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->cryptoConnectRequested(14, {"BTC_USDT"}); });
+    ASSERT_TRUE(waitForLive());
+    EXPECT_EQ(venue->restRequests(), QStringList{"GET /api/v4/futures/usdt/contracts"});
+    EXPECT_EQ(venue->requestPaths(), QStringList{"/v4/ws/usdt"});
+
+    venue->sendText(R"({"channel":"futures.order_book","event":"all","result":{"contract":"BTC_USDT","bids":[{"p":"97000.5","s":500}],"asks":[{"p":"97001","s":"20"}]}})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bestBid(), 97000.5);
+    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 97001.0);
+    ASSERT_EQ(depths.size(), 1);
+    const QJsonObject depth = depths.first().at(1).toJsonObject();
+    EXPECT_DOUBLE_EQ(depth["bids"].toArray().first().toObject()["size"].toDouble(), 500 * 0.0001) << "contracts to coins";
 }
 
 TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
