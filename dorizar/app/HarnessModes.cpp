@@ -1,6 +1,7 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "brokers/CryptoExchangeSigning.h"
 #include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -20,14 +21,26 @@ int runCrashStoreSelfTestMode(const ModeRun&)
 }
 
 // The report goes to standard error whole; the exit code says whether every check passed.
-int runFixSeqSelfTestMode(const ModeRun&)
+int finishReportedSelfTest(bool passed, const QString& report)
 {
-    QString report;
-    const bool passed = FixSession::runSeqReframeSelfTest(&report);
     const QByteArray text = report.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
     return passed ? 0 : 1;
+}
+
+int runFixSeqSelfTestMode(const ModeRun&)
+{
+    QString report;
+    const bool passed = FixSession::runSeqReframeSelfTest(&report);
+    return finishReportedSelfTest(passed, report);
+}
+
+int runSignerSelfTestMode(const ModeRun&)
+{
+    QString report;
+    const bool passed = runSignerSelfTest(&report);
+    return finishReportedSelfTest(passed, report);
 }
 
 int runStudySelfTestMode(const ModeRun&)
@@ -58,7 +71,7 @@ int runPresetWorkspace(const ModeRun& run)
 }
 
 constexpr HarnessMode kHarnessModes[] = {
-    {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {"VELTRANE_CRYPTOAGG_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRYPTODEPTH_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, nullptr},

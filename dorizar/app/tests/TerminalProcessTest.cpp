@@ -334,6 +334,29 @@ TEST_F(TerminalProcessTest, FixSessionSelfTestRunsInsteadOfTheTerminalAndReports
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
+TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEveryCheck)
+{
+    struct Case {
+        const char* selector;
+        const char* firstLine;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"VELTRANE_SIGNER_SELFTEST", "[PASS] hmac256 vector\n", "[PASS] deribit sign\nRESULT: ALL PASS\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        extraEnv_ = {{QString::fromLatin1(c.selector), QStringLiteral("1")}};
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), 0);
+        const std::string text = output();
+        EXPECT_NE(text.find(c.firstLine), std::string::npos) << text;
+        EXPECT_NE(text.find(c.lastLine), std::string::npos) << text;
+        EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
+        EXPECT_FALSE(QFile::exists(logFile()));
+    }
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {
@@ -343,7 +366,7 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
         bool logOpened; // main and late modes run after the log opens, early ones before
     };
     const Case cases[] = {
-        {"early mode", {{"VELTRANE_SIGNER_SELFTEST", "1"}}, "VELTRANE_SIGNER_SELFTEST", false},
+        {"early mode", {{"VELTRANE_HEDGEMODE_SELFTEST", "1"}}, "VELTRANE_HEDGEMODE_SELFTEST", false},
         {"presence selects", {{"VELTRANE_CHATSHOT", ""}}, "VELTRANE_CHATSHOT", true},
         {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
         {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},
