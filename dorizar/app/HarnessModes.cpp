@@ -2,6 +2,7 @@
 
 #include "app/TimedApplication.h"
 #include "brokers/CryptoExchangeSigning.h"
+#include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -43,6 +44,13 @@ int runSignerSelfTestMode(const ModeRun&)
     return finishReportedSelfTest(passed, report);
 }
 
+int runCryptoOrderTestMode(const ModeRun&)
+{
+    QString report;
+    const bool passed = runCryptoOrderShapeSelfTest(&report);
+    return finishReportedSelfTest(passed, report);
+}
+
 int runStudySelfTestMode(const ModeRun&)
 {
     return studies::runStudySelfTest();
@@ -74,7 +82,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {"VELTRANE_CRYPTOAGG_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRYPTODEPTH_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, runCryptoOrderTestMode},
     {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},

@@ -343,6 +343,8 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     };
     const Case cases[] = {
         {"VELTRANE_SIGNER_SELFTEST", "[PASS] hmac256 vector\n", "[PASS] deribit sign\nRESULT: ALL PASS\n"},
+        {"VELTRANE_CRYPTOORDERTEST", "order: PASS bybit-market-built\n",
+         "order: PASS client-ids-charset-safe\norder: PASS submit-timeout-set\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
