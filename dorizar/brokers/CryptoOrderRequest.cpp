@@ -32,7 +32,7 @@ QByteArray orderFormValue(const QString& text)
     return QUrl::toPercentEncoding(text);
 }
 
-struct ReadOrder {
+struct ReadCryptoOrder {
     QString symbol;
     QString side;  // lower case, as given
     bool buy = false;
@@ -43,9 +43,9 @@ struct ReadOrder {
     QByteArray priceText;
 };
 
-ReadOrder readOrder(const QJsonObject& order)
+ReadCryptoOrder readCryptoOrder(const QJsonObject& order)
 {
-    ReadOrder read;
+    ReadCryptoOrder read;
     read.symbol = order.value(QLatin1String("symbol")).toString();
     read.side = order.value(QLatin1String("side")).toString().toLower();
     read.buy = read.side == QLatin1String("buy");
@@ -63,7 +63,7 @@ QByteArray compactOrderJson(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-CryptoOrderRequest bybitOrder(const ReadOrder& order, const QString& clientId)
+CryptoOrderRequest bybitOrder(const ReadCryptoOrder& order, const QString& clientId)
 {
     QJsonObject body{{"category", "linear"},
                      {"symbol", order.symbol},
@@ -77,7 +77,7 @@ CryptoOrderRequest bybitOrder(const ReadOrder& order, const QString& clientId)
     return {"POST", QStringLiteral("/v5/order/create"), {}, compactOrderJson(body), true};
 }
 
-CryptoOrderRequest okxOrder(const ReadOrder& order, const QString& clientId)
+CryptoOrderRequest okxOrder(const ReadCryptoOrder& order, const QString& clientId)
 {
     QJsonObject body{{"instId", order.symbol},
                      {"tdMode", "cross"},
@@ -90,7 +90,7 @@ CryptoOrderRequest okxOrder(const ReadOrder& order, const QString& clientId)
     return {"POST", QStringLiteral("/api/v5/trade/order"), {}, compactOrderJson(body), true};
 }
 
-CryptoOrderRequest binanceOrder(const ReadOrder& order, const QString& clientId)
+CryptoOrderRequest binanceOrder(const ReadCryptoOrder& order, const QString& clientId)
 {
     QByteArray query = "symbol=" + orderFormValue(order.symbol) + "&side=" + (order.buy ? "BUY" : "SELL") +
                        "&type=" + (order.market ? "MARKET" : "LIMIT") + "&quantity=" + order.qtyText +
@@ -100,7 +100,7 @@ CryptoOrderRequest binanceOrder(const ReadOrder& order, const QString& clientId)
     return {"POST", QStringLiteral("/fapi/v1/order"), query, {}, true};
 }
 
-CryptoOrderRequest krakenOrder(const ReadOrder& order, const QString& krakenId)
+CryptoOrderRequest krakenOrder(const ReadCryptoOrder& order, const QString& krakenId)
 {
     QByteArray body = "pair=" + orderFormValue(order.symbol) + "&type=" + orderFormValue(order.side) +
                       "&ordertype=" + (order.market ? "market" : "limit") + "&volume=" + order.qtyText +
@@ -110,7 +110,7 @@ CryptoOrderRequest krakenOrder(const ReadOrder& order, const QString& krakenId)
     return {"POST", QStringLiteral("/0/private/AddOrder"), {}, body, true};
 }
 
-CryptoOrderRequest deribitOrder(const ReadOrder& order, const QString& clientId)
+CryptoOrderRequest deribitOrder(const ReadCryptoOrder& order, const QString& clientId)
 {
     QByteArray query = "instrument_name=" + orderFormValue(order.symbol) + "&amount=" + order.qtyText +
                        "&type=" + (order.market ? "market" : "limit") + "&label=" + orderFormValue(clientId);
@@ -136,7 +136,7 @@ constexpr std::array<OrderSelfTestExchange, 5> kOrderSelfTestExchanges = {{{Cryp
 CryptoOrderRequest buildCryptoOrderRequest(CryptoExchange exchange, const QJsonObject& order,
                                            const QString& clientOrderId, const QString& krakenClientOrderId)
 {
-    const ReadOrder read = readOrder(order);
+    const ReadCryptoOrder read = readCryptoOrder(order);
     // A quantity or price that is no number would reach the exchange as "nan" or "inf".
     if (!std::isfinite(read.qty) || !std::isfinite(read.price))
         return {};

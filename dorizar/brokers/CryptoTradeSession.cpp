@@ -58,7 +58,7 @@ TradeRoutes tradeRoutes(CryptoExchange exchange)
     return {{"GET", "", {}}, {"GET", "", {}}};  // no exchange: refused as a malformed path
 }
 
-bool holdsControlBytes(const QByteArray& bytes)
+bool tradeHoldsControlBytes(const QByteArray& bytes)
 {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -95,7 +95,7 @@ QString okxCodeText(const QJsonValue& code)
     return code.toString();
 }
 
-qint64 decimalField(const QJsonObject& object, const char* name)
+qint64 tradeDecimalField(const QJsonObject& object, const char* name)
 {
     bool ok = false;
     const qint64 value = object.value(QLatin1String(name)).toString().toLongLong(&ok);
@@ -180,12 +180,12 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
 {
     networkManager();
     const QByteArray pathBytes = path.toUtf8();
-    if (!pathBytes.startsWith('/') || holdsControlBytes(pathBytes) || holdsControlBytes(query)) {
+    if (!pathBytes.startsWith('/') || tradeHoldsControlBytes(pathBytes) || tradeHoldsControlBytes(query)) {
         failRequest(QString::fromLatin1(kTradeRefusedTarget), {}, callback);
         return;
     }
     // A line break in a header value would write a header of its own.
-    if (holdsControlBytes(apiKey.toUtf8()) || holdsControlBytes(passphrase.toUtf8())) {
+    if (tradeHoldsControlBytes(apiKey.toUtf8()) || tradeHoldsControlBytes(passphrase.toUtf8())) {
         failRequest(QString::fromLatin1(kTradeRefusedCredentials), {}, callback);
         return;
     }
@@ -300,8 +300,8 @@ void CryptoTradeSession::onServerTime(QNetworkReply* reply)
     reply->deleteLater();
     const QJsonObject result =
         QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("result")).toObject();
-    const qint64 timeNano = decimalField(result, "timeNano");
-    const qint64 serverMs = timeNano >= 1 ? timeNano / 1000000 : decimalField(result, "timeSecond") * 1000;
+    const qint64 timeNano = tradeDecimalField(result, "timeNano");
+    const qint64 serverMs = timeNano >= 1 ? timeNano / 1000000 : tradeDecimalField(result, "timeSecond") * 1000;
     if (serverMs > 0)
         clockOffsetMs = serverMs - nowMs();
     fetchBalance();

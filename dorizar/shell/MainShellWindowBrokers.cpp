@@ -352,7 +352,10 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
         return;
     }
     const QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
-    // The session sends asynchronously; nothing here waits on the exchange.
+    // The new account's line starts empty; the session sends asynchronously, so nothing
+    // here waits on the exchange.
+    cryptoTradeBalanceText.clear();
+    cryptoTradeOpenPositions = -1;
     ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
                                                 symbols);
     wipeCryptoSecretCopy(secret);

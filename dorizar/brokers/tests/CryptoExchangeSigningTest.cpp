@@ -17,7 +17,7 @@ QByteArray qtHmac(QCryptographicHash::Algorithm algorithm, const QByteArray& key
     return QMessageAuthenticationCode::hash(message, key, algorithm);
 }
 
-QByteArray header(const SignedRequestParts& parts, const QByteArray& name)
+QByteArray signedHeader(const SignedRequestParts& parts, const QByteArray& name)
 {
     for (const auto& [key, value] : parts.headers) {
         if (key == name)
@@ -26,7 +26,7 @@ QByteArray header(const SignedRequestParts& parts, const QByteArray& name)
     return {};
 }
 
-QList<QByteArray> headerNames(const SignedRequestParts& parts)
+QList<QByteArray> signedHeaderNames(const SignedRequestParts& parts)
 {
     QList<QByteArray> names;
     for (const auto& entry : parts.headers)
@@ -34,7 +34,7 @@ QList<QByteArray> headerNames(const SignedRequestParts& parts)
     return names;
 }
 
-SignedRequestParts sign(CryptoExchange exchange, const QByteArray& method, const QByteArray& path,
+SignedRequestParts signForTest(CryptoExchange exchange, const QByteArray& method, const QByteArray& path,
                         const QByteArray& query, const QByteArray& body, qint64 nonce = 1,
                         const QByteArray& secret = "plinthox")
 {
@@ -119,7 +119,7 @@ TEST(CryptoExchangeSigning, KrakenSchemeMatchesItsPublishedExample)
     const QByteArray expected =
         qtHmac(QCryptographicHash::Sha512, QByteArray::fromBase64(secret),
                "/0/private/AddOrder" + QCryptographicHash::hash("1616492376594" + sent, QCryptographicHash::Sha256));
-    EXPECT_EQ(header(parts, "API-Sign"), expected.toBase64());
+    EXPECT_EQ(signedHeader(parts, "API-Sign"), expected.toBase64());
 }
 
 TEST(CryptoExchangeSigning, IsoMillisAreUtcWithThreeDigits)
@@ -162,10 +162,10 @@ TEST(CryptoExchangeSigning, EachSchemeSignsWhatItsExchangeChecks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SignedRequestParts parts = sign(c.exchange, c.method, c.path, c.query, c.body);
+        const SignedRequestParts parts = signForTest(c.exchange, c.method, c.path, c.query, c.body);
         const QByteArray mac = qtHmac(QCryptographicHash::Sha256, "plinthox", c.signedText);
         const QByteArray expected = c.base64 ? mac.toBase64() : mac.toHex();
-        EXPECT_TRUE(header(parts, c.signatureHeader).contains(expected)) << header(parts, c.signatureHeader).data();
+        EXPECT_TRUE(signedHeader(parts, c.signatureHeader).contains(expected)) << signedHeader(parts, c.signatureHeader).data();
         EXPECT_EQ(parts.query, c.query) << "the query is sent as given";
         EXPECT_EQ(parts.body, c.body);
         EXPECT_EQ(parts.contentType, c.contentType);
@@ -174,29 +174,29 @@ TEST(CryptoExchangeSigning, EachSchemeSignsWhatItsExchangeChecks)
 
 TEST(CryptoExchangeSigning, HeadersComeInEachExchangesOrder)
 {
-    EXPECT_EQ(headerNames(sign(CryptoExchange::Bybit, "GET", "/p", "", "")),
+    EXPECT_EQ(signedHeaderNames(signForTest(CryptoExchange::Bybit, "GET", "/p", "", "")),
               (QList<QByteArray>{"X-BAPI-API-KEY", "X-BAPI-TIMESTAMP", "X-BAPI-RECV-WINDOW", "X-BAPI-SIGN"}));
-    const SignedRequestParts okx = sign(CryptoExchange::Okx, "GET", "/p", "", "");
-    EXPECT_EQ(headerNames(okx),
+    const SignedRequestParts okx = signForTest(CryptoExchange::Okx, "GET", "/p", "", "");
+    EXPECT_EQ(signedHeaderNames(okx),
               (QList<QByteArray>{"OK-ACCESS-KEY", "OK-ACCESS-SIGN", "OK-ACCESS-TIMESTAMP", "OK-ACCESS-PASSPHRASE"}));
-    EXPECT_EQ(header(okx, "OK-ACCESS-PASSPHRASE"), QByteArray("phrase"));
-    EXPECT_EQ(headerNames(sign(CryptoExchange::Binance, "GET", "/p", "", "")), (QList<QByteArray>{"X-MBX-APIKEY"}));
-    EXPECT_EQ(headerNames(sign(CryptoExchange::Kraken, "POST", "/p", "", "")),
+    EXPECT_EQ(signedHeader(okx, "OK-ACCESS-PASSPHRASE"), QByteArray("phrase"));
+    EXPECT_EQ(signedHeaderNames(signForTest(CryptoExchange::Binance, "GET", "/p", "", "")), (QList<QByteArray>{"X-MBX-APIKEY"}));
+    EXPECT_EQ(signedHeaderNames(signForTest(CryptoExchange::Kraken, "POST", "/p", "", "")),
               (QList<QByteArray>{"API-Key", "API-Sign"}));
-    const SignedRequestParts deribit = sign(CryptoExchange::Deribit, "GET", "/p", "", "", 9);
-    ASSERT_EQ(headerNames(deribit), (QList<QByteArray>{"Authorization"}));
-    EXPECT_TRUE(header(deribit, "Authorization").startsWith("deri-hmac-sha256 id=key,ts=1658385579423,sig="));
-    EXPECT_TRUE(header(deribit, "Authorization").endsWith(",nonce=9"));
+    const SignedRequestParts deribit = signForTest(CryptoExchange::Deribit, "GET", "/p", "", "", 9);
+    ASSERT_EQ(signedHeaderNames(deribit), (QList<QByteArray>{"Authorization"}));
+    EXPECT_TRUE(signedHeader(deribit, "Authorization").startsWith("deri-hmac-sha256 id=key,ts=1658385579423,sig="));
+    EXPECT_TRUE(signedHeader(deribit, "Authorization").endsWith(",nonce=9"));
 }
 
 TEST(CryptoExchangeSigning, BinanceAndKrakenCarryTheirTimeOrNonceAlone)
 {
-    const SignedRequestParts binance = sign(CryptoExchange::Binance, "GET", "/fapi/v2/balance", "", "");
+    const SignedRequestParts binance = signForTest(CryptoExchange::Binance, "GET", "/fapi/v2/balance", "", "");
     const QByteArray unsignedPart = "timestamp=1658385579423";
     EXPECT_EQ(binance.query,
               unsignedPart + "&signature=" + qtHmac(QCryptographicHash::Sha256, "plinthox", unsignedPart).toHex());
 
-    const SignedRequestParts kraken = sign(CryptoExchange::Kraken, "POST", "/0/private/Balance", "dropped=1", "", 77);
+    const SignedRequestParts kraken = signForTest(CryptoExchange::Kraken, "POST", "/0/private/Balance", "dropped=1", "", 77);
     EXPECT_EQ(kraken.body, QByteArray("nonce=77"));
     EXPECT_TRUE(kraken.query.isEmpty()) << "Kraken takes every parameter in the body";
     EXPECT_EQ(kraken.contentType, QByteArray("application/x-www-form-urlencoded"));
@@ -206,13 +206,13 @@ TEST(CryptoExchangeSigning, KrakenSecretIsDecodedLeniently)
 {
     const QByteArray clean = QByteArray("plinthox").toBase64();
     const QByteArray stray = clean.left(4) + "*!" + clean.mid(4);
-    EXPECT_EQ(header(sign(CryptoExchange::Kraken, "POST", "/p", "", "", 1, stray), "API-Sign"),
-              header(sign(CryptoExchange::Kraken, "POST", "/p", "", "", 1, clean), "API-Sign"));
+    EXPECT_EQ(signedHeader(signForTest(CryptoExchange::Kraken, "POST", "/p", "", "", 1, stray), "API-Sign"),
+              signedHeader(signForTest(CryptoExchange::Kraken, "POST", "/p", "", "", 1, clean), "API-Sign"));
 }
 
 TEST(CryptoExchangeSigning, AnUnknownExchangeSignsNothing)
 {
-    const SignedRequestParts parts = sign(static_cast<CryptoExchange>(9), "POST", "/p", "q=1", "b");
+    const SignedRequestParts parts = signForTest(static_cast<CryptoExchange>(9), "POST", "/p", "q=1", "b");
     EXPECT_TRUE(parts.headers.isEmpty());
     EXPECT_TRUE(parts.query.isEmpty());
     EXPECT_TRUE(parts.body.isEmpty());

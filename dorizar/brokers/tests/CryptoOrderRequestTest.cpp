@@ -14,7 +14,7 @@ namespace {
 const QString kOrderTestId = QStringLiteral("7e3a9c1f5b0d8246e1c7a3f90b5d2864");
 const QString kOrderTestKrakenId = QStringLiteral("3f2b8c1e-9d4a-4e7b-a6c5-0f1e2d3c4b5a");
 
-CryptoOrderRequest build(CryptoExchange exchange, const QJsonObject& order)
+CryptoOrderRequest buildTestOrder(CryptoExchange exchange, const QJsonObject& order)
 {
     return buildCryptoOrderRequest(exchange, order, kOrderTestId, kOrderTestKrakenId);
 }
@@ -65,7 +65,7 @@ TEST(CryptoOrderRequest, EachExchangeGetsItsOwnDialect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CryptoOrderRequest request = build(c.exchange, c.order);
+        const CryptoOrderRequest request = buildTestOrder(c.exchange, c.order);
         EXPECT_TRUE(request.ok);
         EXPECT_EQ(request.method, c.method);
         EXPECT_EQ(request.path.toStdString(), c.path.toStdString());
@@ -86,7 +86,7 @@ TEST(CryptoOrderRequest, NumbersArePlainDecimalsThatReadBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const QJsonObject order{{"symbol", "X"}, {"side", "buy"}, {"type", "market"}, {"qty", c.value}};
-        EXPECT_EQ(build(CryptoExchange::Binance, order).query,
+        EXPECT_EQ(buildTestOrder(CryptoExchange::Binance, order).query,
                   "symbol=X&side=BUY&type=MARKET&quantity=" + QByteArray(c.text) + "&newClientOrderId=" +
                       kOrderTestId.toLatin1());
     }
@@ -95,21 +95,21 @@ TEST(CryptoOrderRequest, NumbersArePlainDecimalsThatReadBack)
 TEST(CryptoOrderRequest, SidesAndTypesAreReadLoosely)
 {
     const QJsonObject upperBuy{{"symbol", "X"}, {"side", "BUY"}, {"type", "Market"}, {"qty", 1}};
-    EXPECT_TRUE(build(CryptoExchange::Binance, upperBuy).query.contains("&side=BUY&type=MARKET&"));
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Binance, upperBuy).query.contains("&side=BUY&type=MARKET&"));
 
     const QJsonObject lng{{"symbol", "X"}, {"side", "long"}, {"type", "stop"}, {"qty", 1}, {"price", 5}};
-    EXPECT_TRUE(build(CryptoExchange::Bybit, lng).body.contains(R"("orderType":"Limit")"));
-    EXPECT_TRUE(build(CryptoExchange::Bybit, lng).body.contains(R"("side":"Sell")"));
-    EXPECT_TRUE(build(CryptoExchange::Binance, lng).query.contains("&side=SELL&"));
-    EXPECT_EQ(build(CryptoExchange::Deribit, lng).path, QStringLiteral("/api/v2/private/sell"));
-    EXPECT_TRUE(build(CryptoExchange::Okx, lng).body.contains(R"("side":"long")")) << "OKX takes the side as given";
-    EXPECT_TRUE(build(CryptoExchange::Kraken, lng).body.contains("&type=long&"));
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Bybit, lng).body.contains(R"("orderType":"Limit")"));
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Bybit, lng).body.contains(R"("side":"Sell")"));
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Binance, lng).query.contains("&side=SELL&"));
+    EXPECT_EQ(buildTestOrder(CryptoExchange::Deribit, lng).path, QStringLiteral("/api/v2/private/sell"));
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Okx, lng).body.contains(R"("side":"long")")) << "OKX takes the side as given";
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Kraken, lng).body.contains("&type=long&"));
 
-    const CryptoOrderRequest bare = build(CryptoExchange::Kraken, QJsonObject{{"symbol", "XBTUSD"}});
+    const CryptoOrderRequest bare = buildTestOrder(CryptoExchange::Kraken, QJsonObject{{"symbol", "XBTUSD"}});
     EXPECT_TRUE(bare.ok);
     EXPECT_EQ(bare.body.toStdString(),
               "pair=XBTUSD&type=&ordertype=limit&volume=0&cl_ord_id=3f2b8c1e-9d4a-4e7b-a6c5-0f1e2d3c4b5a&price=0");
-    EXPECT_EQ(build(CryptoExchange::Deribit, QJsonObject{}).path, QStringLiteral("/api/v2/private/sell"));
+    EXPECT_EQ(buildTestOrder(CryptoExchange::Deribit, QJsonObject{}).path, QStringLiteral("/api/v2/private/sell"));
 }
 
 TEST(CryptoOrderRequest, AMarketOrderCarriesNoPriceAnywhere)
@@ -117,14 +117,14 @@ TEST(CryptoOrderRequest, AMarketOrderCarriesNoPriceAnywhere)
     const QJsonObject market{{"symbol", "X"}, {"side", "buy"}, {"type", "market"}, {"qty", 1}, {"price", 777}};
     for (int value = 0; value < 5; ++value) {
         SCOPED_TRACE(value);
-        const CryptoOrderRequest request = build(static_cast<CryptoExchange>(value), market);
+        const CryptoOrderRequest request = buildTestOrder(static_cast<CryptoExchange>(value), market);
         EXPECT_FALSE((request.body + request.query).contains("777"));
     }
 }
 
 TEST(CryptoOrderRequest, RefusesWhatCannotBeSent)
 {
-    const CryptoOrderRequest none = build(static_cast<CryptoExchange>(5), kMarketBuy);
+    const CryptoOrderRequest none = buildTestOrder(static_cast<CryptoExchange>(5), kMarketBuy);
     EXPECT_FALSE(none.ok);
     EXPECT_TRUE(none.method.isEmpty() && none.path.isEmpty() && none.query.isEmpty() && none.body.isEmpty());
 
@@ -134,7 +134,7 @@ TEST(CryptoOrderRequest, RefusesWhatCannotBeSent)
     QJsonObject infPrice = kLimitSell;
     infPrice.insert(QStringLiteral("price"), std::numeric_limits<double>::infinity());
     for (const QJsonObject& order : {nanQty, infPrice}) {
-        const CryptoOrderRequest request = build(CryptoExchange::Binance, order);
+        const CryptoOrderRequest request = buildTestOrder(CryptoExchange::Binance, order);
         EXPECT_FALSE(request.ok);
         EXPECT_FALSE(request.query.contains("nan") || request.query.contains("inf"));
     }
@@ -143,10 +143,10 @@ TEST(CryptoOrderRequest, RefusesWhatCannotBeSent)
 TEST(CryptoOrderRequest, AValueCannotAddAParameter)
 {
     const QJsonObject sneaky{{"symbol", "BTCUSDT&side=SELL"}, {"side", "buy"}, {"type", "market"}, {"qty", 1}};
-    EXPECT_EQ(build(CryptoExchange::Binance, sneaky).query.toStdString(),
+    EXPECT_EQ(buildTestOrder(CryptoExchange::Binance, sneaky).query.toStdString(),
               "symbol=BTCUSDT%26side%3DSELL&side=BUY&type=MARKET&quantity=1&newClientOrderId=" +
                   kOrderTestId.toStdString());
-    EXPECT_TRUE(build(CryptoExchange::Bybit, sneaky).body.contains(R"("symbol":"BTCUSDT&side=SELL")"))
+    EXPECT_TRUE(buildTestOrder(CryptoExchange::Bybit, sneaky).body.contains(R"("symbol":"BTCUSDT&side=SELL")"))
         << "a JSON string needs no escaping of its own";
 }
 
