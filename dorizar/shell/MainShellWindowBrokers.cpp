@@ -560,7 +560,12 @@ void MainShellWindow::onTastytradeError(const QString& reason) { showSessionErro
 void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }
 void MainShellWindow::onCryptoDepthError(const QString& reason) { showSessionError(*this, kCryptoDepthFace, reason); }
 void MainShellWindow::onCryptoTradeStatus(const QString& state) { showSessionStatus(*this, kCryptoTradeFace, state); }
-void MainShellWindow::onCryptoTradeError(const QString& reason) { showSessionError(*this, kCryptoTradeFace, reason); }
+void MainShellWindow::onCryptoTradeError(const QString& reason)
+{
+    // A live account keeps polling through a failed request: its chip stays live.
+    const bool live = cryptoTradeSession && cryptoTradeSession->isLive();
+    showSessionError(*this, kCryptoTradeFace, reason, live ? QStringLiteral("Live") : utf8(kOfflineChip));
+}
 void MainShellWindow::onMtBridgeStatus(const QString& state) { showSessionStatus(*this, kMtBridgeFace, state); }
 void MainShellWindow::onMtBridgeError(const QString& reason) { showSessionError(*this, kMtBridgeFace, reason); }
 void MainShellWindow::onOandaStatus(const QString& state) { showSessionStatus(*this, kOandaFace, state); }

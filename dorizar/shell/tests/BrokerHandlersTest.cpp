@@ -436,6 +436,14 @@ TEST_F(BrokerHandlersTest, CryptoAccountConnectFromTheDialogShowsItsBalanceAndPo
         EXPECT_TRUE(request.verified) << request.path.data();
     }
     EXPECT_FALSE(shell->cryptoTradeSession->usesTestnet()) << "Kraken has no test network";
+
+    // A failed poll of a live account is reported; the account stays live.
+    kraken.setAnswer("/0/private/OpenPositions", 200, R"({"error":["EService:Busy"]})");
+    shell->cryptoTradeSession->fetchPositions();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusLine() == QStringLiteral("Crypto account error — EService:Busy"); }, 5000))
+        << statusLine().toStdString();
+    EXPECT_EQ(chipText("CRYPTO TR"), QStringLiteral("CRYPTO TR — Live"));
 }
 
 TEST_F(BrokerHandlersTest, CryptoAccountLineReadsEachExchangesAnswer)
