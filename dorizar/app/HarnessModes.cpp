@@ -3,6 +3,8 @@
 #include "app/TimedApplication.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
+#include "brokers/CryptoExchangeSigning.h"
+#include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -47,6 +49,16 @@ int runCryptoDepthSelfTestMode(const ModeRun&)
     return reportSelfTest(&runCryptoDepthVenueSelfTest);
 }
 
+int runSignerSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest(&runSignerSelfTest);
+}
+
+int runCryptoOrderTestMode(const ModeRun&)
+{
+    return reportSelfTest(&runCryptoOrderShapeSelfTest);
+}
+
 int runStudySelfTestMode(const ModeRun&)
 {
     return studies::runStudySelfTest();
@@ -75,10 +87,10 @@ int runPresetWorkspace(const ModeRun& run)
 }
 
 constexpr HarnessMode kHarnessModes[] = {
-    {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
     {kCryptoDepthSelfTestVariable, nullptr, ModeGroup::Early, runCryptoDepthSelfTestMode},
-    {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, runCryptoOrderTestMode},
     {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},

@@ -736,6 +736,11 @@ public:
     void onMtBridgeAccount(const QJsonObject& account);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
+    // The crypto account's balance and open positions, on one status line.
+    void onCryptoTradeWallet(const QJsonObject& wallet);
+    void onCryptoTradePositions(const QJsonObject& positions);
+    QString cryptoTradeBalanceText;
+    int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
     // A broker's or venue's book to the main ladder; dropped without one.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.

@@ -26,11 +26,13 @@
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStatusBar>
 #include <QUrl>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -107,6 +109,17 @@ void showAccountLine(MainShellWindow& shell, const char* pattern, const QString&
     showStatus(shell, translate(utf8(pattern)).arg(value, currency), kAccountLineMs);
 }
 
+// Balance and positions arrive one after the other: one line shows both.
+void showCryptoAccountLine(MainShellWindow& shell)
+{
+    if (shell.cryptoTradeBalanceText.isEmpty())
+        return;
+    QString line = translate(QStringLiteral("Crypto balance: %1")).arg(shell.cryptoTradeBalanceText);
+    if (shell.cryptoTradeOpenPositions >= 0)
+        line += translate(QStringLiteral(" · open positions: %1")).arg(shell.cryptoTradeOpenPositions);
+    showStatus(shell, line, kAccountLineMs);
+}
+
 // A session report from one that was replaced must not move the new one's chip.
 template <typename Session>
 void dropSession(QPointer<Session>& member, QObject* shell)
@@ -122,17 +135,82 @@ QString secretFromKeychain(const QString& name)
 }
 
 // Exact names only: another spelling is the default venue, as the account session expects.
-int cryptoTradeVenueCode(const QString& venue)
+CryptoExchange cryptoTradeVenueCode(const QString& venue)
 {
-    static const std::array<std::pair<const char*, int>, 4> codes = {{{"okx", CryptoTradeSession::Okx},
-                                                                      {"binance", CryptoTradeSession::Binance},
-                                                                      {"kraken", CryptoTradeSession::Kraken},
-                                                                      {"deribit", CryptoTradeSession::Deribit}}};
+    static const std::array<std::pair<const char*, CryptoExchange>, 4> codes = {
+        {{"okx", CryptoExchange::Okx},
+         {"binance", CryptoExchange::Binance},
+         {"kraken", CryptoExchange::Kraken},
+         {"deribit", CryptoExchange::Deribit}}};
     for (const auto& [name, code] : codes) {
         if (venue == QLatin1String(name))
             return code;
     }
-    return CryptoTradeSession::Bybit;
+    return CryptoExchange::Bybit;
+}
+
+// The amount and its currency in one exchange's balance answer; empty when it has none.
+QString cryptoWalletText(CryptoExchange exchange, const QJsonObject& wallet)
+{
+    const auto amount = [](const QJsonValue& value, const QString& currency) {
+        const QString text = value.isDouble() ? QString::number(value.toDouble()) : value.toString();
+        return text.isEmpty() || currency.isEmpty() ? QString() : text + QLatin1Char(' ') + currency;
+    };
+    switch (exchange) {
+    case CryptoExchange::Bybit:
+        return amount(wallet[u"result"][u"list"][0][u"totalEquity"], QStringLiteral("USD"));
+    case CryptoExchange::Okx:
+        return amount(wallet[u"data"][0][u"totalEq"], QStringLiteral("USD"));
+    case CryptoExchange::Binance:
+        for (const QJsonValue asset : wallet[u"data"].toArray()) {
+            if (asset[u"asset"].toString() == QLatin1String("USDT"))
+                return amount(asset[u"balance"], QStringLiteral("USDT"));
+        }
+        return {};
+    case CryptoExchange::Kraken:
+        return amount(wallet[u"result"][u"ZUSD"], QStringLiteral("USD"));
+    case CryptoExchange::Deribit:
+        return amount(wallet[u"result"][u"equity"], wallet[u"result"][u"currency"].toString());
+    }
+    return {};
+}
+
+bool isOpenCryptoPositionSize(const QJsonValue& size)
+{
+    const double value = size.isDouble() ? size.toDouble() : size.toString().toDouble();
+    return value != 0 && std::isfinite(value);
+}
+
+// How many positions one exchange's positions answer holds open; -1 when it cannot tell.
+int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
+{
+    const auto countOpen = [](const QJsonValue& list, const char16_t* sizeKey) {
+        if (!list.isArray())
+            return -1;
+        int open = 0;
+        for (const QJsonValue row : list.toArray())
+            open += isOpenCryptoPositionSize(row[QStringView(sizeKey)]) ? 1 : 0;
+        return open;
+    };
+    switch (exchange) {
+    case CryptoExchange::Bybit:
+        return countOpen(answer[u"result"][u"list"], u"size");
+    case CryptoExchange::Okx:
+        return countOpen(answer[u"data"], u"pos");
+    case CryptoExchange::Binance:
+        return countOpen(answer[u"data"], u"positionAmt");
+    case CryptoExchange::Kraken:
+        return answer[u"result"].isObject() ? int(answer[u"result"].toObject().size()) : -1;
+    case CryptoExchange::Deribit:
+        return countOpen(answer[u"result"], u"size");
+    }
+    return -1;
+}
+
+void wipeCryptoSecretCopy(QByteArray& bytes)
+{
+    bytes.fill('\0');
+    bytes.clear();
 }
 
 QString localIbkrGateway()
@@ -268,14 +346,19 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
                                                     const QStringList& symbols)
 {
     const QString entry = venue + (testnet ? QStringLiteral("-testnet") : QString());
-    const QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
+    QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
     if (secret.isEmpty()) {
         showStatus(*this, translate(QStringLiteral("%1: no secret found in keychain")).arg(venue), kMissingSecretMs);
         return;
     }
     const QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
+    // The new account's line starts empty; the session sends asynchronously, so nothing
+    // here waits on the exchange.
+    cryptoTradeBalanceText.clear();
+    cryptoTradeOpenPositions = -1;
     ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
                                                 symbols);
+    wipeCryptoSecretCopy(secret);
 }
 
 void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
@@ -397,6 +480,8 @@ CryptoTradeSession* MainShellWindow::ensureCryptoTradeSession()
     setChip(*this, kCryptoTradeFace, utf8(kConnecting));
     connect(session, &CryptoTradeSession::statusChanged, this, &MainShellWindow::onCryptoTradeStatus);
     connect(session, &CryptoTradeSession::errorOccurred, this, &MainShellWindow::onCryptoTradeError);
+    connect(session, &CryptoTradeSession::walletUpdate, this, &MainShellWindow::onCryptoTradeWallet);
+    connect(session, &CryptoTradeSession::positionUpdate, this, &MainShellWindow::onCryptoTradePositions);
     return session;
 }
 
@@ -475,7 +560,12 @@ void MainShellWindow::onTastytradeError(const QString& reason) { showSessionErro
 void MainShellWindow::onCryptoDepthStatus(const QString& state) { showSessionStatus(*this, kCryptoDepthFace, state); }
 void MainShellWindow::onCryptoDepthError(const QString& reason) { showSessionError(*this, kCryptoDepthFace, reason); }
 void MainShellWindow::onCryptoTradeStatus(const QString& state) { showSessionStatus(*this, kCryptoTradeFace, state); }
-void MainShellWindow::onCryptoTradeError(const QString& reason) { showSessionError(*this, kCryptoTradeFace, reason); }
+void MainShellWindow::onCryptoTradeError(const QString& reason)
+{
+    // A live account keeps polling through a failed request: its chip stays live.
+    const bool live = cryptoTradeSession && cryptoTradeSession->isLive();
+    showSessionError(*this, kCryptoTradeFace, reason, live ? QStringLiteral("Live") : utf8(kOfflineChip));
+}
 void MainShellWindow::onMtBridgeStatus(const QString& state) { showSessionStatus(*this, kMtBridgeFace, state); }
 void MainShellWindow::onMtBridgeError(const QString& reason) { showSessionError(*this, kMtBridgeFace, reason); }
 void MainShellWindow::onOandaStatus(const QString& state) { showSessionStatus(*this, kOandaFace, state); }
@@ -505,6 +595,22 @@ void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
     const QJsonValue currency = account.value(QLatin1String("currency"));
     showAccountLine(*this, "Alpaca equity: %1 %2", account.value(QLatin1String("equity")).toString(),
                     currency.isString() ? currency.toString() : QStringLiteral("USD"));
+}
+
+void MainShellWindow::onCryptoTradeWallet(const QJsonObject& wallet)
+{
+    if (!cryptoTradeSession)
+        return;
+    cryptoTradeBalanceText = cryptoWalletText(cryptoTradeSession->currentExchange(), wallet);
+    showCryptoAccountLine(*this);
+}
+
+void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
+{
+    if (!cryptoTradeSession)
+        return;
+    cryptoTradeOpenPositions = cryptoOpenPositions(cryptoTradeSession->currentExchange(), positions);
+    showCryptoAccountLine(*this);
 }
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)

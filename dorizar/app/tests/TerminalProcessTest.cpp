@@ -334,19 +334,22 @@ TEST_F(TerminalProcessTest, FixSessionSelfTestRunsInsteadOfTheTerminalAndReports
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
-// Either crypto self-test runs instead of the terminal, before the log opens, and ends it.
-TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminal)
+// Each crypto self-test runs instead of the terminal, before the log opens, and ends it.
+TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEveryCheck)
 {
     struct Case {
         const char* selector;
-        const char* summary;
-        const char* firstCase;
+        const char* firstLine;
+        const char* lastLine;
     };
     const Case cases[] = {
-        {"VELTRANE_CRYPTOAGG_SELFTEST", "CryptoDepthAggregator self-test: 14 passed, 0 failed\n",
-         "  ok   Binance BTC -> BTCUSDT\n"},
-        {"VELTRANE_CRYPTODEPTH_SELFTEST", "CryptoDepthSession depth self-test: 20 passed, 0 failed\n",
-         "  ok   Bitget books15 snapshot\n"},
+        {"VELTRANE_CRYPTOAGG_SELFTEST",
+         "CryptoDepthAggregator self-test: 14 passed, 0 failed\n  ok   Binance BTC -> BTCUSDT\n", ""},
+        {"VELTRANE_CRYPTODEPTH_SELFTEST",
+         "CryptoDepthSession depth self-test: 20 passed, 0 failed\n  ok   Bitget books15 snapshot\n", ""},
+        {"VELTRANE_SIGNER_SELFTEST", "[PASS] hmac256 vector\n", "[PASS] deribit sign\nRESULT: ALL PASS\n"},
+        {"VELTRANE_CRYPTOORDERTEST", "order: PASS bybit-market-built\n",
+         "order: PASS client-ids-charset-safe\norder: PASS submit-timeout-set\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
@@ -354,7 +357,8 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminal)
         start({}, "offscreen");
         EXPECT_EQ(waitForExit(), 0);
         const std::string text = output();
-        EXPECT_NE(text.find(std::string(c.summary) + c.firstCase), std::string::npos) << text;
+        EXPECT_NE(text.find(c.firstLine), std::string::npos) << text;
+        EXPECT_NE(text.find(c.lastLine), std::string::npos) << text;
         EXPECT_EQ(text.find("FAIL"), std::string::npos) << text;
         EXPECT_FALSE(QFile::exists(logFile()));
     }
@@ -369,7 +373,7 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
         bool logOpened; // main and late modes run after the log opens, early ones before
     };
     const Case cases[] = {
-        {"early mode", {{"VELTRANE_SIGNER_SELFTEST", "1"}}, "VELTRANE_SIGNER_SELFTEST", false},
+        {"early mode", {{"VELTRANE_HEDGEMODE_SELFTEST", "1"}}, "VELTRANE_HEDGEMODE_SELFTEST", false},
         {"presence selects", {{"VELTRANE_CHATSHOT", ""}}, "VELTRANE_CHATSHOT", true},
         {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
         {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},

@@ -21,11 +21,14 @@
 
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
+#include "ExchangeAccountStandin.h"
+#include "VenueStandin.h"
 #include "ShellTestSupport.h"
 #include "VenueStandin.h"
 
 #include <QAction>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -446,6 +449,12 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     depthSession->setHostOverride(refused);
     QSignalSpy depthStatuses(depthSession, &CryptoDepthSession::statusChanged);
 
+    testing::VenueStandin::trustTestCa();
+    testing::ExchangeAccountStandin exchange;
+    exchange.setCredentials("key", "s3cret", "phrase");
+    CryptoTradeSession* tradeSession = shell->ensureCryptoTradeSession();
+    tradeSession->setEndpointOverride(exchange.baseUrl(), exchange.baseUrl());
+
     runDialog([](ConnectionsWindow* dialog) {
         emit dialog->cryptoConnectRequested(2, {" btc-usdt-swap "});
         emit dialog->cryptoTradeConnectRequested("okx", "key", true, {"BTC-USDT"});
@@ -458,18 +467,99 @@ TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
     EXPECT_EQ(depthStatuses.first().at(0).toString(), QStringLiteral("Connecting\u2026"));
     EXPECT_EQ(depthSession->venueUrl(), QStringLiteral("wss://%1/ws/v5/public").arg(refused)) << "venue 2 is OKX";
 
-    ASSERT_TRUE(shell->cryptoTradeSession);
-    const auto& trades = shell->cryptoTradeSession->accountRequests();
-    ASSERT_EQ(trades.size(), 2);
-    EXPECT_EQ(trades[0].exchange, int(CryptoTradeSession::Okx));
-    EXPECT_EQ(trades[0].secret, QByteArray("s3cret"));
-    EXPECT_EQ(trades[0].passphrase, QStringLiteral("phrase"));
-    EXPECT_EQ(trades[1].exchange, int(CryptoTradeSession::Bybit)) << "venue names are matched exactly";
+    ASSERT_EQ(shell->cryptoTradeSession, tradeSession) << "one account session per run";
+    // The OKX demo account's polls, signed with its keychain secret and passphrase, then
+    // the exactly-matched "OKX", which is the default venue: Bybit asks the time first.
+    ASSERT_TRUE(exchange.waitForRequests(3, 5000));
+    QList<testing::ExchangeAccountStandin::Request> okx;
+    bool bybitTimeAsked = false;
+    for (const auto& request : exchange.requests()) {
+        if (request.path.startsWith("/api/v5/"))
+            okx << request;
+        bybitTimeAsked = bybitTimeAsked || request.path == "/v5/market/time";
+    }
+    ASSERT_EQ(okx.size(), 2);
+    for (const auto& request : okx) {
+        EXPECT_TRUE(request.verified) << request.path.data();
+        EXPECT_EQ(request.headers.value("ok-access-passphrase"), QByteArray("phrase"));
+        EXPECT_EQ(request.headers.value("x-simulated-trading"), QByteArray("1"));
+    }
+    EXPECT_TRUE(bybitTimeAsked);
+    EXPECT_EQ(tradeSession->currentExchange(), CryptoExchange::Bybit) << "venue names are matched exactly";
 
     ASSERT_TRUE(shell->oandaSession);
     ASSERT_TRUE(oanda.waitForRequests(1));
     EXPECT_EQ(oanda.requests().front().header("Authorization"), QByteArray("Bearer tok"));
     EXPECT_TRUE(oanda.requests().front().path.startsWith("/v3/accounts/001-1/"));
+}
+
+TEST_F(BrokerHandlersTest, CryptoAccountConnectFromTheDialogShowsItsBalanceAndPositions)
+{
+    const QByteArray secret = "cGxpbnRob3hzZWNyZXQ=";
+    keychain.entries[QStringLiteral("kraken-testnet-api-secret")] = QString::fromLatin1(secret);
+    testing::VenueStandin::trustTestCa();
+    testing::ExchangeAccountStandin kraken;
+    kraken.setCredentials("kraken-key", secret);
+    shell->ensureCryptoTradeSession()->setEndpointOverride(kraken.baseUrl(), kraken.baseUrl());
+
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->cryptoTradeConnectRequested("kraken", "kraken-key", true, {"xbtusd"});
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipText("CRYPTO TR") == QStringLiteral("CRYPTO TR — Live"); }, 5000))
+        << chipText("CRYPTO TR").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusLine() == QStringLiteral("Crypto balance: 5300.1200 USD · open positions: 1"); }, 5000))
+        << statusLine().toStdString();
+    ASSERT_EQ(kraken.requests().size(), 2);
+    for (const auto& request : kraken.requests()) {
+        EXPECT_TRUE(request.verified) << request.path.data();
+    }
+    EXPECT_FALSE(shell->cryptoTradeSession->usesTestnet()) << "Kraken has no test network";
+
+    // A failed poll of a live account is reported; the account stays live.
+    kraken.setAnswer("/0/private/OpenPositions", 200, R"({"error":["EService:Busy"]})");
+    shell->cryptoTradeSession->fetchPositions();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return statusLine() == QStringLiteral("Crypto account error — EService:Busy"); }, 5000))
+        << statusLine().toStdString();
+    EXPECT_EQ(chipText("CRYPTO TR"), QStringLiteral("CRYPTO TR — Live"));
+}
+
+TEST_F(BrokerHandlersTest, CryptoAccountLineReadsEachExchangesAnswer)
+{
+    struct Case {
+        const char* name;
+        CryptoExchange exchange;
+        QByteArray wallet;
+        QByteArray positions;
+        QString line;  // empty: no line
+    };
+    const std::vector<Case> cases = {
+        {"bybit", CryptoExchange::Bybit, R"({"result":{"list":[{"totalEquity":"12.5"}]}})",
+         R"({"result":{"list":[{"size":"0.01"},{"size":"0"}]}})", "Crypto balance: 12.5 USD · open positions: 1"},
+        {"okx", CryptoExchange::Okx, R"({"data":[{"totalEq":"7"}]})", R"({"data":[]})",
+         "Crypto balance: 7 USD · open positions: 0"},
+        {"binance picks USDT", CryptoExchange::Binance,
+         R"({"data":[{"asset":"BNB","balance":"3"},{"asset":"USDT","balance":"99.5"}]})",
+         R"({"data":[{"positionAmt":"-0.5"},{"positionAmt":"0.000"},{"positionAmt":"NaN"}]})",
+         "Crypto balance: 99.5 USDT · open positions: 1"},
+        {"deribit in its currency", CryptoExchange::Deribit, R"({"result":{"equity":1.25,"currency":"BTC"}})",
+         R"({"result":[{"size":100.0}]})", "Crypto balance: 1.25 BTC · open positions: 1"},
+        {"a balance it cannot read shows nothing", CryptoExchange::Kraken, R"({"result":{"XXBT":"1"}})",
+         R"({"result":{}})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->statusBar()->clearMessage();
+        testing::ExchangeAccountStandin unused;  // the session needs a place to send its polls
+        CryptoTradeSession* session = shell->ensureCryptoTradeSession();
+        session->setEndpointOverride(unused.baseUrl(), unused.baseUrl());
+        session->connectToBroker(c.exchange, "k", "s", {}, false, {});
+        shell->statusBar()->clearMessage();
+        emit session->walletUpdate(QJsonDocument::fromJson(c.wallet).object());
+        emit session->positionUpdate(QJsonDocument::fromJson(c.positions).object());
+        EXPECT_EQ(statusLine(), c.line);
+    }
 }
 
 TEST_F(BrokerHandlersTest, RequestsWithoutTheirSecretsStopBeforeAnySession)
