@@ -97,6 +97,8 @@ signals:
     void tradeClosed(const veltrane::DuzaTrade& t);
 
 private:
+    friend struct AutoDuzaTestPeer;
+
     void loadRules();
     void loadState();
     bool symbolMatches(const QString& symbol) const;

@@ -194,7 +194,7 @@ TEST_P(AutoDuzaOpeningRangeTest, TheFirstHalfHourBecomesLevels)
         EXPECT_TRUE(day.levelStates.isEmpty()) << "a late first print builds no range";
         return;
     }
-    ASSERT_EQ(day.levelStates.size(), 4) << "the ib and yd legs see no yd levels; ib_high/ib_low for ib";
+    ASSERT_EQ(day.levelStates.size(), 2) << "only the ib leg trades them";
     const DuzaLevelState* high = stateOf(model, kCash, "ib_high");
     const DuzaLevelState* low = stateOf(model, kCash, "ib_low");
     ASSERT_TRUE(high && low);
