@@ -4,6 +4,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
 #include "voice/AssistantTime.h"
 #include "voice/SpokenNumbers.h"
 
@@ -83,6 +84,11 @@ AutoDuza::AutoDuza(QObject* parent) : QObject(parent)
 
 void AutoDuza::loadRules()
 {
+    // Nobody is connected yet during construction: these lines also go to the log.
+    const auto say = [this](const QString& line) {
+        logFormat(LogLevel::Info, "autodesk: {}", line.toStdString());
+        emit logLine(line);
+    };
     QSettings settings;
     AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
     const QString text = settings.value(QLatin1String(kAutoDuzaRulesSetting)).toString();
@@ -91,7 +97,7 @@ void AutoDuza::loadRules()
         bool ok = true;
         rules = AutoDuzaRules::fromJson(doc.isObject() ? doc.object() : QJsonObject(), &ok);
         if (!ok)
-            emit logLine(QStringLiteral("autodesk/rules had a field out of range; the researched defaults stand for that field."));
+            say(QStringLiteral("autodesk/rules had a field out of range; the researched defaults stand for that field."));
     }
     const QString leash = qEnvironmentVariable(kAutoDuzaSessionsEnv).trimmed();
     if (!leash.isEmpty()) {
@@ -105,7 +111,7 @@ void AutoDuza::loadRules()
                 legs.append(leg.id);
             trading.append(QStringLiteral("%1 (%2)").arg(session.id, legs.join(QStringLiteral(", "))));
         }
-        emit logLine(QStringLiteral("VELTRANE_AUTODESK_SESSIONS=%1 — trading only: %2.")
+        say(QStringLiteral("VELTRANE_AUTODESK_SESSIONS=%1 — trading only: %2.")
                          .arg(leash, trading.isEmpty() ? QStringLiteral("nothing") : trading.join(QStringLiteral("; "))));
     }
     model.setRules(rules);

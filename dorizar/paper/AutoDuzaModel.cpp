@@ -7,6 +7,12 @@ namespace veltrane {
 namespace {
 
 constexpr double kDuzaFillMatchTicks = 0.51;
+constexpr char kTouchesUsedWhy[] = "touches used";
+
+QString noNewEntriesWhy(const AutoDuzaSession& session)
+{
+    return QStringLiteral("no new entries after %1").arg(duzaClockText(session.armUntil % 1440));
+}
 
 bool duzaTouchesEntry(const DuzaLevelState& s, double x)
 {
@@ -178,7 +184,7 @@ bool AutoDuzaModel::legAllowsEntry(const AutoDuzaSession& session, const AutoDuz
         return false;
     }
     if (m >= session.armUntil) {
-        setDuzaWhy(why, QStringLiteral("no new entries after %1").arg(duzaClockText(session.armUntil % 1440)));
+        setDuzaWhy(why, noNewEntriesWhy(session));
         return false;
     }
     if (leg.regime == QLatin1String("any"))
@@ -305,7 +311,7 @@ QList<DuzaAction> AutoDuzaModel::onPrice(double x, int t)
                         s.why = QStringLiteral("touched while in a trade");
                     } else {
                         s.done = true;
-                        s.why = QStringLiteral("touches used");
+                        s.why = QString::fromLatin1(kTouchesUsedWhy);
                     }
                 } else if (!s.resting) {
                     s.why = QStringLiteral("in a trade");
@@ -324,7 +330,7 @@ QList<DuzaAction> AutoDuzaModel::onPrice(double x, int t)
         QString why;
         if (s.touches >= leg.maxTouches) {
             s.done = true;
-            s.why = QStringLiteral("touches used");
+            s.why = QString::fromLatin1(kTouchesUsedWhy);
             continue;
         }
         if (!dayAllowsEntry(day.date, &why) || !legAllowsEntry(session, leg, day, t, &why)) {
@@ -492,7 +498,7 @@ void AutoDuzaModel::closeTrade(int index, double price, int64_t atMs, const QStr
             s.barMinute = -1;
             if (s.touches >= legOf(day, s).maxTouches) {
                 s.done = true;
-                s.why = QStringLiteral("touches used");
+                s.why = QString::fromLatin1(kTouchesUsedWhy);
             }
         }
     }
@@ -518,7 +524,7 @@ QList<DuzaAction> AutoDuzaModel::onMinute(int minute)
             return cancel;
         };
         if (m < session.to) {
-            const QString why = QStringLiteral("no new entries after %1").arg(duzaClockText(session.armUntil % 1440));
+            const QString why = noNewEntriesWhy(session);
             for (DuzaLevelState& s : day.levelStates) {
                 if (!s.resting || s.inTrade)
                     continue;

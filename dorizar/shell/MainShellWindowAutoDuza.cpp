@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <cmath>
 
@@ -50,7 +51,10 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
     }
     duza->rangeRequest = [this](const QString& symbol, const QString& date) {
         if (autoDuzaFetcher)
-            autoDuzaFetcher->fetch(QString::fromLatin1(kSessionRangePath).arg(symbol, date), kSessionRangeTimeoutMs);
+            autoDuzaFetcher->fetch(QString::fromLatin1(kSessionRangePath)
+                                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol)),
+                                            QString::fromLatin1(QUrl::toPercentEncoding(date))),
+                                   kSessionRangeTimeoutMs);
     };
     if (tradeBus)
         connect(

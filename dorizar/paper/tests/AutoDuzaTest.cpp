@@ -160,7 +160,7 @@ protected:
         engine->onLiveTrade(QStringLiteral("ES"), price);
     }
 
-    bool logged(const QString& line) const { return lines.contains(line); }
+    bool said(const QString& line) const { return lines.contains(line); }
     bool loggedStart(const QString& start) const
     {
         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(start); });
@@ -205,7 +205,7 @@ TEST(AutoDuzaLeashTest, NarrowsTheRulesToTheNamedSessionsAndLegs)
 TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFlag)
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral(R"({"qty":3,"costPts":0.5})"));
+    settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral(R"({"qty":3,"costPts":0.5,"tick":99})"));
     settings.setValue(QStringLiteral("autodesk/export_path"), QStringLiteral("  /tmp/x.json "));
     settings.setValue(QStringLiteral("autodesk/armed"), true);
     const testing_support::ScopedEnv leash("VELTRANE_AUTODESK_SESSIONS", "cash");
@@ -218,6 +218,10 @@ TEST_F(AutoDuzaTest, ConstructionReadsTheRulesTheLeashTheExportPathAndTheArmedFl
     EXPECT_TRUE(d.isArmed());
     EXPECT_EQ(d.storedTradeCount(), 0) << "no state file";
     EXPECT_FALSE(QFileInfo::exists(AutoDuza::statePath())) << "construction writes nothing";
+    // Said before anyone listens, so the log keeps them.
+    EXPECT_TRUE(logged("autodesk: autodesk/rules had a field out of range; the researched defaults stand for that field."));
+    EXPECT_TRUE(logged("autodesk: VELTRANE_AUTODESK_SESSIONS=cash — trading only: cash (wall, overnight, flip, ib, yd)."));
+    EXPECT_EQ(d.rules().tick, 0.25);
 
     settings.setValue(QStringLiteral("autodesk/rules"), QStringLiteral("not json"));
     EXPECT_EQ(make(false).rules().qty, 1) << "unreadable rules give the researched defaults";
@@ -240,7 +244,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
     ASSERT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 1);
     d.setArmed(false);
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
-    EXPECT_TRUE(logged(QStringLiteral("Duza disarmed — resting orders cancelled; an open trade keeps its bracket.")));
+    EXPECT_TRUE(said(QStringLiteral("Duza disarmed — resting orders cancelled; an open trade keeps its bracket.")));
     EXPECT_FALSE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · disarmed"));
 }
@@ -264,11 +268,11 @@ TEST_F(AutoDuzaTest, TheRecordIsNotResetWhileATradeIsOpen)
     AutoDuzaTestPeer::model(d).trades = {closedTrade(kDay, 4), open};
     EXPECT_FALSE(d.resetRecord());
     EXPECT_EQ(d.tradingModel().trades.size(), 2);
-    EXPECT_TRUE(logged(QStringLiteral("The record is not reset while a trade is open.")));
+    EXPECT_TRUE(said(QStringLiteral("The record is not reset while a trade is open.")));
 
     AutoDuzaTestPeer::model(d).trades.clear();
     EXPECT_TRUE(d.resetRecord());
-    EXPECT_TRUE(logged(QStringLiteral("Record reset: 0 trade(s) cleared; the count starts again from here.")));
+    EXPECT_TRUE(said(QStringLiteral("Record reset: 0 trade(s) cleared; the count starts again from here.")));
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 }
 
@@ -298,7 +302,7 @@ TEST_F(AutoDuzaTest, AnOpenTradeThatCameBackFlatIsRecordedAsZero)
     EXPECT_TRUE(wall.awaitingFresh);
     EXPECT_EQ(wall.touches, 1);
     EXPECT_TRUE(closed.isEmpty()) << "no tradeClosed for it";
-    EXPECT_TRUE(logged(QStringLiteral("Restart: the open trade came back flat; recorded as zero.")));
+    EXPECT_TRUE(said(QStringLiteral("Restart: the open trade came back flat; recorded as zero.")));
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"restart\""));
 }
 
@@ -320,7 +324,7 @@ TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsTheBooksOrdersAtTheDuzasEntries)
         for (const PaperOrder& o : engine->ordersFor(QStringLiteral("ES")))
             left.append(o.id);
         EXPECT_EQ(left, armed ? (QList<uint64_t>{off}) : (QList<uint64_t>{at, off})) << "0.25 is not within 0.1275";
-        EXPECT_EQ(logged(QStringLiteral("Restart: 1 resting order(s) at the duza's entries cancelled before re-arming.")),
+        EXPECT_EQ(said(QStringLiteral("Restart: 1 resting order(s) at the duza's entries cancelled before re-arming.")),
                   armed);
     }
 }
@@ -346,10 +350,10 @@ TEST_F(AutoDuzaTest, PrintsOfTheRulesSymbolAndItsContractsAreTaken)
 TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
 {
     AutoDuza& d = armedWithPutWall();
-    EXPECT_TRUE(logged(QStringLiteral("cash session open for 2026-09-08 · positive gamma · the put wall 6500.00.")));
+    EXPECT_TRUE(said(QStringLiteral("cash session open for 2026-09-08 · positive gamma · the put wall 6500.00.")));
     QSignalSpy changes(&d, &AutoDuza::changed);
     print("ES", 6520);
-    EXPECT_TRUE(logged(QStringLiteral("Resting: buy 1 ES at 6501.00, in front of the put wall · target 6507.00 · stop 6488.00.")));
+    EXPECT_TRUE(said(QStringLiteral("Resting: buy 1 ES at 6501.00, in front of the put wall · target 6507.00 · stop 6488.00.")));
     EXPECT_GE(changes.size(), 1);
     const QList<PaperOrder> orders = engine->ordersFor(QStringLiteral("ES"));
     ASSERT_EQ(orders.size(), 1);
@@ -357,13 +361,13 @@ TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
 
     setDepthClockMs(edtMs(8, 9, 45));
     trade(6501);
-    EXPECT_TRUE(logged(QStringLiteral("Filled: long 1 ES at 6501.00, the put wall · target 6507.00 · stop 6488.00.")));
+    EXPECT_TRUE(said(QStringLiteral("Filled: long 1 ES at 6501.00, the put wall · target 6507.00 · stop 6488.00.")));
     EXPECT_EQ(spoken.last(), QStringLiteral("Target — sixty-five oh-seven. Stop — sixty-four eighty-eight."));
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +0.00 pts · 0W 0L · in a trade"));
 
     setDepthClockMs(edtMs(8, 9, 57));
     trade(6507);
-    EXPECT_TRUE(logged(QStringLiteral("Target at 6507.00: +6.00 pts ($300) · today +6.00 pts, 1W 0L.")));
+    EXPECT_TRUE(said(QStringLiteral("Target at 6507.00: +6.00 pts ($300) · today +6.00 pts, 1W 0L.")));
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed.first().result, QStringLiteral("target"));
     EXPECT_TRUE(closed.first().note.endsWith(QStringLiteral("Target at 6507.00: +6.00 pts in 12 min.")));
@@ -376,7 +380,7 @@ TEST_F(AutoDuzaTest, ARefusedEntryIsALineAndTheNextReadyPrintPlacesItAgain)
     AutoDuza& d = armedWithPutWall();
     AutoDuzaTestPeer::model(d).rules.qty = 0;  // the engine refuses a quantity below one
     print("ES", 6520);
-    EXPECT_TRUE(logged(QStringLiteral("The paper engine refused a buy at 6501.00.")));
+    EXPECT_TRUE(said(QStringLiteral("The paper engine refused a buy at 6501.00.")));
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
     AutoDuzaTestPeer::model(d).rules.qty = 1;
     print("ES", 6520);
@@ -396,7 +400,7 @@ TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndLogsFlat)
     setDepthClockMs(edtMs(8, 15, 55));
     trade(6535);  // a fresh last price, so the flatten fills at once
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
+    EXPECT_TRUE(said(QStringLiteral("15:55 — the cash session is done: resting orders cancelled, the open trade flattened.")));
     EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed.first().result, QStringLiteral("flat"));
@@ -417,7 +421,7 @@ TEST_F(AutoDuzaTest, TheCutOffLineCountsThePulledEntries)
     ASSERT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 2);
     setDepthClockMs(edtMs(8, 10, 0));
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("10:00 — cash cutoff: 2 resting entries pulled, no new entries today.")));
+    EXPECT_TRUE(said(QStringLiteral("10:00 — cash cutoff: 2 resting entries pulled, no new entries today.")));
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
 }
 
@@ -454,8 +458,8 @@ TEST_F(AutoDuzaTest, WithoutWallsTheSessionWaitsNinetyMinutesThenOpensWithWhatIt
     EXPECT_EQ(rangeAsks, QStringList{QStringLiteral("ES 2026-09-08")}) << "one request per session and date";
     setDepthClockMs(edtMs(8, 11, 0));
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("No walls by 11:00; the cash session trades its other levels only.")));
-    EXPECT_TRUE(logged(QStringLiteral("cash session open for 2026-09-08 · unknown gamma · no levels yet.")));
+    EXPECT_TRUE(said(QStringLiteral("No walls by 11:00; the cash session trades its other levels only.")));
+    EXPECT_TRUE(said(QStringLiteral("cash session open for 2026-09-08 · unknown gamma · no levels yet.")));
     EXPECT_TRUE(duza->tradingModel().hasDay(2, kDay));
 }
 
@@ -475,13 +479,13 @@ TEST_F(AutoDuzaTest, WallsOpenTheSessionAndLaterRangesAndRegimeJoinIt)
     duza->yesterdayLow = 6470;
     duza->yesterdayClose = 6510;
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("cash levels in: yesterday's high 6550.00 · yesterday's low 6470.00.")));
+    EXPECT_TRUE(said(QStringLiteral("cash levels in: yesterday's high 6550.00 · yesterday's low 6470.00.")));
     EXPECT_EQ(duza->tradingModel().days.at(2).rangeHigh, 0.0);
 
     published.regime = QStringLiteral("negative");
     setDepthClockMs(edtMs(8, 9, 41));
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("cash regime in: negative gamma.")));
+    EXPECT_TRUE(said(QStringLiteral("cash regime in: negative gamma.")));
     const qsizetype before = lines.size();
     setDepthClockMs(edtMs(8, 9, 42));
     duza->onClockTick();
@@ -493,13 +497,13 @@ TEST_F(AutoDuzaTest, ASessionWithoutWallsWaitsTwentyMinutesForTheRanges)
     setDepthClockMs(edtMs(8, 3, 0));
     make().setArmed(true);
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral("Waiting for the london levels (the tape's ranges)…")));
+    EXPECT_TRUE(said(QStringLiteral("Waiting for the london levels (the tape's ranges)…")));
     EXPECT_FALSE(duza->tradingModel().hasDay(1, kDay));
     duza->rangesIn = true;
     duza->asiaHigh = 6520;
     duza->asiaLow = 6480;
     duza->onClockTick();
-    EXPECT_TRUE(logged(QStringLiteral(
+    EXPECT_TRUE(said(QStringLiteral(
         "london session open for 2026-09-08 · unknown gamma · the Asia high 6520.00 · the Asia low 6480.00.")));
 
     setDepthClockMs(edtMs(8, 9, 30));
@@ -521,7 +525,7 @@ TEST_F(AutoDuzaTest, AnEmptyLedgerNeverReplacesTradesOnDiskUnlessTheRecordIsRese
     EXPECT_EQ(d.storedTradeCount(), 12);
     AutoDuzaTestPeer::model(d).trades.clear();
     d.saveState();
-    EXPECT_TRUE(logged(QStringLiteral("Refusing to write an empty record over 12 trade(s) on disk — the ledger is not in "
+    EXPECT_TRUE(said(QStringLiteral("Refusing to write an empty record over 12 trade(s) on disk — the ledger is not in "
                                       "memory. The state file is untouched; the journal holds every trade regardless.")));
     EXPECT_EQ(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).object().value("trades").toArray().size(), 12);
 
