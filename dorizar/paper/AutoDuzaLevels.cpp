@@ -30,14 +30,14 @@ QStringList sessionLevelKeys(const AutoDuzaSession& session)
     return keys;
 }
 
-bool containsAnyOf(const QStringList& keys, const QStringList& wanted)
+bool duzaKeysContainAny(const QStringList& keys, const QStringList& wanted)
 {
     return std::any_of(wanted.cbegin(), wanted.cend(), [&keys](const QString& k) { return keys.contains(k); });
 }
 
 bool sessionWantsWalls(const AutoDuzaSession& session)
 {
-    return containsAnyOf(sessionLevelKeys(session), duzaWallKeys());
+    return duzaKeysContainAny(sessionLevelKeys(session), duzaWallKeys());
 }
 
 bool sessionHasRegimeLegs(const AutoDuzaSession& session)
@@ -48,7 +48,7 @@ bool sessionHasRegimeLegs(const AutoDuzaSession& session)
 
 bool sessionNeedsRanges(const AutoDuzaSession& session)
 {
-    return containsAnyOf(sessionLevelKeys(session), duzaTapeRangeKeys())
+    return duzaKeysContainAny(sessionLevelKeys(session), duzaTapeRangeKeys())
            || std::any_of(session.legs.cbegin(), session.legs.cend(), [](const AutoDuzaLeg& leg) { return leg.insideRange; });
 }
 

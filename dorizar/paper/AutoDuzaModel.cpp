@@ -9,7 +9,7 @@ namespace {
 constexpr double kDuzaFillMatchTicks = 0.51;
 constexpr char kTouchesUsedWhy[] = "touches used";
 
-QString noNewEntriesWhy(const AutoDuzaSession& session)
+QString duzaNoNewEntriesWhy(const AutoDuzaSession& session)
 {
     return QStringLiteral("no new entries after %1").arg(duzaClockText(session.armUntil % 1440));
 }
@@ -184,7 +184,7 @@ bool AutoDuzaModel::legAllowsEntry(const AutoDuzaSession& session, const AutoDuz
         return false;
     }
     if (m >= session.armUntil) {
-        setDuzaWhy(why, noNewEntriesWhy(session));
+        setDuzaWhy(why, duzaNoNewEntriesWhy(session));
         return false;
     }
     if (leg.regime == QLatin1String("any"))
@@ -524,7 +524,7 @@ QList<DuzaAction> AutoDuzaModel::onMinute(int minute)
             return cancel;
         };
         if (m < session.to) {
-            const QString why = noNewEntriesWhy(session);
+            const QString why = duzaNoNewEntriesWhy(session);
             for (DuzaLevelState& s : day.levelStates) {
                 if (!s.resting || s.inTrade)
                     continue;

@@ -9,7 +9,7 @@
 namespace veltrane {
 namespace {
 
-AutoDuzaLeg researchedLeg(const char* id, QStringList levels, const char* regime, double target, double stop,
+AutoDuzaLeg researchedDuzaLeg(const char* id, QStringList levels, const char* regime, double target, double stop,
                           double frac, int touches, int from, bool inside = false)
 {
     AutoDuzaLeg leg;
@@ -45,7 +45,7 @@ void clearDuzaOk(bool* ok)
         *ok = false;
 }
 
-QJsonObject sessionToJson(const AutoDuzaSession& session)
+QJsonObject duzaSessionToJson(const AutoDuzaSession& session)
 {
     QJsonArray legs;
     for (const AutoDuzaLeg& leg : session.legs)
@@ -57,7 +57,7 @@ QJsonObject sessionToJson(const AutoDuzaSession& session)
             {QStringLiteral("legs"), legs}};
 }
 
-QList<AutoDuzaLeg> validLegsOf(const QJsonValue& value, bool* ok)
+QList<AutoDuzaLeg> validDuzaLegsOf(const QJsonValue& value, bool* ok)
 {
     QList<AutoDuzaLeg> legs;
     for (const QJsonValue& element : value.toArray()) {
@@ -71,7 +71,7 @@ QList<AutoDuzaLeg> validLegsOf(const QJsonValue& value, bool* ok)
     return legs;
 }
 
-QString sessionTitle(const QString& id)
+QString duzaSessionTitle(const QString& id)
 {
     if (id == QLatin1String("asia"))
         return translate(QStringLiteral("The Asia session"));
@@ -88,21 +88,21 @@ QList<AutoDuzaSession> researchedDuzaSessions()
 {
     const QStringList ib{QStringLiteral("ib_high"), QStringLiteral("ib_low")};
     AutoDuzaSession asia{QStringLiteral("asia"), 1080, 1619, 1440, {}};
-    asia.legs = {researchedLeg("go_pos", ib, "positive", 3, 12, 0, 1, 1110),
-                 researchedLeg("go_neg", ib, "negative", 3, 12, 0, 2, 1110)};
+    asia.legs = {researchedDuzaLeg("go_pos", ib, "positive", 3, 12, 0, 1, 1110),
+                 researchedDuzaLeg("go_neg", ib, "negative", 3, 12, 0, 2, 1110)};
     AutoDuzaSession london{QStringLiteral("london"), 180, 565, 475, {}};
     london.legs = {
-        researchedLeg("asia_range", {QStringLiteral("asia_high"), QStringLiteral("asia_low")}, "any", 3, 12, 0, 2, 180),
-        researchedLeg("close", {QStringLiteral("prev_close_buy"), QStringLiteral("prev_close_sell")}, "any", 6, 8, 0, 2,
+        researchedDuzaLeg("asia_range", {QStringLiteral("asia_high"), QStringLiteral("asia_low")}, "any", 3, 12, 0, 2, 180),
+        researchedDuzaLeg("close", {QStringLiteral("prev_close_buy"), QStringLiteral("prev_close_sell")}, "any", 6, 8, 0, 2,
                       180)};
     AutoDuzaSession cash{QStringLiteral("cash"), 570, 955, 955, {}};
     cash.legs = {
-        researchedLeg("wall", {QStringLiteral("call_wall"), QStringLiteral("put_wall")}, "any", 6, 12, 0, 2, 580, true),
-        researchedLeg("overnight", {QStringLiteral("on_high"), QStringLiteral("on_low")}, "positive", 5, 12, 0.3, 2, 580),
-        researchedLeg("flip", {QStringLiteral("gex_flip_buy"), QStringLiteral("gex_flip_sell")}, "negative", 6, 12, 0, 2,
+        researchedDuzaLeg("wall", {QStringLiteral("call_wall"), QStringLiteral("put_wall")}, "any", 6, 12, 0, 2, 580, true),
+        researchedDuzaLeg("overnight", {QStringLiteral("on_high"), QStringLiteral("on_low")}, "positive", 5, 12, 0.3, 2, 580),
+        researchedDuzaLeg("flip", {QStringLiteral("gex_flip_buy"), QStringLiteral("gex_flip_sell")}, "negative", 6, 12, 0, 2,
                       580),
-        researchedLeg("ib", ib, "negative", 3, 16, 0, 2, 600),
-        researchedLeg("yd", {QStringLiteral("yd_high"), QStringLiteral("yd_low")}, "positive", 3, 16, 0, 3, 570)};
+        researchedDuzaLeg("ib", ib, "negative", 3, 16, 0, 2, 600),
+        researchedDuzaLeg("yd", {QStringLiteral("yd_high"), QStringLiteral("yd_low")}, "positive", 3, 16, 0, 3, 570)};
     return {asia, london, cash};
 }
 
@@ -155,7 +155,7 @@ QJsonObject AutoDuzaRules::toJson() const
 {
     QJsonArray list;
     for (const AutoDuzaSession& session : sessions)
-        list.append(sessionToJson(session));
+        list.append(duzaSessionToJson(session));
     return {{QStringLiteral("symbol"), symbol},
             {QStringLiteral("qty"), qty},
             {QStringLiteral("tick"), tick},
@@ -201,7 +201,7 @@ AutoDuzaRules AutoDuzaRules::fromJson(const QJsonObject& object, bool* ok)
             readDuzaRulesNumber(o, "to", 1, 2879, &session.to, ok);
             session.armUntil = session.to;
             readDuzaRulesNumber(o, "armUntil", 0, 2879, &session.armUntil, ok);
-            session.legs = validLegsOf(o.value(QLatin1String("legs")), ok);
+            session.legs = validDuzaLegsOf(o.value(QLatin1String("legs")), ok);
             if (!session.id.isEmpty() && !session.legs.isEmpty() && session.from < session.to)
                 read.append(session);
             else
@@ -222,7 +222,7 @@ AutoDuzaRules AutoDuzaRules::fromJson(const QJsonObject& object, bool* ok)
         readDuzaRulesNumber(object, "sessionFrom", 0, 1439, &cash.from, &ignored);
         readDuzaRulesNumber(object, "sessionTo", 1, 1439, &cash.to, &ignored);
         cash.armUntil = cash.to;
-        cash.legs = validLegsOf(legs, ok);
+        cash.legs = validDuzaLegsOf(legs, ok);
         if (cash.legs.isEmpty()) {
             clearDuzaOk(ok);
             return rules;
@@ -270,7 +270,7 @@ QString AutoDuzaRules::describe() const
                                     duzaNumberText(leg.targetPts), duzaNumberText(leg.stopPts)));
         }
         QString sentence = translate(QStringLiteral("%1 from %2 ET: %3."))
-                               .arg(sessionTitle(session.id), duzaClockText(session.from % 1440),
+                               .arg(duzaSessionTitle(session.id), duzaClockText(session.from % 1440),
                                     clauses.join(QStringLiteral("; ")));
         if (session.armUntil < session.to)
             sentence += u' ' + translate(QStringLiteral("Nothing new after %1.")).arg(duzaClockText(session.armUntil % 1440));

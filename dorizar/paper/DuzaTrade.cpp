@@ -27,7 +27,7 @@ int64_t duzaTimeFromIso(const QString& text)
     return at.isValid() ? at.toMSecsSinceEpoch() : 0;
 }
 
-QString pointWord(int n)
+QString duzaPointWord(int n)
 {
     static const char* const words[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
     return QString::fromLatin1(words[n - 1]);
@@ -123,7 +123,7 @@ QString pointsPhrase(double points)
     const bool whole = std::abs(points - r) < 1e-9;
     if (whole && r >= 1 && r <= 10) {
         const int n = static_cast<int>(r);
-        return QStringLiteral("%1 point%2").arg(pointWord(n), n == 1 ? QString() : QStringLiteral("s"));
+        return QStringLiteral("%1 point%2").arg(duzaPointWord(n), n == 1 ? QString() : QStringLiteral("s"));
     }
     return QStringLiteral("%1 points").arg(whole ? QString::number(r, 'f', 0) : QString::number(points, 'f', 2));
 }
