@@ -233,6 +233,29 @@ TEST(AutoDuzaModelTest, ALevelPriceWentThroughReArmsOnlyAfterAWholeMinuteAway)
     EXPECT_TRUE(putWallPlaced(model.onPrice(6509, at(9, 45)))) << "09:44 stayed at least 6 above the wall";
 }
 
+TEST(AutoDuzaModelTest, AWaitForAFreshApproachEndsAcrossMidnight)
+{
+    AutoDuzaRules rules;
+    rules.sessions[kAsia].armUntil = 1619;
+    rules.sessions[kAsia].legs[1].fromMinute = 1080;
+    AutoDuzaModel model = armedModel(rules);
+    DaySnapshot set;
+    set.date = kDate;
+    set.regime = QStringLiteral("negative");
+    set.levels = {level("ib_low", 6480, true)};
+    model.publishLevels(kAsia, set);
+    model.days[kAsia].orDone = true;
+    const DuzaLevelState& low = model.days.at(kAsia).levelStates.at(1);  // go_neg
+    model.onPrice(6479, at(23, 58));
+    model.onPrice(6500, at(23, 59));  // the wait's own first minute
+    model.onPrice(6500, 0);           // 23:59 is not later than the wait began
+    ASSERT_TRUE(low.awaitingFresh);
+    const QList<DuzaAction> actions = model.onPrice(6500, 1);
+    EXPECT_FALSE(low.awaitingFresh) << "00:00 stayed away: the session's minutes run on past midnight";
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first().entryPx, 6481.0);
+}
+
 TEST(AutoDuzaModelTest, TheDayGateStopsAtTheDailyStopAndTheTradeCap)
 {
     AutoDuzaRules rules;
