@@ -1,68 +1,470 @@
 #include "paper/AutoDuza.h"
 
-#include "marketdata/MarketRoot.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/TradeTick.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
+#include "voice/AssistantTime.h"
+#include "voice/SpokenNumbers.h"
 
-#include <QDateTime>
-#include <QTimeZone>
+#include <QJsonDocument>
+#include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
 namespace {
 
-// A moment belongs to the New York date before 18:00 there and to the next date from 18:00.
-QString autoDuzaTradeDate(int64_t ms)
+constexpr double kDuzaOrphanMatchTicks = 0.51;
+
+QString duzaPrice(double price)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone("America/New_York"));
-    const QDate date = local.time().hour() >= 18 ? local.date().addDays(1) : local.date();
-    return date.toString(Qt::ISODate);
+    return QString::number(price, 'f', 2);
 }
 
 } // namespace
 
-AutoDuza::AutoDuza(QObject* parent) : QObject(parent) {}
-
-void AutoDuza::onPrint(const TradeTick& print, double price)
+DuzaEasternDay duzaEasternDay(int64_t utcMs)
 {
-    if (!std::isfinite(price) || price <= 0.0 || canonicalMarketSymbol(print.symbol) != symbol_)
+    const EasternTime clock = easternClock(utcMs / 1000);
+    DuzaEasternDay day;
+    day.minute = clock.minuteOfDay;
+    day.weekday = clock.weekday;
+    day.date = QStringLiteral("%1-%2-%3")
+                   .arg(clock.year, 4, 10, QLatin1Char('0'))
+                   .arg(clock.month, 2, 10, QLatin1Char('0'))
+                   .arg(clock.day, 2, 10, QLatin1Char('0'));
+    return day;
+}
+
+AutoDuzaRules applySessionLeash(const AutoDuzaRules& rules, const QString& text)
+{
+    QStringList parts;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed().toLower();
+        if (!p.isEmpty())
+            parts.append(p);
+    }
+    if (parts.isEmpty())
+        return rules;
+    AutoDuzaRules leashed = rules;
+    for (AutoDuzaSession& session : leashed.sessions) {
+        const QString n = session.id.trimmed().toLower();
+        if (parts.contains(n))
+            continue;
+        QStringList legIds;
+        for (const QString& p : parts) {
+            if (p.startsWith(n + u'.'))
+                legIds.append(p.mid(n.size() + 1));
+        }
+        QList<AutoDuzaLeg> kept;
+        for (const AutoDuzaLeg& leg : session.legs) {
+            if (legIds.contains(leg.id.trimmed().toLower()))
+                kept.append(leg);
+        }
+        if (!kept.isEmpty())
+            session.legs = kept;
+        else
+            session.armUntil = session.from;  // shown, never entered
+    }
+    return leashed;
+}
+
+AutoDuza::AutoDuza(QObject* parent) : QObject(parent)
+{
+    registerDuzaTradeMetaType();
+    loadRules();
+    loadState();
+    model.armed = QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool();
+    connect(&clock, &QTimer::timeout, this, &AutoDuza::onClockTick);
+    clock.start(kClockMs);
+}
+
+void AutoDuza::loadRules()
+{
+    // Nobody is connected yet during construction: these lines also go to the log.
+    const auto say = [this](const QString& line) {
+        logFormat(LogLevel::Info, "autodesk: {}", line.toStdString());
+        emit logLine(line);
+    };
+    QSettings settings;
+    AutoDuzaRules rules = AutoDuzaRules::researchedDefaults();
+    const QString text = settings.value(QLatin1String(kAutoDuzaRulesSetting)).toString();
+    if (!text.trimmed().isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        bool ok = true;
+        rules = AutoDuzaRules::fromJson(doc.isObject() ? doc.object() : QJsonObject(), &ok);
+        if (!ok)
+            say(QStringLiteral("autodesk/rules had a field out of range; the researched defaults stand for that field."));
+    }
+    const QString leash = qEnvironmentVariable(kAutoDuzaSessionsEnv).trimmed();
+    if (!leash.isEmpty()) {
+        rules = applySessionLeash(rules, leash);
+        QStringList trading;
+        for (const AutoDuzaSession& session : rules.sessions) {
+            if (session.armUntil <= session.from)
+                continue;
+            QStringList legs;
+            for (const AutoDuzaLeg& leg : session.legs)
+                legs.append(leg.id);
+            trading.append(QStringLiteral("%1 (%2)").arg(session.id, legs.join(QStringLiteral(", "))));
+        }
+        say(QStringLiteral("VELTRANE_AUTODESK_SESSIONS=%1 — trading only: %2.")
+                         .arg(leash, trading.isEmpty() ? QStringLiteral("nothing") : trading.join(QStringLiteral("; "))));
+    }
+    model.setRules(rules);
+    exportPath = settings.value(QLatin1String(kAutoDuzaExportPathSetting)).toString().trimmed();
+}
+
+void AutoDuza::attachPaperEngine(PaperZorevavEngine* paper)
+{
+    if (paper == engine)
         return;
-    ++prints_;
-    lastPrice_ = price;
-    const int64_t ms = print.timeUs > 0 ? print.timeUs / 1000 : QDateTime::currentMSecsSinceEpoch();
-    const QString date = autoDuzaTradeDate(ms);
-    if (!dayKey.startsWith(date + u':'))
-        beginTradeDay(date);
+    if (engine)
+        disconnect(engine, nullptr, this, nullptr);
+    engine = paper;
+    if (!paper)
+        return;
+    connect(paper, &PaperZorevavEngine::filled, this, &AutoDuza::onPaperFill);
+
+    // Entries the book restored while the duza's levels came back without them.
+    if (model.armed) {
+        int cancelled = 0;
+        for (const PaperOrder& order : paper->ordersFor(model.rules.symbol)) {
+            if (order.child)
+                continue;
+            for (const AutoDuzaDay& day : model.days) {
+                const bool atEntry = std::any_of(day.levelStates.cbegin(), day.levelStates.cend(), [&](const DuzaLevelState& s) {
+                    return s.level.buy == order.buy
+                           && std::abs(order.price - s.entryPx) < kDuzaOrphanMatchTicks * model.rules.tick;
+                });
+                if (atEntry && paper->cancelOrder(order.id))
+                    ++cancelled;
+            }
+        }
+        if (cancelled > 0)
+            emit logLine(QStringLiteral("Restart: %1 resting order(s) at the duza's entries cancelled before re-arming.")
+                             .arg(cancelled));
+    }
+
+    const int i = model.openTradeIndex();
+    if (i == -1 || paper->positionFor(model.rules.symbol.toUpper()).qty != 0)
+        return;
+    DuzaTrade& t = model.trades[i];
+    t.exitPx = t.entryPx;
+    t.exitAt = depthClockMs();
+    t.pts = 0.0;
+    t.usd = 0.0;
+    t.result = QStringLiteral("restart");
+    t.note = duzaTradeSentence(t, QString())
+             + QStringLiteral(" The terminal restarted with this trade open and the paper book came back flat; counted as zero.");
+    for (AutoDuzaDay& day : model.days) {
+        for (DuzaLevelState& s : day.levelStates) {
+            if (!s.inTrade || s.tradeIndex != i)
+                continue;
+            s.inTrade = false;
+            s.tradeIndex = -1;
+            s.awaitingFresh = true;
+            s.barMinute = -1;
+        }
+    }
+    emit logLine(QStringLiteral("Restart: the open trade came back flat; recorded as zero."));
+    noteChange(false);
+}
+
+void AutoDuza::setArmed(bool armed)
+{
+    if (armed == model.armed)
+        return;
+    model.armed = armed;
+    QSettings().setValue(QLatin1String(kAutoDuzaArmedSetting), armed);
+    if (armed) {
+        QStringList sessions;
+        for (const AutoDuzaSession& session : model.rules.sessions)
+            sessions.append(QStringLiteral("%1 %2–%3").arg(session.id, duzaClockText(session.from), duzaClockText(session.to)));
+        emit logLine(QStringLiteral("Duza armed — paper, %1 contract: %2.")
+                         .arg(QString::number(model.rules.qty), sessions.join(QStringLiteral(", "))));
+        emit speak(QStringLiteral("I've got your levels. I'll call the crosses."));
+    } else {
+        for (AutoDuzaDay& day : model.days) {
+            for (DuzaLevelState& s : day.levelStates) {
+                if (!s.resting)
+                    continue;
+                if (s.orderId != 0 && engine)
+                    engine->cancelOrder(static_cast<uint64_t>(s.orderId));
+                s.resting = false;
+                s.orderId = 0;
+            }
+        }
+        emit logLine(QStringLiteral("Duza disarmed — resting orders cancelled; an open trade keeps its bracket."));
+    }
+    noteChange();
+}
+
+bool AutoDuza::resetRecord()
+{
+    for (int i = model.trades.size() - 1; i >= 0; --i) {
+        if (model.trades.at(i).exitAt == 0) {
+            emit logLine(QStringLiteral("The record is not reset while a trade is open."));
+            return false;
+        }
+    }
+    const int n = model.trades.size();
+    model.trades.clear();
+    allowEmptyRecordWrite = true;
+    saveState();
+    allowEmptyRecordWrite = false;
+    exportPending = true;
+    writeExport();
+    emit logLine(QStringLiteral("Record reset: %1 trade(s) cleared; the count starts again from here.").arg(n));
     emit changed();
+    return true;
 }
 
-void AutoDuza::beginTradeDay(const QString& date)
+void AutoDuza::noteChange(bool tellWindow)
 {
-    dayKey = date + u':' + symbol_;
-    // Yesterday's ranges are no reference for the new day.
-    rangeKnown = false;
-    onHigh = onLow = asiaHigh = asiaLow = ydHigh = ydLow = ydClose = 0.0;
-    today_ = daySnapshotSource ? daySnapshotSource(symbol_) : DaySnapshot{};
-    today_.date = date;
-    if (sessionRangeRequest)
-        sessionRangeRequest(symbol_, date);
+    saveState();
+    exportPending = true;
+    if (tellWindow)
+        emit changed();
 }
 
-void AutoDuza::restoreAfterRestart(PaperZorevavEngine* book)
+void AutoDuza::onClockTick()
 {
-    if (book_)
-        disconnect(book_, nullptr, this, nullptr);
-    book_ = book;
-    if (!book)
+    const int64_t now = depthClockMs();
+    const DuzaEasternDay t = duzaEasternDay(now);
+    if (model.armed)
+        refreshSessionLevels(t.minute, now);
+
+    const QList<DuzaAction> actions = model.onMinute(t.minute);
+    if (!actions.isEmpty()) {
+        const int w = actions.first().sessionIndex;
+        const QString id = duzaSessionAt(model.rules.sessions, w).id;
+        if (w >= 0 && w < model.days.size() && model.days.at(w).closed) {
+            const bool flattened = std::any_of(actions.cbegin(), actions.cend(),
+                                               [](const DuzaAction& a) { return a.kind == DuzaAction::Flatten; });
+            emit logLine(QStringLiteral("%1 — the %2 session is done: resting orders cancelled%3.")
+                             .arg(duzaClockText(t.minute), id,
+                                  flattened ? QStringLiteral(", the open trade flattened") : QString()));
+        } else {
+            emit logLine(QStringLiteral("%1 — %2 cutoff: %3 resting entr%4 pulled, no new entries today.")
+                             .arg(duzaClockText(t.minute), id, QString::number(actions.size()),
+                                  actions.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+        }
+        executeActions(actions);
+        noteChange();
+    }
+
+    QString fingerprint;
+    for (const AutoDuzaDay& day : model.days) {
+        for (const DuzaLevelState& s : day.levelStates) {
+            const QString code = s.inTrade   ? QStringLiteral("t")
+                                 : s.resting ? QStringLiteral("a")
+                                 : s.done    ? QStringLiteral("d")
+                                             : s.why;
+            fingerprint += s.level.key + u'|' + QString::number(s.touches) + u'|' + code + u';';
+        }
+    }
+    if (fingerprint != levelFingerprint) {
+        levelFingerprint = fingerprint;
+        exportPending = true;
+    }
+    if (exportPending && now - lastExportMs >= kExportSpacingMs)
+        writeExport();
+}
+
+bool AutoDuza::symbolMatches(const QString& symbol) const
+{
+    // A dated contract of the root, never a longer root (MES) or a bare prefix.
+    const QString s = symbol.trimmed().toUpper();
+    const QString& root = model.rules.symbol;
+    if (s == root)
+        return true;
+    return s.size() <= root.size() + 2 && symbolsMatch(root, s);
+}
+
+void AutoDuza::onPrint(const TradeTick& print, double x)
+{
+    if (!model.armed || !engine || !std::isfinite(x) || !(x > 0.0) || !symbolMatches(print.symbol))
         return;
-    connect(book, &PaperZorevavEngine::filled, this,
-            [this](const QString& symbol, bool, int, double, const QString&, bool) {
-                if (canonicalMarketSymbol(symbol) == symbol_) {
-                    ++bookFills_;
-                    emit changed();
+    const int64_t now = depthClockMs();
+    const DuzaEasternDay t = duzaEasternDay(now);
+    const int g = activeSession(model.rules, t.minute);
+    const bool haveDay = g >= 0 && g < model.days.size();
+    const int statesBefore = haveDay ? model.days.at(g).levelStates.size() : 0;
+    const bool orDoneBefore = haveDay && model.days.at(g).orDone;
+
+    const QList<DuzaAction> actions = model.onPrice(x, t.minute);
+
+    if (haveDay) {
+        const AutoDuzaDay& day = model.days.at(g);
+        const QString id = model.rules.sessions.at(g).id;
+        if (!orDoneBefore && day.orDone && day.lateStart)
+            emit logLine(QStringLiteral("%1 — the duza saw its first %2 print at %3, after the opening half hour began: "
+                                        "no opening-range levels this session, those legs sit out.")
+                             .arg(duzaClockText(t.minute), id, duzaClockText(day.firstMinute % 1440)));
+        if (day.levelStates.size() > statesBefore) {
+            QStringList added;
+            for (int i = statesBefore; i < day.levelStates.size(); ++i)
+                added.append(day.levelStates.at(i).level.label + u' ' + duzaPrice(day.levelStates.at(i).level.price));
+            emit logLine(QStringLiteral("%1 levels in: %2.").arg(id, added.join(QStringLiteral(" · "))));
+            noteChange();
+        }
+    }
+    if (!actions.isEmpty()) {
+        executeActions(actions);
+        noteChange();
+    }
+}
+
+void AutoDuza::executeActions(const QList<DuzaAction>& actions)
+{
+    if (!engine)
+        return;
+    const AutoDuzaRules& rules = model.rules;
+    for (const DuzaAction& a : actions) {
+        if (!engine)
+            return;
+        switch (a.kind) {
+        case DuzaAction::Cancel:
+            engine->cancelOrder(static_cast<uint64_t>(a.orderId));
+            break;
+        case DuzaAction::Flatten:
+            engine->flatten(rules.symbol, rules.tick);
+            break;
+        case DuzaAction::Place: {
+            const uint64_t id = engine->placeTicketOrder(rules.symbol, a.buy, a.qty, a.entryPx, false, false, a.targetPx,
+                                                         a.stopPx, rules.tick);
+            model.onOrderResult(a.sessionIndex, a.stateIndex, static_cast<int64_t>(id));
+            QString label;
+            if (a.sessionIndex >= 0 && a.sessionIndex < model.days.size()) {
+                const AutoDuzaDay& day = model.days.at(a.sessionIndex);
+                if (a.stateIndex >= 0 && a.stateIndex < day.levelStates.size())
+                    label = day.levelStates.at(a.stateIndex).level.label;
+            }
+            const QString side = a.buy ? QStringLiteral("buy") : QStringLiteral("sell");
+            if (id == 0)
+                emit logLine(QStringLiteral("The paper engine refused a %1 at %2.").arg(side, duzaPrice(a.entryPx)));
+            else
+                emit logLine(QStringLiteral("Resting: %1 %2 %3 at %4, in front of %5 · target %6 · stop %7.")
+                                 .arg(side, QString::number(a.qty), rules.symbol, duzaPrice(a.entryPx), label,
+                                      duzaPrice(a.targetPx), duzaPrice(a.stopPx)));
+            break;
+        }
+        }
+    }
+}
+
+void AutoDuza::dayWinsLosses(const QString& date, int* wins, int* losses) const
+{
+    *wins = *losses = 0;
+    for (const DuzaTrade& t : model.trades) {
+        if (t.date != date || t.exitAt == 0)
+            continue;
+        if (t.pts > 0.0)
+            ++*wins;
+        else if (t.pts < 0.0)
+            ++*losses;
+    }
+}
+
+void AutoDuza::onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                           bool wasBracketChild)
+{
+    if (!engine || !symbolMatches(symbol))
+        return;
+    const int position = engine->positionFor(symbol.toUpper()).qty;
+    const int64_t now = depthClockMs();
+    const int before = model.openTradeIndex();
+    if (!model.onFill(buy, qty, price, kind, wasBracketChild, position, now))
+        return;
+    const int after = model.openTradeIndex();
+    const AutoDuzaRules& rules = model.rules;
+    if (after != -1 && before == -1) {
+        const DuzaTrade& t = model.trades.at(after);
+        const AutoDuzaDay* day = nullptr;
+        const DuzaLevelState* state = nullptr;
+        for (const AutoDuzaDay& d : model.days) {
+            for (const DuzaLevelState& s : d.levelStates) {
+                if (s.inTrade && s.tradeIndex == after) {
+                    day = &d;
+                    state = &s;
                 }
-            });
+            }
+        }
+        const AutoDuzaLeg leg = state ? model.legOf(*day, *state) : AutoDuzaLeg();
+        const double target = model.targetPriceOf(t, leg);
+        const double stop = state ? duzaStopPrice(state->level, leg, rules.tick, duzaRangeWidth(*day)) : 0.0;
+        emit logLine(QStringLiteral("Filled: %1 %2 %3 at %4, %5 · target %6 · stop %7.")
+                         .arg(t.isLong ? QStringLiteral("long") : QStringLiteral("short"), QString::number(t.qty),
+                              rules.symbol, duzaPrice(t.entryPx), t.label, duzaPrice(target), duzaPrice(stop)));
+        emit speak(QStringLiteral("Target — %1. Stop — %2.")
+                       .arg(spokenPrice(target, rules.tick), spokenPrice(stop, rules.tick)));
+    } else {
+        for (int i = model.trades.size() - 1; i >= 0; --i) {
+            const DuzaTrade t = model.trades.at(i);
+            if (t.exitAt != now)
+                continue;
+            int wins = 0;
+            int losses = 0;
+            dayWinsLosses(t.date, &wins, &losses);
+            const QString word = t.result == QLatin1String("target") ? QStringLiteral("Target")
+                                 : t.result == QLatin1String("stop") ? QStringLiteral("Stopped")
+                                                                     : QStringLiteral("Flat");
+            emit logLine(QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
+                             .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
+                                  duzaPointsText(model.dayPoints(t.date)), QString::number(wins), QString::number(losses)));
+            emit tradeClosed(t);
+        }
+    }
+    noteChange();
+}
+
+QString AutoDuza::statusLine() const
+{
+    if (!model.armed)
+        return QStringLiteral("SIM · disarmed");
+    const DuzaEasternDay t = duzaEasternDay(depthClockMs());
+    const int g = activeSession(model.rules, t.minute);
+    if (g != -1 && g < model.days.size()) {
+        const QString key = duzaDateKey(model.rules.sessions.at(g), t.minute, t.date, t.weekday).first;
+        const AutoDuzaDay& day = model.days.at(g);
+        if (!day.date.isEmpty() && day.date == key) {
+            const QString id = model.rules.sessions.at(g).id;
+            const double points = model.dayPoints(key);
+            int wins = 0;
+            int losses = 0;
+            dayWinsLosses(key, &wins, &losses);
+            QString regime = day.regime;
+            if (regime.isEmpty() && levelsSource)
+                regime = levelsSource(model.rules.symbol).regime;
+            QString line = regime.isEmpty()
+                               ? QStringLiteral("SIM · armed · %1 · today %2 pts · %3W %4L")
+                                     .arg(id, duzaPointsText(points), QString::number(wins), QString::number(losses))
+                               : QStringLiteral("SIM · armed · %1 · %2 gamma · today %3 pts · %4W %5L")
+                                     .arg(id, regime, duzaPointsText(points), QString::number(wins),
+                                          QString::number(losses));
+            if (model.openTradeIndex() != -1)
+                line += QStringLiteral(" · in a trade");
+            return line;
+        }
+    }
+    int best = -1;
+    int bestWait = 0;
+    for (int i = 0; i < model.rules.sessions.size(); ++i) {
+        const int from = model.rules.sessions.at(i).from;
+        const int wait = t.minute < from ? from - t.minute : from - t.minute + 1440;
+        if (best == -1 || wait < bestWait) {
+            best = i;
+            bestWait = wait;
+        }
+    }
+    if (best == -1)
+        return QStringLiteral("SIM · armed · %1 opens at %2 ET").arg(QStringLiteral("the duza"), QString());
+    const AutoDuzaSession& next = model.rules.sessions.at(best);
+    return QStringLiteral("SIM · armed · %1 opens at %2 ET").arg(next.id, duzaClockText(next.from));
 }
 
 } // namespace veltrane

@@ -1,73 +1,125 @@
-// The automated duza: trades the day's levels on the paper book by itself and says what it
-// does. Its owner hands it the day's levels, the reference ranges and the prints; until its
-// trading rules are built it follows the trade day of its symbol and listens to the book.
+// The automated paper duza: armed by the user, it trades the session's published levels on
+// the shell's paper book under its rules, and speaks, logs, saves and exports its record.
+// It owns one AutoDuzaModel and carries out the model's actions; its one-second clock runs
+// for its whole life, armed or not. It never routes to a live broker. Main thread only.
 #pragma once
 
+#include "paper/AutoDuzaModel.h"
 #include "paper/DaySnapshot.h"
 #include "paper/DuzaTrade.h"
 #include "paper/PaperZorevavEngine.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <cstdint>
 #include <functional>
 
 namespace veltrane {
 
 struct TradeTick;
 
+inline constexpr char kAutoDuzaArmedSetting[] = "autodesk/armed";
+inline constexpr char kAutoDuzaRulesSetting[] = "autodesk/rules";
+inline constexpr char kAutoDuzaExportPathSetting[] = "autodesk/export_path";
+inline constexpr char kAutoDuzaSessionsEnv[] = "VELTRANE_AUTODESK_SESSIONS";
+
+// The Eastern minute of the day, the Eastern date "yyyy-MM-dd" and the weekday (0 Sunday).
+struct DuzaEasternDay {
+    int minute = 0;
+    QString date;
+    int weekday = 0;
+};
+DuzaEasternDay duzaEasternDay(int64_t utcMs);
+
+// Narrows the rules to the sessions and "session.leg" parts named in the text.
+AutoDuzaRules applySessionLeash(const AutoDuzaRules& rules, const QString& text);
+
 class AutoDuza : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kClockMs = 1000;
+    static constexpr int64_t kExportSpacingMs = 2000;
+
     explicit AutoDuza(QObject* parent = nullptr);
 
-    // Set by the owner right after construction.
-    std::function<DaySnapshot(const QString& symbol)> daySnapshotSource;
-    // Asked with the symbol and the ISO trade date each time `dayKey` changes.
-    std::function<void(const QString& symbol, const QString& date)> sessionRangeRequest;
+    // Set by the creator right after construction: the published walls and regime of a
+    // symbol, and the request for a trade date's session ranges.
+    std::function<DaySnapshot(const QString& symbol)> levelsSource;
+    std::function<void(const QString& symbol, const QString& date)> rangeRequest;
 
-    // The day's reference ranges; the owner writes them when the backend answers.
-    bool rangeKnown = false;
-    double onHigh = 0.0;
-    double onLow = 0.0;
+    // Written by the creator when the session-range answer for `rangeAskedFor` arrives.
+    QString rangeAskedFor;  // "yyyy-MM-dd:session"
+    bool rangesIn = false;
+    double overnightHigh = 0.0;
+    double overnightLow = 0.0;
     double asiaHigh = 0.0;
     double asiaLow = 0.0;
-    double ydHigh = 0.0;
-    double ydLow = 0.0;
-    double ydClose = 0.0;
-    // "yyyy-MM-dd:SYMBOL" of the trade day the duza is on; empty before its first print.
-    QString dayKey;
+    double yesterdayHigh = 0.0;
+    double yesterdayLow = 0.0;
+    double yesterdayClose = 0.0;
 
-    QString symbol() const { return symbol_; }
-    // The levels of the current trade day, as `daySnapshotSource` gave them.
-    const DaySnapshot& today() const { return today_; }
-    int printsSeen() const { return prints_; }
-    double lastPrice() const { return lastPrice_; }
-    PaperZorevavEngine* paperBook() const { return book_; }
-    int bookFillsSeen() const { return bookFills_; }
-
-    // One live print; prints of other markets and unusable prices are ignored.
+    void attachPaperEngine(PaperZorevavEngine* paper);
+    void setArmed(bool armed);
+    bool resetRecord();
+    QString statusLine() const;
     void onPrint(const TradeTick& print, double price);
-    // Attaches the paper book and listens to its fills. The duza keeps no resting entry
-    // or open trade yet, so nothing is left over from an earlier run.
-    void restoreAfterRestart(PaperZorevavEngine* book);
+
+    static QString statePath();
+
+    bool isArmed() const { return model.armed; }
+    const AutoDuzaModel& tradingModel() const { return model; }
+    const AutoDuzaRules& rules() const { return model.rules; }
+    PaperZorevavEngine* paperEngine() const { return engine; }
+    int storedTradeCount() const { return tradesOnDisk; }
+    QString exportFile() const { return exportPath; }
+    bool isExportPending() const { return exportPending; }
+
+    // Internal steps, public so that tests drive them at a chosen clock.
+    void onClockTick();
+    void refreshSessionLevels(int minute, int64_t nowMs);
+    DaySnapshot tapeRangeLevels(const AutoDuzaSession& session, const QString& date) const;
+    DaySnapshot publishedLevelsFor(const AutoDuzaSession& session) const;
+    void executeActions(const QList<DuzaAction>& actions);
+    void onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                     bool wasBracketChild);
+    void saveState();
+    QJsonObject exportJson() const;
+    void writeExport();
 
 signals:
-    void speak(const QString& line);
-    void logLine(const QString& line);
-    void tradeClosed(const veltrane::DuzaTrade& trade);
     void changed();
+    void logLine(const QString& line);
+    void speak(const QString& line);
+    void tradeClosed(const veltrane::DuzaTrade& t);
 
 private:
-    void beginTradeDay(const QString& date);
+    friend struct AutoDuzaTestPeer;
 
-    QString symbol_ = QStringLiteral("ES");
-    DaySnapshot today_;
-    int prints_ = 0;
-    double lastPrice_ = 0.0;
-    QPointer<PaperZorevavEngine> book_;
-    int bookFills_ = 0;
+    void loadRules();
+    void loadState();
+    bool symbolMatches(const QString& symbol) const;
+    // After a change: save the state, mark the export, optionally tell the window.
+    void noteChange(bool tellWindow = true);
+    void dayWinsLosses(const QString& date, int* wins, int* losses) const;
+
+    int tradesOnDisk = -1;
+    bool allowEmptyRecordWrite = false;
+    AutoDuzaModel model;
+    QPointer<PaperZorevavEngine> engine;
+    int lastWallMinute = -1;
+    QTimer clock;
+    QString exportPath;
+    int64_t lastExportMs = 0;
+    bool exportPending = false;
+    QString levelFingerprint;
+    int waitTicks = 0;
+    // The load found the state file present but could not read it (or could not set an
+    // unparseable one aside): nothing in this run writes over it.
+    bool stateFileLocked = false;
 };
 
 } // namespace veltrane

@@ -1,4 +1,4 @@
-// The day's levels the duza may trade, as its owner publishes them for one symbol.
+// The levels of one session and trade date, as the duza's owner publishes them.
 #pragma once
 
 #include <QJsonObject>
@@ -7,11 +7,11 @@
 
 namespace veltrane {
 
-struct DayLevel {
+struct DuzaLevel {
     QString key;
-    QString label;
+    QString label;  // spoken name, "the put wall"
     double price = 0.0;
-    bool buy = false;
+    bool buy = false;  // price is expected to come down to it; the duza buys in front of it
 
     QJsonObject toJson() const
     {
@@ -21,13 +21,15 @@ struct DayLevel {
                 {QStringLiteral("buy"), buy}};
     }
 
-    friend bool operator==(const DayLevel&, const DayLevel&) = default;
+    friend bool operator==(const DuzaLevel&, const DuzaLevel&) = default;
 };
 
 struct DaySnapshot {
-    QString date;
-    QString regime;
-    QList<DayLevel> levels;
+    QString date;    // trade date "yyyy-MM-dd"
+    QString regime;  // "positive", "negative" or empty
+    QList<DuzaLevel> levels;
+    double rangeHigh = 0.0;  // the overnight range; 0 while absent
+    double rangeLow = 0.0;
 };
 
 } // namespace veltrane

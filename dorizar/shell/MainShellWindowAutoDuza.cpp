@@ -22,6 +22,9 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+
+#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -37,7 +40,7 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
         return autoDuza;
     auto* duza = new AutoDuza(this);
     autoDuza = duza;
-    duza->daySnapshotSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
+    duza->levelsSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
 
     if (!autoDuzaFetcher) {
         autoDuzaFetcher = new PanelDataFetcher(this);
@@ -46,9 +49,12 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
             qInfo().noquote() << "autodesk: session-range fetch failed:" << reason;
         });
     }
-    duza->sessionRangeRequest = [this](const QString& symbol, const QString& date) {
+    duza->rangeRequest = [this](const QString& symbol, const QString& date) {
         if (autoDuzaFetcher)
-            autoDuzaFetcher->fetch(QString::fromLatin1(kSessionRangePath).arg(symbol, date), kSessionRangeTimeoutMs);
+            autoDuzaFetcher->fetch(QString::fromLatin1(kSessionRangePath)
+                                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(symbol)),
+                                            QString::fromLatin1(QUrl::toPercentEncoding(date))),
+                                   kSessionRangeTimeoutMs);
     };
     if (tradeBus)
         connect(
@@ -74,7 +80,7 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
         lastJournalTradeClosedMs = QDateTime::currentMSecsSinceEpoch();
     });
     connect(duza, &AutoDuza::tradeClosed, this, &MainShellWindow::onAutoDuzaTradeClosed);
-    duza->restoreAfterRestart(ensurePaperEngine());
+    duza->attachPaperEngine(ensurePaperEngine());
     return duza;
 }
 
@@ -116,21 +122,25 @@ void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
         return;
     const QJsonObject reply = doc.object();
     const QString date = reply.value(QLatin1String("date")).toString();
-    // An answer for another day than the one the duza is on is stale.
-    if (date.isEmpty() || !autoDuza->dayKey.startsWith(date + u':'))
+    // An answer for another day than the one the duza asked for is stale.
+    if (date.isEmpty() || !autoDuza->rangeAskedFor.startsWith(date + u':'))
         return;
     const QJsonObject overnight = reply.value(QLatin1String("overnight")).toObject();
     const QJsonObject asia = reply.value(QLatin1String("asia")).toObject();
     const QJsonObject yesterday = reply.value(QLatin1String("yesterday")).toObject();
-    autoDuza->rangeKnown = true;
-    autoDuza->onHigh = overnight.value(QLatin1String("high")).toDouble();
-    autoDuza->onLow = overnight.value(QLatin1String("low")).toDouble();
-    autoDuza->asiaHigh = asia.value(QLatin1String("high")).toDouble();
-    autoDuza->asiaLow = asia.value(QLatin1String("low")).toDouble();
-    autoDuza->ydHigh = yesterday.value(QLatin1String("high")).toDouble();
-    autoDuza->ydLow = yesterday.value(QLatin1String("low")).toDouble();
-    autoDuza->ydClose = yesterday.value(QLatin1String("close")).toDouble();
-    emit autoDuza->changed();
+    // A price that is not finite or not above 0 counts as not arrived.
+    const auto price = [](const QJsonObject& o, const char* key) {
+        const double v = o.value(QLatin1String(key)).toDouble();
+        return std::isfinite(v) && v > 0.0 ? v : 0.0;
+    };
+    autoDuza->rangesIn = true;
+    autoDuza->overnightHigh = price(overnight, "high");
+    autoDuza->overnightLow = price(overnight, "low");
+    autoDuza->asiaHigh = price(asia, "high");
+    autoDuza->asiaLow = price(asia, "low");
+    autoDuza->yesterdayHigh = price(yesterday, "high");
+    autoDuza->yesterdayLow = price(yesterday, "low");
+    autoDuza->yesterdayClose = price(yesterday, "close");
 }
 
 void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)

@@ -54,7 +54,6 @@ namespace {
 
 constexpr char kImportToastTitle[] = "Journal auto-import";
 constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
-constexpr char kAutoDuzaArmedKey[] = "autodesk/armed";
 
 // The chart's once-per-bucket guards of its context requests.
 constexpr char kHeatSeedProperty[] = "_heatSeedSym";
@@ -276,7 +275,7 @@ void MainShellWindow::wireJournalFollowUps()
 {
     TradeStore::instance().importLegacyEntries();
     attachMilestonesOnce();
-    if (QSettings().value(QLatin1String(kAutoDuzaArmedKey), false).toBool())
+    if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         startKick(this, "autoDuzaKick", kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
 }
 
@@ -529,7 +528,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
         return;
-    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedKey), false).toBool())
+    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;
     TradeFilter open;
     open.symbol = symbol.trimmed();

@@ -4,12 +4,15 @@
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "panels/duzatools/AutoDuzaWindow.h"
 #include "paper/AutoDuza.h"
+#include "paper/PaperZorevavEngine.h"
+#include "voice/SquawkEngine.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -17,7 +20,10 @@
 #include <DockWidget.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QSettings>
 #include <QTextBrowser>
 #include <QTest>
 
@@ -39,6 +45,7 @@ protected:
 
     void TearDown() override
     {
+        setDepthClockMs(0);
         TradeStore::instance().clearTradesForTests();
         StreamSourcesShellFixture::TearDown();
     }
@@ -61,6 +68,17 @@ protected:
         return trade.note;
     }
 
+    static DuzaTrade closedDuzaTrade(const QDate& day, qint64 exitAt, const char* note)
+    {
+        DuzaTrade trade;
+        trade.date = day.toString(Qt::ISODate);
+        trade.exitAt = exitAt;
+        trade.note = QString::fromUtf8(note);
+        return trade;
+    }
+
+    static constexpr int64_t kCashMorningMs = 1'797'604'860'000;  // 2026-12-18 14:41 UTC
+
     static QString clockOf(qint64 ms)
     {
         return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -80,7 +98,7 @@ TEST_F(AutoDuzaWiringTest, TheDaySnapshotCarriesTheWallsAndBothSidesOfTheFlip)
     const DaySnapshot snapshot = shell->daySnapshotFor(QStringLiteral("ESZ5"));
     EXPECT_TRUE(snapshot.date.isEmpty()) << "the duza dates it";
     EXPECT_EQ(snapshot.regime, QStringLiteral("positive"));
-    const QList<DayLevel> expected{
+    const QList<DuzaLevel> expected{
         {QStringLiteral("call_wall"), QStringLiteral("the call wall"), 5100.0, false},
         {QStringLiteral("put_wall"), QStringLiteral("the put wall"), 4900.0, true},
         {QStringLiteral("gex_flip_buy"), QStringLiteral("the gamma flip"), 5000.0, true},
@@ -93,87 +111,108 @@ TEST_F(AutoDuzaWiringTest, TheDaySnapshotCarriesTheWallsAndBothSidesOfTheFlip)
     EXPECT_TRUE(none.levels.isEmpty());
 }
 
-TEST_F(AutoDuzaWiringTest, ThePrintsOfANewTradeDayGiveTheDuzaItsLevelsAndAskForThatDaysRanges)
+TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPaperBookAndFollowsTheFill)
 {
+    // Friday 2026-12-18, 09:41 in New York.
+    setDepthClockMs(kCashMorningMs);
+    shell->gexFeedByRoot[QStringLiteral("ES")].summary.regime = QStringLiteral("Negative");
     shell->gexLevelCache.insert(QStringLiteral("ES"),
-                                {DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
-    AutoDuza* duza = shell->ensureAutoDuza();
-    ASSERT_NE(duza->paperBook(), nullptr);
-    EXPECT_EQ(duza->paperBook(), shell->ensurePaperEngine()) << "the futures paper book";
+                                {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
+                                 DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    shell->onAddAutoDuzaPanel();
+    AutoDuza* duza = shell->autoDuza;
+    ASSERT_NE(duza, nullptr);
+    EXPECT_EQ(duza->paperEngine(), shell->ensurePaperEngine()) << "the shell's paper book";
+    auto* arm = shell->autoDuzaWindow->findChild<QPushButton*>(QStringLiteral("auto-duza-arm"));
+    ASSERT_NE(arm, nullptr);
+    arm->click();
+    ASSERT_TRUE(duza->isArmed());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    EXPECT_TRUE(SquawkEngine::instance().readBacks().contains(QStringLiteral("I've got your levels. I'll call the crosses.")));
 
-    // 2026-12-18 15:00 in New York: that trade date.
-    const int64_t atUs = QDateTime(QDate(2026, 12, 18), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
-    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("NQZ6"), 21000.0, 1, true, atUs},
-                                   TradeTick{QStringLiteral("ESZ6"), 5001.0, 1, true, atUs}});
-    EXPECT_EQ(duza->printsSeen(), 0) << "the print feed is queued";
+    duza->onClockTick();
+    ASSERT_TRUE(duza->tradingModel().hasDay(2, QStringLiteral("2026-12-18"))) << "the walls open the cash session";
+
+    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("NQZ6"), 21000.0, 1, true, 0},
+                                   TradeTick{QStringLiteral("ESZ6"), 4950.0, 1, true, 0}});
+    EXPECT_TRUE(shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty()) << "the print feed is queued";
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(duza->printsSeen(), 1) << "only its own market";
-    EXPECT_EQ(duza->dayKey, QStringLiteral("2026-12-18:ES"));
-    EXPECT_EQ(duza->today().date, QStringLiteral("2026-12-18"));
-    ASSERT_EQ(duza->today().levels.size(), 1);
-    EXPECT_EQ(duza->today().levels.first().key, QStringLiteral("call_wall"));
+    QList<double> resting;
+    for (const PaperOrder& order : shell->paperEngine->ordersFor(QStringLiteral("ES")))
+        resting.append(order.price);
+    EXPECT_EQ(resting, (QList<double>{4901.0, 5099.0})) << "both walls rest a limit in front";
+
+    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4901.0, 1, false, 0}});
+    testing_support::deliverQueuedCalls();
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "the put wall filled";
+    EXPECT_EQ(duza->tradingModel().trades.first().levelKey, QStringLiteral("put_wall"));
+    EXPECT_TRUE(SquawkEngine::instance().readBacks().contains(QStringLiteral(
+        "Target — forty-nine oh-seven. Stop — forty-eight eighty-eight.")));
+    const QString log = shell->autoDuzaWindow->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"))->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Filled: long 1 ES at 4901.00, the put wall · target 4907.00 · stop 4888.00.")))
+        << log.toStdString();
+    const auto* status = shell->autoDuzaWindow->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
+    EXPECT_EQ(status->text(), QStringLiteral("SIM · armed · cash · negative gamma · today +0.00 pts · 0W 0L · in a trade"));
+    EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath())) << "the state file follows the fill";
 }
 
-TEST_F(AutoDuzaWiringTest, TheFirstPrintOfTheDayFetchesThatDaysRangesFromTheBackend)
+TEST_F(AutoDuzaWiringTest, TheArmedDuzaFetchesItsSessionRangesFromTheBackend)
 {
     standin::BackendStandin backend;
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
     const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    setDepthClockMs(kCashMorningMs);
     AutoDuza* duza = shell->ensureAutoDuza();
-
-    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5000.0, 1, true, 0}});
-    testing_support::deliverQueuedCalls();
-    ASSERT_FALSE(duza->dayKey.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return duza->rangeKnown; }, 5000)) << "the ranges of its day arrived";
+    duza->setArmed(true);
+    duza->onClockTick();
+    EXPECT_EQ(duza->rangeAskedFor, QStringLiteral("2026-12-18:cash"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duza->rangesIn; }, 5000)) << "the ranges of its day arrived";
     const QList<standin::HttpRequest> asked = backend.recorder().requests(QStringLiteral("/api/live/session-range"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
-    EXPECT_TRUE(duza->dayKey.startsWith(asked.first().queryItem(QStringLiteral("date")) + u':'));
-    EXPECT_GT(duza->onHigh, 0.0);
-    EXPECT_GE(duza->onHigh, duza->onLow);
-    EXPECT_GE(duza->ydHigh, duza->ydClose);
-    EXPECT_GE(duza->ydClose, duza->ydLow);
+    EXPECT_EQ(asked.first().queryItem(QStringLiteral("date")), QStringLiteral("2026-12-18"));
+    EXPECT_GT(duza->overnightHigh, 0.0);
+    EXPECT_GE(duza->overnightHigh, duza->overnightLow);
+    EXPECT_GE(duza->yesterdayHigh, duza->yesterdayClose);
+    EXPECT_GE(duza->yesterdayClose, duza->yesterdayLow);
 
-    const QString day = duza->dayKey;
-    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5001.0, 1, true, 0}});
-    testing_support::deliverQueuedCalls();
-    EXPECT_EQ(duza->dayKey, day);
-    EXPECT_TRUE(duza->rangeKnown) << "the same day keeps its ranges";
+    duza->onClockTick();
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/live/session-range")).size(), 1) << "asked once";
 }
 
-TEST_F(AutoDuzaWiringTest, OnlyTheRangesOfTheDuzasOwnDayAreTaken)
+TEST_F(AutoDuzaWiringTest, OnlyTheRangesOfTheDateTheDuzaAskedForAreTaken)
 {
     AutoDuza* duza = shell->ensureAutoDuza();
     const QByteArray reply = R"({"date":"2026-12-18","overnight":{"high":5010.5,"low":4990.25},
         "asia":{"high":5005},"yesterday":{"high":5020,"low":4970,"close":4999.75}})";
     const struct {
-        const char* dayKey;
+        const char* asked;
         QByteArray body;
         bool taken;
     } cases[] = {
-        {"2026-12-17:ES", reply, false},
-        {"2026-12-18:ES", "[1,2]", false},
-        {"2026-12-18:ES", R"({"date":"","overnight":{"high":1}})", false},
+        {"2026-12-17:cash", reply, false},
+        {"2026-12-18:cash", "[1,2]", false},
+        {"2026-12-18:cash", R"({"date":"","overnight":{"high":1}})", false},
         {"2026-12-18", reply, false},
-        {"2026-12-18:ES", reply, true},
+        {"2026-12-18:cash", reply, true},
     };
     for (const auto& c : cases) {
-        duza->rangeKnown = false;
-        duza->onHigh = duza->asiaLow = duza->ydClose = 0.0;
-        duza->dayKey = QString::fromLatin1(c.dayKey);
+        duza->rangesIn = false;
+        duza->overnightHigh = duza->asiaLow = duza->yesterdayClose = 0.0;
+        duza->rangeAskedFor = QString::fromLatin1(c.asked);
         shell->onSessionRangeFetched(c.body);
-        EXPECT_EQ(duza->rangeKnown, c.taken) << c.dayKey << " " << c.body.constData();
+        EXPECT_EQ(duza->rangesIn, c.taken) << c.asked << " " << c.body.constData();
         if (!c.taken) {
-            EXPECT_EQ(duza->onHigh, 0.0);
+            EXPECT_EQ(duza->overnightHigh, 0.0);
             continue;
         }
-        EXPECT_EQ(duza->onHigh, 5010.5);
-        EXPECT_EQ(duza->onLow, 4990.25);
+        EXPECT_EQ(duza->overnightHigh, 5010.5);
+        EXPECT_EQ(duza->overnightLow, 4990.25);
         EXPECT_EQ(duza->asiaHigh, 5005.0);
         EXPECT_EQ(duza->asiaLow, 0.0) << "a missing number counts as 0";
-        EXPECT_EQ(duza->ydHigh, 5020.0);
-        EXPECT_EQ(duza->ydLow, 4970.0);
-        EXPECT_EQ(duza->ydClose, 4999.75);
+        EXPECT_EQ(duza->yesterdayHigh, 5020.0);
+        EXPECT_EQ(duza->yesterdayLow, 4970.0);
+        EXPECT_EQ(duza->yesterdayClose, 4999.75);
     }
 }
 
@@ -187,7 +226,7 @@ TEST_F(AutoDuzaWiringTest, ClosedDuzaTradesNoteTheJournalTradeJustClosedAndAddLi
 
     const qint64 first = closeJournalTrip();
     ASSERT_GT(first, 0);
-    emit duza->tradeClosed(DuzaTrade{day.toString(Qt::ISODate), exitA, QStringLiteral("put wall long, +4")});
+    emit duza->tradeClosed(closedDuzaTrade(day, exitA, "put wall long, +4"));
     EXPECT_EQ(journalNote(first), QStringLiteral("put wall long, +4"));
     EXPECT_EQ(JournalDb::instance().loadDayNote(day).note, clockOf(exitA) + QStringLiteral(" — put wall long, +4"));
 
@@ -196,7 +235,7 @@ TEST_F(AutoDuzaWiringTest, ClosedDuzaTradesNoteTheJournalTradeJustClosedAndAddLi
     ASSERT_GT(second, 0);
     ASSERT_NE(second, first);
     shell->lastJournalTradeClosedMs = QDateTime::currentMSecsSinceEpoch() - 6000;
-    emit duza->tradeClosed(DuzaTrade{day.toString(Qt::ISODate), exitB, QStringLiteral("flip short, -12")});
+    emit duza->tradeClosed(closedDuzaTrade(day, exitB, "flip short, -12"));
     EXPECT_TRUE(journalNote(second).isEmpty());
     EXPECT_EQ(journalNote(first), QStringLiteral("put wall long, +4"));
     EXPECT_EQ(JournalDb::instance().loadDayNote(day).note,
@@ -206,13 +245,16 @@ TEST_F(AutoDuzaWiringTest, ClosedDuzaTradesNoteTheJournalTradeJustClosedAndAddLi
 
     // An invalid date adds no line, yet the note still reaches the trade just closed.
     const qint64 third = closeJournalTrip();
-    emit duza->tradeClosed(DuzaTrade{QStringLiteral("18/12/2026"), exitB, QStringLiteral("late")});
+    DuzaTrade late = closedDuzaTrade(day, exitB, "late");
+    late.date = QStringLiteral("18/12/2026");
+    emit duza->tradeClosed(late);
     EXPECT_EQ(journalNote(third), QStringLiteral("late"));
     EXPECT_EQ(JournalDb::instance().loadDayNote(day).note.count(u'\n'), 1);
 }
 
-TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasDayLevelsAndLog)
+TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)
 {
+    setDepthClockMs(kCashMorningMs);
     shell->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     shell->onAddAutoDuzaPanel();
@@ -221,12 +263,18 @@ TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasDayLevelsAndLog)
     EXPECT_EQ(shell->autoDuzaDock->objectName(), QStringLiteral("auto-duza-panel"));
     EXPECT_EQ(shell->autoDuzaDock->widget(), shell->autoDuzaWindow.data());
     ASSERT_NE(shell->autoDuza, nullptr) << "opening the dock makes the duza";
+    AutoDuzaWindow* window = shell->autoDuzaWindow;
+    const auto* status = window->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("SIM · disarmed"));
+    const auto* plan = window->findChild<QLabel*>(QStringLiteral("auto-duza-plan"));
+    ASSERT_NE(plan, nullptr);
+    EXPECT_TRUE(plan->text().startsWith(QStringLiteral("The Asia session from 18:00 ET")));
 
-    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 4950.0, 1, true, 0}});
-    testing_support::deliverQueuedCalls();
+    shell->autoDuza->setArmed(true);
+    shell->autoDuza->onClockTick();
     emit shell->autoDuza->logLine(QStringLiteral("resting a buy at the put wall"));
 
-    AutoDuzaWindow* window = shell->autoDuzaWindow;
     window->resize(420, 300);
     const QImage shot = window->grab().toImage();
     EXPECT_FALSE(shot.isNull());
@@ -234,9 +282,19 @@ TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasDayLevelsAndLog)
     ASSERT_NE(levels, nullptr);
     EXPECT_TRUE(levels->text().contains(QStringLiteral("the put wall"))) << levels->text().toStdString();
     EXPECT_TRUE(levels->text().contains(QStringLiteral("4900.00")));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("SIM · armed · cash"))) << status->text().toStdString();
     const auto* log = window->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"));
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("resting a buy at the put wall")));
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("cash session open for 2026-12-18")));
+
+    // Reset asks first; No keeps the record.
+    int asked = 0;
+    window->confirmReset = [&asked](QWidget*) { return ++asked > 1; };
+    window->onResetClicked();
+    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("Record reset")));
+    window->onResetClicked();
+    EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("Record reset: 0 trade(s) cleared")));
 
     shell->onAddAutoDuzaPanel();
     EXPECT_EQ(shell->findChildren<AutoDuzaWindow*>().size(), 1) << "made once";

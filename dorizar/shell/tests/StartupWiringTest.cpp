@@ -2,6 +2,8 @@
 
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/DorizarGexLevel.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/AutoDuza.h"
@@ -474,13 +476,21 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
     EXPECT_EQ(capturedInfo, (QStringList{QStringLiteral("autodesk: stop moved"),
                                          QStringLiteral("autodesk: session-range fetch failed: HTTP 503")}));
 
+    // Friday 2026-12-18 09:41 New York, the put wall published: the armed duza opens its cash day.
+    setDepthClockMs(1'797'604'860'000);
+    shell->gexLevelCache.insert(QStringLiteral("ES"),
+                                {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
+    duza->setArmed(true);
+    duza->onClockTick();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QList<TradeTick> prints{{QStringLiteral("ES"), nan, 1, true, 0}, {QStringLiteral("ES"), 5001.0, 1, true, 0}};
+    const QList<TradeTick> prints{{QStringLiteral("ES"), nan, 1, true, 0}, {QStringLiteral("ES"), 4950.0, 1, true, 0}};
     emit tradeBus->tradesReceived(prints);
-    EXPECT_EQ(duza->printsSeen(), 0) << "queued";
+    EXPECT_TRUE(shell->ensurePaperEngine()->ordersFor(QStringLiteral("ES")).isEmpty()) << "queued";
     deliverQueuedCalls();
-    EXPECT_EQ(duza->printsSeen(), 1) << "an unreadable price is dropped";
-    EXPECT_EQ(duza->lastPrice(), 5001.0);
+    const QList<PaperOrder> resting = shell->ensurePaperEngine()->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(resting.size(), 1) << "an unreadable price is dropped, the readable one rests the put-wall entry";
+    EXPECT_EQ(resting.first().price, 4901.0);
+    setDepthClockMs(0);
 
     emit TradeStore::instance().tradeClosed(77);
     EXPECT_EQ(shell->lastJournalTradeId, 77);

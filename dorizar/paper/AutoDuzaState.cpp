@@ -1,0 +1,198 @@
+// The duza's state file: its ledger and, per session, the current trade day's levels and
+// counters. An empty ledger never replaces trades on disk unless the record was reset.
+#include "paper/AutoDuza.h"
+
+#include "marketdata/DepthBook.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+// An integer JSON value, or the fallback.
+int duzaStateInt(const QJsonValue& value, int fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double v = value.toDouble();
+    return v == std::floor(v) && std::abs(v) < 2e9 ? static_cast<int>(v) : fallback;
+}
+
+bool duzaStateBool(const QJsonValue& value)
+{
+    return value.isBool() && value.toBool();
+}
+
+} // namespace
+
+QString AutoDuza::statePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/autodesk.json");
+}
+
+void AutoDuza::saveState()
+{
+    if (model.trades.isEmpty() && tradesOnDisk >= 1 && !allowEmptyRecordWrite) {
+        qWarning() << "autodesk: refusing to write an empty record over" << tradesOnDisk << "trade(s) on disk";
+        emit logLine(QStringLiteral("Refusing to write an empty record over %1 trade(s) on disk — the ledger is not in "
+                                    "memory. The state file is untouched; the journal holds every trade regardless.")
+                         .arg(tradesOnDisk));
+        return;
+    }
+    if (stateFileLocked)
+        return;
+
+    QJsonArray sessions;
+    for (const AutoDuzaDay& day : model.days) {
+        QJsonArray levels;
+        for (const DuzaLevel& level : day.levels)
+            levels.append(level.toJson());
+        QJsonArray states;
+        for (const DuzaLevelState& s : day.levelStates)
+            states.append(QJsonObject{{QStringLiteral("key"), s.level.key},
+                                      {QStringLiteral("touches"), s.touches},
+                                      {QStringLiteral("inTrade"), s.inTrade},
+                                      {QStringLiteral("tradeIdx"), s.tradeIndex},
+                                      {QStringLiteral("needAway"), s.awaitingFresh},
+                                      {QStringLiteral("done"), s.done}});
+        sessions.append(QJsonObject{{QStringLiteral("id"), duzaSessionAt(model.rules.sessions, day.sessionIndex).id},
+                                    {QStringLiteral("date"), day.date},
+                                    {QStringLiteral("regime"), day.regime},
+                                    {QStringLiteral("closed"), day.closed},
+                                    {QStringLiteral("levels"), levels},
+                                    {QStringLiteral("levelStates"), states}});
+    }
+    QJsonArray trades;
+    for (const DuzaTrade& t : model.trades)
+        trades.append(t.toJson());
+    const QJsonObject root{{QStringLiteral("v"), 2},
+                           {QStringLiteral("sessions"), sessions},
+                           {QStringLiteral("rangeAskedFor"), rangeAskedFor},
+                           {QStringLiteral("trades"), trades}};
+
+    const QString path = statePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        emit logLine(QStringLiteral("Could not write the duza state to %1 — the record on disk is now behind.").arg(path));
+        return;
+    }
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    if (!file.commit()) {
+        emit logLine(QStringLiteral("The duza state write did not commit (%1) — the record on disk is now behind.").arg(path));
+        return;
+    }
+    tradesOnDisk = trades.size();
+}
+
+void AutoDuza::loadState()
+{
+    const QString path = statePath();
+    if (!QFileInfo::exists(path)) {
+        tradesOnDisk = 0;
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "autodesk: the state file exists but could not be opened —" << path
+                   << "— starting with an empty ledger and NOT writing over it";
+        stateFileLocked = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (!doc.isObject()) {
+        const QString copy = path + QStringLiteral(".unreadable-")
+                             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        const QString why = error.error == QJsonParseError::NoError ? QStringLiteral("the root is not an object")
+                                                                    : error.errorString();
+        if (!QFile::copy(path, copy)) {
+            // Without a copy the only trace of the old record is the file itself.
+            qWarning() << "autodesk: the state file did not parse —" << why << "— no copy could be made at" << copy
+                       << "so it is left in place and NOT written over";
+            stateFileLocked = true;
+            return;
+        }
+        qWarning() << "autodesk: the state file did not parse —" << why << "— a copy is at" << copy
+                   << "and the ledger starts empty";
+        return;
+    }
+    const QJsonObject root = doc.object();
+
+    QList<DuzaTrade> trades;
+    for (const QJsonValue& element : root.value(QLatin1String("trades")).toArray()) {
+        if (element.isObject())
+            trades.append(duzaTradeFromJson(element.toObject()));
+    }
+    model.trades = trades;
+    tradesOnDisk = trades.size();
+
+    const DuzaEasternDay now = duzaEasternDay(depthClockMs());
+    QJsonArray sessions = root.value(QLatin1String("sessions")).toArray();
+    if (sessions.isEmpty() && root.value(QLatin1String("day")).isObject()) {
+        // The older single-day layout: the cash session's day with its states at the root.
+        QJsonObject day = root.value(QLatin1String("day")).toObject();
+        day.insert(QStringLiteral("id"), QStringLiteral("cash"));
+        day.insert(QStringLiteral("levelStates"), root.value(QLatin1String("levelStates")).toArray());
+        sessions = {day};
+    }
+    for (const QJsonValue& element : sessions) {
+        const QJsonObject o = element.toObject();
+        const int index = model.rules.sessionIndex(o.value(QLatin1String("id")).toString());
+        if (index < 0)
+            continue;
+        const QString key = duzaDateKey(model.rules.sessions.at(index), now.minute, now.date, now.weekday).first;
+        if (o.value(QLatin1String("date")).toString() != key)
+            continue;
+        DaySnapshot set;
+        set.date = key;
+        set.regime = o.value(QLatin1String("regime")).toString();
+        for (const QJsonValue& value : o.value(QLatin1String("levels")).toArray()) {
+            const QJsonObject level = value.toObject();
+            set.levels.append({level.value(QLatin1String("key")).toString(), level.value(QLatin1String("label")).toString(),
+                               level.value(QLatin1String("price")).toDouble(0.0), duzaStateBool(level.value(QLatin1String("buy")))});
+        }
+        model.publishLevels(index, set);
+        AutoDuzaDay& day = model.days[index];
+        day.closed = duzaStateBool(o.value(QLatin1String("closed")));
+        for (const QJsonValue& value : o.value(QLatin1String("levelStates")).toArray()) {
+            const QJsonObject saved = value.toObject();
+            const QString levelKey = saved.value(QLatin1String("key")).toString();
+            for (DuzaLevelState& s : day.levelStates) {
+                if (s.level.key != levelKey)
+                    continue;
+                s.touches = duzaStateInt(saved.value(QLatin1String("touches")), 0);
+                s.inTrade = duzaStateBool(saved.value(QLatin1String("inTrade")));
+                s.tradeIndex = duzaStateInt(saved.value(QLatin1String("tradeIdx")), -1);
+                s.awaitingFresh = duzaStateBool(saved.value(QLatin1String("needAway")));
+                s.barMinute = -1;
+                s.done = duzaStateBool(saved.value(QLatin1String("done")));
+                s.resting = false;
+                s.orderId = 0;
+                // Only a trade still open in the restored ledger keeps its level.
+                if (s.inTrade
+                    && (s.tradeIndex < 0 || s.tradeIndex >= model.trades.size()
+                        || model.trades.at(s.tradeIndex).exitAt != 0)) {
+                    s.inTrade = false;
+                    s.tradeIndex = -1;
+                }
+            }
+        }
+    }
+    rangeAskedFor.clear();
+}
+
+} // namespace veltrane
