@@ -175,7 +175,8 @@ private:
     // The imports' tag: the first of that name (ignoring case when asked), created in its
     // kind's group when there is none; -1 for an empty name.
     int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
-    // Forgets the keys of this session's fills except those of held closes.
+    // Forgets the keys of this session's fills except those still in the book (held
+    // closes, open trips).
     void resetSessionImportKeys();
     // The closes an import appended: tagged, written with their tags, the book re-sorted.
     void finishImportedCloses(qsizetype firstNew, int32_t tagId);

@@ -129,16 +129,21 @@ int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int
 void TradeStore::resetSessionImportKeys()
 {
     sessionImportKeys_.clear();
-    // A close the journal refused waits for its retry with its fills still claimed, so
-    // importing the same file meanwhile cannot book them twice.
-    for (const JournalTrade& held : std::as_const(heldCloses_)) {
-        for (const QList<JournalFill>* list : {&held.entryFills, &held.exitFills}) {
+    // Fills still in the book keep their claim: a close the journal refused waits for its
+    // retry, and an open trip the import added to stays open; importing the same file again
+    // must not book them twice.
+    const auto claim = [this](const JournalTrade& trade) {
+        for (const QList<JournalFill>* list : {&trade.entryFills, &trade.exitFills}) {
             for (const JournalFill& fill : *list) {
                 if (!fill.importKey.isEmpty())
                     sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
             }
         }
-    }
+    };
+    for (const JournalTrade& held : std::as_const(heldCloses_))
+        claim(held);
+    for (const OpenTrip& trip : std::as_const(openTrips_))
+        claim(trip.trade);
 }
 
 void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)

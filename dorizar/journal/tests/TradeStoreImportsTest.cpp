@@ -267,6 +267,24 @@ TEST_F(TradeStoreImportsTest, AHeldImportedCloseStillClaimsItsFillsAgainstAnothe
     store->setFailCloseWrites(false);
 }
 
+TEST_F(TradeStoreImportsTest, FillsAnImportAddsToALiveOpenTripAreNotBookedAgainByTheSameFile)
+{
+    const QString symbol = importUniqueName("SC");
+    const QString account = QStringLiteral("BROKER7");
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, account, 1000,
+                                  QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    const QList<ImportedFill> scaleIn = {importFill(symbol, "BUY", 2, 101.0, 2000, account)};
+    EXPECT_EQ(import(scaleIn).applied, 1);
+    const QString key = TradeStore::tripKey(account, symbol, QString());
+    ASSERT_NE(store->openTrip(key), nullptr);
+    EXPECT_EQ(store->openTrip(key)->posQty, 3);
+
+    const FillImportSummary again = import(scaleIn);
+    EXPECT_EQ(again.applied, 0);
+    EXPECT_EQ(again.duplicates, 1);
+    EXPECT_EQ(store->openTrip(key)->posQty, 3);
+}
+
 class TradeStoreLegacyImportTest : public TradeStoreImportsTest {
 protected:
     static QByteArray legacyEvent(const char* status, const char* timestamp, const QString& symbol, const char* side,
