@@ -153,6 +153,14 @@ private:
     void holdFailedClose(const JournalTrade& trade);
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
+    // The imports' tag: the first of that name (ignoring case when asked), created in its
+    // kind's group when there is none; -1 for an empty name.
+    int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
+    // Forgets the keys of this session's fills except those still in the book (held
+    // closes, open trips).
+    void resetSessionImportKeys();
+    // The closes an import appended: tagged, written with their tags, the book re-sorted.
+    void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
     void announceHeld(const JournalTrade& trade);
     // The recovery file of held closes: every held close is appended as it is held, the
@@ -172,14 +180,6 @@ private:
     // Open-trip checkpoints; not kept across restarts yet.
     void checkpoint(const OpenTrip& trip);
     void restoreOpenTrips();
-    // The imports' tag: the first of that name (ignoring case when asked), created in its
-    // kind's group when there is none; -1 for an empty name.
-    int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
-    // Forgets the keys of this session's fills except those still in the book (held
-    // closes, open trips).
-    void resetSessionImportKeys();
-    // The closes an import appended: tagged, written with their tags, the book re-sorted.
-    void finishImportedCloses(qsizetype firstNew, int32_t tagId);
 
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
