@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace veltrane {
 namespace {
 
@@ -298,9 +300,12 @@ TEST(ImportedFillTest, QuantitiesRoundHalfAwayFromZeroAndAnEmptySideTakesTheirSi
         QStringLiteral("Symbol;Side;Qty;Fill Price;Status;Closing Time\n"
                        "AAPL;;-2;190,5;Filled;2024-06-10 09:30:00\n"
                        "AAPL;Buy;2,5;190;Filled;2024-06-10 09:30:00\n"
-                       "AAPL;Buy;-2,5;1,250;Filled;2024-06-10 09:30:00\n"),
+                       "AAPL;Buy;-2,5;1,250;Filled;2024-06-10 09:30:00\n"
+                       "AAPL;Buy;3e10;190;Filled;2024-06-10 09:30:00\n"),
         "tv-paper");
-    ASSERT_EQ(result.fills.size(), 3);
+    ASSERT_EQ(result.fills.size(), 4);
+    // A quantity beyond the integer range saturates instead of wrapping.
+    EXPECT_EQ(result.fills.at(3).qty, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(result.fills.at(0).side, QStringLiteral("SELL"));
     EXPECT_EQ(result.fills.at(0).qty, 2);
     EXPECT_DOUBLE_EQ(result.fills.at(0).price, 190.5);
