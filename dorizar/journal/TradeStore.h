@@ -4,6 +4,7 @@
 // write fails is held and retried. One per process, GUI thread only.
 #pragma once
 
+#include "journal/ImportedFill.h"
 #include "journal/JournalRecords.h"
 
 #include <QHash>
@@ -107,14 +108,13 @@ public:
     // The clock of price marks (wall clock unless a test sets another).
     void setWallClock(std::function<int64_t()> clock);
 
-    // Moves the old journal entries over once; later calls find nothing to do.
-    void importLegacyEntries()
-    {
-        ++importCalls_;
-        legacyImported_ = true;
-    }
-    bool legacyEntriesImported() const { return legacyImported_; }
-    int legacyImportCalls() const { return importCalls_; }
+    // -- bulk imports --
+    // Replays a broker export's fills oldest first, skipping fills whose source and import
+    // key the journal holds; positions the export leaves open are dropped.
+    FillImportSummary importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
+                                  const QString& tagName, const QString& source);
+    // Converts the old settings-based journal entries into round trips, once per settings store.
+    void importLegacyEntries();
 
 signals:
     void tradeOpened(qint64 id);
@@ -153,6 +153,14 @@ private:
     void holdFailedClose(const JournalTrade& trade);
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
+    // The imports' tag: the first of that name (ignoring case when asked), created in its
+    // kind's group when there is none; -1 for an empty name.
+    int32_t importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind);
+    // Forgets the keys of this session's fills except those still in the book (held
+    // closes, open trips).
+    void resetSessionImportKeys();
+    // The closes an import appended: tagged, written with their tags, the book re-sorted.
+    void finishImportedCloses(qsizetype firstNew, int32_t tagId);
     // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
     void announceHeld(const JournalTrade& trade);
     // The recovery file of held closes: every held close is appended as it is held, the
@@ -192,8 +200,6 @@ private:
     bool earlierHeldRead_ = false;
     QTimer undoTimer_;
     std::function<int64_t()> wallClock_;
-    bool legacyImported_ = false;
-    int importCalls_ = 0;
 };
 
 } // namespace veltrane

@@ -1,42 +1,76 @@
-// The journal's watched import folder: broker statement files dropped there are
-// imported as fills and round trips. Until the importer is built it keeps the folder
-// it watches and counts the scans it was asked for.
+// The journal's watched import folder: broker fill exports (".csv", ".txt") that land in
+// the folder the user chose are journaled without a dialog. Re-reading a file is harmless:
+// the store skips every fill it holds already. One per process, GUI thread only.
 #pragma once
 
+#include "journal/ImportedFill.h"
+
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
 
 namespace veltrane {
+
+// A file as it was when it was last handed to the import.
+struct ImportedFileStamp {
+    int64_t size = 0;
+    int64_t modifiedMs = 0;
+
+    bool operator==(const ImportedFileStamp&) const = default;
+};
+
+struct ExportFileImportResult {
+    bool recognised = false;
+    QString formatId;
+    FillImportSummary summary;
+    // Why nothing was imported, for the user who picked the file; empty once rows were read.
+    QString refusal;
+    int32_t filtered = 0; // rows that are not fills
+    int32_t bad = 0;      // fill rows that could not be read
+};
 
 class WatchedFolderImport : public QObject {
     Q_OBJECT
 public:
-    // One watcher per process, like the journal it feeds.
-    static WatchedFolderImport& instance()
-    {
-        static WatchedFolderImport* importer = new WatchedFolderImport;
-        return *importer;
-    }
+    static constexpr int kDebounceMs = 1200;
+    // Larger files are refused unread.
+    static constexpr int64_t kMaxExportFileBytes = 16 * 1024 * 1024;
+
+    static WatchedFolderImport& instance();
 
     QString folder() const { return folder_; }
-    void setFolder(const QString& folder) { folder_ = folder; }
+    bool isActive() const { return !folder_.isEmpty(); }
+    // The user's choice: kept in the settings and announced; an empty path stops watching.
+    void setFolder(const QString& path);
+    // Start-up: the saved folder, taken as it stands (nothing written, nothing announced).
+    void restoreFolder(const QString& path) { folder_ = path.trimmed(); }
+    // Points the file-system watcher at the folder when it exists.
+    void rearmWatcher();
+    void scanSoon();
+    void scanFolder();
 
-    // Points the file-system watcher at the configured folder (none when it is empty).
-    void rearmWatcher() { watchedFolder_ = folder_; }
-    QString watchedFolder() const { return watchedFolder_; }
+    // Imports one broker export file into the journal.
+    ExportFileImportResult importBrokerExportFile(const QString& path);
 
-    void scanSoon() { ++scansScheduled_; }
-    int scansScheduled() const { return scansScheduled_; }
+    QStringList watchedDirectories() const { return watcher_.directories(); }
+    bool scanPending() const { return debounce_.isActive(); }
 
 signals:
+    void folderChanged(const QString& folder);
     void filesImported(int fills, int roundTrips, int duplicates, const QString& fileName);
 
 private:
-    WatchedFolderImport() = default;
+    WatchedFolderImport();
 
+    QFileSystemWatcher watcher_;
+    QTimer debounce_;
     QString folder_;
-    QString watchedFolder_;
-    int scansScheduled_ = 0;
+    QHash<QString, ImportedFileStamp> seen_;
 };
 
 } // namespace veltrane

@@ -1417,6 +1417,15 @@ public:
     void ensureMainChartDock();
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
+    // -- journal imports (MainShellWindowJournalImports.cpp) --
+    // Journal ▸ Import Fills…: one broker export file into the journal, and what came of it.
+    void onImportFillsFile();
+    // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
+    void onWatchImportFolder();
+    // Stand-ins for the folder chooser (empty when cancelled) and for the box shown while a
+    // folder is watched (0 cancel, 1 change, 2 stop); unset, the real ones run.
+    std::function<QString(const QString& caption, const QString& start)> folderPrompt;
+    std::function<int(const QString& folder)> autoImportChoicePrompt;
     // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
     // on every ladder, and the study tools.
     QPointer<QAction> gammaLadderAction;

@@ -160,7 +160,7 @@ void MainShellWindow::wireJournalStore()
     const QString folder = QSettings().value(QLatin1String(kWatchedFolderKey), QString()).toString();
     if (folder.isEmpty())
         return;
-    importer->setFolder(folder);
+    importer->restoreFolder(folder);
     importer->rearmWatcher();
     importer->scanSoon();
 }

@@ -50,6 +50,8 @@ constexpr char kTodaysReviewText[] = "&Today's Review";
 constexpr char kTradeGalleryText[] = "Trade &Gallery";
 constexpr char kPlaybookTreeText[] = "&Playbook Tree";
 constexpr char kJournalBackupText[] = "&Backup && Export…";
+constexpr char kImportFillsText[] = "&Import Fills…";
+constexpr char kAutoImportFolderText[] = "Auto-Import &Folder…";
 constexpr char kSimGymText[] = "Sim &Gym — Trade a Past Session…";
 constexpr char kEvalGymText[] = "&Eval Gym — Rehearse a Funded Evaluation…";
 
@@ -167,6 +169,10 @@ void MainShellWindow::buildJournalMenu(QMenuBar& bar)
             &MainShellWindow::onAddPlaybookPanel);
     connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, this,
             &MainShellWindow::showJournalBackupDialog);
+    connect(menu->addAction(QString::fromUtf8(kImportFillsText)), &QAction::triggered, this,
+            &MainShellWindow::onImportFillsFile);
+    connect(menu->addAction(QString::fromUtf8(kAutoImportFolderText)), &QAction::triggered, this,
+            &MainShellWindow::onWatchImportFolder);
     menu->addSeparator();
     connect(menu->addAction(QString::fromUtf8(kSimGymText)), &QAction::triggered, this, &MainShellWindow::openSimGym);
     connect(menu->addAction(QString::fromUtf8(kEvalGymText)), &QAction::triggered, this,

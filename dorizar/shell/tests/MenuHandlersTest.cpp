@@ -6,6 +6,8 @@
 #include "profiles/FootprintV2Window.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
+#include "journal/TradeStore.h"
+#include "journal/WatchedFolderImport.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
@@ -32,6 +34,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +47,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -124,7 +129,8 @@ TEST_F(MenuHandlersTest, ChartJournalAndToolsMenusHoldTheirEntriesInOrder)
               (QStringList{"VOL", "1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"}));
     EXPECT_EQ(texts(top(QStringLiteral("&Journal"))),
               (QStringList{"&Journal Board", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-                           QString::fromUtf8("&Backup && Export…"), "--",
+                           QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+                           QString::fromUtf8("Auto-Import &Folder…"), "--",
                            QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
                            QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}));
     EXPECT_EQ(texts(top(QStringLiteral("&Tools"))),
@@ -168,7 +174,8 @@ TEST_F(MenuHandlersTest, TheFiveMenusHoldEveryEntryWithItsKeyAndCheckInOrder)
          {"Sym&bol Search... [Ctrl+K]", "&Timeframe >", "--", "&Lock Price Scale (check)", "&Reset View"}},
         {QStringLiteral("&Journal"),
          {"&Journal Board [Ctrl+Alt+J]", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-          QString::fromUtf8("&Backup && Export…"), "--", QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
+          QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+          QString::fromUtf8("Auto-Import &Folder…"), "--", QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
           QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}},
         {QStringLiteral("&Tools"),
          {"Score a &Level", "DOM &Sonar >", "Order-Flow &Call-outs (check)", "Flow &Regime Call-outs (check)"}},
@@ -392,6 +399,90 @@ TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
     entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
     ASSERT_NE(shell->journalWindow, nullptr);
     EXPECT_EQ(shell->journalWindow->todayReviewFocuses, 1);
+}
+
+TEST_F(MenuHandlersTest, ImportFillsReadsThePickedExportIntoTheJournalAndSaysWhatCameOfIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tickets = QUuid::createUuid().toString(QUuid::Id128);
+    const QString exportPath = folder.filePath(QStringLiteral("executions.csv"));
+    QFile file(exportPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("Account,Ticket,Symbol,Time,Action,Quantity,Price,Commission\n"
+                              "MENU,%1a,ES,01/02/2026 09:30:00,BOT,1,5000.00,2.10\n"
+                              "MENU,%1b,ES,01/02/2026 09:45:00,SLD,1,5010.00,2.10\n")
+                   .arg(tickets)
+                   .toUtf8());
+    file.close();
+    const QString positionsPath = folder.filePath(QStringLiteral("positions.csv"));
+    QFile positions(positionsPath);
+    ASSERT_TRUE(positions.open(QIODevice::WriteOnly));
+    positions.write("Symbol,Side,Qty,Avg Fill Price\nES,Long,1,5000\n");
+    positions.close();
+
+    QString picked;
+    QStringList told;
+    shell->openFilePrompt = [&](const QString&) { return picked; };
+    shell->infoPrompt = [&](const QString&, const QString& text) { told << text; };
+    QAction* import = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Import Fills…"));
+
+    import->trigger(); // cancelled
+    EXPECT_TRUE(told.isEmpty());
+    picked = exportPath;
+    import->trigger();
+    import->trigger();
+    picked = positionsPath;
+    import->trigger();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told.at(0).startsWith(QStringLiteral("executions.csv (mw-executions): 2 fill(s) imported, 0 "
+                                                     "duplicate(s) skipped, 1 round trip(s)")))
+        << told.at(0).toStdString();
+    EXPECT_TRUE(told.at(1).contains(QStringLiteral("0 fill(s) imported, 2 duplicate(s) skipped")))
+        << told.at(1).toStdString();
+    EXPECT_TRUE(told.at(2).startsWith(QStringLiteral("This is a POSITIONS export"))) << told.at(2).toStdString();
+    const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
+    EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
+                            [](const JournalTrade& trade) { return trade.account == QLatin1String("MENU"); }),
+              1);
+}
+
+TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    WatchedFolderImport& importer = WatchedFolderImport::instance();
+    importer.setFolder(QString());
+    QString chosen;
+    int choice = 0;
+    int choicesAsked = 0;
+    shell->folderPrompt = [&](const QString&, const QString&) { return chosen; };
+    shell->autoImportChoicePrompt = [&](const QString&) {
+        ++choicesAsked;
+        return choice;
+    };
+    QAction* watch = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("Auto-Import &Folder…"));
+
+    chosen = first.path();
+    watch->trigger();
+    EXPECT_EQ(choicesAsked, 0) << "nothing watched yet: straight to the chooser";
+    EXPECT_EQ(importer.folder(), first.path());
+    EXPECT_EQ(QSettings().value(QStringLiteral("journal/watchedImportFolder")).toString(), first.path());
+
+    choice = 0; // cancel
+    chosen = second.path();
+    watch->trigger();
+    EXPECT_EQ(importer.folder(), first.path());
+    choice = 1; // change
+    watch->trigger();
+    EXPECT_EQ(importer.folder(), second.path());
+    EXPECT_EQ(importer.watchedDirectories(), QStringList{second.path()});
+    choice = 2; // stop
+    watch->trigger();
+    EXPECT_FALSE(importer.isActive());
+    EXPECT_EQ(choicesAsked, 3);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Auto-import stopped."));
 }
 
 TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/DepthBook.h"
@@ -33,6 +34,8 @@
 #include <QTextBrowser>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -191,7 +194,9 @@ TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedule
     EXPECT_EQ(shell->narrationPollTimer->interval(), 30000);
     EXPECT_TRUE(shell->contextRefreshTimer->isActive() && !shell->contextRefreshTimer->isSingleShot());
     EXPECT_EQ(shell->contextRefreshTimer->interval(), 60000);
-    EXPECT_GT(TradeStore::instance().legacyImportCalls(), 0);
+    // The old journal's entries are converted at start; the marker says so once the database opened.
+    EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
+              JournalDb::instance().isOpen());
 
     const int before = shell->symbolContextRefreshes;
     kickTimer(*shell, "contextRefreshKick")->start(0);
@@ -289,19 +294,22 @@ TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingN
         QString folder;
         int scans;
     };
-    const Case cases[] = {{"unset", QString(), 0}, {"set", QStringLiteral("/data/statements"), 1}};
+    QTemporaryDir statements;
+    ASSERT_TRUE(statements.isValid());
+    const Case cases[] = {{"unset", QString(), 0}, {"set", statements.path(), 1}};
     WatchedFolderImport& importer = WatchedFolderImport::instance();
     for (const Case& c : cases) {
         importer.setFolder(QString());
-        importer.rearmWatcher();
         QSettings().setValue(QStringLiteral("journal/watchedImportFolder"), c.folder);
-        const int scansBefore = importer.scansScheduled();
+        QSignalSpy announced(&importer, &WatchedFolderImport::folderChanged);
         MainShellWindow other(nullptr, nullptr, nullptr, true);
         other.wireJournalStore();
         EXPECT_EQ(importer.folder(), c.folder) << c.name;
-        EXPECT_EQ(importer.watchedFolder(), c.folder) << c.name;
-        EXPECT_EQ(importer.scansScheduled() - scansBefore, c.scans) << c.name;
+        EXPECT_EQ(importer.watchedDirectories(), c.folder.isEmpty() ? QStringList() : QStringList{c.folder}) << c.name;
+        EXPECT_EQ(importer.scanPending() ? 1 : 0, c.scans) << c.name;
+        EXPECT_EQ(announced.size(), 0) << c.name << ": the saved folder is taken, not chosen again";
     }
+    importer.setFolder(QString());
 }
 
 TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
@@ -311,7 +319,8 @@ TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
     second.wireJournalFollowUps();
     shell->wireJournalFollowUps();
     EXPECT_TRUE(TradeMilestones::instance().attached());
-    EXPECT_TRUE(TradeStore::instance().legacyEntriesImported());
+    EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
+              JournalDb::instance().isOpen());
 
     const int closedBefore = TradeMilestones::instance().closedTradesSeen();
     const int marksBefore = TradeMilestones::instance().sessionMarksSeen();

@@ -1,0 +1,267 @@
+// History that enters the journal in bulk: the fills of a broker export and the entries
+// of the old settings-based journal, replayed oldest first through the round-trip logic
+// with the store in its importing mode, then tagged and announced once.
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kLegacyEntriesKey[] = "journal/entries";
+constexpr char kLegacyImportedKey[] = "journal/legacyImportedV1";
+constexpr char kLegacyImportTag[] = "Legacy import";
+constexpr char kLegacyAccount[] = "PAPER";
+constexpr int32_t kImportTagColour = 3;
+constexpr int32_t kPaletteLastColour = 11;
+
+struct LegacyJournalEvent {
+    int64_t unixMs = 0;
+    QString symbol;
+    QString side;
+    int32_t qty = 0;
+    double price = 0.0;
+};
+
+bool isLegacyFillStatus(const QString& status)
+{
+    return status == QLatin1String("FILLED") || status == QLatin1String("TARGET")
+        || status == QLatin1String("STOPPED");
+}
+
+// The taken events of the old journal's JSON list; nothing when it is no array.
+QList<LegacyJournalEvent> readLegacyJournalEvents(const QByteArray& bytes)
+{
+    QList<LegacyJournalEvent> events;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isArray())
+        return events;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject object = item.toObject();
+        if (!isLegacyFillStatus(object.value(QStringLiteral("status")).toString()))
+            continue;
+        const QDateTime time =
+            QDateTime::fromString(object.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs);
+        // An entry without a readable time is missing a value: never booked at 1970.
+        if (!time.isValid())
+            continue;
+        LegacyJournalEvent event;
+        event.unixMs = time.toMSecsSinceEpoch();
+        event.symbol = object.value(QStringLiteral("symbol")).toString();
+        event.side = object.value(QStringLiteral("side")).toString();
+        const qint64 qty = object.value(QStringLiteral("qty")).toInteger();
+        event.qty = int32_t(std::min<qint64>(qty, std::numeric_limits<int32_t>::max()));
+        event.price = object.value(QStringLiteral("price")).toDouble();
+        if (event.qty > 0 && event.price > 0.0 && !event.symbol.isEmpty())
+            events.append(event);
+    }
+    return events;
+}
+
+bool isImportableFill(const ImportedFill& fill)
+{
+    return fill.qty >= 1 && std::isfinite(fill.price) && fill.price > 0.0 && fill.unixMs >= 1
+        && !fill.symbol.trimmed().isEmpty();
+}
+
+QString importTagGroupName(int32_t kind)
+{
+    switch (TagKind(kind)) {
+    case TagKind::Setup:
+        return QStringLiteral("Setup");
+    case TagKind::Mistake:
+        return QStringLiteral("Mistake");
+    case TagKind::Emotion:
+        return QStringLiteral("Emotion");
+    case TagKind::Context:
+        break;
+    }
+    return QStringLiteral("Context");
+}
+
+} // namespace
+
+int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
+{
+    for (const JournalTag& tag : std::as_const(tags_)) {
+        if (tag.id >= 0 && tag.name.compare(name, cs) == 0)
+            return tag.id;
+    }
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return -1;
+    JournalDb& db = JournalDb::instance();
+    const QString groupName = importTagGroupName(kind);
+    const auto findGroup = [&] {
+        return std::find_if(tagGroups_.cbegin(), tagGroups_.cend(),
+                            [&](const JournalTagGroup& group) { return group.name == groupName; });
+    };
+    if (findGroup() == tagGroups_.cend()) {
+        db.insertTagGroup(groupName, false);
+        tagGroups_ = db.loadTagGroups();
+    }
+    const auto group = findGroup();
+    JournalTag tag;
+    tag.name = trimmed;
+    tag.groupId = group != tagGroups_.cend() ? group->id : 0;
+    tag.colorIndex = std::clamp(kImportTagColour, 0, kPaletteLastColour);
+    tag.kind = kind;
+    const int32_t id = db.insertTag(tag);
+    if (id > 0) {
+        tags_ = db.loadTags();
+        emit tagsChanged();
+    }
+    return id;
+}
+
+void TradeStore::resetSessionImportKeys()
+{
+    sessionImportKeys_.clear();
+    // Fills still in the book keep their claim: a close the journal refused waits for its
+    // retry, and an open trip the import added to stays open; importing the same file again
+    // must not book them twice.
+    const auto claim = [this](const JournalTrade& trade) {
+        for (const QList<JournalFill>* list : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *list) {
+                if (!fill.importKey.isEmpty())
+                    sessionImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
+            }
+        }
+    };
+    for (const JournalTrade& held : std::as_const(heldCloses_))
+        claim(held);
+    for (const OpenTrip& trip : std::as_const(openTrips_))
+        claim(trip.trade);
+}
+
+void TradeStore::finishImportedCloses(qsizetype firstNew, int32_t tagId)
+{
+    JournalDb& db = JournalDb::instance();
+    for (qsizetype i = firstNew; i < closedList_.size(); ++i) {
+        JournalTrade& trade = closedList_[i];
+        if (tagId > 0 && !trade.tagIds.contains(tagId))
+            trade.tagIds.append(tagId);
+        // A failed tag write keeps the tag in memory; a held close takes it along when written.
+        if (trade.id > 0)
+            db.setTradeTags(trade.id, trade.tagIds);
+    }
+    std::stable_sort(closedList_.begin(), closedList_.end(),
+                     [](const JournalTrade& a, const JournalTrade& b) { return a.closeMs < b.closeMs; });
+}
+
+FillImportSummary TradeStore::importFills(const QList<ImportedFill>& fills, const QString& defaultAccount,
+                                          const QString& tagName, const QString& source)
+{
+    FillImportSummary summary;
+    QList<ImportedFill> taken;
+    for (const ImportedFill& fill : fills) {
+        if (isImportableFill(fill))
+            taken.append(fill);
+    }
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const ImportedFill& a, const ImportedFill& b) { return a.unixMs < b.unixMs; });
+    if (taken.isEmpty())
+        return summary;
+
+    const int32_t tagId = importTagId(tagName, Qt::CaseInsensitive, int32_t(TagKind::Context));
+    importing_ = true;
+    resetSessionImportKeys();
+    const qsizetype firstNew = closedList_.size();
+    const QList<QString> keysBefore = openTrips_.keys();
+    const QSet<QString> openBefore(keysBefore.cbegin(), keysBefore.cend());
+    QSet<QString> touchedPrefixes;
+    for (const ImportedFill& fill : std::as_const(taken)) {
+        const QString account = fill.account.trimmed().isEmpty() ? defaultAccount : fill.account;
+        touchedPrefixes.insert(account.trimmed().toUpper() + QLatin1Char('|'));
+        const bool applied = recordFill(fill.symbol, fill.side, fill.qty, fill.price, fill.fee, fill.orderId, 0.0,
+                                        account, fill.unixMs, source, fill.importKey, int32_t(FeeSource::None),
+                                        QString());
+        ++(applied ? summary.applied : summary.duplicates);
+    }
+
+    // An export that ends inside a position leaves no trip behind: a later export that
+    // holds its close brings the opening fills again.
+    for (auto it = openTrips_.begin(); it != openTrips_.end();) {
+        const QString& key = it.key();
+        const bool touched = std::any_of(touchedPrefixes.cbegin(), touchedPrefixes.cend(),
+                                         [&](const QString& prefix) { return key.startsWith(prefix); });
+        if (!openBefore.contains(key) && touched) {
+            ++summary.openPositions;
+            it = openTrips_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    resetSessionImportKeys();
+
+    summary.roundTrips = int32_t(closedList_.size() - firstNew);
+    finishImportedCloses(firstNew, tagId);
+    importing_ = false;
+
+    for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it)
+        checkpoint(it.value());
+    JournalDb& db = JournalDb::instance();
+    // The checkpoints of trips the import closed: the importing mode kept their rows.
+    for (const OpenTripRow& row : db.loadOpenTrips()) {
+        if (!openTrips_.contains(row.tripKey))
+            db.deleteOpenTrip(row.tripKey);
+    }
+
+    logFormat(LogLevel::Info, "Journal CSV import — {} fills ({} applied, {} duplicates skipped) → {} round trips ({})",
+              taken.size(), summary.applied, summary.duplicates, summary.roundTrips, defaultAccount.toStdString());
+    emit storeReset();
+    return summary;
+}
+
+void TradeStore::importLegacyEntries()
+{
+    QSettings settings;
+    if (settings.value(QLatin1String(kLegacyImportedKey), false).toBool())
+        return;
+    const QByteArray bytes = settings.value(QLatin1String(kLegacyEntriesKey)).toByteArray();
+    // With the database closed the conversion runs again at the next start.
+    if (JournalDb::instance().isOpen())
+        settings.setValue(QLatin1String(kLegacyImportedKey), true);
+    if (bytes.isEmpty())
+        return;
+    QList<LegacyJournalEvent> events = readLegacyJournalEvents(bytes);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const LegacyJournalEvent& a, const LegacyJournalEvent& b) { return a.unixMs < b.unixMs; });
+    if (events.isEmpty())
+        return;
+
+    const int32_t tagId =
+        importTagId(QString::fromLatin1(kLegacyImportTag), Qt::CaseSensitive, int32_t(TagKind::Context));
+    importing_ = true;
+    const qsizetype firstNew = closedList_.size();
+    const QList<QString> keysBefore = openTrips_.keys();
+    const QSet<QString> openBefore(keysBefore.cbegin(), keysBefore.cend());
+    for (const LegacyJournalEvent& event : std::as_const(events)) {
+        recordFill(event.symbol, event.side, event.qty, event.price, 0.0, QString(), 0.0,
+                   QString::fromLatin1(kLegacyAccount), event.unixMs, QString(), QString(), int32_t(FeeSource::None),
+                   QString());
+    }
+    // Positions the old journal left open are dropped.
+    openTrips_.removeIf([&](const QHash<QString, OpenTrip>::iterator it) { return !openBefore.contains(it.key()); });
+    pendingPlans_.clear();
+
+    const qsizetype added = closedList_.size() - firstNew;
+    finishImportedCloses(firstNew, tagId);
+    importing_ = false;
+    logFormat(LogLevel::Info, "Journal legacy import — {} events → {} round trips", events.size(), added);
+    emit storeReset();
+}
+
+} // namespace veltrane

@@ -1,0 +1,354 @@
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+
+#include "IsolatedHomeFixture.h"
+#include "JournalTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace veltrane {
+namespace {
+
+using testing_support::journalApp;
+using testing_support::journalTestStore;
+
+// Names must be new to the shared journal.db, which outlives a single test.
+QString importUniqueName(const char* stem)
+{
+    return QString::fromLatin1(stem) + QUuid::createUuid().toString(QUuid::Id128).left(10).toUpper();
+}
+
+ImportedFill importFill(const QString& symbol, const char* side, int qty, double price, int64_t ms,
+                        const QString& account = QString())
+{
+    ImportedFill fill;
+    fill.symbol = symbol;
+    fill.side = QString::fromLatin1(side);
+    fill.qty = qty;
+    fill.price = price;
+    fill.unixMs = ms;
+    fill.account = account;
+    fill.fee = 1.0;
+    fill.importKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return fill;
+}
+
+class TradeStoreImportsTest : public testing_support::IsolatedHomeFixture {
+protected:
+    TradeStoreImportsTest() { journalApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        store = &journalTestStore();
+    }
+    void TearDown() override
+    {
+        store->clearTradesForTests();
+        IsolatedHomeFixture::TearDown();
+    }
+
+    FillImportSummary import(const QList<ImportedFill>& fills, const QString& tag = QStringLiteral("Imported"))
+    {
+        return store->importFills(fills, QStringLiteral("IMPORT"), tag, QStringLiteral("mw-executions"));
+    }
+    QList<JournalTrade> closedOf(const QString& symbol) const
+    {
+        QList<JournalTrade> out;
+        for (const JournalTrade& trade : store->closedTrades()) {
+            if (trade.symbol == symbol)
+                out.append(trade);
+        }
+        return out;
+    }
+    int32_t tagIdNamed(const QString& name) const
+    {
+        for (const JournalTag& tag : store->tags()) {
+            if (tag.name == name)
+                return tag.id;
+        }
+        return -1;
+    }
+    static QList<int32_t> storedTagsOf(int64_t id)
+    {
+        for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
+            if (trade.id == id)
+                return trade.tagIds;
+        }
+        return {-1};
+    }
+
+    TradeStore* store = nullptr;
+};
+
+TEST_F(TradeStoreImportsTest, AnExportOfOneRoundTripIsBookedOnceTaggedAndAnnouncedOnce)
+{
+    const QString symbol = importUniqueName("RT");
+    const QList<ImportedFill> fills = {importFill(symbol, "BUY", 1, 100.0, 1000), importFill(symbol, "SELL", 1, 102.0, 2000)};
+    QSignalSpy resets(store, &TradeStore::storeReset);
+    QSignalSpy closes(store, &TradeStore::tradeClosed);
+    QSignalSpy opens(store, &TradeStore::tradeOpened);
+
+    const FillImportSummary first = import(fills);
+    EXPECT_EQ(first.applied, 2);
+    EXPECT_EQ(first.duplicates, 0);
+    EXPECT_EQ(first.roundTrips, 1);
+    EXPECT_EQ(first.openPositions, 0);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(closes.size(), 0);
+    EXPECT_EQ(opens.size(), 0);
+    EXPECT_FALSE(store->isImporting());
+
+    const QList<JournalTrade> trades = closedOf(symbol);
+    ASSERT_EQ(trades.size(), 1);
+    const JournalTrade& trade = trades.first();
+    EXPECT_GT(trade.id, 0);
+    EXPECT_EQ(trade.account, QStringLiteral("IMPORT"));
+    EXPECT_EQ(trade.entryFills.first().source, QStringLiteral("mw-executions"));
+    EXPECT_TRUE(trade.feesMissing); // imported fees carry no fee source
+    const int32_t tag = tagIdNamed(QStringLiteral("Imported"));
+    ASSERT_GT(tag, 0);
+    EXPECT_TRUE(trade.tagIds.contains(tag));
+    EXPECT_TRUE(storedTagsOf(trade.id).contains(tag));
+
+    const FillImportSummary again = import(fills);
+    EXPECT_EQ(again.applied, 0);
+    EXPECT_EQ(again.duplicates, 2);
+    EXPECT_EQ(again.roundTrips, 0);
+    EXPECT_EQ(closedOf(symbol).size(), 1);
+}
+
+TEST_F(TradeStoreImportsTest, AnExportEndingInsideAPositionLeavesNoOpenTripUntilItsCloseArrives)
+{
+    const QString symbol = importUniqueName("OP");
+    const ImportedFill opening = importFill(symbol, "BUY", 1, 100.0, 1000);
+    const FillImportSummary first = import({opening});
+    EXPECT_EQ(first.applied, 1);
+    EXPECT_EQ(first.openPositions, 1);
+    EXPECT_EQ(store->openTrip(TradeStore::tripKey(QStringLiteral("IMPORT"), symbol, QString())), nullptr);
+
+    const FillImportSummary second = import({opening, importFill(symbol, "SELL", 1, 101.0, 2000)});
+    EXPECT_EQ(second.applied, 2);
+    EXPECT_EQ(second.duplicates, 0);
+    EXPECT_EQ(second.roundTrips, 1);
+    EXPECT_EQ(second.openPositions, 0);
+}
+
+TEST_F(TradeStoreImportsTest, FillsAreReplayedOldestFirstAndEqualTimesKeepTheirOrder)
+{
+    struct Case {
+        const char* name;
+        const char* firstSide;
+        int64_t firstMs;
+        const char* secondSide;
+        int64_t secondMs;
+        int direction;
+    };
+    const Case cases[] = {
+        {"newest first", "SELL", 2000, "BUY", 1000, 1},
+        {"equal times, buy first", "BUY", 1500, "SELL", 1500, 1},
+        {"equal times, sell first", "SELL", 1500, "BUY", 1500, -1},
+    };
+    for (const Case& c : cases) {
+        const QString symbol = importUniqueName("ORD");
+        const FillImportSummary summary = import({importFill(symbol, c.firstSide, 1, 100.0, c.firstMs),
+                                                  importFill(symbol, c.secondSide, 1, 101.0, c.secondMs)});
+        EXPECT_EQ(summary.roundTrips, 1) << c.name;
+        const QList<JournalTrade> trades = closedOf(symbol);
+        ASSERT_EQ(trades.size(), 1) << c.name;
+        EXPECT_EQ(trades.first().direction, c.direction) << c.name;
+    }
+}
+
+TEST_F(TradeStoreImportsTest, AFillWithoutAnAccountTakesTheDefaultAndAccountsAreUpperCased)
+{
+    const QString symbol = importUniqueName("AC");
+    const FillImportSummary summary = import({importFill(symbol, "BUY", 1, 100.0, 1000, QStringLiteral("  ")),
+                                              importFill(symbol, "SELL", 1, 101.0, 2000, QStringLiteral("  ")),
+                                              importFill(symbol, "BUY", 2, 100.0, 3000, QStringLiteral("broker1")),
+                                              importFill(symbol, "SELL", 2, 99.0, 4000, QStringLiteral("broker1"))});
+    EXPECT_EQ(summary.roundTrips, 2);
+    const QList<JournalTrade> trades = closedOf(symbol);
+    ASSERT_EQ(trades.size(), 2);
+    EXPECT_EQ(trades.at(0).account, QStringLiteral("IMPORT"));
+    EXPECT_EQ(trades.at(1).account, QStringLiteral("BROKER1"));
+}
+
+TEST_F(TradeStoreImportsTest, InvalidFillsAreSkippedBeforeTheReplayAndCountNowhere)
+{
+    const QString symbol = importUniqueName("BAD");
+    QSignalSpy resets(store, &TradeStore::storeReset);
+    const FillImportSummary none = import({importFill(symbol, "BUY", 0, 100.0, 1000),
+                                           importFill(symbol, "BUY", 1, 0.0, 1000),
+                                           importFill(symbol, "BUY", 1, qQNaN(), 1000),
+                                           importFill(symbol, "BUY", 1, 100.0, 0),
+                                           importFill(QStringLiteral("   "), "BUY", 1, 100.0, 1000)});
+    EXPECT_EQ(none.applied + none.duplicates + none.roundTrips + none.openPositions, 0);
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(TradeStoreImportsTest, AnExistingTagIsReusedWhateverItsCaseAndANewOneJoinsContext)
+{
+    const QString symbol = importUniqueName("TG");
+    import({importFill(symbol, "BUY", 1, 100.0, 1000), importFill(symbol, "SELL", 1, 101.0, 2000)});
+    const int32_t imported = tagIdNamed(QStringLiteral("Imported"));
+    ASSERT_GT(imported, 0);
+    const qsizetype tagsBefore = store->tags().size();
+
+    import({importFill(symbol, "BUY", 1, 100.0, 3000), importFill(symbol, "SELL", 1, 101.0, 4000)},
+           QStringLiteral("IMPORTED"));
+    EXPECT_EQ(store->tags().size(), tagsBefore);
+    EXPECT_TRUE(closedOf(symbol).last().tagIds.contains(imported));
+
+    const QString fresh = importUniqueName("Broker review ");
+    QSignalSpy tagsChanged(store, &TradeStore::tagsChanged);
+    import({importFill(symbol, "BUY", 1, 100.0, 5000), importFill(symbol, "SELL", 1, 101.0, 6000)}, fresh);
+    EXPECT_EQ(tagsChanged.size(), 1);
+    const auto created = std::find_if(store->tags().cbegin(), store->tags().cend(),
+                                      [&](const JournalTag& tag) { return tag.name == fresh; });
+    ASSERT_NE(created, store->tags().cend());
+    EXPECT_EQ(created->kind, int32_t(TagKind::Context));
+    EXPECT_EQ(created->colorIndex, 3);
+    const auto group = std::find_if(store->tagGroups().cbegin(), store->tagGroups().cend(),
+                                    [&](const JournalTagGroup& g) { return g.id == created->groupId; });
+    ASSERT_NE(group, store->tagGroups().cend());
+    EXPECT_EQ(group->name, QStringLiteral("Context"));
+    EXPECT_TRUE(closedOf(symbol).last().tagIds.contains(created->id));
+}
+
+TEST_F(TradeStoreImportsTest, AnImportClosingALiveTripDeletesItsCheckpointQuietly)
+{
+    const QString symbol = importUniqueName("LV");
+    const QString account = QStringLiteral("BROKER9");
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, account, 1000,
+                                  QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    const QString key = TradeStore::tripKey(account, symbol, QString());
+    OpenTripRow row;
+    row.tripKey = key;
+    row.trade = store->openTrip(key)->trade;
+    row.posQty = 1;
+    row.avgOpenPx = 100.0;
+    JournalDb::instance().saveOpenTrip(row);
+    QSignalSpy closes(store, &TradeStore::tradeClosed);
+
+    const FillImportSummary summary = import({importFill(symbol, "SELL", 1, 103.0, 2000, account)});
+    EXPECT_EQ(summary.roundTrips, 1);
+    EXPECT_EQ(summary.openPositions, 0);
+    EXPECT_EQ(closes.size(), 0);
+    EXPECT_EQ(store->openTrip(key), nullptr);
+    const QList<OpenTripRow> rows = JournalDb::instance().loadOpenTrips();
+    EXPECT_TRUE(std::none_of(rows.cbegin(), rows.cend(), [&](const OpenTripRow& r) { return r.tripKey == key; }));
+    EXPECT_TRUE(closedOf(symbol).first().tagIds.contains(tagIdNamed(QStringLiteral("Imported"))));
+}
+
+TEST_F(TradeStoreImportsTest, AHeldImportedCloseStillClaimsItsFillsAgainstAnotherImport)
+{
+    const QString symbol = importUniqueName("HD");
+    const QList<ImportedFill> fills = {importFill(symbol, "BUY", 1, 100.0, 1000), importFill(symbol, "SELL", 1, 102.0, 2000)};
+    store->setFailCloseWrites(true);
+    const FillImportSummary held = import(fills);
+    EXPECT_EQ(held.roundTrips, 1);
+    EXPECT_EQ(store->pendingCloseCount(), 1);
+
+    const FillImportSummary again = import(fills);
+    EXPECT_EQ(again.applied, 0);
+    EXPECT_EQ(again.duplicates, 2);
+    EXPECT_EQ(closedOf(symbol).size(), 1);
+    store->setFailCloseWrites(false);
+}
+
+TEST_F(TradeStoreImportsTest, FillsAnImportAddsToALiveOpenTripAreNotBookedAgainByTheSameFile)
+{
+    const QString symbol = importUniqueName("SC");
+    const QString account = QStringLiteral("BROKER7");
+    ASSERT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0, account, 1000,
+                                  QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    const QList<ImportedFill> scaleIn = {importFill(symbol, "BUY", 2, 101.0, 2000, account)};
+    EXPECT_EQ(import(scaleIn).applied, 1);
+    const QString key = TradeStore::tripKey(account, symbol, QString());
+    ASSERT_NE(store->openTrip(key), nullptr);
+    EXPECT_EQ(store->openTrip(key)->posQty, 3);
+
+    const FillImportSummary again = import(scaleIn);
+    EXPECT_EQ(again.applied, 0);
+    EXPECT_EQ(again.duplicates, 1);
+    EXPECT_EQ(store->openTrip(key)->posQty, 3);
+}
+
+class TradeStoreLegacyImportTest : public TradeStoreImportsTest {
+protected:
+    static QByteArray legacyEvent(const char* status, const char* timestamp, const QString& symbol, const char* side,
+                                  int qty, double price)
+    {
+        return QJsonDocument(QJsonObject{{QStringLiteral("status"), QString::fromLatin1(status)},
+                                         {QStringLiteral("timestamp"), QString::fromLatin1(timestamp)},
+                                         {QStringLiteral("symbol"), symbol},
+                                         {QStringLiteral("side"), QString::fromLatin1(side)},
+                                         {QStringLiteral("qty"), qty},
+                                         {QStringLiteral("price"), price},
+                                         {QStringLiteral("note"), QStringLiteral("ignored")}})
+            .toJson(QJsonDocument::Compact);
+    }
+    static void setLegacyEntries(const QList<QByteArray>& events)
+    {
+        QSettings().setValue(QStringLiteral("journal/entries"), "[" + events.join(',') + "]");
+    }
+};
+
+TEST_F(TradeStoreLegacyImportTest, FilledAndTargetEventsBecomeOnePaperRoundTripOnlyOnce)
+{
+    const QString symbol = importUniqueName("LG");
+    setLegacyEntries({legacyEvent("TARGET", "2024-06-10T10:05:00Z", symbol, "SELL", 1, 5010.0),
+                      legacyEvent("CANCELLED", "2024-06-10T10:01:00Z", symbol, "BUY", 3, 5000.0),
+                      legacyEvent("FILLED", "2024-06-10T10:00:00Z", symbol, "BUY", 1, 5000.0),
+                      legacyEvent("FILLED", "not a time", symbol, "BUY", 5, 5000.0),
+                      legacyEvent("STOPPED", "2024-06-10T11:00:00Z", symbol, "BUY", 0, 5000.0)});
+    QSignalSpy resets(store, &TradeStore::storeReset);
+    store->importLegacyEntries();
+
+    const QList<JournalTrade> trades = closedOf(symbol);
+    ASSERT_EQ(trades.size(), 1);
+    EXPECT_EQ(trades.first().account, QStringLiteral("PAPER"));
+    EXPECT_EQ(trades.first().direction, 1);
+    EXPECT_EQ(trades.first().openMs, 1718013600000);
+    EXPECT_EQ(trades.first().qtyMax, 1.0);
+    const int32_t legacyTag = tagIdNamed(QStringLiteral("Legacy import"));
+    ASSERT_GT(legacyTag, 0);
+    EXPECT_TRUE(trades.first().tagIds.contains(legacyTag));
+    EXPECT_TRUE(storedTagsOf(trades.first().id).contains(legacyTag));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+
+    store->importLegacyEntries();
+    EXPECT_EQ(closedOf(symbol).size(), 1);
+    EXPECT_EQ(resets.size(), 1);
+}
+
+TEST_F(TradeStoreLegacyImportTest, PositionsLeftOpenAndUnreadableTextBookNothing)
+{
+    const QString symbol = importUniqueName("LO");
+    setLegacyEntries({legacyEvent("FILLED", "2024-06-10T10:00:00Z", symbol, "BUY", 2, 5000.0)});
+    store->importLegacyEntries();
+    EXPECT_TRUE(closedOf(symbol).isEmpty());
+    EXPECT_EQ(store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), symbol, QString())), nullptr);
+
+    QSettings().remove(QStringLiteral("journal/legacyImportedV1"));
+    QSettings().setValue(QStringLiteral("journal/entries"), QByteArray("{\"not\": \"an array\"}"));
+    QSignalSpy resets(store, &TradeStore::storeReset);
+    store->importLegacyEntries();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("journal/legacyImportedV1")).toBool());
+}
+
+} // namespace
+} // namespace veltrane
