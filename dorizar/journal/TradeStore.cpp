@@ -90,8 +90,9 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
                             const QString& source, const QString& importKey, int32_t feeSource,
                             const QString& book)
 {
+    // A symbol of blanks would key a trip that no symbol ever matches again.
     if (qty < 1 || !std::isfinite(price) || price <= 0.0 || !std::isfinite(fee) || !std::isfinite(intentPrice)
-        || symbol.isEmpty())
+        || symbol.trimmed().isEmpty())
         return false;
     const std::optional<bool> isBuy = sideTextIsBuy(side);
     if (!isBuy) {
@@ -244,7 +245,8 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
 
     const int64_t provisionalId = trade.id;
     bool importKeyClash = false;
-    const int64_t rowId = writeClose(trade, &importKeyClash);
+    const QString key = tripKey(trade.account, trade.symbol, trip.book);
+    const int64_t rowId = writeClose(trade, key, &importKeyClash);
     if (rowId > 0) {
         trade.id = rowId;
         // Keys of a held trade stay in this session's set until its write succeeds.
@@ -268,7 +270,7 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
     if (importKeyClash)
         logUnstorableClose(trade);
     else
-        holdFailedClose(trade);
+        holdFailedClose(trade, key);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
@@ -440,6 +442,8 @@ void TradeStore::clearTradesForTests()
     pendingPlans_.clear();
     closedList_.clear();
     heldCloses_.clear();
+    heldCloseTags_.clear();
+    restoredTripKeys_.clear();
     retryTimer_.stop();
     sessionImportKeys_.clear();
     knownImportKeys_.clear();
@@ -454,8 +458,5 @@ void TradeStore::setWallClock(std::function<int64_t()> clock)
     wallClock_ = clock ? std::move(clock) : std::function<int64_t()>(&wallClockNow);
 }
 
-// Open trips are not kept across restarts yet; these are where their checkpoints go.
-void TradeStore::checkpoint(const OpenTrip&) {}
-void TradeStore::restoreOpenTrips() {}
 
 } // namespace veltrane

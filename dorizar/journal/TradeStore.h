@@ -19,6 +19,13 @@
 
 namespace veltrane {
 
+// An open trip's fills as its checkpoint holds them: one compact JSON array, entries
+// first, each fill with "exit" 0 or 1.
+QString checkpointFillsJson(const JournalTrade& trade);
+// Reads that array back; false for text that is not an array of fills with a quantity
+// and a price above 0.
+bool parseCheckpointFills(const QString& text, QList<JournalFill>& entries, QList<JournalFill>& exits);
+
 class TradeStore : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +39,13 @@ public:
         QString book;
         QString entryJson;
         bool entryContextMissing = false;
+    };
+
+    // What a held close carries beside its trade: a key of its own, marked in the database
+    // when it is written, and the key of the trip whose checkpoint its write deletes.
+    struct HeldCloseTag {
+        QString closeKey;
+        QString tripKey;
     };
 
     static constexpr int kRetryIntervalMs = 5000;
@@ -72,9 +86,27 @@ public:
     // Money realized inside still-open trips, net of their fees.
     double openPnl(const QString& excludedAccount) const;
 
+    // -- open trips across restarts --
+    // Whether trips of the account are checkpointed: all but the simulator's.
+    static bool isCheckpointedAccount(const QString& account);
+    // Writes the checkpoint of an open trip (nothing while importing or for a trip with a
+    // book or of an account that is not checkpointed).
+    void checkpointOpenTrip(const QString& key, const OpenTrip& trip);
+    void recheckpointOpenTrip(int64_t tradeId);
+    // The trade capture's entry snapshot of an open trip; empty text is ignored.
+    void setOpenTripEntryJson(int64_t tradeId, const QString& json);
+    // Trips of the account restored at start whose symbol the account's book does not hold
+    // on the same side (`heldQty`, signed, by symbol) are dropped with their checkpoint.
+    // Runs once per account: trips opened after start are never touched. The number dropped.
+    int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
+
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     void setFailCloseWrites(bool fail) { failCloseWrites_ = fail; }
-    void dropPendingCloses() { heldCloses_.clear(); }
+    void dropPendingCloses()
+    {
+        heldCloses_.clear();
+        heldCloseTags_.clear();
+    }
     // True while held closes wait for their next retry.
     bool retryingHeldCloses() const { return retryTimer_.isActive(); }
 
@@ -145,12 +177,12 @@ private:
     void closeRoundTrip(OpenTrip trip, int64_t closeMs);
     // Writes a closed trade with its checkpoint delete in one transaction; the row id, or
     // -1 when nothing was written (`importKeyClash` set when its fills are stored already).
-    int64_t writeClose(const JournalTrade& trade, bool* importKeyClash);
+    int64_t writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
     // Holds the close for the retry, on disk before this returns.
-    void holdFailedClose(const JournalTrade& trade);
+    void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
     // A held close in `heldCloses_`: the retry timer, the warning and the backlog signal.
@@ -160,8 +192,11 @@ private:
     void appendHeldClose(const JournalTrade& trade);
     void saveHeldCloses();
     void replayHeldCloses();
-    // A trade and the delete of its trip's checkpoint in one store transaction.
-    int64_t writeWithCheckpointDelete(const JournalTrade& trade, bool* importKeyClash = nullptr);
+    // A trade, the delete of its trip's checkpoint and the mark of a held close in one
+    // store transaction.
+    int64_t writeWithCheckpointDelete(const JournalTrade& trade, const HeldCloseTag& tag,
+                                      bool* importKeyClash = nullptr);
+    HeldCloseTag heldTagOf(const JournalTrade& held) const;
     // The database opened after start: its book joins this session's before held closes
     // are written.
     void adoptLateOpen();
@@ -169,7 +204,6 @@ private:
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
     const QList<JournalTrade>& earlierHeldCloses();
-    // Open-trip checkpoints; not kept across restarts yet.
     void checkpoint(const OpenTrip& trip);
     void restoreOpenTrips();
 
@@ -188,7 +222,10 @@ private:
     QList<JournalTrade> heldCloses_;
     QTimer retryTimer_;
     bool failCloseWrites_ = false;
+    QHash<int64_t, HeldCloseTag> heldCloseTags_;
     QList<JournalTrade> earlierHeld_;
+    QList<HeldCloseTag> earlierHeldTags_;
+    QSet<QString> restoredTripKeys_;
     bool earlierHeldRead_ = false;
     QTimer undoTimer_;
     std::function<int64_t()> wallClock_;

@@ -275,6 +275,7 @@ void MainShellWindow::wireContextKicks()
 void MainShellWindow::wireJournalFollowUps()
 {
     TradeStore::instance().importLegacyEntries();
+    restoreSavedPaperBooks();
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedKey), false).toBool())
         startKick(this, "autoDuzaKick", kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
