@@ -85,9 +85,8 @@ public:
     // Marks a held close as written, inside the transaction of its trade, so a replay of
     // the recovery file that outlived the write skips it. False when the mark failed.
     bool markHeldCloseStored(const QString& closeKey, int64_t tradeId);
+    // The marks stay: a recovery file that could not be removed may come back any time.
     bool heldCloseStored(const QString& closeKey);
-    // Once no recovery file is left, no replay can ask for the marks any more.
-    void clearHeldCloseMarks();
 
     // -- tags, groups and days --
     QList<JournalTagGroup> loadTagGroups();

@@ -520,16 +520,6 @@ bool JournalDb::heldCloseStored(const QString& closeKey)
     return query.exec() && query.next();
 }
 
-void JournalDb::clearHeldCloseMarks()
-{
-    if (!open())
-        return;
-    QSqlQuery query(db_);
-    query.prepare(QStringLiteral("DELETE FROM journal_meta WHERE key LIKE ? ESCAPE '\\'"));
-    query.addBindValue(QStringLiteral("held\\_close:%"));
-    query.exec();
-}
-
 // -- tags, groups and days --
 
 QList<JournalTagGroup> JournalDb::loadTagGroups()

@@ -337,13 +337,9 @@ void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
                    const QList<TradeStore::HeldCloseTag>& tags)
 {
     if (trades.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
+        if (QFile::exists(path) && !QFile::remove(path))
             logFormat(LogLevel::Error, "Journal held closes file could not be removed — {}",
                       QDir::toNativeSeparators(path).toStdString());
-            return;
-        }
-        // No file can replay a close any more.
-        JournalDb::instance().clearHeldCloseMarks();
         return;
     }
     QByteArray bytes = heldHeaderLine();
