@@ -1,5 +1,6 @@
 #include "journal/TradeStore.h"
 
+#include "journal/JournalChipPalette.h"
 #include "journal/JournalDb.h"
 #include "marketdata/AverageFillPrice.h"
 #include "marketdata/DepthBook.h"
@@ -46,6 +47,7 @@ TradeStore::TradeStore()
 {
     undoTimer_.setSingleShot(true);
     undoTimer_.setInterval(kUndoWindowMs);
+    connect(&undoTimer_, &QTimer::timeout, this, &TradeStore::commitPendingDelete);
     retryTimer_.setInterval(kRetryIntervalMs);
     connect(&retryTimer_, &QTimer::timeout, this, &TradeStore::retryPendingCloses);
 
@@ -373,6 +375,71 @@ bool TradeStore::tradeById(int64_t id, JournalTrade& out) const
         }
     }
     return false;
+}
+
+bool TradeStore::tradeById(int64_t id, JournalTrade* out) const
+{
+    JournalTrade copy;
+    if (!tradeById(id, copy))
+        return false;
+    if (out)
+        *out = std::move(copy);
+    return true;
+}
+
+JournalTrade* TradeStore::findTrade(int64_t id)
+{
+    for (OpenTrip& trip : openTrips_) {
+        if (trip.trade.id == id)
+            return &trip.trade;
+    }
+    for (JournalTrade& trade : closedList_) {
+        if (trade.id == id)
+            return &trade;
+    }
+    return nullptr;
+}
+
+int32_t TradeStore::countMatching(const TradeFilter& filter) const
+{
+    int32_t count = 0;
+    for (const OpenTrip& trip : openTrips_)
+        count += filter.matches(trip.trade) ? 1 : 0;
+    for (const JournalTrade& trade : closedList_)
+        count += filter.matches(trade) ? 1 : 0;
+    return count;
+}
+
+QStringList TradeStore::accounts() const
+{
+    QStringList out;
+    const auto take = [&out](const QString& account) {
+        if (account.isEmpty())
+            return;
+        const bool known = std::any_of(out.cbegin(), out.cend(), [&](const QString& taken) {
+            return taken.compare(account, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            out.append(account);
+    };
+    for (const OpenTrip& trip : openTrips_)
+        take(trip.trade.account);
+    for (const JournalTrade& trade : closedList_)
+        take(trade.account);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+ExitEfficiency TradeStore::exitEfficiency(const TradeFilter& filter) const
+{
+    QHash<int32_t, QColor> colors;
+    for (const JournalTag& tag : tags_)
+        colors.insert(tag.id, journalChipColor(tag.colorIndex));
+    TradeFilter closedOnly = filter;
+    closedOnly.includeOpen = false;
+    QList<JournalTrade> list = trades(closedOnly);
+    std::reverse(list.begin(), list.end());
+    return veltrane::exitEfficiency(list, colors);
 }
 
 QList<JournalTrade> TradeStore::trades(const TradeFilter& filter) const

@@ -4,6 +4,7 @@
 // write fails is held and retried. One per process, GUI thread only.
 #pragma once
 
+#include "journal/ExitEfficiency.h"
 #include "journal/JournalRecords.h"
 
 #include <QHash>
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace veltrane {
+
+class JournalDb;
 
 // An open trip's fills as its checkpoint holds them: one compact JSON array, entries
 // first, each fill with "exit" 0 or 1.
@@ -75,9 +78,45 @@ public:
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                               const QString& book);
     // Replaces the note of the open or closed trade with that id when it differs.
-    void setRatingNote(int64_t tradeId, const QString& note);
+    void setTradeNote(int64_t tradeId, const QString& note);
+    // The name the duza's journal note was first built against.
+    void setRatingNote(int64_t tradeId, const QString& note) { setTradeNote(tradeId, note); }
     // Stores the free-text note of a day when it changed; its other fields are kept.
     void saveDayNoteText(const QDate& date, const QString& text);
+    // Stores a whole day when any of its fields changed.
+    void saveDayNote(const DayNote& note);
+
+    // -- editing --
+    // Capture paths and entry context of a trade; the gamma fields follow the context's
+    // "entry" when it names any. Null when the id names no trade.
+    JournalTrade* setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson);
+    // Copies an image into the captures folder and attaches it to a stored trade; the
+    // copy's path, or empty when nothing was attached.
+    QString attachCapture(int64_t tradeId, const QString& imagePath);
+    void toggleTradeTag(int64_t tradeId, int32_t tagId);
+    void setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                         int32_t colorIndex);
+    // Adds the tag to the list, first removing the other tags of its group when that
+    // group is exclusive.
+    void applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const;
+    // The trades changed, 0 when none, -1 when the database refused (nothing changed).
+    int32_t bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds);
+    // The new tag's id; -1 for an empty name or a refused insert.
+    int32_t createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score);
+    void deleteTag(int32_t tagId);
+    // The folder trade captures are copied into.
+    static QString blackboxDir();
+
+    // -- delete with undo --
+    // Removes a closed trade; its row goes when the undo window ends. False for an open
+    // trip or an unknown id.
+    bool deleteTrade(int64_t tradeId);
+    // The restored trade's id, 0 when nothing was restored.
+    int64_t undoDelete();
+    void commitPendingDelete();
+    bool undoArmed() const { return undoArmed_; }
+    int64_t pendingDeleteId() const { return pendingDeleteId_; }
+    bool undoTimerRunning() const { return undoTimer_.isActive(); }
     // Drops the waiting plan of the simulator account's trip key.
     void clearPlannedStopTarget(const QString& symbol, const QString& book);
     // Marks the open trips of the symbol at a price: open P&L, MFE and MAE.
@@ -121,6 +160,13 @@ public:
     const QList<JournalTagGroup>& tagGroups() const { return tagGroups_; }
     // Copies the open or closed trade with that id into `out`; false when the id is unknown.
     bool tradeById(int64_t id, JournalTrade& out) const;
+    bool tradeById(int64_t id, JournalTrade* out = nullptr) const;
+    // The live trade, open trips first; null when the id is unknown.
+    JournalTrade* findTrade(int64_t id);
+    int32_t countMatching(const TradeFilter& filter) const;
+    // Accounts of the open and closed trades, each once ignoring case, in text order.
+    QStringList accounts() const;
+    ExitEfficiency exitEfficiency(const TradeFilter& filter) const;
     // Matching trades: open trips first (when included), then closed trades newest first.
     QList<JournalTrade> trades(const TradeFilter& filter) const;
     // Totals of trades(filter); open trips count (trades and net only) when the filter includes them.
@@ -206,6 +252,10 @@ private:
     const QList<JournalTrade>& earlierHeldCloses();
     void checkpoint(const OpenTrip& trip);
     void restoreOpenTrips();
+    // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
+    // then tradeUpdated.
+    void writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
+    void reloadTags();
 
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
@@ -228,6 +278,9 @@ private:
     QSet<QString> restoredTripKeys_;
     bool earlierHeldRead_ = false;
     QTimer undoTimer_;
+    JournalTrade undoSlot_;
+    bool undoArmed_ = false;
+    int64_t pendingDeleteId_ = 0;
     std::function<int64_t()> wallClock_;
     bool legacyImported_ = false;
     int importCalls_ = 0;
