@@ -6,9 +6,12 @@
 
 #include "journal/ExitEfficiency.h"
 #include "journal/JournalRecords.h"
+#include "journal/JournalStats.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -171,6 +174,22 @@ public:
     QList<JournalTrade> trades(const TradeFilter& filter) const;
     // Totals of trades(filter); open trips count (trades and net only) when the filter includes them.
     TradeSummary summary(const TradeFilter& filter) const;
+
+    // -- statistics: one pass over the trades in memory, nothing cached or written --
+    // The closed trades that pass, oldest close first.
+    QList<JournalTrade> closedTrades(const TradeFilter& filter) const;
+    // The running net of every closed trade, and of each tag asked for (flat across
+    // trades without it).
+    EquityCurves equityCurves(const TradeFilter& filter, const QList<int32_t>& tagIds) const;
+    // Closed trades by the local calendar date of their close.
+    QMap<QDate, DayPnl> dailyPnl(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsByTag(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsBySymbol(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsBySetup(const TradeFilter& filter) const;
+    // Positive, negative and no regime captured, always these three in this order.
+    QList<GammaRegimeStats> statsByGammaRegime(const TradeFilter& filter) const;
+    RMultipleHistogram rMultipleHistogram(const TradeFilter& filter) const;
+    PerformanceStats performanceStats(const TradeFilter& filter) const;
 
     // The entry context of the round trip closed last, for the trade capture.
     int64_t lastClosedId() const { return lastClosedId_; }
