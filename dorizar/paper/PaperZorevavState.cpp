@@ -108,11 +108,14 @@ QByteArray PaperZorevavEngine::stateToJson() const
         if (!written.contains(it.key()))
             continue;
         const PaperBracketSpec& spec = it.value();
+        // Written as the bracket will arm, in the forms the reader takes: a negative
+        // distance arms no leg, and a mode past 2 splits without the break-even move.
+        const int mode = spec.mode >= 0 && spec.mode <= 2 ? spec.mode : (spec.mode != 0 ? 2 : 0);
         pending.append(QJsonObject{{QStringLiteral("id"), double(it.key())},
-                                   {QStringLiteral("tp"), spec.targetTicks},
-                                   {QStringLiteral("sl"), spec.stopTicks},
+                                   {QStringLiteral("tp"), std::max(spec.targetTicks, 0)},
+                                   {QStringLiteral("sl"), std::max(spec.stopTicks, 0)},
                                    {QStringLiteral("tick"), spec.tick},
-                                   {QStringLiteral("mode"), spec.mode},
+                                   {QStringLiteral("mode"), mode},
                                    {QStringLiteral("tpAbs"), spec.tpAbs},
                                    {QStringLiteral("slAbs"), spec.slAbs}});
     }

@@ -158,6 +158,22 @@ TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreNotSaved)
     EXPECT_TRUE(saved.value(QStringLiteral("pending")).toArray().isEmpty());
 }
 
+TEST_F(PaperStateTest, ABracketOutsideTheReadersFormsIsSavedAsItWillArm)
+{
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        ASSERT_GT(book.placeOrder(QStringLiteral("ES"), true, 2, 7500.0, false, 4, -3, 0.25, 7), 0u);
+    }
+    PaperZorevavEngine restored;
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper"))) << "the engine never saves what it refuses";
+    restored.onLiveTrade(QStringLiteral("ES"), 7500.0);
+    const std::vector<testing_support::Leg> legs = testing_support::protectionOf(restored, QStringLiteral("ES"));
+    ASSERT_EQ(legs.size(), 2u) << "two targets, no stop";
+    EXPECT_DOUBLE_EQ(legs.at(0).price, 7501.0);
+    EXPECT_DOUBLE_EQ(legs.at(1).price, 7502.0);
+}
+
 TEST_F(PaperStateTest, AnEmptyValidFileRestoresNothingButTakesItsCounters)
 {
     writeFile(R"({"fmt":"veltrane.paper.state","ver":1,"nextId":40,"nextGroupId":9,"positions":[],"orders":[]})");
