@@ -76,7 +76,17 @@ public:
     // -- open trips --
     void saveOpenTrip(const OpenTripRow& row);
     void deleteOpenTrip(const QString& tripKey);
+    // Deletes the checkpoint only while it is the one of the trip opened at `openMs`, so a
+    // late close never takes the checkpoint of a newer trip under the same key.
+    void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
     QList<OpenTripRow> loadOpenTrips();
+
+    // -- held closes --
+    // Marks a held close as written, inside the transaction of its trade, so a replay of
+    // the recovery file that outlived the write skips it. False when the mark failed.
+    bool markHeldCloseStored(const QString& closeKey, int64_t tradeId);
+    // The marks stay: a recovery file that could not be removed may come back any time.
+    bool heldCloseStored(const QString& closeKey);
 
     // -- tags, groups and days --
     QList<JournalTagGroup> loadTagGroups();

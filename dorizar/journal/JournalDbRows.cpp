@@ -441,6 +441,16 @@ void JournalDb::deleteOpenTrip(const QString& tripKey)
     query.exec();
 }
 
+void JournalDb::deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs)
+{
+    if (!open())
+        return;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
+    bindAll(query, {sqlTextValue(tripKey), int64Value(openMs)});
+    query.exec();
+}
+
 QList<OpenTripRow> JournalDb::loadOpenTrips()
 {
     QList<OpenTripRow> rows;
@@ -482,6 +492,32 @@ QList<OpenTripRow> JournalDb::loadOpenTrips()
         rows.append(std::move(row));
     }
     return rows;
+}
+
+// -- held closes --
+
+namespace {
+const QString kHeldCloseMarkPrefix = QStringLiteral("held_close:");
+}
+
+bool JournalDb::markHeldCloseStored(const QString& closeKey, int64_t tradeId)
+{
+    if (!open() || closeKey.isEmpty())
+        return false;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO journal_meta(key, value) VALUES(?, ?)"));
+    bindAll(query, {kHeldCloseMarkPrefix + closeKey, QString::number(tradeId)});
+    return query.exec();
+}
+
+bool JournalDb::heldCloseStored(const QString& closeKey)
+{
+    if (!open() || closeKey.isEmpty())
+        return false;
+    QSqlQuery query(db_);
+    query.prepare(QStringLiteral("SELECT 1 FROM journal_meta WHERE key = ?"));
+    query.addBindValue(kHeldCloseMarkPrefix + closeKey);
+    return query.exec() && query.next();
 }
 
 // -- tags, groups and days --

@@ -1,5 +1,6 @@
 #include "journal/TradeStore.h"
 
+#include "journal/JournalChipPalette.h"
 #include "journal/JournalDb.h"
 #include "marketdata/AverageFillPrice.h"
 #include "marketdata/DepthBook.h"
@@ -46,6 +47,7 @@ TradeStore::TradeStore()
 {
     undoTimer_.setSingleShot(true);
     undoTimer_.setInterval(kUndoWindowMs);
+    connect(&undoTimer_, &QTimer::timeout, this, &TradeStore::commitPendingDelete);
     retryTimer_.setInterval(kRetryIntervalMs);
     connect(&retryTimer_, &QTimer::timeout, this, &TradeStore::retryPendingCloses);
 
@@ -90,8 +92,9 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
                             const QString& source, const QString& importKey, int32_t feeSource,
                             const QString& book)
 {
+    // A symbol of blanks would key a trip that no symbol ever matches again.
     if (qty < 1 || !std::isfinite(price) || price <= 0.0 || !std::isfinite(fee) || !std::isfinite(intentPrice)
-        || symbol.isEmpty())
+        || symbol.trimmed().isEmpty())
         return false;
     const std::optional<bool> isBuy = sideTextIsBuy(side);
     if (!isBuy) {
@@ -244,7 +247,8 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
 
     const int64_t provisionalId = trade.id;
     bool importKeyClash = false;
-    const int64_t rowId = writeClose(trade, &importKeyClash);
+    const QString key = tripKey(trade.account, trade.symbol, trip.book);
+    const int64_t rowId = writeClose(trade, key, &importKeyClash);
     if (rowId > 0) {
         trade.id = rowId;
         // Keys of a held trade stay in this session's set until its write succeeds.
@@ -268,7 +272,7 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
     if (importKeyClash)
         logUnstorableClose(trade);
     else
-        holdFailedClose(trade);
+        holdFailedClose(trade, key);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
@@ -373,6 +377,71 @@ bool TradeStore::tradeById(int64_t id, JournalTrade& out) const
     return false;
 }
 
+bool TradeStore::tradeById(int64_t id, JournalTrade* out) const
+{
+    JournalTrade copy;
+    if (!tradeById(id, copy))
+        return false;
+    if (out)
+        *out = std::move(copy);
+    return true;
+}
+
+JournalTrade* TradeStore::findTrade(int64_t id)
+{
+    for (OpenTrip& trip : openTrips_) {
+        if (trip.trade.id == id)
+            return &trip.trade;
+    }
+    for (JournalTrade& trade : closedList_) {
+        if (trade.id == id)
+            return &trade;
+    }
+    return nullptr;
+}
+
+int32_t TradeStore::countMatching(const TradeFilter& filter) const
+{
+    int32_t count = 0;
+    for (const OpenTrip& trip : openTrips_)
+        count += filter.matches(trip.trade) ? 1 : 0;
+    for (const JournalTrade& trade : closedList_)
+        count += filter.matches(trade) ? 1 : 0;
+    return count;
+}
+
+QStringList TradeStore::accounts() const
+{
+    QStringList out;
+    const auto take = [&out](const QString& account) {
+        if (account.isEmpty())
+            return;
+        const bool known = std::any_of(out.cbegin(), out.cend(), [&](const QString& taken) {
+            return taken.compare(account, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            out.append(account);
+    };
+    for (const OpenTrip& trip : openTrips_)
+        take(trip.trade.account);
+    for (const JournalTrade& trade : closedList_)
+        take(trade.account);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+ExitEfficiency TradeStore::exitEfficiency(const TradeFilter& filter) const
+{
+    QHash<int32_t, QColor> colors;
+    for (const JournalTag& tag : tags_)
+        colors.insert(tag.id, journalChipColor(tag.colorIndex));
+    TradeFilter closedOnly = filter;
+    closedOnly.includeOpen = false;
+    QList<JournalTrade> list = trades(closedOnly);
+    std::reverse(list.begin(), list.end());
+    return veltrane::exitEfficiency(list, colors);
+}
+
 QList<JournalTrade> TradeStore::trades(const TradeFilter& filter) const
 {
     QList<JournalTrade> out;
@@ -440,6 +509,8 @@ void TradeStore::clearTradesForTests()
     pendingPlans_.clear();
     closedList_.clear();
     heldCloses_.clear();
+    heldCloseTags_.clear();
+    restoredTripKeys_.clear();
     retryTimer_.stop();
     sessionImportKeys_.clear();
     knownImportKeys_.clear();
@@ -454,8 +525,5 @@ void TradeStore::setWallClock(std::function<int64_t()> clock)
     wallClock_ = clock ? std::move(clock) : std::function<int64_t()>(&wallClockNow);
 }
 
-// Open trips are not kept across restarts yet; these are where their checkpoints go.
-void TradeStore::checkpoint(const OpenTrip&) {}
-void TradeStore::restoreOpenTrips() {}
 
 } // namespace veltrane

@@ -4,11 +4,15 @@
 // write fails is held and retried. One per process, GUI thread only.
 #pragma once
 
+#include "journal/ExitEfficiency.h"
 #include "journal/ImportedFill.h"
 #include "journal/JournalRecords.h"
+#include "journal/JournalStats.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -19,6 +23,15 @@
 #include <utility>
 
 namespace veltrane {
+
+class JournalDb;
+
+// An open trip's fills as its checkpoint holds them: one compact JSON array, entries
+// first, each fill with "exit" 0 or 1.
+QString checkpointFillsJson(const JournalTrade& trade);
+// Reads that array back; false for text that is not an array of fills with a quantity
+// and a price above 0.
+bool parseCheckpointFills(const QString& text, QList<JournalFill>& entries, QList<JournalFill>& exits);
 
 class TradeStore : public QObject {
     Q_OBJECT
@@ -33,6 +46,13 @@ public:
         QString book;
         QString entryJson;
         bool entryContextMissing = false;
+    };
+
+    // What a held close carries beside its trade: a key of its own, marked in the database
+    // when it is written, and the key of the trip whose checkpoint its write deletes.
+    struct HeldCloseTag {
+        QString closeKey;
+        QString tripKey;
     };
 
     static constexpr int kRetryIntervalMs = 5000;
@@ -62,9 +82,45 @@ public:
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                               const QString& book);
     // Replaces the note of the open or closed trade with that id when it differs.
-    void setRatingNote(int64_t tradeId, const QString& note);
+    void setTradeNote(int64_t tradeId, const QString& note);
+    // The name the duza's journal note was first built against.
+    void setRatingNote(int64_t tradeId, const QString& note) { setTradeNote(tradeId, note); }
     // Stores the free-text note of a day when it changed; its other fields are kept.
     void saveDayNoteText(const QDate& date, const QString& text);
+    // Stores a whole day when any of its fields changed.
+    void saveDayNote(const DayNote& note);
+
+    // -- editing --
+    // Capture paths and entry context of a trade; the gamma fields follow the context's
+    // "entry" when it names any. Null when the id names no trade.
+    JournalTrade* setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson);
+    // Copies an image into the captures folder and attaches it to a stored trade; the
+    // copy's path, or empty when nothing was attached.
+    QString attachCapture(int64_t tradeId, const QString& imagePath);
+    void toggleTradeTag(int64_t tradeId, int32_t tagId);
+    void setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                         int32_t colorIndex);
+    // Adds the tag to the list, first removing the other tags of its group when that
+    // group is exclusive.
+    void applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const;
+    // The trades changed, 0 when none, -1 when the database refused (nothing changed).
+    int32_t bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds);
+    // The new tag's id; -1 for an empty name or a refused insert.
+    int32_t createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score);
+    void deleteTag(int32_t tagId);
+    // The folder trade captures are copied into.
+    static QString blackboxDir();
+
+    // -- delete with undo --
+    // Removes a closed trade; its row goes when the undo window ends. False for an open
+    // trip or an unknown id.
+    bool deleteTrade(int64_t tradeId);
+    // The restored trade's id, 0 when nothing was restored.
+    int64_t undoDelete();
+    void commitPendingDelete();
+    bool undoArmed() const { return undoArmed_; }
+    int64_t pendingDeleteId() const { return pendingDeleteId_; }
+    bool undoTimerRunning() const { return undoTimer_.isActive(); }
     // Drops the waiting plan of the simulator account's trip key.
     void clearPlannedStopTarget(const QString& symbol, const QString& book);
     // Marks the open trips of the symbol at a price: open P&L, MFE and MAE.
@@ -73,9 +129,27 @@ public:
     // Money realized inside still-open trips, net of their fees.
     double openPnl(const QString& excludedAccount) const;
 
+    // -- open trips across restarts --
+    // Whether trips of the account are checkpointed: all but the simulator's.
+    static bool isCheckpointedAccount(const QString& account);
+    // Writes the checkpoint of an open trip (nothing while importing or for a trip with a
+    // book or of an account that is not checkpointed).
+    void checkpointOpenTrip(const QString& key, const OpenTrip& trip);
+    void recheckpointOpenTrip(int64_t tradeId);
+    // The trade capture's entry snapshot of an open trip; empty text is ignored.
+    void setOpenTripEntryJson(int64_t tradeId, const QString& json);
+    // Trips of the account restored at start whose symbol the account's book does not hold
+    // on the same side (`heldQty`, signed, by symbol) are dropped with their checkpoint.
+    // Runs once per account: trips opened after start are never touched. The number dropped.
+    int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
+
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     void setFailCloseWrites(bool fail) { failCloseWrites_ = fail; }
-    void dropPendingCloses() { heldCloses_.clear(); }
+    void dropPendingCloses()
+    {
+        heldCloses_.clear();
+        heldCloseTags_.clear();
+    }
     // True while held closes wait for their next retry.
     bool retryingHeldCloses() const { return retryTimer_.isActive(); }
 
@@ -90,10 +164,33 @@ public:
     const QList<JournalTagGroup>& tagGroups() const { return tagGroups_; }
     // Copies the open or closed trade with that id into `out`; false when the id is unknown.
     bool tradeById(int64_t id, JournalTrade& out) const;
+    bool tradeById(int64_t id, JournalTrade* out = nullptr) const;
+    // The live trade, open trips first; null when the id is unknown.
+    JournalTrade* findTrade(int64_t id);
+    int32_t countMatching(const TradeFilter& filter) const;
+    // Accounts of the open and closed trades, each once ignoring case, in text order.
+    QStringList accounts() const;
+    ExitEfficiency exitEfficiency(const TradeFilter& filter) const;
     // Matching trades: open trips first (when included), then closed trades newest first.
     QList<JournalTrade> trades(const TradeFilter& filter) const;
     // Totals of trades(filter); open trips count (trades and net only) when the filter includes them.
     TradeSummary summary(const TradeFilter& filter) const;
+
+    // -- statistics: one pass over the trades in memory, nothing cached or written --
+    // The closed trades that pass, oldest close first.
+    QList<JournalTrade> closedTrades(const TradeFilter& filter) const;
+    // The running net of every closed trade, and of each tag asked for (flat across
+    // trades without it).
+    EquityCurves equityCurves(const TradeFilter& filter, const QList<int32_t>& tagIds) const;
+    // Closed trades by the local calendar date of their close.
+    QMap<QDate, DayPnl> dailyPnl(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsByTag(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsBySymbol(const TradeFilter& filter) const;
+    QList<JournalStatsRow> statsBySetup(const TradeFilter& filter) const;
+    // Positive, negative and no regime captured, always these three in this order.
+    QList<GammaRegimeStats> statsByGammaRegime(const TradeFilter& filter) const;
+    RMultipleHistogram rMultipleHistogram(const TradeFilter& filter) const;
+    PerformanceStats performanceStats(const TradeFilter& filter) const;
 
     // The entry context of the round trip closed last, for the trade capture.
     int64_t lastClosedId() const { return lastClosedId_; }
@@ -145,12 +242,12 @@ private:
     void closeRoundTrip(OpenTrip trip, int64_t closeMs);
     // Writes a closed trade with its checkpoint delete in one transaction; the row id, or
     // -1 when nothing was written (`importKeyClash` set when its fills are stored already).
-    int64_t writeClose(const JournalTrade& trade, bool* importKeyClash);
+    int64_t writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
     // Holds the close for the retry, on disk before this returns.
-    void holdFailedClose(const JournalTrade& trade);
+    void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
     // A close the journal refuses for good: its fills are stored already.
     static void logUnstorableClose(const JournalTrade& trade);
     // The imports' tag: the first of that name (ignoring case when asked), created in its
@@ -168,8 +265,11 @@ private:
     void appendHeldClose(const JournalTrade& trade);
     void saveHeldCloses();
     void replayHeldCloses();
-    // A trade and the delete of its trip's checkpoint in one store transaction.
-    int64_t writeWithCheckpointDelete(const JournalTrade& trade, bool* importKeyClash = nullptr);
+    // A trade, the delete of its trip's checkpoint and the mark of a held close in one
+    // store transaction.
+    int64_t writeWithCheckpointDelete(const JournalTrade& trade, const HeldCloseTag& tag,
+                                      bool* importKeyClash = nullptr);
+    HeldCloseTag heldTagOf(const JournalTrade& held) const;
     // The database opened after start: its book joins this session's before held closes
     // are written.
     void adoptLateOpen();
@@ -177,9 +277,12 @@ private:
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
     const QList<JournalTrade>& earlierHeldCloses();
-    // Open-trip checkpoints; not kept across restarts yet.
     void checkpoint(const OpenTrip& trip);
     void restoreOpenTrips();
+    // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
+    // then tradeUpdated.
+    void writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
+    void reloadTags();
 
     QHash<QString, OpenTrip> openTrips_;
     QHash<QString, std::pair<double, double>> pendingPlans_;
@@ -196,9 +299,15 @@ private:
     QList<JournalTrade> heldCloses_;
     QTimer retryTimer_;
     bool failCloseWrites_ = false;
+    QHash<int64_t, HeldCloseTag> heldCloseTags_;
     QList<JournalTrade> earlierHeld_;
+    QList<HeldCloseTag> earlierHeldTags_;
+    QSet<QString> restoredTripKeys_;
     bool earlierHeldRead_ = false;
     QTimer undoTimer_;
+    JournalTrade undoSlot_;
+    bool undoArmed_ = false;
+    int64_t pendingDeleteId_ = 0;
     std::function<int64_t()> wallClock_;
 };
 

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,10 +197,23 @@ QByteArray heldHeaderLine()
     return QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray heldCloseLine(const JournalTrade& trade)
+QJsonObject heldCloseJson(const JournalTrade& trade, const TradeStore::HeldCloseTag& tag)
+{
+    QJsonObject object = tradeToJson(trade);
+    object.insert(QStringLiteral("closeKey"), tag.closeKey);
+    object.insert(QStringLiteral("tripKey"), tag.tripKey);
+    return object;
+}
+
+TradeStore::HeldCloseTag heldCloseTagFromJson(const QJsonObject& object)
+{
+    return {object.value(QStringLiteral("closeKey")).toString(), object.value(QStringLiteral("tripKey")).toString()};
+}
+
+QByteArray heldCloseLine(const JournalTrade& trade, const TradeStore::HeldCloseTag& tag)
 {
     // Compact JSON escapes line feeds inside texts, so a close is exactly one line.
-    return QJsonDocument(tradeToJson(trade)).toJson(QJsonDocument::Compact) + '\n';
+    return QJsonDocument(heldCloseJson(trade, tag)).toJson(QJsonDocument::Compact) + '\n';
 }
 
 bool isHeldHeader(const QByteArray& line, int version)
@@ -209,7 +223,8 @@ bool isHeldHeader(const QByteArray& line, int version)
         && header.value(QStringLiteral("version")).toInt() == version;
 }
 
-HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades, QString& why)
+HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades,
+                           QList<TradeStore::HeldCloseTag>& tags, QString& why)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -231,9 +246,11 @@ HeldFile readWholeHeldFile(const QByteArray& bytes, QList<JournalTrade>& trades,
         if (!item.isObject() || !tradeFromJson(item.toObject(), trade)) {
             why = QStringLiteral("an unreadable trade");
             trades.clear();
+            tags.clear();
             return HeldFile::Damaged;
         }
         trades.append(trade);
+        tags.append(heldCloseTagFromJson(item.toObject()));
     }
     return HeldFile::Read;
 }
@@ -244,7 +261,8 @@ void warnTornLine(const QString& path)
               QDir::toNativeSeparators(path).toStdString());
 }
 
-HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString& why)
+HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QList<TradeStore::HeldCloseTag>& tags,
+                      QString& why)
 {
     QFile file(path);
     if (!file.exists())
@@ -262,7 +280,7 @@ HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString&
         return HeldFile::Read;
     }
     if (headerEnd < 0 || !isHeldHeader(bytes.left(headerEnd), kHeldClosesVersion))
-        return readWholeHeldFile(bytes, trades, why);
+        return readWholeHeldFile(bytes, trades, tags, why);
 
     int lineNumber = 1;
     for (qsizetype at = headerEnd + 1; at < bytes.size();) {
@@ -276,6 +294,7 @@ HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString&
         JournalTrade trade;
         if (document.isObject() && tradeFromJson(document.object(), trade)) {
             trades.append(trade);
+            tags.append(heldCloseTagFromJson(document.object()));
             continue;
         }
         // Only the last line can be cut short by a crash; appends never leave one inside.
@@ -285,6 +304,7 @@ HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QString&
         }
         why = QStringLiteral("an unreadable close on line %1").arg(lineNumber);
         trades.clear();
+        tags.clear();
         return HeldFile::Damaged;
     }
     return HeldFile::Read;
@@ -313,7 +333,8 @@ void logUnsaved(const QString& path, const QString& why, qsizetype pending)
 }
 
 // Whole-file replace, so a reader finds the old or the new list, never a torn one.
-void writeHeldFile(const QString& path, const QList<JournalTrade>& trades)
+void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
+                   const QList<TradeStore::HeldCloseTag>& tags)
 {
     if (trades.isEmpty()) {
         if (QFile::exists(path) && !QFile::remove(path))
@@ -322,8 +343,8 @@ void writeHeldFile(const QString& path, const QList<JournalTrade>& trades)
         return;
     }
     QByteArray bytes = heldHeaderLine();
-    for (const JournalTrade& trade : trades)
-        bytes += heldCloseLine(trade);
+    for (qsizetype i = 0; i < trades.size(); ++i)
+        bytes += heldCloseLine(trades.at(i), tags.value(i));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
@@ -428,17 +449,27 @@ void TradeStore::loadFromDatabase()
     replayHeldCloses();
 }
 
-int64_t TradeStore::writeClose(const JournalTrade& trade, bool* importKeyClash)
+int64_t TradeStore::writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash)
 {
     if (failCloseWrites_)
         return -1;
     // An import keeps its checkpoints and transactions to itself; the insert alone is atomic.
     if (importing_)
         return JournalDb::instance().insertTrade(trade, importKeyClash);
-    return writeWithCheckpointDelete(trade, importKeyClash);
+    return writeWithCheckpointDelete(trade, HeldCloseTag{QString(), tripKey}, importKeyClash);
 }
 
-int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade, bool* importKeyClash)
+TradeStore::HeldCloseTag TradeStore::heldTagOf(const JournalTrade& held) const
+{
+    // A close held by an earlier build carries no tag: its trip had no book.
+    HeldCloseTag tag = heldCloseTags_.value(held.id);
+    if (tag.tripKey.isEmpty())
+        tag.tripKey = tripKey(held.account, held.symbol, QString());
+    return tag;
+}
+
+int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade, const HeldCloseTag& tag,
+                                              bool* importKeyClash)
 {
     if (importKeyClash)
         *importKeyClash = false;
@@ -449,8 +480,12 @@ int64_t TradeStore::writeWithCheckpointDelete(const JournalTrade& trade, bool* i
         return -1;
     const bool began = db.beginTransaction();
     int64_t id = db.insertTrade(trade, importKeyClash);
-    if (id > 0)
-        db.deleteOpenTrip(tripKey(trade.account, trade.symbol, QString()));
+    if (id > 0 && !tag.tripKey.isEmpty())
+        db.deleteOpenTripOpenedAt(tag.tripKey, trade.openMs);
+    // Without its mark a replay could write the close a second time; outside a
+    // transaction the trade stands, and the close is known by what it is instead.
+    if (id > 0 && !tag.closeKey.isEmpty() && !db.markHeldCloseStored(tag.closeKey, id) && began)
+        id = -1;
     // A commit that fails has written nothing: the close is held like any other failure.
     if (began && !db.endTransaction(id > 0))
         id = -1;
@@ -481,9 +516,10 @@ void TradeStore::rememberImportKeys(const JournalTrade& trade)
     }
 }
 
-void TradeStore::holdFailedClose(const JournalTrade& trade)
+void TradeStore::holdFailedClose(const JournalTrade& trade, const QString& tripKey)
 {
     heldCloses_.append(trade);
+    heldCloseTags_.insert(trade.id, HeldCloseTag{QUuid::createUuid().toString(QUuid::WithoutBraces), tripKey});
     // On disk before anyone hears of it: a crash from here on loses nothing.
     appendHeldClose(trade);
     announceHeld(trade);
@@ -526,15 +562,16 @@ void TradeStore::appendHeldClose(const JournalTrade& trade)
     const QString path = heldClosesPath();
     if (isAppendableHeldFile(path)) {
         QString why;
-        if (!appendHeldLine(path, heldCloseLine(trade), why))
+        if (!appendHeldLine(path, heldCloseLine(trade, heldTagOf(trade)), why))
             logUnsaved(path, why, heldCloses_.size());
         return;
     }
     // No file yet, an earlier build's, or one ending in a torn line: written whole from
     // what this run holds, which includes what it read of an earlier run's file.
     QList<JournalTrade> unused;
+    QList<HeldCloseTag> unusedTags;
     QString why;
-    if (readHeldFile(path, unused, why) == HeldFile::Damaged)
+    if (readHeldFile(path, unused, unusedTags, why) == HeldFile::Damaged)
         setAsideDamaged(path, why);
     saveHeldCloses();
 }
@@ -558,10 +595,11 @@ void TradeStore::retryPendingCloses()
         const int64_t oldId = heldCloses_.at(i).id;
         const JournalTrade trade = currentCopyOfHeld(heldCloses_.at(i));
         bool importKeyClash = false;
-        const int64_t newId = writeWithCheckpointDelete(trade, &importKeyClash);
+        const int64_t newId = writeWithCheckpointDelete(trade, heldTagOf(trade), &importKeyClash);
         if (newId <= 0 && importKeyClash) {
             // Retrying forever would never store it.
             heldCloses_.removeAt(i);
+            heldCloseTags_.remove(oldId);
             ++changed;
             logUnstorableClose(trade);
             continue;
@@ -569,6 +607,7 @@ void TradeStore::retryPendingCloses()
         if (newId <= 0)
             continue;
         heldCloses_.removeAt(i);
+        heldCloseTags_.remove(oldId);
         ++changed;
         const auto inBook = std::find_if(closedList_.begin(), closedList_.end(),
                                          [oldId](const JournalTrade& other) { return other.id == oldId; });
@@ -635,7 +674,7 @@ const QList<JournalTrade>& TradeStore::earlierHeldCloses()
         earlierHeldRead_ = true;
         const QString path = heldClosesPath();
         QString why;
-        if (readHeldFile(path, earlierHeld_, why) == HeldFile::Damaged)
+        if (readHeldFile(path, earlierHeld_, earlierHeldTags_, why) == HeldFile::Damaged)
             setAsideDamaged(path, why);
     }
     return earlierHeld_;
@@ -644,13 +683,15 @@ const QList<JournalTrade>& TradeStore::earlierHeldCloses()
 void TradeStore::replayHeldCloses()
 {
     QList<JournalTrade> trades;
+    QList<HeldCloseTag> tags;
     if (earlierHeldRead_) {
         // Already read while the database was closed; the file may hold this run's closes too.
         trades = std::exchange(earlierHeld_, {});
+        tags = std::exchange(earlierHeldTags_, {});
     } else {
         const QString path = heldClosesPath();
         QString why;
-        switch (readHeldFile(path, trades, why)) {
+        switch (readHeldFile(path, trades, tags, why)) {
         case HeldFile::Missing:
             return;
         case HeldFile::Damaged:
@@ -662,24 +703,39 @@ void TradeStore::replayHeldCloses()
     }
     earlierHeldRead_ = true;
 
-    // A crash between a close's commit and the file's rewrite leaves it in both; such a
-    // close is skipped, once per stored copy, so two identical closes still land twice.
+    // A crash between a close's commit and the file's rewrite, or a rewrite that failed,
+    // leaves it in both. A close with its own key is skipped when its mark is stored; one
+    // an earlier build held is known by what it is, once per stored copy.
     QHash<QString, int> stored;
     for (const JournalTrade& trade : std::as_const(closedList_)) {
         if (trade.id > 0)
             ++stored[closeIdentity(trade)];
     }
 
-    for (JournalTrade trade : std::as_const(trades)) {
+    JournalDb& db = JournalDb::instance();
+    for (qsizetype index = 0; index < trades.size(); ++index) {
+        JournalTrade trade = trades.at(index);
+        HeldCloseTag tag = tags.value(index);
         const int64_t oldId = trade.id;
-        if (int& count = stored[closeIdentity(trade)]; count > 0) {
-            --count;
+        const bool keyed = !tag.closeKey.isEmpty();
+        bool alreadyStored = keyed && db.heldCloseStored(tag.closeKey);
+        if (!keyed) {
+            if (int& count = stored[closeIdentity(trade)]; count > 0) {
+                --count;
+                alreadyStored = true;
+            }
+        }
+        if (alreadyStored) {
             logFormat(LogLevel::Info, "Journal held close already stored — {} {} closed {} (skipped)",
                       trade.symbol.toStdString(), directionText(trade), closeTimeText(trade.closeMs).toStdString());
             continue;
         }
+        if (!keyed)
+            tag.closeKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (tag.tripKey.isEmpty())
+            tag.tripKey = tripKey(trade.account, trade.symbol, QString());
         bool importKeyClash = false;
-        const int64_t newId = writeWithCheckpointDelete(trade, &importKeyClash);
+        const int64_t newId = writeWithCheckpointDelete(trade, tag, &importKeyClash);
         if (newId > 0) {
             trade.id = newId;
             insertClosed(trade);
@@ -705,6 +761,7 @@ void TradeStore::replayHeldCloses()
             }
         }
         heldCloses_.append(trade);
+        heldCloseTags_.insert(trade.id, tag);
         announceHeld(trade);
     }
     // Shrinks to what is still held; until this lands the old file replays harmlessly.
@@ -714,15 +771,21 @@ void TradeStore::replayHeldCloses()
 void TradeStore::saveHeldCloses()
 {
     QList<JournalTrade> trades;
+    QList<HeldCloseTag> tags;
     if (!JournalDb::instance().isOpen()) {
         // Never replayed in this run: what an earlier run left must survive with ours.
         if (heldCloses_.isEmpty())
             return;
         trades = earlierHeldCloses();
+        tags = earlierHeldTags_;
+        while (tags.size() < trades.size())
+            tags.append(HeldCloseTag{});
     }
-    for (const JournalTrade& held : std::as_const(heldCloses_))
+    for (const JournalTrade& held : std::as_const(heldCloses_)) {
         trades.append(currentCopyOfHeld(held));
-    writeHeldFile(heldClosesPath(), trades);
+        tags.append(heldTagOf(held));
+    }
+    writeHeldFile(heldClosesPath(), trades, tags);
 }
 
 void TradeStore::quitFlush()

@@ -25,7 +25,6 @@ constexpr char kLegacyImportedKey[] = "journal/legacyImportedV1";
 constexpr char kLegacyImportTag[] = "Legacy import";
 constexpr char kLegacyAccount[] = "PAPER";
 constexpr int32_t kImportTagColour = 3;
-constexpr int32_t kPaletteLastColour = 11;
 
 struct LegacyJournalEvent {
     int64_t unixMs = 0;
@@ -76,21 +75,6 @@ bool isImportableFill(const ImportedFill& fill)
         && !fill.symbol.trimmed().isEmpty();
 }
 
-QString importTagGroupName(int32_t kind)
-{
-    switch (TagKind(kind)) {
-    case TagKind::Setup:
-        return QStringLiteral("Setup");
-    case TagKind::Mistake:
-        return QStringLiteral("Mistake");
-    case TagKind::Emotion:
-        return QStringLiteral("Emotion");
-    case TagKind::Context:
-        break;
-    }
-    return QStringLiteral("Context");
-}
-
 } // namespace
 
 int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int32_t kind)
@@ -99,31 +83,7 @@ int32_t TradeStore::importTagId(const QString& name, Qt::CaseSensitivity cs, int
         if (tag.id >= 0 && tag.name.compare(name, cs) == 0)
             return tag.id;
     }
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        return -1;
-    JournalDb& db = JournalDb::instance();
-    const QString groupName = importTagGroupName(kind);
-    const auto findGroup = [&] {
-        return std::find_if(tagGroups_.cbegin(), tagGroups_.cend(),
-                            [&](const JournalTagGroup& group) { return group.name == groupName; });
-    };
-    if (findGroup() == tagGroups_.cend()) {
-        db.insertTagGroup(groupName, false);
-        tagGroups_ = db.loadTagGroups();
-    }
-    const auto group = findGroup();
-    JournalTag tag;
-    tag.name = trimmed;
-    tag.groupId = group != tagGroups_.cend() ? group->id : 0;
-    tag.colorIndex = std::clamp(kImportTagColour, 0, kPaletteLastColour);
-    tag.kind = kind;
-    const int32_t id = db.insertTag(tag);
-    if (id > 0) {
-        tags_ = db.loadTags();
-        emit tagsChanged();
-    }
-    return id;
+    return createTag(name, kind, kImportTagColour, 0);
 }
 
 void TradeStore::resetSessionImportKeys()

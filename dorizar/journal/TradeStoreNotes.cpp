@@ -1,29 +1,169 @@
+// Edits of one trade and of the day pages: notes, captures and their context, tags,
+// playbook links. A stored trade's row is written through, an open trip's checkpoint
+// rewritten; a closed trade still waiting for its write changes in memory only.
 #include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
 namespace veltrane {
 
-void TradeStore::setRatingNote(int64_t tradeId, const QString& note)
+namespace {
+
+constexpr int kMaxCaptureNames = 999;
+
+QString joinedCaptures(const QStringList& paths)
 {
-    for (OpenTrip& trip : openTrips_) {
-        if (trip.trade.id != tradeId)
-            continue;
-        if (trip.trade.note != note) {
-            trip.trade.note = note;
-            checkpoint(trip);
-        }
+    return paths.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
+{
+    if (tradeId > 0)
+        update(JournalDb::instance());
+    else
+        recheckpointOpenTrip(tradeId);
+    emit tradeUpdated(tradeId);
+}
+
+void TradeStore::setTradeNote(int64_t tradeId, const QString& note)
+{
+    JournalTrade* trade = findTrade(tradeId);
+    if (!trade || trade->note == note)
         return;
+    trade->note = note;
+    const int32_t rating = trade->rating;
+    writeThrough(tradeId, [&](JournalDb& db) { db.updateRatingNote(tradeId, rating, note); });
+}
+
+JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson)
+{
+    JournalTrade* trade = findTrade(tradeId);
+    if (!trade)
+        return nullptr;
+    trade->screenshots = paths;
+    trade->contextJson = contextJson;
+    const QJsonObject entry =
+        QJsonDocument::fromJson(contextJson.toUtf8()).object().value(QStringLiteral("entry")).toObject();
+    const EntryGamma gamma = readEntryGamma(entry);
+    // A context without gamma keeps what an earlier capture found.
+    const bool gammaCaptured = gamma.sign != 0 || !std::isnan(gamma.zeroDtePct) || !std::isnan(gamma.wallDistPts);
+    if (gammaCaptured) {
+        trade->gammaSign = gamma.sign;
+        trade->gammaZeroDtePct = gamma.zeroDtePct;
+        trade->gammaWallDistPts = gamma.wallDistPts;
     }
-    for (JournalTrade& trade : closedList_) {
-        if (trade.id != tradeId)
-            continue;
-        if (trade.note != note) {
-            trade.note = note;
-            JournalDb::instance().updateRatingNote(tradeId, trade.rating, note);
+    if (tradeId > 0) {
+        JournalDb& db = JournalDb::instance();
+        db.updateContext(tradeId, joinedCaptures(paths), contextJson);
+        if (gammaCaptured)
+            db.updateGamma(tradeId, gamma.sign, gamma.zeroDtePct, gamma.wallDistPts);
+    }
+    emit tradeUpdated(tradeId);
+    // A receiver may have changed the book; the pointer is looked up again.
+    return findTrade(tradeId);
+}
+
+QString TradeStore::blackboxDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/blackbox");
+}
+
+QString TradeStore::attachCapture(int64_t tradeId, const QString& imagePath)
+{
+    JournalTrade* trade = tradeId > 0 ? findTrade(tradeId) : nullptr;
+    if (!trade)
+        return QString();
+    const QFileInfo source(imagePath);
+    if (!source.exists() || !source.isFile() || !source.isReadable())
+        return QString();
+    QImageReader reader(source.absoluteFilePath());
+    reader.setAutoDetectImageFormat(true);
+    if (!reader.canRead())
+        return QString();
+    const QString folder = blackboxDir();
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QString suffix = source.suffix().toLower();
+    const QString extension = suffix.isEmpty() ? QStringLiteral("png") : suffix;
+    QString target;
+    for (int n = 1; n <= kMaxCaptureNames; ++n) {
+        const QString name = QStringLiteral("%1/attach_%2_%3.%4").arg(folder).arg(tradeId).arg(n).arg(extension);
+        if (!QFileInfo::exists(name)) {
+            target = name;
+            break;
         }
-        return;
     }
+    // QFile::copy never overwrites an existing file.
+    if (target.isEmpty() || !QFile::copy(source.absoluteFilePath(), target))
+        return QString();
+    trade->screenshots.append(target);
+    JournalDb::instance().updateContext(tradeId, joinedCaptures(trade->screenshots), trade->contextJson);
+    emit tradeUpdated(tradeId);
+    return target;
+}
+
+void TradeStore::toggleTradeTag(int64_t tradeId, int32_t tagId)
+{
+    JournalTrade* trade = findTrade(tradeId);
+    const bool knownTag =
+        std::any_of(tags_.cbegin(), tags_.cend(), [tagId](const JournalTag& tag) { return tag.id == tagId; });
+    if (!trade || !knownTag)
+        return;
+    if (trade->tagIds.contains(tagId))
+        trade->tagIds.removeAll(tagId);
+    else
+        applyExclusiveGroup(trade->tagIds, tagId);
+    const QList<int32_t> tagIds = trade->tagIds;
+    writeThrough(tradeId, [&](JournalDb& db) { db.setTradeTags(tradeId, tagIds); });
+}
+
+void TradeStore::applyExclusiveGroup(QList<int32_t>& tagIds, int32_t tagId) const
+{
+    const auto tag =
+        std::find_if(tags_.cbegin(), tags_.cend(), [tagId](const JournalTag& t) { return t.id == tagId; });
+    if (tag == tags_.cend())
+        return;
+    const int32_t groupId = tag->groupId;
+    const auto group = std::find_if(tagGroups_.cbegin(), tagGroups_.cend(),
+                                    [groupId](const JournalTagGroup& g) { return g.id == groupId; });
+    if (group != tagGroups_.cend() && group->exclusive) {
+        for (const JournalTag& member : tags_) {
+            if (member.groupId == groupId)
+                tagIds.removeAll(member.id);
+        }
+    }
+    if (!tagIds.contains(tagId))
+        tagIds.append(tagId);
+}
+
+void TradeStore::setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
+                                 int32_t colorIndex)
+{
+    JournalTrade* trade = findTrade(tradeId);
+    if (!trade)
+        return;
+    if (trade->playbookSnapshotId == snapshotId && trade->playbookNodeId == nodeId && trade->playbookLabel == label
+        && trade->playbookColorIndex == colorIndex)
+        return;
+    trade->playbookSnapshotId = snapshotId;
+    trade->playbookNodeId = nodeId;
+    trade->playbookLabel = label;
+    trade->playbookColorIndex = colorIndex;
+    writeThrough(tradeId,
+                 [&](JournalDb& db) { db.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex); });
 }
 
 void TradeStore::saveDayNoteText(const QDate& date, const QString& text)
@@ -37,6 +177,21 @@ void TradeStore::saveDayNoteText(const QDate& date, const QString& text)
     day.date = date;
     day.note = text;
     db.saveDayNote(day);
+}
+
+void TradeStore::saveDayNote(const DayNote& note)
+{
+    if (!note.date.isValid())
+        return;
+    JournalDb& db = JournalDb::instance();
+    const DayNote stored = db.loadDayNote(note.date);
+    const bool same = stored.note == note.note && stored.rating == note.rating && stored.dayTagIds == note.dayTagIds
+                      && stored.planBias == note.planBias && stored.planLevels == note.planLevels
+                      && stored.planRisk == note.planRisk && stored.planSetups == note.planSetups
+                      && stored.reviewMistake == note.reviewMistake && stored.reviewStrength == note.reviewStrength
+                      && stored.reviewLesson == note.reviewLesson && stored.matchedPlan == note.matchedPlan;
+    if (!same)
+        db.saveDayNote(note);
 }
 
 } // namespace veltrane

@@ -56,9 +56,20 @@ public:
     void setHedgingAllowed(bool allowed);
     bool hedgingAllowed() const { return hedgingAllowed_; }
 
-    // Loads the saved book of the key ("paper", "options"). The state file is not built
-    // yet: the book stays as it is and nothing is emitted.
-    void restoreState(const QString& key);
+    // Sets the state path of the key ("paper", "options") and loads the book saved there;
+    // true when at least one symbol came back. A file that fails a test is moved to its
+    // path plus ".rejected", the book starts empty and stateRejected says why.
+    bool restoreState(const QString& key);
+    // The state file of a key under the writable app-data folder; empty when there is none.
+    static QString paperStatePath(const QString& key);
+    // The book as its state file holds it, compact JSON.
+    QByteArray stateToJson() const;
+    // Replaces the book by a document when every test passes; false with the reason.
+    bool stateFromJson(const QByteArray& bytes, QString& reason);
+    const QString& statePath() const { return statePath_; }
+    // The symbols the last restore brought back, less those that filled since.
+    const QStringList& restoredSymbols() const { return restoredSymbols_; }
+    const QString& lastRejectReason() const { return lastRejectReason_; }
 
     // True when a print of `printSymbol` belongs to the book or position kept under
     // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
@@ -108,7 +119,8 @@ private:
     // Must run whenever the key sets change other than by additions (a restore).
     void invalidateSymbolMatches();
 
-    // Writes the book to its state file; nothing while no state path is set.
+    // Writes the book to its state file; nothing while no state path is set or while a
+    // document is being loaded. Failures are only logged.
     void saveState();
 
     QHash<QString, QList<PaperOrder>> orders_;
@@ -118,7 +130,7 @@ private:
     uint64_t nextId_ = 1;
     uint64_t nextGroupId_ = 1;
     bool hedgingAllowed_ = false;
-    // State-file members; the file is not written yet.
+    // State-file members: no saving while the path is empty.
     QString statePath_;
     QStringList restoredSymbols_;
     QString lastRejectReason_;

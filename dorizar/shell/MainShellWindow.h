@@ -1182,6 +1182,11 @@ public:
     // broker rows, keyed "PAPER-<id>".
     void syncOrdersPanelPaperRows(const QString& symbol);
     void mirrorPaperOrdersPanel();
+    // Start-up: the paper books that left a state file come back, and the journal's
+    // restored paper trips that neither book holds any more are dropped.
+    void restoreSavedPaperBooks();
+    // A refused state file reaches the user as a warning toast.
+    void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
     static constexpr int64_t kQuoteTopMaxAgeMs = 5000;
@@ -1332,6 +1337,9 @@ public:
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);
     void onTradesForStudies(const QList<TradeTick>& batch);
+    // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
+    // its high, its low and its last price, so excursions inside a batch are kept.
+    void onTradesForJournalMarks(const QList<TradeTick>& batch);
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
     void onTradesForAlerts(const QList<TradeTick>& batch);

@@ -274,6 +274,7 @@ void MainShellWindow::wireContextKicks()
 void MainShellWindow::wireJournalFollowUps()
 {
     TradeStore::instance().importLegacyEntries();
+    restoreSavedPaperBooks();
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         startKick(this, "autoDuzaKick", kAutoDuzaKickMs, [this] { ensureAutoDuza(); });

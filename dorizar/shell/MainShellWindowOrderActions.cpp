@@ -365,6 +365,7 @@ PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
     engine->setHedgingAllowed(paperHedgingAllowed());
     optionsPaperEngine = engine;
     connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperOptionFill);
+    watchPaperStateRejections(engine);
     engine->restoreState(QStringLiteral("options"));
     return engine;
 }

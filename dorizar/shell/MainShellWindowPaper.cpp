@@ -9,11 +9,14 @@
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
+#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QSettings>
 
@@ -22,6 +25,8 @@ namespace veltrane {
 namespace {
 
 constexpr int kHedgingMessageMs = 6000;
+constexpr char kPaperStateToastTitle[] = "Paper book";
+constexpr char kPaperJournalAccount[] = "PAPER";
 constexpr char kHedgingOn[] = "Hedging ON — every entry stands alone with its own bracket (account-wide)";
 constexpr char kHedgingOff[] =
     "Hedging OFF — fills net against the position; protective orders shrink and cancel with it (account-wide)";
@@ -68,6 +73,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::onPaperBookForCharts);
     connect(engine, &PaperZorevavEngine::positionChanged, this, &MainShellWindow::onPaperPositionForCharts);
+    watchPaperStateRejections(engine);
     engine->restoreState(QStringLiteral("paper"));
     return engine;
 }
@@ -117,6 +123,32 @@ void MainShellWindow::mirrorPaperOrdersPanel()
         return;
     for (const QString& symbol : paperEngine->activeSymbols())
         syncOrdersPanelPaperRows(symbol);
+}
+
+void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
+{
+    connect(engine, &PaperZorevavEngine::stateRejected, this, [](const QString& reason) {
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kPaperStateToastTitle)),
+                                           reason);
+    });
+}
+
+void MainShellWindow::restoreSavedPaperBooks()
+{
+    // A book without a file stays unmade until first use; one with a file must rest its
+    // orders against the prints from the start.
+    if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))))
+        ensurePaperEngine();
+    if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
+        ensureOptionsPaperEngine();
+    QHash<QString, int> held;
+    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()}) {
+        if (!book)
+            continue;
+        for (const QString& symbol : book->activeSymbols())
+            held[symbol] += book->positionFor(symbol).qty;
+    }
+    TradeStore::instance().dropRestoredTripsNotHeld(QLatin1String(kPaperJournalAccount), held);
 }
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
+#include "journal/TradeStore.h"
 #include "charts/ChartCanvasV3.h"
 #include "localfeed/OrderFlowTracker.h"
 #include "marketdata/DepthBook.h"
@@ -10,7 +11,14 @@
 #include "marketdata/TradeBus.h"
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
+#include "marketdata/Symbols.h"
 #include "voice/StudyMarketFeed.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
@@ -26,6 +34,8 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
             Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForJournalMarks,
+            Qt::QueuedConnection);
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 }
 
@@ -58,6 +68,44 @@ void MainShellWindow::onTradesForStudies(const QList<TradeTick>& batch)
 void MainShellWindow::onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
     studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
+}
+
+void MainShellWindow::onTradesForJournalMarks(const QList<TradeTick>& batch)
+{
+    TradeStore& store = TradeStore::instance();
+    if (store.openTrips().isEmpty() || batch.isEmpty())
+        return;
+    struct PrintRange {
+        double high = 0.0;
+        double low = 0.0;
+        double last = 0.0;
+    };
+    QHash<QString, PrintRange> ranges;
+    for (const TradeTick& print : batch) {
+        if (!std::isfinite(print.price) || print.price <= 0.0)
+            continue;
+        const auto it = ranges.find(print.symbol);
+        if (it == ranges.end()) {
+            ranges.insert(print.symbol, PrintRange{print.price, print.price, print.price});
+            continue;
+        }
+        it->high = std::max(it->high, print.price);
+        it->low = std::min(it->low, print.price);
+        it->last = print.price;
+    }
+    // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
+    QSet<QString> tripSymbols;
+    for (const TradeStore::OpenTrip& trip : store.openTrips())
+        tripSymbols.insert(trip.trade.symbol);
+    for (auto range = ranges.cbegin(); range != ranges.cend(); ++range) {
+        for (const QString& symbol : std::as_const(tripSymbols)) {
+            if (!symbolsMatch(symbol, range.key()))
+                continue;
+            store.markPrice(symbol, range->high);
+            store.markPrice(symbol, range->low);
+            store.markPrice(symbol, range->last);
+        }
+    }
 }
 
 } // namespace veltrane

@@ -474,13 +474,21 @@ TEST_F(JournalDbRowsTest, SavingATripTwiceKeepsOneRowWithTheSecondValues)
 
 // -- id lists --
 
-TEST(JournalIdListTest, SplitKeepsNumbersAndJoinHasNoBlanks)
+TEST(JournalIdListTest, SplitSkipsEmptyAndNonNumericParts)
 {
     EXPECT_EQ(splitIdList(QStringLiteral("3,,x,12")), (QList<int32_t>{3, 12}));
+    EXPECT_EQ(splitIdList(QStringLiteral("3,,x7,12")), (QList<int32_t>{3, 12}));
+    EXPECT_EQ(splitIdList(QStringLiteral("-4,0x10,5")), (QList<int32_t>{-4, 5}));
     EXPECT_EQ(splitIdList(QString()), QList<int32_t>{});
+}
+
+TEST(JournalIdListTest, JoinUsesCommasWithoutBlanks)
+{
     EXPECT_EQ(joinIdList({}), QString());
     EXPECT_TRUE(joinIdList({}).isEmpty());
     EXPECT_EQ(joinIdList({3, 12}), QStringLiteral("3,12"));
+    EXPECT_EQ(joinIdList({3, 12, 7}), QStringLiteral("3,12,7"));
+    EXPECT_EQ(splitIdList(joinIdList({1, 22, 333})), (QList<int32_t>{1, 22, 333}));
 }
 
 // -- tags, groups and days --

@@ -231,20 +231,6 @@ TEST(JournalTradeTest, MoveTakesListsAndLeavesScalarsAndTexts)
     // NOLINTEND(bugprone-use-after-move)
 }
 
-TEST(JournalIdListTest, SplitSkipsEmptyAndNonNumericParts)
-{
-    EXPECT_EQ(splitIdList(QStringLiteral("3,,x7,12")), (QList<int32_t>{3, 12}));
-    EXPECT_EQ(splitIdList(QStringLiteral("-4,0x10,5")), (QList<int32_t>{-4, 5}));
-    EXPECT_TRUE(splitIdList(QString()).isEmpty());
-}
-
-TEST(JournalIdListTest, JoinUsesCommasWithoutBlanks)
-{
-    EXPECT_EQ(joinIdList({3, 12, 7}), QStringLiteral("3,12,7"));
-    EXPECT_TRUE(joinIdList({}).isEmpty());
-    EXPECT_EQ(splitIdList(joinIdList({1, 22, 333})), (QList<int32_t>{1, 22, 333}));
-}
-
 TEST(JournalTextValueTest, NullTextBindsEmptyNonNull)
 {
     const QVariant bound = sqlTextValue(QString());

@@ -509,6 +509,30 @@ TEST_F(TradeStoreClosesRestartTest, ClosesHeldWhileTheDatabaseIsLockedLandOnceIt
     runChild("TradeStoreClosesChild.ALockedDatabaseHoldsClosesUntilItOpens");
 }
 
+TEST_F(TradeStoreClosesRestartTest, ARecoveryFileThatOutlivesItsReplayWritesNothingTwice)
+{
+    runChild("TradeStoreClosesChild.QuitSavesTheHeldClose");
+    const QStringList files = filesNamed(QStringLiteral("journal-held-closes.json"));
+    ASSERT_EQ(files.size(), 1);
+    const QList<QJsonObject> closes = heldFileCloses(files.first());
+    ASSERT_EQ(closes.size(), 1);
+    EXPECT_FALSE(closes.first().value(QStringLiteral("closeKey")).toString().isEmpty()) << "a held close has a key";
+    EXPECT_EQ(closes.first().value(QStringLiteral("tripKey")).toString(), QStringLiteral("PAPER|RCV"));
+    QFile saved(files.first());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+
+    runChild("TradeStoreClosesChild.StartWritesTheSavedClose");
+    // The file comes back as a crash before its removal, or a removal that failed, leaves it.
+    QFile again(files.first());
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    ASSERT_EQ(again.write(bytes), bytes.size());
+    again.close();
+    runChild("TradeStoreClosesChild.AReplayedCloseIsSkipped");
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
+}
+
 TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClose)
 {
     for (const char* symbol : {"LKA", "LKB"})
@@ -521,9 +545,14 @@ TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClo
     EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
 }
 
-const char* const kReplayCases[] = {"V1FileReplays",        "TornLastLineIsSkipped",
-                                    "StoredCloseIsSkipped",  "TwinClosesLandOncePerStoredCopy",
-                                    "ImportKeyClashIsSkipped", "ForeignFileIsSetAside"};
+const char* const kReplayCases[] = {"V1FileReplays",
+                                    "TornLastLineIsSkipped",
+                                    "StoredCloseIsSkipped",
+                                    "TwinClosesLandOncePerStoredCopy",
+                                    "ImportKeyClashIsSkipped",
+                                    "ForeignFileIsSetAside",
+                                    "KeyedCloseWhoseMarkIsStoredIsSkipped",
+                                    "KeyedCloseLandsBesideAnIdenticalEarlierTrade"};
 
 class TradeStoreReplayTest : public TradeStoreClosesRestartTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -635,6 +664,17 @@ TEST_F(TradeStoreClosesChild, StartWritesTheSavedClose)
                             QString::fromLatin1(kExitKey)));
 }
 
+TEST_F(TradeStoreClosesChild, AReplayedCloseIsSkipped)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(JournalDb::instance().isOpen());
+    EXPECT_EQ(storedRowsOf(QStringLiteral("RCV")), 1);
+    EXPECT_EQ(store.closedTrades().size(), 1);
+    EXPECT_EQ(store.pendingCloseCount(), 0);
+    EXPECT_FALSE(QFile::exists(TradeStore::heldClosesPath()));
+    EXPECT_TRUE(logged("Journal held close already stored — RCV LONG closed "));
+}
+
 TEST_F(TradeStoreClosesChild, ADamagedFileIsSetAside)
 {
     const QString path = TradeStore::heldClosesPath();
@@ -725,7 +765,7 @@ TEST_F(TradeStoreClosesChild, StartWritesEverySavedClose)
 
 // A close as the recovery file spells it, written here by hand so that files of earlier
 // builds stay readable whatever the writer does now.
-QJsonObject recoveryJson(const JournalTrade& trade)
+QJsonObject recoveryJson(const JournalTrade& trade, const QString& closeKey = QString())
 {
     const auto fills = [](const QList<JournalFill>& list) {
         QJsonArray array;
@@ -756,7 +796,8 @@ QJsonObject recoveryJson(const JournalTrade& trade)
                        {QStringLiteral("openMs"), qint64(trade.openMs)},
                        {QStringLiteral("closeMs"), qint64(trade.closeMs)},
                        {QStringLiteral("mfe"), trade.mfe},
-                       {QStringLiteral("mae"), trade.mae}};
+                       {QStringLiteral("mae"), trade.mae},
+                       {QStringLiteral("closeKey"), closeKey}};
 }
 
 enum class RecoveryForm { Document, Lines, LinesTornAtTheEnd, Foreign };
@@ -770,6 +811,8 @@ struct ReplayChildCase {
     QList<std::pair<QString, int>> rowsAfter;
     const char* level;
     const char* line;
+    bool keyed = false;      // each close carries a key of its own
+    bool markStored = false; // and its mark is in journal.db already
 };
 
 const ReplayChildCase kReplayChildCases[] = {
@@ -786,6 +829,11 @@ const ReplayChildCase kReplayChildCases[] = {
      "journal"},
     {"ForeignFileIsSetAside", RecoveryForm::Foreign, {"RA"}, {}, false, {{"RA", 0}}, "ERROR",
      "Journal held closes file unreadable"},
+    {"KeyedCloseWhoseMarkIsStoredIsSkipped", RecoveryForm::Lines, {"RA", "RB"}, {"RA"}, false,
+     {{"RA", 1}, {"RB", 1}}, "INFO", "Journal held close already stored — RA LONG closed ", true, true},
+    // An earlier trade that looks the same is another trade: only the mark tells.
+    {"KeyedCloseLandsBesideAnIdenticalEarlierTrade", RecoveryForm::Lines, {"RA"}, {"RA"}, false, {{"RA", 2}},
+     "INFO", "Journal deferred close persisted — RA (id -1 -> ", true, false},
 };
 
 TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
@@ -808,10 +856,19 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
         ASSERT_GT(db.insertTrade(closedRoundTrip(QStringLiteral("OTHER"), 500, clashKey)), 0);
     }
 
+    const auto closeKeyOf = [&](const QString& symbol) {
+        return c.keyed ? QStringLiteral("key-") + symbol : QString();
+    };
+    if (c.markStored) {
+        for (const QString& symbol : c.storedBefore)
+            ASSERT_TRUE(db.markHeldCloseStored(closeKeyOf(symbol), 1));
+    }
+
     QByteArray bytes;
     QJsonArray document;
     for (qsizetype i = 0; i < c.inFile.size(); ++i) {
-        const QJsonObject close = recoveryJson(closeOf(c.inFile.at(i), i == 0 && c.firstCloseClashes));
+        const QJsonObject close =
+            recoveryJson(closeOf(c.inFile.at(i), i == 0 && c.firstCloseClashes), closeKeyOf(c.inFile.at(i)));
         document.append(close);
         bytes += QJsonDocument(close).toJson(QJsonDocument::Compact) + '\n';
     }

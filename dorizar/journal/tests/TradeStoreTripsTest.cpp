@@ -282,16 +282,17 @@ TEST_F(TradeStoreTripsTest, SideTextsFollowTheHouseRule)
     }
 }
 
-TEST_F(TradeStoreTripsTest, ANegativeFeeIsARebateAndABlankSymbolStillBooks)
+TEST_F(TradeStoreTripsTest, ANegativeFeeIsARebateAndABlankSymbolIsRefused)
 {
     ASSERT_TRUE(record({.qty = 2, .fee = -0.5}));
     EXPECT_DOUBLE_EQ(paperEs()->trade.fees, -0.5);
 
-    ASSERT_TRUE(record({.symbol = QStringLiteral("   ")}));
-    const TradeStore::OpenTrip* blank = store->openTrip(QStringLiteral("PAPER|"));
-    ASSERT_NE(blank, nullptr);
-    EXPECT_TRUE(blank->trade.symbol.isEmpty());
-    EXPECT_DOUBLE_EQ(blank->trade.multiplier, 1.0);
+    QSignalSpy opened(store, &TradeStore::tradeOpened);
+    EXPECT_FALSE(record({.symbol = QStringLiteral("   ")}));
+    EXPECT_FALSE(record({.symbol = QStringLiteral("\t")}));
+    EXPECT_EQ(store->openTrip(QStringLiteral("PAPER|")), nullptr);
+    EXPECT_EQ(store->openTrips().size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(TradeStoreTripsTest, TheShortFormStampsTheDepthClockAndCarriesNoImportKey)

@@ -137,6 +137,7 @@ protected:
     void freshShell()
     {
         shell.reset();
+        testing_support::forgetSavedPaperBooks();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         prepareShell();

@@ -69,6 +69,7 @@ TEST_F(RiskCapsTest, OrderAndPositionCapsRefuseWithTheirToasts)
     };
     for (const Case& c : cases) {
         shell.reset();
+        testing_support::forgetSavedPaperBooks();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         ToastManager::instance().setRecorder([this](int level, const QString& text) {

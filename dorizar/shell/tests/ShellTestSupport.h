@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 #include <QTimeZone>
@@ -123,6 +125,13 @@ protected:
 };
 
 // Runs the queued calls posted so far (stream and bus deliveries), nothing else.
+// The paper books keep their state files across shells of one test: a shell that must
+// start on empty books forgets them first.
+inline void forgetSavedPaperBooks()
+{
+    QDir(QFileInfo(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))).absolutePath()).removeRecursively();
+}
+
 inline void deliverQueuedCalls()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

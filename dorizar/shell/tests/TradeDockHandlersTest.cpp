@@ -87,6 +87,7 @@ protected:
     void freshShell()
     {
         shell.reset();
+        testing_support::forgetSavedPaperBooks();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         tradeBus = new TradeBus(60, 1024, shell.get());
         shell->tradeBus = tradeBus;

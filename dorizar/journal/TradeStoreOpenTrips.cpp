@@ -1,0 +1,212 @@
+// Open trips across restarts: a checkpoint row per open trip after every change, read
+// back when the store is built, and the entry context the trade capture attaches.
+#include "journal/TradeStore.h"
+
+#include "journal/JournalDb.h"
+#include "services/Logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+const QString kCheckpointSimAccount = QStringLiteral("SIM");
+
+QJsonObject checkpointFillJson(const JournalFill& fill, bool exit)
+{
+    return QJsonObject{{QStringLiteral("ms"), qint64(fill.unixMs)},
+                       {QStringLiteral("px"), fill.price},
+                       {QStringLiteral("qty"), fill.qty},
+                       {QStringLiteral("fee"), fill.fee},
+                       {QStringLiteral("oid"), fill.orderId},
+                       {QStringLiteral("intent"), fill.intentPrice},
+                       {QStringLiteral("src"), fill.source},
+                       {QStringLiteral("ikey"), fill.importKey},
+                       {QStringLiteral("fsrc"), fill.feeSource},
+                       {QStringLiteral("exit"), exit ? 1 : 0}};
+}
+
+int64_t checkpointMs(const QJsonValue& value)
+{
+    const double ms = value.toDouble(0.0);
+    if (!std::isfinite(ms))
+        return 0;
+    // Saturates rather than overflow on a value no clock gives.
+    if (ms >= 9.2e18)
+        return INT64_MAX;
+    if (ms <= -9.2e18)
+        return INT64_MIN;
+    return int64_t(ms);
+}
+
+} // namespace
+
+QString checkpointFillsJson(const JournalTrade& trade)
+{
+    QJsonArray fills;
+    for (const JournalFill& fill : trade.entryFills)
+        fills.append(checkpointFillJson(fill, false));
+    for (const JournalFill& fill : trade.exitFills)
+        fills.append(checkpointFillJson(fill, true));
+    return QString::fromUtf8(QJsonDocument(fills).toJson(QJsonDocument::Compact));
+}
+
+bool parseCheckpointFills(const QString& text, QList<JournalFill>& entries, QList<JournalFill>& exits)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isArray())
+        return false;
+    for (const QJsonValue& item : document.array()) {
+        if (!item.isObject())
+            return false;
+        const QJsonObject object = item.toObject();
+        JournalFill fill;
+        fill.unixMs = checkpointMs(object.value(QLatin1String("ms")));
+        fill.price = object.value(QLatin1String("px")).toDouble(0.0);
+        fill.qty = object.value(QLatin1String("qty")).toInt(0);
+        fill.fee = object.value(QLatin1String("fee")).toDouble(0.0);
+        fill.orderId = object.value(QLatin1String("oid")).toString();
+        fill.intentPrice = object.value(QLatin1String("intent")).toDouble(0.0);
+        fill.source = object.value(QLatin1String("src")).toString();
+        fill.importKey = object.value(QLatin1String("ikey")).toString();
+        fill.feeSource = object.value(QLatin1String("fsrc")).toInt(0);
+        if (fill.qty == 0 || !(fill.price > 0.0) || !std::isfinite(fill.price))
+            return false;
+        (object.value(QLatin1String("exit")).toInt(0) != 0 ? exits : entries).append(fill);
+    }
+    return true;
+}
+
+bool TradeStore::isCheckpointedAccount(const QString& account)
+{
+    // The simulator's book starts flat at every start; the paper book is saved with its
+    // trips, so a restored paper position closes the trip it opened.
+    return account != kCheckpointSimAccount;
+}
+
+void TradeStore::checkpoint(const OpenTrip& trip)
+{
+    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
+        return;
+    OpenTripRow row;
+    row.tripKey = tripKey(trip.trade.account, trip.trade.symbol, trip.book);
+    row.trade = trip.trade;
+    row.posQty = trip.posQty;
+    row.avgOpenPx = trip.avgOpenPx;
+    row.realizedPts = trip.realizedPts;
+    row.fillsJson = checkpointFillsJson(trip.trade);
+    row.entryJson = trip.entryJson;
+    JournalDb::instance().saveOpenTrip(row);
+}
+
+void TradeStore::checkpointOpenTrip(const QString& key, const OpenTrip& trip)
+{
+    Q_UNUSED(key);
+    checkpoint(trip);
+}
+
+void TradeStore::recheckpointOpenTrip(int64_t tradeId)
+{
+    for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it) {
+        if (it->trade.id == tradeId) {
+            checkpoint(*it);
+            return;
+        }
+    }
+}
+
+void TradeStore::setOpenTripEntryJson(int64_t tradeId, const QString& json)
+{
+    if (json.isEmpty())
+        return;
+    for (OpenTrip& trip : openTrips_) {
+        if (trip.trade.id != tradeId)
+            continue;
+        trip.entryJson = json;
+        trip.entryContextMissing = false;
+        checkpoint(trip);
+        return;
+    }
+}
+
+void TradeStore::restoreOpenTrips()
+{
+    JournalDb& db = JournalDb::instance();
+    for (const OpenTripRow& row : db.loadOpenTrips()) {
+        const QString& account = row.trade.account;
+        if (!isCheckpointedAccount(account)) {
+            db.deleteOpenTrip(row.tripKey);
+            logFormat(LogLevel::Info, "Journal: dropped stale {} open trip on restart (paper/sim book resets flat)",
+                      account.toStdString());
+            continue;
+        }
+        OpenTrip trip;
+        trip.trade = row.trade;
+        const bool fillsRead = parseCheckpointFills(row.fillsJson, trip.trade.entryFills, trip.trade.exitFills);
+        if (row.posQty == 0 || row.trade.direction == 0 || !fillsRead || trip.trade.entryFills.isEmpty()
+            || row.tripKey.isEmpty()) {
+            db.deleteOpenTrip(row.tripKey);
+            logFormat(LogLevel::Warn, "Journal: dropped malformed open-trip checkpoint for {}",
+                      row.tripKey.toStdString());
+            continue;
+        }
+        trip.trade.id = nextProvisionalId_--;
+        trip.posQty = row.posQty;
+        trip.avgOpenPx = row.avgOpenPx;
+        trip.realizedPts = row.realizedPts;
+        trip.entryJson = row.entryJson;
+        trip.entryContextMissing = row.entryJson.isEmpty();
+        for (const QList<JournalFill>* fills : {&trip.trade.entryFills, &trip.trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (!fill.importKey.isEmpty())
+                    knownImportKeys_.insert(importDedupKey(fill.source, fill.importKey));
+            }
+        }
+        logFormat(LogLevel::Info, "Journal open trip restored — {} {} {} x{} @ {:.2f}", account.toStdString(),
+                  row.trade.symbol.toStdString(), row.posQty > 0 ? "LONG" : "SHORT", std::abs(row.posQty),
+                  row.avgOpenPx);
+        if (trip.entryContextMissing) {
+            logFormat(LogLevel::Warn,
+                      "Journal: restored open trip {} has NO entry black box — it was checkpointed before the entry "
+                      "capture existed; the trade will close marked entry-context-unavailable",
+                      row.tripKey.toStdString());
+        }
+        restoredTripKeys_.insert(row.tripKey);
+        openTrips_.insert(row.tripKey, std::move(trip));
+    }
+}
+
+int TradeStore::dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty)
+{
+    const QString upperAccount = account.trimmed().toUpper();
+    int dropped = 0;
+    for (const QString& key : std::as_const(restoredTripKeys_)) {
+        const auto it = openTrips_.find(key);
+        if (it == openTrips_.end() || it->trade.account != upperAccount)
+            continue;
+        const int held = heldQty.value(it->trade.symbol, 0);
+        // A book that holds the trip's side keeps it; one that is flat or the other way
+        // round would otherwise close or grow a position nobody holds.
+        if (held != 0 && (held > 0) == (it->posQty > 0))
+            continue;
+        logFormat(LogLevel::Warn, "Journal: dropped restored open trip {} — the book holds {} and the trip {}",
+                  key.toStdString(), held, it->posQty);
+        JournalDb::instance().deleteOpenTripOpenedAt(key, it->trade.openMs);
+        openTrips_.erase(it);
+        ++dropped;
+    }
+    restoredTripKeys_.removeIf([&upperAccount, this](const QString& key) {
+        const auto it = openTrips_.constFind(key);
+        return it == openTrips_.cend() || it->trade.account == upperAccount;
+    });
+    if (dropped > 0)
+        emit storeReset();
+    return dropped;
+}
+
+} // namespace veltrane

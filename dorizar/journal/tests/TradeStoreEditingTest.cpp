@@ -1,0 +1,370 @@
+// Editing the journal: lookups, notes, captures and their context, tags and exclusive
+// groups, bulk tagging, playbook links, day pages and the delete with its undo window.
+#include "journal/TradeStore.h"
+
+#include "journal/JournalChipPalette.h"
+#include "journal/JournalDb.h"
+
+#include "IsolatedHomeFixture.h"
+#include "JournalTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::journalApp;
+using testing_support::journalTestStore;
+
+std::optional<JournalTrade> storedTrade(int64_t id)
+{
+    for (const JournalTrade& trade : JournalDb::instance().loadTrades()) {
+        if (trade.id == id)
+            return trade;
+    }
+    return std::nullopt;
+}
+
+class TradeStoreEditingTest : public testing_support::IsolatedHomeFixture {
+protected:
+    TradeStoreEditingTest() { journalApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        store = &journalTestStore();
+        symbol = QStringLiteral("E") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    }
+    void TearDown() override
+    {
+        store->commitPendingDelete();
+        store->clearTradesForTests();
+        IsolatedHomeFixture::TearDown();
+    }
+
+    bool fill(const char* side, double price, int64_t ms, const QString& account = QStringLiteral("MANUAL"),
+              const QString& importKey = QString())
+    {
+        return store->recordFill(symbol, QString::fromLatin1(side), 1, price, 0.0, QString(), 0.0, account, ms,
+                                 importKey.isEmpty() ? QString() : QStringLiteral("edit-src"), importKey, 1,
+                                 QString());
+    }
+    // A stored round trip closed at `closeMs`; its id.
+    int64_t closedTrade(int64_t closeMs, const QString& importKey = QString())
+    {
+        EXPECT_TRUE(fill("BUY", 100.0, closeMs - 500));
+        EXPECT_TRUE(fill("SELL", 101.0, closeMs, QStringLiteral("MANUAL"), importKey));
+        return store->closedTrades().isEmpty() ? 0 : store->closedTrades().last().id;
+    }
+    int64_t openTripId()
+    {
+        EXPECT_TRUE(fill("BUY", 100.0, 9000));
+        const TradeStore::OpenTrip* trip = store->openTrip(TradeStore::tripKey(QStringLiteral("MANUAL"), symbol, {}));
+        return trip ? trip->trade.id : 0;
+    }
+    int32_t tagNamed(const char* name) const
+    {
+        for (const JournalTag& tag : store->tags()) {
+            if (tag.name == QLatin1String(name))
+                return tag.id;
+        }
+        ADD_FAILURE() << "no tag " << name;
+        return 0;
+    }
+
+    TradeStore* store = nullptr;
+    QString symbol;
+};
+
+TEST_F(TradeStoreEditingTest, TradesListOpenTripsFirstThenClosedNewestFirst)
+{
+    const int64_t first = closedTrade(1000);
+    const int64_t second = closedTrade(2000);
+    const int64_t open = openTripId();
+    const QList<JournalTrade> all = store->trades(TradeFilter{});
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all.at(0).id, open);
+    EXPECT_EQ(all.at(1).id, second);
+    EXPECT_EQ(all.at(2).id, first);
+    TradeFilter closedOnly;
+    closedOnly.includeOpen = false;
+    EXPECT_EQ(store->countMatching(closedOnly), 2);
+    EXPECT_EQ(store->countMatching(TradeFilter{}), 3);
+    EXPECT_TRUE(store->tradeById(open));
+    EXPECT_FALSE(store->tradeById(987654321));
+    ASSERT_NE(store->findTrade(second), nullptr);
+    EXPECT_EQ(store->findTrade(open), &store->openTrip(TradeStore::tripKey(QStringLiteral("MANUAL"), symbol, {}))->trade);
+}
+
+TEST_F(TradeStoreEditingTest, AccountsAreListedOnceIgnoringCaseInTextOrder)
+{
+    store->storeTrade([] {
+        JournalTrade t;
+        t.id = -900;
+        t.account = QStringLiteral("zeta");
+        t.closeMs = 5;
+        return t;
+    }());
+    closedTrade(1000);
+    ASSERT_TRUE(fill("BUY", 100.0, 3000, QStringLiteral("ZETA")));
+    EXPECT_EQ(store->accounts(), (QStringList{QStringLiteral("MANUAL"), QStringLiteral("ZETA")}));
+}
+
+TEST_F(TradeStoreEditingTest, TheSameNoteTwiceWritesAndSignalsOnce)
+{
+    const int64_t id = closedTrade(1000);
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+    store->setTradeNote(id, QStringLiteral("faded the put wall"));
+    store->setTradeNote(id, QStringLiteral("faded the put wall"));
+    EXPECT_EQ(updated.size(), 1);
+    EXPECT_EQ(storedTrade(id)->note, QStringLiteral("faded the put wall"));
+
+    const int64_t open = openTripId();
+    store->setTradeNote(open, QStringLiteral("scaling"));
+    const std::optional<OpenTripRow> row = [&]() -> std::optional<OpenTripRow> {
+        for (const OpenTripRow& r : JournalDb::instance().loadOpenTrips()) {
+            if (r.trade.id == 0 && r.tripKey == TradeStore::tripKey(QStringLiteral("MANUAL"), symbol, {}))
+                return r;
+        }
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->trade.note, QStringLiteral("scaling")) << "an open trip's note reaches its checkpoint";
+}
+
+TEST_F(TradeStoreEditingTest, TheCaptureContextCarriesGammaOnlyWhenItNamesAny)
+{
+    const int64_t id = closedTrade(1000);
+    const QString negative = QStringLiteral(R"({"entry":{"gamma":{"regime":"negative"}}})");
+    JournalTrade* trade = store->setCaptureContext(id, {QStringLiteral("/a.png"), QStringLiteral("/b.png")}, negative);
+    ASSERT_NE(trade, nullptr);
+    EXPECT_EQ(trade->gammaSign, -1);
+    EXPECT_TRUE(std::isnan(trade->gammaZeroDtePct));
+    const std::optional<JournalTrade> stored = storedTrade(id);
+    EXPECT_EQ(stored->gammaSign, -1);
+    EXPECT_EQ(stored->screenshots, (QStringList{QStringLiteral("/a.png"), QStringLiteral("/b.png")}));
+    EXPECT_EQ(stored->contextJson, negative);
+
+    trade = store->setCaptureContext(id, {}, QStringLiteral(R"({"entry":{"spot":5000}})"));
+    EXPECT_EQ(trade->gammaSign, -1) << "a context without gamma keeps the earlier values";
+    EXPECT_EQ(storedTrade(id)->gammaSign, -1);
+    EXPECT_EQ(store->setCaptureContext(987654321, {}, QString()), nullptr);
+}
+
+TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOverwrites)
+{
+    const int64_t id = closedTrade(1000);
+    const QString image = temp_.filePath(QStringLiteral("a.PNG"));
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    ASSERT_TRUE(pixels.save(image, "PNG"));
+    ASSERT_TRUE(QDir().mkpath(TradeStore::blackboxDir()));
+    const QString taken = TradeStore::blackboxDir() + QStringLiteral("/attach_%1_1.png").arg(id);
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    const QString stored = store->attachCapture(id, image);
+    EXPECT_EQ(stored, TradeStore::blackboxDir() + QStringLiteral("/attach_%1_2.png").arg(id));
+    EXPECT_TRUE(QFile::exists(stored));
+    QFile kept(taken);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_EQ(storedTrade(id)->screenshots, QStringList{stored});
+
+    const QString notAnImage = temp_.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notAnImage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+    }
+    EXPECT_TRUE(store->attachCapture(id, notAnImage).isEmpty());
+    EXPECT_TRUE(store->attachCapture(openTripId(), image).isEmpty()) << "an open trip has no row to hold it";
+    EXPECT_TRUE(store->attachCapture(id, temp_.filePath(QStringLiteral("missing.png"))).isEmpty());
+}
+
+TEST_F(TradeStoreEditingTest, AnExclusiveGroupHoldsOneTagOfItsOwn)
+{
+    const int64_t id = closedTrade(1000);
+    const int32_t confident = tagNamed("Confident");
+    const int32_t fearful = tagNamed("Fearful");
+    const int32_t breakout = tagNamed("Breakout");
+    store->toggleTradeTag(id, confident);
+    store->toggleTradeTag(id, breakout);
+    store->toggleTradeTag(id, fearful);
+    JournalTrade trade;
+    ASSERT_TRUE(store->tradeById(id, trade));
+    EXPECT_EQ(trade.tagIds, (QList<int32_t>{breakout, fearful}));
+    EXPECT_EQ(storedTrade(id)->tagIds.size(), 2);
+    store->toggleTradeTag(id, fearful);
+    ASSERT_TRUE(store->tradeById(id, trade));
+    EXPECT_EQ(trade.tagIds, QList<int32_t>{breakout});
+    store->toggleTradeTag(id, 99999);
+    ASSERT_TRUE(store->tradeById(id, trade));
+    EXPECT_EQ(trade.tagIds, QList<int32_t>{breakout}) << "an unknown tag changes nothing";
+}
+
+TEST_F(TradeStoreEditingTest, BulkTagCountsEachTradeOnceAndSkipsUnchangedOnes)
+{
+    const int64_t first = closedTrade(1000);
+    const int64_t second = closedTrade(2000);
+    const int64_t open = openTripId();
+    const int32_t chop = tagNamed("Chop");
+    store->toggleTradeTag(second, chop);
+    QSignalSpy reset(store, &TradeStore::storeReset);
+    EXPECT_EQ(store->bulkTag({first, first, 0, second, open, 424242}, {chop}, {}), 2);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(storedTrade(first)->tagIds, QList<int32_t>{chop});
+    EXPECT_EQ(store->findTrade(open)->tagIds, QList<int32_t>{chop});
+    EXPECT_EQ(store->bulkTag({first}, {chop}, {}), 0) << "already so";
+    EXPECT_EQ(store->bulkTag({}, {chop}, {}), 0);
+    EXPECT_EQ(store->bulkTag({first}, {99999}, {}), 0) << "an unknown tag is no change";
+    EXPECT_EQ(store->bulkTag({first, second}, {}, {chop}), 2);
+    EXPECT_TRUE(storedTrade(second)->tagIds.isEmpty());
+}
+
+TEST_F(TradeStoreEditingTest, APlaybookLinkWritesOnlyWhenItChanges)
+{
+    const int64_t id = closedTrade(1000);
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+    store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
+    store->setPlaybookLink(id, 12, 5, QStringLiteral("Opening drive"), 2);
+    EXPECT_EQ(updated.size(), 1);
+    const std::optional<JournalTrade> stored = storedTrade(id);
+    EXPECT_EQ(stored->playbookSnapshotId, 12);
+    EXPECT_EQ(stored->playbookNodeId, 5);
+    EXPECT_EQ(stored->playbookLabel, QStringLiteral("Opening drive"));
+    EXPECT_EQ(stored->playbookColorIndex, 2);
+}
+
+TEST_F(TradeStoreEditingTest, ACreatedTagIsClampedIntoItsKindsGroupAndNeverMerged)
+{
+    const QString name = QStringLiteral("Late ") + symbol;
+    QSignalSpy changed(store, &TradeStore::tagsChanged);
+    const int32_t id = store->createTag(QStringLiteral("  ") + name + QStringLiteral(" "), 1, 15, -1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(changed.size(), 1);
+    const auto tag = std::find_if(store->tags().cbegin(), store->tags().cend(),
+                                  [id](const JournalTag& t) { return t.id == id; });
+    ASSERT_NE(tag, store->tags().cend());
+    EXPECT_EQ(tag->name, name);
+    EXPECT_EQ(tag->colorIndex, 11);
+    const auto group = std::find_if(store->tagGroups().cbegin(), store->tagGroups().cend(),
+                                    [&](const JournalTagGroup& g) { return g.id == tag->groupId; });
+    ASSERT_NE(group, store->tagGroups().cend());
+    EXPECT_EQ(group->name, QStringLiteral("Mistake"));
+    const int32_t again = store->createTag(name, 1, 15, -1);
+    EXPECT_GT(again, id) << "a second tag of the same name";
+    EXPECT_EQ(store->createTag(QStringLiteral("   "), 1, 0, 0), -1);
+
+    // Deleting a tag takes it off trades in memory too.
+    const int64_t trade = closedTrade(1000);
+    store->toggleTradeTag(trade, again);
+    store->deleteTag(again);
+    store->deleteTag(id);
+    EXPECT_TRUE(store->findTrade(trade)->tagIds.isEmpty());
+    EXPECT_TRUE(std::none_of(store->tags().cbegin(), store->tags().cend(),
+                             [&](const JournalTag& t) { return t.id == id || t.id == again; }));
+}
+
+TEST_F(TradeStoreEditingTest, AnUnchangedDayIsNotWrittenAndAnInvalidDateNever)
+{
+    const QDate day(2031, 5, 6);
+    DayNote page;
+    page.date = day;
+    page.planBias = QStringLiteral("long above the flip");
+    page.dayTagIds = {3, 4};
+    store->saveDayNote(page);
+    EXPECT_EQ(JournalDb::instance().loadDayNote(day).planBias, page.planBias);
+    page.dayTagIds = {4, 3};
+    store->saveDayNote(page);
+    EXPECT_EQ(JournalDb::instance().loadDayNote(day).dayTagIds, (QList<int32_t>{4, 3})) << "the order counts";
+    DayNote undated;
+    undated.note = QStringLiteral("nowhere");
+    store->saveDayNote(undated);
+}
+
+TEST_F(TradeStoreEditingTest, UndoWithinTheWindowRestoresTheSameIdWithoutAWrite)
+{
+    const int64_t id = closedTrade(1000, QStringLiteral("undo-") + symbol);
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(store->deleteTrade(openTripId())) << "open trips are not deleted";
+    QSignalSpy reset(store, &TradeStore::storeReset);
+    ASSERT_TRUE(store->deleteTrade(id));
+    EXPECT_FALSE(store->tradeById(id));
+    EXPECT_TRUE(store->undoTimerRunning());
+    EXPECT_EQ(store->pendingDeleteId(), id);
+    EXPECT_TRUE(storedTrade(id).has_value()) << "the row waits for the window";
+    EXPECT_TRUE(logged("Journal trade deleted — " + symbol.toStdString() + " LONG net $1.00 (id "));
+    EXPECT_EQ(store->undoDelete(), id);
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_TRUE(store->tradeById(id));
+    EXPECT_FALSE(store->undoTimerRunning());
+    EXPECT_TRUE(storedTrade(id).has_value());
+    EXPECT_EQ(store->undoDelete(), 0) << "nothing armed any more";
+}
+
+TEST_F(TradeStoreEditingTest, UndoAfterTheWindowReinsertsUnderANewId)
+{
+    const QString key = QStringLiteral("again-") + symbol;
+    const int64_t id = closedTrade(1000, key);
+    ASSERT_TRUE(store->deleteTrade(id));
+    // The broker fill may be imported again once the trade is gone.
+    EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 100.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("OTHER"), 500, QStringLiteral("edit-src"), key, 1, QString()));
+    store->clearTradesForTests();
+    ASSERT_TRUE(store->deleteTrade(closedTrade(1000)));
+    const int64_t second = store->pendingDeleteId();
+    store->commitPendingDelete();
+    EXPECT_FALSE(storedTrade(second).has_value());
+    EXPECT_TRUE(store->undoArmed());
+    const int64_t restored = store->undoDelete();
+    EXPECT_GT(restored, second);
+    EXPECT_TRUE(storedTrade(restored).has_value());
+    EXPECT_TRUE(store->tradeById(restored));
+}
+
+TEST_F(TradeStoreEditingTest, ASecondDeleteCommitsTheFirst)
+{
+    const int64_t first = closedTrade(1000);
+    const int64_t second = closedTrade(2000);
+    ASSERT_TRUE(store->deleteTrade(first));
+    ASSERT_TRUE(store->deleteTrade(second));
+    EXPECT_FALSE(storedTrade(first).has_value());
+    EXPECT_EQ(store->pendingDeleteId(), second);
+    EXPECT_EQ(store->undoDelete(), second);
+    EXPECT_FALSE(store->tradeById(first));
+}
+
+TEST_F(TradeStoreEditingTest, TheChipPaletteFallsBackToEntryThree)
+{
+    EXPECT_EQ(journalChipColor(0), QColor(34, 197, 94));
+    EXPECT_EQ(journalChipColor(11), QColor(244, 114, 182));
+    EXPECT_EQ(journalChipColor(12), QColor(148, 163, 184));
+    EXPECT_EQ(journalChipColor(-1), journalChipColor(3));
+}
+
+TEST_F(TradeStoreEditingTest, ExitEfficiencyOfTheStoreTakesClosedTradesOldestFirst)
+{
+    const int64_t first = closedTrade(1000);
+    const int64_t second = closedTrade(2000);
+    openTripId();
+    const ExitEfficiency result = store->exitEfficiency(TradeFilter{});
+    ASSERT_EQ(result.points.size(), 2);
+    EXPECT_EQ(result.points.at(0).tradeId, first);
+    EXPECT_EQ(result.points.at(1).tradeId, second);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,342 @@
+// The paper book's state file: what it holds, the restore, and every file it refuses.
+#include "paper/PaperZorevavEngine.h"
+
+#include "marketdata/DepthBook.h"
+
+#include "IsolatedHomeFixture.h"
+#include "PaperTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing_support::paperApp;
+
+constexpr int64_t kStateClockMs = 1772701622045;
+
+class PaperStateTest : public testing_support::IsolatedHomeFixture {
+protected:
+    PaperStateTest() { paperApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        setDepthClockMs(kStateClockMs);
+    }
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    static QString path() { return PaperZorevavEngine::paperStatePath(QStringLiteral("paper")); }
+    static void writeFile(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString& at)
+    {
+        QFile file(at);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QJsonObject savedDocument() { return QJsonDocument::fromJson(readFile(path())).object(); }
+};
+
+TEST_F(PaperStateTest, TheKeyNamesAFileUnderPaperState)
+{
+    EXPECT_TRUE(path().endsWith(QStringLiteral("/paper_state/paper.json"))) << path().toStdString();
+    EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QStringLiteral("my book/1")).endsWith(QStringLiteral("/my_book_1.json")));
+    EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QStringLiteral("Drill-2_é")).endsWith(QStringLiteral("/Drill-2_é.json")));
+    EXPECT_TRUE(PaperZorevavEngine::paperStatePath(QString()).isEmpty());
+}
+
+TEST_F(PaperStateTest, NothingIsWrittenBeforeTheStatePathIsSet)
+{
+    PaperZorevavEngine book;
+    EXPECT_GT(book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0), 0u);
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(PaperStateTest, ARestingLimitBuyRoundTripsWithItsIdAndCounter)
+{
+    uint64_t id = 0;
+    {
+        PaperZorevavEngine book;
+        EXPECT_FALSE(book.restoreState(QStringLiteral("paper"))) << "a first start has no file";
+        EXPECT_FALSE(QFile::exists(path()));
+        id = book.placeOrder(QStringLiteral("es"), true, 2, 7500.25, false, 8, 4, 0.25, 1);
+        ASSERT_GT(id, 0u);
+    }
+    const QJsonObject saved = savedDocument();
+    EXPECT_EQ(saved.value(QStringLiteral("fmt")).toString(), QStringLiteral("veltrane.paper.state"));
+    EXPECT_EQ(saved.value(QStringLiteral("ver")).toInt(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("savedMs")).toDouble(), double(kStateClockMs));
+    EXPECT_TRUE(saved.value(QStringLiteral("positions")).toArray().isEmpty()) << "a flat position is not written";
+    ASSERT_EQ(saved.value(QStringLiteral("orders")).toArray().size(), 1);
+    ASSERT_EQ(saved.value(QStringLiteral("pending")).toArray().size(), 1);
+    EXPECT_FALSE(readFile(path()).contains('\n')) << "written compact";
+
+    PaperZorevavEngine restored;
+    QSignalSpy restoredSpy(&restored, &PaperZorevavEngine::stateRestored);
+    QSignalSpy books(&restored, &PaperZorevavEngine::orderBookChanged);
+    QSignalSpy positions(&restored, &PaperZorevavEngine::positionChanged);
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper")));
+    ASSERT_EQ(restoredSpy.size(), 1);
+    EXPECT_EQ(restoredSpy.at(0).at(0).toStringList(), QStringList{QStringLiteral("ES")});
+    EXPECT_EQ(books.size(), 1);
+    EXPECT_EQ(positions.size(), 1);
+    const QList<PaperOrder> orders = restored.ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.first().id, id);
+    EXPECT_TRUE(orders.first().buy);
+    EXPECT_EQ(orders.first().qty, 2);
+    EXPECT_DOUBLE_EQ(orders.first().price, 7500.25);
+    EXPECT_EQ(orders.first().kind, QStringLiteral("LMT"));
+    EXPECT_GT(restored.placeOrder(QStringLiteral("ES"), false, 1, 7510.0, false, 0, 0, 0.25, 0), id)
+        << "the next id follows the restored one";
+    EXPECT_TRUE(logged("paper: restored 1 symbol(s) from "));
+
+    // The waiting bracket came back too: the entry's fill arms it.
+    restored.onLiveTrade(QStringLiteral("ESZ6"), 7500.0);
+    EXPECT_EQ(restored.positionFor(QStringLiteral("ES")).qty, 2);
+    int children = 0;
+    for (const PaperOrder& order : restored.ordersFor(QStringLiteral("ES")))
+        children += order.child ? 1 : 0;
+    EXPECT_EQ(children, 3) << "two targets and a stop";
+}
+
+TEST_F(PaperStateTest, APositionWithItsBracketGroupSurvivesARestart)
+{
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        book.placeOrder(QStringLiteral("NQ"), false, 1, 0.0, true, 0, 0, 0.25, 0);
+        book.onLiveTrade(QStringLiteral("NQ"), 21000.0);
+        book.placeTicketOrder(QStringLiteral("NQ"), false, 1, 0.0, true, false, 20990.0, 21010.0, 0.25);
+        ASSERT_EQ(book.positionFor(QStringLiteral("NQ")).qty, -2);
+    }
+    PaperZorevavEngine restored;
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper")));
+    const PaperPosition position = restored.positionFor(QStringLiteral("NQ"));
+    EXPECT_EQ(position.qty, -2);
+    EXPECT_DOUBLE_EQ(position.avg, (21000.0 + 20999.875) / 2.0);
+    EXPECT_EQ(position.last, 0.0) << "last prices are not saved";
+    EXPECT_EQ(position.realized, 0.0);
+    EXPECT_EQ(restored.restoredSymbols(), QStringList{QStringLiteral("NQ")});
+    ASSERT_EQ(restored.ordersFor(QStringLiteral("NQ")).size(), 2);
+    // One-cancels-other still works across the restart: the stop takes its target along.
+    restored.onLiveTrade(QStringLiteral("NQ"), 21010.0);
+    EXPECT_EQ(restored.positionFor(QStringLiteral("NQ")).qty, -1);
+    EXPECT_TRUE(restored.ordersFor(QStringLiteral("NQ")).isEmpty());
+    EXPECT_TRUE(restored.restoredSymbols().isEmpty()) << "a symbol leaves the list at its next fill";
+}
+
+TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreNotSaved)
+{
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    ASSERT_GT(book.placeOrder(QStringLiteral("CL"), true, 1, 0.0, true, 4, 4, 0.01, 0), 0u);
+    book.placeOrder(QStringLiteral("CL"), true, 1, 70.0, false, 0, 0, 0.01, 0);
+    const QJsonObject saved = savedDocument();
+    const QJsonArray orders = saved.value(QStringLiteral("orders")).toArray();
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("LMT"));
+    EXPECT_TRUE(saved.value(QStringLiteral("pending")).toArray().isEmpty());
+}
+
+TEST_F(PaperStateTest, ABracketOutsideTheReadersFormsIsSavedAsItWillArm)
+{
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+        ASSERT_GT(book.placeOrder(QStringLiteral("ES"), true, 2, 7500.0, false, 4, -3, 0.25, 7), 0u);
+    }
+    PaperZorevavEngine restored;
+    ASSERT_TRUE(restored.restoreState(QStringLiteral("paper"))) << "the engine never saves what it refuses";
+    restored.onLiveTrade(QStringLiteral("ES"), 7500.0);
+    const std::vector<testing_support::Leg> legs = testing_support::protectionOf(restored, QStringLiteral("ES"));
+    ASSERT_EQ(legs.size(), 2u) << "two targets, no stop";
+    EXPECT_DOUBLE_EQ(legs.at(0).price, 7501.0);
+    EXPECT_DOUBLE_EQ(legs.at(1).price, 7502.0);
+}
+
+TEST_F(PaperStateTest, AnEmptyValidFileRestoresNothingButTakesItsCounters)
+{
+    writeFile(R"({"fmt":"veltrane.paper.state","ver":1,"nextId":40,"nextGroupId":9,"positions":[],"orders":[]})");
+    PaperZorevavEngine book;
+    QSignalSpy restored(&book, &PaperZorevavEngine::stateRestored);
+    QSignalSpy rejected(&book, &PaperZorevavEngine::stateRejected);
+    EXPECT_FALSE(book.restoreState(QStringLiteral("paper")));
+    EXPECT_TRUE(restored.isEmpty());
+    EXPECT_TRUE(rejected.isEmpty());
+    EXPECT_EQ(book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0), 40u);
+}
+
+struct CounterCase {
+    const char* name;
+    double nextId;
+    double orderId;
+    uint64_t expected;
+};
+
+class PaperStateCounterTest : public PaperStateTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(PaperStateCounterTest, TheNextIdNeverRepeatsASavedOne)
+{
+    const CounterCase& c = GetParam();
+    const QJsonObject order{{"id", c.orderId}, {"sym", "ES"},  {"buy", true},   {"qty", 1},
+                            {"px", 7500.0},    {"kind", "LMT"}, {"gid", 0},     {"child", false}, {"tick", 0.25}};
+    const QJsonObject document{{"fmt", "veltrane.paper.state"}, {"ver", 1}, {"nextId", c.nextId},
+                               {"orders", QJsonArray{order}}};
+    writeFile(QJsonDocument(document).toJson());
+    PaperZorevavEngine book;
+    ASSERT_TRUE(book.restoreState(QStringLiteral("paper")));
+    EXPECT_EQ(book.placeOrder(QStringLiteral("ES"), true, 1, 7400.0, false, 0, 0, 0.25, 0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaperStateCounterTest,
+                         ::testing::Values(CounterCase{"SavedCounterBehindTheOrders", 3, 10, 11},
+                                           CounterCase{"SavedCounterAhead", 50, 10, 50},
+                                           CounterCase{"FractionalIdCutOff", 0, 10.7, 11}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectCase {
+    const char* name;
+    const char* document;
+    const char* reason;
+};
+
+const RejectCase kRejectCases[] = {
+    {"NotJson", "{\"fmt\":", "not readable JSON ("},
+    {"NotAnObject", "[1,2]", "not readable JSON ("},
+    {"FormatMissing", R"({"ver":1})", "not a paper-state file"},
+    {"OtherVersion", R"({"fmt":"veltrane.paper.state","ver":2})",
+     "saved by a different version (file v2, this build reads v1)"},
+    {"VersionMissing", R"({"fmt":"veltrane.paper.state"})",
+     "saved by a different version (file v-1, this build reads v1)"},
+    {"PositionNotAnObject", R"({"fmt":"veltrane.paper.state","ver":1,"positions":[3]})", "malformed position row"},
+    {"FlatPosition", R"({"fmt":"veltrane.paper.state","ver":1,"positions":[{"sym":"es","qty":0,"avg":7500}]})",
+     "invalid position for 'ES'"},
+    {"PositionWithoutAverage", R"({"fmt":"veltrane.paper.state","ver":1,"positions":[{"sym":"ES","qty":1}]})",
+     "invalid position for 'ES'"},
+    {"DuplicatePosition",
+     R"({"fmt":"veltrane.paper.state","ver":1,"positions":[{"sym":"ES","qty":1,"avg":1},{"sym":"es","qty":2,"avg":1}]})",
+     "duplicate position for 'ES'"},
+    {"OrderNotAnObject", R"({"fmt":"veltrane.paper.state","ver":1,"orders":["x"]})", "malformed order row"},
+    {"DuplicateOrderId",
+     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":7,"sym":"ES","qty":1,"px":1,"kind":"LMT"},{"id":7,"sym":"NQ","qty":1,"px":1,"kind":"STP"}]})",
+     "duplicate order id 7"},
+    {"RestingMarketOrder",
+     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":4,"sym":"ES","qty":1,"px":7500,"kind":"MKT"}]})",
+     "resting market order in saved state"},
+    {"MarketOrderWithoutPrice",
+     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":4,"sym":"ES","qty":1,"px":0,"kind":"MKT"}]})",
+     "invalid working order (id 4)"},
+    {"NegativeTick",
+     R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":5,"sym":"ES","qty":1,"px":1,"kind":"LMT","tick":-1}]})",
+     "invalid working order (id 5)"},
+    {"UnknownKind", R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":6,"sym":"ES","qty":1,"px":1,"kind":"X"}]})",
+     "invalid working order (id 6)"},
+    {"NegativeId", R"({"fmt":"veltrane.paper.state","ver":1,"orders":[{"id":-3,"sym":"ES","qty":1,"px":1,"kind":"LMT"}]})",
+     "invalid working order (id 0)"},
+    {"PendingWithoutMode", R"({"fmt":"veltrane.paper.state","ver":1,"pending":[{"id":3,"tp":4,"sl":4,"tick":0.25}]})",
+     "invalid bracket spec (order 3)"},
+    {"PendingNotAnObject", R"({"fmt":"veltrane.paper.state","ver":1,"pending":[null]})", "malformed bracket spec"},
+    {"GroupWithoutEntry", R"({"fmt":"veltrane.paper.state","ver":1,"groups":[{"gid":2,"sym":"ES"}]})",
+     "invalid bracket group 2"},
+    {"GroupNotAnObject", R"({"fmt":"veltrane.paper.state","ver":1,"groups":[true]})", "malformed bracket group"},
+};
+
+class PaperStateRejectTest : public PaperStateTest, public ::testing::WithParamInterface<RejectCase> {};
+
+TEST_P(PaperStateRejectTest, ARefusedFileIsSetAsideAndTheBookStartsEmpty)
+{
+    const RejectCase& c = GetParam();
+    const QByteArray bytes(c.document);
+    writeFile(bytes);
+    PaperZorevavEngine book;
+    QSignalSpy rejected(&book, &PaperZorevavEngine::stateRejected);
+    QSignalSpy restored(&book, &PaperZorevavEngine::stateRestored);
+    EXPECT_FALSE(book.restoreState(QStringLiteral("paper")));
+    ASSERT_EQ(rejected.size(), 1);
+    const std::string reason = rejected.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(reason.rfind("Saved paper state was not restored (", 0), 0u) << reason;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_NE(reason.find("). The paper book started empty."), std::string::npos) << reason;
+    EXPECT_EQ(book.lastRejectReason().toStdString(), reason);
+    EXPECT_TRUE(restored.isEmpty());
+    EXPECT_TRUE(logged(std::string("paper: REJECTED saved state — ") + c.reason));
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(readFile(path() + QStringLiteral(".rejected")), bytes);
+    EXPECT_TRUE(book.activeSymbols().isEmpty());
+
+    // The next save writes a fresh file the reader takes.
+    book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0);
+    PaperZorevavEngine again;
+    EXPECT_TRUE(again.restoreState(QStringLiteral("paper")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaperStateRejectTest, ::testing::ValuesIn(kRejectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PaperStateTest, AnOlderRejectedFileIsReplacedByTheNewOne)
+{
+    writeFile("old damage");
+    {
+        PaperZorevavEngine book;
+        book.restoreState(QStringLiteral("paper"));
+    }
+    writeFile("new damage");
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    EXPECT_EQ(readFile(path() + QStringLiteral(".rejected")), QByteArray("new damage"));
+}
+
+TEST_F(PaperStateTest, AnUnreadableFileIsLeftInPlaceAndOverwrittenByTheNextSave)
+{
+    writeFile("{}");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
+    QFile probe(path());
+    if (probe.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "this user reads files without read permission";
+    PaperZorevavEngine book;
+    QSignalSpy rejected(&book, &PaperZorevavEngine::stateRejected);
+    EXPECT_FALSE(book.restoreState(QStringLiteral("paper")));
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_EQ(rejected.at(0).at(0).toString(), QStringLiteral("saved paper state could not be opened"));
+    EXPECT_TRUE(logged("paper: state unreadable at "));
+    EXPECT_TRUE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".rejected")));
+}
+
+TEST_F(PaperStateTest, AFolderThatCannotBeMadeKeepsTheBookAndLogs)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    // A file where the folder should be.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PaperZorevavEngine book;
+    book.restoreState(QStringLiteral("paper"));
+    EXPECT_GT(book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0), 0u);
+    EXPECT_EQ(book.ordersFor(QStringLiteral("ES")).size(), 1);
+    EXPECT_TRUE(logged("paper: cannot create state dir "));
+}
+
+} // namespace
+} // namespace veltrane

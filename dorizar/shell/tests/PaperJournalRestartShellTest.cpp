@@ -1,0 +1,133 @@
+// The paper book across a restart of the shell, and the journal's open trips marked at
+// the prints of their symbols, both through the shell as the start-up wires it.
+#include "shell/MainShellWindow.h"
+
+#include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/TradeBus.h"
+#include "paper/PaperZorevavEngine.h"
+#include "ui/ToastManager.h"
+
+#include "ShellTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+namespace veltrane {
+namespace {
+
+using testing_support::print;
+
+constexpr int64_t kRestartNowMs = 1'790'000'100'000;
+
+class PaperJournalRestartShellTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    void SetUp() override
+    {
+        setDepthClockMs(kRestartNowMs);
+        StreamSourcesShellFixture::SetUp();
+        store = &testing_support::journalTestStore();
+    }
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        store->clearTradesForTests();
+        StreamSourcesShellFixture::TearDown();
+        setDepthClockMs(0);
+    }
+
+    // A new shell on the same home, wired as the start-up wires it.
+    void restartShell()
+    {
+        shell.reset();
+        client.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        // The shell installs a recorder of its own.
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                warnings.append(text);
+        });
+        giveShellItsSources();
+        shell->wirePrintConsumers(*client);
+        shell->wireJournalFollowUps();
+    }
+
+    static QString paperStatePath() { return PaperZorevavEngine::paperStatePath(QStringLiteral("paper")); }
+
+    TradeStore* store = nullptr;
+    QStringList warnings;
+};
+
+TEST_F(PaperJournalRestartShellTest, NoSavedBookLeavesThePaperBookUnmade)
+{
+    restartShell();
+    EXPECT_EQ(shell->paperEngine, nullptr);
+    EXPECT_EQ(shell->optionsPaperEngine, nullptr);
+}
+
+TEST_F(PaperJournalRestartShellTest, ARestingOrderOfTheLastRunRestsAgainAndFillsFromPrints)
+{
+    giveShellItsSources();
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    const uint64_t id = book->placeOrder(QStringLiteral("ES"), true, 2, 4999.75, false, 0, 0, 0.25, 0);
+    ASSERT_GT(id, 0u);
+    ASSERT_TRUE(QFile::exists(paperStatePath()));
+
+    restartShell();
+    ASSERT_NE(shell->paperEngine, nullptr) << "a saved book is made at start-up";
+    const QList<PaperOrder> orders = shell->paperEngine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.first().id, id);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    drainThroughBus({print("ES", 4999.5)});
+    EXPECT_EQ(shell->paperEngine->positionFor(QStringLiteral("ES")).qty, 2);
+    // The fill reached the journal as the paper book's trip.
+    const TradeStore::OpenTrip* trip = store->openTrip(QStringLiteral("PAPER|ES"));
+    ASSERT_NE(trip, nullptr);
+    EXPECT_EQ(trip->posQty, 2);
+}
+
+TEST_F(PaperJournalRestartShellTest, ADamagedSavedBookIsSetAsideAndTheUserToldWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(paperStatePath()).absolutePath()));
+    {
+        QFile file(paperStatePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"fmt":"veltrane.paper.state","ver":2})");
+    }
+    restartShell();
+    ASSERT_NE(shell->paperEngine, nullptr);
+    EXPECT_TRUE(shell->paperEngine->activeSymbols().isEmpty());
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("Paper book — Saved paper state was not restored (saved by a different version "
+                                                   "(file v2, this build reads v1)). The paper book started empty.")});
+    EXPECT_TRUE(QFile::exists(paperStatePath() + QStringLiteral(".rejected")));
+}
+
+TEST_F(PaperJournalRestartShellTest, OpenTripsAreMarkedAtTheRangeOfEachBatchOfTheirSymbol)
+{
+    restartShell();
+    ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("MANUAL"), 1000, QString(), QString(), 1, QString()));
+    ASSERT_TRUE(store->recordFill(QStringLiteral("NQ"), QStringLiteral("SELL"), 1, 18000.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("SIM"), 1000, QString(), QString(), 1, QString()));
+    QSignalSpy updated(store, &TradeStore::tradeUpdated);
+
+    drainThroughBus({print("ESZ6", 5001.0), print("ESZ6", 5004.0), print("NQ", 17990.0), print("ESZ6", 4999.0),
+                     print("ESZ6", 5002.0), print("CL", 70.0)});
+
+    const TradeStore::OpenTrip* trip = store->openTrip(QStringLiteral("MANUAL|ES"));
+    ASSERT_NE(trip, nullptr);
+    EXPECT_DOUBLE_EQ(trip->trade.mfe, 200.0) << "the batch's high";
+    EXPECT_DOUBLE_EQ(trip->trade.mae, -50.0) << "the batch's low";
+    EXPECT_DOUBLE_EQ(trip->trade.grossPnl, 100.0) << "the batch's last";
+    EXPECT_EQ(updated.size(), 1) << "one update per trip and half second";
+    const TradeStore::OpenTrip* simulated = store->openTrip(QStringLiteral("SIM|NQ"));
+    ASSERT_NE(simulated, nullptr);
+    EXPECT_DOUBLE_EQ(simulated->trade.mfe, 0.0) << "the simulator's trips are marked by the replay window";
+}
+
+} // namespace
+} // namespace veltrane
