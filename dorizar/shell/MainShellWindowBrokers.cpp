@@ -210,9 +210,9 @@ IronbeamSession* MainShellWindow::onIronbeamConnectRequested(const QString& user
                                                              const QStringList& symbols)
 {
     IronbeamSession* session = ensureIronbeamSession();
-    session->setSymbols(symbols);
+    session->symbols = symbols;
     // An open stream takes the new list at once; a closed one subscribes when it opens.
-    if (session->isStreaming())
+    if (session->isWebSocketConnected())
         session->subscribeDepth();
     session->connectToBroker(user, pass, apiKey, demo);
     return session;
