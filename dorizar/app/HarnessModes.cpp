@@ -1,6 +1,7 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "brokers/AlpacaSession.h"
 #include "fix/FixSession.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -24,6 +25,17 @@ int runFixSeqSelfTestMode(const ModeRun&)
 {
     QString report;
     const bool passed = FixSession::runSeqReframeSelfTest(&report);
+    const QByteArray text = report.toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
+    return passed ? 0 : 1;
+}
+
+// The order-shape report goes to standard error; the exit code says whether every check passed.
+int runAlpacaSelfTestMode(const ModeRun&)
+{
+    QString report;
+    const bool passed = runAlpacaOrderShapeSelfTest(report);
     const QByteArray text = report.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
@@ -67,7 +79,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, runAlpacaSelfTestMode},
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
     {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},

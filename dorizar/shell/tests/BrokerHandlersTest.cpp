@@ -357,6 +357,27 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     EXPECT_EQ(ironbeam.signIns(), 2);
 }
 
+TEST_F(BrokerHandlersTest, AlpacaRequestsPollTheAccountWithTheKeysOfTheirModeAndShowItsEquity)
+{
+    keychain.entries[QStringLiteral("alpaca-paper-api-key")] = QStringLiteral("PKPAPER");
+    keychain.entries[QStringLiteral("alpaca-paper-api-secret")] = QStringLiteral("paper-secret");
+    keychain.entries[QStringLiteral("alpaca-api-key")] = QStringLiteral("AKLIVE");
+    keychain.entries[QStringLiteral("alpaca-api-secret")] = QStringLiteral("live-secret");
+    test::TestHttpServer alpaca;
+    ASSERT_TRUE(alpaca.listen());
+    alpaca.script("/v2/account", {test::replyWithBody(R"({"equity":"25010.55","currency":"USD"})")});
+    alpaca.script("/v2/positions", {test::replyWithBody("[]")});
+    shell->ensureAlpacaSession()->setEndpointForTesting({QUrl(alpaca.baseUrl()), 5000, 60'000});
+
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->alpacaConnectRequested(true, {"AAPL"}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine() == QStringLiteral("Alpaca equity: 25010.55 USD"); }, 5000));
+    EXPECT_EQ(chipText("ALPACA"), QStringLiteral("ALPACA — Live"));
+    ASSERT_FALSE(alpaca.requestsTo("/v2/account").isEmpty());
+    EXPECT_EQ(alpaca.requestsTo("/v2/account").front().header("APCA-API-KEY-ID"), QByteArray("PKPAPER"));
+    EXPECT_EQ(alpaca.requestsTo("/v2/account").front().header("APCA-API-SECRET-KEY"), QByteArray("paper-secret"));
+    EXPECT_EQ(shell->alpacaSession->requestedSymbols(), QStringList{"AAPL"});
+}
+
 TEST_F(BrokerHandlersTest, DialogRequestsReachTheirSessions)
 {
     keychain.entries[QStringLiteral("okx-testnet-api-secret")] = QStringLiteral("s3cret");
