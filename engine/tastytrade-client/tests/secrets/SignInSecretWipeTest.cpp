@@ -1,8 +1,9 @@
-// Every heap block freed while a request runs is searched for the request's secrets: a
-// copy left behind would still sit in freed memory. The global allocation functions are
-// replaced, so this suite has a program of its own.
+// Every heap block freed while a sign-in runs is searched for its secrets (the password,
+// the token, a cookie): a copy left behind would still sit in freed memory. The global
+// allocation functions are replaced, so these tests have a program of their own.
 #include "veltrane/core/net/EventLoop.h"
 #include "veltrane/core/net/Http.h"
+#include "veltrane/tastytrade/TastytradeClient.h"
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -25,6 +26,11 @@ namespace {
 constexpr char kBodyMarker[] = "pw-marker-5Qz81kXv";
 constexpr char kHeaderMarker[] = "tok-marker-Hq27mWca";
 constexpr char kAnswerMarker[] = "ck-marker-Rt55pLoe";
+
+constexpr char kCookieAnswer[] =
+    "HTTP/1.1 200 OK\r\nSet-Cookie: s=ck-marker-Rt55pLoe\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+constexpr char kTokenAnswer[] = "HTTP/1.1 201 Created\r\nContent-Length: 47\r\nConnection: close\r\n\r\n"
+                                "{\"data\":{\"session-token\":\"ck-marker-Rt55pLoe\"}}";
 
 std::atomic<bool> searchFreedBlocks{false};
 std::atomic<int> bodyMarkerHits{0};
@@ -60,7 +66,7 @@ void* allocateBlock(std::size_t size)
 // peer leaves no copy on the heap itself.
 class StackOnlyHttpPeer {
 public:
-    StackOnlyHttpPeer()
+    explicit StackOnlyHttpPeer(const char* answer) : answer_(answer)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -84,7 +90,7 @@ public:
             thread_.join();
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/sessions"; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     bool sawBothMarkers() const { return sawBody_ && sawHeader_; }
 
 private:
@@ -103,8 +109,7 @@ private:
         }
         sawBody_ = blockHolds(request, got, kBodyMarker);
         sawHeader_ = blockHolds(request, got, kHeaderMarker);
-        static constexpr char kReply[] = "HTTP/1.1 200 OK\r\nSet-Cookie: s=ck-marker-Rt55pLoe\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
-        ::send(peer, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+        ::send(peer, answer_, std::strlen(answer_), MSG_NOSIGNAL);
         std::memset(request, 0, sizeof request);
         ::close(peer);
     }
@@ -121,6 +126,7 @@ private:
         return static_cast<std::size_t>(end + 4 - bytes) + declared <= size;
     }
 
+    const char* answer_;
     int listener_ = -1;
     unsigned short port_ = 0;
     bool sawBody_ = false;
@@ -128,18 +134,18 @@ private:
     std::thread thread_;
 };
 
-TEST(HttpClientSecretWipeTest, NoCopyOfTheBodyOrEitherHeadIsLeftInFreedMemory)
+TEST(SignInSecretWipeTest, NoCopyOfTheBodyOrEitherHeadIsLeftInFreedMemory)
 {
     auto client = veltrane::net::HttpClient::create({});
     ASSERT_TRUE(client);
-    StackOnlyHttpPeer peer;
+    StackOnlyHttpPeer peer(kCookieAnswer);
     veltrane::net::EventLoop loop;
     const std::vector<veltrane::net::HttpHeader> headers{{"Authorization", std::string("Bearer ") + kHeaderMarker},
                                                          {"Content-Type", "application/json"}};
     static constexpr char kBody[] = "{\"login\":\"trader\",\"password\":\"pw-marker-5Qz81kXv\"}";
 
     searchFreedBlocks = true;
-    const auto answer = client.value()->send(loop, "POST", peer.url(), headers, std::string_view(kBody));
+    const auto answer = client.value()->send(loop, "POST", peer.origin() + "/sessions", headers, std::string_view(kBody));
     searchFreedBlocks = false;
 
     ASSERT_TRUE(answer) << answer.error();
@@ -151,6 +157,28 @@ TEST(HttpClientSecretWipeTest, NoCopyOfTheBodyOrEitherHeadIsLeftInFreedMemory)
     EXPECT_EQ(answer.value().headers.front().value, std::string("s=") + kAnswerMarker) << "the caller gets it whole";
     peer.finish();
     EXPECT_TRUE(peer.sawBothMarkers()) << "the secrets went out with the request";
+}
+
+TEST(SignInSecretWipeTest, ASignInLeavesNoCopyOfThePasswordOrTheToken)
+{
+    auto client = veltrane::tastytrade::TastytradeClient::create("");
+    StackOnlyHttpPeer peer(kTokenAnswer);
+    ASSERT_TRUE(client);
+    client.value().base_url = peer.origin();
+    veltrane::net::EventLoop loop;
+    // Long enough that a copy of it lives on the heap, not inside a string object.
+    const std::string_view password(kBodyMarker);
+
+    searchFreedBlocks = true;
+    bodyMarkerHits = 0;
+    answerMarkerHits = 0;
+    const auto token = client.value().login(loop, "trader", password);
+    searchFreedBlocks = false;
+
+    ASSERT_TRUE(token) << token.error().display();
+    EXPECT_EQ(token.value(), kAnswerMarker);
+    EXPECT_EQ(bodyMarkerHits.load(), 0) << "a copy of the password was freed unwiped";
+    EXPECT_EQ(answerMarkerHits.load(), 0) << "a copy of the token was freed unwiped";
 }
 
 } // namespace
