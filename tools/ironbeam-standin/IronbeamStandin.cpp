@@ -155,5 +155,6 @@ std::string IronbeamStandin::issuedToken() const {
 int IronbeamStandin::streamConnections() const { return gateway_.webSocketConnections(); }
 bool IronbeamStandin::sendStreamText(std::string text) { return gateway_.sendText(std::move(text)); }
 bool IronbeamStandin::dropStream() { return gateway_.dropSocket(); }
+int IronbeamStandin::streamPings() const { return gateway_.pingsReceived(); }
 
 }  // namespace veltrane::testing

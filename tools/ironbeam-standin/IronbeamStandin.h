@@ -50,6 +50,7 @@ public:
     int streamConnections() const;
     bool sendStreamText(std::string text);  // to the newest stream socket
     bool dropStream();                      // TCP close, no close frame
+    int streamPings() const;                // keep-alive pings from the session
 
     GatewayStandin& gateway() { return gateway_; }
 

@@ -241,7 +241,12 @@ TEST_F(IronbeamSessionTest, OnlyTheFirstTenSymbolsAreSubscribedInListOrder)
 
 TEST_F(IronbeamSessionTest, AnOpenStreamTakesANewSymbolListAtOnceAndAnEmptyListSubscribesNothing)
 {
+    IronbeamSession::Endpoint endpoint;
+    endpoint.host = QString::fromStdString(standin.host());
+    endpoint.pingIntervalMs = 20;
+    session.setEndpointForTesting(endpoint);
     goLive({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standin.streamPings() >= 2; }, kWaitMs)) << "the open stream is pinged";
     session.subscribeDepth();
     session.symbols = QStringList{"XCME:CL.F26"};
     session.subscribeDepth();
