@@ -21,6 +21,7 @@ namespace veltrane::testing {
 struct IronbeamStandin::State {
     mutable std::mutex mutex;
     unsigned signInFailure = 0;
+    unsigned subscribeFailure = 0;
     bool omitStreamId = false;
     int signIns = 0;
     int streamCreations = 0;
@@ -80,6 +81,7 @@ IronbeamStandin::IronbeamStandin()
                    [state](const GatewayStandin::Request& request) {
                        std::lock_guard lock(state->mutex);
                        if (!state->authorized(request)) return ironbeamJson(401, {{"message", "Unauthorized"}});
+                       if (state->subscribeFailure != 0) return ironbeamJson(state->subscribeFailure, {});
                        state->subscriptions.push_back(ironbeamQueryValue(request.query, "symbols"));
                        return ironbeamJson(200, {{"status", "OK"}});
                    });
@@ -105,6 +107,11 @@ std::string IronbeamStandin::host() const { return "127.0.0.1:" + std::to_string
 void IronbeamStandin::failSignIn(unsigned httpStatus) {
     std::lock_guard lock(state_->mutex);
     state_->signInFailure = httpStatus;
+}
+
+void IronbeamStandin::failSubscriptions(unsigned httpStatus) {
+    std::lock_guard lock(state_->mutex);
+    state_->subscribeFailure = httpStatus;
 }
 
 void IronbeamStandin::omitStreamId(bool omit) {

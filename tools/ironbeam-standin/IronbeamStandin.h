@@ -32,6 +32,8 @@ public:
 
     // Sign-in answers with this HTTP status and an empty object (0: the normal answer).
     void failSignIn(unsigned httpStatus);
+    // Depth subscriptions answer with this HTTP status (0: accepted).
+    void failSubscriptions(unsigned httpStatus);
     // Stream creation answers without "streamId".
     void omitStreamId(bool omit);
     // The stream socket's upgrade is answered with 403 instead of 101.

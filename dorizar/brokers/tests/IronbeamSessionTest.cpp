@@ -254,6 +254,17 @@ TEST_F(IronbeamSessionTest, AnOpenStreamTakesANewSymbolListAtOnceAndAnEmptyListS
     EXPECT_EQ(standin.subscriptions(), std::vector<std::string>{"XCME:CL.F26"});
 }
 
+TEST_F(IronbeamSessionTest, AFailedSubscriptionIsReportedAndTheStreamStaysLive)
+{
+    standin.failSubscriptions(500);
+    goLive({"XCME:ES.Z25"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.count() == 1; }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(texts(statuses), (QStringList{kIbConnecting, kIbLive})) << "the status is left as it was";
+    EXPECT_TRUE(delays.empty()) << "nothing is retried";
+    EXPECT_TRUE(session.isWebSocketConnected());
+}
+
 TEST_F(IronbeamSessionTest, ASymbolWithAControlByteIsRefusedBeforeAnythingIsSent)
 {
     goLive({});
