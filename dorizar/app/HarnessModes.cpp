@@ -1,6 +1,7 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "brokers/AlpacaSession.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
 #include "brokers/CryptoExchangeSigning.h"
@@ -59,6 +60,11 @@ int runCryptoOrderTestMode(const ModeRun&)
     return reportSelfTest(&runCryptoOrderShapeSelfTest);
 }
 
+int runAlpacaSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest([](QString* report) { return runAlpacaOrderShapeSelfTest(*report); });
+}
+
 int runStudySelfTestMode(const ModeRun&)
 {
     return studies::runStudySelfTest();
@@ -96,7 +102,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, runAlpacaSelfTestMode},
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
     {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},

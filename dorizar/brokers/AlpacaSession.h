@@ -1,41 +1,87 @@
-// The Alpaca session as the shell drives it. The REST and streaming calls are not here
-// yet: a connect request is recorded and nothing connects.
+// Watches the user's own Alpaca account, paper or live, over the broker's v2 REST
+// interface: the account and the open positions at once and then every 5 seconds, with
+// the key-pair headers. It places no orders.
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
 
 namespace veltrane {
 
 class AlpacaSession : public QObject {
     Q_OBJECT
 public:
-    struct AccountRequest {
-        QString keyId;
-        QByteArray secret;
-        bool paper = true;
-        QStringList symbols;
+    static constexpr int kPollIntervalMs = 5000;
+    static constexpr int kRequestTimeoutMs = 10'000;
+
+    // Test seam: a local stand-in instead of the broker's hosts, and shorter waits.
+    struct Endpoint {
+        QUrl baseUrl;
+        int requestTimeoutMs = kRequestTimeoutMs;
+        int pollIntervalMs = kPollIntervalMs;
     };
 
-    using QObject::QObject;
+    explicit AlpacaSession(QObject* parent = nullptr);
+    ~AlpacaSession() override;
 
-    void connectToBroker(const QString& keyId, const QByteArray& secret, bool paper, const QStringList& symbols)
-    {
-        requests_.append(AccountRequest{keyId, secret, paper, symbols});
-    }
-    const QList<AccountRequest>& accountRequests() const { return requests_; }
+    void connectToBroker(const QString& keyId, const QByteArray& secretKey, bool paper, const QStringList& symbols);
+    void fetchAccount();
+    void fetchPositions();
+
+    void setEndpointForTesting(const Endpoint& endpoint) { endpoint_ = endpoint; }
+
+    bool isPaper() const { return paper; }
+    const QStringList& requestedSymbols() const { return symbols; }
 
 signals:
-    void statusChanged(const QString& status);
+    void statusChanged(const QString& state);
     void errorOccurred(const QString& reason);
-    // The account: "equity" and "currency" as text.
     void accountUpdate(const QJsonObject& account);
+    void positionUpdate(const QJsonObject& positions);
+    void orderUpdate(const QJsonObject& row);
 
 private:
-    QList<AccountRequest> requests_;
+    using Completion = std::function<void(const QJsonDocument& reply, bool ok)>;
+
+    // Returns the reply in flight, or null when the request was refused before sending.
+    QNetworkReply* sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,
+                               Completion completion);
+    void onAccountFetched(const QJsonDocument& reply, bool ok);
+    void fetchBoth();
+    void dropPendingReplies();
+    void wipeSecretKey();
+
+    QNetworkAccessManager* network = nullptr;
+    QTimer* pollTimer = nullptr;
+    QString keyId;
+    QByteArray secretKey;
+    bool paper = true;
+    bool live = false;
+    int failureCount = 0;
+    QStringList symbols;
+
+    // A kind whose reply is still out is not asked again: slow replies never pile up.
+    QPointer<QNetworkReply> accountReply;
+    QPointer<QNetworkReply> positionsReply;
+    Endpoint endpoint_;
 };
+
+// The broker's order body for an order request; only the order-shape self-test uses it.
+QJsonObject buildAlpacaOrderBody(const QJsonObject& request);
+
+// Appends one line per check and a "RESULT:" line to `report`; true when all passed.
+bool runAlpacaOrderShapeSelfTest(QString& report);
 
 } // namespace veltrane

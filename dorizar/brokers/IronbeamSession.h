@@ -1,55 +1,114 @@
-// The Ironbeam futures depth session as the shell drives it: the depth symbols, whether
-// its stream is open, and the sign-in and subscription requests. The REST sign-in and the
-// stream socket are not here yet, so a request is only recorded and the stream never opens.
+// Level-2 depth from the user's own Ironbeam futures account: signs in over REST, creates
+// a stream, opens its WebSocket and subscribes depth for up to ten symbols. Every failure
+// but a refused sign-in reconnects with a doubling back-off. It does not trade.
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <initializer_list>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class QWebSocket;
 
 namespace veltrane {
 
 class IronbeamSession : public QObject {
     Q_OBJECT
 public:
-    struct SignIn {
-        QString user;
-        QString password;
-        QString apiKey;
-        bool demo = false;
+    static constexpr int kFirstReconnectDelayMs = 1000;
+    static constexpr int kMaxReconnectDelayMs = 30000;
+    static constexpr int kPingIntervalMs = 25000;
+    static constexpr int kMaxSubscribedSymbols = 10;
+    static constexpr int kRequestTimeoutMs = 30000;
+    static constexpr int kSocketConnectTimeoutMs = 10000;
+
+    // Starts `reconnect` after `delayMs`; the default is a single-shot timer bound to the session.
+    using ReconnectScheduler = std::function<void(int delayMs, std::function<void()> reconnect)>;
+
+    // Test seam: a local stand-in instead of the broker's hosts, and how waits are run.
+    struct Endpoint {
+        QString host;  // "127.0.0.1:PORT"; empty uses the demo or live host
+        int requestTimeoutMs = kRequestTimeoutMs;
+        int socketConnectTimeoutMs = kSocketConnectTimeoutMs;
+        int pingIntervalMs = kPingIntervalMs;
+        ReconnectScheduler scheduleReconnect;
     };
 
-    using QObject::QObject;
+    explicit IronbeamSession(QObject* parent = nullptr);
+    ~IronbeamSession() override;
 
-    const QStringList& symbols() const { return symbols_; }
-    void setSymbols(const QStringList& symbols) { symbols_ = symbols; }
+    void connectToBroker(const QString& username, const QString& password, const QString& apiKey, bool demo);
+    void subscribeDepth();
 
-    // Set by the stream once it opens and closes.
-    bool isStreaming() const { return streaming_; }
-    void setStreaming(bool streaming) { streaming_ = streaming; }
+    void setEndpointForTesting(Endpoint endpoint) { endpoint_ = std::move(endpoint); }
 
-    void connectToBroker(const QString& user, const QString& password, const QString& apiKey, bool demo)
-    {
-        signIns_.append(SignIn{user, password, apiKey, demo});
-    }
+    bool isWebSocketConnected() const { return wsConnected; }
+    const QString& currentStreamId() const { return streamId; }
+    int nextReconnectDelayMs() const { return reconnectDelayMs; }
 
-    // Renews the depth subscription for the current symbols on the open stream.
-    void subscribeDepth() { depthSubscriptions_.append(symbols_); }
-
-    const QList<SignIn>& signIns() const { return signIns_; }
-    const QList<QStringList>& depthSubscriptions() const { return depthSubscriptions_; }
+    // Depth symbols; assigned by the owner before connectToBroker or subscribeDepth.
+    QStringList symbols;
 
 signals:
+    void statusChanged(const QString& state);
     void marketDepthReceived(const QString& symbol, const QJsonObject& depth);
-    void statusChanged(const QString& status);
     void errorOccurred(const QString& reason);
 
+private slots:
+    void onAuthReply();
+    void onStreamCreateReply();
+    void onSubscribeReply();
+    void onWsConnected();
+    void onWsTextMessage(const QString& msg);
+    void onWsDisconnected();
+
 private:
-    QStringList symbols_;
-    bool streaming_ = false;
-    QList<SignIn> signIns_;
-    QList<QStringList> depthSubscriptions_;
+    QString restBaseUrl() const;
+    QUrl streamSocketUrl() const;
+    void requestStream();
+    void scheduleReconnect();
+    void handleDepthEntries(const QJsonArray& entries);
+    void failAndReconnect(const QString& reason);
+    QNetworkReply* takeReply(QPointer<QNetworkReply>& pending);
+    void dropChainReplies();
+    void dropReplies(std::initializer_list<QPointer<QNetworkReply>*> replies);
+    void dropSocket();
+    QString host() const;
+
+    QNetworkAccessManager* network = nullptr;
+    QWebSocket* socket = nullptr;
+    QTimer* pingTimer = nullptr;
+    QString username;
+    QString password;
+    QString apiKey;
+    QString token;
+    QString streamId;
+    bool demo = true;
+    bool wsConnected = false;
+    int reconnectDelayMs = kFirstReconnectDelayMs;
+
+    // One chain at a time: a new connect drops the replies and the wait of the last one.
+    QPointer<QNetworkReply> authReply;
+    QPointer<QNetworkReply> streamReply;
+    QPointer<QNetworkReply> subscribeReply;
+    QTimer* socketConnectTimer = nullptr;
+    quint64 chain = 0;
+    Endpoint endpoint_;
 };
+
+// One side of an Ironbeam book as {"price", "size"} levels, in the broker's order.
+QJsonArray convertDepthLevels(const QJsonArray& levels);
+
+// The terminal's symbol for the broker's: "XCME:ES.Z25" gives "ES".
+QString ironbeamRootSymbol(const QString& brokerSymbol);
 
 } // namespace veltrane

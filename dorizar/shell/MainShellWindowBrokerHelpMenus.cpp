@@ -131,8 +131,10 @@ void MainShellWindow::buildBrokerMenu(QMenuBar& bar)
     }
     connect(addRithmicEntry(*menu, kReconnectAllText, kReconnectAllTip, hasSession), &QAction::triggered, this,
             [this] { reconnectAllRithmicChannels(*this); });
-    connect(addRithmicEntry(*menu, kBackfillText, kBackfillTip, hasSession), &QAction::triggered, this,
-            &MainShellWindow::showBackfillWindow);
+    // Shown and on in every case: the window itself says when there is no session to ask.
+    QAction* backfill = addRithmicEntry(*menu, kBackfillText, kBackfillTip, true);
+    backfill->setVisible(true);
+    connect(backfill, &QAction::triggered, this, &MainShellWindow::showBackfillWindow);
     menu->addSeparator();
     QAction* connections = menu->addAction(QString::fromLatin1(kConnectionsText));
     connections->setShortcut(QKeySequence(QString::fromLatin1(kConnectionsKey)));

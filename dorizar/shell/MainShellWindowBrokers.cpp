@@ -134,6 +134,27 @@ QString secretFromKeychain(const QString& name)
     return keychainRead(name).value_or(QString());
 }
 
+// Overwrites a secret held only here before its memory goes back.
+void wipeBrokerSecretBytes(QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    volatile char* data = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        data[i] = '\0';
+    bytes.clear();
+}
+
+void wipeBrokerSecretText(QString& text)
+{
+    if (text.isEmpty())
+        return;
+    volatile char16_t* data = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        data[i] = u'\0';
+    text.clear();
+}
+
 // Exact names only: another spelling is the default venue, as the account session expects.
 CryptoExchange cryptoTradeVenueCode(const QString& venue)
 {
@@ -288,9 +309,9 @@ IronbeamSession* MainShellWindow::onIronbeamConnectRequested(const QString& user
                                                              const QStringList& symbols)
 {
     IronbeamSession* session = ensureIronbeamSession();
-    session->setSymbols(symbols);
+    session->symbols = symbols;
     // An open stream takes the new list at once; a closed one subscribes when it opens.
-    if (session->isStreaming())
+    if (session->isWebSocketConnected())
         session->subscribeDepth();
     session->connectToBroker(user, pass, apiKey, demo);
     return session;
@@ -389,12 +410,16 @@ void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& sy
 {
     const QString entry = QStringLiteral("alpaca") + (paper ? QStringLiteral("-paper") : QString());
     const QString keyId = secretFromKeychain(entry + QStringLiteral("-api-key"));
-    const QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
+    QString secretText = secretFromKeychain(entry + QStringLiteral("-api-secret"));
+    QByteArray secret = secretText.toUtf8();
+    wipeBrokerSecretText(secretText);
     if (keyId.isEmpty() || secret.isEmpty()) {
         showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
         return;
     }
+    // The session keeps a copy of its own; this one goes when the request is made.
     ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
+    wipeBrokerSecretBytes(secret);
 }
 
 void MainShellWindow::onTastytradeConnectRequested(const QString& login, const QString& symbol)

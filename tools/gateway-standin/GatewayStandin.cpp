@@ -71,6 +71,7 @@ struct GatewayStandin::State {
     int webSocketConnections = 0;
     std::vector<std::string> received;
     int pongs = 0;
+    int pings = 0;
 
     // The stand-in's thread only.
     std::vector<std::weak_ptr<std::function<void()>>> closers;
@@ -147,10 +148,10 @@ public:
                                      bool answerPings) {
         State* state = self->state_;
         self->ws_.control_callback([state](websocket::frame_type kind, beast::string_view) {
-            if (kind != websocket::frame_type::pong) return;
+            if (kind == websocket::frame_type::close) return;
             {
                 std::lock_guard lock(state->mutex);
-                ++state->pongs;
+                ++(kind == websocket::frame_type::pong ? state->pongs : state->pings);
             }
             state->changed.notify_all();
         });
@@ -481,6 +482,11 @@ bool GatewayStandin::dropSocket() { return state_->sendToPeer(OutKind::Drop, {})
 int GatewayStandin::pongsReceived() const {
     std::lock_guard lock(state_->mutex);
     return state_->pongs;
+}
+
+int GatewayStandin::pingsReceived() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->pings;
 }
 
 }  // namespace veltrane::testing

@@ -96,6 +96,7 @@ public:
     bool closeSocket();         // close frame; true once it is on its way
     bool dropSocket();          // TCP close without a close frame
     int pongsReceived() const;
+    int pingsReceived() const;  // pings from clients (answered when answerPings is set)
 
     struct State;
 

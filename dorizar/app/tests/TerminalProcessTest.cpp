@@ -364,6 +364,17 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     }
 }
 
+TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
+{
+    extraEnv_.insert(QStringLiteral("VELTRANE_ALPACA_SELFTEST"), QStringLiteral("1"));
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0);
+    const std::string text = output();
+    EXPECT_NE(text.find("[PASS] market buy shape\n[PASS] limit sell + limit_price\nRESULT: ALL PASS\n"), std::string::npos)
+        << text;
+    EXPECT_FALSE(QFile::exists(logFile()));
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {

@@ -69,5 +69,20 @@ TEST_F(BackfillWindowTest, BarsAreCountedAndOnlyTheFirstFiveAndEveryFiftiethLogg
     EXPECT_EQ(window.statusLabel->text(), QStringLiteral("Request error"));
 }
 
+TEST_F(BackfillWindowTest, ACompletionGivesTheTotalOfBarsSinceTheLastRequest)
+{
+    RithmicSession session(RithmicSessionConfig{});
+    BackfillWindow window(&session);
+    for (int bar = 1; bar <= 7; ++bar)
+        emit session.historyBarReceived(QJsonObject{});
+    window.symbolEdit->setText(QStringLiteral("ESM6"));
+    window.onRequestBars();  // refused without a handle, and still the count restarts
+    for (int bar = 1; bar <= 120; ++bar)
+        emit session.historyBarReceived(QJsonObject{});
+    emit session.historyCompleteReceived(QJsonObject{});
+    EXPECT_EQ(logLines(window).last(), QString::fromUtf8("COMPLETE — {} (120 bars total)"));
+    EXPECT_EQ(window.statusLabel->text(), QString::fromUtf8("Complete — 120 bars"));
+}
+
 } // namespace
 } // namespace veltrane

@@ -22,7 +22,7 @@
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
 #include "ExchangeAccountStandin.h"
-#include "VenueStandin.h"
+#include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
 #include "VenueStandin.h"
 
@@ -329,27 +329,57 @@ TEST_F(BrokerHandlersTest, OptionChainsWithoutASymbolAreDropped)
     EXPECT_EQ(stored.at(1).at(0).toString(), QStringLiteral("QQQ"));
 }
 
-TEST_F(BrokerHandlersTest, IronbeamRequestsReuseTheSessionAndRenewDepthOnlyWhenStreaming)
+TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSession)
 {
-    runDialog([](ConnectionsWindow* dialog) {
-        emit dialog->ironbeamConnectRequested("trader", "secret", "key-1", true, {"ESZ5"});
-    });
+    testing::IronbeamStandin ironbeam;
+    testing::IronbeamStandin::trustTestCaInQt();
+    IronbeamSession::Endpoint endpoint;
+    endpoint.host = QString::fromStdString(ironbeam.host());
+    shell->ensureIronbeamSession()->setEndpointForTesting(endpoint);
     QPointer<IronbeamSession> session = shell->ironbeamSession;
-    ASSERT_TRUE(session);
-    EXPECT_EQ(session->symbols(), QStringList{"ESZ5"});
-    EXPECT_TRUE(session->depthSubscriptions().isEmpty()) << "a closed stream subscribes when it opens";
-    ASSERT_EQ(session->signIns().size(), 1);
-    EXPECT_EQ(session->signIns().front().apiKey, QStringLiteral("key-1"));
-    EXPECT_TRUE(session->signIns().front().demo);
+    QPointer<DomV2Window> ladder = giveShellALadder("ES");
 
-    session->setStreaming(true);
     runDialog([](ConnectionsWindow* dialog) {
-        emit dialog->ironbeamConnectRequested("trader", "secret", "key-1", false, {"NQZ5", "CLF6"});
+        emit dialog->ironbeamConnectRequested("trader", "pa55word", "key-1", true, {"XCME:ES.Z25"});
+    });
+    EXPECT_EQ(session->symbols, QStringList{"XCME:ES.Z25"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chipText("IRONBEAM") == QStringLiteral("IRONBEAM — Live"); }, 5000));
+    ASSERT_TRUE(ironbeam.waitForSubscriptions(1, 5000ms));
+    ASSERT_TRUE(ironbeam.sendStreamText(
+        R"({"d":[{"s":"XCME:ES.Z25","b":[{"p":5000.25,"sz":3}],"a":[{"p":5000.5,"sz":4}]}]})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bestBid(), 5000.25);
+    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 5000.5);
+
+    // An open stream takes the new list at once, and the request still signs in again.
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ironbeamConnectRequested("trader", "pa55word", "key-1", true, {"XCME:NQ.H26"});
     });
     EXPECT_EQ(shell->ironbeamSession, session) << "one session per run";
-    ASSERT_EQ(session->depthSubscriptions().size(), 1);
-    EXPECT_EQ(session->depthSubscriptions().front(), (QStringList{"NQZ5", "CLF6"}));
-    EXPECT_EQ(session->signIns().size(), 2);
+    ASSERT_TRUE(ironbeam.waitForSubscriptions(3, 5000ms));
+    EXPECT_EQ(ironbeam.subscriptions().at(1), "XCME:NQ.H26");
+    EXPECT_EQ(ironbeam.signIns(), 2);
+}
+
+TEST_F(BrokerHandlersTest, AlpacaRequestsPollTheAccountWithTheKeysOfTheirModeAndShowItsEquity)
+{
+    keychain.entries[QStringLiteral("alpaca-paper-api-key")] = QStringLiteral("PKPAPER");
+    keychain.entries[QStringLiteral("alpaca-paper-api-secret")] = QStringLiteral("paper-secret");
+    keychain.entries[QStringLiteral("alpaca-api-key")] = QStringLiteral("AKLIVE");
+    keychain.entries[QStringLiteral("alpaca-api-secret")] = QStringLiteral("live-secret");
+    test::TestHttpServer alpaca;
+    ASSERT_TRUE(alpaca.listen());
+    alpaca.script("/v2/account", {test::replyWithBody(R"({"equity":"25010.55","currency":"USD"})")});
+    alpaca.script("/v2/positions", {test::replyWithBody("[]")});
+    shell->ensureAlpacaSession()->setEndpointForTesting({QUrl(alpaca.baseUrl()), 5000, 60'000});
+
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->alpacaConnectRequested(true, {"AAPL"}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine() == QStringLiteral("Alpaca equity: 25010.55 USD"); }, 5000));
+    EXPECT_EQ(chipText("ALPACA"), QStringLiteral("ALPACA — Live"));
+    ASSERT_FALSE(alpaca.requestsTo("/v2/account").isEmpty());
+    EXPECT_EQ(alpaca.requestsTo("/v2/account").front().header("APCA-API-KEY-ID"), QByteArray("PKPAPER"));
+    EXPECT_EQ(alpaca.requestsTo("/v2/account").front().header("APCA-API-SECRET-KEY"), QByteArray("paper-secret"));
+    EXPECT_EQ(shell->alpacaSession->requestedSymbols(), QStringList{"AAPL"});
 }
 
 // The whole road over real sockets: the dialog's request starts the venue session, and the

@@ -87,7 +87,9 @@ TEST_F(BrokerMenuTest, EntriesComeInMenuOrderWithTheirTooltipsAndOnlyConnections
         }
         EXPECT_EQ(action->text(), QString::fromUtf8(expected[i].text)) << i;
         EXPECT_EQ(action->toolTip(), QString::fromUtf8(expected[i].tip)) << expected[i].text;
-        EXPECT_EQ(action->isVisible(), i == actions.size() - 1) << expected[i].text;
+        // The reconnect entries stay hidden while the Rithmic integration is off; the backfill
+        // window and the dialog are always there.
+        EXPECT_EQ(action->isVisible(), i >= 5) << expected[i].text;
     }
     EXPECT_EQ(actions.last(), shell->connectionsAction.data());
     EXPECT_EQ(actions.last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
@@ -103,7 +105,7 @@ TEST_F(BrokerMenuTest, EntriesMadeWithoutASessionIgnoreOneThatArrivesLater)
         box->deleteLater();
     };
     const QList<QAction*> actions = brokerMenu()->actions();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         actions.at(i)->trigger();
     EXPECT_TRUE(status().isEmpty());
     EXPECT_EQ(boxes, 0);
@@ -161,6 +163,26 @@ TEST_F(BrokerMenuTest, HistoricalBarsRunsTheBackfillWindowOverTheShellsSession)
     EXPECT_EQ(window->eventLog->toPlainText(), QString::fromUtf8("REQUEST FAILED — Broker session offline"));
     EXPECT_TRUE(logged("BackfillWindow historyRequestBars failed -- Broker session offline")) << logText();
     window->close();
+}
+
+// Without a session (always, in this system) the window still opens and says why it cannot ask.
+TEST_F(BrokerMenuTest, HistoricalBarsOpensTheBackfillWindowWithoutASession)
+{
+    ASSERT_EQ(shell->rithmicSession, nullptr);
+    QList<QPointer<BackfillWindow>> shown;
+    shell->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
+    QAction* bars = entry(QStringLiteral("Request Historical &Bars..."));
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->isVisible());
+    ASSERT_TRUE(bars->isEnabled());
+    bars->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_NE(shown.first(), nullptr);
+    shown.first()->symbolEdit->setText(QStringLiteral("ESM6"));
+    shown.first()->onRequestBars();
+    EXPECT_EQ(shown.first()->statusLabel->text(), QStringLiteral("No broker session configured"));
+    EXPECT_TRUE(shown.first()->eventLog->toPlainText().isEmpty());
+    shown.first()->close();
 }
 
 } // namespace

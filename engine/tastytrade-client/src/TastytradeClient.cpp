@@ -36,11 +36,16 @@ Expected<std::string, TtError> TastytradeClient::login(net::EventLoop& loop, std
     wipe_secret(body);
     if (!answer) return unexpected(TtError{TtError::Kind::Http, answer.error()});
 
-    const net::HttpResponse& response = answer.value();
+    net::HttpResponse& response = answer.value();
     // An unreadable body counts as empty (`body` is then empty already).
     if (response.status < 200 || response.status > 299)
         return unexpected(TtError{TtError::Kind::Auth,
                                   "session create failed (" + std::to_string(response.status) + "): " + response.body});
+    // The answer holds the token: only the copy handed back outlives this call.
+    struct WipeAnswer {
+        std::string& body;
+        ~WipeAnswer() { wipe_secret(body); }
+    } wipeAnswer{response.body};
     try {
         return json::read<Envelope<SessionData>>(response.body).data.session_token;
     } catch (const json::ReadError& e) {

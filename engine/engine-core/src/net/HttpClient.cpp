@@ -22,13 +22,53 @@ namespace {
 
 constexpr std::uint64_t kBodyLimit = 16 * 1024 * 1024;
 
+// Through a volatile pointer so the stores are not dropped as dead.
+void wipeBytes(void* bytes, std::size_t size) noexcept {
+    volatile unsigned char* p = static_cast<unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) p[i] = 0;
+}
+
+void wipeText(std::string& text) noexcept {
+    wipeBytes(text.data(), text.size());
+    text.clear();
+}
+
+// Overwrites what it held before giving the memory back: request and answer heads and
+// the read buffer carry passwords, tokens and cookies.
+template <class T>
+struct WipingAllocator {
+    using value_type = T;
+    WipingAllocator() = default;
+    template <class U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        wipeBytes(p, n * sizeof(T));
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const WipingAllocator<U>&) const noexcept { return false; }
+};
+
+using WipedFields = http::basic_fields<WipingAllocator<char>>;
+using Request = http::request<http::string_body, WipedFields>;
+
+// The body is the caller's secret as often as not (a sign-in's password); the request
+// keeps its own copy, which goes with the request.
+struct WipeBodyOnExit {
+    Request& request;
+    ~WipeBodyOnExit() { wipeText(request.body()); }
+};
+
 struct Exchange {
-    Exchange(const Url& u, const HttpClientOptions& o, http::request<http::string_body>& r, Clock::time_point d)
+    Exchange(const Url& u, const HttpClientOptions& o, Request& r, Clock::time_point d)
         : url(u), options(o), request(r), deadline(d) {}
 
     const Url& url;
     const HttpClientOptions& options;
-    http::request<http::string_body>& request;
+    Request& request;
     Clock::time_point deadline;
     bool connected = false;
     bool headRead = false;
@@ -74,8 +114,8 @@ asio::awaitable<void> writeAndRead(Exchange& x, Stream& stream) {
         x.failure = "sending the request failed: " + describe(ec);
         co_return;
     }
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
+    beast::basic_flat_buffer<WipingAllocator<char>> buffer;
+    http::response_parser<http::string_body, WipingAllocator<char>> parser;
     parser.body_limit(kBodyLimit);
     co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
@@ -92,6 +132,7 @@ asio::awaitable<void> writeAndRead(Exchange& x, Stream& stream) {
         if (field.name() == http::field::set_cookie) setCookies.emplace_back(field.value());
     }
     if (x.options.cookies && !setCookies.empty()) x.options.cookies->store(x.url, setCookies);
+    for (std::string& value : setCookies) wipeText(value);
     if (!parser.is_done()) {
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     }
@@ -155,15 +196,17 @@ Expected<HttpResponse, std::string> HttpClient::send(EventLoop& loop, std::strin
     if (!methodIsToken(method)) return unexpected(std::string("invalid request method"));
     if (loop.stopped()) return unexpected(std::string("cancelled"));
 
-    http::request<http::string_body> request;
+    Request request;
+    const WipeBodyOnExit wipeBody{request};
     request.method_string(boost::beast::string_view(method.data(), method.size()));
     request.target(url->target);
     request.version(11);
     request.set(http::field::host, detail::hostHeader(*url));
     if (!options_.userAgent.empty()) request.set(http::field::user_agent, options_.userAgent);
     if (options_.cookies) {
-        const std::string cookie = options_.cookies->headerFor(*url);
+        std::string cookie = options_.cookies->headerFor(*url);
         if (!cookie.empty() && detail::headerIsSafe("Cookie", cookie)) request.set(http::field::cookie, cookie);
+        wipeText(cookie);
     }
     for (const HttpHeader& header : headers) {
         if (!detail::headerIsSafe(header.name, header.value)) {

@@ -1,0 +1,260 @@
+#include "brokers/AlpacaSession.h"
+
+#include "brokers/SelfTestCheck.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QMetaType>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr auto kAlpacaPaperHost = "paper-api.alpaca.markets";
+constexpr auto kAlpacaLiveHost = "api.alpaca.markets";
+
+template <typename Text>
+bool alpacaHasControlBytes(const Text& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](auto c) {
+        const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(c)>>(c));
+        return code < 0x20 || code == 0x7f;
+    });
+}
+
+// The keys may travel only encrypted, or to a stand-in on this machine.
+bool alpacaIsSafeTransport(const QUrl& url)
+{
+    if (url.scheme() == QStringLiteral("https"))
+        return true;
+    if (url.scheme() != QStringLiteral("http"))
+        return false;
+    const QString host = url.host();
+    return host == QStringLiteral("localhost") || QHostAddress(host).isLoopback();
+}
+
+} // namespace
+
+AlpacaSession::AlpacaSession(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<QJsonObject>("QJsonObject");
+}
+
+AlpacaSession::~AlpacaSession()
+{
+    dropPendingReplies();
+    wipeSecretKey();
+}
+
+void AlpacaSession::connectToBroker(const QString& newKeyId, const QByteArray& newSecretKey, bool newPaper,
+                                    const QStringList& newSymbols)
+{
+    // Replies still out carry the old keys and belong to the old account.
+    dropPendingReplies();
+    wipeSecretKey();
+    keyId = newKeyId;
+    // A buffer of our own, never shared, so the wipe reaches the bytes it means.
+    secretKey = QByteArray(newSecretKey.constData(), newSecretKey.size());
+    paper = newPaper;
+    symbols = newSymbols;
+    live = false;
+    failureCount = 0;
+
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    emit statusChanged(QStringLiteral("Connecting…"));
+    fetchBoth();
+
+    if (!pollTimer) {
+        pollTimer = new QTimer(this);
+        connect(pollTimer, &QTimer::timeout, this, &AlpacaSession::fetchBoth);
+    }
+    pollTimer->start(endpoint_.pollIntervalMs);
+}
+
+void AlpacaSession::fetchBoth()
+{
+    fetchAccount();
+    fetchPositions();
+}
+
+void AlpacaSession::fetchAccount()
+{
+    if (accountReply && accountReply->isRunning())
+        return;
+    accountReply = sendRequest("GET", QStringLiteral("/v2/account"), {},
+                               [this](const QJsonDocument& reply, bool ok) { onAccountFetched(reply, ok); });
+}
+
+void AlpacaSession::fetchPositions()
+{
+    if (positionsReply && positionsReply->isRunning())
+        return;
+    positionsReply = sendRequest("GET", QStringLiteral("/v2/positions"), {}, [this](const QJsonDocument& reply, bool ok) {
+        if (ok)
+            emit positionUpdate(QJsonObject{{QStringLiteral("items"), reply.isArray() ? reply.array() : QJsonArray()}});
+    });
+}
+
+void AlpacaSession::onAccountFetched(const QJsonDocument& reply, bool ok)
+{
+    if (ok) {
+        failureCount = 0;
+        if (!live) {
+            live = true;
+            emit statusChanged(QStringLiteral("Live"));
+        }
+        emit accountUpdate(reply.object());
+        return;
+    }
+    ++failureCount;
+    if (failureCount >= 3 && live) {
+        live = false;
+        emit statusChanged(QStringLiteral("Reconnecting…"));
+    }
+}
+
+QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,
+                                          Completion completion)
+{
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QUrl url = endpoint_.baseUrl.isValid()
+                   ? endpoint_.baseUrl
+                   : QUrl(QStringLiteral("https://") + QLatin1String(paper ? kAlpacaPaperHost : kAlpacaLiveHost));
+    QString basePath = url.path();
+    if (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+
+    if (!alpacaIsSafeTransport(url)) {
+        emit errorOccurred(QStringLiteral("Alpaca request refused: the keys travel only over https"));
+        completion({}, false);
+        return nullptr;
+    }
+    const QByteArray keyIdBytes = keyId.toUtf8();
+    if (alpacaHasControlBytes(keyIdBytes) || alpacaHasControlBytes(secretKey)) {
+        emit errorOccurred(QStringLiteral("Alpaca request refused: the saved keys contain control characters"));
+        completion({}, false);
+        return nullptr;
+    }
+
+    QNetworkRequest request(url);
+    request.setRawHeader("APCA-API-KEY-ID", keyIdBytes);
+    // A copy per request: the session's own buffer stays unshared, so its wipe detaches nothing.
+    request.setRawHeader("APCA-API-SECRET-KEY", QByteArray(secretKey.constData(), secretKey.size()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setTransferTimeout(endpoint_.requestTimeoutMs);
+    // The keys are never carried on to wherever a redirect points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply* reply = nullptr;
+    if (method == "GET")
+        reply = network->get(request);
+    else if (method == "POST")
+        reply = network->post(request, body);
+    else if (method == "DELETE")
+        reply = network->deleteResource(request);
+    else
+        reply = network->sendCustomRequest(request, method, body);
+
+    const int timeoutMs = endpoint_.requestTimeoutMs;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, timeoutMs, completion = std::move(completion)] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // A timed-out reply is closed; reading it would only warn.
+        const QJsonDocument document = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray());
+        if (status != 0 && status < 400) {
+            completion(document, true);
+            return;
+        }
+        const QJsonValue message = document.object().value(QStringLiteral("message"));
+        QString reason;
+        if (message.isString())
+            reason = message.toString();
+        // Our own aborts disconnect first, so a cancel seen here is the transfer time-out.
+        else if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+            reason = QStringLiteral("Alpaca request timed out after %1 s").arg(timeoutMs / 1000.0);
+        else
+            reason = reply->errorString();
+        emit errorOccurred(reason);
+        completion(document, false);
+    });
+    return reply;
+}
+
+void AlpacaSession::dropPendingReplies()
+{
+    for (QPointer<QNetworkReply>* pending : {&accountReply, &positionsReply}) {
+        if (QNetworkReply* reply = *pending) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+        *pending = nullptr;
+    }
+}
+
+void AlpacaSession::wipeSecretKey()
+{
+    if (secretKey.isEmpty())
+        return;
+    volatile char* bytes = secretKey.data();
+    for (qsizetype i = 0; i < secretKey.size(); ++i)
+        bytes[i] = '\0';
+    secretKey.clear();
+}
+
+QJsonObject buildAlpacaOrderBody(const QJsonObject& request)
+{
+    const bool isLimit = request.value(QStringLiteral("type")).toString().toLower() == QStringLiteral("limit");
+    const QJsonValue tif = request.value(QStringLiteral("tif"));
+    QJsonObject body{
+        {QStringLiteral("symbol"), request.value(QStringLiteral("symbol")).toString()},
+        {QStringLiteral("qty"), QString::number(std::fabs(request.value(QStringLiteral("qty")).toDouble()), 'g', 10)},
+        {QStringLiteral("side"), request.value(QStringLiteral("side")).toString().toLower()},
+        {QStringLiteral("type"), isLimit ? QStringLiteral("limit") : QStringLiteral("market")},
+        {QStringLiteral("time_in_force"), tif.isString() ? tif.toString() : QStringLiteral("day")},
+    };
+    if (isLimit)
+        body.insert(QStringLiteral("limit_price"),
+                    QString::number(request.value(QStringLiteral("price")).toDouble(), 'f', 2));
+    return body;
+}
+
+bool runAlpacaOrderShapeSelfTest(QString& report)
+{
+    bool allPassed = true;
+    SelfTestContext context{allPassed, report};
+    auto text = [](const QJsonObject& body, const char* key) { return body.value(QLatin1String(key)).toString(); };
+
+    const QJsonObject market = buildAlpacaOrderBody(QJsonObject{{QStringLiteral("symbol"), QStringLiteral("AAPL")},
+                                                                {QStringLiteral("side"), QStringLiteral("buy")},
+                                                                {QStringLiteral("qty"), 10},
+                                                                {QStringLiteral("type"), QStringLiteral("market")}});
+    selfTestCheck(context, "market buy shape",
+                  text(market, "symbol") == QStringLiteral("AAPL") && text(market, "qty") == QStringLiteral("10")
+                      && text(market, "side") == QStringLiteral("buy") && text(market, "type") == QStringLiteral("market")
+                      && text(market, "time_in_force") == QStringLiteral("day")
+                      && !market.contains(QStringLiteral("limit_price")));
+
+    const QJsonObject limit = buildAlpacaOrderBody(QJsonObject{{QStringLiteral("symbol"), QStringLiteral("MSFT")},
+                                                               {QStringLiteral("side"), QStringLiteral("sell")},
+                                                               {QStringLiteral("qty"), 5},
+                                                               {QStringLiteral("type"), QStringLiteral("limit")},
+                                                               {QStringLiteral("price"), 400}});
+    selfTestCheck(context, "limit sell + limit_price",
+                  text(limit, "type") == QStringLiteral("limit") && text(limit, "limit_price") == QStringLiteral("400.00")
+                      && text(limit, "side") == QStringLiteral("sell"));
+
+    report += QStringLiteral("RESULT: %1\n").arg(allPassed ? QStringLiteral("ALL PASS") : QStringLiteral("FAILURES"));
+    return allPassed;
+}
+
+} // namespace veltrane
