@@ -48,11 +48,8 @@ protected:
 
 TEST_F(ConnectionsWindowIbkrTest, DisconnectButtonAndChipFollowTheClient)
 {
-    ASSERT_TRUE(session->connectToBroker()) << session->lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(*session)) << session->lastError().toStdString();
     ConnectionsWindow dialog(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, session.get());
-    dialog.ibkrChip = new QFrame(&dialog);
-    dialog.ibkrStateLabel = new QLabel(&dialog);
-    dialog.ibkrDetailLabel = new QLabel(&dialog);
     // The shell's handler runs inside the emit.
     QObject::connect(&dialog, &ConnectionsWindow::ibkrDisconnectRequested, session.get(),
                      &IbkrSession::disconnectFromBroker);

@@ -444,21 +444,17 @@ TEST_F(ConnectionsWindowTest, BridgeTokenComesFromTheKeychainOnceAPortWasSaved)
     }
 }
 
-TEST_F(ConnectionsWindowTest, OpensWithoutAnySessionOrPageField)
+TEST_F(ConnectionsWindowTest, ADestroyedRithmicSessionIsNotDangling)
 {
     auto rithmic = std::make_unique<RithmicSession>(RithmicSessionConfig{});
     const auto dialog = std::make_unique<ConnectionsWindow>(RithmicSessionConfig{}, rithmic.get(), FixSessionConfig{},
                                                             nullptr, nullptr);
     EXPECT_EQ(dialog->rithmicSession(), rithmic.get());
     emit rithmic->plantStateChanged(QStringLiteral("Order"), QStringLiteral("Connected"), 0);
+    EXPECT_EQ(dialog->rithmicOrderLabel->text(), QStringLiteral("LIVE"));
     rithmic.reset();
-    EXPECT_EQ(dialog->rithmicSession(), nullptr) << "a destroyed session is not dangling";
-    dialog->loadStoredSettings();
-    for (int index = 0; index < ConnectionsWindow::BrokerCount; ++index)
-        dialog->saveBrokerSettings(index);
+    EXPECT_EQ(dialog->rithmicSession(), nullptr);
     dialog->refreshIbkrStatus();
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
-
 }
 
 } // namespace

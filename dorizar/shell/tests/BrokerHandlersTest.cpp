@@ -90,6 +90,12 @@ protected:
         shell->showConnectionsDialog();
     }
 
+    // Connects that run off the GUI thread keep the dialog waiting; this waits for their end.
+    static bool waitForConnectEnd(ConnectionsWindow* dialog)
+    {
+        return auth_test::waitUntil([dialog] { return dialog->pendingConnect() < 0; }, 40000);
+    }
+
     auth_test::FakeKeychain keychain;
 };
 
@@ -430,10 +436,13 @@ TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
     runDialog([](ConnectionsWindow* dialog) {
         const int refreshesBefore = dialog->ibkrStatusRefreshes();
         emit dialog->ibkrConnectRequested("U1", QString(), "NQ", 42, QString());
-        EXPECT_EQ(dialog->ibkrConnectResult(), 0);
-        EXPECT_FALSE(dialog->ibkrConnectError().isEmpty());
+        EXPECT_EQ(dialog->ibkrConnectResult(), ConnectionsWindow::ConnectPending) << "the start runs off the GUI thread";
+        EXPECT_EQ(dialog->pendingConnect(), ConnectionsWindow::IbkrIndex);
         EXPECT_NE(dialog->ibkrSession(), nullptr) << "the dialog is told which session it shows";
         EXPECT_EQ(dialog->ibkrStatusRefreshes(), refreshesBefore + 1);
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->ibkrConnectResult(), 0);
+        EXPECT_FALSE(dialog->ibkrConnectError().isEmpty());
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->config().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
@@ -479,6 +488,7 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
 
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
         EXPECT_EQ(dialog->ibkrConnectResult(), 1);
         EXPECT_TRUE(dialog->ibkrConnectError().isEmpty());
         EXPECT_NE(dialog->ibkrSession(), nullptr);
@@ -512,6 +522,7 @@ TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnecte
     shell->optionsChainWindow = chain;
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "NQ", 11004968, "CME");
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_EQ(shell->ibkrSession, idle) << "the same account keeps its session";
     ASSERT_EQ(idle->connectionState(), 2) << idle->lastError().toStdString();
@@ -547,6 +558,7 @@ TEST_F(BrokerHandlersTest, IbkrErrorChipFollowsTheEngineClient)
     const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("U2", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_TRUE(shell->ibkrSession);
     ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
@@ -570,6 +582,7 @@ TEST_F(BrokerHandlersTest, ShellClosesWithAConnectedIbkrSession)
     const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_TRUE(shell->ibkrSession);
     ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
@@ -603,7 +616,11 @@ TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
         shell->tastytradeSession = session.get();
         shell->statusBar()->clearMessage();
 
-        runDialog([](ConnectionsWindow* dialog) { emit dialog->tastytradeConnectRequested(" me ", " spy "); });
+        runDialog([](ConnectionsWindow* dialog) {
+            emit dialog->tastytradeConnectRequested(" me ", " spy ");
+            EXPECT_EQ(dialog->pendingConnect(), ConnectionsWindow::TastytradeIndex) << "the sign-in runs off the GUI thread";
+            ASSERT_TRUE(waitForConnectEnd(dialog));
+        });
         EXPECT_EQ(shell->tastytradeSession, session.get()) << "the same login keeps its session";
         EXPECT_EQ(standin->countOf("/sessions"), 1u);
         EXPECT_EQ(statusLine(), c.line);

@@ -1,0 +1,108 @@
+// Creating an engine broker client blocks until the engine has connected or signed in
+// (tens of seconds against a slow gateway), so the call runs on a pool thread and its
+// handle comes back on the owner's thread. An owner destroyed meanwhile never sees it:
+// the handle is released where it arrives.
+#pragma once
+
+#include "brokers/EngineEventSupport.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace veltrane {
+
+template <typename Handle>
+class EngineClientStart {
+public:
+    using Create = std::function<int32_t(Handle** handle)>;
+    using Release = std::function<void(Handle* handle)>;
+    // On the owner's thread: the handle, or null with the engine's failure text.
+    using Finished = std::function<void(Handle* handle, const QString& failure)>;
+
+    EngineClientStart() = default;
+    EngineClientStart(const EngineClientStart&) = delete;
+    EngineClientStart& operator=(const EngineClientStart&) = delete;
+    ~EngineClientStart() { abandon(); }
+
+    bool running() const { return state_ != nullptr; }
+
+    // `functionName` words the failure ("name: engine's last error", read on the thread
+    // that made the call, since the engine keeps one last error per thread).
+    void start(QObject* owner, Create create, const char* functionName, Release release, Finished finished)
+    {
+        auto state = std::make_shared<State>();
+        state_ = state;
+        QThreadPool::globalInstance()->start([this, state, owner, create = std::move(create), functionName,
+                                              release = std::move(release), finished = std::move(finished)] {
+            Handle* handle = nullptr;
+            const int32_t result = create(&handle);
+            const QString failure = result == 0 ? QString() : engineFailureText(functionName);
+            if (result != 0)
+                handle = nullptr;
+            // Posted under the lock: an owner that abandons first is still alive until the post is done,
+            // and a queued call to an owner destroyed afterwards is dropped with it.
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->abandoned) {
+                if (handle)
+                    release(handle);
+                return;
+            }
+            state->handle = handle;
+            state->release = release;
+            QMetaObject::invokeMethod(
+                owner,
+                // Runs only while the owner, and so this member of it, is alive.
+                [this, state, finished, failure] {
+                    Handle* arrived = nullptr;
+                    {
+                        const std::lock_guard<std::mutex> ownerLock(state->mutex);
+                        if (state->abandoned)
+                            return;
+                        arrived = std::exchange(state->handle, nullptr);
+                        state->abandoned = true;  // taken: nothing left to release
+                    }
+                    if (state_ == state)
+                        state_.reset();
+                    finished(arrived, failure);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Forgets a start under way: its handle is released when (or if already) it arrives.
+    void abandon()
+    {
+        const std::shared_ptr<State> state = std::exchange(state_, nullptr);
+        if (!state)
+            return;
+        Handle* orphan = nullptr;
+        Release release;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->abandoned = true;
+            orphan = std::exchange(state->handle, nullptr);
+            release = state->release;
+        }
+        if (orphan && release)
+            release(orphan);
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        bool abandoned = false;
+        Handle* handle = nullptr;
+        Release release;
+    };
+    std::shared_ptr<State> state_;
+};
+
+} // namespace veltrane
