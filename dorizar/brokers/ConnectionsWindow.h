@@ -157,8 +157,10 @@ public:
 
     // Comma-separated symbols: trimmed pieces, empty ones dropped, order and case kept.
     static QStringList splitCommaList(const QString& text);
-    // A fresh bridge token: 16 lower-case hexadecimal digits.
+    // A fresh bridge token from the system's secure generator, as formatBridgeToken writes it.
     static QString generateBridgeToken();
+    // 16 lower-case hexadecimal digits, left-padded with "0".
+    static QString formatBridgeToken(quint64 value);
 
     // Stored-settings helpers; each opens nothing and keeps nothing open.
     static QString connectionKey(const QString& group, const QString& key);

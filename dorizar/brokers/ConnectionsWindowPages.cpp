@@ -184,7 +184,12 @@ QStringList ConnectionsWindow::splitCommaList(const QString& text)
 
 QString ConnectionsWindow::generateBridgeToken()
 {
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return formatBridgeToken(QRandomGenerator::system()->generate64());
+}
+
+QString ConnectionsWindow::formatBridgeToken(quint64 value)
+{
+    return QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
 }
 
 void ConnectionsWindow::buildIbkrInfoPage(QVBoxLayout* layout)
