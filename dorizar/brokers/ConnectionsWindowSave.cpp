@@ -316,6 +316,7 @@ void ConnectionsWindow::setConnectWaiting(bool waiting)
         statusLine->setText(pendingConnect_ == TastytradeIndex ? saveTr("Signing in to Tastytrade…")
                                                                : saveTr("Connecting to the IBKR gateway…"));
         statusLine->setStyleSheet(QLatin1String(kSaveWaitingStyle));
+        refreshIbkrStatus();  // the chip says connecting at once, not at the next tick
         return;
     }
     applyPageLock(brokerCombo->currentIndex());

@@ -24,6 +24,9 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -629,6 +632,66 @@ TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
             EXPECT_TRUE(session->lastError().isEmpty()) << "the chain subscription was taken";
         }
     }
+}
+
+// The user's road: fill a page of Broker ▸ Connections, press its button, and the session
+// it names starts; secrets reach the shell only through the keychain.
+TEST_F(BrokerHandlersTest, PagesSavedByTheUserStartTheirSessions)
+{
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle",
+                   testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {{"Set-Cookie", "SBID=abc; Path=/"}}});
+    standin->route("POST", "/sessions", testing::GatewayStandin::Reply{201, R"({"data":{"session-token":"t"}})", {}});
+    standin->acceptWebSockets({});
+    const QString origin = QString::fromStdString(standin->origin());
+    // The shell keeps a session per login; this one is aimed at the stand-in.
+    auto tasty = std::make_unique<TastytradeSession>("me@example.com", "old", origin, nullptr);
+    shell->tastytradeSession = tasty.get();
+
+    const auto saveIbkr = [&origin](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::IbkrIndex);
+        dialog->ibkrAccountEdit->setText(QStringLiteral(" DU77 "));
+        dialog->ibkrGatewayEdit->setText(origin + QStringLiteral("/v1/api"));
+        dialog->ibkrConidEdit->setText(QStringLiteral("265598"));
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->statusLine->text(), QStringLiteral("Connecting to the IBKR gateway…"));
+        EXPECT_EQ(dialog->ibkrStateLabel->text(), QStringLiteral("CONNECTING"));
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->statusLine->text().toStdString();
+    };
+    runDialog(saveIbkr);
+    ASSERT_TRUE(shell->ibkrSession);
+    EXPECT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
+    EXPECT_TRUE(standin->waitForText("sbd+DU77+265598+NASDAQ", 5s));
+
+    runDialog([](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::TastytradeIndex);
+        dialog->tastytradeLoginEdit->setText(QStringLiteral("me@example.com"));
+        dialog->tastytradePasswordEdit->setText(QStringLiteral("typed-pw"));
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->statusLine->text(), QStringLiteral("Signing in to Tastytrade…"));
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->statusLine->text().toStdString();
+    });
+    EXPECT_EQ(keychain.entries[QStringLiteral("tastytrade-password")], QStringLiteral("typed-pw"));
+    EXPECT_TRUE(tasty->hasClient());
+    EXPECT_EQ(standin->countOf("/sessions"), 1u);
+
+    QTcpServer probe;  // a free port for the bridge
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    runDialog([port](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::MetaTraderIndex);
+        dialog->mtPortEdit->setText(QString::number(port));
+        dialog->mtGenerateButton->click();
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    ASSERT_TRUE(shell->mtBridgeSession);
+    EXPECT_EQ(shell->mtBridgeSession->serverPort(), port);
+    EXPECT_FALSE(keychain.entries[QStringLiteral("mt-bridge-token")].isEmpty());
+    shell->onIbkrDisconnectRequested();
 }
 
 TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)
