@@ -143,8 +143,8 @@ public:
     // How many times the IBKR state was refreshed (construction, timer, shell); for tests.
     int ibkrStatusRefreshes() const { return ibkrStatusRefreshes_; }
 
-    // Connects that outlive the emit (IBKR, tastytrade): the shell marks the request pending
-    // inside the emit, the dialog shows the wait, and the shell reports the end here.
+    // Connects that outlive the emit (IBKR and tastytrade today; any page may): the shell marks
+    // the request pending inside the emit, the dialog waits, and the shell reports the end here.
     void markConnectPending(int brokerIndex);
     int pendingConnect() const { return pendingConnect_; }
     void finishPendingConnect(int brokerIndex, bool connected, const QString& error);
@@ -374,6 +374,7 @@ private:
     void probeGateway();
     void setConnectWaiting(bool waiting);
     void finishIbkrConnect();
+    void acceptUnlessPending(int brokerIndex);
     // False, with the reason on statusLine, when the secret could be kept nowhere.
     bool storeSecret(const QString& entry, const QString& value);
 

@@ -137,7 +137,7 @@ QComboBox* addEditableComboRow(QVBoxLayout* layout, const char* label, std::init
     return combo;
 }
 
-QCheckBox* addCheck(QVBoxLayout* layout, const QString& text, bool checked)
+QCheckBox* addPageCheck(QVBoxLayout* layout, const QString& text, bool checked)
 {
     auto* box = new QCheckBox(text);
     box->setChecked(checked);
@@ -157,13 +157,13 @@ void wireShowToggle(QCheckBox* toggle, std::initializer_list<QLineEdit*> fields)
     });
 }
 
-int minutesOf(const QTimeEdit* edit)
+int timeEditMinutes(const QTimeEdit* edit)
 {
     const QTime time = edit->time();
     return time.hour() * 60 + time.minute();
 }
 
-void setMinutes(QTimeEdit* edit, int minutes)
+void showTimeEditMinutes(QTimeEdit* edit, int minutes)
 {
     const int shown = qBound(0, minutes, kLastMinuteOfDay);
     edit->setTime(QTime(shown / 60, shown % 60));
@@ -253,7 +253,7 @@ void ConnectionsWindow::buildIronbeamFormPage(QVBoxLayout* layout)
     ironbeamApiKeyEdit = addSecretRow(layout, "API Key");
     layout->addWidget(makeCapsLabel(QStringLiteral("Connection")));
     ironbeamDemoCheck =
-        addCheck(layout, QStringLiteral("Demo account (%1)").arg(QLatin1String(kIronbeamDemoHost)), true);
+        addPageCheck(layout, QStringLiteral("Demo account (%1)").arg(QLatin1String(kIronbeamDemoHost)), true);
     layout->addWidget(makeCapsLabel(QStringLiteral("Subscriptions")));
     ironbeamSymbolsEdit = addLineRow(layout, "Symbols", QStringLiteral("XCME:ES.Z25"),
                                      translate(QStringLiteral("e.g. XCME:ES.Z25,XCME:NQ.Z25 (max 10)")));
@@ -289,10 +289,10 @@ void ConnectionsWindow::buildCryptoTradeFormPage(QVBoxLayout* layout)
     cryptoTradeSecretEdit = addSecretRow(layout, "API Secret", QStringLiteral("API secret (stored in your OS keychain)"));
     cryptoTradePassphraseEdit =
         addSecretRow(layout, "Passphrase", QStringLiteral("OKX only — leave blank for others"));
-    cryptoTradeShowSecretCheck = addCheck(layout, QStringLiteral("Show secret"), false);
+    cryptoTradeShowSecretCheck = addPageCheck(layout, QStringLiteral("Show secret"), false);
     wireShowToggle(cryptoTradeShowSecretCheck, {cryptoTradeSecretEdit, cryptoTradePassphraseEdit});
     layout->addWidget(makeCapsLabel(QStringLiteral("Zorevav")));
-    cryptoTradeTestnetCheck = addCheck(layout, QStringLiteral("Testnet / demo (where the venue offers one)"), true);
+    cryptoTradeTestnetCheck = addPageCheck(layout, QStringLiteral("Testnet / demo (where the venue offers one)"), true);
     cryptoTradeSymbolsEdit = addLineRow(layout, "Symbols", QStringLiteral("BTCUSDT"));
     addPagesNote(layout,
                  QStringLiteral("Today this monitors balance + positions — live order execution is coming. A "
@@ -340,7 +340,7 @@ void ConnectionsWindow::buildOandaFormPage(QVBoxLayout* layout)
     oandaAccountEdit = addLineRow(layout, "Account ID", {},
                                   translate(QStringLiteral("e.g. 001-001-1234567-001 — blank auto-resolves")));
     layout->addWidget(makeCapsLabel(QStringLiteral("Zorevav")));
-    oandaPracticeCheck = addCheck(layout, QStringLiteral("Practice (%1)").arg(QLatin1String(kOandaPracticeHost)), true);
+    oandaPracticeCheck = addPageCheck(layout, QStringLiteral("Practice (%1)").arg(QLatin1String(kOandaPracticeHost)), true);
     oandaSymbolsEdit = addLineRow(layout, "Instruments", QStringLiteral("EUR_USD"));
     addPagesNote(layout, QStringLiteral("Generate a Personal Access Token in your OANDA account (Manage API Access). "
                                         "Read + trade only — OANDA's v20 API has no withdrawal endpoint. Your token "
@@ -352,10 +352,10 @@ void ConnectionsWindow::buildAlpacaFormPage(QVBoxLayout* layout)
     layout->addWidget(makeCapsLabel(QStringLiteral("API Credentials")));
     alpacaKeyEdit = addLineRow(layout, "API Key", {}, QStringLiteral("API Key ID"));
     alpacaSecretEdit = addSecretRow(layout, "API Secret", QStringLiteral("API Secret (stored in your OS keychain)"));
-    alpacaShowSecretCheck = addCheck(layout, QStringLiteral("Show secret"), false);
+    alpacaShowSecretCheck = addPageCheck(layout, QStringLiteral("Show secret"), false);
     wireShowToggle(alpacaShowSecretCheck, {alpacaSecretEdit});
     layout->addWidget(makeCapsLabel(QStringLiteral("Zorevav")));
-    alpacaPaperCheck = addCheck(layout, QStringLiteral("Paper (%1)").arg(QLatin1String(kAlpacaPaperHost)), true);
+    alpacaPaperCheck = addPageCheck(layout, QStringLiteral("Paper (%1)").arg(QLatin1String(kAlpacaPaperHost)), true);
     alpacaSymbolsEdit = addLineRow(layout, "Symbols", QStringLiteral("AAPL,MSFT"));
     addPagesNote(layout, QStringLiteral("Generate API keys in your Alpaca dashboard (paper or live). The trading API "
                                         "has no withdrawal/transfer surface. Your secret is stored in the OS keychain "
@@ -503,24 +503,24 @@ void ConnectionsWindow::buildRithmicScheduleSection(QVBoxLayout* layout)
 {
     const std::optional<rithmic::SessionSchedule>& schedule = rithmicConfig_.session_schedule;
     layout->addWidget(makeCapsLabel(QStringLiteral("Session Schedule (off-hours gate)")));
-    rithmicGateCheck = addCheck(layout, QStringLiteral("Enable off-hours reconnect gate"), schedule.has_value());
+    rithmicGateCheck = addPageCheck(layout, QStringLiteral("Enable off-hours reconnect gate"), schedule.has_value());
     rithmicTimezoneEdit =
         addLineRow(layout, "Timezone", schedule ? schedule->timezone : QStringLiteral("America/New_York"));
     rithmicSundayOpenEdit = addTimeRow(layout, "Sunday Open", 17 * 60);
     rithmicSundayCloseEdit = addTimeRow(layout, "Sunday Close", kLastMinuteOfDay);
-    rithmicContinuousCheck = addCheck(layout, QStringLiteral("Monday–Thursday continuous (00:00–24:00)"), true);
+    rithmicContinuousCheck = addPageCheck(layout, QStringLiteral("Monday–Thursday continuous (00:00–24:00)"), true);
     rithmicFridayOpenEdit = addTimeRow(layout, "Friday Open", 0);
     rithmicFridayCloseEdit = addTimeRow(layout, "Friday Close", 16 * 60);
     if (!schedule)
         return;
     // A stored 24:00 cannot be shown by a time field: it shows as 23:59.
     if (const rithmic::SessionWindow& sunday = schedule->days[0]; sunday.openDay) {
-        setMinutes(rithmicSundayOpenEdit, sunday.open);
-        setMinutes(rithmicSundayCloseEdit, sunday.close);
+        showTimeEditMinutes(rithmicSundayOpenEdit, sunday.open);
+        showTimeEditMinutes(rithmicSundayCloseEdit, sunday.close);
     }
     if (const rithmic::SessionWindow& friday = schedule->days[5]; friday.openDay) {
-        setMinutes(rithmicFridayOpenEdit, friday.open);
-        setMinutes(rithmicFridayCloseEdit, friday.close);
+        showTimeEditMinutes(rithmicFridayOpenEdit, friday.open);
+        showTimeEditMinutes(rithmicFridayCloseEdit, friday.close);
     }
 }
 
@@ -570,13 +570,13 @@ void ConnectionsWindow::readRithmicPage()
             schedule.days[day] = rithmic::SessionWindow{open, close, true};
     };
     // Sunday's 23:59 means the end of the day; Friday's stays 23:59.
-    const int sundayClose = minutesOf(rithmicSundayCloseEdit);
-    openWindow(0, minutesOf(rithmicSundayOpenEdit), sundayClose == kLastMinuteOfDay ? kMinutesPerDay : sundayClose);
+    const int sundayClose = timeEditMinutes(rithmicSundayCloseEdit);
+    openWindow(0, timeEditMinutes(rithmicSundayOpenEdit), sundayClose == kLastMinuteOfDay ? kMinutesPerDay : sundayClose);
     if (rithmicContinuousCheck->isChecked()) {
         for (int day = 1; day <= 4; ++day)
             openWindow(day, 0, kMinutesPerDay);
     }
-    openWindow(5, minutesOf(rithmicFridayOpenEdit), minutesOf(rithmicFridayCloseEdit));
+    openWindow(5, timeEditMinutes(rithmicFridayOpenEdit), timeEditMinutes(rithmicFridayCloseEdit));
     config.session_schedule = schedule;
 }
 
@@ -585,7 +585,7 @@ void ConnectionsWindow::buildTastytradeFormPage(QVBoxLayout* layout)
     layout->addWidget(makeCapsLabel(QStringLiteral("Tastytrade Sign-in")));
     tastytradeLoginEdit = addLineRow(layout, "Login", {}, QStringLiteral("Tastytrade username / email"));
     tastytradePasswordEdit = addSecretRow(layout, "Password", QStringLiteral("Password (stored in your OS keychain)"));
-    tastytradeShowPasswordCheck = addCheck(layout, QStringLiteral("Show password"), false);
+    tastytradeShowPasswordCheck = addPageCheck(layout, QStringLiteral("Show password"), false);
     wireShowToggle(tastytradeShowPasswordCheck, {tastytradePasswordEdit});
     layout->addWidget(makeCapsLabel(QStringLiteral("Options Chain")));
     tastytradeSymbolEdit = addLineRow(layout, "Symbol", QStringLiteral("SPY"), translate(QStringLiteral("e.g. SPY, AAPL, /ES")));

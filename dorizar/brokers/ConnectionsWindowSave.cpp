@@ -47,7 +47,7 @@ QString cryptoVenueName(const QComboBox* combo)
 }
 
 // The Listen Port as typed (trimmed), when it is a port the bridge may take.
-std::optional<quint16> bridgePort(const QLineEdit* edit)
+std::optional<quint16> bridgeListenPort(const QLineEdit* edit)
 {
     bool ok = false;
     const int port = edit->text().trimmed().toInt(&ok, 10);
@@ -150,7 +150,7 @@ void ConnectionsWindow::saveIronbeam()
     emit ironbeamConnectRequested(ironbeamUserEdit->text().trimmed(), ironbeamPasswordEdit->text(),
                                   ironbeamApiKeyEdit->text(), ironbeamDemoCheck->isChecked(),
                                   splitCommaList(ironbeamSymbolsEdit->text()));
-    accept();
+    acceptUnlessPending(IronbeamIndex);
 }
 
 void ConnectionsWindow::saveCryptoData()
@@ -160,7 +160,7 @@ void ConnectionsWindow::saveCryptoData()
         return refuse(saveUtf8("Cannot save: at least one symbol required"));
     saveBrokerSettings(CryptoMarketIndex);
     emit cryptoConnectRequested(cryptoVenueCombo->currentIndex(), symbols);
-    accept();
+    acceptUnlessPending(CryptoMarketIndex);
 }
 
 void ConnectionsWindow::saveCryptoTrade()
@@ -182,12 +182,12 @@ void ConnectionsWindow::saveCryptoTrade()
         return;
     saveBrokerSettings(CryptoTradeIndex);
     emit cryptoTradeConnectRequested(venue, key, testnet, splitCommaList(cryptoTradeSymbolsEdit->text()));
-    accept();
+    acceptUnlessPending(CryptoTradeIndex);
 }
 
 void ConnectionsWindow::saveMetaTrader()
 {
-    const std::optional<quint16> port = bridgePort(mtPortEdit);
+    const std::optional<quint16> port = bridgeListenPort(mtPortEdit);
     if (!port)
         return refuse(saveTr("Cannot save: port must be 1024-65535"));
     const QString token = mtTokenEdit->text().trimmed();
@@ -197,7 +197,7 @@ void ConnectionsWindow::saveMetaTrader()
         return;
     saveBrokerSettings(MetaTraderIndex);
     emit mtConnectRequested(*port, token, splitCommaList(mtSymbolsEdit->text()));
-    accept();
+    acceptUnlessPending(MetaTraderIndex);
 }
 
 void ConnectionsWindow::saveOanda()
@@ -210,7 +210,7 @@ void ConnectionsWindow::saveOanda()
         return;
     saveBrokerSettings(OandaIndex);
     emit oandaConnectRequested(oandaAccountEdit->text().trimmed(), practice, splitCommaList(oandaSymbolsEdit->text()));
-    accept();
+    acceptUnlessPending(OandaIndex);
 }
 
 void ConnectionsWindow::saveAlpaca()
@@ -226,7 +226,7 @@ void ConnectionsWindow::saveAlpaca()
         return;
     saveBrokerSettings(AlpacaIndex);
     emit alpacaConnectRequested(paper, splitCommaList(alpacaSymbolsEdit->text()));
-    accept();
+    acceptUnlessPending(AlpacaIndex);
 }
 
 void ConnectionsWindow::saveFix()
@@ -275,7 +275,13 @@ void ConnectionsWindow::saveTastytrade()
         return;
     saveBrokerSettings(TastytradeIndex);
     emit tastytradeConnectRequested(login, tastytradeSymbolEdit->text().trimmed());
-    if (pendingConnect_ == TastytradeIndex)
+    acceptUnlessPending(TastytradeIndex);
+}
+
+// A handler that connects off the GUI thread marked the request pending: wait for its end.
+void ConnectionsWindow::acceptUnlessPending(int brokerIndex)
+{
+    if (pendingConnect_ == brokerIndex)
         return setConnectWaiting(true);
     accept();
 }
@@ -303,7 +309,8 @@ void ConnectionsWindow::finishPendingConnect(int brokerIndex, bool connected, co
         accept();
         return;
     }
-    refuse(saveTr("Options sign-in failed — %1").arg(error));
+    refuse((brokerIndex == TastytradeIndex ? saveTr("Options sign-in failed — %1") : saveTr("Connect failed — %1"))
+               .arg(error));
 }
 
 // While the shell connects, the page stays as it is and only Cancel answers.
@@ -314,7 +321,8 @@ void ConnectionsWindow::setConnectWaiting(bool waiting)
     if (waiting) {
         testButton->setEnabled(false);
         statusLine->setText(pendingConnect_ == TastytradeIndex ? saveTr("Signing in to Tastytrade…")
-                                                               : saveTr("Connecting to the IBKR gateway…"));
+                            : pendingConnect_ == IbkrIndex     ? saveTr("Connecting to the IBKR gateway…")
+                                                               : saveTr("Connecting…"));
         statusLine->setStyleSheet(QLatin1String(kSaveWaitingStyle));
         refreshIbkrStatus();  // the chip says connecting at once, not at the next tick
         return;
@@ -353,7 +361,7 @@ void ConnectionsWindow::testLocally(int index)
         return result("Ready — Save stores the secret in your OS keychain and connects (testnet/demo by default).",
                       true);
     case MetaTraderIndex:
-        if (!bridgePort(mtPortEdit))
+        if (!bridgeListenPort(mtPortEdit))
             return result("Port must be 1024-65535", false);
         if (trimmedEmpty(mtTokenEdit))
             return result("Generate a token first", false);

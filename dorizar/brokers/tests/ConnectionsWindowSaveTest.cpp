@@ -237,6 +237,8 @@ TEST_F(ConnectionsWindowSaveTest, ConnectThatOutlivesTheEmitKeepsTheDialogWaitin
         {"tastytrade signed in", ConnectionsWindow::TastytradeIndex, true, "Signing in to Tastytrade…", nullptr},
         {"tastytrade refused", ConnectionsWindow::TastytradeIndex, false, "Signing in to Tastytrade…",
          "Options sign-in failed — gateway down"},
+        {"another page's handler may wait too", ConnectionsWindow::AlpacaIndex, false, "Connecting…",
+         "Connect failed — gateway down"},
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,9 +248,12 @@ TEST_F(ConnectionsWindowSaveTest, ConnectThatOutlivesTheEmitKeepsTheDialogWaitin
         dialog->ibkrAccountEdit->setText(QStringLiteral("DU1"));
         dialog->tastytradeLoginEdit->setText(QStringLiteral("me"));
         dialog->tastytradePasswordEdit->setText(QStringLiteral("pw"));
+        dialog->alpacaKeyEdit->setText(QStringLiteral("k"));
+        dialog->alpacaSecretEdit->setText(QStringLiteral("s"));
         const auto markPending = [this, &c] { dialog->markConnectPending(c.index); };
         QObject::connect(dialog.get(), &ConnectionsWindow::ibkrConnectRequested, dialog.get(), markPending);
         QObject::connect(dialog.get(), &ConnectionsWindow::tastytradeConnectRequested, dialog.get(), markPending);
+        QObject::connect(dialog.get(), &ConnectionsWindow::alpacaConnectRequested, dialog.get(), markPending);
         save();
         EXPECT_FALSE(accepted());
         EXPECT_EQ(status(), QString::fromUtf8(c.waitingText));
@@ -437,6 +442,18 @@ TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonAndHandsTheSettingsOn)
     EXPECT_TRUE(file.value("password_keychain").toBool());
     EXPECT_EQ(entry("fix"), QStringLiteral(" fix pass "));
     EXPECT_TRUE(QSettings().allKeys().isEmpty()) << "FIX stores nothing under the connection keys";
+}
+
+// The keychain refused, the fallback file took the password: the save goes on and says so.
+TEST_F(ConnectionsWindowSaveTest, FixPasswordInTheFallbackFileLeavesANotice)
+{
+    keychain_.mode = auth_test::FakeKeychain::Mode::Fails;
+    show(ConnectionsWindow::FixIndex);
+    dialog->fixPasswordEdit->setText(QStringLiteral("pw"));
+    save();
+    EXPECT_TRUE(accepted());
+    EXPECT_TRUE(dialog->saveNotice().contains(QStringLiteral("fallback file"))) << dialog->saveNotice().toStdString();
+    EXPECT_EQ(credential_detail::fallbackRead(QStringLiteral("fix")), QStringLiteral("pw"));
 }
 
 TEST_F(ConnectionsWindowSaveTest, FixSaveThatCannotWriteSaysSoAndStaysOpen)

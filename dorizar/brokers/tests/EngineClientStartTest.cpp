@@ -22,13 +22,13 @@ struct IbkrHandle;
 namespace veltrane {
 namespace {
 
-struct FakeClient {
+struct FakeEngineClient {
     int id = 0;
 };
 
 // The owner of one start, as the sessions hold it.
 struct StartOwner : QObject {
-    EngineClientStart<FakeClient> start;
+    EngineClientStart<FakeEngineClient> start;
 };
 
 class EngineClientStartConcurrencyTest : public ::testing::Test {
@@ -42,7 +42,7 @@ protected:
     }
 
     std::atomic<int> released{0};
-    EngineClientStart<FakeClient>::Release release() { return [this](FakeClient* c) { ++released; delete c; }; }
+    EngineClientStart<FakeEngineClient>::Release release() { return [this](FakeEngineClient* c) { ++released; delete c; }; }
 };
 
 TEST_F(EngineClientStartConcurrencyTest, HandleArrivesOnTheOwnersThread)
@@ -50,15 +50,15 @@ TEST_F(EngineClientStartConcurrencyTest, HandleArrivesOnTheOwnersThread)
     StartOwner owner;
     QThread* madeOn = nullptr;
     QThread* finishedOn = nullptr;
-    FakeClient* arrived = nullptr;
+    FakeEngineClient* arrived = nullptr;
     owner.start.start(
         &owner,
-        [&madeOn](FakeClient** out) {
+        [&madeOn](FakeEngineClient** out) {
             madeOn = QThread::currentThread();
-            *out = new FakeClient{7};
+            *out = new FakeEngineClient{7};
             return 0;
         },
-        "create", release(), [&](FakeClient* client, const QString& failure) {
+        "create", release(), [&](FakeEngineClient* client, const QString& failure) {
             finishedOn = QThread::currentThread();
             arrived = client;
             EXPECT_TRUE(failure.isEmpty());
@@ -103,12 +103,12 @@ TEST_F(EngineClientStartConcurrencyTest, OwnerGoneBeforeTheCallEndsReleasesTheHa
     bool finished = false;
     owner->start.start(
         owner.get(),
-        [gate](FakeClient** out) {
+        [gate](FakeEngineClient** out) {
             gate.wait();
-            *out = new FakeClient{1};
+            *out = new FakeEngineClient{1};
             return 0;
         },
-        "create", release(), [&finished](FakeClient*, const QString&) { finished = true; });
+        "create", release(), [&finished](FakeEngineClient*, const QString&) { finished = true; });
     owner.reset();
     letGo.set_value();
     drain();
@@ -122,11 +122,11 @@ TEST_F(EngineClientStartConcurrencyTest, OwnerGoneAfterTheHandleWasPostedRelease
     bool finished = false;
     owner->start.start(
         owner.get(),
-        [](FakeClient** out) {
-            *out = new FakeClient{2};
+        [](FakeEngineClient** out) {
+            *out = new FakeEngineClient{2};
             return 0;
         },
-        "create", release(), [&finished](FakeClient*, const QString&) { finished = true; });
+        "create", release(), [&finished](FakeEngineClient*, const QString&) { finished = true; });
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));  // posted, not yet delivered
     owner.reset();
     QCoreApplication::processEvents();
@@ -140,11 +140,11 @@ TEST_F(EngineClientStartConcurrencyTest, AbandonedStartNeverReportsAndFreesItsHa
     bool finished = false;
     owner.start.start(
         &owner,
-        [](FakeClient** out) {
-            *out = new FakeClient{3};
+        [](FakeEngineClient** out) {
+            *out = new FakeEngineClient{3};
             return 0;
         },
-        "create", release(), [&finished](FakeClient*, const QString&) { finished = true; });
+        "create", release(), [&finished](FakeEngineClient*, const QString&) { finished = true; });
     owner.start.abandon();
     EXPECT_FALSE(owner.start.running());
     drain();
