@@ -28,7 +28,6 @@
 
 #include <QJsonObject>
 #include <QStatusBar>
-#include <QUrl>
 
 #include <array>
 #include <memory>
