@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QRunnable>
 #include <QString>
 #include <QThreadPool>
 
@@ -40,41 +41,9 @@ public:
     {
         auto state = std::make_shared<State>();
         state_ = state;
-        QThreadPool::globalInstance()->start([this, state, owner, create = std::move(create), functionName,
-                                              release = std::move(release), finished = std::move(finished)] {
-            Handle* handle = nullptr;
-            const int32_t result = create(&handle);
-            const QString failure = result == 0 ? QString() : engineFailureText(functionName);
-            if (result != 0)
-                handle = nullptr;
-            // Posted under the lock: an owner that abandons first is still alive until the post is done,
-            // and a queued call to an owner destroyed afterwards is dropped with it.
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->abandoned) {
-                if (handle)
-                    release(handle);
-                return;
-            }
-            state->handle = handle;
-            state->release = release;
-            QMetaObject::invokeMethod(
-                owner,
-                // Runs only while the owner, and so this member of it, is alive.
-                [this, state, finished, failure] {
-                    Handle* arrived = nullptr;
-                    {
-                        const std::lock_guard<std::mutex> ownerLock(state->mutex);
-                        if (state->abandoned)
-                            return;
-                        arrived = std::exchange(state->handle, nullptr);
-                        state->abandoned = true;  // taken: nothing left to release
-                    }
-                    if (state_ == state)
-                        state_.reset();
-                    finished(arrived, failure);
-                },
-                Qt::QueuedConnection);
-        });
+        auto* job = new Job(this, state, owner, std::move(create), functionName, std::move(release), std::move(finished));
+        job->handOver();
+        QThreadPool::globalInstance()->start(job);
     }
 
     // Forgets a start under way: its handle is released when (or if already) it arrives.
@@ -102,6 +71,72 @@ private:
         Handle* handle = nullptr;
         Release release;
     };
+
+    class Job : public QRunnable {
+    public:
+        Job(EngineClientStart* start, std::shared_ptr<State> state, QObject* owner, Create create,
+            const char* functionName, Release release, Finished finished)
+            : start_(start), state_(std::move(state)), owner_(owner), create_(std::move(create)),
+              functionName_(functionName), release_(std::move(release)), finished_(std::move(finished))
+        {
+        }
+
+        // Qt passes the job to its thread under a lock the thread sanitizer cannot see; this
+        // one it can. Process-wide, since a lock born with the job would be as unordered.
+        static std::mutex& handOverLock()
+        {
+            static std::mutex lock;
+            return lock;
+        }
+        static void handOver() { const std::lock_guard<std::mutex> lock(handOverLock()); }
+
+        void run() override
+        {
+            handOver();
+            Handle* handle = nullptr;
+            const int32_t result = create_(&handle);
+            const QString failure = result == 0 ? QString() : engineFailureText(functionName_);
+            if (result != 0)
+                handle = nullptr;
+            // Posted under the lock: an owner that abandons first is still alive until the post is done,
+            // and a queued call to an owner destroyed afterwards is dropped with it.
+            const std::lock_guard<std::mutex> lock(state_->mutex);
+            if (state_->abandoned) {
+                if (handle)
+                    release_(handle);
+                return;
+            }
+            state_->handle = handle;
+            state_->release = release_;
+            QMetaObject::invokeMethod(
+                owner_,
+                // Runs only while the owner, and so the start that is a member of it, is alive.
+                [start = start_, state = state_, finished = finished_, failure] {
+                    Handle* arrived = nullptr;
+                    {
+                        const std::lock_guard<std::mutex> ownerLock(state->mutex);
+                        if (state->abandoned)
+                            return;
+                        arrived = std::exchange(state->handle, nullptr);
+                        state->abandoned = true;  // taken: nothing left to release
+                    }
+                    if (start->state_ == state)
+                        start->state_.reset();
+                    finished(arrived, failure);
+                },
+                Qt::QueuedConnection);
+        }
+
+    private:
+        EngineClientStart* start_;
+        std::shared_ptr<State> state_;
+        QObject* owner_;
+        Create create_;
+        const char* functionName_;
+        Release release_;
+        Finished finished_;
+    };
+
     std::shared_ptr<State> state_;
 };
 
