@@ -362,13 +362,21 @@ void ConnectionsWindow::buildLayout()
     infoStack->setMaximumWidth(220);
     for (int index = 0; index < BrokerCount; ++index) {
         const InfoEntry& info = kInfoPages[index];
-        if (info.title) {
+        switch (index) {
+        case IbkrIndex:
+            addInfoPage([this](QVBoxLayout* layout) { buildIbkrInfoPage(layout); });
+            break;
+        case FixIndex:
+            addInfoPage([this](QVBoxLayout* layout) { buildFixInfoPage(layout); });
+            break;
+        case RithmicIndex:
+            addInfoPage([this](QVBoxLayout* layout) { buildRithmicInfoPage(layout); });
+            break;
+        default:
             addInfoPage([this, info](QVBoxLayout* layout) {
                 buildBrokerInfoPage(layout, QString::fromUtf8(info.title), QString::fromUtf8(info.note));
             });
-        } else {
-            // IBKR, FIX and Rithmic show live session state on pages of their own.
-            addInfoPage([](QVBoxLayout* layout) { layout->setContentsMargins(8, 6, 8, 6); });
+            break;
         }
     }
     body->addWidget(infoStack);
@@ -388,8 +396,27 @@ void ConnectionsWindow::buildLayout()
     column->addWidget(bannerFrame);
 
     formStack = new QStackedWidget;
-    for (const BrokerEntry& broker : kBrokers)
-        addFormPage(broker.badge, [](QVBoxLayout*) {});
+    const std::array<PageBuilder, BrokerCount> formBuilders{{
+        [this](QVBoxLayout* layout) { buildIbkrFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildIronbeamFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildCryptoDataFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildCryptoTradeFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildMetaTraderFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildOandaFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildAlpacaFormPage(layout); },
+        [this](QVBoxLayout* layout) { buildFixFormPage(layout); },
+        [this](QVBoxLayout* layout) {
+            buildRithmicIdentitySection(layout);
+            buildRithmicCredentialsSection(layout);
+            buildRithmicPlantUrlsSection(layout);
+            buildRithmicRoutingSection(layout);
+            buildRithmicScheduleSection(layout);
+            buildRithmicRecoverySection(layout);
+        },
+        [this](QVBoxLayout* layout) { buildTastytradeFormPage(layout); },
+    }};
+    for (int index = 0; index < BrokerCount; ++index)
+        addFormPage(kBrokers[index].badge, formBuilders[index]);
     column->addWidget(formStack, 1);
     buildFooter(column);
     body->addLayout(column, 1);
@@ -516,7 +543,8 @@ void ConnectionsWindow::applyPageLock(int index)
             page->setGraphicsEffect(nullptr);
         }
     }
-    testButton->setEnabled(!locked);
+    // A probe in flight keeps Test disabled until its answer.
+    testButton->setEnabled(!locked && !probeReply_);
     primaryButton->setEnabled(!locked);
     if (locked) {
         bannerLabel->setText(QString::fromUtf8(kRithmicLockNotice));
@@ -571,18 +599,6 @@ void ConnectionsWindow::onDisconnectClicked()
     statusLine->setText(translate(QStringLiteral("Disconnected.")));
     statusLine->setStyleSheet(QStringLiteral("color:%1;").arg(uiPalette().positive.name()));
     refreshIbkrStatus();
-}
-
-// The pages these read and check are not built yet; until they are, these do nothing.
-void ConnectionsWindow::onTestConnection() {}
-
-void ConnectionsWindow::onSave() {}
-
-void ConnectionsWindow::applyPlantStatus(const QString& plant, const QString& status, int attempt)
-{
-    Q_UNUSED(plant);
-    Q_UNUSED(status);
-    Q_UNUSED(attempt);
 }
 
 } // namespace veltrane

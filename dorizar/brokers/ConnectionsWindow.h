@@ -11,6 +11,8 @@
 #include "fix/FixSession.h"
 #include "fix/FixSessionConfig.h"
 
+#include <QNetworkReply>
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -23,9 +25,12 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QNetworkAccessManager;
 class QPushButton;
 class QSettings;
+class QSpinBox;
 class QStackedWidget;
+class QTimeEdit;
 class QTimer;
 class QVBoxLayout;
 class QVariant;
@@ -60,9 +65,27 @@ inline constexpr char kPractice[] = "practice";
 inline constexpr char kPaper[] = "paper";
 inline constexpr char kLogin[] = "login";
 
-// Keychain entry of the MetaTrader bridge token.
+// Keychain entries of the secrets the dialog saves (the crypto ones are "<venue>[-testnet]-api-...").
 inline constexpr char kBridgeTokenEntry[] = "mt-bridge-token";
+inline constexpr char kOandaPracticeTokenEntry[] = "oanda-practice-token";
+inline constexpr char kOandaTokenEntry[] = "oanda-token";
+inline constexpr char kTastytradePasswordEntry[] = "tastytrade-password";
+inline constexpr char kTastytradeLoginEntry[] = "tastytrade-login";
+inline constexpr char kApiSecretSuffix[] = "-api-secret";
+inline constexpr char kApiKeySuffix[] = "-api-key";
+inline constexpr char kApiPassphraseSuffix[] = "-api-passphrase";
 } // namespace connection_settings
+
+// The public order-book venues of the Crypto (Market Data) page; the row is the venue number.
+struct CryptoVenueRow {
+    const char* name;
+    const char* defaultSymbols;
+};
+inline constexpr int kCryptoVenueRows = 21;
+extern const CryptoVenueRow kCryptoVenueTable[kCryptoVenueRows];
+
+// The Client Portal gateway on this machine, when the IBKR page names none.
+QString defaultIbkrGatewayUrl();
 
 class ConnectionsWindow : public QDialog {
     Q_OBJECT
@@ -84,7 +107,12 @@ public:
 
     enum BadgeKind : int { MarketData = 0, ExecutionComingSoon = 1 };
 
+    // What the shell answered to a connect request: connected, failed, nobody answered, or
+    // still connecting off the GUI thread (it then calls finishPendingConnect).
+    enum ConnectReply : int { NoReply = -1, ConnectFailed = 0, ConnectSucceeded = 1, ConnectPending = 2 };
+
     static constexpr int kStatusRefreshMs = 1000;
+    static constexpr int kGatewayProbeTimeoutMs = 4000;
     static constexpr double kLockedPageOpacity = 0.35;
     static constexpr char kRithmicLockNotice[] =
         "Rithmic connectivity is in active development — pending certification. I'm working on bringing it "
@@ -115,6 +143,25 @@ public:
     // How many times the IBKR state was refreshed (construction, timer, shell); for tests.
     int ibkrStatusRefreshes() const { return ibkrStatusRefreshes_; }
 
+    // Connects that outlive the emit (IBKR and tastytrade today; any page may): the shell marks
+    // the request pending inside the emit, the dialog waits, and the shell reports the end here.
+    void markConnectPending(int brokerIndex);
+    int pendingConnect() const { return pendingConnect_; }
+    void finishPendingConnect(int brokerIndex, bool connected, const QString& error);
+
+    // Tests shorten the probe's wait for a gateway that never answers.
+    void setGatewayProbeTimeoutMs(int timeoutMs) { gatewayProbeTimeoutMs_ = timeoutMs; }
+
+    // What the last broker.json save wants the user to know (keychain fallback, bad copy kept).
+    const QString& saveNotice() const { return saveNotice_; }
+
+    // Comma-separated symbols: trimmed pieces, empty ones dropped, order and case kept.
+    static QStringList splitCommaList(const QString& text);
+    // A fresh bridge token from the system's secure generator, as formatBridgeToken writes it.
+    static QString generateBridgeToken();
+    // 16 lower-case hexadecimal digits, left-padded with "0".
+    static QString formatBridgeToken(quint64 value);
+
     // Stored-settings helpers; each opens nothing and keeps nothing open.
     static QString connectionKey(const QString& group, const QString& key);
     static void loadLineEditSetting(QSettings& settings, QLineEdit* edit, const QString& group, const QString& key);
@@ -130,6 +177,11 @@ public:
     // Colours statusLine in the palette's negative tone after an error was put on it.
     void paintStatusError();
     void updateAccountBadge();
+    // Copies the FIX and Rithmic forms into fixConfig and rithmicConfig.
+    void readFixPage();
+    void readRithmicPage();
+    void copyBridgeEaPath();
+    void showTestResult(const QString& text, bool good);
 
     // -- widgets: Qt children of the dialog, null until built --
     QFrame* bannerFrame = nullptr;
@@ -151,6 +203,75 @@ public:
     QLabel* ibkrStateLabel = nullptr;
     QLabel* ibkrDetailLabel = nullptr;
     QLabel* accountBadge = nullptr;
+
+    // Rithmic plant rows: Order, Account (Pnl), Market (Ticker), History.
+    QFrame* rithmicOrderDot = nullptr;
+    QLabel* rithmicOrderLabel = nullptr;
+    QFrame* rithmicAccountDot = nullptr;
+    QLabel* rithmicAccountLabel = nullptr;
+    QFrame* rithmicMarketDot = nullptr;
+    QLabel* rithmicMarketLabel = nullptr;
+    QFrame* rithmicHistoryDot = nullptr;
+    QLabel* rithmicHistoryLabel = nullptr;
+
+    // FIX form.
+    QLineEdit* fixHostEdit = nullptr;
+    QSpinBox* fixPortSpin = nullptr;
+    QLineEdit* fixSenderEdit = nullptr;
+    QLineEdit* fixTargetEdit = nullptr;
+    QSpinBox* fixHeartbeatSpin = nullptr;
+    QLineEdit* fixUserEdit = nullptr;
+    QLineEdit* fixPasswordEdit = nullptr;
+    QCheckBox* fixShowPasswordCheck = nullptr;
+    QSpinBox* fixInitialBackoffSpin = nullptr;
+    QSpinBox* fixMaxBackoffSpin = nullptr;
+    QSpinBox* fixCircuitFailuresSpin = nullptr;
+    QSpinBox* fixCircuitWindowSpin = nullptr;
+
+    // Rithmic form.
+    QComboBox* rithmicSystemCombo = nullptr;
+    QLineEdit* rithmicAppNameEdit = nullptr;
+    QLineEdit* rithmicAppVersionEdit = nullptr;
+    QLineEdit* rithmicUserEdit = nullptr;
+    QLineEdit* rithmicPasswordEdit = nullptr;
+    QCheckBox* rithmicShowPasswordCheck = nullptr;
+    QLineEdit* rithmicOrderUrlEdit = nullptr;
+    QLineEdit* rithmicPnlUrlEdit = nullptr;
+    QLineEdit* rithmicTickerUrlEdit = nullptr;
+    QLineEdit* rithmicHistoryUrlEdit = nullptr;
+    QLineEdit* rithmicRepositoryUrlEdit = nullptr;
+    QLineEdit* rithmicAccountIdEdit = nullptr;
+    QLineEdit* rithmicFcmIdEdit = nullptr;
+    QLineEdit* rithmicIbIdEdit = nullptr;
+    QLineEdit* rithmicTradeRouteEdit = nullptr;
+    QComboBox* rithmicExchangeCombo = nullptr;
+    QCheckBox* rithmicGateCheck = nullptr;
+    QLineEdit* rithmicTimezoneEdit = nullptr;
+    QTimeEdit* rithmicSundayOpenEdit = nullptr;
+    QTimeEdit* rithmicSundayCloseEdit = nullptr;
+    QCheckBox* rithmicContinuousCheck = nullptr;
+    QTimeEdit* rithmicFridayOpenEdit = nullptr;
+    QTimeEdit* rithmicFridayCloseEdit = nullptr;
+    QSpinBox* rithmicCapSpin = nullptr;
+    QSpinBox* rithmicPollSpin = nullptr;
+
+    // Secret and other unstored fields of the broker pages.
+    QLineEdit* ironbeamPasswordEdit = nullptr;
+    QLineEdit* ironbeamApiKeyEdit = nullptr;
+    QLineEdit* cryptoTradeApiKeyEdit = nullptr;
+    QLineEdit* cryptoTradeSecretEdit = nullptr;
+    QLineEdit* cryptoTradePassphraseEdit = nullptr;
+    QCheckBox* cryptoTradeShowSecretCheck = nullptr;
+    QPushButton* mtGenerateButton = nullptr;
+    QPushButton* mtCopyButton = nullptr;
+    QPushButton* mtCopyEaPathButton = nullptr;
+    QLineEdit* oandaTokenEdit = nullptr;
+    QLineEdit* alpacaKeyEdit = nullptr;
+    QLineEdit* alpacaSecretEdit = nullptr;
+    QCheckBox* alpacaShowSecretCheck = nullptr;
+    QLineEdit* tastytradePasswordEdit = nullptr;
+    QCheckBox* tastytradeShowPasswordCheck = nullptr;
+    QLineEdit* tastytradeSymbolEdit = nullptr;
 
     // Fields of the form pages whose values are stored settings.
     QLineEdit* ibkrAccountEdit = nullptr;
@@ -185,6 +306,7 @@ public slots:
     void refreshIbkrStatus();
     void applyFixStatus(veltrane::FixSession::State state);
     void applyPlantStatus(const QString& plant, const QString& status, int attempt);
+    void onGatewayProbeFinished(QNetworkReply* reply, const QString& symbol);
 
 signals:
     void configSaved(const veltrane::RithmicSessionConfig& newConfig);
@@ -215,6 +337,47 @@ private:
     void updateFooterForBroker(int index);
     void loadBridgeToken(QSettings& settings);
 
+    // Page builders, in selector order.
+    void buildIbkrInfoPage(QVBoxLayout* layout);
+    void buildIbkrFormPage(QVBoxLayout* layout);
+    void buildIronbeamFormPage(QVBoxLayout* layout);
+    void buildCryptoDataFormPage(QVBoxLayout* layout);
+    void buildCryptoTradeFormPage(QVBoxLayout* layout);
+    void buildMetaTraderFormPage(QVBoxLayout* layout);
+    void buildOandaFormPage(QVBoxLayout* layout);
+    void buildAlpacaFormPage(QVBoxLayout* layout);
+    void buildFixInfoPage(QVBoxLayout* layout);
+    void buildFixFormPage(QVBoxLayout* layout);
+    void buildRithmicInfoPage(QVBoxLayout* layout);
+    void buildRithmicIdentitySection(QVBoxLayout* layout);
+    void buildRithmicCredentialsSection(QVBoxLayout* layout);
+    void buildRithmicPlantUrlsSection(QVBoxLayout* layout);
+    void buildRithmicRoutingSection(QVBoxLayout* layout);
+    void buildRithmicScheduleSection(QVBoxLayout* layout);
+    void buildRithmicRecoverySection(QVBoxLayout* layout);
+    void buildTastytradeFormPage(QVBoxLayout* layout);
+
+    // One branch of onSave each; a refused page leaves its reason on statusLine.
+    void refuse(const QString& message);
+    void saveIbkr();
+    void saveIronbeam();
+    void saveCryptoData();
+    void saveCryptoTrade();
+    void saveMetaTrader();
+    void saveOanda();
+    void saveAlpaca();
+    void saveFix();
+    void saveRithmic();
+    void saveTastytrade();
+    // The result of a test of the page at `index` without the network; the IBKR page probes.
+    void testLocally(int index);
+    void probeGateway();
+    void setConnectWaiting(bool waiting);
+    void finishIbkrConnect();
+    void acceptUnlessPending(int brokerIndex);
+    // False, with the reason on statusLine, when the secret could be kept nowhere.
+    bool storeSecret(const QString& entry, const QString& value);
+
     RithmicSessionConfig rithmicConfig_;
     QPointer<RithmicSession> rithmicSession_;
     FixSessionConfig fixConfig_;
@@ -223,6 +386,11 @@ private:
     int ibkrConnectResult_ = -1;
     QString ibkrConnectError_;
     int ibkrStatusRefreshes_ = 0;
+    int pendingConnect_ = -1;
+    QString saveNotice_;
+    QNetworkAccessManager* probeNetwork_ = nullptr;
+    QPointer<QNetworkReply> probeReply_;
+    int gatewayProbeTimeoutMs_ = kGatewayProbeTimeoutMs;
 };
 
 } // namespace veltrane

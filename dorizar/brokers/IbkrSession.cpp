@@ -37,6 +37,7 @@ IbkrSession::IbkrSession(IbkrSessionConfig config, EventDispatcher* dispatcher, 
 
 IbkrSession::~IbkrSession()
 {
+    start_.abandon();
     disconnectFromBroker();
 }
 
@@ -47,18 +48,27 @@ bool IbkrSession::connectToBroker()
         lastError_ = QStringLiteral("Account id is required to connect");
         return false;
     }
-    if (handle_)
+    if (handle_ || start_.running())
         return true;
     const QByteArray request =
         compact(QJsonObject{{QLatin1String("gateway_url"), config_.gatewayUrl}, {QLatin1String("account_id"), account}});
-    IbkrHandle* handle = nullptr;
-    if (veltrane_ibkr_client_new(request.constData(), &handle) != 0) {
-        reportFfiError("veltrane_ibkr_client_new");
-        return false;
+    start_.start(
+        this, [request](IbkrHandle** handle) { return veltrane_ibkr_client_new(request.constData(), handle); },
+        "veltrane_ibkr_client_new", [](IbkrHandle* handle) { veltrane_ibkr_client_free(handle); },
+        [this](IbkrHandle* handle, const QString& failure) { onClientStarted(handle, failure); });
+    return true;
+}
+
+void IbkrSession::onClientStarted(IbkrHandle* handle, const QString& failure)
+{
+    if (!handle) {
+        keepFailure(failure);
+        emit connectFinished(false);
+        return;
     }
     handle_ = handle;
     emit statusChanged(QString::fromLatin1(kEngineClientConnected));
-    return true;
+    emit connectFinished(true);
 }
 
 void IbkrSession::disconnectFromBroker()
@@ -133,14 +143,19 @@ bool IbkrSession::isConnected() const
 int IbkrSession::connectionState() const
 {
     if (!handle_)
-        return 0;
+        return start_.running() ? 1 : 0;
     const int32_t status = veltrane_ibkr_client_get_status(handle_);
     return status >= 0 && status <= 2 ? status : -1;
 }
 
 void IbkrSession::reportFfiError(const char* functionName)
 {
-    lastError_ = engineFailureText(functionName);
+    keepFailure(engineFailureText(functionName));
+}
+
+void IbkrSession::keepFailure(const QString& failure)
+{
+    lastError_ = failure;
     logFormat(LogLevel::Warn, "IBKR FFI failure — {}", lastError_.toStdString());
 }
 

@@ -3,6 +3,7 @@
 // into signals on the GUI thread.
 #pragma once
 
+#include "brokers/EngineClientStart.h"
 #include "engine/EventDispatcher.h"
 
 #include <QByteArray>
@@ -38,9 +39,11 @@ public:
     EventDispatcher* dispatcher() const { return dispatcher_; }
     const QString& lastError() const { return lastError_; }
 
-    // Blocks until the engine has reached the gateway and opened its WebSocket, or failed;
-    // the engine bounds both steps, so the wait is bounded too.
+    // Starts the engine client off the GUI thread: the engine's start (tickle, then the
+    // WebSocket) is bounded by its own time-outs, and `connectFinished` tells the result.
+    // False when refused at once; true when connected already or the start is under way.
     bool connectToBroker();
+    bool isConnecting() const { return start_.running(); }
     // Frees the engine client; "disconnected" is emitted only when there was one.
     void disconnectFromBroker();
 
@@ -50,7 +53,8 @@ public:
     void unsubscribeOptions();
 
     bool isConnected() const;
-    // 0 without a client, else the engine's 0 disconnected, 1 connecting, 2 connected; -1 for anything else.
+    // 1 while the client starts, 0 without a client, else the engine's 0 disconnected,
+    // 1 connecting, 2 connected; -1 for anything else.
     int connectionState() const;
 
     // After a non-zero result of `functionName`: keeps the engine's reason as the last error and logs it.
@@ -64,14 +68,19 @@ signals:
     void optionChainReceived(const QString& symbol, const QByteArray& chainJson);
     void statusChanged(const QString& status);
     void errorOccurred(const QString& reason);
+    // The end of a start that connectToBroker began: after "connected", or after the failure was kept.
+    void connectFinished(bool connected);
 
 private:
+    void onClientStarted(IbkrHandle* handle, const QString& failure);
+    void keepFailure(const QString& failure);
     // The symbol trimmed; empty, with the reason as last error, when offline or blank.
     QString requestSymbol(const QString& symbol);
     IbkrSessionConfig config_;
     QPointer<EventDispatcher> dispatcher_;
     IbkrHandle* handle_ = nullptr;
     QString lastError_;
+    EngineClientStart<IbkrHandle> start_;
 };
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <memory>
 #include <utility>
 
 namespace veltrane {
@@ -34,6 +35,7 @@ TastytradeSession::TastytradeSession(QString login, QString password, QString ba
 
 TastytradeSession::~TastytradeSession()
 {
+    start_.abandon();
     if (handle_)
         veltrane_tastytrade_client_free(std::exchange(handle_, nullptr));
 }
@@ -45,24 +47,37 @@ bool TastytradeSession::connectToBroker()
         lastError_ = QStringLiteral("Login and password are required");
         return false;
     }
-    if (handle_)
+    if (handle_ || start_.running())
         return true;
     QJsonObject config{{QLatin1String("login"), login}, {QLatin1String("password"), password_}};
     const QString baseUrl = baseUrl_.trimmed();
     if (!baseUrl.isEmpty())
         config.insert(QLatin1String("base_url"), baseUrl);
-    QByteArray request = QJsonDocument(config).toJson(QJsonDocument::Compact);
-    TastytradeHandle* handle = nullptr;
-    const int32_t result = veltrane_tastytrade_client_new(request.constData(), &handle);
-    // The request holds the password: do not leave it in freed memory.
-    request.fill('\0');
-    if (result != 0) {
-        reportFfiError("veltrane_tastytrade_client_new");
-        return false;
+    // One unshared copy, so that the wipe after the call reaches the bytes the engine read.
+    auto request = std::make_shared<QByteArray>(QJsonDocument(config).toJson(QJsonDocument::Compact));
+    start_.start(
+        this,
+        [request](TastytradeHandle** handle) {
+            const int32_t result = veltrane_tastytrade_client_new(request->constData(), handle);
+            // The request holds the password: do not leave it in freed memory.
+            request->fill('\0');
+            return result;
+        },
+        "veltrane_tastytrade_client_new", [](TastytradeHandle* handle) { veltrane_tastytrade_client_free(handle); },
+        [this](TastytradeHandle* handle, const QString& failure) { onClientStarted(handle, failure); });
+    return true;
+}
+
+void TastytradeSession::onClientStarted(TastytradeHandle* handle, const QString& failure)
+{
+    if (!handle) {
+        keepFailure(failure);
+        emit connectFinished(false);
+        return;
     }
     handle_ = handle;
     emit statusChanged(QString::fromLatin1(kEngineClientConnected));
-    return true;
+    emit connectFinished(true);
 }
 
 bool TastytradeSession::isConnected() const
@@ -92,7 +107,12 @@ bool TastytradeSession::subscribeOptions(const QString& symbol)
 
 void TastytradeSession::reportFfiError(const char* functionName)
 {
-    lastError_ = engineFailureText(functionName);
+    keepFailure(engineFailureText(functionName));
+}
+
+void TastytradeSession::keepFailure(const QString& failure)
+{
+    lastError_ = failure;
     logFormat(LogLevel::Warn, "Tastytrade FFI failure — {}", lastError_.toStdString());
 }
 

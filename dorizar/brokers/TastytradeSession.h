@@ -2,6 +2,7 @@
 // chains, and turns the client's "tastytrade." events into signals on the GUI thread.
 #pragma once
 
+#include "brokers/EngineClientStart.h"
 #include "engine/EventDispatcher.h"
 
 #include <QByteArray>
@@ -31,8 +32,10 @@ public:
     // True only while the engine reports its client connected (2).
     bool isConnected() const;
 
-    // Blocks until the engine's sign-in ended; the engine bounds it.
+    // Signs in off the GUI thread (the engine bounds the sign-in); `connectFinished` tells
+    // the result. False when refused at once; true when signed in already or under way.
     bool connectToBroker();
+    bool isConnecting() const { return start_.running(); }
     bool subscribeOptions(const QString& symbol);
 
     // After a non-zero result of `functionName`: keeps the engine's reason as the last error and logs it.
@@ -45,14 +48,19 @@ signals:
     void optionChainReceived(const QString& symbol, const QByteArray& chainJson);
     void statusChanged(const QString& status);
     void errorOccurred(const QString& reason);
+    // The end of a sign-in that connectToBroker began: after "connected", or after the failure was kept.
+    void connectFinished(bool connected);
 
 private:
+    void onClientStarted(TastytradeHandle* handle, const QString& failure);
+    void keepFailure(const QString& failure);
     QString login_;
     QString password_;
     QString baseUrl_;
     QPointer<EventDispatcher> dispatcher_;
     TastytradeHandle* handle_ = nullptr;
     QString lastError_;
+    EngineClientStart<TastytradeHandle> start_;
 };
 
 } // namespace veltrane

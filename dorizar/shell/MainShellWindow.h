@@ -707,6 +707,10 @@ public:
     void onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments);
     void onAlpacaConnectRequested(bool paper, const QStringList& symbols);
     void onTastytradeConnectRequested(const QString& login, const QString& symbol);
+    // The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
+    void onIbkrConnectEnded(class IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
+                            const QString& exchange);
+    void onTastytradeConnectEnded(class TastytradeSession* session, bool connected, const QString& symbol);
     class IronbeamSession* ensureIronbeamSession();
     class CryptoDepthSession* ensureCryptoDepthSession();
     class IbkrSession* ensureIbkrSession(const QString& gatewayUrl, const QString& accountId, const QString& exchange);

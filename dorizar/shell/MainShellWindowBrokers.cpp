@@ -29,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStatusBar>
-#include <QUrl>
 
 #include <array>
 #include <cmath>
@@ -73,11 +72,8 @@ constexpr SessionFace kMtBridgeFace{"mt", "MT", "MetaTrader: %1", "MetaTrader br
 constexpr SessionFace kOandaFace{"oanda", "OANDA", "OANDA: %1", "OANDA error — %1"};
 constexpr SessionFace kAlpacaFace{"alpaca", "ALPACA", "Alpaca: %1", "Alpaca error — %1"};
 
-// The local Client Portal gateway, used when the dialog names none.
-constexpr char kLocalGatewayHost[] = "127.0.0.1";
-constexpr int kLocalGatewayPort = 5000;
-constexpr char kLocalGatewayPath[] = "/v1/api";
 constexpr char kDefaultIbkrExchange[] = "NASDAQ";
+constexpr int kSaveNoticeMs = 8000;
 
 // Every chip change is also a feed report for the spoken call-outs.
 void setChip(MainShellWindow& shell, const SessionFace& face, const QString& state)
@@ -234,16 +230,6 @@ void wipeCryptoSecretCopy(QByteArray& bytes)
     bytes.clear();
 }
 
-QString localIbkrGateway()
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(utf8(kLocalGatewayHost));
-    url.setPort(kLocalGatewayPort);
-    url.setPath(utf8(kLocalGatewayPath));
-    return url.toString();
-}
-
 // Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
 bool isDollarQuoted(const QString& symbol)
 {
@@ -301,6 +287,9 @@ void MainShellWindow::showConnectionsDialog()
         runConnectionsDialog(dialog);
     else
         dialog->exec();
+    // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
+    if (!dialog->saveNotice().isEmpty())
+        showStatus(*this, dialog->saveNotice(), kSaveNoticeMs);
     dialog->deleteLater();
 }
 
@@ -327,28 +316,49 @@ CryptoDepthSession* MainShellWindow::onCryptoConnectRequested(int exchange, cons
 void MainShellWindow::onIbkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol,
                                              qint64 conid, const QString& exchange)
 {
-    IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? localIbkrGateway() : gatewayUrl, account,
+    IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account,
                                              exchange.isEmpty() ? utf8(kDefaultIbkrExchange) : exchange);
     if (connectionsWindow) {
         connectionsWindow->setIbkrSession(session);
         connectionsWindow->refreshIbkrStatus();
     }
-    if (session->connectToBroker()) {
+    const auto ended = [this, session, symbol, conid, exchange](bool connected) {
+        onIbkrConnectEnded(session, connected, symbol, conid, exchange);
+    };
+    // False: refused at once; true without a start under way: connected already.
+    const bool accepted = session->connectToBroker();
+    if (!accepted || !session->isConnecting()) {
+        ended(accepted);
+        return;
+    }
+    // The client starts off the GUI thread; the dialog waits for its end.
+    if (connectionsWindow)
+        connectionsWindow->markConnectPending(ConnectionsWindow::IbkrIndex);
+    connect(session, &IbkrSession::connectFinished, this, ended, Qt::SingleShotConnection);
+}
+
+void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
+                                         const QString& exchange)
+{
+    const bool waited = connectionsWindow && connectionsWindow->pendingConnect() == ConnectionsWindow::IbkrIndex;
+    if (connected) {
         if (connectionsWindow) {
-            connectionsWindow->setIbkrConnectResult(1);
+            connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectSucceeded);
             connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
         subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
-        return;
+    } else {
+        setChip(*this, kIbkrFace, utf8(kOfflineChip));
+        if (connectionsWindow) {
+            connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
+            connectionsWindow->setIbkrConnectError(session->lastError());
+        }
+        showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
+                   kConnectFailedMs);
     }
-    setChip(*this, kIbkrFace, utf8(kOfflineChip));
-    if (connectionsWindow) {
-        connectionsWindow->setIbkrConnectResult(0);
-        connectionsWindow->setIbkrConnectError(session->lastError());
-    }
-    showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
-               kConnectFailedMs);
+    if (waited)
+        connectionsWindow->finishPendingConnect(ConnectionsWindow::IbkrIndex, connected, session->lastError());
 }
 
 void MainShellWindow::onIbkrDisconnectRequested()
@@ -430,13 +440,30 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
         return;
     }
     TastytradeSession* session = ensureTastytradeSession(login, password);
-    if (!session->connectToBroker()) {
-        showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
-                   kConnectFailedMs);
+    const auto ended = [this, session, symbol](bool connected) { onTastytradeConnectEnded(session, connected, symbol); };
+    const bool accepted = session->connectToBroker();
+    if (!accepted || !session->isConnecting()) {
+        ended(accepted);
         return;
     }
-    const QString trimmed = symbol.trimmed();
-    subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol() : trimmed);
+    // The sign-in runs off the GUI thread; the dialog waits for its end.
+    if (connectionsWindow)
+        connectionsWindow->markConnectPending(ConnectionsWindow::TastytradeIndex);
+    connect(session, &TastytradeSession::connectFinished, this, ended, Qt::SingleShotConnection);
+}
+
+void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool connected, const QString& symbol)
+{
+    if (connected) {
+        const QString trimmed = symbol.trimmed();
+        subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol()
+                                                                              : trimmed);
+    } else {
+        showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
+                   kConnectFailedMs);
+    }
+    if (connectionsWindow && connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)
+        connectionsWindow->finishPendingConnect(ConnectionsWindow::TastytradeIndex, connected, session->lastError());
 }
 
 // The option drivers take requests only from a client the engine reports connected.

@@ -5,6 +5,7 @@
 #include "TestCa.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <cstdlib>
@@ -27,6 +28,21 @@ inline quint16 closedPort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
+}
+
+// Starts an engine-backed session's client and waits for the start's end, which comes off
+// the GUI thread; true when it connected. The engine bounds the start itself.
+template <typename Session>
+bool connectAndWait(Session& session, int timeoutMs = 40000)
+{
+    if (!session.connectToBroker())
+        return false;
+    if (!session.isConnecting())
+        return true;
+    QSignalSpy finished(&session, &Session::connectFinished);
+    if (!finished.wait(timeoutMs) || finished.isEmpty())
+        return false;
+    return finished.first().first().toBool();
 }
 
 } // namespace veltrane::broker_test

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace veltrane {
@@ -48,11 +49,8 @@ protected:
 
 TEST_F(ConnectionsWindowIbkrTest, DisconnectButtonAndChipFollowTheClient)
 {
-    ASSERT_TRUE(session->connectToBroker()) << session->lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(*session)) << session->lastError().toStdString();
     ConnectionsWindow dialog(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, session.get());
-    dialog.ibkrChip = new QFrame(&dialog);
-    dialog.ibkrStateLabel = new QLabel(&dialog);
-    dialog.ibkrDetailLabel = new QLabel(&dialog);
     // The shell's handler runs inside the emit.
     QObject::connect(&dialog, &ConnectionsWindow::ibkrDisconnectRequested, session.get(),
                      &IbkrSession::disconnectFromBroker);
@@ -75,6 +73,30 @@ TEST_F(ConnectionsWindowIbkrTest, DisconnectButtonAndChipFollowTheClient)
     EXPECT_EQ(dialog.ibkrStateLabel->text(), QStringLiteral("OFFLINE"));
     EXPECT_TRUE(dialog.ibkrDetailLabel->text().isEmpty());
     EXPECT_FALSE(dialog.disconnectButton->isEnabled()) << "within the same call";
+}
+
+// While the client starts off the GUI thread, the page says so; then it shows the client live.
+TEST_F(ConnectionsWindowIbkrTest, ChipShowsTheStartUnderWayThenTheLiveClient)
+{
+    const char* tickle = R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})";
+    standin->route("POST", "/v1/api/tickle", [tickle](const GatewayStandin::Request&) {
+        GatewayStandin::Reply reply{200, tickle, {{"Set-Cookie", "SBID=abc123; Path=/"}}};
+        reply.delay = std::chrono::milliseconds(300);
+        return reply;
+    });
+    ConnectionsWindow dialog(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr, session.get());
+    ASSERT_TRUE(session->connectToBroker());
+    dialog.refreshIbkrStatus();
+    EXPECT_EQ(dialog.ibkrChip->styleSheet(), QStringLiteral("background:#f59e0b;border:none;"));
+    EXPECT_EQ(dialog.ibkrStateLabel->text(), QStringLiteral("CONNECTING"));
+    EXPECT_TRUE(dialog.ibkrDetailLabel->text().isEmpty());
+    EXPECT_FALSE(dialog.disconnectButton->isEnabled());
+
+    // The dialog's own timer brings the live state without anyone asking.
+    ASSERT_TRUE(auth_test::waitUntil([&dialog] { return dialog.ibkrStateLabel->text() == QStringLiteral("LIVE"); },
+                                     40000));
+    EXPECT_EQ(dialog.ibkrDetailLabel->text(), QStringLiteral("STREAMING — DU123"));
+    EXPECT_TRUE(dialog.disconnectButton->isEnabled());
 }
 
 } // namespace

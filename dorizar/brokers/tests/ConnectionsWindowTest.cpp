@@ -54,63 +54,6 @@ protected:
         return std::make_unique<ConnectionsWindow>(RithmicSessionConfig{}, nullptr, FixSessionConfig{}, nullptr,
                                                    ibkr);
     }
-
-    static QLineEdit* edit(ConnectionsWindow& dialog, const QString& text)
-    {
-        return new QLineEdit(text, &dialog);
-    }
-    static QCheckBox* check(ConnectionsWindow& dialog, bool checked)
-    {
-        auto* box = new QCheckBox(&dialog);
-        box->setChecked(checked);
-        return box;
-    }
-    static QComboBox* combo(ConnectionsWindow& dialog, int items)
-    {
-        auto* box = new QComboBox(&dialog);
-        for (int i = 0; i < items; ++i)
-            box->addItem(QString::number(i));
-        return box;
-    }
-
-    // The stored-settings fields with the initial values their pages give them.
-    static void attachFields(ConnectionsWindow& d)
-    {
-        d.ibkrAccountEdit = edit(d, {});
-        d.ibkrGatewayEdit = edit(d, QStringLiteral("https://127.0.0.1:5000/v1/api"));
-        d.ibkrSymbolEdit = edit(d, QStringLiteral("AAPL"));
-        d.ibkrConidEdit = edit(d, {});
-        d.ibkrExchangeEdit = edit(d, QStringLiteral("NASDAQ"));
-        d.ironbeamUserEdit = edit(d, {});
-        d.ironbeamDemoCheck = check(d, true);
-        d.ironbeamSymbolsEdit = edit(d, QStringLiteral("XCME:ES.Z25"));
-        d.cryptoVenueCombo = combo(d, 21);
-        d.cryptoSymbolsEdit = edit(d, QStringLiteral("BTCUSDT,ETHUSDT"));
-        // As the page does: a venue change puts that venue's defaults in the symbols.
-        QObject::connect(d.cryptoVenueCombo, &QComboBox::currentIndexChanged, d.cryptoSymbolsEdit,
-                         [field = d.cryptoSymbolsEdit](int venue) {
-                             field->setText(QStringLiteral("defaults-%1").arg(venue));
-                         });
-        d.cryptoTradeVenueCombo = combo(d, 5);
-        d.cryptoTradeTestnetCheck = check(d, true);
-        d.cryptoTradeSymbolsEdit = edit(d, QStringLiteral("BTCUSDT"));
-        d.mtPortEdit = edit(d, QStringLiteral("9070"));
-        d.mtTokenEdit = edit(d, {});
-        d.mtSymbolsEdit = edit(d, QStringLiteral("EURUSD"));
-        d.oandaAccountEdit = edit(d, {});
-        d.oandaPracticeCheck = check(d, true);
-        d.oandaSymbolsEdit = edit(d, QStringLiteral("EUR_USD"));
-        d.alpacaPaperCheck = check(d, true);
-        d.alpacaSymbolsEdit = edit(d, QStringLiteral("AAPL,MSFT"));
-        d.tastytradeLoginEdit = edit(d, {});
-    }
-
-    static void attachIbkrChip(ConnectionsWindow& d)
-    {
-        d.ibkrChip = new QFrame(&d);
-        d.ibkrStateLabel = new QLabel(QStringLiteral("\u2014"), &d);
-        d.ibkrDetailLabel = new QLabel(&d);
-    }
 };
 
 TEST_F(ConnectionsWindowTest, SelectorHoldsTheTenBrokersInOrderWithOnePagePerStack)
@@ -242,7 +185,6 @@ TEST_F(ConnectionsWindowTest, StatusTimerRefreshesTheIbkrChipEverySecond)
     EXPECT_FALSE(dialog->statusTimer->isSingleShot());
     EXPECT_EQ(dialog->statusTimer->interval(), 1000);
 
-    attachIbkrChip(*dialog);
     ASSERT_TRUE(QMetaObject::invokeMethod(dialog->statusTimer, "timeout"));
     EXPECT_EQ(dialog->ibkrStatusRefreshes(), 2);
     EXPECT_EQ(dialog->ibkrChip->styleSheet(), dotStyle("#ef4444"));
@@ -257,7 +199,6 @@ TEST_F(ConnectionsWindowTest, IbkrSessionThatFailedShowsItsLastError)
                         nullptr);
     ASSERT_FALSE(session.connectToBroker());
     const auto dialog = makeDialog(&session);
-    attachIbkrChip(*dialog);
     dialog->refreshIbkrStatus();
     EXPECT_EQ(dialog->ibkrChip->styleSheet(), dotStyle("#ef4444"));
     EXPECT_EQ(dialog->ibkrStateLabel->text(), QStringLiteral("OFFLINE"));
@@ -268,7 +209,6 @@ TEST_F(ConnectionsWindowTest, IbkrSessionThatFailedShowsItsLastError)
 TEST_F(ConnectionsWindowTest, DisconnectAsksTheShellAndSaysSoInThePositiveTone)
 {
     const auto dialog = makeDialog();
-    attachIbkrChip(*dialog);
     QSignalSpy requests(dialog.get(), &ConnectionsWindow::ibkrDisconnectRequested);
     int refreshesSeenByShell = -1;
     QObject::connect(dialog.get(), &ConnectionsWindow::ibkrDisconnectRequested, dialog.get(),
@@ -337,7 +277,6 @@ TEST_F(ConnectionsWindowTest, EmptyStoreLeavesEveryFieldAtItsInitialValue)
 {
     QSettings().setValue(key("ironbeam", "symbols"), QString());  // a stored empty text counts as none
     const auto dialog = makeDialog();
-    attachFields(*dialog);
     dialog->loadStoredSettings();
     EXPECT_TRUE(dialog->ironbeamDemoCheck->isChecked());
     EXPECT_EQ(dialog->ironbeamSymbolsEdit->text(), QStringLiteral("XCME:ES.Z25"));
@@ -354,7 +293,6 @@ TEST_F(ConnectionsWindowTest, EmptyStoreLeavesEveryFieldAtItsInitialValue)
 TEST_F(ConnectionsWindowTest, SavedSettingsComeBackTrimmedOnTheNextOpening)
 {
     const auto first = makeDialog();
-    attachFields(*first);
     first->ibkrAccountEdit->setText(QStringLiteral(" DU42 "));
     first->ibkrExchangeEdit->setText(QStringLiteral("  "));
     first->ironbeamUserEdit->setText(QStringLiteral(" trader "));
@@ -385,7 +323,6 @@ TEST_F(ConnectionsWindowTest, SavedSettingsComeBackTrimmedOnTheNextOpening)
     EXPECT_EQ(settings.allKeys().size(), 21) << "only the listed keys are stored";
 
     const auto second = makeDialog();
-    attachFields(*second);
     second->loadStoredSettings();
     EXPECT_EQ(second->ironbeamUserEdit->text(), QStringLiteral("trader"));
     EXPECT_FALSE(second->ironbeamDemoCheck->isChecked());
@@ -404,7 +341,6 @@ TEST_F(ConnectionsWindowTest, SavedSettingsComeBackTrimmedOnTheNextOpening)
 TEST_F(ConnectionsWindowTest, FixAndRithmicStoreNothingUnderTheConnectionKeys)
 {
     const auto dialog = makeDialog();
-    attachFields(*dialog);
     dialog->saveBrokerSettings(ConnectionsWindow::FixIndex);
     dialog->saveBrokerSettings(ConnectionsWindow::RithmicIndex);
     dialog->saveBrokerSettings(-1);
@@ -437,28 +373,23 @@ TEST_F(ConnectionsWindowTest, BridgeTokenComesFromTheKeychainOnceAPortWasSaved)
         if (c.keychainToken)
             keychain_.entries[QStringLiteral("mt-bridge-token")] = QLatin1String(c.keychainToken);
         const auto dialog = makeDialog();
-        attachFields(*dialog);
         dialog->mtTokenEdit->setText(QLatin1String(c.typedToken));
         dialog->loadStoredSettings();
         EXPECT_EQ(dialog->mtTokenEdit->text(), QLatin1String(c.shown));
     }
 }
 
-TEST_F(ConnectionsWindowTest, OpensWithoutAnySessionOrPageField)
+TEST_F(ConnectionsWindowTest, ADestroyedRithmicSessionIsNotDangling)
 {
     auto rithmic = std::make_unique<RithmicSession>(RithmicSessionConfig{});
     const auto dialog = std::make_unique<ConnectionsWindow>(RithmicSessionConfig{}, rithmic.get(), FixSessionConfig{},
                                                             nullptr, nullptr);
     EXPECT_EQ(dialog->rithmicSession(), rithmic.get());
     emit rithmic->plantStateChanged(QStringLiteral("Order"), QStringLiteral("Connected"), 0);
+    EXPECT_EQ(dialog->rithmicOrderLabel->text(), QStringLiteral("LIVE"));
     rithmic.reset();
-    EXPECT_EQ(dialog->rithmicSession(), nullptr) << "a destroyed session is not dangling";
-    dialog->loadStoredSettings();
-    for (int index = 0; index < ConnectionsWindow::BrokerCount; ++index)
-        dialog->saveBrokerSettings(index);
+    EXPECT_EQ(dialog->rithmicSession(), nullptr);
     dialog->refreshIbkrStatus();
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
-
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "BrokerStandinSupport.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,11 @@ TEST_F(IbkrSessionEngineTest, ConnectReachesTheGatewayAndDisconnectFreesTheClien
     IbkrSession& session = makeSession(gateway());
     QSignalSpy status(&session, &IbkrSession::statusChanged);
 
-    ASSERT_TRUE(session.connectToBroker()) << session.lastError().toStdString();
+    ASSERT_TRUE(session.connectToBroker());
+    EXPECT_TRUE(session.isConnecting()) << "the start runs off the GUI thread";
+    EXPECT_EQ(session.connectionState(), 1) << "and the session says connecting meanwhile";
+    EXPECT_TRUE(session.connectToBroker()) << "a second request joins the start under way";
+    ASSERT_TRUE(broker_test::connectAndWait(session)) << session.lastError().toStdString();
     ASSERT_GE(status.size(), 1);
     EXPECT_EQ(status.first().first().toString(), QStringLiteral("connected"));
     EXPECT_TRUE(session.isConnected());
@@ -93,7 +98,7 @@ TEST_F(IbkrSessionEngineTest, ConnectReachesTheGatewayAndDisconnectFreesTheClien
 TEST_F(IbkrSessionEngineTest, OptionsRequestIsUpperCasedAndItsFailureArrivesAsAnError)
 {
     IbkrSession& session = makeSession(gateway());
-    ASSERT_TRUE(session.connectToBroker()) << session.lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(session)) << session.lastError().toStdString();
     QSignalSpy errors(&session, &IbkrSession::errorOccurred);
 
     ASSERT_TRUE(session.subscribeOptions(QStringLiteral(" spy ")));
@@ -112,7 +117,7 @@ TEST_F(IbkrSessionEngineTest, DestroyingAConnectedSessionSaysDisconnected)
 {
     auto session = std::make_unique<IbkrSession>(IbkrSessionConfig{gateway(), QStringLiteral("DU123"), QString()},
                                                  dispatcher.get());
-    ASSERT_TRUE(session->connectToBroker()) << session->lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(*session)) << session->lastError().toStdString();
     QSignalSpy status(session.get(), &IbkrSession::statusChanged);
     session.reset();
     ASSERT_EQ(status.size(), 1);
@@ -140,12 +145,37 @@ TEST_F(IbkrSessionEngineTest, FailedConnectKeepsTheEnginesReasonAndNoClient)
             c.script(*standin);
         IbkrSession& session = makeSession(c.gatewayUrl);
         QSignalSpy status(&session, &IbkrSession::statusChanged);
-        EXPECT_FALSE(session.connectToBroker());
+        EXPECT_FALSE(broker_test::connectAndWait(session));
+        EXPECT_FALSE(session.isConnecting());
         EXPECT_TRUE(session.lastError().startsWith(c.errorStart)) << session.lastError().toStdString();
         EXPECT_TRUE(status.isEmpty());
         EXPECT_EQ(session.connectionState(), 0);
         EXPECT_TRUE(logged("IBKR FFI failure — " + session.lastError().toStdString()));
     }
+}
+
+// Destroying a session whose client is still starting must neither crash nor leak the
+// client: the start's handle is freed where it arrives.
+TEST_F(IbkrSessionEngineTest, SessionDestroyedWhileItsClientStartsFreesTheClientItNeverSaw)
+{
+    standin->route("POST", "/v1/api/tickle",
+                   [](const GatewayStandin::Request&) {
+                       GatewayStandin::Reply reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})",
+                                                   {{"Set-Cookie", "SBID=abc123; Path=/"}}};
+                       reply.delay = std::chrono::milliseconds(300);
+                       return reply;
+                   });
+    auto session = std::make_unique<IbkrSession>(IbkrSessionConfig{gateway(), QStringLiteral("DU123"), QString()},
+                                                 dispatcher.get());
+    ASSERT_TRUE(session->connectToBroker());
+    ASSERT_TRUE(session->isConnecting());
+    ASSERT_TRUE(standin->waitForRequests("/v1/api/tickle", 1, 5s));
+    session.reset();
+    // The orphaned client opens its socket and is then freed, which closes it.
+    ASSERT_TRUE(auth_test::waitUntil([this] { return standin->webSocketConnections() == 1; }, 15000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));
+    EXPECT_TRUE(auth_test::waitUntil([this] { return !standin->sendText("after free"); }, 10000))
+        << "the freed client's socket is closed";
 }
 
 } // namespace

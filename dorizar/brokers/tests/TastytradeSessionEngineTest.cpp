@@ -55,7 +55,10 @@ TEST_F(TastytradeSessionEngineTest, SignInPostsTheTrimmedLoginAndConnects)
     QSignalSpy status(&tasty, &TastytradeSession::statusChanged);
 
     EXPECT_FALSE(tasty.isConnected()) << "no client before sign-in";
-    ASSERT_TRUE(tasty.connectToBroker()) << tasty.lastError().toStdString();
+    ASSERT_TRUE(tasty.connectToBroker());
+    EXPECT_TRUE(tasty.isConnecting()) << "the sign-in runs off the GUI thread";
+    EXPECT_FALSE(tasty.hasClient());
+    ASSERT_TRUE(broker_test::connectAndWait(tasty)) << tasty.lastError().toStdString();
     EXPECT_TRUE(tasty.isConnected()) << "the engine reports the signed-in client connected";
     ASSERT_EQ(status.size(), 1);
     EXPECT_EQ(status.first().first().toString(), QStringLiteral("connected"));
@@ -78,7 +81,10 @@ TEST_F(TastytradeSessionEngineTest, RefusedSignInKeepsTheReasonButNeverThePasswo
     TastytradeSession& tasty = makeSession();
     QSignalSpy status(&tasty, &TastytradeSession::statusChanged);
 
-    EXPECT_FALSE(tasty.connectToBroker());
+    QSignalSpy finished(&tasty, &TastytradeSession::connectFinished);
+    EXPECT_FALSE(broker_test::connectAndWait(tasty));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.first().first().toBool());
     EXPECT_EQ(tasty.lastError(), QStringLiteral("veltrane_tastytrade_client_new: Tastytrade sign-in failed: auth "
                                                 "error: session create failed (401): bad credentials"));
     EXPECT_TRUE(status.isEmpty());

@@ -27,6 +27,9 @@
 #include "VenueStandin.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,6 +96,12 @@ protected:
     {
         shell->runConnectionsDialog = requests;
         shell->showConnectionsDialog();
+    }
+
+    // Connects that run off the GUI thread keep the dialog waiting; this waits for their end.
+    static bool waitForConnectEnd(ConnectionsWindow* dialog)
+    {
+        return auth_test::waitUntil([dialog] { return dialog->pendingConnect() < 0; }, 40000);
     }
 
     auth_test::FakeKeychain keychain;
@@ -630,10 +639,13 @@ TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
     runDialog([](ConnectionsWindow* dialog) {
         const int refreshesBefore = dialog->ibkrStatusRefreshes();
         emit dialog->ibkrConnectRequested("U1", QString(), "NQ", 42, QString());
-        EXPECT_EQ(dialog->ibkrConnectResult(), 0);
-        EXPECT_FALSE(dialog->ibkrConnectError().isEmpty());
+        EXPECT_EQ(dialog->ibkrConnectResult(), ConnectionsWindow::ConnectPending) << "the start runs off the GUI thread";
+        EXPECT_EQ(dialog->pendingConnect(), ConnectionsWindow::IbkrIndex);
         EXPECT_NE(dialog->ibkrSession(), nullptr) << "the dialog is told which session it shows";
         EXPECT_EQ(dialog->ibkrStatusRefreshes(), refreshesBefore + 1);
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->ibkrConnectResult(), 0);
+        EXPECT_FALSE(dialog->ibkrConnectError().isEmpty());
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->config().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
@@ -679,6 +691,7 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
 
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
         EXPECT_EQ(dialog->ibkrConnectResult(), 1);
         EXPECT_TRUE(dialog->ibkrConnectError().isEmpty());
         EXPECT_NE(dialog->ibkrSession(), nullptr);
@@ -712,6 +725,7 @@ TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnecte
     shell->optionsChainWindow = chain;
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "NQ", 11004968, "CME");
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_EQ(shell->ibkrSession, idle) << "the same account keeps its session";
     ASSERT_EQ(idle->connectionState(), 2) << idle->lastError().toStdString();
@@ -747,6 +761,7 @@ TEST_F(BrokerHandlersTest, IbkrErrorChipFollowsTheEngineClient)
     const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("U2", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_TRUE(shell->ibkrSession);
     ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
@@ -770,6 +785,7 @@ TEST_F(BrokerHandlersTest, ShellClosesWithAConnectedIbkrSession)
     const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, QString());
+        ASSERT_TRUE(waitForConnectEnd(dialog));
     });
     ASSERT_TRUE(shell->ibkrSession);
     ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
@@ -803,7 +819,11 @@ TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
         shell->tastytradeSession = session.get();
         shell->statusBar()->clearMessage();
 
-        runDialog([](ConnectionsWindow* dialog) { emit dialog->tastytradeConnectRequested(" me ", " spy "); });
+        runDialog([](ConnectionsWindow* dialog) {
+            emit dialog->tastytradeConnectRequested(" me ", " spy ");
+            EXPECT_EQ(dialog->pendingConnect(), ConnectionsWindow::TastytradeIndex) << "the sign-in runs off the GUI thread";
+            ASSERT_TRUE(waitForConnectEnd(dialog));
+        });
         EXPECT_EQ(shell->tastytradeSession, session.get()) << "the same login keeps its session";
         EXPECT_EQ(standin->countOf("/sessions"), 1u);
         EXPECT_EQ(statusLine(), c.line);
@@ -812,6 +832,66 @@ TEST_F(BrokerHandlersTest, TastytradeConnectSignsInOrReportsTheRefusal)
             EXPECT_TRUE(session->lastError().isEmpty()) << "the chain subscription was taken";
         }
     }
+}
+
+// The user's road: fill a page of Broker ▸ Connections, press its button, and the session
+// it names starts; secrets reach the shell only through the keychain.
+TEST_F(BrokerHandlersTest, PagesSavedByTheUserStartTheirSessions)
+{
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle",
+                   testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {{"Set-Cookie", "SBID=abc; Path=/"}}});
+    standin->route("POST", "/sessions", testing::GatewayStandin::Reply{201, R"({"data":{"session-token":"t"}})", {}});
+    standin->acceptWebSockets({});
+    const QString origin = QString::fromStdString(standin->origin());
+    // The shell keeps a session per login; this one is aimed at the stand-in.
+    auto tasty = std::make_unique<TastytradeSession>("me@example.com", "old", origin, nullptr);
+    shell->tastytradeSession = tasty.get();
+
+    const auto saveIbkr = [&origin](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::IbkrIndex);
+        dialog->ibkrAccountEdit->setText(QStringLiteral(" DU77 "));
+        dialog->ibkrGatewayEdit->setText(origin + QStringLiteral("/v1/api"));
+        dialog->ibkrConidEdit->setText(QStringLiteral("265598"));
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->statusLine->text(), QStringLiteral("Connecting to the IBKR gateway…"));
+        EXPECT_EQ(dialog->ibkrStateLabel->text(), QStringLiteral("CONNECTING"));
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->statusLine->text().toStdString();
+    };
+    runDialog(saveIbkr);
+    ASSERT_TRUE(shell->ibkrSession);
+    EXPECT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
+    EXPECT_TRUE(standin->waitForText("sbd+DU77+265598+NASDAQ", 5s));
+
+    runDialog([](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::TastytradeIndex);
+        dialog->tastytradeLoginEdit->setText(QStringLiteral("me@example.com"));
+        dialog->tastytradePasswordEdit->setText(QStringLiteral("typed-pw"));
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->statusLine->text(), QStringLiteral("Signing in to Tastytrade…"));
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << dialog->statusLine->text().toStdString();
+    });
+    EXPECT_EQ(keychain.entries[QStringLiteral("tastytrade-password")], QStringLiteral("typed-pw"));
+    EXPECT_TRUE(tasty->hasClient());
+    EXPECT_EQ(standin->countOf("/sessions"), 1u);
+
+    QTcpServer probe;  // a free port for the bridge
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    runDialog([port](ConnectionsWindow* dialog) {
+        dialog->brokerCombo->setCurrentIndex(ConnectionsWindow::MetaTraderIndex);
+        dialog->mtPortEdit->setText(QString::number(port));
+        dialog->mtGenerateButton->click();
+        dialog->primaryButton->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    ASSERT_TRUE(shell->mtBridgeSession);
+    EXPECT_EQ(shell->mtBridgeSession->serverPort(), port);
+    EXPECT_FALSE(keychain.entries[QStringLiteral("mt-bridge-token")].isEmpty());
+    shell->onIbkrDisconnectRequested();
 }
 
 TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)
