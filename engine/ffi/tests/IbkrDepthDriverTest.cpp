@@ -334,3 +334,27 @@ INSTANTIATE_TEST_SUITE_P(Attempts, IbkrBackoffDelayTest,
                          [](const auto& info) { return "Attempt" + std::to_string(info.param.attempt); });
 
 }  // namespace
+
+namespace {
+
+using IbkrClientIdentityTest = veltrane::test::IbkrGatewayFixture;
+
+// A new client never takes an earlier one's identity, even at the same address.
+TEST_F(IbkrClientIdentityTest, EveryClientHasItsOwnIdentityInItsStatusEvents) {
+    EXPECT_EQ(veltrane_ibkr_client_id(nullptr), 0u);
+    ASSERT_EQ(start(), 0) << veltrane_last_error();
+    const uint64_t firstId = clientId;
+    EXPECT_NE(firstId, 0u);
+    veltrane_ibkr_client_free(handle);
+    handle = nullptr;
+    const auto firstStatuses = statuses();  // checked against the first id
+    EXPECT_EQ(firstStatuses.back(), status("disconnected"));
+
+    recorder.clear();
+    ASSERT_EQ(start(), 0) << veltrane_last_error();
+    EXPECT_NE(clientId, firstId);
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(statuses().front(), status("connected"));
+}
+
+}  // namespace

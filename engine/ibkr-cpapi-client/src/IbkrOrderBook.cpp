@@ -202,6 +202,7 @@ void write_market_depth_event(const MarketDepthEvent& event, std::string& out) {
     writeLevels(writer, out, "asks", event.asks);
     writer.key("cleared");
     out += event.cleared ? "true" : "false";
+    if (event.client_id != 0) writer.integer("client_id", event.client_id);
     writer.close('}');
 }
 

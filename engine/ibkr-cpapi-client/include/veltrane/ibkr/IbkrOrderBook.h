@@ -47,6 +47,7 @@ struct MarketDepthEvent {
     std::vector<DepthLevel> bids;
     std::vector<DepthLevel> asks;
     bool cleared = false;  // both sides empty
+    uint64_t client_id = 0;  // the client it came from; written after "cleared" when not 0
 };
 
 // Rows of the message's "data" array; 0 when it has none.
