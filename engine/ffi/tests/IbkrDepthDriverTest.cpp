@@ -345,9 +345,11 @@ TEST_F(IbkrClientIdentityTest, EveryClientHasItsOwnIdentityInItsStatusEvents) {
     ASSERT_EQ(start(), 0) << veltrane_last_error();
     const uint64_t firstId = clientId;
     EXPECT_NE(firstId, 0u);
+    ASSERT_TRUE(waitForStatuses(1));
     veltrane_ibkr_client_free(handle);
     handle = nullptr;
     const auto firstStatuses = statuses();  // checked against the first id
+    ASSERT_FALSE(firstStatuses.empty());
     EXPECT_EQ(firstStatuses.back(), status("disconnected"));
 
     recorder.clear();
