@@ -273,3 +273,20 @@ TEST(JsonReaderTest, SkippedValuesHaveNoDepthLimit) {
 
 }  // namespace
 }  // namespace veltrane::json
+
+namespace veltrane::json {
+namespace {
+
+// Whole numbers take a shorter road; the text is the one the general road writes.
+TEST(JsonPlainDoubleTest, WholeNumbersWriteAsTheGeneralFormDoes) {
+    const double cases[] = {0.0, -0.0, 1.0, -1.0, 1500.0, 1e15, -1e15, 123456789.0, 9007199254740991.0,
+                            9007199254740992.0, 1e300, 101.25, -0.5};
+    for (const double value : cases) {
+        std::string out = "x";
+        appendPlainDouble(out, value);
+        EXPECT_EQ(out, "x" + formatPlainDouble(value)) << value;
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::json

@@ -111,8 +111,18 @@ long decimalMagnitude(std::string_view number) {
 }  // namespace
 
 void appendPlainDouble(std::string& out, double value) {
-    // Shortest round trip; when to_chars picks the fixed form it is already ours.
     char buffer[32];
+    // Whole numbers below 2^53 are their integer digits, the same text the
+    // shortest round trip gives, at a fraction of its cost (sizes mostly are).
+    constexpr double kExactIntegers = 9007199254740992.0;
+    if (value > -kExactIntegers && value < kExactIntegers && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+        if (ec == std::errc()) {
+            out.append(buffer, static_cast<std::size_t>(end - buffer));
+            return;
+        }
+    }
+    // Shortest round trip; when to_chars picks the fixed form it is already ours.
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view text(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
     if (!std::isfinite(value) || text.empty() || text.find('e') != std::string_view::npos) {

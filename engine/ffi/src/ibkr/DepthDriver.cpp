@@ -193,7 +193,7 @@ private:
         }
         if (message.kind != Kind::BookData || !subscription_) return;
         // The topic's conid is not compared: the gateway streams one book.
-        ibkr::apply_book_message(subscription_->book, message.object);
+        ibkr::apply_book_updates(subscription_->book, message.book_rows);
         ibkr::book_snapshot(subscription_->book, snapshot_);
         payload_.clear();
         ibkr::MarketDepthEvent event = ibkr::build_market_depth_event(snapshot_, exchange());
