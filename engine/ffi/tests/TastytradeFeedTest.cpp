@@ -34,7 +34,7 @@ using veltrane::test::waitUntil;
 using Json = nlohmann::json;
 
 // One expiration per entry: {days, strikes}; strike k gets call ".C<k>" and put ".P<k>".
-std::string nestedChain(const std::vector<std::pair<int, std::vector<std::string>>>& expirations,
+std::string nestedChainBody(const std::vector<std::pair<int, std::vector<std::string>>>& expirations,
                         const std::string& underlying = "SPY") {
     Json list = Json::array();
     for (const auto& [days, strikes] : expirations) {
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(TastytradeFeedTest, SubscribeStreamsTheWindowIntoChainEvents) {
     // The nearest expiration has no usable strike: the next one is taken.
-    standin.routeTastytradeApi("SPY", nestedChain({{7, {"450", "455"}}, {0, {"0", "abc"}}, {3, {"445", "440"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{7, {"450", "455"}}, {0, {"0", "abc"}}, {3, {"445", "440"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForStatus("connected"));
@@ -164,7 +164,7 @@ TEST_F(TastytradeFeedTest, SubscribeStreamsTheWindowIntoChainEvents) {
 
 TEST_F(TastytradeFeedTest, NoExpirationWithStrikesFailsBeforeAnyQuoteToken) {
     // The re-sign-in follows any failure; its retry fails the same way.
-    standin.routeTastytradeApi("QQQ", nestedChain({{1, {"0"}}, {2, {}}}, "QQQ"));
+    standin.routeTastytradeApi("QQQ", nestedChainBody({{1, {"0"}}, {2, {}}}, "QQQ"));
     connect();
     subscribe("QQQ");
     ASSERT_TRUE(waitForErrors(1));
@@ -174,9 +174,9 @@ TEST_F(TastytradeFeedTest, NoExpirationWithStrikesFailsBeforeAnyQuoteToken) {
 }
 
 TEST_F(TastytradeFeedTest, RefusedTokenIsRenewedOnceAndTheSecondSetUpStreams) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100", "105"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100", "105"}}}));
     // Only the renewed token reads the chain.
-    const std::string chainBody = nestedChain({{3, {"100", "105"}}});
+    const std::string chainBody = nestedChainBody({{3, {"100", "105"}}});
     standin.server().route("GET", "/option-chains/SPY/nested", [chainBody](const GatewayStandin::Request& r) {
         if (r.headers.count("authorization") && r.headers.at("authorization") == "session-2")
             return GatewayStandin::Reply::with(200, chainBody);
@@ -192,7 +192,7 @@ TEST_F(TastytradeFeedTest, RefusedTokenIsRenewedOnceAndTheSecondSetUpStreams) {
 }
 
 TEST_F(TastytradeFeedTest, FailedRenewalReportsTheFirstFailureOnly) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     standin.server().route("GET", "/option-chains/SPY/nested", GatewayStandin::Reply::with(401, "expired"));
     connect();
     standin.server().route("POST", "/sessions", GatewayStandin::Reply::with(500, "down"));
@@ -203,7 +203,7 @@ TEST_F(TastytradeFeedTest, FailedRenewalReportsTheFirstFailureOnly) {
 }
 
 TEST_F(TastytradeFeedTest, ServiceCloseDropsTheStreamAndChainEventsGoOn) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForStatus("connected"));
@@ -221,7 +221,7 @@ TEST_F(TastytradeFeedTest, KeepaliveGoesOutOnItsInterval) {
     timing.read = 50ms;
     timing.keepalive = 300ms;
     setTiming(timing);
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForStatus("connected"));
@@ -230,7 +230,7 @@ TEST_F(TastytradeFeedTest, KeepaliveGoesOutOnItsInterval) {
 }
 
 TEST_F(TastytradeFeedTest, SubscribeAgainTearsDownAndSetsUpAnew) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForStatus("connected"));
@@ -251,7 +251,7 @@ protected:
 };
 
 TEST_F(TastytradeFeedErrorAwaitTest, ServiceErrorFailsTheSetUp) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForErrors(1));
@@ -271,7 +271,7 @@ protected:
 };
 
 TEST_F(TastytradeFeedAuthTest, EveryUnauthorizedStateIsAnsweredWithAuth) {
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForStatus("connected"));
@@ -293,7 +293,7 @@ TEST_F(TastytradeFeedNeverAuthorizedTest, SetUpPastItsDeadlineTimesOut) {
     timing.read = 50ms;
     timing.setup = 300ms;
     setTiming(timing);
-    standin.routeTastytradeApi("SPY", nestedChain({{3, {"100"}}}));
+    standin.routeTastytradeApi("SPY", nestedChainBody({{3, {"100"}}}));
     connect();
     subscribe();
     ASSERT_TRUE(waitForErrors(1));

@@ -17,12 +17,12 @@ using Json = nlohmann::json;
 using veltrane::json::PayloadWriter;
 
 // Space, and tab to carriage return.
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isBookBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Most texts have no blanks at either end: two looks and done.
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBookBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBookBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -92,7 +92,7 @@ std::optional<int64_t> rowNumber(const Json& element) {
     return detail::jsonInt64(*row);
 }
 
-struct LevelCandidate {
+struct BookLevelCandidate {
     double price;
     double size;
     std::size_t seq;  // row order, which decides between equal prices
@@ -101,8 +101,8 @@ struct LevelCandidate {
 // The best `kDepthLevelsPerSide` of `all` into `side`, best first; equal prices
 // stay in row order. A selection, then a sort of what is kept only.
 template <typename Better>
-void keepBest(std::vector<LevelCandidate>& all, std::vector<std::pair<double, double>>& side, Better better) {
-    const auto order = [&](const LevelCandidate& a, const LevelCandidate& b) {
+void keepBestLevels(std::vector<BookLevelCandidate>& all, std::vector<std::pair<double, double>>& side, Better better) {
+    const auto order = [&](const BookLevelCandidate& a, const BookLevelCandidate& b) {
         if (a.price != b.price) return better(a.price, b.price);
         return a.seq < b.seq;
     };
@@ -235,8 +235,8 @@ void book_snapshot(const IbkrOrderBook& book, BookSnapshot& out) {
     out.bids.reserve(kDepthLevelsPerSide);
     out.asks.reserve(kDepthLevelsPerSide);
     // Reused from call to call: a snapshot allocates nothing in steady state.
-    thread_local std::vector<LevelCandidate> bids;
-    thread_local std::vector<LevelCandidate> asks;
+    thread_local std::vector<BookLevelCandidate> bids;
+    thread_local std::vector<BookLevelCandidate> asks;
     bids.clear();
     asks.clear();
     std::size_t seq = 0;
@@ -249,8 +249,8 @@ void book_snapshot(const IbkrOrderBook& book, BookSnapshot& out) {
         if (usableSize(row.ask)) asks.push_back({price, *row.ask, seq});
         ++seq;
     }
-    keepBest(bids, out.bids, std::greater<double>());
-    keepBest(asks, out.asks, std::less<double>());
+    keepBestLevels(bids, out.bids, std::greater<double>());
+    keepBestLevels(asks, out.asks, std::less<double>());
 }
 
 BookSnapshot book_snapshot(const IbkrOrderBook& book) {

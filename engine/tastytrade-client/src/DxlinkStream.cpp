@@ -7,12 +7,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-TtError webSocketError(std::string text) { return TtError{TtError::Kind::WebSocket, std::move(text)}; }
-TtError protocolError(std::string text) { return TtError{TtError::Kind::Protocol, std::move(text)}; }
+TtError dxlinkWebSocketError(std::string text) { return TtError{TtError::Kind::WebSocket, std::move(text)}; }
+TtError dxlinkProtocolError(std::string text) { return TtError{TtError::Kind::Protocol, std::move(text)}; }
 
 // One JSON value with only white space after it; the parser is iterative,
 // so a deeply nested frame cannot exhaust the stack.
-Expected<Json, TtError> parseMessage(const std::string& text) {
+Expected<Json, TtError> parseDxlinkMessage(const std::string& text) {
     try {
         return Json::parse(text);
     } catch (const Json::exception& e) {
@@ -20,7 +20,7 @@ Expected<Json, TtError> parseMessage(const std::string& text) {
     }
 }
 
-const std::string* typeOf(const Json& message) {
+const std::string* dxlinkTypeOf(const Json& message) {
     if (!message.is_object()) return nullptr;
     const auto it = message.find("type");
     if (it == message.end() || !it->is_string()) return nullptr;
@@ -42,7 +42,7 @@ Expected<DxlinkStream, TtError> DxlinkStream::connect(net::EventLoop& loop, std:
     const auto left = deadline > now ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
                                      : std::chrono::milliseconds(0);
     auto socket = net::WebSocketClient::connect(loop, url, {}, left);
-    if (!socket) return unexpected(webSocketError(std::move(socket).error().text));
+    if (!socket) return unexpected(dxlinkWebSocketError(std::move(socket).error().text));
     return DxlinkStream(std::move(socket).value());
 }
 
@@ -50,7 +50,7 @@ Expected<Done, TtError> DxlinkStream::send_json(Json message) {
     // Objects keep their members sorted by name; dump writes them compactly.
     const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     auto sent = socket_->sendText(text);
-    if (!sent) return unexpected(webSocketError(std::move(sent).error()));
+    if (!sent) return unexpected(dxlinkWebSocketError(std::move(sent).error()));
     return Done{};
 }
 
@@ -62,17 +62,17 @@ Expected<std::optional<Json>, TtError> DxlinkStream::recv_json(Clock::time_point
     switch (received.kind) {
     case Kind::Text:
     case Kind::Binary: {
-        auto message = parseMessage(received.data);
+        auto message = parseDxlinkMessage(received.data);
         if (!message) return unexpected(std::move(message).error());
         return std::optional<Json>(std::move(message).value());
     }
     case Kind::Deadline:
     case Kind::Woken: return std::optional<Json>();
-    case Kind::Closed: return unexpected(protocolError("dxlink closed"));
-    case Kind::Ended: return unexpected(protocolError("dxlink stream ended"));
+    case Kind::Closed: return unexpected(dxlinkProtocolError("dxlink closed"));
+    case Kind::Ended: return unexpected(dxlinkProtocolError("dxlink stream ended"));
     case Kind::Error: break;
     }
-    return unexpected(webSocketError(std::move(received.data)));
+    return unexpected(dxlinkWebSocketError(std::move(received.data)));
 }
 
 Expected<bool, TtError> DxlinkStream::await_type(std::string_view type, Clock::time_point deadline) {
@@ -84,12 +84,12 @@ Expected<bool, TtError> DxlinkStream::await_type(std::string_view type, Clock::t
             continue;  // woken early: the deadline still holds
         }
         const Json& message = **next;
-        const std::string* got = typeOf(message);
+        const std::string* got = dxlinkTypeOf(message);
         if (!got) continue;
         if (*got == type) return true;
         if (*got == "ERROR") {
             const auto member = message.find("message");
-            return unexpected(protocolError(awaiting_error_text(type, member == message.end() ? Json() : *member)));
+            return unexpected(dxlinkProtocolError(awaiting_error_text(type, member == message.end() ? Json() : *member)));
         }
     }
 }

@@ -17,7 +17,7 @@ std::string signInBody(std::string_view login, std::string_view password) {
 // Http without an answer head, Api outside 2xx (an unread body is empty),
 // else the body read as the envelope's record (Json on failure).
 template <class T>
-Expected<T, TtError> getRecord(net::EventLoop& loop, const net::HttpClient& http, const std::string& url,
+Expected<T, TtError> getTastytradeRecord(net::EventLoop& loop, const net::HttpClient& http, const std::string& url,
                                std::string_view sessionToken) {
     const std::vector<net::HttpHeader> headers{{"Authorization", std::string(sessionToken)}};
     auto answer = http.send(loop, "GET", url, headers, {});
@@ -37,11 +37,11 @@ Expected<T, TtError> getRecord(net::EventLoop& loop, const net::HttpClient& http
 Expected<NestedChainData, TtError> TastytradeClient::nested_chain(net::EventLoop& loop, std::string_view sessionToken,
                                                                   std::string_view symbol) const {
     const std::string url = base_url + "/option-chains/" + net::percentEncode(symbol) + "/nested";
-    return getRecord<NestedChainData>(loop, *http, url, sessionToken);
+    return getTastytradeRecord<NestedChainData>(loop, *http, url, sessionToken);
 }
 
 Expected<QuoteTokenData, TtError> TastytradeClient::quote_token(net::EventLoop& loop, std::string_view sessionToken) const {
-    return getRecord<QuoteTokenData>(loop, *http, base_url + "/api-quote-tokens", sessionToken);
+    return getTastytradeRecord<QuoteTokenData>(loop, *http, base_url + "/api-quote-tokens", sessionToken);
 }
 
 Expected<TastytradeClient, TtError> TastytradeClient::create(std::string baseUrl, std::chrono::milliseconds requestBound) {

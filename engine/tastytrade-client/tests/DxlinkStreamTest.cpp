@@ -20,18 +20,18 @@ using veltrane::tastytrade::DxlinkStream;
 using veltrane::testing::DxlinkStandin;
 using Json = nlohmann::json;
 
-auto within(std::chrono::milliseconds span) { return std::chrono::steady_clock::now() + span; }
+auto dxlinkDeadlineIn(std::chrono::milliseconds span) { return std::chrono::steady_clock::now() + span; }
 
 class DxlinkStreamTest : public ::testing::Test {
 protected:
     explicit DxlinkStreamTest(DxlinkStandin::Options options = {}) : standin(std::move(options)) {}
 
     DxlinkStream open() {
-        auto stream = DxlinkStream::connect(loop, standin.url(), within(5s));
+        auto stream = DxlinkStream::connect(loop, standin.url(), dxlinkDeadlineIn(5s));
         if (!stream) throw std::runtime_error(stream.error().display());
         // Frames the test plays go to the socket the stand-in has registered.
         const int opened = ++connections;
-        const auto until = within(5s);
+        const auto until = dxlinkDeadlineIn(5s);
         while (standin.server().webSocketConnections() < opened && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(1ms);
         return std::move(stream).value();
@@ -41,9 +41,9 @@ protected:
     void play(const std::string& text) { ASSERT_TRUE(standin.server().sendText(text)); }
 
     Json next(DxlinkStream& stream) {
-        auto message = stream.recv_json(within(5s));
+        auto message = stream.recv_json(dxlinkDeadlineIn(5s));
         if (!message) throw std::runtime_error(message.error().display());
-        if (!message->has_value()) throw std::runtime_error("no message within 5 s");
+        if (!message->has_value()) throw std::runtime_error("no message dxlinkDeadlineIn 5 s");
         return **message;
     }
 
@@ -64,7 +64,7 @@ TEST_F(DxlinkStreamTest, SetUpConversationRunsAndMessagesGoOutCompactAndSorted) 
     ASSERT_TRUE(stream.send_json({{"type", "CHANNEL_REQUEST"}, {"channel", 1}, {"service", "FEED"},
                                   {"parameters", {{"contract", "AUTO"}}}}));
     // The stand-in sends a KEEPALIVE first: the wait skips it.
-    auto opened = stream.await_type("CHANNEL_OPENED", within(5s));
+    auto opened = stream.await_type("CHANNEL_OPENED", dxlinkDeadlineIn(5s));
     ASSERT_TRUE(opened) << opened.error().display();
     EXPECT_TRUE(*opened);
 
@@ -81,10 +81,10 @@ TEST_F(DxlinkStreamTest, PingDuringAWaitIsAnsweredAndTheWaitGoesOn) {
     play(R"({"type":"KEEPALIVE","channel":0})");
     play(R"({"type":"CHANNEL_OPENED","channel":1})");
 
-    auto opened = stream.await_type("CHANNEL_OPENED", within(5s));
+    auto opened = stream.await_type("CHANNEL_OPENED", dxlinkDeadlineIn(5s));
     ASSERT_TRUE(opened) << opened.error().display();
     EXPECT_TRUE(*opened);
-    const auto until = within(5s);
+    const auto until = dxlinkDeadlineIn(5s);
     while (standin.server().pongsReceived() < 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(standin.server().pongsReceived(), 1);
@@ -98,7 +98,7 @@ TEST_F(DxlinkStreamTest, BinaryFrameHoldingJsonReadsLikeText) {
 
 TEST_F(DxlinkStreamTest, ReadReturnsNothingAtItsDeadlineAndLosesNothing) {
     DxlinkStream stream = open();
-    auto none = stream.recv_json(within(50ms));
+    auto none = stream.recv_json(dxlinkDeadlineIn(50ms));
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->has_value());
     play(R"({"type":"FEED_CONFIG"})");
@@ -111,12 +111,12 @@ TEST_F(DxlinkStreamTest, TypeMatchIsExactSoALowerCaseTypeDoesNotEndTheWait) {
     play(R"(["not","an","object"])");
     play(R"({"type":42})");
     play(R"({"type":"ERROR","message":"after"})");
-    auto waited = stream.await_type("CHANNEL_OPENED", within(5s));
+    auto waited = stream.await_type("CHANNEL_OPENED", dxlinkDeadlineIn(5s));
     ASSERT_FALSE(waited);
     EXPECT_EQ(waited.error().display(), "protocol error: dxlink error while awaiting CHANNEL_OPENED: after");
 }
 
-struct FailureCase {
+struct DxlinkFailureCase {
     const char* name;
     const char* frame;   // played as text; null for the close or drop cases
     bool await;          // through await_type("FEED_CONFIG") rather than recv_json
@@ -124,19 +124,19 @@ struct FailureCase {
     bool prefixOnly;
 };
 
-class DxlinkStreamFailureTest : public DxlinkStreamTest, public ::testing::WithParamInterface<FailureCase> {};
+class DxlinkStreamFailureTest : public DxlinkStreamTest, public ::testing::WithParamInterface<DxlinkFailureCase> {};
 
 TEST_P(DxlinkStreamFailureTest, EndsWithItsDisplay) {
-    const FailureCase& c = GetParam();
+    const DxlinkFailureCase& c = GetParam();
     DxlinkStream stream = open();
     play(c.frame);
     std::string display;
     if (c.await) {
-        auto waited = stream.await_type("FEED_CONFIG", within(5s));
+        auto waited = stream.await_type("FEED_CONFIG", dxlinkDeadlineIn(5s));
         ASSERT_FALSE(waited);
         display = waited.error().display();
     } else {
-        auto read = stream.recv_json(within(5s));
+        auto read = stream.recv_json(dxlinkDeadlineIn(5s));
         ASSERT_FALSE(read);
         display = read.error().display();
     }
@@ -150,24 +150,24 @@ TEST_P(DxlinkStreamFailureTest, EndsWithItsDisplay) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, DxlinkStreamFailureTest,
     ::testing::Values(
-        FailureCase{"InvalidJsonEndsARead", R"({"type":"FEED_DATA",)", false, "json error: ", true},
-        FailureCase{"TrailingTextEndsARead", R"({"type":"A"} x)", false, "json error: ", true},
-        FailureCase{"InvalidJsonEndsAWait", "not json", true, "json error: ", true},
-        FailureCase{"ErrorWithoutMessage", R"({"type":"ERROR","channel":0})", true,
+        DxlinkFailureCase{"InvalidJsonEndsARead", R"({"type":"FEED_DATA",)", false, "json error: ", true},
+        DxlinkFailureCase{"TrailingTextEndsARead", R"({"type":"A"} x)", false, "json error: ", true},
+        DxlinkFailureCase{"InvalidJsonEndsAWait", "not json", true, "json error: ", true},
+        DxlinkFailureCase{"ErrorWithoutMessage", R"({"type":"ERROR","channel":0})", true,
                     "protocol error: dxlink error while awaiting FEED_CONFIG: ", false},
-        FailureCase{"ErrorWithNonTextMessage", R"({"type":"ERROR","message":7})", true,
+        DxlinkFailureCase{"ErrorWithNonTextMessage", R"({"type":"ERROR","message":7})", true,
                     "protocol error: dxlink error while awaiting FEED_CONFIG: ", false},
-        FailureCase{"ErrorWithMessage", R"({"type":"ERROR","message":"bad"})", true,
+        DxlinkFailureCase{"ErrorWithMessage", R"({"type":"ERROR","message":"bad"})", true,
                     "protocol error: dxlink error while awaiting FEED_CONFIG: bad", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DxlinkStreamTest, ServiceCloseIsDxlinkClosedAndLaterSendsFail) {
     DxlinkStream stream = open();
     ASSERT_TRUE(standin.server().closeSocket());
-    auto read = stream.recv_json(within(5s));
+    auto read = stream.recv_json(dxlinkDeadlineIn(5s));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().display(), "protocol error: dxlink closed");
-    auto waited = stream.await_type("FEED_CONFIG", within(5s));
+    auto waited = stream.await_type("FEED_CONFIG", dxlinkDeadlineIn(5s));
     ASSERT_FALSE(waited);
     EXPECT_EQ(waited.error().display(), "protocol error: dxlink closed");
 
@@ -179,7 +179,7 @@ TEST_F(DxlinkStreamTest, ServiceCloseIsDxlinkClosedAndLaterSendsFail) {
 TEST_F(DxlinkStreamTest, DroppedConnectionIsStreamEndedOrAWebSocketFailure) {
     DxlinkStream stream = open();
     ASSERT_TRUE(standin.server().dropSocket());
-    auto read = stream.recv_json(within(5s));
+    auto read = stream.recv_json(dxlinkDeadlineIn(5s));
     ASSERT_FALSE(read);
     const std::string display = read.error().display();
     EXPECT_TRUE(display == "protocol error: dxlink stream ended" || display.rfind("websocket error: ", 0) == 0)
@@ -193,7 +193,7 @@ TEST(DxlinkStreamConnectTest, RefusedUpgradeIsAWebSocketFailure) {
     refuse.refuseStatus = 403;
     standin.server().acceptWebSockets(refuse);
     net::EventLoop loop;
-    auto stream = DxlinkStream::connect(loop, standin.url(), within(5s));
+    auto stream = DxlinkStream::connect(loop, standin.url(), dxlinkDeadlineIn(5s));
     ASSERT_FALSE(stream);
     EXPECT_EQ(stream.error().display().rfind("websocket error: ", 0), 0u) << stream.error().display();
 }

@@ -20,53 +20,53 @@ namespace {
 std::mutex feedTimingMutex;
 FeedTiming feedTimingValue;
 
-constexpr std::size_t kWindowHalfWidth = 12;
+constexpr std::size_t kFeedWindowHalfWidth = 12;
 
 // Field lists asked of DXLink; COMPACT data comes in this order.
-const char* const kQuoteFields[] = {"eventType", "eventSymbol", "bidPrice", "askPrice", "bidSize", "askSize"};
-const char* const kTradeFields[] = {"eventType", "eventSymbol", "price", "dayVolume"};
-const char* const kGreeksFields[] = {"eventType", "eventSymbol", "volatility", "delta", "gamma", "theta", "vega"};
+const char* const kDxlinkQuoteFields[] = {"eventType", "eventSymbol", "bidPrice", "askPrice", "bidSize", "askSize"};
+const char* const kDxlinkTradeFields[] = {"eventType", "eventSymbol", "price", "dayVolume"};
+const char* const kDxlinkGreeksFields[] = {"eventType", "eventSymbol", "volatility", "delta", "gamma", "theta", "vega"};
 
-Json fieldList(std::span<const char* const> fields) {
+Json dxlinkFieldList(std::span<const char* const> fields) {
     Json list = Json::array();
     for (const char* field : fields) list.push_back(field);
     return list;
 }
 
-Json setupMessage() {
+Json dxlinkSetupMessage() {
     return {{"type", "SETUP"}, {"channel", 0}, {"version", "0.1-veltrane/1.0"}, {"keepaliveTimeout", 60},
             {"acceptKeepaliveTimeout", 60}};
 }
-Json authMessage(const std::string& token) { return {{"type", "AUTH"}, {"channel", 0}, {"token", token}}; }
-Json channelRequestMessage() {
+Json dxlinkAuthMessage(const std::string& token) { return {{"type", "AUTH"}, {"channel", 0}, {"token", token}}; }
+Json dxlinkChannelRequestMessage() {
     return {{"type", "CHANNEL_REQUEST"}, {"channel", 1}, {"service", "FEED"}, {"parameters", {{"contract", "AUTO"}}}};
 }
-Json feedSetupMessage() {
+Json dxlinkFeedSetupMessage() {
     return {{"type", "FEED_SETUP"},
             {"channel", 1},
             {"acceptAggregationPeriod", 0.5},
             {"acceptDataFormat", "COMPACT"},
             {"acceptEventFields",
-             {{"Quote", fieldList(kQuoteFields)}, {"Trade", fieldList(kTradeFields)}, {"Greeks", fieldList(kGreeksFields)}}}};
+             {{"Quote", dxlinkFieldList(kDxlinkQuoteFields)}, {"Trade", dxlinkFieldList(kDxlinkTradeFields)}, {"Greeks", dxlinkFieldList(kDxlinkGreeksFields)}}}};
 }
-Json subscriptionMessage(const std::vector<std::string>& symbols) {
+Json dxlinkSubscriptionMessage(const std::vector<std::string>& symbols) {
     Json add = Json::array();
     for (const std::string& symbol : symbols) {
         for (const char* type : {"Quote", "Trade", "Greeks"}) add.push_back({{"symbol", symbol}, {"type", type}});
     }
     return {{"type", "FEED_SUBSCRIPTION"}, {"channel", 1}, {"add", std::move(add)}};
 }
-Json keepaliveMessage() { return {{"type", "KEEPALIVE"}, {"channel", 0}}; }
+Json dxlinkKeepaliveMessage() { return {{"type", "KEEPALIVE"}, {"channel", 0}}; }
 
-const std::string* textMember(const Json& message, const char* name) {
+const std::string* dxlinkTextMember(const Json& message, const char* name) {
     if (!message.is_object()) return nullptr;
     const auto it = message.find(name);
     if (it == message.end() || !it->is_string()) return nullptr;
     return it->get_ptr<const std::string*>();
 }
 
-bool isType(const Json& message, std::string_view type) {
-    const std::string* value = textMember(message, "type");
+bool isDxlinkType(const Json& message, std::string_view type) {
+    const std::string* value = dxlinkTextMember(message, "type");
     return value && *value == type;
 }
 
@@ -86,7 +86,7 @@ double feedValue(const Json& value) {
 }
 
 // One run of `values` starting at `start`; value 0 (the event type) is not read.
-FeedEvent eventOf(char kind, std::string symbol, const Json& values, std::size_t start) {
+FeedEvent feedEventOf(char kind, std::string symbol, const Json& values, std::size_t start) {
     const auto v = [&](std::size_t i) { return feedValue(values[start + i]); };
     if (kind == 'Q') return {FeedEvent::Quote{std::move(symbol), v(2), v(3)}};
     if (kind == 'T') return {FeedEvent::Trade{std::move(symbol), v(2), v(3)}};
@@ -94,7 +94,7 @@ FeedEvent eventOf(char kind, std::string symbol, const Json& values, std::size_t
 }
 
 // The subscription symbols: calls then puts per strike, then the underlying.
-std::vector<std::string> subscriptionSymbols(const ChainWindow& window) {
+std::vector<std::string> feedSubscriptionSymbols(const ChainWindow& window) {
     std::vector<std::string> symbols;
     symbols.reserve(window.strikes.size() * 2 + 1);
     for (const ChainStrike& strike : window.strikes) {
@@ -105,44 +105,44 @@ std::vector<std::string> subscriptionSymbols(const ChainWindow& window) {
     return symbols;
 }
 
-struct SetupTimedOut {};
+struct DxlinkSetupTimedOut {};
 
-// Up to FEED_CONFIG under one deadline; a passed deadline is SetupTimedOut.
-Expected<DxlinkStream, std::variant<TtError, SetupTimedOut>> connectDxlink(net::EventLoop& loop,
+// Up to FEED_CONFIG under one deadline; a passed deadline is DxlinkSetupTimedOut.
+Expected<DxlinkStream, std::variant<TtError, DxlinkSetupTimedOut>> connectDxlink(net::EventLoop& loop,
                                                                           const tastytrade::QuoteTokenData& token,
                                                                           Clock::time_point deadline) {
-    using Failure = std::variant<TtError, SetupTimedOut>;
+    using Failure = std::variant<TtError, DxlinkSetupTimedOut>;
     const auto timedOutOr = [&](TtError error) -> Failure {
-        if (Clock::now() >= deadline) return SetupTimedOut{};
+        if (Clock::now() >= deadline) return DxlinkSetupTimedOut{};
         return error;
     };
     auto opened = DxlinkStream::connect(loop, token.dxlink_url, deadline);
     if (!opened) return unexpected(timedOutOr(std::move(opened).error()));
     DxlinkStream stream = std::move(opened).value();
 
-    if (auto sent = stream.send_json(setupMessage()); !sent) return unexpected(Failure(std::move(sent).error()));
+    if (auto sent = stream.send_json(dxlinkSetupMessage()); !sent) return unexpected(Failure(std::move(sent).error()));
     while (true) {
         auto next = stream.next_json(deadline);
         if (!next) return unexpected(Failure(std::move(next).error()));
         if (!next->has_value()) {
-            if (Clock::now() >= deadline) return unexpected(Failure(SetupTimedOut{}));
+            if (Clock::now() >= deadline) return unexpected(Failure(DxlinkSetupTimedOut{}));
             continue;
         }
-        if (!isType(**next, "AUTH_STATE")) continue;
-        const std::string* state = textMember(**next, "state");
+        if (!isDxlinkType(**next, "AUTH_STATE")) continue;
+        const std::string* state = dxlinkTextMember(**next, "state");
         if (!state) continue;
         if (*state == "AUTHORIZED") break;
         if (*state == "UNAUTHORIZED") {
-            if (auto sent = stream.send_json(authMessage(token.token)); !sent)
+            if (auto sent = stream.send_json(dxlinkAuthMessage(token.token)); !sent)
                 return unexpected(Failure(std::move(sent).error()));
         }
     }
-    for (const auto& [request, awaited] : {std::pair{channelRequestMessage(), "CHANNEL_OPENED"},
-                                           std::pair{feedSetupMessage(), "FEED_CONFIG"}}) {
+    for (const auto& [request, awaited] : {std::pair{dxlinkChannelRequestMessage(), "CHANNEL_OPENED"},
+                                           std::pair{dxlinkFeedSetupMessage(), "FEED_CONFIG"}}) {
         if (auto sent = stream.send_json(request); !sent) return unexpected(Failure(std::move(sent).error()));
         auto got = stream.await_type(awaited, deadline);
         if (!got) return unexpected(Failure(std::move(got).error()));
-        if (!*got) return unexpected(Failure(SetupTimedOut{}));
+        if (!*got) return unexpected(Failure(DxlinkSetupTimedOut{}));
     }
     return stream;
 }
@@ -189,7 +189,7 @@ std::vector<FeedEvent> decode_compact_feed_data(const Json& data) {
         for (std::size_t start = 0; start + width <= values.size(); start += width) {
             const Json& symbol = values[start + 1];
             if (!symbol.is_string() || symbol.get_ref<const std::string&>().empty()) continue;
-            events.push_back(eventOf(name[0], symbol.get<std::string>(), values, start));
+            events.push_back(feedEventOf(name[0], symbol.get<std::string>(), values, start));
         }
     }
     return events;
@@ -214,10 +214,10 @@ Expected<ChainFeed, std::string> open_chain_feed(net::EventLoop& loop, const tas
 
     const std::span<const ChainStrike> strikes(expiration->strikes);
     const double centre = strikes[strikes.size() / 2].strike;
-    const auto picked = pick_strike_window(strikes, centre, kWindowHalfWidth);
+    const auto picked = pick_strike_window(strikes, centre, kFeedWindowHalfWidth);
     ChainWindow window{symbol, chain->underlying_symbol, expiration->expiration_date,
                        std::vector<ChainStrike>(picked.begin(), picked.end())};
-    const std::vector<std::string> symbols = subscriptionSymbols(window);
+    const std::vector<std::string> symbols = feedSubscriptionSymbols(window);
 
     auto token = client.quote_token(loop, sessionToken);
     if (!token) return unexpected("quote token failed: " + token.error().display());
@@ -225,11 +225,11 @@ Expected<ChainFeed, std::string> open_chain_feed(net::EventLoop& loop, const tas
     auto stream = connectDxlink(loop, *token, Clock::now() + timing.setup);
     tastytrade::wipe_secret(token->token);
     if (!stream) {
-        if (std::holds_alternative<SetupTimedOut>(stream.error())) return unexpected(std::string("dxlink connect timed out"));
+        if (std::holds_alternative<DxlinkSetupTimedOut>(stream.error())) return unexpected(std::string("dxlink connect timed out"));
         return unexpected("dxlink connect failed: " + std::get<TtError>(stream.error()).display());
     }
     if (!symbols.empty()) {
-        if (auto sent = stream->send_json(subscriptionMessage(symbols)); !sent)
+        if (auto sent = stream->send_json(dxlinkSubscriptionMessage(symbols)); !sent)
             return unexpected("dxlink subscribe failed: " + sent.error().display());
     }
     return ChainFeed{std::move(window), std::move(stream).value()};
@@ -271,7 +271,7 @@ void FeedDriver::run() {
         }
         if (now - keepaliveTimer_ >= timing_.keepalive) {
             // A broken connection shows at the next read.
-            if (stream_) (void)stream_->send_json(keepaliveMessage());
+            if (stream_) (void)stream_->send_json(dxlinkKeepaliveMessage());
             keepaliveTimer_ = now;
         }
     }
@@ -326,7 +326,7 @@ void FeedDriver::read() {
         emit_tastytrade_status("disconnected");
         return;
     }
-    if (!message->has_value() || !isType(**message, "FEED_DATA")) return;
+    if (!message->has_value() || !isDxlinkType(**message, "FEED_DATA")) return;
     const Json& feed = **message;
     const auto data = feed.find("data");
     for (const FeedEvent& event : decode_compact_feed_data(data == feed.end() ? Json() : *data))
