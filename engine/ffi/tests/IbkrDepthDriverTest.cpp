@@ -62,7 +62,8 @@ TEST_F(IbkrDepthDriverTest, StartPublishesConnectedAndFreeEndsDisconnectedWithBo
 
     EXPECT_EQ(veltrane_ibkr_client_free(handle), 0);
     handle = nullptr;
-    EXPECT_EQ(threadsNamed("ibkr-ffi"), 0);
+    // A joined thread can linger in /proc for a moment after it ended.
+    EXPECT_TRUE(waitUntil([] { return threadsNamed("ibkr-ffi") == 0; }));
     EXPECT_EQ(statuses(), (std::vector<std::string>{status("connected"), status("disconnected")}));
 }
 
