@@ -48,7 +48,7 @@ struct DepthRoad {
 
     std::size_t run(const std::string& text) {
         const GatewayMessage message = parse_gateway_message(text);
-        apply_book_message(book, message.object);
+        apply_book_updates(book, message.book_rows);
         book_snapshot(book, snapshot);
         payload.clear();
         write_market_depth_event(build_market_depth_event(snapshot, std::nullopt), payload);

@@ -22,6 +22,18 @@ QByteArray compact(const QJsonObject& request)
     return QJsonDocument(request).toJson(QJsonDocument::Compact);
 }
 
+// Status and depth name the engine client they came from: after an account switch the
+// old client's last "disconnected" must not reach the new session. Without a client of
+// its own a session owns none of them.
+bool fromAnotherClient(const QJsonObject& event, const IbkrHandle* own)
+{
+    const QJsonValue id = event.value(QLatin1String("client_id"));
+    if (id.isUndefined())
+        return false;
+    const uint64_t ownId = veltrane_ibkr_client_id(own);
+    return ownId == 0 || !id.isDouble() || id.toInteger(-1) != static_cast<qint64>(ownId);
+}
+
 } // namespace
 
 IbkrSession::IbkrSession(IbkrSessionConfig config, EventDispatcher* dispatcher, QObject* parent)
@@ -166,6 +178,8 @@ void IbkrSession::onUnknownEvent(const QString& eventType, const QByteArray& pay
         return;
     const QStringView kind = QStringView(eventType).mid(kIbkrEventPrefix.size());
     const QJsonObject event = enginePayloadObject(payload);
+    if ((kind == QLatin1String("market_depth") || kind == QLatin1String("status")) && fromAnotherClient(event, handle_))
+        return;
 
     if (kind == QLatin1String("market_depth"))
         emit marketDepthReceived(textMember(event, QLatin1String("symbol")), event);

@@ -70,6 +70,7 @@ struct GatewayStandin::State {
     std::optional<Request> lastUpgrade;
     int webSocketConnections = 0;
     std::vector<std::string> received;
+    GatewayStandin::TextAnswer textAnswer;
     int pongs = 0;
     int pings = 0;
 
@@ -177,11 +178,16 @@ public:
                 beast::flat_buffer buffer;
                 co_await self->ws_.async_read(buffer, use_awaitable);
                 if (!self->ws_.got_text()) continue;
+                std::string text = beast::buffers_to_string(buffer.data());
+                GatewayStandin::TextAnswer answer;
                 {
                     std::lock_guard lock(state->mutex);
-                    state->received.push_back(beast::buffers_to_string(buffer.data()));
+                    state->received.push_back(text);
+                    answer = state->textAnswer;
                 }
                 state->changed.notify_all();
+                if (!answer) continue;
+                for (std::string& reply : answer(text)) self->enqueue(Outgoing{OutKind::Text, std::move(reply), nullptr});
             }
         } catch (const std::exception&) {
         }
@@ -471,6 +477,11 @@ bool GatewayStandin::waitForText(std::string_view text, std::chrono::millisecond
     return state_->changed.wait_for(lock, timeout, [&] {
         return std::find(state_->received.begin(), state_->received.end(), text) != state_->received.end();
     });
+}
+
+void GatewayStandin::answerTexts(TextAnswer answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->textAnswer = std::move(answer);
 }
 
 bool GatewayStandin::sendText(std::string text) { return state_->sendToPeer(OutKind::Text, std::move(text)); }

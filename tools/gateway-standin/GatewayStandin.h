@@ -93,6 +93,11 @@ public:
     bool sendText(std::string text);
     bool sendBinary(std::string bytes);
     bool sendPing(std::string payload);
+    // Answers on the same socket: each text frame a client sends is handed to
+    // `answer` (on the stand-in's thread) and the texts it returns are sent
+    // back in order. A protocol stand-in is built on it.
+    using TextAnswer = std::function<std::vector<std::string>(const std::string&)>;
+    void answerTexts(TextAnswer answer);
     bool closeSocket();         // close frame; true once it is on its way
     bool dropSocket();          // TCP close without a close frame
     int pongsReceived() const;

@@ -4,6 +4,7 @@
 #include "AuthTestSupport.h"
 #include "BrokerStandinSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -111,6 +112,35 @@ TEST_F(IbkrSessionEngineTest, OptionsRequestIsUpperCasedAndItsFailureArrivesAsAn
     ASSERT_TRUE(!errors.isEmpty() || errors.wait(10000));
     EXPECT_TRUE(errors.first().first().toString().startsWith(QStringLiteral("options: ")))
         << errors.first().first().toString().toStdString();
+}
+
+// An account switch: the old client's last status and books reach only the old session.
+TEST_F(IbkrSessionEngineTest, EachSessionTakesOnlyItsOwnClientsStatusAndDepth)
+{
+    IbkrSession& first = makeSession(gateway(), QStringLiteral("DU111"));
+    ASSERT_TRUE(first.connectToBroker()) << first.lastError().toStdString();
+    IbkrSession& second = makeSession(gateway(), QStringLiteral("DU222"));
+    QSignalSpy secondStatus(&second, &IbkrSession::statusChanged);
+    QSignalSpy secondDepth(&second, &IbkrSession::marketDepthReceived);
+    ASSERT_TRUE(second.connectToBroker()) << second.lastError().toStdString();
+    QSignalSpy firstStatus(&first, &IbkrSession::statusChanged);
+
+    // The second client's driver says "connected" on its own; the first's words follow.
+    ASSERT_TRUE(secondStatus.wait(5000) || secondStatus.size() >= 2);
+    const qsizetype heard = secondStatus.size();
+    first.disconnectFromBroker();
+    ASSERT_TRUE(second.subscribeDepth(QStringLiteral("AAPL"), 265598, QString()));
+    ASSERT_TRUE(standin->waitForText("sbd+DU222+265598+SMART", 5s));
+    ASSERT_TRUE(standin->sendText(R"({"topic":"sbd+265598","data":[{"row":1,"price":"10","bid":"2"}]})"));
+    ASSERT_TRUE(secondDepth.wait(5000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(secondStatus.size(), heard) << "the first client's \"disconnected\" reached the second session";
+    for (const QList<QVariant>& signal : secondStatus)
+        EXPECT_NE(signal.first().toString(), QStringLiteral("disconnected"));
+    EXPECT_EQ(secondDepth.size(), 1);
+    ASSERT_FALSE(firstStatus.isEmpty());
+    EXPECT_EQ(firstStatus.last().first().toString(), QStringLiteral("disconnected"));
 }
 
 TEST_F(IbkrSessionEngineTest, DestroyingAConnectedSessionSaysDisconnected)

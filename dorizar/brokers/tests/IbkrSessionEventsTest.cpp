@@ -81,6 +81,11 @@ TEST_F(IbkrSessionEventsTest, EachEventKindBecomesItsSignal)
         {"prefix is case-sensitive", "IBKR.status", R"({"status":"connected"})", {}},
         {"a bare prefix-like name", "ibkr", R"({"status":"connected"})", {}},
         {"unknown kind fires nothing", "ibkr.heartbeat", R"({"status":"connected"})", {}},
+        // Without a client of its own the session owns no client's status or depth.
+        {"a client's status", "ibkr.status", R"({"status":"disconnected","client_id":7})", {}},
+        {"a client's depth", "ibkr.market_depth", R"({"symbol":"AAPL","bids":[],"asks":[],"client_id":7})", {}},
+        {"a client's chain still arrives", "ibkr.option_chain", R"({"underlying":"SPY","client_id":7})",
+         {R"(chain|SPY|{"underlying":"SPY","client_id":7})"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
+
 namespace veltrane::json {
 namespace {
 
@@ -269,6 +273,44 @@ TEST(JsonReaderTest, SkippedValuesHaveNoDepthLimit) {
     doc.append(kDepth, ']');
     doc += ",\"price\":2}";
     EXPECT_EQ(read<Level>(doc).price, 2.0);
+}
+
+}  // namespace
+}  // namespace veltrane::json
+
+namespace veltrane::json {
+namespace {
+
+// The general road: the shortest round trip, laid out without an exponent.
+std::string generalPlainText(double value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string text(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
+    if (!std::isfinite(value) || text.empty() || text.find('e') != std::string::npos) return formatPlainDouble(value);
+    return text;
+}
+
+// Short decimals and whole numbers take a quicker road; the text is the one
+// the general road writes.
+TEST(JsonPlainDoubleTest, ShortDecimalsWriteAsTheGeneralFormDoes) {
+    std::vector<double> cases{0.0, -0.0, 1.0, -1.0, 1500.0, 1e15, -1e15, 123456789.0, 9007199254740991.0,
+                              9007199254740992.0, 1e300, 101.25, -0.5, 0.1, 0.3, 0.0001, 0.00015, 99999999999.9999,
+                              1e11, 0.1 + 0.2, 1.0 / 3.0, 5e-324, 4503599627370497.5};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 50000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double scale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+        const double magnitude[] = {1.0, 1e3, 1e6, 1e9, 1e12};
+        const double whole = static_cast<double>(state % 100000000ull) / scale[(state >> 40) % 6];
+        cases.push_back(((state >> 50) & 1 ? -whole : whole) * magnitude[(state >> 52) % 5] / 1e3);
+    }
+    for (const double value : cases) {
+        std::string out = "x";
+        appendPlainDouble(out, value);
+        ASSERT_EQ(out, "x" + generalPlainText(value)) << value;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,11 @@ public:
         self->events_.push_back(std::move(e));
     }
 
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        events_.clear();
+    }
+
     std::vector<RecordedEvent> events() const {
         const std::lock_guard lock(mutex_);
         return events_;

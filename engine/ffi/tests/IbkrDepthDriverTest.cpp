@@ -62,7 +62,8 @@ TEST_F(IbkrDepthDriverTest, StartPublishesConnectedAndFreeEndsDisconnectedWithBo
 
     EXPECT_EQ(veltrane_ibkr_client_free(handle), 0);
     handle = nullptr;
-    EXPECT_EQ(threadsNamed("ibkr-ffi"), 0);
+    // A joined thread can linger in /proc for a moment after it ended.
+    EXPECT_TRUE(waitUntil([] { return threadsNamed("ibkr-ffi") == 0; }));
     EXPECT_EQ(statuses(), (std::vector<std::string>{status("connected"), status("disconnected")}));
 }
 
@@ -332,5 +333,31 @@ INSTANTIATE_TEST_SUITE_P(Attempts, IbkrBackoffDelayTest,
                                            BackoffCase{6, 24000, 36000}, BackoffCase{7, 24000, 36000},
                                            BackoffCase{4294967295u, 24000, 36000}),
                          [](const auto& info) { return "Attempt" + std::to_string(info.param.attempt); });
+
+}  // namespace
+
+namespace {
+
+using IbkrClientIdentityTest = veltrane::test::IbkrGatewayFixture;
+
+// A new client never takes an earlier one's identity, even at the same address.
+TEST_F(IbkrClientIdentityTest, EveryClientHasItsOwnIdentityInItsStatusEvents) {
+    EXPECT_EQ(veltrane_ibkr_client_id(nullptr), 0u);
+    ASSERT_EQ(start(), 0) << veltrane_last_error();
+    const uint64_t firstId = clientId;
+    EXPECT_NE(firstId, 0u);
+    ASSERT_TRUE(waitForStatuses(1));
+    veltrane_ibkr_client_free(handle);
+    handle = nullptr;
+    const auto firstStatuses = statuses();  // checked against the first id
+    ASSERT_FALSE(firstStatuses.empty());
+    EXPECT_EQ(firstStatuses.back(), status("disconnected"));
+
+    recorder.clear();
+    ASSERT_EQ(start(), 0) << veltrane_last_error();
+    EXPECT_NE(clientId, firstId);
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(statuses().front(), status("connected"));
+}
 
 }  // namespace

@@ -56,7 +56,9 @@ protected:
 
     int32_t start() {
         ffi::setIbkrTimingForTesting(timing);
-        return veltrane_ibkr_client_new(config().c_str(), &handle);
+        const int32_t result = veltrane_ibkr_client_new(config().c_str(), &handle);
+        clientId = veltrane_ibkr_client_id(handle);
+        return result;
     }
 
     std::size_t countReceived(const std::string& text) const {
@@ -64,10 +66,22 @@ protected:
         return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
     }
 
+    // Status and depth payloads end with this client's id: it is checked and
+    // cut off, so the tests compare the rest.
     std::vector<std::string> payloadsOf(const std::string& kind) const {
         std::vector<std::string> payloads;
-        for (const auto& e : recorder.events())
-            if (e.kind == kind) payloads.push_back(e.payload);
+        const bool identified = kind == "ibkr.status" || kind == "ibkr.market_depth";
+        const std::string tail = ",\"client_id\":" + std::to_string(clientId) + "}";
+        for (const auto& e : recorder.events()) {
+            if (e.kind != kind) continue;
+            if (!identified) {
+                payloads.push_back(e.payload);
+            } else if (e.payload.size() > tail.size() && e.payload.ends_with(tail)) {
+                payloads.push_back(e.payload.substr(0, e.payload.size() - tail.size()) + "}");
+            } else {
+                ADD_FAILURE() << kind << " without this client's id: " << e.payload;
+            }
+        }
         return payloads;
     }
 
@@ -84,6 +98,7 @@ protected:
     ffi::IbkrTiming timing;
     EventRecorder recorder;
     IbkrHandle* handle = nullptr;
+    uint64_t clientId = 0;
 };
 
 }  // namespace veltrane::test

@@ -248,6 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
         DriverFailureCase{"StrikesRequestFailed",
                     [](GatewayStandin& s) { s.route("GET", kApi + "/iserver/secdef/strikes", Reply{500, "boom"}); },
                     R"j({"kind":"options","error":"secdef/strikes failed: api error: 500 — boom"})j"},
+        DriverFailureCase{"StrikesAnswerUndecodable",
+                    [](GatewayStandin& s) {
+                        s.route("GET", kApi + "/iserver/secdef/strikes", Reply{200, R"({"call":"450"})"});
+                    },
+                    R"j({"kind":"options","error":"secdef/strikes failed: json: invalid type: string \"450\", expected a sequence at line 1 column 13"})j"},
         DriverFailureCase{"NoStrikes",
                     [](GatewayStandin& s) {
                         s.route("GET", kApi + "/iserver/secdef/strikes", Reply{200, R"({"call":[],"put":[]})"});

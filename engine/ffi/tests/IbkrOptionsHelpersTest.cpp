@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 using namespace std::chrono;
 using veltrane::ffi::atm_strike_window;
 using veltrane::ffi::format_expiry_date;
+using veltrane::ffi::front_month_code;
+using veltrane::ffi::normalize_expiry;
+using veltrane::ffi::snapshot_field;
 using veltrane::ffi::options_month_code;
 using veltrane::ffi::parse_snapshot_record;
 using veltrane::ffi::percent_value;
@@ -117,6 +121,65 @@ TEST(IbkrOptionsConversionTest, WholeNumberAndPercent) {
     const std::pair<double, double> percents[] = {{0.253, 25.3}, {2.5, 0}, {0, 0},  {-0.1, 0},
                                                   {2.0, 200},    {nan, 0}, {inf, 0}, {2.0000001, 0}};
     for (const auto& [in, out] : percents) EXPECT_DOUBLE_EQ(percent_value(in), out) << in;
+}
+
+TEST(IbkrChainHelpersTest, FrontMonthFollowsTheNewYorkDate) {
+    struct Case {
+        const char* name;
+        system_clock::time_point now;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"the 14th keeps the month", utc(2026, 3, 14, 16), "MAR26"},
+        {"the 15th takes the next", utc(2026, 3, 15, 16), "APR26"},
+        {"20 December 2026 is January 27", utc(2026, 12, 20, 16), "JAN27"},
+        {"02:00 UTC on the 15th is still the 14th in New York", utc(2026, 3, 15, 2), "MAR26"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(front_month_code(c.now), c.code) << c.name;
+    EXPECT_EQ(front_month_code().size(), 5u);
+}
+
+TEST(IbkrChainHelpersTest, StrikeWindowKeepsUsableStrikesAroundTheSpot) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<double> strikes;
+        double spot;
+        std::size_t n;
+        std::vector<double> window;
+    };
+    const Case cases[] = {
+        {"tie goes to the lower, one each side", {100, 105, 110, 115, 120}, 112.5, 1, {105, 110, 115}},
+        {"half-width 8 takes all five", {100, 105, 110, 115, 120}, 112.5, 8, {100, 105, 110, 115, 120}},
+        {"only the finite positive strike stays", {0, -5, nan, 50}, 40, 8, {50}},
+        {"NaN spot centres on the lowest", {120, 100, 110}, nan, 1, {100, 110}},
+        {"duplicates stay", {100, 100, 105}, 100, 8, {100, 100, 105}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(atm_strike_window(c.strikes, c.spot, c.n), c.window) << c.name;
+}
+
+TEST(IbkrChainHelpersTest, NormalizeExpiryRewritesOnlyEightDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"20260116", "2026-01-16"}, {"2026-01-16", "2026-01-16"}, {"2026011", "2026011"}, {"2O260116", "2O260116"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalize_expiry(in), out) << in;
+}
+
+TEST(IbkrChainHelpersTest, SnapshotFieldHasNoValueForWhatDoesNotRead) {
+    const auto row = parse_snapshot_record(
+        R"({"31":"C123.45","84":"1,234.5","86":"","87":7,"88":"1.2.3","7289":true,"7291":null,"7292":"-","7293":-0.5})");
+    struct Case {
+        int32_t field;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {31, 123.45}, {84, 1234.5},  {86, std::nullopt},   {87, 7},  {88, std::nullopt}, {7289, std::nullopt},
+        {7291, std::nullopt}, {7292, std::nullopt}, {7293, -0.5}, {7294, std::nullopt}, {-1, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(snapshot_field(row, c.field), c.value) << "field " << c.field;
+    // A chain row shows 0 where there is no value.
+    EXPECT_EQ(snapshot_number(row, 86), 0.0);
 }
 
 }  // namespace

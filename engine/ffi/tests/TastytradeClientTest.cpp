@@ -112,7 +112,8 @@ TEST_F(TastytradeClientTest, SignsInAndQueuesSubscribeToItsOwnDriver) {
     EXPECT_EQ(threadsNamed("tastytrade-ffi"), 2);
     EXPECT_EQ(veltrane_tastytrade_client_free(handle), 0);
     handle = nullptr;
-    EXPECT_EQ(threadsNamed("tastytrade-ffi"), 0);
+    // A joined thread can linger in /proc for a moment after it ended.
+    EXPECT_TRUE(waitUntil([] { return threadsNamed("tastytrade-ffi") == 0; }));
 }
 
 TEST_F(TastytradeClientTest, BaseUrlTrailingSlashesAndArrayFormSignInAtTheSameAddress) {

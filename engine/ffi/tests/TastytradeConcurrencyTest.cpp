@@ -59,7 +59,8 @@ TEST(TastytradeConcurrencyTest, SubscribesFromManyThreadsAllReachTheDriver) {
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(refused.load(), 0);
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // Each subscription tries its chain (and one renewed sign-in) before the next is taken.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (connectingEvents.load() < kThreads * kEach && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     EXPECT_EQ(connectingEvents.load(), kThreads * kEach);

@@ -2,7 +2,12 @@
 
 #include "GatewayNumbers.h"
 
+#include "veltrane/core/json/Reader.h"
+
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace veltrane::ibkr {
@@ -100,8 +105,10 @@ GatewayMessage classify(std::string_view text, Json&& object) {
         }
         if (topic.starts_with("sbd+")) {
             if (const auto conid = integerAfterPrefix(topic)) {
-                GatewayMessage message = withObject(GatewayMessage::Kind::BookData, std::move(object));
+                GatewayMessage message;
+                message.kind = GatewayMessage::Kind::BookData;
                 message.conid = *conid;
+                if (const auto data = object.find("data"); data != object.end()) book_updates_of(*data, message.book_rows);
                 return message;
             }
         }
@@ -120,9 +127,136 @@ GatewayMessage classify(std::string_view text, Json&& object) {
     return other;
 }
 
+// Book messages are most of the gateway's traffic: they are read in one pass
+// into row updates, without building a document. Anything else, or anything
+// unusual (an "error" text, a repeated member, JSON the reader refuses),
+// goes the general way, which then decides.
+std::optional<double> readBookNumber(json::Reader& r, std::optional<double> (*fromText)(std::string_view),
+                                     std::string& scratch) {
+    const int c = r.peek();
+    // A text without escapes is read in place.
+    if (c == '"') return fromText(r.parseKey(scratch));
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        const json::Number n = r.parseNumber();
+        const double value = n.kind == json::Number::Kind::Float    ? n.f
+                              : n.kind == json::Number::Kind::Signed ? static_cast<double>(n.i)
+                                                                     : static_cast<double>(n.u);
+        if (!std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+    r.skipValue();
+    return std::nullopt;
+}
+
+std::optional<int64_t> readRowNumber(json::Reader& r, std::string& scratch) {
+    const int c = r.peek();
+    if (c == '"') return detail::parseSignedDecimal(r.parseKey(scratch));
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        const json::Number n = r.parseNumber();
+        if (n.kind == json::Number::Kind::Signed) return n.i;
+        if (n.kind == json::Number::Kind::Unsigned && n.u <= uint64_t(std::numeric_limits<int64_t>::max()))
+            return static_cast<int64_t>(n.u);
+        return std::nullopt;
+    }
+    r.skipValue();
+    return std::nullopt;
+}
+
+// One element of "data"; a later member of the same name replaces an earlier one.
+void readBookRow(json::Reader& r, std::vector<BookRowUpdate>& out, std::string& scratch, std::string& value) {
+    if (r.peek() != '{') {
+        r.skipValue();
+        return;
+    }
+    r.enterNested();
+    r.eat();
+    BookRowUpdate update;
+    std::optional<int64_t> row;
+    bool first = true;
+    while (r.hasNextKey(first)) {
+        const std::string_view key = r.parseKey(scratch);
+        const char which = key == "row" ? 'r' : key == "price" ? 'p' : key == "bid" ? 'b' : key == "ask" ? 'a' : 0;
+        r.parseColon();
+        switch (which) {
+        case 'r': row = readRowNumber(r, value); break;
+        case 'p': update.price = readBookNumber(r, parse_book_price_text, value); break;
+        case 'b':
+            update.hasBid = true;
+            update.bid = readBookNumber(r, parse_book_size_text, value);
+            break;
+        case 'a':
+            update.hasAsk = true;
+            update.ask = readBookNumber(r, parse_book_size_text, value);
+            break;
+        default: r.skipValue(); break;
+        }
+    }
+    r.endMap();
+    r.leaveNested();
+    if (!row) return;
+    update.row = *row;
+    out.push_back(update);
+}
+
+bool readBookMessage(std::string_view text, GatewayMessage& out) {
+    try {
+        json::Reader r(text);
+        if (r.peek() != '{') return false;
+        r.enterNested();
+        r.eat();
+        std::string scratch;
+        std::string value;
+        std::string topic;
+        bool haveTopic = false;
+        bool haveData = false;
+        std::vector<BookRowUpdate> rows;
+        bool first = true;
+        while (r.hasNextKey(first)) {
+            const std::string_view key = r.parseKey(scratch);
+            const char which = key == "topic" ? 't' : key == "data" ? 'd' : key == "error" ? 'e' : 0;
+            r.parseColon();
+            if (which == 't') {
+                if (haveTopic || r.peek() != '"') return false;
+                haveTopic = true;
+                r.parseString(topic);
+            } else if (which == 'd') {
+                if (haveData) return false;
+                haveData = true;
+                if (r.peek() != '[') {
+                    r.skipValue();
+                    continue;
+                }
+                r.enterNested();
+                r.eat();
+                bool firstRow = true;
+                while (r.hasNextElement(firstRow)) readBookRow(r, rows, scratch, value);
+                r.endSeq();
+                r.leaveNested();
+            } else if (which == 'e' && r.peek() == '"') {
+                return false;  // an error text makes the message a notice
+            } else {
+                r.skipValue();
+            }
+        }
+        r.endMap();
+        r.leaveNested();
+        r.finish();
+        if (!haveTopic || topic.size() < 4 || !topic.starts_with("sbd+")) return false;
+        const auto conid = integerAfterPrefix(topic);
+        if (!conid) return false;
+        out.kind = GatewayMessage::Kind::BookData;
+        out.conid = *conid;
+        out.book_rows = std::move(rows);
+        return true;
+    } catch (const json::ReadError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 GatewayMessage parse_gateway_message(std::string_view text) {
+    if (GatewayMessage book; readBookMessage(text, book)) return book;
     try {
         if (!nestsTooDeep(text)) {
             Json value = Json::parse(text.begin(), text.end(), nullptr, false);

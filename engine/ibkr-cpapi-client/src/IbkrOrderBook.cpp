@@ -16,12 +16,14 @@ namespace {
 using Json = nlohmann::json;
 using veltrane::json::PayloadWriter;
 
-constexpr std::string_view kBlanks = " \t\r\n\f\v";
+// Space, and tab to carriage return.
+bool isBookBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Most texts have no blanks at either end: two looks and done.
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    while (!text.empty() && isBookBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBookBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 // Gateway numbers are short; a longer text is not one of them.
@@ -38,12 +40,39 @@ std::optional<std::string_view> withoutCommas(std::string_view text, char (&buff
     return std::string_view(buffer, length);
 }
 
+// "123.45" and the like, up to 15 digits: the integer over a power of ten. Both
+// are exact doubles, so the quotient is the correctly rounded value, the same
+// double from_chars reads, at a fraction of its cost. Nothing for other forms.
+std::optional<double> readShortDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    uint64_t digits = 0;
+    std::size_t count = 0;
+    std::size_t fraction = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point && count > 0) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++count > 15) return std::nullopt;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (point) ++fraction;
+    }
+    if (count == 0 || (point && fraction == 0)) return std::nullopt;
+    const double value = static_cast<double>(digits) / kPowers[fraction];
+    return negative ? -value : value;
+}
+
 // The whole text as a decimal number, "+" allowed in front; non-finite
 // results are refused.
 std::optional<double> readDecimal(std::string_view text) {
     const bool plus = !text.empty() && text.front() == '+';
     if (plus) text.remove_prefix(1);
     if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    if (const auto quick = readShortDecimal(text)) return quick;
     double value = 0.0;
     const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
@@ -63,15 +92,26 @@ std::optional<int64_t> rowNumber(const Json& element) {
     return detail::jsonInt64(*row);
 }
 
-// Keeps `side` to the best `kDepthLevelsPerSide`; an entry goes after those of
-// equal price, so equal prices stay in row order.
+struct BookLevelCandidate {
+    double price;
+    double size;
+    std::size_t seq;  // row order, which decides between equal prices
+};
+
+// The best `kDepthLevelsPerSide` of `all` into `side`, best first; equal prices
+// stay in row order. A selection, then a sort of what is kept only.
 template <typename Better>
-void offer(std::vector<std::pair<double, double>>& side, double price, double size, Better better) {
-    const auto at = std::upper_bound(side.begin(), side.end(), price,
-                                     [&](double p, const std::pair<double, double>& level) { return better(p, level.first); });
-    if (at == side.end() && side.size() >= kDepthLevelsPerSide) return;
-    side.insert(at, {price, size});
-    if (side.size() > kDepthLevelsPerSide) side.pop_back();
+void keepBestLevels(std::vector<BookLevelCandidate>& all, std::vector<std::pair<double, double>>& side, Better better) {
+    const auto order = [&](const BookLevelCandidate& a, const BookLevelCandidate& b) {
+        if (a.price != b.price) return better(a.price, b.price);
+        return a.seq < b.seq;
+    };
+    const std::size_t keep = std::min(all.size(), kDepthLevelsPerSide);
+    const auto kept = all.begin() + static_cast<std::ptrdiff_t>(keep);
+    if (all.size() > keep) std::nth_element(all.begin(), kept, all.end(), order);
+    std::sort(all.begin(), kept, order);
+    side.clear();
+    for (auto it = all.begin(); it != kept; ++it) side.emplace_back(it->price, it->size);
 }
 
 bool usableSize(const std::optional<double>& size) { return size && *size > 0.0 && std::isfinite(*size); }
@@ -86,7 +126,9 @@ void writeLevels(PayloadWriter& writer, std::string& out, std::string_view name,
         out += ",\"size\":";
         PayloadWriter::appendNumber(out, levels[i].size);
         out += ",\"orders\":";
-        out += std::to_string(levels[i].orders);
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, levels[i].orders).ptr;
+        out.append(digits, static_cast<std::size_t>(written - digits));
         out += '}';
     }
     out += ']';
@@ -101,29 +143,52 @@ std::size_t apply_book_message(IbkrOrderBook& book, const Json& message) {
     return apply_book_rows(book, *data);
 }
 
-std::size_t apply_book_rows(IbkrOrderBook& book, const Json& rows) {
-    if (!rows.is_array()) return 0;
-    std::size_t applied = 0;
+void book_updates_of(const Json& rows, std::vector<BookRowUpdate>& out) {
+    if (!rows.is_array()) return;
+    out.reserve(out.size() + rows.size());
     for (const Json& element : rows) {
         if (!element.is_object()) continue;
         const auto number = rowNumber(element);
         if (!number) continue;
-        std::optional<double> price;
-        if (const auto it = element.find("price"); it != element.end()) price = parse_book_price(*it);
-        IbkrBookRow& row = book.rows[*number];
-        if (price) row.price = price;
-        // A present but unreadable size clears that side.
-        if (const auto it = element.find("bid"); it != element.end()) row.bid = parse_book_size(*it);
-        if (const auto it = element.find("ask"); it != element.end()) row.ask = parse_book_size(*it);
-        ++applied;
+        BookRowUpdate update;
+        update.row = *number;
+        if (const auto it = element.find("price"); it != element.end()) update.price = parse_book_price(*it);
+        if (const auto it = element.find("bid"); it != element.end()) {
+            update.hasBid = true;
+            update.bid = parse_book_size(*it);
+        }
+        if (const auto it = element.find("ask"); it != element.end()) {
+            update.hasAsk = true;
+            update.ask = parse_book_size(*it);
+        }
+        out.push_back(update);
     }
-    return applied;
+}
+
+std::size_t apply_book_updates(IbkrOrderBook& book, const std::vector<BookRowUpdate>& updates) {
+    for (const BookRowUpdate& update : updates) {
+        IbkrBookRow& row = book.rows[update.row];
+        if (update.price) row.price = update.price;
+        // A present but unreadable size clears that side.
+        if (update.hasBid) row.bid = update.bid;
+        if (update.hasAsk) row.ask = update.ask;
+    }
+    return updates.size();
+}
+
+std::size_t apply_book_rows(IbkrOrderBook& book, const Json& rows) {
+    std::vector<BookRowUpdate> updates;
+    book_updates_of(rows, updates);
+    return apply_book_updates(book, updates);
 }
 
 std::optional<double> parse_book_price(const Json& value) {
     if (value.is_number()) return finiteNumber(value);
     if (!value.is_string()) return std::nullopt;
-    std::string_view text = value.get_ref<const std::string&>();
+    return parse_book_price_text(value.get_ref<const std::string&>());
+}
+
+std::optional<double> parse_book_price_text(std::string_view text) {
     if (const auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
     char buffer[kMaxNumberText];
     const auto digits = withoutCommas(trimmed(text), buffer);
@@ -134,7 +199,11 @@ std::optional<double> parse_book_price(const Json& value) {
 std::optional<double> parse_book_size(const Json& value) {
     if (value.is_number()) return finiteNumber(value);
     if (!value.is_string()) return std::nullopt;
-    std::string_view text = trimmed(value.get_ref<const std::string&>());
+    return parse_book_size_text(value.get_ref<const std::string&>());
+}
+
+std::optional<double> parse_book_size_text(std::string_view text) {
+    text = trimmed(text);
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     text = trimmed(text);
     // Commas go before the suffix is looked at, so "1,5,K" still ends in K.
@@ -163,16 +232,25 @@ void book_snapshot(const IbkrOrderBook& book, BookSnapshot& out) {
     out.symbol = book.symbol;
     out.bids.clear();
     out.asks.clear();
-    out.bids.reserve(kDepthLevelsPerSide + 1);
-    out.asks.reserve(kDepthLevelsPerSide + 1);
+    out.bids.reserve(kDepthLevelsPerSide);
+    out.asks.reserve(kDepthLevelsPerSide);
+    // Reused from call to call: a snapshot allocates nothing in steady state.
+    thread_local std::vector<BookLevelCandidate> bids;
+    thread_local std::vector<BookLevelCandidate> asks;
+    bids.clear();
+    asks.clear();
+    std::size_t seq = 0;
     for (const auto& [number, row] : book.rows) {
         // Rows are read with finite prices only; a non-finite one set by hand
         // would have no place in the order.
         if (!row.price || !std::isfinite(*row.price)) continue;
         const double price = *row.price;
-        if (usableSize(row.bid)) offer(out.bids, price, *row.bid, std::greater<double>());
-        if (usableSize(row.ask)) offer(out.asks, price, *row.ask, std::less<double>());
+        if (usableSize(row.bid)) bids.push_back({price, *row.bid, seq});
+        if (usableSize(row.ask)) asks.push_back({price, *row.ask, seq});
+        ++seq;
     }
+    keepBestLevels(bids, out.bids, std::greater<double>());
+    keepBestLevels(asks, out.asks, std::less<double>());
 }
 
 BookSnapshot book_snapshot(const IbkrOrderBook& book) {
@@ -202,6 +280,7 @@ void write_market_depth_event(const MarketDepthEvent& event, std::string& out) {
     writeLevels(writer, out, "asks", event.asks);
     writer.key("cleared");
     out += event.cleared ? "true" : "false";
+    if (event.client_id != 0) writer.integer("client_id", event.client_id);
     writer.close('}');
 }
 

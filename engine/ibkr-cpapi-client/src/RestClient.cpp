@@ -19,16 +19,6 @@ std::string encodeQueryValue(std::string_view value) {
     return out;
 }
 
-template <class T>
-Expected<T, IbkrError> decode(Expected<std::string, IbkrError> body) {
-    if (!body) return unexpected(std::move(body).error());
-    try {
-        return json::read<T>(*body);
-    } catch (const json::ReadError& e) {
-        return unexpected(IbkrError::transport(std::string("error decoding response body: ") + e.what()));
-    }
-}
-
 template <class Number>
 std::string joinNumbers(const std::vector<Number>& values) {
     std::string joined;
@@ -96,7 +86,7 @@ Expected<std::string, IbkrError> RestClient::exchange(net::EventLoop& loop, std:
 }
 
 Expected<TickleResponse, IbkrError> RestClient::tickle(net::EventLoop& loop) const {
-    return decode<TickleResponse>(exchange(loop, "POST", "/tickle", {}, "{}"));
+    return decode_answer<TickleResponse>(exchange(loop, "POST", "/tickle", {}, "{}"));
 }
 
 Expected<std::vector<SecDefInfoEntry>, IbkrError> RestClient::secdef_info(net::EventLoop& loop, int64_t conid,

@@ -128,6 +128,7 @@ WsOutcome WsClient::recv_until(std::chrono::steady_clock::time_point deadline) {
         outcome.message = parse_gateway_message(received.data);
         return outcome;
     case net::WsReceived::Kind::Closed:
+    case net::WsReceived::Kind::Ended:
         outcome.kind = WsOutcome::Kind::Closed;
         return outcome;
     case net::WsReceived::Kind::Deadline:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -80,7 +81,6 @@ TEST(GatewayMessageTest, SortsEveryKindOfText) {
         switch (c.kind) {
         case Kind::BookData:
             EXPECT_EQ(message.conid, c.conid);
-            EXPECT_EQ(message.object, Json::parse(c.text));
             break;
         case Kind::OrderUpdate: EXPECT_EQ(message.object, Json::parse(c.text)); break;
         case Kind::Notice: EXPECT_EQ(message.text, c.notice); break;
@@ -353,7 +353,7 @@ TEST(IbkrOrderBookTest, GatewayFrameBecomesThePayload) {
         parse_gateway_message(R"({"topic":"sbd+265598","data":[{"row":"+5","price":"12@101.25","bid":"1.5K"}]})");
     ASSERT_EQ(message.kind, Kind::BookData);
     IbkrOrderBook book{"AAPL", 265598, {}};
-    EXPECT_EQ(apply_book_message(book, message.object), 1u);
+    EXPECT_EQ(apply_book_updates(book, message.book_rows), 1u);
     EXPECT_EQ(payloadOf(book_snapshot(book), std::nullopt),
               R"({"symbol":"AAPL","exchange":"","bids":[{"price":101.25,"size":1500,"orders":0}],"asks":[],"cleared":false})");
 }
@@ -394,6 +394,79 @@ TEST(IbkrOrderBookTest, SubscriptionTexts) {
     EXPECT_EQ(format_sbd_subscribe("DU123", 265598, "SMART"), "sbd+DU123+265598+SMART");
     EXPECT_EQ(format_sbd_subscribe("DU1", -4, ""), "sbd+DU1+-4+");
     EXPECT_EQ(format_ubd_unsubscribe("DU123"), "ubd+DU123");
+}
+
+}  // namespace
+}  // namespace veltrane::ibkr
+
+namespace veltrane::ibkr {
+namespace {
+
+// The book message's one-pass road and the general road read the same rows.
+TEST(IbkrOrderBookTest, BookMessagesReadAlikeOnBothRoads) {
+    const char* const texts[] = {
+        R"({"topic":"sbd+265598","data":[{"row":"+5","price":"12@101.25","bid":"1.5K"},{"row":6,"price":99.5,"ask":"1,200"}]})",
+        R"({"data":[{"row":1,"price":"10","bid":"3"}],"topic":"sbd+1"})",
+        R"({"topic":"sbd+1","data":[{"row":1,"bid":"1","bid":"2","row":2,"price":"1","price":null}]})",
+        R"({"topic":"sbd+1","data":[{"row":5.0,"price":1,"bid":1},{"row":"5.0","price":1,"bid":1},{"row":true}]})",
+        R"({"topic":"sbd+1","data":[{"row":1,"price":"nan","bid":"K","ask":[1]},{"row":2,"price":{"x":1},"ask":""}]})",
+        R"({"topic":"sbd+1","data":[5,null,"x",{"r\u006fw":3,"pri\u0063e":"7","bid":"-1e2"}],"x":{"deep":[[[]]]}})",
+        R"({"topic":"sbd+1","error":{"code":1},"data":[{"row":9223372036854775807,"price":1e308,"ask":1e-5}]})",
+        R"({"topic":"sbd+1","data":{"row":1,"price":1,"bid":1}})",
+        R"({"topic":"sbd+1","data":[{"row":18446744073709551615,"price":1,"bid":1},{"row":-9,"price":-0.0,"bid":"+2"}]})",
+        R"( {"topic":"sbd+1","data":[{"row":1,"price":" 1,234.50 ","bid":" 7:350 "}]} )",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const GatewayMessage message = parse_gateway_message(text);
+        ASSERT_EQ(message.kind, Kind::BookData);
+        IbkrOrderBook fast{"X", 1, {}};
+        apply_book_updates(fast, message.book_rows);
+        IbkrOrderBook general{"X", 1, {}};
+        apply_book_message(general, Json::parse(text));
+        ASSERT_EQ(fast.rows.size(), general.rows.size());
+        for (const auto& [number, row] : general.rows) {
+            ASSERT_TRUE(fast.rows.count(number)) << number;
+            EXPECT_EQ(fast.rows.at(number).price, row.price) << number;
+            EXPECT_EQ(fast.rows.at(number).bid, row.bid) << number;
+            EXPECT_EQ(fast.rows.at(number).ask, row.ask) << number;
+        }
+    }
+}
+
+// Texts the one-pass road leaves to the general one keep their meaning there.
+TEST(IbkrOrderBookTest, UnusualBookMessagesTakeTheGeneralRoad) {
+    EXPECT_EQ(parse_gateway_message(R"({"topic":"sbd+1","error":"no permission"})").kind, Kind::Notice);
+    const GatewayMessage twice = parse_gateway_message(R"({"topic":"smd+1","topic":"sbd+2","data":[{"row":1,"price":1,"bid":1}]})");
+    ASSERT_EQ(twice.kind, Kind::BookData);
+    EXPECT_EQ(twice.conid, 2);
+    EXPECT_EQ(twice.book_rows.size(), 1u);
+    EXPECT_EQ(parse_gateway_message(R"({"topic":"sbd+1","data":[]} x)").kind, Kind::Other);
+    EXPECT_EQ(parse_gateway_message(R"({"topic":"sbd+1","data":[)").kind, Kind::Other);
+}
+
+// The short-decimal reading gives the very double from_chars gives.
+TEST(IbkrOrderBookTest, DecimalTextsReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts{"0", "-0", "1", "101.25", "0.1", "0.3", "-7.125", "999999999999999",
+                                   "9999999999999999", "0.000000000000001", "123456.789012345", "1.10", "00012.5"};
+    uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int fraction = static_cast<int>(state % 9);
+        std::string text = std::to_string((state >> 8) % 100000000ull);
+        if (fraction > 0) text += "." + std::to_string((state >> 20) % 1000000000ull).substr(0, fraction);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const auto price = parse_book_price_text(text);
+        ASSERT_TRUE(price) << text;
+        EXPECT_EQ(std::signbit(*price), std::signbit(expected)) << text;
+        EXPECT_EQ(*price, expected) << text;
+    }
 }
 
 }  // namespace

@@ -108,13 +108,12 @@ TEST_F(RestClientTest, AnswersThatAreNotTheRecordFailWithTheGatewayError) {
         {"401 with text body", {401, "not logged in"}, IbkrError::Kind::Api, "api error: 401 \u2014 not logged in"},
         {"500 with unreadable body", {500, "a body that is cut", {}, 0ms, false, true}, IbkrError::Kind::Api,
          "api error: 500 \u2014 "},
-        {"malformed JSON", {200, "{\"session\":"}, IbkrError::Kind::Transport, "transport: error decoding response body"},
-        {"duplicate key", {200, R"({"session":"a","session":"b"})"}, IbkrError::Kind::Transport,
-         "transport: error decoding response body"},
+        {"malformed JSON", {200, "{\"session\":"}, IbkrError::Kind::Json, "json: "},
+        {"duplicate key", {200, R"({"session":"a","session":"b"})"}, IbkrError::Kind::Json, "json: duplicate field"},
         {"authStatus without connected", {200, R"({"iserver":{"authStatus":{"authenticated":true}}})"},
-         IbkrError::Kind::Transport, "transport: error decoding response body"},
-        {"iserver without authStatus", {200, R"({"iserver":{}})"}, IbkrError::Kind::Transport,
-         "transport: error decoding response body"},
+         IbkrError::Kind::Json, "json: missing field `connected`"},
+        {"iserver without authStatus", {200, R"({"iserver":{}})"}, IbkrError::Kind::Json,
+         "json: missing field `authStatus`"},
         {"2xx with cut body", {200, R"({"session":"abcdefgh"})", {}, 0ms, false, true}, IbkrError::Kind::Transport,
          "transport: "},
     };
@@ -293,7 +292,7 @@ TEST_F(RestClientTest, LookupRepliesAreReadAsTheirRecordsOrFail) {
          R"({"ES":[{"symbol":"ES","conid":1,"expirationDate":"20250321"}]})",
          "invalid type: string \"20250321\", expected i64 at line 1 column 59"},
     };
-    const std::string prefix = "transport: error decoding response body: ";
+    const std::string prefix = "json: ";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         standin->route("GET", c.path, GatewayStandin::Reply{200, c.body});

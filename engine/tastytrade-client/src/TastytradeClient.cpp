@@ -14,7 +14,35 @@ std::string signInBody(std::string_view login, std::string_view password) {
     return json::PayloadWriter::textObject({{"login", login}, {"password", password}});
 }
 
+// Http without an answer head, Api outside 2xx (an unread body is empty),
+// else the body read as the envelope's record (Json on failure).
+template <class T>
+Expected<T, TtError> getTastytradeRecord(net::EventLoop& loop, const net::HttpClient& http, const std::string& url,
+                               std::string_view sessionToken) {
+    const std::vector<net::HttpHeader> headers{{"Authorization", std::string(sessionToken)}};
+    auto answer = http.send(loop, "GET", url, headers, {});
+    if (!answer) return unexpected(TtError{TtError::Kind::Http, answer.error()});
+    net::HttpResponse& response = answer.value();
+    if (response.status < 200 || response.status > 299)
+        return unexpected(TtError{TtError::Kind::Api, std::move(response.body), static_cast<uint16_t>(response.status)});
+    try {
+        return std::move(json::read<Envelope<T>>(response.body).data);
+    } catch (const json::ReadError& e) {
+        return unexpected(TtError{TtError::Kind::Json, without_quoted_values(e.what())});
+    }
+}
+
 }  // namespace
+
+Expected<NestedChainData, TtError> TastytradeClient::nested_chain(net::EventLoop& loop, std::string_view sessionToken,
+                                                                  std::string_view symbol) const {
+    const std::string url = base_url + "/option-chains/" + net::percentEncode(symbol) + "/nested";
+    return getTastytradeRecord<NestedChainData>(loop, *http, url, sessionToken);
+}
+
+Expected<QuoteTokenData, TtError> TastytradeClient::quote_token(net::EventLoop& loop, std::string_view sessionToken) const {
+    return getTastytradeRecord<QuoteTokenData>(loop, *http, base_url + "/api-quote-tokens", sessionToken);
+}
 
 Expected<TastytradeClient, TtError> TastytradeClient::create(std::string baseUrl, std::chrono::milliseconds requestBound) {
     while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();

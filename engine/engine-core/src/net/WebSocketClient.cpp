@@ -283,7 +283,7 @@ WsReceived WebSocketClient::receive(Clock::time_point deadline) {
         return *conn.ended;
     }
     if (isEndOfStream(conn.readError)) {
-        conn.ended = WsReceived{WsReceived::Kind::Closed, "end of stream"};
+        conn.ended = WsReceived{WsReceived::Kind::Ended, "end of stream"};
         return *conn.ended;
     }
     if (conn.readError) {

@@ -21,6 +21,9 @@ typedef struct TastytradeHandle TastytradeHandle;
 VELTRANE_API int32_t veltrane_ibkr_client_new(const char* config_json, IbkrHandle** out_handle);
 /* -1 for null, else 0 disconnected, 1 connecting, 2 connected. */
 VELTRANE_API int32_t veltrane_ibkr_client_get_status(const IbkrHandle* handle);
+/* The client's identity, never reused in the process: its "ibkr.status" and
+   "ibkr.market_depth" events carry it as "client_id". 0 for null. */
+VELTRANE_API uint64_t veltrane_ibkr_client_id(const IbkrHandle* handle);
 /* Stops both drivers and releases the handle; null is fine. Always 0. */
 VELTRANE_API int32_t veltrane_ibkr_client_free(IbkrHandle* handle);
 /* request_json: {"symbol": text, "conid": integer?, "exchange": text?}. */

@@ -121,6 +121,7 @@ public:
           status_(std::move(parts.status)),
           commands_(std::move(parts.commands)),
           loop_(std::move(parts.loop)),
+          clientId_(parts.clientId),
           timing_(timing) {
         socket_.emplace(std::move(parts.socket));
     }
@@ -192,10 +193,12 @@ private:
         }
         if (message.kind != Kind::BookData || !subscription_) return;
         // The topic's conid is not compared: the gateway streams one book.
-        ibkr::apply_book_message(subscription_->book, message.object);
+        ibkr::apply_book_updates(subscription_->book, message.book_rows);
         ibkr::book_snapshot(subscription_->book, snapshot_);
         payload_.clear();
-        ibkr::write_market_depth_event(ibkr::build_market_depth_event(snapshot_, exchange()), payload_);
+        ibkr::MarketDepthEvent event = ibkr::build_market_depth_event(snapshot_, exchange());
+        event.client_id = clientId_;
+        ibkr::write_market_depth_event(event, payload_);
         emit_ibkr_market_depth(payload_);
     }
 
@@ -262,7 +265,7 @@ private:
 
     void publish(IbkrStatus status) {
         status_->write(status);
-        emit_ibkr_status(status);
+        emit_ibkr_status(status, clientId_);
     }
 
     std::shared_ptr<const ibkr::RestClient> rest_;
@@ -270,6 +273,7 @@ private:
     std::shared_ptr<IbkrStatusCell> status_;
     std::shared_ptr<DepthCommandQueue> commands_;
     std::shared_ptr<net::EventLoop> loop_;
+    uint64_t clientId_;
     DepthDriverTiming timing_;
 
     std::optional<ibkr::WsClient> socket_;

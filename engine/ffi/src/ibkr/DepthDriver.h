@@ -109,6 +109,7 @@ struct DepthDriverParts {
     std::shared_ptr<IbkrStatusCell> status;
     std::shared_ptr<DepthCommandQueue> commands;
     std::shared_ptr<net::EventLoop> loop;  // the loop `socket` was opened on
+    uint64_t clientId = 0;                 // carried by its status and depth events
 };
 
 // The task body: runs on the calling thread until `DepthShutdown`, until the

@@ -16,10 +16,13 @@ void emit_ibkr_options_error(std::string_view message);
 
 // "disconnected", "connecting", "connected".
 std::string_view ibkr_status_name(IbkrStatus status);
-void emit_ibkr_status(IbkrStatus status);
+// {"status":word}, and "client_id" after it when `clientId` is not 0: a
+// session takes only its own client's status.
+void emit_ibkr_status(IbkrStatus status, uint64_t clientId = 0);
 // The status byte as the C interface reports it; other values read as disconnected.
-inline void emit_ibkr_status(int32_t status) {
-    emit_ibkr_status(status == 1 ? IbkrStatus::Connecting : status == 2 ? IbkrStatus::Connected : IbkrStatus::Disconnected);
+inline void emit_ibkr_status(int32_t status, uint64_t clientId = 0) {
+    emit_ibkr_status(status == 1 ? IbkrStatus::Connecting : status == 2 ? IbkrStatus::Connected : IbkrStatus::Disconnected,
+                     clientId);
 }
 
 // The payload as written by write_market_depth_event.

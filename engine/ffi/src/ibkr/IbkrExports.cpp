@@ -113,6 +113,10 @@ int32_t veltrane_ibkr_client_get_status(const IbkrHandle* handle) {
     });
 }
 
+uint64_t veltrane_ibkr_client_id(const IbkrHandle* handle) {
+    return guarded(uint64_t{0}, [&]() -> uint64_t { return handle ? handle->clientId : 0; });
+}
+
 int32_t veltrane_ibkr_client_free(IbkrHandle* handle) {
     return guarded(kOk, [&]() -> int32_t {
         std::unique_ptr<IbkrHandle> owned(handle);

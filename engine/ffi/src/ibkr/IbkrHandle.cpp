@@ -6,6 +6,7 @@
 #include "veltrane/core/net/Http.h"
 #include "veltrane/ibkr/WsClient.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ constexpr std::string_view kGatewayUnreachableText =
     "IBKR gateway not reachable or not logged in — start the Client Portal Gateway and log in first: ";
 constexpr std::string_view kWebSocketFailedText = "IBKR WebSocket open failed (check gateway login): ";
 
+std::atomic<uint64_t> lastClientId{0};
 std::mutex timingMutex;
 std::optional<IbkrTiming> timingOverride;
 
@@ -80,6 +82,7 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
     const IbkrTiming timing = currentTiming();
 
     auto handle = std::make_unique<IbkrHandle>();
+    handle->clientId = lastClientId.fetch_add(1) + 1;
     try {
         handle->runtime = std::make_unique<WorkerThreads>("ibkr-ffi", 2);
     } catch (const std::exception& e) {
@@ -106,8 +109,8 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
     // std::function needs a copyable task; the socket moves in once.
     auto socket = std::make_shared<ibkr::WsClient>(std::move(opened).value());
     handle->runtime->post([socket, rest, account = config.account_id, status = handle->status,
-                           commands = handle->depthCommands, loop, depth = timing.depth] {
-        run_ibkr_depth_driver(DepthDriverParts{std::move(*socket), rest, account, status, commands, loop}, depth);
+                           commands = handle->depthCommands, loop, depth = timing.depth, id = handle->clientId] {
+        run_ibkr_depth_driver(DepthDriverParts{std::move(*socket), rest, account, status, commands, loop, id}, depth);
     });
 
     startOptionsSide(*handle, baseUrl, timing);

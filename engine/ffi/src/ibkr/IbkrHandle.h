@@ -38,6 +38,7 @@ void shutDownDepthForTesting(IbkrHandle& handle);
 }  // namespace veltrane::ffi
 
 struct IbkrHandle {
+    uint64_t clientId = 0;  // unique in the process, never reused
     std::shared_ptr<veltrane::ffi::IbkrStatusCell> status;
 
     std::shared_ptr<veltrane::ffi::DepthCommandQueue> depthCommands;  // absent once shut down

@@ -44,8 +44,8 @@ std::optional<int64_t> integerValue(const json::Number& n) {
     return std::nullopt;
 }
 
-// Digits, "-" and "." only, read whole; anything else is 0.
-double parseFilteredText(std::string_view text) {
+// Digits, "-" and "." only, read whole; nothing when the rest is unreadable.
+std::optional<double> readFilteredText(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
     for (const char c : text) {
@@ -54,24 +54,31 @@ double parseFilteredText(std::string_view text) {
     double value = 0.0;
     const char* end = kept.data() + kept.size();
     const auto [ptr, ec] = std::from_chars(kept.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 0.0;
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
-double fieldNumber(const SnapshotField* f) {
-    if (!f) return 0.0;
-    if (f->kind == SnapshotField::Kind::Number) return std::isfinite(f->number) ? f->number : 0.0;
-    if (f->kind == SnapshotField::Kind::Text) return parseFilteredText(f->text);
-    return 0.0;
+double parseFilteredText(std::string_view text) { return readFilteredText(text).value_or(0.0); }
+
+std::optional<double> fieldValue(const SnapshotField* f) {
+    if (!f) return std::nullopt;
+    if (f->kind == SnapshotField::Kind::Number) {
+        if (!std::isfinite(f->number)) return std::nullopt;
+        return f->number;
+    }
+    if (f->kind == SnapshotField::Kind::Text) return readFilteredText(f->text);
+    return std::nullopt;
 }
 
+double fieldNumber(const SnapshotField* f) { return fieldValue(f).value_or(0.0); }
+
 struct FieldKey {
-    char text[8];
+    char text[12];
     std::size_t size;
     std::string_view view() const { return {text, size}; }
 };
 
-FieldKey fieldKey(uint16_t field) {
+FieldKey fieldKey(int32_t field) {
     FieldKey key{};
     key.size = static_cast<std::size_t>(std::to_chars(key.text, key.text + sizeof key.text, field).ptr - key.text);
     return key;
@@ -235,6 +242,10 @@ SnapshotRecord first_snapshot_record(std::string_view answer) {
         record.members.clear();
     }
     return record;
+}
+
+std::optional<double> snapshot_field(const SnapshotRecord& record, int32_t field) {
+    return fieldValue(record.find(fieldKey(field).view()));
 }
 
 double snapshot_number(const SnapshotRecord& record, uint16_t field) {

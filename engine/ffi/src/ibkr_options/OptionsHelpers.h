@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,13 +19,18 @@ namespace veltrane::ffi {
 // next month (December rolls over to January of the next year).
 std::string options_month_code(std::chrono::system_clock::time_point now);
 std::string options_month_code();
+// The same month code under the chain helpers' name for it.
+inline std::string front_month_code(std::chrono::system_clock::time_point now) { return options_month_code(now); }
+inline std::string front_month_code() { return options_month_code(); }
 
 // Finite strikes above 0, ascending; the strike nearest to `price` (the
-// lowest of equally near ones) with up to `halfWidth` strikes either side.
+// lowest of equally near ones; the lowest strike for a NaN price) with up to
+// `halfWidth` strikes either side. Duplicates stay.
 std::vector<double> atm_strike_window(const std::vector<double>& strikes, double price, std::size_t halfWidth);
 
 // "20250117" -> "2025-01-17"; any other text unchanged.
 std::string format_expiry_date(std::string_view text);
+inline std::string normalize_expiry(std::string_view text) { return format_expiry_date(text); }
 
 // The middle of the finite positive call and put strikes (the upper of two
 // middles); 0 when there is none.
@@ -55,8 +61,13 @@ SnapshotRecord parse_snapshot_record(std::string_view object);
 // it names; otherwise an empty record.
 SnapshotRecord first_snapshot_record(std::string_view answer);
 
-// A text keeps only digits, "-" and "." and is read as a decimal number;
-// a number is its value; anything else, unparsable or non-finite, is 0.
+// The member keyed by the field id in decimal: a number is its value; a text
+// keeps only digits, "-" and "." and is read whole as a decimal number.
+// Nothing for an absent member, another type or an unreadable (or
+// non-finite) rest.
+std::optional<double> snapshot_field(const SnapshotRecord& record, int32_t field);
+
+// snapshot_field with 0 for nothing: what a chain row shows.
 double snapshot_number(const SnapshotRecord& record, uint16_t field);
 
 // Volume: as snapshot_number, but a text ending in K or M is scaled

@@ -3,6 +3,7 @@
 #include "BrokerEvents.h"
 #include "Guard.h"
 #include "Text.h"
+#include "tastytrade/FeedDriver.h"
 #include "tastytrade/QuoteCache.h"
 #include "tastytrade/TtConfig.h"
 #include "veltrane/core/json/Reader.h"
@@ -37,28 +38,13 @@ std::string chooseBaseUrl(const TtConfigJson& config) {
     return tastytrade::kDefaultBaseUrl;
 }
 
-struct DriverState {
+struct SignInState {
     tastytrade::TastytradeClient client;
     std::string login;
-    std::string password;  // for the driver's later sign-in
-    std::string token;
-    std::string symbol;
+    std::string password;
 
-    ~DriverState() {
-        tastytrade::wipe_secret(password);
-        tastytrade::wipe_secret(token);
-    }
+    ~SignInState() { tastytrade::wipe_secret(password); }
 };
-
-// Takes commands until Shutdown or a closed channel. The DXLink feed comes later.
-void run_feed_driver(DriverState& state, TastytradeCommandQueue& commands) {
-    while (auto command = commands.waitTake()) {
-        if (std::holds_alternative<TastytradeShutdown>(*command)) break;
-        state.symbol = std::get<TastytradeSubscribe>(*command).symbol;
-        emit_tastytrade_status("connecting");
-    }
-    commands.close();
-}
 
 }  // namespace
 
@@ -84,7 +70,7 @@ TastytradeHandle* startTastytradeClient(std::string_view configJson) {
 
     handle->loop = std::make_shared<net::EventLoop>();
     // Copied, not moved: the config's copy is wiped when it goes.
-    auto state = std::make_shared<DriverState>();
+    auto state = std::make_shared<SignInState>();
     state->client = std::move(client.value());
     state->login = config.login;
     state->password = config.password;
@@ -94,13 +80,14 @@ TastytradeHandle* startTastytradeClient(std::string_view configJson) {
                      })
                      .get();
     if (!token) fail(kNetworkError, "Tastytrade sign-in failed: " + token.error().display());
-    state->token = token.value();
-    tastytrade::wipe_secret(token.value());
 
     handle->commands = std::make_shared<TastytradeCommandQueue>();
-    handle->driverDone = handle->runtime->submit([state, commands = handle->commands] {
-        run_feed_driver(*state, *commands);
-    });
+    handle->driverDone = handle->runtime->submit(
+        [state, token = std::move(token).value(), commands = handle->commands, loop = handle->loop]() mutable {
+            // The driver keeps its own copies; the lambda's are wiped as it goes.
+            run_feed_driver(state->client, token, state->login, state->password, commands, loop);
+            tastytrade::wipe_secret(token);
+        });
     return handle.release();
 }
 

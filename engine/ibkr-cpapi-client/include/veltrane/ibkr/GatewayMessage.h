@@ -1,6 +1,8 @@
 // One text from the gateway's WebSocket, sorted by what it carries.
 #pragma once
 
+#include "veltrane/ibkr/IbkrOrderBook.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -17,7 +19,8 @@ struct GatewayMessage {
     int64_t conid = 0;                          // MarketData, BookData
     std::map<std::string, std::string> fields;  // MarketData: member name -> text
     int64_t updated = 0;                        // MarketData: "_updated", else 0
-    nlohmann::json object;                      // BookData, OrderUpdate: the whole parsed object
+    std::vector<BookRowUpdate> book_rows;       // BookData: the rows of its "data" array
+    nlohmann::json object;                      // OrderUpdate: the whole parsed object
     std::string text;                           // Notice: the notice; Other: the text as received
 };
 

@@ -30,6 +30,7 @@ struct IbkrError {
 
     static IbkrError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
     static IbkrError webSocket(std::string text) { return {Kind::WebSocket, std::move(text)}; }
+    static IbkrError json(std::string text) { return {Kind::Json, std::move(text)}; }
     static IbkrError url(std::string text) { return {Kind::Url, std::move(text)}; }
     static IbkrError tlsConfig(std::string text) { return {Kind::TlsConfig, std::move(text)}; }
     static IbkrError internal(std::string text) { return {Kind::Internal, std::move(text)}; }

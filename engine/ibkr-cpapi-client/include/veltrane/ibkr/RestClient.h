@@ -74,6 +74,17 @@ private:
     std::shared_ptr<net::CookieJar> cookies_;
 };
 
+// A 2xx body read as T; a body that is not T is Json with the reader's message.
+template <class T>
+Expected<T, IbkrError> decode_answer(Expected<std::string, IbkrError> body) {
+    if (!body) return unexpected(std::move(body).error());
+    try {
+        return json::read<T>(*body);
+    } catch (const json::ReadError& e) {
+        return unexpected(IbkrError::json(e.what()));
+    }
+}
+
 // Query value texts: integers in plain decimal, strikes as the shortest text
 // that reads back to the same double ("185", "187.5").
 std::string strike_text(double strike);
@@ -81,13 +92,7 @@ std::string strike_text(double strike);
 template <class T>
 Expected<T, IbkrError> RestClient::getJson(net::EventLoop& loop, std::string_view path,
                                            const std::vector<Query>& query) const {
-    auto body = exchange(loop, "GET", path, query, {});
-    if (!body) return unexpected(std::move(body).error());
-    try {
-        return json::read<T>(*body);
-    } catch (const json::ReadError& e) {
-        return unexpected(IbkrError::transport(std::string("error decoding response body: ") + e.what()));
-    }
+    return decode_answer<T>(exchange(loop, "GET", path, query, {}));
 }
 
 }  // namespace veltrane::ibkr

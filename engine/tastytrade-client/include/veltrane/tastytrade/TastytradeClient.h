@@ -5,6 +5,7 @@
 #include "veltrane/core/Expected.h"
 #include "veltrane/core/net/EventLoop.h"
 #include "veltrane/core/net/Http.h"
+#include "veltrane/tastytrade/TastytradeRecords.h"
 #include "veltrane/tastytrade/TtError.h"
 
 #include <chrono>
@@ -30,6 +31,13 @@ struct TastytradeClient {
 
     // POST <base>/sessions {"login","password"} -> the session token. One try.
     Expected<std::string, TtError> login(net::EventLoop& loop, std::string_view login, std::string_view password) const;
+
+    // GET <base>/option-chains/<symbol>/nested with the token as Authorization.
+    // The symbol is percent-encoded so that it stays one path segment.
+    Expected<NestedChainData, TtError> nested_chain(net::EventLoop& loop, std::string_view sessionToken,
+                                                    std::string_view symbol) const;
+    // GET <base>/api-quote-tokens: the DXLink token and URL.
+    Expected<QuoteTokenData, TtError> quote_token(net::EventLoop& loop, std::string_view sessionToken) const;
 };
 
 // The same sign-in as a free function.

@@ -28,7 +28,8 @@ struct WsReceived {
     enum class Kind {
         Text,
         Binary,
-        Closed,    // close frame or end of stream; `data` holds the close details
+        Closed,    // close frame; `data` holds the close details
+        Ended,     // the stream ended without a close frame
         Deadline,  // the deadline passed first
         Woken,     // EventLoop::wake ran first
         Error,     // `data` describes it
