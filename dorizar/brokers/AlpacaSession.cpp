@@ -16,8 +16,6 @@
 namespace veltrane {
 namespace {
 
-constexpr auto kAlpacaPaperHost = "paper-api.alpaca.markets";
-constexpr auto kAlpacaLiveHost = "api.alpaca.markets";
 
 template <typename Text>
 bool alpacaHasControlBytes(const Text& text)

@@ -20,6 +20,10 @@ class QTimer;
 
 namespace veltrane {
 
+// The broker's hosts; the connection page names the paper one.
+inline constexpr char kAlpacaPaperHost[] = "paper-api.alpaca.markets";
+inline constexpr char kAlpacaLiveHost[] = "api.alpaca.markets";
+
 class AlpacaSession : public QObject {
     Q_OBJECT
 public:

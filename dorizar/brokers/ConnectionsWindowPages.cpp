@@ -2,6 +2,10 @@
 // the small actions wired inside them, and the reading of the FIX and Rithmic forms.
 #include "brokers/ConnectionsWindow.h"
 
+#include "brokers/AlpacaSession.h"
+#include "brokers/IronbeamSession.h"
+#include "brokers/OandaSession.h"
+
 #include "ui/ApplicationStyle.h"
 #include "ui/Translate.h"
 
@@ -69,9 +73,6 @@ namespace {
 
 constexpr auto kPagesNoteStyle = "color:#a0a5aa;font-size:10px;";
 constexpr auto kPagesSmallFont = "font-family:'Tahoma','Verdana','Segoe UI','Arial',sans-serif;";
-constexpr auto kOandaPracticeHost = "api-fxpractice.oanda.com";
-constexpr auto kAlpacaPaperHost = "paper-api.alpaca.markets";
-constexpr auto kIronbeamDemoHost = "demo.ironbeamapi.com";
 constexpr auto kBridgeEaFile = "/VeltraneBridge.mq5";
 constexpr int kRithmicDefaultCap = 10;
 constexpr int kRithmicDefaultPoll = 60;

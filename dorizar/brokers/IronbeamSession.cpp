@@ -15,8 +15,6 @@
 namespace veltrane {
 namespace {
 
-constexpr auto kIronbeamDemoHost = "demo.ironbeamapi.com";
-constexpr auto kIronbeamLiveHost = "live.ironbeamapi.com";
 constexpr auto kIronbeamConnecting = "Connecting…";
 constexpr auto kIronbeamLive = "Live";
 constexpr auto kIronbeamOffline = "Offline";

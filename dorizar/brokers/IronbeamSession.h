@@ -21,6 +21,10 @@ class QWebSocket;
 
 namespace veltrane {
 
+// The broker's hosts; the connection page names the demo one.
+inline constexpr char kIronbeamDemoHost[] = "demo.ironbeamapi.com";
+inline constexpr char kIronbeamLiveHost[] = "live.ironbeamapi.com";
+
 class IronbeamSession : public QObject {
     Q_OBJECT
 public:

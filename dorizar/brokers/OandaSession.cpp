@@ -16,8 +16,6 @@
 namespace veltrane {
 namespace {
 
-constexpr auto kPracticeHost = "api-fxpractice.oanda.com";
-constexpr auto kLiveHost = "api-fxtrade.oanda.com";
 constexpr auto kErrorMessage = "errorMessage";
 
 const QString& accountIdRefusedText()
@@ -179,7 +177,7 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
         network = new QNetworkAccessManager(this);
     QUrl url = endpoint_.baseUrl.isValid()
                    ? endpoint_.baseUrl
-                   : QUrl(QStringLiteral("https://") + QLatin1String(practice ? kPracticeHost : kLiveHost));
+                   : QUrl(QStringLiteral("https://") + QLatin1String(practice ? kOandaPracticeHost : kOandaLiveHost));
     QString basePath = url.path();
     if (basePath.endsWith(QLatin1Char('/')))
         basePath.chop(1);

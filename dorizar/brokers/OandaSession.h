@@ -19,6 +19,10 @@ class QTimer;
 
 namespace veltrane {
 
+// The broker's hosts; the connection page names the practice one.
+inline constexpr char kOandaPracticeHost[] = "api-fxpractice.oanda.com";
+inline constexpr char kOandaLiveHost[] = "api-fxtrade.oanda.com";
+
 class OandaSession : public QObject {
     Q_OBJECT
 public:
