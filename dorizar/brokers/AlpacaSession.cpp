@@ -1,5 +1,6 @@
 #include "brokers/AlpacaSession.h"
 
+#include "brokers/SecretWipe.h"
 #include "brokers/SelfTestCheck.h"
 
 #include <QHostAddress>
@@ -201,12 +202,7 @@ void AlpacaSession::dropPendingReplies()
 
 void AlpacaSession::wipeSecretKey()
 {
-    if (secretKey.isEmpty())
-        return;
-    volatile char* bytes = secretKey.data();
-    for (qsizetype i = 0; i < secretKey.size(); ++i)
-        bytes[i] = '\0';
-    secretKey.clear();
+    wipeSecretBytes(secretKey);
 }
 
 QJsonObject buildAlpacaOrderBody(const QJsonObject& request)

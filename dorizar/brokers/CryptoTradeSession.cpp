@@ -1,5 +1,7 @@
 #include "brokers/CryptoTradeSession.h"
 
+#include "brokers/SecretWipe.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +114,7 @@ CryptoTradeSession::CryptoTradeSession(QObject* parent) : QObject(parent)
 CryptoTradeSession::~CryptoTradeSession()
 {
     wipeSecret();
+    wipeSecretText(passphrase);
 }
 
 void CryptoTradeSession::wipeSecret()
@@ -127,6 +130,7 @@ void CryptoTradeSession::connectToBroker(CryptoExchange newExchange, const QStri
 {
     exchange = newExchange;
     apiKey = newApiKey;
+    wipeSecretText(passphrase);
     passphrase = newPassphrase;
     wipeSecret();
     // A copy of our own, so the bytes wiped at the end are the only ones we hold.

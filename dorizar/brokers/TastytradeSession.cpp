@@ -1,6 +1,7 @@
 #include "brokers/TastytradeSession.h"
 
 #include "brokers/EngineEventSupport.h"
+#include "brokers/SecretWipe.h"
 #include "services/Logger.h"
 
 #include "veltrane/brokers.h"
@@ -17,6 +18,33 @@ namespace veltrane {
 namespace {
 
 constexpr QLatin1String kTastytradeEventPrefix("tastytrade.");
+
+// The sign-in request: `config` with a "password" member, escaped as JSON text, added
+// last. Every temporary that held the password is wiped.
+QByteArray requestWithPassword(const QJsonObject& config, const QString& password)
+{
+    QByteArray request = QJsonDocument(config).toJson(QJsonDocument::Compact);
+    QByteArray utf8 = password.toUtf8();
+    QByteArray escaped;
+    escaped.reserve(utf8.size() * 6);  // the longest escape: no growth, no unwiped old buffer
+    for (const char c : std::as_const(utf8)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            escaped.append('\\').append(c);
+        } else if (byte < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            escaped.append("\\u00").append(kHex[byte >> 4]).append(kHex[byte & 0xf]);
+        } else {
+            escaped.append(c);
+        }
+    }
+    wipeSecretBytes(utf8);
+    request.chop(1);  // the closing brace
+    request.reserve(request.size() + escaped.size() + 16);
+    request.append(request.endsWith('{') ? "\"password\":\"" : ",\"password\":\"").append(escaped).append("\"}");
+    wipeSecretBytes(escaped);
+    return request;
+}
 
 } // namespace
 
@@ -38,6 +66,13 @@ TastytradeSession::~TastytradeSession()
     start_.abandon();
     if (handle_)
         veltrane_tastytrade_client_free(std::exchange(handle_, nullptr));
+    wipeSecretText(password_);
+}
+
+void TastytradeSession::setPassword(QString password)
+{
+    wipeSecretText(password_);
+    password_ = std::move(password);
 }
 
 bool TastytradeSession::connectToBroker()
@@ -49,12 +84,13 @@ bool TastytradeSession::connectToBroker()
     }
     if (handle_ || start_.running())
         return true;
-    QJsonObject config{{QLatin1String("login"), login}, {QLatin1String("password"), password_}};
+    QJsonObject config{{QLatin1String("login"), login}};
     const QString baseUrl = baseUrl_.trimmed();
     if (!baseUrl.isEmpty())
         config.insert(QLatin1String("base_url"), baseUrl);
-    // One unshared copy, so that the wipe after the call reaches the bytes the engine read.
-    auto request = std::make_shared<QByteArray>(QJsonDocument(config).toJson(QJsonDocument::Compact));
+    // The password is spliced in by hand: a JSON value would keep a copy nobody can wipe.
+    // One unshared buffer, so that the wipe after the call reaches the bytes the engine read.
+    auto request = std::make_shared<QByteArray>(requestWithPassword(config, password_));
     start_.start(
         this,
         [request](TastytradeHandle** handle) {

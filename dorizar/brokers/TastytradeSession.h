@@ -26,6 +26,8 @@ public:
     ~TastytradeSession() override;
 
     const QString& login() const { return login_; }
+    // The password of the next sign-in; the old one is wiped.
+    void setPassword(QString password);
     const QString& baseUrl() const { return baseUrl_; }
     const QString& lastError() const { return lastError_; }
     bool hasClient() const { return handle_ != nullptr; }

@@ -15,6 +15,7 @@
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
 #include "brokers/RithmicSession.h"
+#include "brokers/SecretWipe.h"
 #include "brokers/TastytradeSession.h"
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
@@ -130,27 +131,6 @@ QString secretFromKeychain(const QString& name)
     return keychainRead(name).value_or(QString());
 }
 
-// Overwrites a secret held only here before its memory goes back.
-void wipeBrokerSecretBytes(QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return;
-    volatile char* data = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        data[i] = '\0';
-    bytes.clear();
-}
-
-void wipeBrokerSecretText(QString& text)
-{
-    if (text.isEmpty())
-        return;
-    volatile char16_t* data = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        data[i] = u'\0';
-    text.clear();
-}
-
 // Exact names only: another spelling is the default venue, as the account session expects.
 CryptoExchange cryptoTradeVenueCode(const QString& venue)
 {
@@ -222,12 +202,6 @@ int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
         return countOpen(answer[u"result"], u"size");
     }
     return -1;
-}
-
-void wipeCryptoSecretCopy(QByteArray& bytes)
-{
-    bytes.fill('\0');
-    bytes.clear();
 }
 
 // Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
@@ -377,19 +351,22 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
                                                     const QStringList& symbols)
 {
     const QString entry = venue + (testnet ? QStringLiteral("-testnet") : QString());
-    QByteArray secret = secretFromKeychain(entry + QStringLiteral("-api-secret")).toUtf8();
+    QString secretText = secretFromKeychain(entry + QStringLiteral("-api-secret"));
+    QByteArray secret = secretText.toUtf8();
+    wipeSecretText(secretText);
     if (secret.isEmpty()) {
         showStatus(*this, translate(QStringLiteral("%1: no secret found in keychain")).arg(venue), kMissingSecretMs);
         return;
     }
-    const QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
+    QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
     // The new account's line starts empty; the session sends asynchronously, so nothing
     // here waits on the exchange.
     cryptoTradeBalanceText.clear();
     cryptoTradeOpenPositions = -1;
     ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
                                                 symbols);
-    wipeCryptoSecretCopy(secret);
+    wipeSecretBytes(secret);
+    wipeSecretText(passphrase);
 }
 
 void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
@@ -422,24 +399,26 @@ void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& sy
     const QString keyId = secretFromKeychain(entry + QStringLiteral("-api-key"));
     QString secretText = secretFromKeychain(entry + QStringLiteral("-api-secret"));
     QByteArray secret = secretText.toUtf8();
-    wipeBrokerSecretText(secretText);
+    wipeSecretText(secretText);
     if (keyId.isEmpty() || secret.isEmpty()) {
         showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
         return;
     }
     // The session keeps a copy of its own; this one goes when the request is made.
     ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
-    wipeBrokerSecretBytes(secret);
+    wipeSecretBytes(secret);
 }
 
 void MainShellWindow::onTastytradeConnectRequested(const QString& login, const QString& symbol)
 {
-    const QString password = secretFromKeychain(QStringLiteral("tastytrade-password"));
+    QString password = secretFromKeychain(QStringLiteral("tastytrade-password"));
     if (login.isEmpty() || password.isEmpty()) {
+        wipeSecretText(password);
         showStatus(*this, translate(QStringLiteral("Tastytrade: no password found in keychain")), kMissingSecretMs);
         return;
     }
     TastytradeSession* session = ensureTastytradeSession(login, password);
+    wipeSecretText(password);
     const auto ended = [this, session, symbol](bool connected) { onTastytradeConnectEnded(session, connected, symbol); };
     const bool accepted = session->connectToBroker();
     if (!accepted || !session->isConnecting()) {
@@ -583,8 +562,12 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
     // Another login needs its own session; a new password alone does not.
     if (tastytradeSession && tastytradeSession->login() != trimmedLogin)
         dropSession(tastytradeSession, this);
-    if (tastytradeSession)
+    // A password fixed after a failed sign-in reaches the next one.
+    if (tastytradeSession) {
+        if (!tastytradeSession->hasClient())
+            tastytradeSession->setPassword(password);
         return tastytradeSession;
+    }
     auto* session = new TastytradeSession(trimmedLogin, password, QString(), dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));

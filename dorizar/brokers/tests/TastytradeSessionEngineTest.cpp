@@ -4,6 +4,8 @@
 #include "AuthTestSupport.h"
 #include "BrokerStandinSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,16 @@ protected:
                                                       QString::fromStdString(standin->origin()) + QStringLiteral("/ "),
                                                       dispatcher.get());
         return *session;
+    }
+
+    QJsonObject lastSignInBody() const
+    {
+        const std::vector<GatewayStandin::Request> requests = standin->requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->path == "/sessions")
+                return QJsonDocument::fromJson(QByteArray::fromStdString(it->body)).object();
+        }
+        return {};
     }
 
     std::unique_ptr<GatewayStandin> standin;
@@ -94,6 +106,45 @@ TEST_F(TastytradeSessionEngineTest, RefusedSignInKeepsTheReasonButNeverThePasswo
     EXPECT_FALSE(logged(kPassword));
     EXPECT_FALSE(tasty.subscribeOptions(QStringLiteral("SPY")));
     EXPECT_EQ(tasty.lastError(), QStringLiteral("Session offline"));
+}
+
+// The password reaches the service exactly, whatever JSON has to escape in it.
+TEST_F(TastytradeSessionEngineTest, PasswordsNeedingEscapesReachTheServiceExactly)
+{
+    const QString passwords[] = {
+        QStringLiteral("quote\"inside"),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("tab\tand\nnewline\x01"),
+        QStringLiteral("ünïcödé-€"),
+        QStringLiteral("}{,\"password\":\"x"),
+    };
+    standin->route("POST", "/sessions", GatewayStandin::Reply{201, R"({"data":{"session-token":"t"}})", {}});
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        const size_t before = standin->countOf("/sessions");
+        session = std::make_unique<TastytradeSession>(QStringLiteral("me"), password,
+                                                      QString::fromStdString(standin->origin()), dispatcher.get());
+        ASSERT_TRUE(broker_test::connectAndWait(*session)) << session->lastError().toStdString();
+        ASSERT_EQ(standin->countOf("/sessions"), before + 1);
+        const QJsonObject body = lastSignInBody();
+        EXPECT_EQ(body.value(QLatin1String("password")).toString(), password);
+        EXPECT_EQ(body.value(QLatin1String("login")).toString(), QStringLiteral("me"));
+    }
+}
+
+// A password corrected after a refused sign-in is the one the next sign-in sends.
+TEST_F(TastytradeSessionEngineTest, ANewPasswordAfterARefusedSignInIsSentNextTime)
+{
+    standin->route("POST", "/sessions", GatewayStandin::Reply{401, "bad credentials", {}});
+    TastytradeSession& tasty = makeSession();
+    EXPECT_FALSE(broker_test::connectAndWait(tasty));
+
+    standin->route("POST", "/sessions", GatewayStandin::Reply{201, R"({"data":{"session-token":"t"}})", {}});
+    tasty.setPassword(QStringLiteral("corrected"));
+    ASSERT_TRUE(broker_test::connectAndWait(tasty)) << tasty.lastError().toStdString();
+    ASSERT_EQ(standin->countOf("/sessions"), 2u);
+    const QJsonObject body = lastSignInBody();
+    EXPECT_EQ(body.value(QLatin1String("password")).toString(), QStringLiteral("corrected"));
 }
 
 } // namespace
