@@ -238,7 +238,8 @@ void AutoDuza::onClockTick()
     if (model.armed)
         refreshSessionLevels(t.minute, now);
 
-    const QList<DuzaAction> actions = model.onMinute(t.minute);
+    QList<DuzaAction> actions = model.closePastDays(t.minute, t.date, t.weekday);
+    actions += model.onMinute(t.minute);
     if (!actions.isEmpty()) {
         const int w = actions.first().sessionIndex;
         const QString id = duzaSessionAt(model.rules.sessions, w).id;

@@ -504,6 +504,42 @@ void AutoDuzaModel::closeTrade(int index, double price, int64_t atMs, const QStr
     }
 }
 
+namespace {
+
+DuzaAction duzaCancelOf(const AutoDuzaDay& day, DuzaLevelState& s)
+{
+    DuzaAction cancel;
+    cancel.kind = DuzaAction::Cancel;
+    cancel.sessionIndex = day.sessionIndex;
+    cancel.orderId = s.orderId;
+    s.resting = false;
+    s.orderId = 0;
+    return cancel;
+}
+
+// Ends the day: pulls what still rests and flattens a trade still open.
+void closeDuzaDay(AutoDuzaDay& day, QList<DuzaAction>& actions)
+{
+    day.closed = true;
+    bool anyInTrade = false;
+    for (DuzaLevelState& s : day.levelStates) {
+        anyInTrade = anyInTrade || s.inTrade;
+        const bool known = s.resting && s.orderId != 0;
+        const DuzaAction cancel = duzaCancelOf(day, s);
+        if (known)
+            actions.append(cancel);
+        s.why = QStringLiteral("session closed");
+    }
+    if (anyInTrade) {
+        DuzaAction flatten;
+        flatten.kind = DuzaAction::Flatten;
+        flatten.sessionIndex = day.sessionIndex;
+        actions.append(flatten);
+    }
+}
+
+} // namespace
+
 QList<DuzaAction> AutoDuzaModel::onMinute(int minute)
 {
     QList<DuzaAction> actions;
@@ -514,44 +550,34 @@ QList<DuzaAction> AutoDuzaModel::onMinute(int minute)
         const int m = sessMinute(session, minute);
         if (m < session.from || m < session.armUntil)
             continue;
-        const auto cancelOf = [&day](DuzaLevelState& s) {
-            DuzaAction cancel;
-            cancel.kind = DuzaAction::Cancel;
-            cancel.sessionIndex = day.sessionIndex;
-            cancel.orderId = s.orderId;
-            s.resting = false;
-            s.orderId = 0;
-            return cancel;
-        };
         if (m < session.to) {
             const QString why = duzaNoNewEntriesWhy(session);
             for (DuzaLevelState& s : day.levelStates) {
                 if (!s.resting || s.inTrade)
                     continue;
                 const bool known = s.orderId != 0;
-                const DuzaAction cancel = cancelOf(s);
+                const DuzaAction cancel = duzaCancelOf(day, s);
                 if (known)
                     actions.append(cancel);
                 s.why = why;
             }
             continue;
         }
-        day.closed = true;
-        bool anyInTrade = false;
-        for (DuzaLevelState& s : day.levelStates) {
-            anyInTrade = anyInTrade || s.inTrade;
-            const bool known = s.resting && s.orderId != 0;
-            const DuzaAction cancel = cancelOf(s);
-            if (known)
-                actions.append(cancel);
-            s.why = QStringLiteral("session closed");
-        }
-        if (anyInTrade) {
-            DuzaAction flatten;
-            flatten.kind = DuzaAction::Flatten;
-            flatten.sessionIndex = day.sessionIndex;
-            actions.append(flatten);
-        }
+        closeDuzaDay(day, actions);
+    }
+    return actions;
+}
+
+QList<DuzaAction> AutoDuzaModel::closePastDays(int minute, const QString& date, int weekday)
+{
+    QList<DuzaAction> actions;
+    for (AutoDuzaDay& day : days) {
+        if (day.date.isEmpty() || day.closed)
+            continue;
+        const AutoDuzaSession session = duzaSessionAt(rules.sessions, day.sessionIndex);
+        // Trade dates are ISO texts: a later one sorts after.
+        if (duzaDateKey(session, minute, date, weekday).first > day.date)
+            closeDuzaDay(day, actions);
     }
     return actions;
 }

@@ -95,6 +95,9 @@ public:
     // True when the fill was the duza's entry or exit.
     bool onFill(bool buy, int qty, double price, const QString& kind, bool wasBracketChild, int position, int64_t atMs);
     QList<DuzaAction> onMinute(int minute);
+    // Closes every open day whose session lies before the trade date of this clock time:
+    // the clock may have skipped its end (a sleeping machine), and its levels are stale.
+    QList<DuzaAction> closePastDays(int minute, const QString& date, int weekday);
 
     // The leg of a state, or a default leg when its index lies outside the session's legs.
     AutoDuzaLeg legOf(const AutoDuzaDay& day, const DuzaLevelState& state) const;

@@ -481,6 +481,44 @@ TEST(AutoDuzaModelTest, TheAsiaSessionCutsOffAtMidnightAndClosesAt0259)
     EXPECT_TRUE(model.days.at(kAsia).closed);
 }
 
+// A clock that skipped a session's end (the machine slept) still ends that day: its
+// levels belong to a past trade date.
+TEST(AutoDuzaModelTest, ADayWhoseTradeDateHasPassedClosesAtTheNextClockStep)
+{
+    struct Case {
+        const char* name;
+        int session;
+        int minute;
+        const char* clockDate;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"cash, the next morning before its open", kCash, at(8, 0), "2026-09-09", true},
+        {"cash, the same day before its close", kCash, at(12, 0), "2026-09-08", false},
+        {"Asia, the evening it opens", kAsia, at(20, 0), "2026-09-07", false},
+        {"Asia, after midnight of its trade date", kAsia, at(1, 0), "2026-09-08", false},
+        {"Asia, the evening after its trade date", kAsia, at(20, 0), "2026-09-08", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoDuzaModel model = armedModel();
+        DaySnapshot set = cashSet();
+        model.publishLevels(c.session, set);
+        int resting = 0;
+        if (c.session == kCash) {
+            const QList<DuzaAction> placed = model.onPrice(6520, at(9, 41));
+            answerPlaces(model, placed);
+            resting = int(placed.size());
+            ASSERT_GT(resting, 0);
+        }
+        const QList<DuzaAction> actions = model.closePastDays(c.minute, QString::fromLatin1(c.clockDate), 2);
+        EXPECT_EQ(model.days.at(c.session).closed, c.closes);
+        EXPECT_EQ(actions.size(), c.closes ? resting : 0) << "a closing day pulls every resting entry";
+        for (const DuzaAction& a : actions)
+            EXPECT_EQ(a.kind, DuzaAction::Cancel);
+    }
+}
+
 TEST(AutoDuzaModelTest, ClosingWithATradeOpenFlattensAndTheFlatFillClosesIt)
 {
     AutoDuzaModel model = armedModel();
