@@ -707,6 +707,33 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Offline"));
 }
 
+// The whole road with the engine's events: the dialog's request connects the client and
+// the gateway's book reaches the ladder of that symbol.
+TEST_F(BrokerHandlersTest, IbkrBooksFromTheGatewayReachTheLadderOfTheirSymbol)
+{
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
+    auto standin = broker_test::startStandin();
+    standin->route("POST", "/v1/api/tickle",
+                   testing::GatewayStandin::Reply{200, R"({"session":"s1"})", {{"Set-Cookie", "SBID=abc; Path=/"}}});
+    standin->acceptWebSockets({});
+    const QString gateway = QString::fromStdString(standin->origin()) + QStringLiteral("/v1/api");
+    QPointer<DomV2Window> ladder = giveShellALadder("AAPL");
+
+    runDialog([&gateway](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested("DU123", gateway, "AAPL", 265598, "NASDAQ");
+        ASSERT_TRUE(waitForConnectEnd(dialog));
+        EXPECT_EQ(dialog->ibkrConnectResult(), 1);
+    });
+    ASSERT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s));
+    ASSERT_TRUE(standin->sendText(
+        R"({"topic":"sbd+265598","data":[{"row":0,"price":"190.05","ask":"3"},{"row":1,"price":"190.04","bid":"2"}]})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ladder && ladder->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(ladder->bestBid(), 190.04);
+    EXPECT_DOUBLE_EQ(ladder->bestAsk(), 190.05);
+    shell.reset();  // before the dispatcher it holds
+}
+
 // The chain panel's symbol wins over the depth symbol, and only a connected client is asked.
 TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnected)
 {
