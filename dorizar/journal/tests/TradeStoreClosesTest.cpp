@@ -5,7 +5,7 @@
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -164,20 +164,13 @@ std::string heldLine(const JournalTrade& trade, int pending)
                        trade.symbol.toStdString(), trade.netPnl, trade.id, pending);
 }
 
-class TradeStoreClosesTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreClosesTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreClosesTest() { journalApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
-    }
     void TearDown() override
     {
         store->clearTradesForTests();
         QFile::remove(TradeStore::heldClosesPath());
-        IsolatedHomeFixture::TearDown();
+        JournalStoreFixture::TearDown();
     }
 
     // Closes a long trip with writes switched off: the held trade.
@@ -190,7 +183,6 @@ protected:
         return store->closedTrades().isEmpty() ? JournalTrade() : store->closedTrades().last();
     }
 
-    TradeStore* store = nullptr;
 };
 
 TEST_F(TradeStoreClosesTest, AHeldCloseKeepsItsProvisionalIdUntilTheRetryWritesIt)

@@ -6,7 +6,7 @@
 #include "journal/JournalDb.h"
 
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,21 +35,17 @@ std::optional<JournalTrade> storedTrade(int64_t id)
     return std::nullopt;
 }
 
-class TradeStoreEditingTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreEditingTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreEditingTest() { journalApp(); }
-
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
+        JournalStoreFixture::SetUp();
         symbol = QStringLiteral("E") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     }
     void TearDown() override
     {
         store->commitPendingDelete();
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
+        JournalStoreFixture::TearDown();
     }
 
     bool fill(const char* side, double price, int64_t ms, const QString& account = QStringLiteral("MANUAL"),
@@ -82,7 +78,6 @@ protected:
         return 0;
     }
 
-    TradeStore* store = nullptr;
     QString symbol;
 };
 

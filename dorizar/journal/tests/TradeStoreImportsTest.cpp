@@ -3,7 +3,7 @@
 #include "journal/JournalDb.h"
 
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,21 +43,8 @@ ImportedFill importFill(const QString& symbol, const char* side, int qty, double
     return fill;
 }
 
-class TradeStoreImportsTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreImportsTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreImportsTest() { journalApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
-    }
-    void TearDown() override
-    {
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
-    }
-
     FillImportSummary import(const QList<ImportedFill>& fills, const QString& tag = QStringLiteral("Imported"))
     {
         return store->importFills(fills, QStringLiteral("IMPORT"), tag, QStringLiteral("mw-executions"));
@@ -88,7 +75,6 @@ protected:
         return {-1};
     }
 
-    TradeStore* store = nullptr;
 };
 
 TEST_F(TradeStoreImportsTest, AnExportOfOneRoundTripIsBookedOnceTaggedAndAnnouncedOnce)

@@ -3,7 +3,7 @@
 #include "journal/JournalDb.h"
 
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,8 @@ namespace {
 using testing_support::journalApp;
 using testing_support::journalTestStore;
 
-class TradeStoreNotesTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreNotesTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreNotesTest() { journalApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
-    }
-    void TearDown() override
-    {
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
-    }
-
     void fill(const char* side, double price)
     {
         ASSERT_TRUE(store->recordFill(QStringLiteral("NOTEZ"), QString::fromLatin1(side), 1, price, 0.0, QString(),
@@ -43,7 +30,6 @@ protected:
         return {};
     }
 
-    TradeStore* store = nullptr;
 };
 
 TEST_F(TradeStoreNotesTest, TheNoteOfAClosedTradeIsWrittenThroughAndAnOpenTripKeepsItsOwn)

@@ -7,7 +7,7 @@
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -47,20 +47,12 @@ QString freshSymbol()
     return QStringLiteral("T") + QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
 }
 
-class TradeStoreOpenTripsTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreOpenTripsTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreOpenTripsTest() { journalApp(); }
-
     void SetUp() override
     {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
+        JournalStoreFixture::SetUp();
         symbol = freshSymbol();
-    }
-    void TearDown() override
-    {
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
     }
 
     bool fill(const QString& account, const char* side, int qty, double price, int64_t ms,
@@ -75,7 +67,6 @@ protected:
         return TradeStore::tripKey(QString::fromLatin1(account), symbol, book);
     }
 
-    TradeStore* store = nullptr;
     QString symbol;
 };
 

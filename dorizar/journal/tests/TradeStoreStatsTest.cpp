@@ -5,7 +5,7 @@
 #include "journal/JournalChipPalette.h"
 
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -24,21 +24,8 @@ using testing_support::journalTestStore;
 
 const double kNoR = std::numeric_limits<double>::quiet_NaN();
 
-class TradeStoreStatsTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreStatsTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreStatsTest() { journalApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
-    }
-    void TearDown() override
-    {
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
-    }
-
     // A closed trade put into the book as it stands; closes are a minute apart, after
     // every time a test moves a trade to.
     void add(double net, double r = kNoR, QList<int32_t> tags = {}, const char* symbol = "ES")
@@ -78,7 +65,6 @@ protected:
         return filter;
     }
 
-    TradeStore* store = nullptr;
     int64_t lastId = 5000;
 };
 

@@ -4,7 +4,7 @@
 #include "marketdata/DepthBook.h"
 
 #include "IsolatedHomeFixture.h"
-#include "JournalTestSupport.h"
+#include "JournalStoreFixture.h"
 #include "TestNumbers.h"
 
 #include <QSignalSpy>
@@ -49,21 +49,8 @@ QString freshKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-class TradeStoreTripsTest : public testing_support::IsolatedHomeFixture {
+class TradeStoreTripsTest : public testing_support::JournalStoreFixture {
 protected:
-    TradeStoreTripsTest() { journalApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        store = &journalTestStore();
-    }
-    void TearDown() override
-    {
-        store->clearTradesForTests();
-        IsolatedHomeFixture::TearDown();
-    }
-
     bool record(const Fill& f)
     {
         return store->recordFill(f.symbol, QString::fromLatin1(f.side), f.qty, f.price, f.fee, f.orderId,
@@ -73,7 +60,6 @@ protected:
     const TradeStore::OpenTrip* paperEs() const { return store->openTrip(QStringLiteral("PAPER|ES")); }
     const JournalTrade& lastClosed() const { return store->closedTrades().last(); }
 
-    TradeStore* store = nullptr;
 };
 
 TEST_F(TradeStoreTripsTest, AScaleInAveragesTheEntryAndIsOneOpenThenOneUpdate)
