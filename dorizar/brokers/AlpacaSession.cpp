@@ -1,9 +1,9 @@
 #include "brokers/AlpacaSession.h"
 
+#include "brokers/RequestTextChecks.h"
 #include "brokers/SecretWipe.h"
 #include "brokers/SelfTestCheck.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QMetaType>
 #include <QNetworkAccessManager>
@@ -18,25 +18,6 @@ namespace veltrane {
 namespace {
 
 
-template <typename Text>
-bool alpacaHasControlBytes(const Text& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](auto c) {
-        const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(c)>>(c));
-        return code < 0x20 || code == 0x7f;
-    });
-}
-
-// The keys may travel only encrypted, or to a stand-in on this machine.
-bool alpacaIsSafeTransport(const QUrl& url)
-{
-    if (url.scheme() == QStringLiteral("https"))
-        return true;
-    if (url.scheme() != QStringLiteral("http"))
-        return false;
-    const QString host = url.host();
-    return host == QStringLiteral("localhost") || QHostAddress(host).isLoopback();
-}
 
 } // namespace
 
@@ -132,13 +113,13 @@ QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QStrin
         basePath.chop(1);
     url.setPath(basePath + path);
 
-    if (!alpacaIsSafeTransport(url)) {
+    if (!isSafeSecretTransport(url)) {
         emit errorOccurred(QStringLiteral("Alpaca request refused: the keys travel only over https"));
         completion({}, false);
         return nullptr;
     }
     const QByteArray keyIdBytes = keyId.toUtf8();
-    if (alpacaHasControlBytes(keyIdBytes) || alpacaHasControlBytes(secretKey)) {
+    if (holdsControlCharacters(keyIdBytes) || holdsControlCharacters(secretKey)) {
         emit errorOccurred(QStringLiteral("Alpaca request refused: the saved keys contain control characters"));
         completion({}, false);
         return nullptr;

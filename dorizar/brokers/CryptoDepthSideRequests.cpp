@@ -2,6 +2,7 @@
 // KuCoin's connection token and the Backpack and WOO X book snapshots.
 
 #include "brokers/CryptoDepthSession.h"
+#include "brokers/RequestTextChecks.h"
 
 #include "services/Logger.h"
 
@@ -76,20 +77,12 @@ double contractFactor(const QJsonObject& contract, const ContractListShape& shap
     return std::isfinite(factor) && factor > 0.0 ? factor : 0.0;
 }
 
-bool tokenHasControlBytes(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
 
 // The token rides in the URL, so it goes only to a TLS endpoint.
 QString kucoinSocketUrl(const QString& endpoint, const QString& token)
 {
     QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("wss") || url.host().isEmpty() || tokenHasControlBytes(token))
+    if (!url.isValid() || url.scheme() != QLatin1String("wss") || url.host().isEmpty() || holdsControlCharacters(token))
         return {};
     QUrlQuery query(url);
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));

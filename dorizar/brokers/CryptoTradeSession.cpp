@@ -1,5 +1,6 @@
 #include "brokers/CryptoTradeSession.h"
 
+#include "brokers/RequestTextChecks.h"
 #include "brokers/SecretWipe.h"
 
 #include <QDateTime>
@@ -60,15 +61,6 @@ TradeRoutes tradeRoutes(CryptoExchange exchange)
     return {{"GET", "", {}}, {"GET", "", {}}};  // no exchange: refused as a malformed path
 }
 
-bool tradeHoldsControlBytes(const QByteArray& bytes)
-{
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            return true;
-    }
-    return false;
-}
 
 // Answers come as an object, or as a bare array (Binance's balance and positions): the
 // array is handed on as the object's "data" so nothing of it is lost.
@@ -184,12 +176,12 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
 {
     networkManager();
     const QByteArray pathBytes = path.toUtf8();
-    if (!pathBytes.startsWith('/') || tradeHoldsControlBytes(pathBytes) || tradeHoldsControlBytes(query)) {
+    if (!pathBytes.startsWith('/') || holdsControlCharacters(pathBytes) || holdsControlCharacters(query)) {
         failRequest(QString::fromLatin1(kTradeRefusedTarget), {}, callback);
         return;
     }
     // A line break in a header value would write a header of its own.
-    if (tradeHoldsControlBytes(apiKey.toUtf8()) || tradeHoldsControlBytes(passphrase.toUtf8())) {
+    if (holdsControlCharacters(apiKey.toUtf8()) || holdsControlCharacters(passphrase.toUtf8())) {
         failRequest(QString::fromLatin1(kTradeRefusedCredentials), {}, callback);
         return;
     }

@@ -1,5 +1,7 @@
 #include "brokers/IronbeamSession.h"
 
+#include "brokers/RequestTextChecks.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMetaType>
@@ -21,10 +23,6 @@ constexpr auto kIronbeamOffline = "Offline";
 // A stream message larger than this is dropped by the socket rather than buffered.
 constexpr qint64 kIronbeamMaxMessageBytes = 16 * 1024 * 1024;
 
-bool ironbeamHasControlBytes(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
 
 QString ironbeamEncoded(const QString& value, const QByteArray& keep = {})
 {
@@ -94,7 +92,7 @@ void IronbeamSession::subscribeDepth()
     if (streamId.isEmpty() || symbols.isEmpty())
         return;
     const QStringList subscribed = symbols.mid(0, kMaxSubscribedSymbols);
-    if (std::any_of(subscribed.cbegin(), subscribed.cend(), ironbeamHasControlBytes)) {
+    if (std::any_of(subscribed.cbegin(), subscribed.cend(), [](const QString& s) { return holdsControlCharacters(s); })) {
         emit errorOccurred(QStringLiteral("Ironbeam depth subscription refused: a symbol contains control characters"));
         return;
     }
@@ -127,7 +125,7 @@ void IronbeamSession::onAuthReply()
         return;
     }
     // The token goes into a header; one that would break it is a refusal, not a retry.
-    if (ironbeamHasControlBytes(token)) {
+    if (holdsControlCharacters(token)) {
         token.clear();
         emit errorOccurred(QStringLiteral("Ironbeam sign-in refused: the token contains control characters"));
         emit statusChanged(QString::fromUtf8(kIronbeamOffline));

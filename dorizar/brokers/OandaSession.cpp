@@ -1,8 +1,8 @@
 #include "brokers/OandaSession.h"
 
+#include "brokers/RequestTextChecks.h"
 #include "brokers/SelfTestCheck.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaType>
@@ -39,24 +39,6 @@ bool isPlainAccountId(const QString& id)
     return true;
 }
 
-bool hasControlBytes(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    return false;
-}
-
-// The token may travel only encrypted, or to a stand-in on this machine.
-bool isSafeTransport(const QUrl& url)
-{
-    if (url.scheme() == QStringLiteral("https"))
-        return true;
-    if (url.scheme() != QStringLiteral("http"))
-        return false;
-    const QString host = url.host();
-    return host == QStringLiteral("localhost") || QHostAddress(host).isLoopback();
-}
 
 QString secondsText(int ms)
 {
@@ -183,12 +165,12 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
         basePath.chop(1);
     url.setPath(basePath + path);
 
-    if (!isSafeTransport(url)) {
+    if (!isSafeSecretTransport(url)) {
         emit errorOccurred(QStringLiteral("OANDA request refused: the token travels only over https"));
         completion({}, false);
         return nullptr;
     }
-    if (hasControlBytes(token)) {
+    if (holdsControlCharacters(token)) {
         emit errorOccurred(QStringLiteral("OANDA request refused: the saved token contains control characters"));
         completion({}, false);
         return nullptr;

@@ -7,6 +7,7 @@
 #include "shell/ShellHelpers.h"
 
 #include "audio/SoundEngine.h"
+#include "brokers/RequestTextChecks.h"
 #include "brokers/RithmicSession.h"
 #include "engine/EngineError.h"
 #include "engine/SubmitOrderResult.h"
@@ -113,14 +114,6 @@ uint8_t timeInForceCode(const QString& tif)
     return 0;
 }
 
-bool holdsControlBytes(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
 
 void refuseOnStatusLine(MainShellWindow& shell, const QString& text, int ms)
 {
@@ -369,7 +362,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
         return true;
     }
     // A control byte in a FIX field could smuggle in tags of its own; the engine refuses it too.
-    if (holdsControlBytes(symbol)) {
+    if (holdsControlCharacters(symbol)) {
         logFormat(LogLevel::Warn, "Order ticket REFUSED (control bytes in the symbol): {} {}", side.toStdString(),
                   qty);
         refuseOnStatusLine(*this, translate(utf8(kBadSymbol)).arg(symbol.simplified()), kRefusedMs);
