@@ -1,6 +1,7 @@
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/CryptoVenueParsers.h"
 #include "BrokersTestApp.h"
+#include "CryptoDepthEmission.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,19 +192,8 @@ TEST(CryptoVenueContractBooks, NonFiniteNumbersReadAsNaN)
 
 // ---- handlers feeding the session's books (no contract sizes loaded: factor 1)
 
-using Levels = std::vector<std::pair<double, double>>;
-
-QString emission(const QString& symbol, const Levels& bids, const Levels& asks)
-{
-    auto side = [](const Levels& levels) {
-        QJsonArray out;
-        for (const auto& [price, size] : levels)
-            out.append(QJsonObject{{"price", price}, {"size", size}});
-        return out;
-    };
-    const QJsonObject depth{{"bids", side(bids)}, {"asks", side(asks)}};
-    return symbol + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(depth).toJson(QJsonDocument::Compact));
-}
+using Levels = testing_support::DepthLevels;
+using testing_support::depthEmission;
 
 void feed(CryptoDepthSession& session, CryptoDepthVenue venue, const QByteArray& frame)
 {
@@ -231,45 +221,45 @@ TEST(CryptoVenueContractBookHandlers, MessagesReachTheBookAndEmitOncePerBookMess
 {
     ensureApp();
     const QString gateSnapshot =
-        emission("BTC_USDT", {{97.0, 500}, {96.9, 300}}, {{97.1, 2245}, {97.2, 100}});
+        depthEmission("BTC_USDT", {{97.0, 500}, {96.9, 300}}, {{97.1, 2245}, {97.2, 100}});
     const std::vector<HandlerCase> cases = {
         {"Gate all replaces, update amends",
          CryptoDepthVenue::Gate,
          {fixture("gate-order-book-all.json"),
           R"({"channel":"futures.order_book","event":"update","result":{"contract":"BTC_USDT","bids":[{"p":"97.0","s":0}],"asks":[{"p":"97.3","s":"5"}]}})",
           R"({"channel":"futures.order_book","event":"subscribe","result":{"contract":"BTC_USDT"}})"},
-         {gateSnapshot, emission("BTC_USDT", {{96.9, 300}}, {{97.1, 2245}, {97.2, 100}, {97.3, 5}})}},
+         {gateSnapshot, depthEmission("BTC_USDT", {{96.9, 300}}, {{97.1, 2245}, {97.2, 100}, {97.3, 5}})}},
         {"MEXC delta leaves the other levels in place",
          CryptoDepthVenue::Mexc,
          {fixture("mexc-push-depth-full.json"),
           R"({"channel":"push.depth","data":{"bids":[[6857.5,40,1]]},"symbol":"BTC_USDT"})"},
-         {emission("BTC_USDT", {{6858, 100}}, {{6859.5, 3251}}),
-          emission("BTC_USDT", {{6858, 100}, {6857.5, 40}}, {{6859.5, 3251}})}},
+         {depthEmission("BTC_USDT", {{6858, 100}}, {{6859.5, 3251}}),
+          depthEmission("BTC_USDT", {{6858, 100}, {6857.5, 40}}, {{6859.5, 3251}})}},
         {"KuCoin every message replaces the book; welcome without a socket emits nothing",
          CryptoDepthVenue::Kucoin,
          {R"({"id":"w1","type":"welcome"})", fixture("kucoin-level2depth.json"),
           R"({"type":"message","topic":"/contractMarket/level2Depth50:XBTUSDTM","data":{"bids":[["89720.9",500]],"asks":[]}})"},
-         {emission("XBTUSDTM", {{89720.9, 513}, {89720.8, 12}}, {{89721, 906}, {89721.1, 203}}),
-          emission("XBTUSDTM", {{89720.9, 500}}, {})}},
+         {depthEmission("XBTUSDTM", {{89720.9, 513}, {89720.8, 12}}, {{89721, 906}, {89721.1, 203}}),
+          depthEmission("XBTUSDTM", {{89720.9, 500}}, {})}},
         {"HTX snapshot replaces; other channels emit nothing",
          CryptoDepthVenue::Htx,
          {fixture("htx-depth-step0.json"), R"({"ch":"market.BTC-USDT.trade.detail","tick":{}})"},
-         {emission("BTC-USDT", {{13071.9, 38}, {13068, 5}}, {{13081.9, 197}, {13099.7, 371}})}},
+         {depthEmission("BTC-USDT", {{13071.9, 38}, {13068, 5}}, {{13081.9, 197}, {13099.7, 371}})}},
         {"Backpack delta before any snapshot builds a partial book; bad numbers dropped",
          CryptoDepthVenue::Backpack,
          {fixture("backpack-depth-update.json"),
           R"({"e":"depthUpdate","s":"BTC_USDC_PERP","b":[["nan","1"],["18.67","inf"]],"a":[["18.71","2"]]})"},
-         {emission("BTC_USDC_PERP", {{18.67, 0.832}}, {}), emission("BTC_USDC_PERP", {}, {{18.71, 2}})}},
+         {depthEmission("BTC_USDC_PERP", {{18.67, 0.832}}, {}), depthEmission("BTC_USDC_PERP", {}, {{18.71, 2}})}},
         {"WOO X delta sets and removes",
          CryptoDepthVenue::Woox,
          {fixture("woox-orderbookupdate.json")},
-         {emission("PERP_BTC_USDT", {{56745.2, 1.03895025}}, {{56749.15, 3.92864}})}},
+         {depthEmission("PERP_BTC_USDT", {{56745.2, 1.03895025}}, {{56749.15, 3.92864}})}},
         {"BitMEX each message replaces; empty data ignored",
          CryptoDepthVenue::Bitmex,
          {fixture("bitmex-orderbook10.json"), R"({"table":"orderBook10","data":[]})",
           R"({"table":"orderBook10","action":"update","data":[{"symbol":"XBTUSDT","bids":[[44999,7]],"asks":[[45002,8]]}]})"},
-         {emission("XBTUSDT", {{45000.5, 100}, {45000, 250}}, {{45001, 200}, {45001.5, 300}}),
-          emission("XBTUSDT", {{44999, 7}}, {{45002, 8}})}},
+         {depthEmission("XBTUSDT", {{45000.5, 100}, {45000, 250}}, {{45001, 200}, {45001.5, 300}}),
+          depthEmission("XBTUSDT", {{44999, 7}}, {{45002, 8}})}},
     };
     for (const HandlerCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,5 +1,6 @@
 #include "brokers/CryptoDepthSession.h"
 #include "BrokersTestApp.h"
+#include "CryptoDepthEmission.h"
 #include "brokers/CryptoVenueParsers.h"
 
 #include "VenueStandin.h"
@@ -225,19 +226,8 @@ TEST(CryptoVenueParsers, BitfinexLevelRules)
 
 // ---- handlers feeding the session's books
 
-using Levels = std::vector<std::pair<double, double>>;
-
-QString emission(const QString& symbol, const Levels& bids, const Levels& asks)
-{
-    auto side = [](const Levels& levels) {
-        QJsonArray out;
-        for (const auto& [price, size] : levels)
-            out.append(QJsonObject{{"price", price}, {"size", size}});
-        return out;
-    };
-    const QJsonObject depth{{"bids", side(bids)}, {"asks", side(asks)}};
-    return symbol + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(depth).toJson(QJsonDocument::Compact));
-}
+using Levels = testing_support::DepthLevels;
+using testing_support::depthEmission;
 
 void feed(CryptoDepthSession& session, CryptoDepthVenue venue, const QByteArray& frame)
 {
@@ -271,7 +261,7 @@ TEST(CryptoVenueBookHandlers, MessagesReachTheBookAndEmitOncePerBookMessage)
 {
     ensureApp();
     const QByteArray bitfinexSnapshot = bitfinexData(fixture("bitfinex-snapshot.json"));
-    const QString crossed = emission(kBitfinexSymbol, {{7254.7, 3.3}}, {{7254.5, 2.1}});
+    const QString crossed = depthEmission(kBitfinexSymbol, {{7254.7, 3.3}}, {{7254.5, 2.1}});
     const std::vector<HandlerCase> cases = {
         {"Bitfinex data before its subscribed event is dropped",
          CryptoDepthVenue::Bitfinex,
@@ -283,7 +273,7 @@ TEST(CryptoVenueBookHandlers, MessagesReachTheBookAndEmitOncePerBookMessage)
          CryptoDepthVenue::Bitfinex,
          {kBitfinexSubscribed, bitfinexSnapshot, bitfinexData("[7254.5,2,1.5]"),
           bitfinexData(fixture("bitfinex-delta-removal.json"))},
-         {crossed, emission(kBitfinexSymbol, {{7254.7, 3.3}, {7254.5, 1.5}}, {{7254.5, 2.1}}), crossed}},
+         {crossed, depthEmission(kBitfinexSymbol, {{7254.7, 3.3}, {7254.5, 1.5}}, {{7254.5, 2.1}}), crossed}},
         {"Bitfinex heartbeats, other channels and bad text emit nothing",
          CryptoDepthVenue::Bitfinex,
          {kBitfinexSubscribed, R"([17,"hb"])", "[99,[[1,1,1]]]",
@@ -291,51 +281,51 @@ TEST(CryptoVenueBookHandlers, MessagesReachTheBookAndEmitOncePerBookMessage)
           "not json"},
          {}},
         {"Bitfinex empty payload emits the book", CryptoDepthVenue::Bitfinex, {kBitfinexSubscribed, "[17,[]]"},
-         {emission(kBitfinexSymbol, {}, {})}},
+         {depthEmission(kBitfinexSymbol, {}, {})}},
         {"Bitfinex channel confirmed again names the new symbol",
          CryptoDepthVenue::Bitfinex,
          {kBitfinexSubscribed, R"({"event":"subscribed","channel":"book","chanId":17,"symbol":"tETHF0:USTF0"})",
           "[17,[[1,1,1]]]"},
-         {emission("tETHF0:USTF0", {{1, 1}}, {})}},
+         {depthEmission("tETHF0:USTF0", {{1, 1}}, {})}},
         {"ExchangeV1 snapshot replaces the book, best first",
          CryptoDepthVenue::ExchangeV1,
          {fixture("exchangev1-book.json"),
           R"({"result":{"instrument_name":"BTCUSD-PERP","channel":"book","data":[{"bids":[["30070","1"]],"asks":[]}]}})"},
-         {emission("BTCUSD-PERP", {{30079, 0.0505}, {30077.5, 1.0527}}, {{30082.5, 0.1689}, {30083, 0.1288}}),
-          emission("BTCUSD-PERP", {{30070, 1}}, {})}},
+         {depthEmission("BTCUSD-PERP", {{30079, 0.0505}, {30077.5, 1.0527}}, {{30082.5, 0.1689}, {30083, 0.1288}}),
+          depthEmission("BTCUSD-PERP", {{30070, 1}}, {})}},
         {"ExchangeV1 book.update and heartbeat emit nothing",
          CryptoDepthVenue::ExchangeV1,
          {fixture("exchangev1-book-update.json"), R"({"id":42,"method":"public/heartbeat"})"},
          {}},
         {"Bitstamp book keyed by the channel tail", CryptoDepthVenue::Bitstamp, {fixture("bitstamp-order-book.json")},
-         {emission("BTCUSD", {{3284.06, 0.1692741}, {3284.05, 1}}, {{3289, 3.16123001}, {3291.99, 0.22}})}},
+         {depthEmission("BTCUSD", {{3284.06, 0.1692741}, {3284.05, 1}}, {{3289, 3.16123001}, {3291.99, 0.22}})}},
         {"Gemini changes amend the book; all-dropped changes still emit",
          CryptoDepthVenue::Gemini,
          {fixture("gemini-l2-updates.json"),
           R"({"type":"l2_updates","symbol":"BTCUSD","changes":[["buy","9122.04","0"]]})",
           R"({"type":"l2_updates","symbol":"BTCUSD","changes":[["hold","1","1"]]})"},
-         {emission("BTCUSD", {{9122.04, 0.00121425}}, {{9122.07, 0.98942292}}),
-          emission("BTCUSD", {}, {{9122.07, 0.98942292}}), emission("BTCUSD", {}, {{9122.07, 0.98942292}})}},
+         {depthEmission("BTCUSD", {{9122.04, 0.00121425}}, {{9122.07, 0.98942292}}),
+          depthEmission("BTCUSD", {}, {{9122.07, 0.98942292}}), depthEmission("BTCUSD", {}, {{9122.07, 0.98942292}})}},
         {"Coinbase update amends the snapshot; heartbeats emit nothing",
          CryptoDepthVenue::Coinbase,
          {fixture("coinbase-l2-data-snapshot.json"),
           R"({"channel":"l2_data","events":[{"type":"update","product_id":"BTC-USD","updates":[{"side":"bid","price_level":"21921.73","new_quantity":"0"},{"side":"offer","price_level":"21921.8","new_quantity":"1.5"}]}]})",
           R"({"channel":"heartbeats","events":[{"current_time":"x","heartbeat_counter":3}]})"},
-         {emission("BTC-USD", {{21921.73, 0.06317902}}, {{21921.74, 0.041}}),
-          emission("BTC-USD", {}, {{21921.74, 0.041}, {21921.8, 1.5}})}},
+         {depthEmission("BTC-USD", {{21921.73, 0.06317902}}, {{21921.74, 0.041}}),
+          depthEmission("BTC-USD", {}, {{21921.74, 0.041}, {21921.8, 1.5}})}},
         {"Kraken Futures delta of unknown side or absent price still emits the unchanged book",
          CryptoDepthVenue::KrakenFutures,
          {fixture("krakenfutures-book-snapshot.json"), fixture("krakenfutures-delta-unknown-side.json"),
           fixture("krakenfutures-delta-removal.json")},
-         QStringList(3, emission("PF_XBTUSD", {{34892.5, 6385}, {34892, 10924}}, {{34911.5, 20598}, {34912, 2300}}))},
+         QStringList(3, depthEmission("PF_XBTUSD", {{34892.5, 6385}, {34892, 10924}}, {{34911.5, 20598}, {34912, 2300}}))},
         {"dYdX snapshot, delta and batch",
          CryptoDepthVenue::Dydx,
          {fixture("dydx-subscribed-snapshot.json"), fixture("dydx-channel-data-delta.json"),
           R"({"type":"channel_batch_data","id":"BTC-USD","contents":[{"bids":[["28194","0"]]},{"asks":[["28196","1"]]}]})"},
-         {emission("BTC-USD", {{28194, 4.764826096}, {28193, 3.115323739}}, {{28195, 3.219612343}}),
-          emission("BTC-USD", {{28194, 4.764826096}, {28193, 3.115323739}, {27773, 1.986168516}},
+         {depthEmission("BTC-USD", {{28194, 4.764826096}, {28193, 3.115323739}}, {{28195, 3.219612343}}),
+          depthEmission("BTC-USD", {{28194, 4.764826096}, {28193, 3.115323739}, {27773, 1.986168516}},
                    {{28195, 3.219612343}}),
-          emission("BTC-USD", {{28193, 3.115323739}, {27773, 1.986168516}}, {{28195, 3.219612343}, {28196, 1}})}},
+          depthEmission("BTC-USD", {{28193, 3.115323739}, {27773, 1.986168516}}, {{28195, 3.219612343}, {28196, 1}})}},
         {"dYdX connected without a socket sends and emits nothing", CryptoDepthVenue::Dydx,
          {R"({"type":"connected","connection_id":"c1"})"}, {}},
     };

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -118,15 +119,15 @@ TEST_F(IbkrSessionEngineTest, OptionsRequestIsUpperCasedAndItsFailureArrivesAsAn
 TEST_F(IbkrSessionEngineTest, EachSessionTakesOnlyItsOwnClientsStatusAndDepth)
 {
     IbkrSession& first = makeSession(gateway(), QStringLiteral("DU111"));
-    ASSERT_TRUE(first.connectToBroker()) << first.lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(first)) << first.lastError().toStdString();
     IbkrSession& second = makeSession(gateway(), QStringLiteral("DU222"));
     QSignalSpy secondStatus(&second, &IbkrSession::statusChanged);
     QSignalSpy secondDepth(&second, &IbkrSession::marketDepthReceived);
-    ASSERT_TRUE(second.connectToBroker()) << second.lastError().toStdString();
+    ASSERT_TRUE(broker_test::connectAndWait(second)) << second.lastError().toStdString();
     QSignalSpy firstStatus(&first, &IbkrSession::statusChanged);
 
-    // The second client's driver says "connected" on its own; the first's words follow.
-    ASSERT_TRUE(secondStatus.wait(5000) || secondStatus.size() >= 2);
+    // Both clients run; the second has said "connected". Whatever the first says next is its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !secondStatus.isEmpty(); }, 5000));
     const qsizetype heard = secondStatus.size();
     first.disconnectFromBroker();
     ASSERT_TRUE(second.subscribeDepth(QStringLiteral("AAPL"), 265598, QString()));
