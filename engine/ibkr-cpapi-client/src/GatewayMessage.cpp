@@ -198,6 +198,9 @@ void readBookRow(json::Reader& r, std::vector<BookRowUpdate>& out, std::string& 
     out.push_back(update);
 }
 
+// The shortest full row: {"row":1,"price":"1","bid":"1"}
+constexpr std::size_t kFewestRowBytes = 31;
+
 bool readBookMessage(std::string_view text, GatewayMessage& out) {
     try {
         json::Reader r(text);
@@ -210,6 +213,8 @@ bool readBookMessage(std::string_view text, GatewayMessage& out) {
         bool haveTopic = false;
         bool haveData = false;
         std::vector<BookRowUpdate> rows;
+        // A full row takes at least that many bytes: mostly one allocation a message.
+        rows.reserve(text.size() / kFewestRowBytes);
         bool first = true;
         while (r.hasNextKey(first)) {
             const std::string_view key = r.parseKey(scratch);

@@ -43,7 +43,8 @@ std::optional<std::string_view> withoutCommas(std::string_view text, char (&buff
 // "123.45" and the like, up to 15 digits: the integer over a power of ten. Both
 // are exact doubles, so the quotient is the correctly rounded value, the same
 // double from_chars reads, at a fraction of its cost. Nothing for other forms.
-std::optional<double> readShortDecimal(std::string_view text) {
+// With `skipCommas` the ","s are passed over as if removed first.
+std::optional<double> readShortDecimal(std::string_view text, bool skipCommas = false) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = !text.empty() && text.front() == '-';
@@ -53,6 +54,7 @@ std::optional<double> readShortDecimal(std::string_view text) {
     std::size_t fraction = 0;
     bool point = false;
     for (const char c : text) {
+        if (c == ',' && skipCommas) continue;
         if (c == '.' && !point && count > 0) {
             point = true;
             continue;
@@ -64,6 +66,41 @@ std::optional<double> readShortDecimal(std::string_view text) {
     if (count == 0 || (point && fraction == 0)) return std::nullopt;
     const double value = static_cast<double>(digits) / kPowers[fraction];
     return negative ? -value : value;
+}
+
+// The text after the last `mark`, all of it without one.
+std::string_view afterLast(std::string_view text, char mark) {
+    const auto at = text.rfind(mark);
+    return at == std::string_view::npos ? text : text.substr(at + 1);
+}
+
+// The gateway's usual forms ("12@101.25", "1,200", "1.5K") read in one look,
+// giving what the careful reading below gives for them; nothing for any
+// other form (blanks, "+", exponents, long texts), which goes the careful way.
+std::optional<double> readQuickPrice(std::string_view text) {
+    const std::string_view number = afterLast(text, '@');
+    if (number.size() > kMaxNumberText) return std::nullopt;
+    return readShortDecimal(number, true);
+}
+
+std::optional<double> sizeSuffixFactor(char c) {
+    switch (c) {
+    case 'K': case 'k': return 1e3;
+    case 'M': case 'm': return 1e6;
+    case 'B': case 'b': return 1e9;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> readQuickSize(std::string_view text) {
+    std::string_view number = afterLast(text, ':');
+    if (number.empty() || number.size() > kMaxNumberText) return std::nullopt;
+    const auto factor = sizeSuffixFactor(number.back());
+    if (factor) number.remove_suffix(1);
+    const auto value = readShortDecimal(number, true);
+    if (!value) return std::nullopt;
+    // At most 15 digits times 1e9: always finite.
+    return factor ? *value * *factor : *value;
 }
 
 // The whole text as a decimal number, "+" allowed in front; non-finite
@@ -116,20 +153,47 @@ void keepBestLevels(std::vector<BookLevelCandidate>& all, std::vector<std::pair<
 
 bool usableSize(const std::optional<double>& size) { return size && *size > 0.0 && std::isfinite(*size); }
 
+template <std::size_t N>
+char* putText(char* out, const char (&text)[N]) {
+    return std::copy_n(text, N - 1, out);
+}
+
+// Most levels have prices and sizes of a few decimals: such a level is laid
+// out in one buffer and appended once. False, nothing appended, otherwise.
+bool appendShortLevel(std::string& out, const DepthLevel& level) {
+    char buffer[64 + 2 * json::kShortDecimalChars];
+    char* p = putText(buffer, "{\"price\":");
+    p = json::writeShortDecimal(p, level.price);
+    if (!p) return false;
+    p = putText(p, ",\"size\":");
+    p = json::writeShortDecimal(p, level.size);
+    if (!p) return false;
+    p = putText(p, ",\"orders\":");
+    p = std::to_chars(p, p + 12, level.orders).ptr;
+    *p++ = '}';
+    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    return true;
+}
+
+void appendLevel(std::string& out, const DepthLevel& level) {
+    if (appendShortLevel(out, level)) return;
+    out += "{\"price\":";
+    PayloadWriter::appendNumber(out, level.price);
+    out += ",\"size\":";
+    PayloadWriter::appendNumber(out, level.size);
+    out += ",\"orders\":";
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, level.orders).ptr;
+    out.append(digits, static_cast<std::size_t>(written - digits));
+    out += '}';
+}
+
 void writeLevels(PayloadWriter& writer, std::string& out, std::string_view name, const std::vector<DepthLevel>& levels) {
     writer.key(name);
     out += '[';
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (i > 0) out += ',';
-        out += "{\"price\":";
-        PayloadWriter::appendNumber(out, levels[i].price);
-        out += ",\"size\":";
-        PayloadWriter::appendNumber(out, levels[i].size);
-        out += ",\"orders\":";
-        char digits[16];
-        const auto written = std::to_chars(digits, digits + sizeof digits, levels[i].orders).ptr;
-        out.append(digits, static_cast<std::size_t>(written - digits));
-        out += '}';
+        appendLevel(out, levels[i]);
     }
     out += ']';
 }
@@ -189,6 +253,7 @@ std::optional<double> parse_book_price(const Json& value) {
 }
 
 std::optional<double> parse_book_price_text(std::string_view text) {
+    if (const auto quick = readQuickPrice(text)) return quick;
     if (const auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
     char buffer[kMaxNumberText];
     const auto digits = withoutCommas(trimmed(text), buffer);
@@ -203,6 +268,7 @@ std::optional<double> parse_book_size(const Json& value) {
 }
 
 std::optional<double> parse_book_size_text(std::string_view text) {
+    if (const auto quick = readQuickSize(text)) return quick;
     text = trimmed(text);
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     text = trimmed(text);
@@ -213,13 +279,10 @@ std::optional<double> parse_book_size_text(std::string_view text) {
     std::string_view digits = *stripped;
     double factor = 1.0;
     if (!digits.empty()) {
-        switch (digits.back()) {
-        case 'K': case 'k': factor = 1e3; break;
-        case 'M': case 'm': factor = 1e6; break;
-        case 'B': case 'b': factor = 1e9; break;
-        default: break;
+        if (const auto suffix = sizeSuffixFactor(digits.back())) {
+            factor = *suffix;
+            digits.remove_suffix(1);
         }
-        if (factor != 1.0) digits.remove_suffix(1);
     }
     const auto number = readDecimal(trimmed(digits));
     if (!number) return std::nullopt;

@@ -91,6 +91,11 @@ struct Number {
 std::string formatPlainDouble(double value);
 // The same text appended to `out`; the common case costs no temporary string.
 void appendPlainDouble(std::string& out, double value);
+// The same text at `out` for values below 1e11 with up to four decimals (at
+// most kShortDecimalChars bytes), returning its end; nullptr, nothing written,
+// for any other value.
+inline constexpr std::size_t kShortDecimalChars = 24;
+char* writeShortDecimal(char* out, double value);
 
 // Cursor over one document. Positions in failure texts are the bytes
 // consumed so far on the current line.
