@@ -42,9 +42,10 @@ std::optional<std::string_view> withoutCommas(std::string_view text, char (&buff
 
 // "123.45" and the like, up to 15 digits: the integer over a power of ten. Both
 // are exact doubles, so the quotient is the correctly rounded value, the same
-// double from_chars reads, at a fraction of its cost. Nothing for other forms.
-// With `skipCommas` the ","s are passed over as if removed first.
-std::optional<double> readShortDecimal(std::string_view text, bool skipCommas = false) {
+// double from_chars reads, at a fraction of its cost. False for other forms.
+// With `skipCommas` the ","s are passed over as if removed first. (A bool and
+// an out value: an optional<double> result costs a stall on this road.)
+bool readShortDecimal(std::string_view text, bool skipCommas, double& out) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = !text.empty() && text.front() == '-';
@@ -59,13 +60,15 @@ std::optional<double> readShortDecimal(std::string_view text, bool skipCommas = 
             point = true;
             continue;
         }
-        if (c < '0' || c > '9' || ++count > 15) return std::nullopt;
+        if (c < '0' || c > '9' || ++count > 15) return false;
         digits = digits * 10 + static_cast<uint64_t>(c - '0');
         if (point) ++fraction;
     }
-    if (count == 0 || (point && fraction == 0)) return std::nullopt;
-    const double value = static_cast<double>(digits) / kPowers[fraction];
-    return negative ? -value : value;
+    if (count == 0 || (point && fraction == 0)) return false;
+    // Whole numbers skip the division; x / 1 is x.
+    const double value = fraction == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[fraction];
+    out = negative ? -value : value;
+    return true;
 }
 
 // The text after the last `mark`, all of it without one.
@@ -75,32 +78,32 @@ std::string_view afterLast(std::string_view text, char mark) {
 }
 
 // The gateway's usual forms ("12@101.25", "1,200", "1.5K") read in one look,
-// giving what the careful reading below gives for them; nothing for any
-// other form (blanks, "+", exponents, long texts), which goes the careful way.
-std::optional<double> readQuickPrice(std::string_view text) {
+// giving what the careful reading below gives for them; false for any other
+// form (blanks, "+", exponents, long texts), which goes the careful way.
+bool readQuickPrice(std::string_view text, double& out) {
     const std::string_view number = afterLast(text, '@');
-    if (number.size() > kMaxNumberText) return std::nullopt;
-    return readShortDecimal(number, true);
+    return number.size() <= kMaxNumberText && readShortDecimal(number, true, out);
 }
 
-std::optional<double> sizeSuffixFactor(char c) {
+// 1 when `c` is no size suffix.
+double sizeSuffixFactor(char c) {
     switch (c) {
     case 'K': case 'k': return 1e3;
     case 'M': case 'm': return 1e6;
     case 'B': case 'b': return 1e9;
-    default: return std::nullopt;
+    default: return 1.0;
     }
 }
 
-std::optional<double> readQuickSize(std::string_view text) {
+bool readQuickSize(std::string_view text, double& out) {
     std::string_view number = afterLast(text, ':');
-    if (number.empty() || number.size() > kMaxNumberText) return std::nullopt;
-    const auto factor = sizeSuffixFactor(number.back());
-    if (factor) number.remove_suffix(1);
-    const auto value = readShortDecimal(number, true);
-    if (!value) return std::nullopt;
+    if (number.empty() || number.size() > kMaxNumberText) return false;
+    const double factor = sizeSuffixFactor(number.back());
+    if (factor != 1.0) number.remove_suffix(1);
+    if (!readShortDecimal(number, true, out)) return false;
     // At most 15 digits times 1e9: always finite.
-    return factor ? *value * *factor : *value;
+    out *= factor;
+    return true;
 }
 
 // The whole text as a decimal number, "+" allowed in front; non-finite
@@ -109,7 +112,7 @@ std::optional<double> readDecimal(std::string_view text) {
     const bool plus = !text.empty() && text.front() == '+';
     if (plus) text.remove_prefix(1);
     if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-    if (const auto quick = readShortDecimal(text)) return quick;
+    if (double quick; readShortDecimal(text, false, quick)) return quick;
     double value = 0.0;
     const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
@@ -253,7 +256,7 @@ std::optional<double> parse_book_price(const Json& value) {
 }
 
 std::optional<double> parse_book_price_text(std::string_view text) {
-    if (const auto quick = readQuickPrice(text)) return quick;
+    if (double quick; readQuickPrice(text, quick)) return quick;
     if (const auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
     char buffer[kMaxNumberText];
     const auto digits = withoutCommas(trimmed(text), buffer);
@@ -268,7 +271,7 @@ std::optional<double> parse_book_size(const Json& value) {
 }
 
 std::optional<double> parse_book_size_text(std::string_view text) {
-    if (const auto quick = readQuickSize(text)) return quick;
+    if (double quick; readQuickSize(text, quick)) return quick;
     text = trimmed(text);
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     text = trimmed(text);
@@ -279,10 +282,8 @@ std::optional<double> parse_book_size_text(std::string_view text) {
     std::string_view digits = *stripped;
     double factor = 1.0;
     if (!digits.empty()) {
-        if (const auto suffix = sizeSuffixFactor(digits.back())) {
-            factor = *suffix;
-            digits.remove_suffix(1);
-        }
+        factor = sizeSuffixFactor(digits.back());
+        if (factor != 1.0) digits.remove_suffix(1);
     }
     const auto number = readDecimal(trimmed(digits));
     if (!number) return std::nullopt;

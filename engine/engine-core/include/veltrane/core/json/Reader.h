@@ -107,6 +107,10 @@ public:
     int peek();
     void eat() { ++pos_; }
     std::size_t position() const { return pos_; }
+    // What is not consumed yet, for a caller's own scan of a well-known
+    // form; skip(n) then consumes the n bytes it took.
+    std::string_view rest() const { return doc_.substr(pos_); }
+    void skip(std::size_t count) { pos_ += count; }
 
     [[noreturn]] void errorHere(std::string_view description) const;  // after what was consumed
     [[noreturn]] void errorPeek(std::string_view description) const;  // including the peeked byte
