@@ -127,26 +127,26 @@ GatewayMessage classify(std::string_view text, Json&& object) {
     return other;
 }
 
-// Book messages are most of the gateway's traffic: they are read in one pass
-// into row updates, without building a document. Anything else, or anything
-// unusual (an "error" text, a repeated member, JSON the reader refuses),
-// goes the general way, which then decides.
 // The general road reads "-0" as the integer 0, the reader as floating
 // point -0.0 (the only two-byte number it reads so): both roads take 0.
-json::Number readJsonNumber(json::Reader& r) {
+json::Number readGatewayJsonNumber(json::Reader& r) {
     const std::size_t start = r.position();
     json::Number n = r.parseNumber();
     if (n.kind == json::Number::Kind::Float && r.position() - start == 2) n = json::Number{};
     return n;
 }
 
+// Book messages are most of the gateway's traffic: they are read in one pass
+// into row updates, without building a document. Anything else, or anything
+// unusual (an "error" text, a repeated member, JSON the reader refuses),
+// goes the general way, which then decides.
 std::optional<double> readBookNumber(json::Reader& r, std::optional<double> (*fromText)(std::string_view),
                                      std::string& scratch) {
     const int c = r.peek();
     // A text without escapes is read in place.
     if (c == '"') return fromText(r.parseKey(scratch));
     if (c == '-' || (c >= '0' && c <= '9')) {
-        const json::Number n = readJsonNumber(r);
+        const json::Number n = readGatewayJsonNumber(r);
         const double value = n.kind == json::Number::Kind::Float    ? n.f
                               : n.kind == json::Number::Kind::Signed ? static_cast<double>(n.i)
                                                                      : static_cast<double>(n.u);
@@ -161,7 +161,7 @@ std::optional<int64_t> readRowNumber(json::Reader& r, std::string& scratch) {
     const int c = r.peek();
     if (c == '"') return detail::parseSignedDecimal(r.parseKey(scratch));
     if (c == '-' || (c >= '0' && c <= '9')) {
-        const json::Number n = readJsonNumber(r);
+        const json::Number n = readGatewayJsonNumber(r);
         if (n.kind == json::Number::Kind::Signed) return n.i;
         if (n.kind == json::Number::Kind::Unsigned && n.u <= uint64_t(std::numeric_limits<int64_t>::max()))
             return static_cast<int64_t>(n.u);
@@ -173,7 +173,7 @@ std::optional<int64_t> readRowNumber(json::Reader& r, std::string& scratch) {
 
 // A text without escapes or control bytes, `p` at its opening quote; moves
 // `p` past the closing one.
-bool scanPlainText(const char*& p, const char* end, std::string_view& text) {
+bool scanBookRowText(const char*& p, const char* end, std::string_view& text) {
     const char* const start = ++p;
     for (; p < end; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -189,12 +189,15 @@ bool scanPlainText(const char*& p, const char* end, std::string_view& text) {
 
 // An optional "-" and up to 18 digits without a leading 0, or "0" ("-0" is
 // 0 too, as on the general road): no overflow.
-bool scanPlainInteger(const char*& p, const char* end, int64_t& value) {
+bool scanBookRowInteger(const char*& p, const char* end, int64_t& value) {
     const bool negative = p < end && *p == '-';
     const char* const digits = negative ? p + 1 : p;
     const char* q = digits;
     uint64_t magnitude = 0;
-    while (q < end && *q >= '0' && *q <= '9' && q - digits < 19) magnitude = magnitude * 10 + static_cast<uint64_t>(*q++ - '0');
+    while (q < end && *q >= '0' && *q <= '9' && q - digits < 19) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+    }
     const std::ptrdiff_t count = q - digits;
     if (count == 0 || count > 18 || (*digits == '0' && count > 1)) return false;
     value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
@@ -215,9 +218,9 @@ std::size_t scanPlainBookRow(std::string_view text, std::vector<BookRowUpdate>& 
         std::string_view key;
         std::string_view value;
         int64_t whole = 0;
-        if (p == end || *p != '"' || !scanPlainText(p, end, key) || p == end || *p++ != ':' || p == end) return 0;
+        if (p == end || *p != '"' || !scanBookRowText(p, end, key) || p == end || *p++ != ':' || p == end) return 0;
         const bool isText = *p == '"';
-        if (isText ? !scanPlainText(p, end, value) : !scanPlainInteger(p, end, whole)) return 0;
+        if (isText ? !scanBookRowText(p, end, value) : !scanBookRowInteger(p, end, whole)) return 0;
         if (key == "row") {
             row = isText ? detail::parseSignedDecimal(value) : std::optional<int64_t>(whole);
         } else if (key == "price") {

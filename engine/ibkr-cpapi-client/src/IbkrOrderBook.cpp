@@ -72,7 +72,7 @@ bool readShortDecimal(std::string_view text, bool skipCommas, double& out) {
 }
 
 // The text after the last `mark`, all of it without one.
-std::string_view afterLast(std::string_view text, char mark) {
+std::string_view afterLastBookMark(std::string_view text, char mark) {
     const auto at = text.rfind(mark);
     return at == std::string_view::npos ? text : text.substr(at + 1);
 }
@@ -80,13 +80,13 @@ std::string_view afterLast(std::string_view text, char mark) {
 // The gateway's usual forms ("12@101.25", "1,200", "1.5K") read in one look,
 // giving what the careful reading below gives for them; false for any other
 // form (blanks, "+", exponents, long texts), which goes the careful way.
-bool readQuickPrice(std::string_view text, double& out) {
-    const std::string_view number = afterLast(text, '@');
+bool readQuickBookPrice(std::string_view text, double& out) {
+    const std::string_view number = afterLastBookMark(text, '@');
     return number.size() <= kMaxNumberText && readShortDecimal(number, true, out);
 }
 
 // 1 when `c` is no size suffix.
-double sizeSuffixFactor(char c) {
+double bookSizeSuffixFactor(char c) {
     switch (c) {
     case 'K': case 'k': return 1e3;
     case 'M': case 'm': return 1e6;
@@ -95,10 +95,10 @@ double sizeSuffixFactor(char c) {
     }
 }
 
-bool readQuickSize(std::string_view text, double& out) {
-    std::string_view number = afterLast(text, ':');
+bool readQuickBookSize(std::string_view text, double& out) {
+    std::string_view number = afterLastBookMark(text, ':');
     if (number.empty() || number.size() > kMaxNumberText) return false;
-    const double factor = sizeSuffixFactor(number.back());
+    const double factor = bookSizeSuffixFactor(number.back());
     if (factor != 1.0) number.remove_suffix(1);
     if (!readShortDecimal(number, true, out)) return false;
     // At most 15 digits times 1e9: always finite.
@@ -157,29 +157,29 @@ void keepBestLevels(std::vector<BookLevelCandidate>& all, std::vector<std::pair<
 bool usableSize(const std::optional<double>& size) { return size && *size > 0.0 && std::isfinite(*size); }
 
 template <std::size_t N>
-char* putText(char* out, const char (&text)[N]) {
+char* putPayloadText(char* out, const char (&text)[N]) {
     return std::copy_n(text, N - 1, out);
 }
 
 // Most levels have prices and sizes of a few decimals: such a level is laid
 // out in one buffer and appended once. False, nothing appended, otherwise.
-bool appendShortLevel(std::string& out, const DepthLevel& level) {
+bool appendShortDepthLevel(std::string& out, const DepthLevel& level) {
     char buffer[64 + 2 * json::kShortDecimalChars];
-    char* p = putText(buffer, "{\"price\":");
+    char* p = putPayloadText(buffer, "{\"price\":");
     p = json::writeShortDecimal(p, level.price);
     if (!p) return false;
-    p = putText(p, ",\"size\":");
+    p = putPayloadText(p, ",\"size\":");
     p = json::writeShortDecimal(p, level.size);
     if (!p) return false;
-    p = putText(p, ",\"orders\":");
+    p = putPayloadText(p, ",\"orders\":");
     p = std::to_chars(p, p + 12, level.orders).ptr;
     *p++ = '}';
     out.append(buffer, static_cast<std::size_t>(p - buffer));
     return true;
 }
 
-void appendLevel(std::string& out, const DepthLevel& level) {
-    if (appendShortLevel(out, level)) return;
+void appendDepthLevel(std::string& out, const DepthLevel& level) {
+    if (appendShortDepthLevel(out, level)) return;
     out += "{\"price\":";
     PayloadWriter::appendNumber(out, level.price);
     out += ",\"size\":";
@@ -196,7 +196,7 @@ void writeLevels(PayloadWriter& writer, std::string& out, std::string_view name,
     out += '[';
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (i > 0) out += ',';
-        appendLevel(out, levels[i]);
+        appendDepthLevel(out, levels[i]);
     }
     out += ']';
 }
@@ -256,7 +256,7 @@ std::optional<double> parse_book_price(const Json& value) {
 }
 
 std::optional<double> parse_book_price_text(std::string_view text) {
-    if (double quick; readQuickPrice(text, quick)) return quick;
+    if (double quick; readQuickBookPrice(text, quick)) return quick;
     if (const auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
     char buffer[kMaxNumberText];
     const auto digits = withoutCommas(trimmed(text), buffer);
@@ -271,7 +271,7 @@ std::optional<double> parse_book_size(const Json& value) {
 }
 
 std::optional<double> parse_book_size_text(std::string_view text) {
-    if (double quick; readQuickSize(text, quick)) return quick;
+    if (double quick; readQuickBookSize(text, quick)) return quick;
     text = trimmed(text);
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     text = trimmed(text);
@@ -282,7 +282,7 @@ std::optional<double> parse_book_size_text(std::string_view text) {
     std::string_view digits = *stripped;
     double factor = 1.0;
     if (!digits.empty()) {
-        factor = sizeSuffixFactor(digits.back());
+        factor = bookSizeSuffixFactor(digits.back());
         if (factor != 1.0) digits.remove_suffix(1);
     }
     const auto number = readDecimal(trimmed(digits));
