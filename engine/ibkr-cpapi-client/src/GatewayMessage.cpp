@@ -127,6 +127,15 @@ GatewayMessage classify(std::string_view text, Json&& object) {
     return other;
 }
 
+// The general road reads "-0" as the integer 0, the reader as floating
+// point -0.0 (the only two-byte number it reads so): both roads take 0.
+json::Number readGatewayJsonNumber(json::Reader& r) {
+    const std::size_t start = r.position();
+    json::Number n = r.parseNumber();
+    if (n.kind == json::Number::Kind::Float && r.position() - start == 2) n = json::Number{};
+    return n;
+}
+
 // Book messages are most of the gateway's traffic: they are read in one pass
 // into row updates, without building a document. Anything else, or anything
 // unusual (an "error" text, a repeated member, JSON the reader refuses),
@@ -137,7 +146,7 @@ std::optional<double> readBookNumber(json::Reader& r, std::optional<double> (*fr
     // A text without escapes is read in place.
     if (c == '"') return fromText(r.parseKey(scratch));
     if (c == '-' || (c >= '0' && c <= '9')) {
-        const json::Number n = r.parseNumber();
+        const json::Number n = readGatewayJsonNumber(r);
         const double value = n.kind == json::Number::Kind::Float    ? n.f
                               : n.kind == json::Number::Kind::Signed ? static_cast<double>(n.i)
                                                                      : static_cast<double>(n.u);
@@ -152,7 +161,7 @@ std::optional<int64_t> readRowNumber(json::Reader& r, std::string& scratch) {
     const int c = r.peek();
     if (c == '"') return detail::parseSignedDecimal(r.parseKey(scratch));
     if (c == '-' || (c >= '0' && c <= '9')) {
-        const json::Number n = r.parseNumber();
+        const json::Number n = readGatewayJsonNumber(r);
         if (n.kind == json::Number::Kind::Signed) return n.i;
         if (n.kind == json::Number::Kind::Unsigned && n.u <= uint64_t(std::numeric_limits<int64_t>::max()))
             return static_cast<int64_t>(n.u);
@@ -162,10 +171,86 @@ std::optional<int64_t> readRowNumber(json::Reader& r, std::string& scratch) {
     return std::nullopt;
 }
 
+// A text without escapes or control bytes, `p` at its opening quote; moves
+// `p` past the closing one.
+bool scanBookRowText(const char*& p, const char* end, std::string_view& text) {
+    const char* const start = ++p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            text = std::string_view(start, static_cast<std::size_t>(p - start));
+            ++p;
+            return true;
+        }
+        if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+}
+
+// An optional "-" and up to 18 digits without a leading 0, or "0" ("-0" is
+// 0 too, as on the general road): no overflow.
+bool scanBookRowInteger(const char*& p, const char* end, int64_t& value) {
+    const bool negative = p < end && *p == '-';
+    const char* const digits = negative ? p + 1 : p;
+    const char* q = digits;
+    uint64_t magnitude = 0;
+    while (q < end && *q >= '0' && *q <= '9' && q - digits < 19) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(*q - '0');
+        ++q;
+    }
+    const std::ptrdiff_t count = q - digits;
+    if (count == 0 || count > 18 || (*digits == '0' && count > 1)) return false;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    p = q;
+    return true;
+}
+
+// A row as the gateway writes it, {"row":"+5","price":"12@101.25","bid":"1.5K"}:
+// no blanks, names and texts without escapes, whole numbers bare. Reads it as
+// the reader would and returns the bytes it took; 0, nothing read, for any
+// other form, which the reader then takes from the same place.
+std::size_t scanPlainBookRow(std::string_view text, std::vector<BookRowUpdate>& out) {
+    const char* p = text.data() + 1;  // past '{'
+    const char* const end = text.data() + text.size();
+    BookRowUpdate update;
+    std::optional<int64_t> row;
+    for (;;) {
+        std::string_view key;
+        std::string_view value;
+        int64_t whole = 0;
+        if (p == end || *p != '"' || !scanBookRowText(p, end, key) || p == end || *p++ != ':' || p == end) return 0;
+        const bool isText = *p == '"';
+        if (isText ? !scanBookRowText(p, end, value) : !scanBookRowInteger(p, end, whole)) return 0;
+        if (key == "row") {
+            row = isText ? detail::parseSignedDecimal(value) : std::optional<int64_t>(whole);
+        } else if (key == "price") {
+            update.price = isText ? parse_book_price_text(value) : std::optional<double>(static_cast<double>(whole));
+        } else if (key == "bid") {
+            update.hasBid = true;
+            update.bid = isText ? parse_book_size_text(value) : std::optional<double>(static_cast<double>(whole));
+        } else if (key == "ask") {
+            update.hasAsk = true;
+            update.ask = isText ? parse_book_size_text(value) : std::optional<double>(static_cast<double>(whole));
+        }
+        if (p == end) return 0;
+        if (*p == '}') break;
+        if (*p++ != ',') return 0;
+    }
+    if (row) {
+        update.row = *row;
+        out.push_back(update);
+    }
+    return static_cast<std::size_t>(p + 1 - text.data());
+}
+
 // One element of "data"; a later member of the same name replaces an earlier one.
 void readBookRow(json::Reader& r, std::vector<BookRowUpdate>& out, std::string& scratch, std::string& value) {
     if (r.peek() != '{') {
         r.skipValue();
+        return;
+    }
+    if (const std::size_t used = scanPlainBookRow(r.rest(), out)) {
+        r.skip(used);
         return;
     }
     r.enterNested();
@@ -198,6 +283,9 @@ void readBookRow(json::Reader& r, std::vector<BookRowUpdate>& out, std::string& 
     out.push_back(update);
 }
 
+// The shortest full row: {"row":1,"price":"1","bid":"1"}
+constexpr std::size_t kFewestRowBytes = 31;
+
 bool readBookMessage(std::string_view text, GatewayMessage& out) {
     try {
         json::Reader r(text);
@@ -210,6 +298,8 @@ bool readBookMessage(std::string_view text, GatewayMessage& out) {
         bool haveTopic = false;
         bool haveData = false;
         std::vector<BookRowUpdate> rows;
+        // A full row takes at least that many bytes: mostly one allocation a message.
+        rows.reserve(text.size() / kFewestRowBytes);
         bool first = true;
         while (r.hasNextKey(first)) {
             const std::string_view key = r.parseKey(scratch);

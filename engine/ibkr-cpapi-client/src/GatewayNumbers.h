@@ -16,8 +16,15 @@ inline std::optional<int64_t> parseSignedDecimal(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
     if (digits.empty()) return std::nullopt;
+    uint64_t magnitude = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+    }
+    // Up to 18 digits cannot overflow; longer ones are left to from_chars.
+    if (digits.size() <= 18) {
+        const auto value = static_cast<int64_t>(magnitude);
+        return text.front() == '-' ? -value : value;
     }
     // from_chars takes "-" but not "+".
     if (text.front() == '+') text.remove_prefix(1);

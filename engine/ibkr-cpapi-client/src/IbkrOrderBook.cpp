@@ -42,8 +42,10 @@ std::optional<std::string_view> withoutCommas(std::string_view text, char (&buff
 
 // "123.45" and the like, up to 15 digits: the integer over a power of ten. Both
 // are exact doubles, so the quotient is the correctly rounded value, the same
-// double from_chars reads, at a fraction of its cost. Nothing for other forms.
-std::optional<double> readShortDecimal(std::string_view text) {
+// double from_chars reads, at a fraction of its cost. False for other forms.
+// With `skipCommas` the ","s are passed over as if removed first. (A bool and
+// an out value: an optional<double> result costs a stall on this road.)
+bool readShortDecimal(std::string_view text, bool skipCommas, double& out) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = !text.empty() && text.front() == '-';
@@ -53,17 +55,55 @@ std::optional<double> readShortDecimal(std::string_view text) {
     std::size_t fraction = 0;
     bool point = false;
     for (const char c : text) {
+        if (c == ',' && skipCommas) continue;
         if (c == '.' && !point && count > 0) {
             point = true;
             continue;
         }
-        if (c < '0' || c > '9' || ++count > 15) return std::nullopt;
+        if (c < '0' || c > '9' || ++count > 15) return false;
         digits = digits * 10 + static_cast<uint64_t>(c - '0');
         if (point) ++fraction;
     }
-    if (count == 0 || (point && fraction == 0)) return std::nullopt;
-    const double value = static_cast<double>(digits) / kPowers[fraction];
-    return negative ? -value : value;
+    if (count == 0 || (point && fraction == 0)) return false;
+    // Whole numbers skip the division; x / 1 is x.
+    const double value = fraction == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[fraction];
+    out = negative ? -value : value;
+    return true;
+}
+
+// The text after the last `mark`, all of it without one.
+std::string_view afterLastBookMark(std::string_view text, char mark) {
+    const auto at = text.rfind(mark);
+    return at == std::string_view::npos ? text : text.substr(at + 1);
+}
+
+// The gateway's usual forms ("12@101.25", "1,200", "1.5K") read in one look,
+// giving what the careful reading below gives for them; false for any other
+// form (blanks, "+", exponents, long texts), which goes the careful way.
+bool readQuickBookPrice(std::string_view text, double& out) {
+    const std::string_view number = afterLastBookMark(text, '@');
+    return number.size() <= kMaxNumberText && readShortDecimal(number, true, out);
+}
+
+// 1 when `c` is no size suffix.
+double bookSizeSuffixFactor(char c) {
+    switch (c) {
+    case 'K': case 'k': return 1e3;
+    case 'M': case 'm': return 1e6;
+    case 'B': case 'b': return 1e9;
+    default: return 1.0;
+    }
+}
+
+bool readQuickBookSize(std::string_view text, double& out) {
+    std::string_view number = afterLastBookMark(text, ':');
+    if (number.empty() || number.size() > kMaxNumberText) return false;
+    const double factor = bookSizeSuffixFactor(number.back());
+    if (factor != 1.0) number.remove_suffix(1);
+    if (!readShortDecimal(number, true, out)) return false;
+    // At most 15 digits times 1e9: always finite.
+    out *= factor;
+    return true;
 }
 
 // The whole text as a decimal number, "+" allowed in front; non-finite
@@ -72,7 +112,7 @@ std::optional<double> readDecimal(std::string_view text) {
     const bool plus = !text.empty() && text.front() == '+';
     if (plus) text.remove_prefix(1);
     if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-    if (const auto quick = readShortDecimal(text)) return quick;
+    if (double quick; readShortDecimal(text, false, quick)) return quick;
     double value = 0.0;
     const auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
@@ -116,20 +156,47 @@ void keepBestLevels(std::vector<BookLevelCandidate>& all, std::vector<std::pair<
 
 bool usableSize(const std::optional<double>& size) { return size && *size > 0.0 && std::isfinite(*size); }
 
+template <std::size_t N>
+char* putPayloadText(char* out, const char (&text)[N]) {
+    return std::copy_n(text, N - 1, out);
+}
+
+// Most levels have prices and sizes of a few decimals: such a level is laid
+// out in one buffer and appended once. False, nothing appended, otherwise.
+bool appendShortDepthLevel(std::string& out, const DepthLevel& level) {
+    char buffer[64 + 2 * json::kShortDecimalChars];
+    char* p = putPayloadText(buffer, "{\"price\":");
+    p = json::writeShortDecimal(p, level.price);
+    if (!p) return false;
+    p = putPayloadText(p, ",\"size\":");
+    p = json::writeShortDecimal(p, level.size);
+    if (!p) return false;
+    p = putPayloadText(p, ",\"orders\":");
+    p = std::to_chars(p, p + 12, level.orders).ptr;
+    *p++ = '}';
+    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    return true;
+}
+
+void appendDepthLevel(std::string& out, const DepthLevel& level) {
+    if (appendShortDepthLevel(out, level)) return;
+    out += "{\"price\":";
+    PayloadWriter::appendNumber(out, level.price);
+    out += ",\"size\":";
+    PayloadWriter::appendNumber(out, level.size);
+    out += ",\"orders\":";
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, level.orders).ptr;
+    out.append(digits, static_cast<std::size_t>(written - digits));
+    out += '}';
+}
+
 void writeLevels(PayloadWriter& writer, std::string& out, std::string_view name, const std::vector<DepthLevel>& levels) {
     writer.key(name);
     out += '[';
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (i > 0) out += ',';
-        out += "{\"price\":";
-        PayloadWriter::appendNumber(out, levels[i].price);
-        out += ",\"size\":";
-        PayloadWriter::appendNumber(out, levels[i].size);
-        out += ",\"orders\":";
-        char digits[16];
-        const auto written = std::to_chars(digits, digits + sizeof digits, levels[i].orders).ptr;
-        out.append(digits, static_cast<std::size_t>(written - digits));
-        out += '}';
+        appendDepthLevel(out, levels[i]);
     }
     out += ']';
 }
@@ -189,6 +256,7 @@ std::optional<double> parse_book_price(const Json& value) {
 }
 
 std::optional<double> parse_book_price_text(std::string_view text) {
+    if (double quick; readQuickBookPrice(text, quick)) return quick;
     if (const auto at = text.rfind('@'); at != std::string_view::npos) text.remove_prefix(at + 1);
     char buffer[kMaxNumberText];
     const auto digits = withoutCommas(trimmed(text), buffer);
@@ -203,6 +271,7 @@ std::optional<double> parse_book_size(const Json& value) {
 }
 
 std::optional<double> parse_book_size_text(std::string_view text) {
+    if (double quick; readQuickBookSize(text, quick)) return quick;
     text = trimmed(text);
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) text.remove_prefix(colon + 1);
     text = trimmed(text);
@@ -213,12 +282,7 @@ std::optional<double> parse_book_size_text(std::string_view text) {
     std::string_view digits = *stripped;
     double factor = 1.0;
     if (!digits.empty()) {
-        switch (digits.back()) {
-        case 'K': case 'k': factor = 1e3; break;
-        case 'M': case 'm': factor = 1e6; break;
-        case 'B': case 'b': factor = 1e9; break;
-        default: break;
-        }
+        factor = bookSizeSuffixFactor(digits.back());
         if (factor != 1.0) digits.remove_suffix(1);
     }
     const auto number = readDecimal(trimmed(digits));

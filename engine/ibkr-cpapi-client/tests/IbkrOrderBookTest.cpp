@@ -471,3 +471,140 @@ TEST(IbkrOrderBookTest, DecimalTextsReadAsFromCharsReadsThem) {
 
 }  // namespace
 }  // namespace veltrane::ibkr
+
+namespace veltrane::ibkr {
+namespace {
+
+std::string depthPayload(const IbkrOrderBook& book) {
+    std::string out;
+    write_market_depth_event(build_market_depth_event(book_snapshot(book), "SMART"), out);
+    return out;
+}
+
+// Rows in the gateway's text forms and in forms the one-pass road leaves to
+// the reader: blanks, signs, exponents, suffixes, long texts.
+std::string variedBookMessage(int rows, uint64_t seed) {
+    const char* const prices[] = {"12@101.25", "101.5", "3@99", " 1,234.50 ", "+7", "1e2", "5.", ".5", "-0.25",
+                                  "0012.5", "9999999999999999", "12@", "x", "1@2@3.75"};
+    const char* const sizes[] = {"1,200", "1.5K", "7:350", "2m", "1,5,K", "1K,", " 2k ", "-5K", "K", "", "nan",
+                                 "123456789012345K", "0.5B", "+3", "12 : 1,000 K", "4"};
+    std::string text = R"({"topic":"sbd+265598","data":[)";
+    uint64_t state = seed;
+    const auto next = [&state](uint64_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state % n;
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0) text += ',';
+        text += "{\"row\":" + (next(2) ? "\"+" + std::to_string(next(60)) + "\"" : std::to_string(next(60)));
+        if (next(4)) text += std::string(",\"price\":\"") + prices[next(std::size(prices))] + "\"";
+        if (next(2)) text += std::string(",\"bid\":\"") + sizes[next(std::size(sizes))] + "\"";
+        if (next(2)) text += std::string(",\"ask\":\"") + sizes[next(std::size(sizes))] + "\"";
+        text += '}';
+    }
+    return text + "]}";
+}
+
+// The one-pass road (row scanner, then the reader) and the general road
+// (the whole document parsed, then the rows) publish the same bytes; texts
+// that are no JSON are refused on both.
+TEST(IbkrOrderBookTest, BookMessagesPublishTheSamePayloadOnBothRoads) {
+    const std::string tooLong = "1" + std::string(70, ',') + "5";
+    const std::string longest = "1" + std::string(62, ',') + "5";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the gateway's form",
+         R"({"topic":"sbd+1","data":[{"row":"+5","price":"12@101.25","bid":"1.5K"},{"row":"+6","price":"12@101.5","ask":"1,200"}]})"},
+        {"blanks inside rows", R"({"topic":"sbd+1","data":[ { "row" : 5 , "price":"100" ,"bid":"3" } ,{"row":6 ,"ask":"2"}]})"},
+        {"blanks inside texts", R"({"topic":"sbd+1","data":[{"row":1,"price":" 1,234.50 ","bid":" 7:350 ","ask":"12 : 1,000 K"}]})"},
+        {"escaped names and texts", R"({"topic":"sbd+1","data":[{"r\u006fw":3,"pri\u0063e":"1\u0030","bid":"\u0035"}]})"},
+        {"whole numbers bare", R"({"topic":"sbd+1","data":[{"row":7,"price":101,"bid":3,"ask":-2},{"row":0,"price":0,"ask":0}]})"},
+        {"negative rows", R"({"topic":"sbd+1","data":[{"row":-0,"price":"1","bid":"1"},{"row":-12,"price":"2","bid":"1"}]})"},
+        {"minus zero with blanks", R"({"topic":"sbd+1","data":[{"row": -0,"price": -0,"bid":"1"},{"row":2,"price":-0,"ask":"1"}]})"},
+        {"rows of 18, 19 and 20 digits",
+         R"({"topic":"sbd+1","data":[{"row":123456789012345678,"price":"1","bid":"1"},)"
+         R"({"row":1234567890123456789,"price":"2","bid":"1"},{"row":12345678901234567890,"price":"3","bid":"1"}]})"},
+        {"numbers with fractions and exponents",
+         R"({"topic":"sbd+1","data":[{"row":1,"price":99.5,"bid":1e3},{"row":2.0,"price":1,"bid":1},{"row":3,"price":1E2,"ask":-0.0}]})"},
+        {"repeated members", R"({"topic":"sbd+1","data":[{"row":1,"bid":"1","bid":"2","row":2,"price":"1","price":"3","ask":"x"}]})"},
+        {"unknown members",
+         R"({"topic":"sbd+1","data":[{"row":1,"focus":0,"x":"y","price":"5","z":{"a":[1]},"w":null,"t":true,"bid":"2","f":1.5}]})"},
+        {"rows without a row number", R"({"topic":"sbd+1","data":[{"price":"1","bid":"1"},{"row":null,"price":"2","bid":"1"},{}]})"},
+        {"elements that are no rows", R"({"topic":"sbd+1","data":[5,null,"x",[1],{"row":4,"price":"4","ask":"4"},true]})"},
+        {"price forms",
+         R"({"topic":"sbd+1","data":[{"row":1,"price":"+5","bid":"1"},{"row":2,"price":"1e3","bid":"1"},)"
+         R"({"row":3,"price":"5.","bid":"1"},{"row":4,"price":".5","bid":"1"},{"row":5,"price":"-7.25","bid":"1"},)"
+         R"({"row":6,"price":"0012.5","ask":"1"},{"row":7,"price":"999999999999999","ask":"1"},)"
+         R"({"row":8,"price":"9999999999999999","ask":"1"},{"row":9,"price":"12@","ask":"1"},)"
+         R"({"row":10,"price":")" + tooLong + R"(","ask":"1"},{"row":11,"price":")" + longest + R"(","ask":"1"}]})"},
+        {"size forms",
+         R"({"topic":"sbd+1","data":[{"row":1,"price":"1","bid":"1,5,K","ask":"1K,"},{"row":2,"price":"2","bid":"-5K","ask":"2.5m"},)"
+         R"({"row":3,"price":"3","bid":"7:","ask":"K"},{"row":4,"price":"4","bid":",5","ask":"5,"},)"
+         R"({"row":5,"price":"5","bid":"1:2:5","ask":"0.5B"},{"row":6,"price":"6","bid":"nan","ask":"inf"},)"
+         R"({"row":7,"price":"7","bid":"1e308K","ask":"123456789012345K"},{"row":8,"price":"8","bid":")" + tooLong +
+             R"(","ask":")" + longest + R"(K"}]})"},
+        {"many varied rows", variedBookMessage(400, 88172645463325252ull)},
+        {"leading zero", R"({"topic":"sbd+1","data":[{"row":01,"price":"1","bid":"1"}]})"},
+        {"minus alone", R"({"topic":"sbd+1","data":[{"row":-,"price":"1","bid":"1"}]})"},
+        {"control byte in a text", "{\"topic\":\"sbd+1\",\"data\":[{\"row\":1,\"price\":\"1\t\",\"bid\":\"1\"}]}"},
+        {"trailing comma in a row", R"({"topic":"sbd+1","data":[{"row":1,"price":"1",}]})"},
+        {"row cut short", R"({"topic":"sbd+1","data":[{"row":1,"price":"1")"},
+        {"text cut short", R"({"topic":"sbd+1","data":[{"row":1,"price":"1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json document = Json::parse(c.text, nullptr, false);
+        const GatewayMessage message = parse_gateway_message(c.text);
+        if (document.is_discarded()) {
+            EXPECT_EQ(message.kind, Kind::Other);
+            continue;
+        }
+        ASSERT_EQ(message.kind, Kind::BookData);
+        // On a book that already holds rows, so kept prices and cleared sides show.
+        const Json seed = Json::parse(R"([{"row":1,"price":"50","bid":"9"},{"row":3,"price":"51","ask":"9"},{"row":7,"price":"52","bid":"9"}])");
+        IbkrOrderBook fast{"AAPL", 1, {}};
+        IbkrOrderBook general{"AAPL", 1, {}};
+        apply_book_rows(fast, seed);
+        apply_book_rows(general, seed);
+        apply_book_updates(fast, message.book_rows);
+        apply_book_message(general, document);
+        EXPECT_EQ(depthPayload(fast), depthPayload(general));
+    }
+}
+
+// Usual forms are read in one look, the rest carefully; both give these.
+TEST(IbkrOrderBookTest, NumberTextsOnTheQuickAndCarefulReadings) {
+    const std::string tooLong = "1" + std::string(70, ',') + "5";
+    const std::string longest = "1" + std::string(62, ',') + "5";
+    const std::pair<std::string, std::optional<double>> prices[] = {
+        {"12@101.25", 101.25}, {"1,101.5", 1101.5}, {"999999999999999", 999999999999999.0},
+        {"9999999999999999", 1e16}, {"5.", 5.0}, {".5", 0.5}, {"-7.25", -7.25}, {"0012.5", 12.5},
+        {"1.000000000000001", 1.000000000000001}, {"7@", std::nullopt}, {"1..5", std::nullopt},
+        {longest, 15.0}, {tooLong, 15.0}, {"12@" + longest, 15.0},
+        // Commas do not count towards the 64 bytes a number may take.
+        {std::string(64, '1'), 1111111111111111111111111111111111111111111111111111111111111111.0},
+        {std::string(65, '1'), std::nullopt},
+    };
+    for (const auto& [text, expected] : prices) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_book_price_text(text), expected);
+    }
+    const std::pair<std::string, std::optional<double>> sizes[] = {
+        {"1,5,K", 15000.0}, {"1K,", 1000.0}, {"5,", 5.0}, {",5", 5.0}, {"-5K", -5000.0}, {"2.5m", 2.5e6},
+        {"0.5B", 5e8}, {"123456789012345K", 123456789012345e3}, {"1234567890123456", 1234567890123456.0},
+        {"1.5KK", std::nullopt}, {"3:", std::nullopt}, {longest, 15.0}, {longest + "K", 15000.0},
+        {tooLong, 15.0}, {"9:" + longest, 15.0}, {std::string(64, '1') + "K", std::nullopt},
+    };
+    for (const auto& [text, expected] : sizes) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parse_book_size_text(text), expected);
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::ibkr

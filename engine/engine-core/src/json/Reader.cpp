@@ -1,5 +1,6 @@
 #include "veltrane/core/json/Reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
@@ -110,50 +111,48 @@ long decimalMagnitude(std::string_view number) {
 
 }  // namespace
 
-namespace {
-
 // Prices and sizes mostly have a few decimals: the fewest k (up to 4) for
 // which value * 10^k is a whole n with n / 10^k == value. Both are exact
 // doubles and the quotient is correctly rounded, so "n with k decimals" reads
 // back as the value; no shorter text does (that k was tried first), and below
 // 1e11 no other text of k decimals does either. That is the text the shortest
-// round trip writes, without its search. False for anything else.
-bool appendShortDecimal(std::string& out, double value) {
+// round trip writes, without its search. Nothing for anything else.
+char* writeShortDecimal(char* out, double value) {
     static constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
-    if (!(value > -1e11 && value < 1e11) || (value == 0 && std::signbit(value))) return false;
+    if (!(value > -1e11 && value < 1e11) || (value == 0 && std::signbit(value))) return nullptr;
     for (int k = 0; k <= 4; ++k) {
         const double scaled = value * kScales[k];
-        const double whole = std::nearbyint(scaled);
+        // rint rounds as nearbyint does, without a call into the maths library.
+        const double whole = std::rint(scaled);
         if (whole / kScales[k] != value) continue;
         const int64_t n = static_cast<int64_t>(whole);
         char digits[32];
         const auto end = std::to_chars(digits, digits + sizeof digits, n < 0 ? -n : n).ptr;
-        std::size_t count = static_cast<std::size_t>(end - digits);
-        if (n < 0) out.push_back('-');
-        if (k == 0) {
-            out.append(digits, count);
-            return true;
-        }
+        const std::size_t count = static_cast<std::size_t>(end - digits);
+        if (n < 0) *out++ = '-';
         const std::size_t places = static_cast<std::size_t>(k);
         if (count <= places) {
-            out += "0.";
-            out.append(places - count, '0');
-            out.append(digits, count);
-        } else {
-            out.append(digits, count - places);
-            out.push_back('.');
-            out.append(digits + count - places, places);
+            if (k > 0) {
+                *out++ = '0';
+                *out++ = '.';
+                out = std::fill_n(out, places - count, '0');
+            }
+            return std::copy_n(digits, count, out);
         }
-        return true;
+        out = std::copy_n(digits, count - places, out);
+        if (k == 0) return out;
+        *out++ = '.';
+        return std::copy_n(digits + count - places, places, out);
     }
-    return false;
+    return nullptr;
 }
-
-}  // namespace
 
 void appendPlainDouble(std::string& out, double value) {
     char buffer[32];
-    if (appendShortDecimal(out, value)) return;
+    if (const char* end = writeShortDecimal(buffer, value)) {
+        out.append(buffer, static_cast<std::size_t>(end - buffer));
+        return;
+    }
     // Shortest round trip; when to_chars picks the fixed form it is already ours.
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view text(buffer, ec == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);

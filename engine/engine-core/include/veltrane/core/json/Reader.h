@@ -91,6 +91,11 @@ struct Number {
 std::string formatPlainDouble(double value);
 // The same text appended to `out`; the common case costs no temporary string.
 void appendPlainDouble(std::string& out, double value);
+// The same text at `out` for values below 1e11 with up to four decimals (at
+// most kShortDecimalChars bytes), returning its end; nullptr, nothing written,
+// for any other value.
+inline constexpr std::size_t kShortDecimalChars = 24;
+char* writeShortDecimal(char* out, double value);
 
 // Cursor over one document. Positions in failure texts are the bytes
 // consumed so far on the current line.
@@ -102,6 +107,10 @@ public:
     int peek();
     void eat() { ++pos_; }
     std::size_t position() const { return pos_; }
+    // What is not consumed yet, for a caller's own scan of a well-known
+    // form; skip(n) then consumes the n bytes it took.
+    std::string_view rest() const { return doc_.substr(pos_); }
+    void skip(std::size_t count) { pos_ += count; }
 
     [[noreturn]] void errorHere(std::string_view description) const;  // after what was consumed
     [[noreturn]] void errorPeek(std::string_view description) const;  // including the peeked byte
