@@ -86,17 +86,22 @@ QString formatHoldDuration(int64_t ms)
 JournalBlotterModel::JournalBlotterModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    coalesceTimer_.setSingleShot(true);
+    coalesceTimer_.setInterval(0);
+    connect(&coalesceTimer_, &QTimer::timeout, this, &JournalBlotterModel::refresh);
     TradeStore& store = TradeStore::instance();
-    connect(&store, &TradeStore::tradeOpened, this, &JournalBlotterModel::refresh);
-    connect(&store, &TradeStore::tradeUpdated, this, &JournalBlotterModel::refresh);
-    connect(&store, &TradeStore::tradeClosed, this, &JournalBlotterModel::refresh);
-    connect(&store, &TradeStore::tagsChanged, this, &JournalBlotterModel::refresh);
-    connect(&store, &TradeStore::storeReset, this, &JournalBlotterModel::refresh);
+    const auto schedule = [this] { coalesceTimer_.start(); };
+    connect(&store, &TradeStore::tradeOpened, this, schedule);
+    connect(&store, &TradeStore::tradeUpdated, this, schedule);
+    connect(&store, &TradeStore::tradeClosed, this, schedule);
+    connect(&store, &TradeStore::tagsChanged, this, schedule);
+    connect(&store, &TradeStore::storeReset, this, schedule);
     refresh();
 }
 
 void JournalBlotterModel::refresh()
 {
+    coalesceTimer_.stop();
     refreshedAtMs = QDateTime::currentMSecsSinceEpoch();
     beginResetModel();
     trades = TradeStore::instance().trades(filter);
@@ -154,15 +159,13 @@ QVariant JournalBlotterModel::displayText(const JournalTrade& trade, int column)
     }
 }
 
-QVariant JournalBlotterModel::sortKey(const JournalTrade& trade, int column) const
+double JournalBlotterModel::numericSortKey(const JournalTrade& trade, int column) const
 {
     switch (column) {
     case BlotterTime:
         return double(trade.openMs);
-    case BlotterSymbol:
-        return trade.symbol;
     case BlotterSide:
-        return int(trade.direction);
+        return double(trade.direction);
     case BlotterQty:
         return trade.qtyMax;
     case BlotterEntry:
@@ -178,11 +181,25 @@ QVariant JournalBlotterModel::sortKey(const JournalTrade& trade, int column) con
     case BlotterR:
         return std::isnan(trade.rMultiple) ? kBlotterNoValueKey : trade.rMultiple;
     case BlotterRate:
-        return int(trade.rating);
+        return double(trade.rating);
     case BlotterTags:
-        return int(trade.tagIds.size());
+        return double(trade.tagIds.size());
     default:
-        return {};
+        return 0.0;
+    }
+}
+
+QVariant JournalBlotterModel::sortKey(const JournalTrade& trade, int column) const
+{
+    switch (column) {
+    case BlotterSymbol:
+        return trade.symbol;
+    case BlotterSide:
+    case BlotterRate:
+    case BlotterTags:
+        return int(numericSortKey(trade, column));
+    default:
+        return numericSortKey(trade, column);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -56,10 +57,16 @@ public:
     TradeFilter filter;
     int64_t refreshedAtMs = 0;
 
+    // The sort key of every column but SYMBOL, as the proxy compares it.
+    double numericSortKey(const JournalTrade& trade, int column) const;
+
 public slots:
     void refresh();
 
 private:
+    // Store signals of one event-loop turn (a burst of marks, an import) refresh once.
+    QTimer coalesceTimer_;
+
     QVariant displayText(const JournalTrade& trade, int column) const;
     QVariant sortKey(const JournalTrade& trade, int column) const;
     QVariant foreground(const JournalTrade& trade, int column) const;

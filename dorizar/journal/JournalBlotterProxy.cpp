@@ -13,6 +13,18 @@ JournalBlotterProxy::JournalBlotterProxy(QObject* parent)
 
 bool JournalBlotterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
+    // The blotter's own model is compared on its trades directly: the same keys as its
+    // roles, without a QVariant per comparison.
+    if (const auto* model = qobject_cast<const JournalBlotterModel*>(left.model());
+        model && right.model() == model && left.row() < model->trades.size() && right.row() < model->trades.size()) {
+        const JournalTrade& a = model->trades.at(left.row());
+        const JournalTrade& b = model->trades.at(right.row());
+        if (a.isOpen() != b.isOpen())
+            return sortOrder() == Qt::DescendingOrder ? b.isOpen() : a.isOpen();
+        if (left.column() == BlotterSymbol)
+            return QString::compare(a.symbol, b.symbol, Qt::CaseInsensitive) < 0;
+        return model->numericSortKey(a, left.column()) < model->numericSortKey(b, left.column());
+    }
     const bool leftOpen = left.data(IsOpenRole).toBool();
     const bool rightOpen = right.data(IsOpenRole).toBool();
     if (leftOpen != rightOpen)

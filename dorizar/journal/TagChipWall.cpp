@@ -5,6 +5,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,6 +55,7 @@ void TagChipWall::relayout()
     int x = 4;
     int y = 4;
     int previousKind = -1;
+    const QFontMetrics metrics(tagChipFontOf(font()));
     for (const JournalTag& tag : TradeStore::instance().tags()) {
         if (grouped && tag.kind != previousKind) {
             if (previousKind != -1)
@@ -63,7 +65,7 @@ void TagChipWall::relayout()
             previousKind = tag.kind;
             y += 12;
         }
-        const int chipWidth = tagChipWidth(tag.name, font());
+        const int chipWidth = metrics.horizontalAdvance(tag.name) + 10;
         if (x + chipWidth > w - 4 && x > 4) {
             x = 4;
             y += 20;
@@ -92,13 +94,14 @@ void TagChipWall::paintEvent(QPaintEvent*)
     painter.setPen(palette.textDim);
     for (const GroupCaption& caption : groupCaptions)
         painter.drawText(caption.rect, Qt::AlignLeft | Qt::AlignVCenter, caption.text);
+    // The slots were measured with the chip font just now; paint into them.
     const QList<JournalTag>& tags = TradeStore::instance().tags();
+    const QFont chipFont = tagChipFontOf(font());
     for (const TagChipSlot& slot : chips) {
         const auto tag = std::find_if(tags.begin(), tags.end(), [&](const JournalTag& t) { return t.id == slot.tagId; });
         if (tag == tags.end())
             continue;
-        drawTagChip(painter, slot.rect.x(), slot.rect.y(), slot.rect.height(), *tag,
-                    activeTagIds.contains(slot.tagId), font());
+        drawTagChipIn(painter, slot.rect, *tag, activeTagIds.contains(slot.tagId), chipFont);
     }
     if (chips.isEmpty()) {
         painter.setFont(font());

@@ -34,7 +34,13 @@ int drawTagChip(QPainter& painter, int x, int y, int height, const JournalTag& t
 {
     const QFont font = tagChipFont(baseFont);
     const int width = QFontMetrics(font).horizontalAdvance(tag.name) + 10;
-    const QRect rect(x, y, width, height);
+    drawTagChipIn(painter, QRect(x, y, width, height), tag, filled, font);
+    return width;
+}
+
+void drawTagChipIn(QPainter& painter, const QRect& rect, const JournalTag& tag, bool filled, const QFont& chipFont)
+{
+    const QFont& font = chipFont;
     const QColor colour = TagPalette::color(tag.colorIndex);
     const UiPalette& palette = uiPalette();
     painter.save();
@@ -45,7 +51,11 @@ int drawTagChip(QPainter& painter, int x, int y, int height, const JournalTag& t
     painter.setPen(filled ? palette.panelBackground : colour);
     painter.drawText(rect, Qt::AlignCenter, tag.name);
     painter.restore();
-    return width;
+}
+
+QFont tagChipFontOf(const QFont& baseFont)
+{
+    return tagChipFont(baseFont);
 }
 
 } // namespace veltrane

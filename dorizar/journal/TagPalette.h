@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 class QPainter;
@@ -24,6 +25,10 @@ struct TagPalette {
 // Paints one chip at (x, y) and returns its width: the name at 8 pt plus 10 px, filled
 // in the tag colour, or the tag colour on the raised surface when not filled.
 int drawTagChip(QPainter& painter, int x, int y, int height, const JournalTag& tag, bool filled, const QFont& baseFont);
+
+// The chip font of a base font, and a chip painted into a rectangle already measured with it.
+QFont tagChipFontOf(const QFont& baseFont);
+void drawTagChipIn(QPainter& painter, const QRect& rect, const JournalTag& tag, bool filled, const QFont& chipFont);
 
 // The width drawTagChip gives the name.
 int tagChipWidth(const QString& name, const QFont& baseFont);

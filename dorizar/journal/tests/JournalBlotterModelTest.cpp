@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 
+#include <functional>
 #include <limits>
 
 namespace veltrane {
@@ -229,14 +230,25 @@ TEST_F(JournalBlotterModelTest, TheFiveStoreSignalsResetTheModelButAnIdChangeDoe
 {
     JournalBlotterModel model;
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    emit store->tradeOpened(1);
-    emit store->tradeUpdated(1);
-    emit store->tradeClosed(1);
-    emit store->tagsChanged();
-    emit store->storeReset();
+    const std::function<void()> signalsOfTheStore[] = {[&] { emit store->tradeOpened(1); },
+                                                       [&] { emit store->tradeUpdated(1); },
+                                                       [&] { emit store->tradeClosed(1); },
+                                                       [&] { emit store->tagsChanged(); },
+                                                       [&] { emit store->storeReset(); }};
+    for (const auto& emitSignal : signalsOfTheStore) {
+        emitSignal();
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(resets.count(), 5);
     emit store->tradeIdChanged(-1, 1);
+    QCoreApplication::processEvents();
     EXPECT_EQ(resets.count(), 5);
+
+    // A burst within one event-loop turn refreshes once.
+    for (int i = 0; i < 10; ++i)
+        emit store->tradeUpdated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 6);
 
     store->storeTrade(closedTradeFixture(4, 1.0));
     model.filter.symbol = QStringLiteral("NQ");
@@ -244,6 +256,7 @@ TEST_F(JournalBlotterModelTest, TheFiveStoreSignalsResetTheModelButAnIdChangeDoe
     EXPECT_EQ(model.rowCount(), 0) << "the filter is the store query's";
     model.filter = TradeFilter();
     emit store->storeReset();
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.rowCount(), 1);
 }
 
