@@ -179,6 +179,24 @@ TEST_F(BlotterSelectionTest, TheAccountScopeKeepsTheChoiceAndFallsBackWhenTheAcc
     EXPECT_EQ(combo.currentIndex(), 1) << "ALL stays ALL";
 }
 
+TEST_F(BlotterSelectionTest, TheAccountScopeIsLeftAloneWhileItsListIsOpen)
+{
+    QComboBox combo;
+    ASSERT_FALSE(refreshAccountScope(&combo));
+    combo.show();
+    combo.showPopup();
+    if (!combo.view()->isVisible())
+        GTEST_SKIP() << "the platform shows no popup";
+    JournalTrade live = closedTradeFixture(kSelectionIdBase + 1, 1.0);
+    live.account = QStringLiteral("LIVE1");
+    store->storeTrade(live);
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.count(), 2) << "no new entry under the pointer";
+    combo.hidePopup();
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.count(), 4);
+}
+
 TEST_F(BlotterSelectionTest, PluralEnding)
 {
     EXPECT_EQ(pluralS(1), QString());
