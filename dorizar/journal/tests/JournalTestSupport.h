@@ -9,7 +9,9 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QDir>
 #include <QStandardPaths>
@@ -19,21 +21,32 @@
 
 namespace veltrane::testing_support {
 
-inline QCoreApplication& journalApp()
-{
-    static int argc = 1;
-    static char name[] = "dorizar_journal_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return app ? *app : *QCoreApplication::instance();
-}
-
 // The process's journal folder: HOME points here while the database opens; removed at
 // exit.
 inline const QTemporaryDir& journalHome()
 {
     static const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/journal-XXXXXX"));
     return home;
+}
+
+// A widget-capable application (the journal's cards and walls paint offscreen), with the
+// settings in the process's journal folder.
+inline QCoreApplication& journalApp()
+{
+    static int argc = 1;
+    static char name[] = "dorizar_journal_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = [] () -> QCoreApplication* {
+        if (QCoreApplication::instance())
+            return nullptr;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString config = journalHome().path() + QStringLiteral("/config");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+        return new QApplication(argc, argv);
+    }();
+    return app ? *app : *QCoreApplication::instance();
 }
 
 // The terminal's names and test-mode paths: journal.db lands under $HOME/.qttest.

@@ -1,0 +1,141 @@
+// The journal window's parts over a full book: 5,000 closed trades, 3 open trips and 40
+// tags, offscreen. Budgets: a blotter refresh 5 ms, a sort by NET P&L or SYMBOL 10 ms, a
+// 40-row blotter paint with chips 8 ms, a tag wall paint 1 ms.
+#include "journal/JournalBlotterModel.h"
+#include "journal/JournalBlotterProxy.h"
+#include "journal/JournalBlotterView.h"
+#include "journal/TagChipDelegate.h"
+#include "journal/TagChipWall.h"
+#include "journal/TradeStore.h"
+
+#include "journal/tests/JournalTestSupport.h"
+
+#include "BenchQtApp.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using veltrane::JournalTrade;
+using veltrane::TradeStore;
+
+// The book of these benchmarks, built once in the shared benchmark journal.
+TradeStore& journalViewsBenchStore()
+{
+    static TradeStore* store = [] {
+        veltrane::bench::ensureCoreApp();
+        if (!veltrane::testing_support::journalTestDb().isOpen())
+            std::abort();
+        TradeStore& s = TradeStore::instance();
+        while (s.tags().size() < 40)
+            s.createTag(QStringLiteral("Bench tag %1").arg(s.tags().size()), int(s.tags().size() % 4),
+                        int(s.tags().size() % 12), 0);
+        return &s;
+    }();
+    store->clearTradesForTests();
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const QList<veltrane::JournalTag>& tags = store->tags();
+    for (int n = 0; n < 5'000; ++n) {
+        JournalTrade t;
+        t.id = 7'000'000 + n;
+        t.account = QStringLiteral("PAPER");
+        t.symbol = n % 3 ? QStringLiteral("ES") : QStringLiteral("nq");
+        t.direction = n % 2 ? 1 : -1;
+        t.qtyMax = 1 + n % 3;
+        t.openMs = now - int64_t(5'000 - n) * 120'000;
+        t.closeMs = t.openMs + 60'000;
+        t.entryFills = {{t.openMs, 5000.25, 1, 1.0, {}, 0.0, {}, {}, 1}};
+        t.exitFills = {{t.closeMs, 5001.0, -1, 1.0, {}, 0.0, {}, {}, n % 5 ? 1 : 2}};
+        t.refreshFeeProvenance();
+        t.netPnl = (n % 7) * 12.5 - 30.0;
+        t.rMultiple = n % 4 ? (n % 9) * 0.25 - 1.0 : veltrane::kJournalNaN;
+        t.rating = n % 4;
+        t.tagIds = {tags[n % tags.size()].id, tags[(n + 5) % tags.size()].id, tags[(n + 11) % tags.size()].id};
+        store->storeTrade(t);
+    }
+    for (const char* symbol : {"CL", "GC", "ZB"})
+        store->recordFill(QString::fromLatin1(symbol), QStringLiteral("BUY"), 1, 100.0, 1.0, {}, 0.0,
+                          QStringLiteral("PAPER"), now - 30'000, {}, {}, 1, {});
+    return *store;
+}
+
+void BM_JournalBlotterRefresh(benchmark::State& state)
+{
+    journalViewsBenchStore();
+    veltrane::JournalBlotterModel model;
+    veltrane::JournalBlotterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(veltrane::BlotterTime, Qt::DescendingOrder);
+    for (auto _ : state)
+        model.refresh();
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_JournalBlotterRefresh)->Unit(benchmark::kMillisecond);
+
+void journalBlotterSortBench(benchmark::State& state, int column)
+{
+    journalViewsBenchStore();
+    veltrane::JournalBlotterModel model;
+    veltrane::JournalBlotterProxy proxy;
+    proxy.setSourceModel(&model);
+    bool ascending = true;
+    for (auto _ : state) {
+        proxy.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+    }
+}
+
+void BM_JournalBlotterSortByNet(benchmark::State& state)
+{
+    journalBlotterSortBench(state, veltrane::BlotterNet);
+}
+BENCHMARK(BM_JournalBlotterSortByNet)->Unit(benchmark::kMillisecond);
+
+void BM_JournalBlotterSortBySymbol(benchmark::State& state)
+{
+    journalBlotterSortBench(state, veltrane::BlotterSymbol);
+}
+BENCHMARK(BM_JournalBlotterSortBySymbol)->Unit(benchmark::kMillisecond);
+
+void BM_JournalBlotterPaintFortyRows(benchmark::State& state)
+{
+    journalViewsBenchStore();
+    veltrane::JournalBlotterModel model;
+    veltrane::JournalBlotterProxy proxy;
+    proxy.setSourceModel(&model);
+    veltrane::JournalBlotterView view;
+    veltrane::TagChipDelegate delegate;
+    view.setModel(&proxy);
+    view.setItemDelegateForColumn(veltrane::BlotterTags, &delegate);
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.resize(1280, 40 * 20 + view.horizontalHeader()->sizeHint().height() + 4);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_JournalBlotterPaintFortyRows)->Unit(benchmark::kMillisecond);
+
+void BM_JournalTagWallPaint(benchmark::State& state)
+{
+    journalViewsBenchStore();
+    veltrane::TagChipWall wall(true);
+    wall.resize(1280, 200);
+    wall.relayout();
+    QImage image(wall.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        wall.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["tags"] = double(TradeStore::instance().tags().size());
+}
+BENCHMARK(BM_JournalTagWallPaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace

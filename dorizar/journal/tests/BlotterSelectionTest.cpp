@@ -1,0 +1,208 @@
+#include "journal/BlotterSelection.h"
+#include "journal/JournalBlotterModel.h"
+#include "journal/JournalBlotterProxy.h"
+
+#include "JournalViewsTestSupport.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace veltrane {
+namespace {
+
+using testing_support::closedTradeFixture;
+
+// Trade ids of these tests stay clear of the rows other tests write.
+constexpr int64_t kSelectionIdBase = 8'800'000;
+
+class BlotterSelectionTest : public testing_support::JournalViewsTest {
+protected:
+    void SetUp() override
+    {
+        JournalViewsTest::SetUp();
+        for (const JournalTag& tag : store->tags()) {
+            if (tag.kind == int32_t(TagKind::Context) && tagA == 0)
+                tagA = tag.id;
+            else if (tag.kind == int32_t(TagKind::Context) && tagB == 0)
+                tagB = tag.id;
+        }
+        ASSERT_GT(tagA, 0);
+        ASSERT_GT(tagB, 0);
+    }
+    // Trades 1..n, newest close last, shown newest first.
+    void storeTrades(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            store->storeTrade(closedTradeFixture(kSelectionIdBase + i, i, 1'700'000'000'000 + i * 60'000));
+    }
+    QList<int32_t> tagsOf(int64_t id) const
+    {
+        JournalTrade trade;
+        return store->tradeById(id, trade) ? trade.tagIds : QList<int32_t>{-1};
+    }
+    static void selectRows(QTableView& view, const QList<int>& rows)
+    {
+        view.selectionModel()->clearSelection();
+        for (int row : rows)
+            view.selectionModel()->select(view.model()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    int32_t tagA = 0;
+    int32_t tagB = 0;
+};
+
+TEST_F(BlotterSelectionTest, SelectedIdsFollowTheRowsOnceEachWithoutZero)
+{
+    QStandardItemModel model(4, 2);
+    const qint64 ids[] = {7, 0, 7, 9};
+    for (int row = 0; row < 4; ++row)
+        model.setData(model.index(row, 0), ids[row], TradeIdRole);
+    QTableView view;
+    view.setModel(&model);
+    selectRows(view, {3, 0, 1, 2});
+    EXPECT_EQ(selectedTradeIds(&view), (QList<qint64>{7, 9}));
+    EXPECT_EQ(topSelectedRow(&view), 0);
+    EXPECT_TRUE(selectedTradeIds(nullptr).isEmpty());
+    EXPECT_EQ(topSelectedRow(nullptr), -1);
+    view.selectionModel()->clearSelection();
+    EXPECT_EQ(topSelectedRow(&view), -1);
+}
+
+TEST_F(BlotterSelectionTest, ASelectionSurvivesAModelResetByIdAndUnknownIdsKeepIt)
+{
+    storeTrades(4);
+    JournalBlotterModel model;
+    JournalBlotterProxy proxy;
+    proxy.setSourceModel(&model);
+    QTableView view;
+    view.setModel(&proxy);
+    selectRows(view, {1, 3});
+    const QList<qint64> kept = selectedTradeIds(&view);
+    ASSERT_EQ(kept.size(), 2);
+    model.refresh();
+    EXPECT_TRUE(selectedTradeIds(&view).isEmpty());
+    selectTradeIds(&view, kept);
+    EXPECT_EQ(selectedTradeIds(&view), kept);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 2 * BlotterColumnCount) << "whole rows";
+    selectTradeIds(&view, {424242});
+    EXPECT_EQ(selectedTradeIds(&view), kept) << "unknown ids leave the selection";
+}
+
+TEST_F(BlotterSelectionTest, BulkTagTextsAndTheLogLine)
+{
+    storeTrades(3);
+    const QList<qint64> all = {kSelectionIdBase + 1, kSelectionIdBase + 2, kSelectionIdBase + 3};
+    EXPECT_EQ(bulkTagTrades({}, {tagA}, {}), QStringLiteral("Select a trade first."));
+    EXPECT_EQ(bulkTagTrades(all, {tagA}, {}), QStringLiteral("Tagged 3 trades."));
+    EXPECT_TRUE(logged("Journal bulk tag — 3 trades, +1 / -0 tags"));
+    EXPECT_EQ(bulkTagTrades(all, {tagA}, {}).toStdString(), "No change — tags already as asked.");
+    EXPECT_EQ(bulkTagTrades({kSelectionIdBase + 2}, {}, {tagA}), QStringLiteral("Cleared tags on 1 trade."));
+    EXPECT_TRUE(tagsOf(kSelectionIdBase + 2).isEmpty());
+    EXPECT_EQ(tagsOf(kSelectionIdBase + 1), QList<int32_t>{tagA});
+}
+
+TEST_F(BlotterSelectionTest, ARefusedBulkWriteChangesNoTrade)
+{
+    storeTrades(2);
+    QSqlQuery trigger(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
+    ASSERT_TRUE(trigger.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_selection_tags BEFORE INSERT ON trade_tags "
+                                            "WHEN NEW.trade_id = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(kSelectionIdBase + 2)));
+    const QString status = bulkTagTrades({kSelectionIdBase + 1, kSelectionIdBase + 2}, {tagB}, {});
+    ASSERT_TRUE(trigger.exec(QStringLiteral("DROP TRIGGER refuse_selection_tags")));
+    EXPECT_EQ(status.toStdString(), "Journal write refused — no tags were changed.");
+    EXPECT_TRUE(tagsOf(kSelectionIdBase + 1).isEmpty());
+    EXPECT_TRUE(tagsOf(kSelectionIdBase + 2).isEmpty());
+}
+
+TEST_F(BlotterSelectionTest, CopyingTagsFromTheRowAbove)
+{
+    storeTrades(4); // rows: 4, 3, 2, 1
+    JournalBlotterModel model;
+    QTableView view;
+    view.setModel(&model);
+    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Select a trade first."));
+    selectRows(view, {0});
+    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Nothing above the selection to copy tags from."));
+    selectRows(view, {1});
+    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("The trade above has no tags to copy."));
+
+    ASSERT_EQ(bulkTagTrades({kSelectionIdBase + 4}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
+    ASSERT_EQ(bulkTagTrades({kSelectionIdBase + 2}, {tagA, tagB}, {}), QStringLiteral("Tagged 1 trade."));
+    model.refresh();
+    selectRows(view, {1, 2, 3});
+    EXPECT_EQ(copyTagsFromAbove(&view), QStringLiteral("Copied 2 tags from the trade above onto 2 trades."));
+    EXPECT_EQ(tagsOf(kSelectionIdBase + 1), (QList<int32_t>{tagA, tagB}));
+    model.refresh();
+    selectRows(view, {1, 2, 3});
+    EXPECT_EQ(copyTagsFromAbove(&view).toStdString(), "Already carries those tags — nothing to copy.");
+}
+
+TEST_F(BlotterSelectionTest, TheAccountScopeKeepsTheChoiceAndFallsBackWhenTheAccountGoes)
+{
+    QComboBox combo;
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    ASSERT_EQ(combo.count(), 2) << "NO SIM and ALL only, no separator";
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("NO SIM"));
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("ALL"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    JournalTrade live = closedTradeFixture(kSelectionIdBase + 1, 1.0);
+    live.account = QStringLiteral("LIVE1");
+    JournalTrade sim = closedTradeFixture(kSelectionIdBase + 2, 1.0);
+    sim.account = QStringLiteral("SIM");
+    store->storeTrade(live);
+    store->storeTrade(sim);
+    QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    ASSERT_EQ(combo.count(), 5);
+    EXPECT_EQ(combo.itemText(3), QStringLiteral("LIVE1"));
+    EXPECT_EQ(combo.itemData(4, Qt::UserRole).toInt(), int(AccountScopeAccount));
+    EXPECT_EQ(combo.itemData(4, Qt::UserRole + 1).toString(), QStringLiteral("SIM"));
+    combo.setCurrentIndex(3);
+    const int changesBefore = int(changed.count());
+    EXPECT_FALSE(refreshAccountScope(&combo)) << "same accounts, nothing changes";
+
+    store->clearTradesForTests();
+    store->storeTrade(sim);
+    EXPECT_TRUE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.currentIndex(), 0);
+    EXPECT_EQ(changed.count(), changesBefore) << "the rebuild emits no index change";
+
+    combo.setCurrentIndex(1);
+    store->storeTrade(live);
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.currentIndex(), 1) << "ALL stays ALL";
+}
+
+TEST_F(BlotterSelectionTest, TheAccountScopeIsLeftAloneWhileItsListIsOpen)
+{
+    QComboBox combo;
+    ASSERT_FALSE(refreshAccountScope(&combo));
+    combo.show();
+    combo.showPopup();
+    if (!combo.view()->isVisible())
+        GTEST_SKIP() << "the platform shows no popup";
+    JournalTrade live = closedTradeFixture(kSelectionIdBase + 1, 1.0);
+    live.account = QStringLiteral("LIVE1");
+    store->storeTrade(live);
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.count(), 2) << "no new entry under the pointer";
+    combo.hidePopup();
+    EXPECT_FALSE(refreshAccountScope(&combo));
+    EXPECT_EQ(combo.count(), 4);
+}
+
+TEST_F(BlotterSelectionTest, PluralEnding)
+{
+    EXPECT_EQ(pluralS(1), QString());
+    EXPECT_EQ(pluralS(0), QStringLiteral("s"));
+    EXPECT_EQ(pluralS(2), QStringLiteral("s"));
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,216 @@
+#include "journal/DayRitualCard.h"
+
+#include "journal/JournalDb.h"
+#include "journal/StarRater.h"
+#include "journal/TagChipWall.h"
+
+#include "ui/UiPalette.h"
+
+#include "JournalViewsTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+using testing_support::closedTradeFixture;
+
+// Days of these tests, far from the days other tests write.
+const QDate kCardDay(2031, 3, 4);
+const QDate kOtherDay(2031, 3, 5);
+
+class DayRitualCardTest : public testing_support::JournalViewsTest {
+protected:
+    void SetUp() override
+    {
+        JournalViewsTest::SetUp();
+        for (const QDate& day : {kCardDay, kOtherDay}) {
+            DayNote blank;
+            blank.date = day;
+            JournalDb::instance().saveDayNote(blank);
+        }
+    }
+    static DayNote stored(const QDate& day) { return JournalDb::instance().loadDayNote(day); }
+    // A closed trade opened at noon local time of the day.
+    static JournalTrade tradeOn(const QDate& day, int64_t id, double net)
+    {
+        const int64_t noon = QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch();
+        JournalTrade trade = closedTradeFixture(id, net, noon + 90'000);
+        return trade;
+    }
+};
+
+TEST_F(DayRitualCardTest, TypingThenSwitchingTheDaySavesUnderTheOldDay)
+{
+    DayNote other;
+    other.date = kOtherDay;
+    other.reviewLesson = QStringLiteral("size down after two losers");
+    JournalDb::instance().saveDayNote(other);
+
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    QTest::keyClicks(card.reviewLessonEdit, QStringLiteral("wait for the retest"));
+    ASSERT_TRUE(card.saveTimer.isActive());
+    EXPECT_TRUE(stored(kCardDay).reviewLesson.isEmpty()) << "not before the timer";
+    card.setDate(kOtherDay);
+    EXPECT_EQ(stored(kCardDay).reviewLesson, QStringLiteral("wait for the retest"));
+    EXPECT_EQ(card.reviewLessonEdit->text(), QStringLiteral("size down after two losers"));
+    EXPECT_EQ(stored(kOtherDay).reviewLesson, QStringLiteral("size down after two losers"));
+}
+
+TEST_F(DayRitualCardTest, LoadingWritesNothingAndAStoredSevenShowsThreeStars)
+{
+    DayNote day;
+    day.date = kCardDay;
+    day.rating = 7;
+    day.matchedPlan = true;
+    day.planBias = QStringLiteral("higher while above VWAP");
+    JournalDb::instance().saveDayNote(day);
+
+    DayRitualCard card;
+    QSignalSpy edited(&card, &DayRitualCard::edited);
+    card.setDate(kCardDay);
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_FALSE(card.saveTimer.isActive());
+    EXPECT_EQ(stored(kCardDay).rating, 7) << "loading wrote nothing";
+    EXPECT_EQ(card.dayRater->rating, 3);
+    EXPECT_TRUE(card.tradedPlanCheck->isChecked());
+    EXPECT_EQ(card.planBiasEdit->text(), QStringLiteral("higher while above VWAP"));
+
+    card.tradedPlanCheck->setChecked(false);
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(stored(kCardDay).rating, 3);
+    EXPECT_FALSE(stored(kCardDay).matchedPlan);
+    card.saveDay();
+    EXPECT_EQ(edited.count(), 2) << "edited also when nothing changed";
+}
+
+TEST_F(DayRitualCardTest, TheDayNoteColumnSurvivesTheCardsSaves)
+{
+    store->saveDayNoteText(kCardDay, QStringLiteral("slept badly"));
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    card.dayRater->setRating(1);
+    QTest::mouseClick(card.dayRater, Qt::LeftButton, Qt::NoModifier, QPoint(40, 9));
+    const DayNote day = stored(kCardDay);
+    EXPECT_EQ(day.rating, 3);
+    EXPECT_EQ(day.note, QStringLiteral("slept badly"));
+}
+
+TEST_F(DayRitualCardTest, ATagPressTogglesTheDayTagAndSavesAtOnce)
+{
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    card.dayTagWall->resize(600, 24);
+    card.dayTagWall->relayout();
+    ASSERT_FALSE(card.dayTagWall->chips.isEmpty());
+    const TagChipSlot slot = card.dayTagWall->chips.first();
+    QTest::mouseClick(card.dayTagWall, Qt::LeftButton, Qt::NoModifier, slot.rect.center());
+    EXPECT_EQ(stored(kCardDay).dayTagIds, QList<int32_t>{slot.tagId});
+    EXPECT_EQ(card.dayTagWall->activeTagIds, QList<int>{slot.tagId});
+    QTest::mouseClick(card.dayTagWall, Qt::LeftButton, Qt::NoModifier, slot.rect.center());
+    EXPECT_TRUE(stored(kCardDay).dayTagIds.isEmpty());
+}
+
+TEST_F(DayRitualCardTest, ClosingTheCardWithTypingPendingSavesIt)
+{
+    auto card = std::make_unique<DayRitualCard>();
+    card->setDate(kCardDay);
+    QTest::keyClicks(card->planRiskEdit, QStringLiteral("max 2 losers"));
+    ASSERT_TRUE(card->saveTimer.isActive());
+    card.reset();
+    EXPECT_EQ(stored(kCardDay).planRisk, QStringLiteral("max 2 losers"));
+}
+
+TEST_F(DayRitualCardTest, AnInvalidDayIsIgnored)
+{
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    card.setDate(QDate());
+    EXPECT_EQ(card.date, kCardDay);
+    EXPECT_TRUE(card.titleLabel->text().startsWith(QString::fromUtf8("DAY CARD — TUE 04 MAR 2031")))
+        << card.titleLabel->text().toStdString();
+    EXPECT_EQ(card.titleLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card.titleLabel->palette().color(QPalette::WindowText), uiPalette().accent);
+    EXPECT_EQ(card.summaryLabel->palette().color(QPalette::WindowText), uiPalette().textMuted);
+    EXPECT_EQ(card.dayRater->size(), QSize(58, 18));
+    EXPECT_FALSE(card.dayTagWall->grouped);
+}
+
+struct SummaryCase {
+    const char* name;
+    QList<double> nets;
+    bool openOnly;
+    const char* line;
+};
+
+TEST_F(DayRitualCardTest, TheSummaryLineCountsTheDaysClosedTrades)
+{
+    const SummaryCase cases[] = {
+        {"one winner", {50.0}, false, "1 trade · +$50 net · 1-0 · from your fills"},
+        {"one scratch", {50.0, 0.0, -20.0}, false, "3 trades · +$30 net · 1-1 · 1 scratch · from your fills"},
+        {"two scratches", {0.0, 0.0}, false, "2 trades · $0 net · 0-0 · 2 scratches · from your fills"},
+        {"a loser", {-120.0, -30.0}, false, "2 trades · -$150 net · 0-2 · from your fills"},
+        {"open only", {40.0}, true, "no closed trades this session"},
+    };
+    for (const SummaryCase& c : cases) {
+        store->clearTradesForTests();
+        int64_t id = 1;
+        for (double net : c.nets) {
+            JournalTrade trade = tradeOn(kCardDay, id++, net);
+            if (c.openOnly)
+                trade.closeMs = 0;
+            store->storeTrade(trade);
+        }
+        store->storeTrade(tradeOn(kOtherDay, 99, 1000.0));
+        DayRitualCard card;
+        card.setDate(kCardDay);
+        EXPECT_EQ(card.summaryLabel->text().toStdString(), c.line) << c.name;
+    }
+}
+
+TEST_F(DayRitualCardTest, TheSummaryFollowsTheWindowsScope)
+{
+    JournalTrade paper = tradeOn(kCardDay, 1, 50.0);
+    JournalTrade sim = tradeOn(kCardDay, 2, 80.0);
+    sim.account = QStringLiteral("SIM");
+    store->storeTrade(paper);
+    store->storeTrade(sim);
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    EXPECT_EQ(card.summaryLabel->text().toStdString(), "2 trades · +$130 net · 2-0 · from your fills");
+    card.scopeFilter.excludeAccount = QStringLiteral("SIM");
+    card.refreshSummary();
+    EXPECT_EQ(card.summaryLabel->text().toStdString(), "1 trade · +$50 net · 1-0 · from your fills");
+}
+
+TEST_F(DayRitualCardTest, ReloadingTheSameDayKeepsTheFocusedEditAndANewDayLoadsIt)
+{
+    DayNote day;
+    day.date = kCardDay;
+    day.reviewMistake = QStringLiteral("chased");
+    JournalDb::instance().saveDayNote(day);
+    DayRitualCard card;
+    card.setDate(kCardDay);
+    card.show();
+    QApplication::setActiveWindow(&card);
+    card.reviewMistakeEdit->setFocus();
+    if (!card.reviewMistakeEdit->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    card.reviewMistakeEdit->setText(QStringLiteral("chased the hi"));
+    card.setDate(kCardDay);
+    EXPECT_EQ(card.reviewMistakeEdit->text(), QStringLiteral("chased the hi"));
+    card.setDate(kOtherDay);
+    EXPECT_TRUE(card.reviewMistakeEdit->text().isEmpty());
+    EXPECT_EQ(stored(kCardDay).reviewMistake, QStringLiteral("chased"));
+}
+
+} // namespace
+} // namespace veltrane
