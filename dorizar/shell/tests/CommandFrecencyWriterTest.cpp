@@ -22,8 +22,9 @@ protected:
         writer().flush();
         frecencyStore().clear();
         QFile::remove(frecencyFilePath());
-        // Well past any write an earlier test made on the real clock.
-        nowMs = QDateTime::currentMSecsSinceEpoch() + 60'000;
+        // Well past any write an earlier test made, on the real clock or on this one.
+        static int round = 0;
+        nowMs = QDateTime::currentMSecsSinceEpoch() + 60'000 + int64_t(++round) * 3'600'000;
         writer().setClock([this] { return nowMs; });
         writer().setIntervalMs(1000);
     }
