@@ -144,6 +144,7 @@ void JournalAnalyticsView::refreshData()
     selectedTagIds.removeIf([this](int32_t id) { return !chipTagIds.contains(id); });
 
     equity = store.equityCurves(filter, chipTagIds);
+    equityXLabels_.clear();
     refreshMistakesSplit();
     dailyPnl = store.dailyPnl(filter);
     rHistogram = store.rMultipleHistogram(filter);

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 
@@ -145,6 +146,8 @@ private:
     void startBarFetch();
     void toggleSeriesChip(int value);
 
+    // The chart's "MMM d" labels, one per point, kept until the curves or the language change.
+    const std::vector<QString>& equityXLabels();
     void drawEquityBoard(QPainter& painter, const QRect& rect);
     void drawMistakesLine(QPainter& painter, const QRect& rect) const;
     // Draws the chip row at y; the chips' hit rects go to `hits`.
@@ -159,6 +162,9 @@ private:
     void drawRegimeBoard(QPainter& painter, const QRect& rect);
     void drawFillQualityBoard(QPainter& painter, const QRect& rect);
     void drawHeldToPlanBoard(QPainter& painter, const QRect& rect);
+
+    std::vector<QString> equityXLabels_;
+    QString equityXLabelsLanguage_;
 };
 
 } // namespace veltrane

@@ -135,14 +135,26 @@ void JournalAnalyticsView::drawEquityBoard(QPainter& painter, const QRect& rect)
     opts.forecast = false;
     // The deviation strips belong to economic series, not to a running P&L.
     opts.subPanels = false;
-    opts.xLabels.reserve(std::size_t(equity.closeMs.size()) + 1);
-    for (const int64_t closeMs : std::as_const(equity.closeMs))
-        opts.xLabels.push_back(
-            localizedDate(QDateTime::fromMSecsSinceEpoch(closeMs).date(), QStringLiteral("MMM d")));
-    if (!opts.xLabels.empty())
-        opts.xLabels.insert(opts.xLabels.begin(), opts.xLabels.front());
+    opts.xLabels = equityXLabels();
     dense::proChart(painter, chart, series.front().values, opts);
     painter.restore();
+}
+
+const std::vector<QString>& JournalAnalyticsView::equityXLabels()
+{
+    const QString language = currentLanguage();
+    if (equityXLabels_.size() == std::size_t(equity.closeMs.size()) + 1 && equityXLabelsLanguage_ == language)
+        return equityXLabels_;
+    equityXLabels_.clear();
+    equityXLabels_.reserve(std::size_t(equity.closeMs.size()) + 1);
+    for (const int64_t closeMs : std::as_const(equity.closeMs))
+        equityXLabels_.push_back(
+            localizedDate(QDateTime::fromMSecsSinceEpoch(closeMs).date(), QStringLiteral("MMM d")));
+    // The leading zero point is labelled with the first close.
+    if (!equityXLabels_.empty())
+        equityXLabels_.insert(equityXLabels_.begin(), equityXLabels_.front());
+    equityXLabelsLanguage_ = language;
+    return equityXLabels_;
 }
 
 void JournalAnalyticsView::drawMistakesLine(QPainter& painter, const QRect& rect) const

@@ -357,6 +357,23 @@ TEST_F(JournalAnalyticsViewChild, ChipClicksRepaintFromTheCache)
     EXPECT_EQ(view.equity.equity.size(), 4);
 }
 
+TEST_F(JournalAnalyticsViewChild, ATagDeletedSinceTheRefreshLosesChipAndLine)
+{
+    threeTradesOneMistake();
+    JournalAnalyticsView view;
+    view.resize(860, 540);
+    view.setFilter(allTrades(), QString());
+    ASSERT_GT(pixelsNear(view, view.grab(), QColor(129, 140, 248)), 0);
+
+    store->deleteTag(mistake);
+    const QPixmap shot = view.grab();
+    EXPECT_FALSE(view.dirty);
+    EXPECT_TRUE(view.chipTagIds.contains(mistake)) << "the cache is the last refresh's";
+    EXPECT_EQ(hitOf(view, mistake), nullptr);
+    EXPECT_EQ(pixelsNear(view, shot, QColor(129, 140, 248)), 0);
+    EXPECT_NE(hitOf(view, JournalAnalyticsView::kChipExMistakes), nullptr);
+}
+
 TEST_F(JournalAnalyticsViewChild, EmptyJournalShowsOnlyTheAllChip)
 {
     JournalAnalyticsView view;
@@ -508,6 +525,7 @@ TEST(JournalAnalyticsView, WidgetCasesPassInChildren)
     testing_support::journalApp();
     for (const char* name : {"BoardChoiceAndFetchFlags", "TheCurrentBoardAndMissedClicksPaintNothing",
                              "EquityCurvesSplitTheMistakes", "ChipClicksRepaintFromTheCache",
+                             "ATagDeletedSinceTheRefreshLosesChipAndLine",
                              "EmptyJournalShowsOnlyTheAllChip", "NoMistakeTradesMeansNoExMistakesLine",
                              "ChipSelectionSurvivesRefreshesAndFollowsTheTopEight",
                              "NarrowQuadrantEndsTheChipRowAtTheFirstNameThatDoesNotFit",
