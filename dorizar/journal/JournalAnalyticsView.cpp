@@ -161,16 +161,16 @@ void JournalAnalyticsView::refreshMistakesSplit()
     const TradeStore& store = TradeStore::instance();
     TradeFilter closedOnly = filter;
     closedOnly.includeOpen = false;
-    QList<JournalTrade> trades = store.trades(closedOnly);
-    std::reverse(trades.begin(), trades.end());
     const QSet<int32_t> mistakes = analytics::mistakeTagIds(store.tags());
 
     exMistakesCurve.clear();
     mistakesNet = 0.0;
     mistakesCount = 0;
     double running = 0.0;
-    for (const JournalTrade& trade : std::as_const(trades)) {
-        if (trade.closeMs <= 0)
+    // The store's closed list is in close order: the filter's closed trades reversed,
+    // read in place rather than copied.
+    for (const JournalTrade& trade : store.closedTrades()) {
+        if (trade.closeMs <= 0 || !closedOnly.matches(trade))
             continue;
         const bool mistake =
             std::any_of(trade.tagIds.begin(), trade.tagIds.end(), [&](int32_t id) { return mistakes.contains(id); });
