@@ -357,6 +357,41 @@ TEST_F(JournalAnalyticsViewChild, ChipClicksRepaintFromTheCache)
     EXPECT_EQ(view.equity.equity.size(), 4);
 }
 
+// How much brighter the chart is just under the "ALL" line than just over it, in one
+// column 80 % across: an area fill down to zero lights what lies under the line.
+int analyticsFillUnderAllLine(const QImage& image, const QRect& chart)
+{
+    const int x = chart.x() + chart.width() * 4 / 5;
+    int line = -1;
+    for (int y = chart.top(); y <= chart.bottom() && line < 0; ++y)
+        line = image.pixelColor(x, y) == QColor(208, 208, 208) ? y : -1;
+    if (line < 0)
+        return -1;
+    int under = 0;
+    int over = 0;
+    for (int d = 6; d <= 10; ++d) {
+        under += image.pixelColor(x, line + d).lightness();
+        over += image.pixelColor(x, line - d).lightness();
+    }
+    return (under - over) / 5;
+}
+
+TEST_F(JournalAnalyticsViewChild, ALoneCurveIsFilledAndSeveralAreLines)
+{
+    threeTradesOneMistake();
+    JournalAnalyticsView view;
+    view.resize(860, 540);
+    view.setFilter(allTrades(), QString());
+    view.grab();
+    view.selectedTagIds.clear();
+    const int twoLines = analyticsFillUnderAllLine(view.grab().toImage(), chartRect(view));
+    view.showExMistakesCurve = false;
+    const int oneCurve = analyticsFillUnderAllLine(view.grab().toImage(), chartRect(view));
+    ASSERT_GE(twoLines, 0) << "the ALL line is drawn";
+    EXPECT_LT(twoLines, 4) << "lines only";
+    EXPECT_GT(oneCurve, 8) << "the area down to zero is filled";
+}
+
 TEST_F(JournalAnalyticsViewChild, ATagDeletedSinceTheRefreshLosesChipAndLine)
 {
     threeTradesOneMistake();
@@ -525,7 +560,7 @@ TEST(JournalAnalyticsView, WidgetCasesPassInChildren)
     testing_support::journalApp();
     for (const char* name : {"BoardChoiceAndFetchFlags", "TheCurrentBoardAndMissedClicksPaintNothing",
                              "EquityCurvesSplitTheMistakes", "ChipClicksRepaintFromTheCache",
-                             "ATagDeletedSinceTheRefreshLosesChipAndLine",
+                             "ATagDeletedSinceTheRefreshLosesChipAndLine", "ALoneCurveIsFilledAndSeveralAreLines",
                              "EmptyJournalShowsOnlyTheAllChip", "NoMistakeTradesMeansNoExMistakesLine",
                              "ChipSelectionSurvivesRefreshesAndFollowsTheTopEight",
                              "NarrowQuadrantEndsTheChipRowAtTheFirstNameThatDoesNotFit",
