@@ -1,0 +1,90 @@
+// The journal's analytics pane over 5,000 closed trades and 40 tags at 1280 x 800: the
+// statistics rebuild at the first paint after a filter change (measured on a board that
+// paints nothing yet, so the rebuild is what counts) and the overview painted from warm
+// caches. Budgets: rebuild 15 ms or less, warm overview paint 8 ms or less.
+#include "journal/JournalAnalyticsView.h"
+#include "journal/TradeStore.h"
+
+#include "journal/tests/JournalTestSupport.h"
+
+#include "BenchQtApp.h"
+
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using veltrane::JournalAnalyticsView;
+using veltrane::JournalTrade;
+using veltrane::TradeFilter;
+using veltrane::TradeStore;
+
+// The shared benchmark journal holding the analytics book: 5,000 closed trades, each
+// with one or two of 40 tags (every fifth tag a Mistake).
+TradeStore& analyticsBenchStore()
+{
+    veltrane::bench::ensureCoreApp();
+    if (!veltrane::testing_support::journalTestDb().isOpen())
+        std::abort();
+    TradeStore& store = TradeStore::instance();
+    static QList<int32_t> tagIds = [&store] {
+        QList<int32_t> ids;
+        for (int i = 0; i < 40; ++i)
+            ids.append(store.createTag(QStringLiteral("Bench tag %1").arg(i), i % 5 == 0 ? 1 : 0, i % 12, 0));
+        return ids;
+    }();
+    store.clearTradesForTests();
+    for (int n = 0; n < 5'000; ++n) {
+        JournalTrade trade;
+        trade.id = n + 1;
+        trade.account = QStringLiteral("PAPER");
+        trade.symbol = n % 3 ? QStringLiteral("ES") : QStringLiteral("NQ");
+        trade.direction = n % 2 ? 1 : -1;
+        trade.openMs = 1'700'000'000'000LL + int64_t(n) * 600'000;
+        trade.closeMs = trade.openMs + 120'000;
+        trade.netPnl = double((n * 37) % 400) - 180.0;
+        trade.grossPnl = trade.netPnl + 4.0;
+        trade.rMultiple = trade.netPnl / 100.0;
+        trade.tagIds = {tagIds[n % 40]};
+        if (n % 7 == 0)
+            trade.tagIds.append(tagIds[(n / 7) % 40]);
+        store.storeTrade(trade);
+    }
+    return store;
+}
+
+void BM_JournalAnalyticsRefresh(benchmark::State& state)
+{
+    analyticsBenchStore();
+    JournalAnalyticsView view;
+    view.resize(1280, 800);
+    view.setBoard(3);
+    QPixmap target(view.size());
+    for (auto _ : state) {
+        view.setFilter(TradeFilter(), QStringLiteral("All accounts"));
+        view.render(&target);
+        benchmark::DoNotOptimize(view.equity.equity.size());
+    }
+    TradeStore::instance().clearTradesForTests();
+}
+BENCHMARK(BM_JournalAnalyticsRefresh)->Unit(benchmark::kMillisecond);
+
+void BM_JournalAnalyticsOverviewWarmPaint(benchmark::State& state)
+{
+    analyticsBenchStore();
+    JournalAnalyticsView view;
+    view.resize(1280, 800);
+    QPixmap target(view.size());
+    view.render(&target);
+    for (auto _ : state) {
+        view.render(&target);
+        benchmark::DoNotOptimize(view.hits.size());
+    }
+    TradeStore::instance().clearTradesForTests();
+}
+BENCHMARK(BM_JournalAnalyticsOverviewWarmPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "journal/JournalAnalyticsView.h"
+
+#include "journal/TradeStore.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace analytics {
+
+namespace {
+const QString kAnalyticsNoValue = QStringLiteral("\u2014");
+} // namespace
+
+QString signedMoneyText(double v)
+{
+    if (!std::isfinite(v))
+        return kAnalyticsNoValue;
+    const QString text = dense::formatMoney(v);
+    return v > 0 ? QStringLiteral("+") + text : text;
+}
+
+QString signedDollarsText(double v)
+{
+    if (!std::isfinite(v))
+        return kAnalyticsNoValue;
+    if (std::abs(v) >= 100000.0)
+        return signedMoneyText(v);
+    const QString sign = v > 0 ? QStringLiteral("+") : v < 0 ? QStringLiteral("-") : QString();
+    // llround rounds half away from zero; below 100,000 it cannot overflow.
+    return sign + QStringLiteral("$") + QLocale().toString(qint64(std::llround(std::abs(v))));
+}
+
+QString rMultipleText(double r)
+{
+    if (std::isnan(r))
+        return kAnalyticsNoValue;
+    return QStringLiteral("%1%2R").arg(r > 0 ? QStringLiteral("+") : QString(), QString::number(r, 'f', 2));
+}
+
+QSet<int32_t> mistakeTagIds(const QList<JournalTag>& tags)
+{
+    QSet<int32_t> ids;
+    for (const JournalTag& tag : tags) {
+        if (tag.kind == int32_t(TagKind::Mistake))
+            ids.insert(tag.id);
+    }
+    return ids;
+}
+
+} // namespace analytics
+
+JournalAnalyticsView::JournalAnalyticsView(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(860, 540);
+}
+
+JournalAnalyticsView::~JournalAnalyticsView() = default;
+
+void JournalAnalyticsView::setFilter(const TradeFilter& newFilter, const QString& newScopeLabel)
+{
+    filter = newFilter;
+    scopeLabel = newScopeLabel;
+    dirty = true;
+    bookPending = true;
+    barPending = true;
+    if (board == 5)
+        startBookFetch();
+    if (board == 6)
+        startBarFetch();
+    if (isVisible())
+        update();
+}
+
+void JournalAnalyticsView::setBoard(int index)
+{
+    if (index < 0 || index >= kBoardCount)
+        index = 0;
+    if (index == board)
+        return;
+    board = index;
+    if (index == 5 && bookPending)
+        startBookFetch();
+    if (index == 6 && barPending)
+        startBarFetch();
+    // The levels statistics are gathered only while their board is shown.
+    if (index == 2)
+        dirty = true;
+    if (isVisible())
+        update();
+}
+
+void JournalAnalyticsView::startBookFetch()
+{
+    // The recorded book is not asked for yet: a new generation drops nothing in flight.
+    bookPending = false;
+    ++bookGeneration;
+    bookNextIndex = 0;
+    bookInFlight = 0;
+    bookFailures = 0;
+}
+
+void JournalAnalyticsView::startBarFetch()
+{
+    barPending = false;
+    ++barGeneration;
+    barNextIndex = 0;
+    barInFlight = 0;
+    barFailures = 0;
+}
+
+void JournalAnalyticsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (dirty)
+        update();
+}
+
+void JournalAnalyticsView::refreshData()
+{
+    const TradeStore& store = TradeStore::instance();
+    tagStats = store.statsByTag(filter);
+    symbolStats = store.statsBySymbol(filter);
+    setupStats = store.statsBySetup(filter);
+    regimeStats = store.statsByGammaRegime(filter);
+
+    chipTagIds.clear();
+    for (const JournalStatsRow& row : std::as_const(tagStats)) {
+        if (chipTagIds.size() >= kMaxChipTags)
+            break;
+        chipTagIds.append(int32_t(row.id));
+    }
+    if (!chipsInitialised && !chipTagIds.isEmpty()) {
+        selectedTagIds = chipTagIds.mid(0, std::min<qsizetype>(3, chipTagIds.size()));
+        chipsInitialised = true;
+    }
+    selectedTagIds.removeIf([this](int32_t id) { return !chipTagIds.contains(id); });
+
+    equity = store.equityCurves(filter, chipTagIds);
+    equityXLabels_.clear();
+    refreshMistakesSplit();
+    dailyPnl = store.dailyPnl(filter);
+    rHistogram = store.rMultipleHistogram(filter);
+    performance = store.performanceStats(filter);
+    exitStats = store.exitEfficiency(filter);
+    refreshCalendarMonth();
+    if (board == 2)
+        refreshLevels();
+    dirty = false;
+}
+
+void JournalAnalyticsView::refreshMistakesSplit()
+{
+    const TradeStore& store = TradeStore::instance();
+    TradeFilter closedOnly = filter;
+    closedOnly.includeOpen = false;
+    const QSet<int32_t> mistakes = analytics::mistakeTagIds(store.tags());
+
+    exMistakesCurve.clear();
+    mistakesNet = 0.0;
+    mistakesCount = 0;
+    double running = 0.0;
+    // The store's closed list is in close order: the filter's closed trades reversed,
+    // read in place rather than copied.
+    for (const JournalTrade& trade : store.closedTrades()) {
+        if (trade.closeMs <= 0 || !closedOnly.matches(trade))
+            continue;
+        const bool mistake =
+            std::any_of(trade.tagIds.begin(), trade.tagIds.end(), [&](int32_t id) { return mistakes.contains(id); });
+        if (mistake) {
+            mistakesNet += trade.netPnl;
+            ++mistakesCount;
+        } else {
+            running += trade.netPnl;
+        }
+        exMistakesCurve.append(running);
+    }
+}
+
+void JournalAnalyticsView::refreshCalendarMonth()
+{
+    if (!calendarMonthPinned)
+        calendarMonth = dailyPnl.isEmpty() ? QDate::currentDate() : dailyPnl.lastKey();
+    if (calendarMonth.isValid())
+        calendarMonth = QDate(calendarMonth.year(), calendarMonth.month(), 1);
+}
+
+void JournalAnalyticsView::refreshLevels()
+{
+    // The levels scorecard fills its members with its own board.
+}
+
+void JournalAnalyticsView::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(rect(), uiPalette().appBackground);
+    if (dirty)
+        refreshData();
+    hits.clear();
+
+    const QRect inner = rect().adjusted(4, 4, -4, -4);
+    switch (board) {
+    case 1:
+        drawSetupEdgeBoard(painter, inner);
+        return;
+    case 2:
+        drawLevelsBoard(painter, inner);
+        return;
+    case 3:
+        drawExitEfficiencyBoard(painter, inner);
+        return;
+    case 4:
+        drawRegimeBoard(painter, inner);
+        return;
+    case 5:
+        drawFillQualityBoard(painter, inner);
+        return;
+    case 6:
+        drawHeldToPlanBoard(painter, inner);
+        return;
+    default:
+        break;
+    }
+
+    const int W = width();
+    const int H = height();
+    const int a = int((W - 12) * 0.58);
+    const int b = int((H - 12) * 0.47);
+    drawEquityBoard(painter, QRect(4, 4, a, b));
+    drawCalendarBoard(painter, QRect(a + 8, 4, W - a - 12, b));
+    const QRect edges(4, b + 8, a, H - b - 12);
+    const int e = (edges.width() - 4) / 2;
+    drawEdgeTable(painter, QRect(edges.x(), edges.y(), e, edges.height()), QStringLiteral("EDGE — BY TAG"), tagStats, 0);
+    drawEdgeTable(painter, QRect(edges.x() + e + 4, edges.y(), edges.width() - e - 4, edges.height()),
+                  QStringLiteral("EDGE — BY SYMBOL"), symbolStats, 1);
+    drawRDistribution(painter, QRect(a + 8, b + 8, W - a - 12, H - b - 12));
+}
+
+void JournalAnalyticsView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const auto hit = std::find_if(hits.cbegin(), hits.cend(), [&](const HitRect& h) { return h.rect.contains(at); });
+    if (hit == hits.cend()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const auto toggleSort = [value = hit->value](int& column, bool& descending) {
+        if (value == column) {
+            descending = !descending;
+            return;
+        }
+        column = value;
+        // The name column starts ascending.
+        descending = value != 0;
+    };
+    switch (hit->kind) {
+    case kHitSeriesChip:
+        toggleSeriesChip(hit->value);
+        break;
+    case kHitCalendarBack:
+        calendarMonth = calendarMonth.addMonths(-1);
+        calendarMonthPinned = true;
+        break;
+    case kHitCalendarForward:
+        calendarMonth = calendarMonth.addMonths(1);
+        calendarMonthPinned = true;
+        break;
+    case kHitTagSort:
+        toggleSort(tagSortColumn, tagSortDescending);
+        break;
+    case kHitSymbolSort:
+        toggleSort(symbolSortColumn, symbolSortDescending);
+        break;
+    case kHitSetupSort:
+        toggleSort(setupSortColumn, setupSortDescending);
+        break;
+    case kHitLevelKindSort:
+        toggleSort(levelKindSortColumn, levelKindSortDescending);
+        break;
+    case kHitLevelSymbolSort:
+        toggleSort(levelSymbolSortColumn, levelSymbolSortDescending);
+        break;
+    default:
+        break;
+    }
+    update();
+}
+
+void JournalAnalyticsView::toggleSeriesChip(int value)
+{
+    if (value == kChipAll) {
+        showAllCurve = !showAllCurve;
+        return;
+    }
+    if (value == kChipExMistakes) {
+        showExMistakesCurve = !showExMistakesCurve;
+        return;
+    }
+    if (selectedTagIds.contains(value))
+        selectedTagIds.removeAll(value);
+    else
+        selectedTagIds.append(value);
+}
+
+// Boards whose painters come with their own statistics: nothing yet.
+void JournalAnalyticsView::drawCalendarBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawEdgeTable(QPainter&, const QRect&, const QString&, const QList<JournalStatsRow>&, int) {}
+void JournalAnalyticsView::drawRDistribution(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawSetupEdgeBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawLevelsBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawExitEfficiencyBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawRegimeBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawFillQualityBoard(QPainter&, const QRect&) {}
+void JournalAnalyticsView::drawHeldToPlanBoard(QPainter&, const QRect&) {}
+
+} // namespace veltrane

@@ -1,0 +1,170 @@
+// The journal's analytics pane: seven boards painted over the closed round trips of the
+// journal window's filter. The statistics are cached in members and rebuilt at the first
+// paint after the filter changed; clicks and resizes repaint from the caches. The window
+// hands in the filter and picks the board; the view listens to no store signal.
+#pragma once
+
+#include "journal/ExitEfficiency.h"
+#include "journal/FillQuality.h"
+#include "journal/JournalRecords.h"
+#include "journal/JournalStats.h"
+#include "journal/LevelScoreRow.h"
+#include "journal/PlanReplay.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace veltrane {
+
+// The analytics' own text helpers (another area has a signedMoneyText of its own).
+namespace analytics {
+
+// "+" and the compact money text above 0, the compact text alone otherwise.
+QString signedMoneyText(double v);
+// Whole dollars with digit grouping ("+$1,234", "-$87", "$0"); the compact form from 100,000.
+QString signedDollarsText(double v);
+// "+1.50R", "-0.75R", "0.00R"; "—" for NaN.
+QString rMultipleText(double r);
+// The ids of the Mistake-kind tags.
+QSet<int32_t> mistakeTagIds(const QList<JournalTag>& tags);
+
+} // namespace analytics
+
+// A click target registered while painting.
+struct HitRect {
+    QRect rect;
+    int kind = 0;
+    int value = 0;
+};
+
+class JournalAnalyticsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBoardCount = 7;
+    // Hit kinds.
+    static constexpr int kHitSeriesChip = 0;
+    static constexpr int kHitCalendarBack = 1;
+    static constexpr int kHitCalendarForward = 2;
+    static constexpr int kHitTagSort = 3;
+    static constexpr int kHitSymbolSort = 4;
+    static constexpr int kHitSetupSort = 5;
+    static constexpr int kHitLevelKindSort = 6;
+    static constexpr int kHitLevelSymbolSort = 7;
+    // Chip values that are not tag ids.
+    static constexpr int kChipAll = -1;
+    static constexpr int kChipExMistakes = -2;
+    static constexpr int kMaxChipTags = 8;
+
+    explicit JournalAnalyticsView(QWidget* parent = nullptr);
+    ~JournalAnalyticsView() override;
+
+    // Every call invalidates, whether the filter changed or not.
+    void setFilter(const TradeFilter& newFilter, const QString& newScopeLabel);
+    // An index outside 0..6 shows the overview.
+    void setBoard(int index);
+
+    // -- state, read by the boards while they paint --
+    QHash<QString, FillQuality> bookCache;
+    int bookNextIndex = 0;
+    int bookInFlight = 0;
+    int bookGeneration = 0;
+    int bookFailures = 0;
+    bool bookPending = true;
+    bool bookRequestsOff = false;
+    FillQualitySummary bookSummary;
+    QHash<QString, PlanReplay> barCache;
+    QList<PlanReplay> planOutcomes;
+    PlanReplaySummary planSummary;
+    int barNextIndex = 0;
+    int barInFlight = 0;
+    int barGeneration = 0;
+    int barFailures = 0;
+    bool barPending = true;
+    bool barRequestsOff = false;
+    TradeFilter filter;
+    QString scopeLabel;
+    bool dirty = true;
+    EquityCurves equity;
+    QList<int32_t> chipTagIds;
+    QList<int32_t> selectedTagIds;
+    bool showAllCurve = true;
+    bool showExMistakesCurve = true;
+    bool chipsInitialised = false;
+    QList<double> exMistakesCurve;
+    double mistakesNet = 0.0;
+    int mistakesCount = 0;
+    QMap<QDate, DayPnl> dailyPnl;
+    QList<JournalStatsRow> tagStats;
+    QList<JournalStatsRow> symbolStats;
+    QList<JournalStatsRow> setupStats;
+    QList<GammaRegimeStats> regimeStats;
+    int board = 0;
+    RMultipleHistogram rHistogram;
+    PerformanceStats performance;
+    ExitEfficiency exitStats;
+    QDate calendarMonth;
+    bool calendarMonthPinned = false;
+    int tagSortColumn = 3;
+    bool tagSortDescending = true;
+    int symbolSortColumn = 3;
+    bool symbolSortDescending = true;
+    int setupSortColumn = 1;
+    bool setupSortDescending = true;
+    QList<LevelScoreRow> levelKindRows;
+    QList<LevelScoreRow> levelSymbolRows;
+    ReactionDistribution levelReactions;
+    QList<LevelDecayBand> levelDecay;
+    LevelArchetypePick levelScorecard;
+    int levelKindSortColumn = 2;
+    bool levelKindSortDescending = true;
+    int levelSymbolSortColumn = 2;
+    bool levelSymbolSortDescending = true;
+    QList<HitRect> hits;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshData();
+    void refreshMistakesSplit();
+    void refreshCalendarMonth();
+    void refreshLevels();
+    void startBookFetch();
+    void startBarFetch();
+    void toggleSeriesChip(int value);
+
+    // The chart's "MMM d" labels, one per point, kept until the curves or the language change.
+    const std::vector<QString>& equityXLabels();
+    void drawEquityBoard(QPainter& painter, const QRect& rect);
+    void drawMistakesLine(QPainter& painter, const QRect& rect) const;
+    // Draws the chip row at y; the chips' hit rects go to `hits`.
+    void drawSeriesChips(QPainter& painter, const QRect& rect, int y);
+    void drawCalendarBoard(QPainter& painter, const QRect& rect);
+    void drawEdgeTable(QPainter& painter, const QRect& rect, const QString& title, const QList<JournalStatsRow>& rows,
+                       int tableKind);
+    void drawRDistribution(QPainter& painter, const QRect& rect);
+    void drawSetupEdgeBoard(QPainter& painter, const QRect& rect);
+    void drawLevelsBoard(QPainter& painter, const QRect& rect);
+    void drawExitEfficiencyBoard(QPainter& painter, const QRect& rect);
+    void drawRegimeBoard(QPainter& painter, const QRect& rect);
+    void drawFillQualityBoard(QPainter& painter, const QRect& rect);
+    void drawHeldToPlanBoard(QPainter& painter, const QRect& rect);
+
+    std::vector<QString> equityXLabels_;
+    QString equityXLabelsLanguage_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,56 @@
+// The graded groups of the levels scorecard: touches of the stored levels counted by
+// drawing kind or by symbol, the spread of their reactions, how they decay with the
+// level's age, and the kind that held best. Rates are percentages, NaN without decisions.
+#pragma once
+
+#include "journal/JournalRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace veltrane {
+
+struct LevelScoreRow {
+    int32_t key = -1; // drawing kind; -1 on a symbol group
+    QString label;    // symbol; empty on a kind group
+    int32_t levelCount = 0;
+    int32_t totalTouches = 0;
+    int32_t respectedCount = 0;
+    int32_t brokenCount = 0;
+    int32_t retestCount = 0;
+    double respectRate = kJournalNaN;
+    double breakRate = kJournalNaN;
+    double avgReactionTicks = 0.0;
+    double maxReactionTicks = 0.0;
+    double avgAgeDaysAtTouch = 0.0;
+    int64_t lastTouchMs = 0;
+    int64_t earliestBackfillMs = 0;
+};
+
+struct ReactionDistribution {
+    int32_t upTo1 = 0;
+    int32_t upTo2 = 0;
+    int32_t upTo4 = 0;
+    int32_t upTo8 = 0;
+    int32_t upTo16 = 0;
+    int32_t over16 = 0;
+    int32_t zeroReaction = 0;
+};
+
+struct LevelDecayBand {
+    QString label;
+    int32_t levelCount = 0;
+    int32_t totalTouches = 0;
+    int32_t respectedCount = 0;
+    int32_t brokenCount = 0;
+    double respectRate = kJournalNaN;
+};
+
+struct LevelArchetypePick {
+    int32_t kind = -1;
+    double respectRate = kJournalNaN;
+    int32_t decisions = 0;
+};
+
+} // namespace veltrane
