@@ -3,6 +3,7 @@
 #include "journal/JournalAnalyticsView.h"
 
 #include "journal/JournalChipPalette.h"
+#include "journal/TagPalette.h"
 #include "journal/TradeStore.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -10,7 +11,6 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QPainter>
 
 namespace veltrane {
@@ -28,32 +28,6 @@ const char* const kEquityAllChip = "ALL";
 const char* const kEquityExMistakesChip = "EX-MISTAKES";
 const char* const kEquityNoClosedTrades = "no closed trades in range";
 const char* const kEquityNoSeries = "select a series chip above";
-
-QFont equityChipFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSize(8);
-    return font;
-}
-
-// One series chip: the label's width + 10, filled in the tag colour when on, else the
-// tag colour on the surface.
-int paintEquitySeriesChip(QPainter& painter, int x, int y, const JournalTag& tag, bool selected, const QFont& base)
-{
-    const QFont font = equityChipFont(base);
-    const int width = QFontMetrics(font).horizontalAdvance(tag.name) + 10;
-    const QRect rect(x, y, width, kEquityChipHeight);
-    const QColor colour = journalChipColor(tag.colorIndex);
-    const UiPalette& palette = uiPalette();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setFont(font);
-    painter.fillRect(rect, selected ? colour : palette.raisedBackground);
-    painter.setPen(selected ? palette.panelBackground : colour);
-    painter.drawText(rect, Qt::AlignCenter, tag.name);
-    painter.restore();
-    return width;
-}
 
 JournalTag equityChipLabel(const char* text, int32_t colorIndex)
 {
@@ -183,7 +157,7 @@ void JournalAnalyticsView::drawSeriesChips(QPainter& painter, const QRect& rect,
     const QFont base = font();
     int x = rect.x() + 4;
     const auto addChip = [&](const JournalTag& label, bool selected, int value) {
-        const int width = paintEquitySeriesChip(painter, x, y, label, selected, base);
+        const int width = drawTagChip(painter, x, y, kEquityChipHeight, label, selected, base);
         hits.append({QRect(x, y, width, kEquityChipHeight), kHitSeriesChip, value});
         x += width + 4;
     };
@@ -192,13 +166,12 @@ void JournalAnalyticsView::drawSeriesChips(QPainter& painter, const QRect& rect,
         addChip(equityChipLabel(kEquityExMistakesChip, 0), showExMistakesCurve, kChipExMistakes);
 
     const QList<JournalTag>& tags = TradeStore::instance().tags();
-    const QFontMetrics metrics(equityChipFont(base));
     for (const int32_t id : std::as_const(chipTagIds)) {
         const JournalTag* tag = equityTagById(tags, id);
         if (!tag)
             continue;
         // The row ends at the first name that does not fit.
-        if (x + metrics.horizontalAdvance(tag->name) + 10 > rect.right() - 4)
+        if (x + tagChipWidth(tag->name, base) > rect.right() - 4)
             break;
         addChip(*tag, selectedTagIds.contains(id), id);
     }
