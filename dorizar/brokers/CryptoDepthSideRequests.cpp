@@ -24,6 +24,15 @@ namespace {
 // A contract list is a few megabytes at most; far past that it is not one.
 constexpr qint64 kSideReplyCap = 16 * 1024 * 1024;
 
+// A side reply's body, or nothing with *ok false when it failed or outgrew the cap. The
+// cap is also checked here: the last progress report may come with the finished reply,
+// too late for its abort.
+QByteArray sideReplyBody(QNetworkReply* reply, bool* ok)
+{
+    *ok = reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kSideReplyCap;
+    return *ok ? reply->readAll() : QByteArray();
+}
+
 // Public REST hosts; the paths are the venues' own.
 constexpr std::array<const char*, kCryptoDepthVenueCount> kRestHosts{{
     "", "", "", "", "", "", "", "", "", "", "", "", "", "",
@@ -144,11 +153,14 @@ void CryptoDepthSession::onContractSizesFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (!isCurrentRequest(reply))
         return;
-    if (reply->error() == QNetworkReply::NoError)
-        storeContractSizes(reply->readAll());
+    bool ok = false;
+    const QByteArray body = sideReplyBody(reply, &ok);
+    if (ok)
+        storeContractSizes(body);
     else
         logFormat(LogLevel::Warn, "CryptoDepthSession: contract sizes unavailable ({}) - books show contracts",
-                  reply->errorString().toStdString());
+                  reply->error() == QNetworkReply::NoError ? std::string("answer too large")
+                                                           : reply->errorString().toStdString());
     if (venue != CryptoDepthVenue::Kucoin) {
         openSocket();
         return;
@@ -179,7 +191,9 @@ void CryptoDepthSession::onKucoinTokenFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (!isCurrentRequest(reply))
         return;
-    const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("data")).toObject();
+    bool ok = false;
+    const QJsonObject data =
+        QJsonDocument::fromJson(sideReplyBody(reply, &ok)).object().value(QLatin1String("data")).toObject();
     const QString token = data.value(QLatin1String("token")).toString();
     const QString endpoint = data.value(QLatin1String("instanceServers"))
                                  .toArray()
@@ -219,9 +233,11 @@ void CryptoDepthSession::requestRestSnapshots()
 void CryptoDepthSession::onRestSnapshotFinished(QNetworkReply* reply, const QString& symbol, bool underData)
 {
     reply->deleteLater();
-    if (!isCurrentRequest(reply) || reply->error() != QNetworkReply::NoError)
+    bool ok = false;
+    const QByteArray body = isCurrentRequest(reply) ? sideReplyBody(reply, &ok) : QByteArray();
+    if (!ok)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject root = QJsonDocument::fromJson(body).object();
     const QJsonObject book = underData ? root.value(QLatin1String("data")).toObject() : root;
     applyLevels(symbol, jsonLevels(book.value(QLatin1String("bids")).toArray()),
                 jsonLevels(book.value(QLatin1String("asks")).toArray()), true);
