@@ -1432,6 +1432,8 @@ public:
     // -- journal imports (MainShellWindowJournalImports.cpp) --
     // Journal ▸ Import Fills…: one broker export file into the journal, and what came of it.
     void onImportFillsFile();
+    // Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
+    void showAddTradeDialog();
     // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
     void onWatchImportFolder();
     // Stand-ins for the folder chooser (empty when cancelled) and for the box shown while a

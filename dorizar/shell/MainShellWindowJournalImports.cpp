@@ -1,13 +1,15 @@
-// The journal's imports reached from its menu: a broker export file picked by hand, and
-// the watched folder that imports new export files as they land.
+// The journal's imports and entry reached from its menu: a broker export file picked by
+// hand, a trade typed in, and the watched folder that imports new export files as they land.
 #include "shell/MainShellWindow.h"
 
+#include "journal/AddTradeDialog.h"
 #include "journal/WatchedFolderImport.h"
 #include "ui/Translate.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -50,7 +52,30 @@ QString importFillsReport(const QString& path, const ExportFileImportResult& res
     return text;
 }
 
+// One modeless dialog of its kind at a time: a visible one is raised, otherwise a new one
+// is made that deletes itself when it closes.
+template <typename Dialog>
+void raiseOrOpenJournalDialog(QPointer<Dialog>& slot, QWidget* parent)
+{
+    if (slot && slot->isVisible()) {
+        slot->raise();
+        slot->activateWindow();
+        return;
+    }
+    auto* dialog = new Dialog(parent);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    slot = dialog;
+    dialog->show();
+}
+
 } // namespace
+
+void MainShellWindow::showAddTradeDialog()
+{
+    static QPointer<AddTradeDialog> openDialog;
+    raiseOrOpenJournalDialog(openDialog, this);
+}
 
 void MainShellWindow::onImportFillsFile()
 {

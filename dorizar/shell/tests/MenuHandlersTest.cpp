@@ -4,6 +4,7 @@
 #include "brokers/RithmicSession.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "journal/AddTradeDialog.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
@@ -33,6 +34,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QJsonArray>
@@ -129,7 +132,8 @@ TEST_F(MenuHandlersTest, ChartJournalAndToolsMenusHoldTheirEntriesInOrder)
               (QStringList{"VOL", "1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"}));
     EXPECT_EQ(texts(top(QStringLiteral("&Journal"))),
               (QStringList{"&Journal Board", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-                           QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+                           QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Add Trade…"),
+                           QString::fromUtf8("&Import Fills…"),
                            QString::fromUtf8("Auto-Import &Folder…"), "--",
                            QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
                            QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}));
@@ -174,7 +178,8 @@ TEST_F(MenuHandlersTest, TheFiveMenusHoldEveryEntryWithItsKeyAndCheckInOrder)
          {"Sym&bol Search... [Ctrl+K]", "&Timeframe >", "--", "&Lock Price Scale (check)", "&Reset View"}},
         {QStringLiteral("&Journal"),
          {"&Journal Board [Ctrl+Alt+J]", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-          QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+          QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Add Trade…"),
+                           QString::fromUtf8("&Import Fills…"),
           QString::fromUtf8("Auto-Import &Folder…"), "--", QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
           QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}},
         {QStringLiteral("&Tools"),
@@ -519,6 +524,44 @@ TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)
     EXPECT_TRUE(second.isNull());
     backup->trigger();
     EXPECT_EQ(openDialogs().size(), 1);
+}
+
+TEST_F(MenuHandlersTest, AddTradeOpensOneModelessEntryDialogAndItsOkJournalsTheTrade)
+{
+    QAction* add = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Add Trade…"));
+    const auto openDialogs = [] {
+        QList<AddTradeDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<AddTradeDialog*>(widget); dialog && dialog->isVisible())
+                open << dialog;
+        }
+        return open;
+    };
+    add->trigger();
+    add->trigger();
+    const QList<AddTradeDialog*> open = openDialogs();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<AddTradeDialog> dialog = open.first();
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), shell.get());
+
+    const QString account = QStringLiteral("M") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    dialog->symbolEdit->setText(QStringLiteral("ES"));
+    dialog->accountEdit->setText(account);
+    dialog->entryPriceSpin->setValue(5000);
+    dialog->exitPriceSpin->setValue(5004);
+    dialog->exitTimeEdit->setDateTime(dialog->entryTimeEdit->dateTime().addSecs(60));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
+    EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
+                            [&](const JournalTrade& trade) { return trade.account == account; }),
+              1);
+    add->trigger();
+    EXPECT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+    openDialogs().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)
