@@ -1430,7 +1430,7 @@ public:
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
     // -- journal imports (MainShellWindowJournalImports.cpp) --
-    // Journal ▸ Import Fills…: one broker export file into the journal, and what came of it.
+    // Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
     void onImportFillsFile();
     // Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
     void showAddTradeDialog();

@@ -5,6 +5,7 @@
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
 #include "journal/AddTradeDialog.h"
+#include "journal/CsvImportDialog.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
@@ -38,6 +39,8 @@
 #include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -406,7 +409,7 @@ TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
     EXPECT_EQ(shell->journalWindow->todayReviewFocuses, 1);
 }
 
-TEST_F(MenuHandlersTest, ImportFillsReadsThePickedExportIntoTheJournalAndSaysWhatCameOfIt)
+TEST_F(MenuHandlersTest, ImportFillsOpensTheCsvDialogWhoseImportJournalsTheExport)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -420,36 +423,55 @@ TEST_F(MenuHandlersTest, ImportFillsReadsThePickedExportIntoTheJournalAndSaysWha
                    .arg(tickets)
                    .toUtf8());
     file.close();
-    const QString positionsPath = folder.filePath(QStringLiteral("positions.csv"));
-    QFile positions(positionsPath);
-    ASSERT_TRUE(positions.open(QIODevice::WriteOnly));
-    positions.write("Symbol,Side,Qty,Avg Fill Price\nES,Long,1,5000\n");
-    positions.close();
-
-    QString picked;
-    QStringList told;
-    shell->openFilePrompt = [&](const QString&) { return picked; };
-    shell->infoPrompt = [&](const QString&, const QString& text) { told << text; };
     QAction* import = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Import Fills…"));
+    const auto openDialog = []() -> CsvImportDialog* {
+        CsvImportDialog* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<CsvImportDialog*>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found;
+    };
 
-    import->trigger(); // cancelled
-    EXPECT_TRUE(told.isEmpty());
-    picked = exportPath;
     import->trigger();
+    QPointer<CsvImportDialog> dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
     import->trigger();
-    picked = positionsPath;
-    import->trigger();
-    ASSERT_EQ(told.size(), 3);
-    EXPECT_TRUE(told.at(0).startsWith(QStringLiteral("executions.csv (mw-executions): 2 fill(s) imported, 0 "
-                                                     "duplicate(s) skipped, 1 round trip(s)")))
-        << told.at(0).toStdString();
-    EXPECT_TRUE(told.at(1).contains(QStringLiteral("0 fill(s) imported, 2 duplicate(s) skipped")))
-        << told.at(1).toStdString();
-    EXPECT_TRUE(told.at(2).startsWith(QStringLiteral("This is a POSITIONS export"))) << told.at(2).toStdString();
+    EXPECT_EQ(openDialog(), dialog.data()) << "a second request raises the open one";
+    dialog->loadFile(exportPath);
+    EXPECT_EQ(dialog->source->id, QStringLiteral("mw-executions"));
+    EXPECT_TRUE(dialog->importButton->isEnabled());
+    QString told;
+    QTimer::singleShot(0, [&told] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().contains(QStringLiteral("fill(s)")))
+                    told = label->text();
+            }
+            box->close();
+        }
+    });
+    dialog->importButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "an import ends the dialog";
+    EXPECT_EQ(told, QString::fromUtf8("2 fill(s) imported · 0 duplicate(s) skipped · 1 round trip(s) formed · 0 open "
+                                      "position(s)."));
     const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
     EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
                             [](const JournalTrade& trade) { return trade.account == QLatin1String("MENU"); }),
               1);
+
+    // The same export again: every fill is in the journal already.
+    import->trigger();
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->loadFile(exportPath);
+    EXPECT_TRUE(dialog->statusLabel->text().contains(QString::fromUtf8("2 already imported — skipped")))
+        << dialog->statusLabel->text().toStdString();
+    EXPECT_FALSE(dialog->importButton->isEnabled());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
