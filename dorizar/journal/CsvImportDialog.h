@@ -113,6 +113,8 @@ private:
     // The pattern that read the last time cell, tried first on the next one.
     mutable int lastTimePattern_ = -1;
     mutable int lastTimePatternList_ = -1;
+    // "My local timezone": the process's zone, looked up once.
+    QTimeZone localZone_ = QTimeZone::systemTimeZone();
 };
 
 } // namespace veltrane

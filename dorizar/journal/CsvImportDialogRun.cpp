@@ -45,13 +45,69 @@ int csvRunColumn(const QComboBox* combo)
     return combo->currentIndex() - 1;
 }
 
-// A two-digit year is read by Qt as 19yy: 00–89 mean 2000–2089, 90–99 the 1990s.
-QDateTime csvRunCenturyFixed(const QDateTime& time, const QString& pattern)
+// Reads `count` digits (or 1 to `count` when `flexible`) at `at`; -1 when there are none.
+int csvRunDigits(QStringView text, qsizetype& at, int count, bool flexible)
 {
-    if (!time.isValid() || pattern.contains(QLatin1String("yyyy")) || !pattern.contains(QLatin1String("yy")))
-        return time;
-    const int year = time.date().year();
-    return year >= 1900 && year < 1990 ? time.addYears(100) : time;
+    int value = 0;
+    int read = 0;
+    while (read < count && at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9') {
+        value = value * 10 + (text.at(at).unicode() - u'0');
+        ++at;
+        ++read;
+    }
+    return read == count || (flexible && read > 0) ? value : -1;
+}
+
+// The wall-clock date and time of the text under one pattern of the import lists (yyyy, yy,
+// M, d, H, mm, ss, zzz and literal characters), the whole text matched. Our own reader:
+// Qt's consults the C library's zone for every cell, and reads "yy" as 19yy where 00–89
+// must mean 2000–2089 (90–99 stay in the 1990s).
+QDateTime csvRunReadPattern(QStringView text, const QString& pattern)
+{
+    int year = -1, month = 1, day = 1, hour = 0, minute = 0, second = 0, ms = 0;
+    qsizetype at = 0;
+    const QStringView p(pattern);
+    for (qsizetype i = 0; i < p.size();) {
+        const QStringView rest = p.mid(i);
+        int* field = nullptr;
+        int count = 0;
+        bool flexible = true;
+        qsizetype width = 1;
+        if (rest.startsWith(u"yyyy")) {
+            field = &year, count = 4, flexible = false, width = 4;
+        } else if (rest.startsWith(u"yy")) {
+            field = &year, count = 2, flexible = false, width = 2;
+        } else if (rest.startsWith(u"zzz")) {
+            field = &ms, count = 3, flexible = false, width = 3;
+        } else if (rest.startsWith(u"mm")) {
+            field = &minute, count = 2, width = 2;
+        } else if (rest.startsWith(u"ss")) {
+            field = &second, count = 2, width = 2;
+        } else if (rest.front() == u'M') {
+            field = &month, count = 2;
+        } else if (rest.front() == u'd') {
+            field = &day, count = 2;
+        } else if (rest.front() == u'H') {
+            field = &hour, count = 2;
+        }
+        if (field) {
+            *field = csvRunDigits(text, at, count, flexible);
+            if (*field < 0)
+                return QDateTime();
+            if (width == 2 && field == &year)
+                year += year < 90 ? 2000 : 1900;
+        } else if (at >= text.size() || text.at(at) != rest.front()) {
+            return QDateTime();
+        } else {
+            ++at;
+        }
+        i += width;
+    }
+    if (at != text.size() || year < 0)
+        return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    return date.isValid() && time.isValid() ? QDateTime(date, time, QTimeZone::utc()) : QDateTime();
 }
 
 } // namespace
@@ -113,20 +169,25 @@ int64_t CsvImportDialog::parseTimeCell(const QString& cell) const
         if (const int64_t ms = parseEpochMs(text); ms > 0)
             return ms;
     }
-    if (index == 0 || index == 1) {
+    // An ISO 8601 text begins with a four-digit year and a dash.
+    const bool isoShaped = text.size() >= 10 && text.at(4) == QLatin1Char('-') && csvRunAllDigits(QStringView(text).left(4));
+    if ((index == 0 || index == 1) && isoShaped) {
         const QDateTime iso = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (isPlausibleImportTime(iso))
             return iso.toMSecsSinceEpoch();
     }
     const QStringList& patterns = importDateFormats(index);
-    const auto readWith = [&](int p) {
-        return csvRunCenturyFixed(QDateTime::fromString(text, patterns.at(p)), patterns.at(p));
+    // The wall clock is read as UTC and placed in the computer's zone afterwards.
+    const auto readWith = [&](int p) { return csvRunReadPattern(text, patterns.at(p)); };
+    const auto localMs = [this](const QDateTime& wall) {
+        const QDateTime zoned(wall.date(), wall.time(), localZone_);
+        return zoned.isValid() ? zoned.toMSecsSinceEpoch() : QDateTime(wall.date(), wall.time()).toMSecsSinceEpoch();
     };
     // Files keep one format: the pattern of the last cell is tried first. No two patterns
     // of a list read one text, so the order decides nothing else.
     if (lastTimePatternList_ == index && lastTimePattern_ >= 0 && lastTimePattern_ < patterns.size()) {
         if (const QDateTime time = readWith(lastTimePattern_); isPlausibleImportTime(time))
-            return time.toMSecsSinceEpoch();
+            return localMs(time);
     }
     for (int p = 0; p < patterns.size(); ++p) {
         if (p == lastTimePattern_ && lastTimePatternList_ == index)
@@ -134,7 +195,7 @@ int64_t CsvImportDialog::parseTimeCell(const QString& cell) const
         if (const QDateTime time = readWith(p); isPlausibleImportTime(time)) {
             lastTimePattern_ = p;
             lastTimePatternList_ = index;
-            return time.toMSecsSinceEpoch();
+            return localMs(time);
         }
     }
     return 0;

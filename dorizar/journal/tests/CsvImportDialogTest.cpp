@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace veltrane {
 namespace {
@@ -193,7 +194,8 @@ TEST_F(CsvImportDialogChild, GenericRowsKeepOnlyWhatMakesAFill)
     QList<ImportedFill> fills = dialog->parseGenericFills(skipped);
     // Skipped: side X, qty 0.4, price inf, a time of day only, 1985, price nan. The blank row is not counted.
     EXPECT_EQ(skipped, 6);
-    ASSERT_EQ(fills.size(), 2);
+    ASSERT_EQ(fills.size(), 3);
+    EXPECT_EQ(fills.at(2).qty, std::numeric_limits<int32_t>::max()) << "an oversized quantity saturates";
     EXPECT_EQ(fills.at(0).side, QStringLiteral("SELL"));
     EXPECT_EQ(fills.at(0).qty, 2);
     EXPECT_DOUBLE_EQ(fills.at(0).fee, 1.25);
