@@ -58,7 +58,7 @@ public:
     void loadFile(const QString& path);
     static ImportResultText importResultText(const FillImportSummary& summary);
 
-    // -- the Part's steps --
+    // -- the parse steps, over the state below --
     ExportParseResult parseMappedFills() const;
     QList<ImportedFill> parseGenericFills(int32_t& skipped) const;
     int64_t parseTimeCell(const QString& cell) const;

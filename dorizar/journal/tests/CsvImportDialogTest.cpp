@@ -407,6 +407,7 @@ TEST_F(CsvImportDialogChild, EveryPresetHeaderIsRecognised)
         dialog->loadFile(csvFixture(file));
         ASSERT_NE(dialog->source, nullptr);
         EXPECT_EQ(dialog->source->id, QString::fromLatin1(id));
+        EXPECT_EQ(dialog->fileTzCombo->isVisible(), dialog->source->timeZoneMode == ExportTimeZoneMode::ChosenZone);
         EXPECT_EQ(dialog->parseMappedFills().fills.size(), 2) << dialog->statusLabel->text().toStdString();
         EXPECT_TRUE(dialog->importButton->isEnabled()) << dialog->statusLabel->text().toStdString();
     }

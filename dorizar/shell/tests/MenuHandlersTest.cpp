@@ -440,6 +440,7 @@ TEST_F(MenuHandlersTest, ImportFillsOpensTheCsvDialogWhoseImportJournalsTheExpor
     import->trigger();
     EXPECT_EQ(openDialog(), dialog.data()) << "a second request raises the open one";
     dialog->loadFile(exportPath);
+    ASSERT_NE(dialog->source, nullptr);
     EXPECT_EQ(dialog->source->id, QStringLiteral("mw-executions"));
     EXPECT_TRUE(dialog->importButton->isEnabled());
     QString told;
