@@ -90,15 +90,15 @@ bool exportRowIsBlank(const QStringList& row)
     return std::all_of(row.cbegin(), row.cend(), [](const QString& cell) { return cell.trimmed().isEmpty(); });
 }
 
-int32_t saturatedQuantity(double q)
+} // namespace
+
+int32_t saturatedImportQuantity(double q)
 {
     const double whole = std::abs(std::round(q));
     if (whole >= double(std::numeric_limits<int32_t>::max()))
         return std::numeric_limits<int32_t>::max();
     return int32_t(whole);
 }
-
-} // namespace
 
 QChar detectCsvDelimiter(const QString& text)
 {
@@ -331,7 +331,7 @@ ExportParseResult parseExportFills(const QList<QStringList>& rows, int firstData
             fill.unixMs = parseExportTimestamp(exportCell(row, columns.fallbackTimeCol), format, fallbackZone);
 
         const double q = exportCellNumber(row, columns.qtyCol, decimalComma).value_or(0.0);
-        fill.qty = saturatedQuantity(q);
+        fill.qty = saturatedImportQuantity(q);
         const QString rawSide = exportCell(row, columns.sideCol);
         fill.side = parseImportSide(rawSide, q < 0 ? -1 : q > 0 ? 1 : 0);
 

@@ -77,6 +77,8 @@ QString parseImportNumber(const QString& cell, bool decimalComma);
 // The finite value of a number text as parseImportNumber writes it; nothing for an empty,
 // non-numeric or non-finite text.
 std::optional<double> convertImportNumber(const QString& numberText);
+// The magnitude of a quantity rounded half away from zero, saturated at the int32 maximum.
+int32_t saturatedImportQuantity(double q);
 // "BUY", "SELL" or empty; `qtySign` decides an empty cell.
 QString parseImportSide(const QString& cell, int qtySign);
 ExportColumnMap autoMapColumns(const BrokerExportFormat& format, const QStringList& headerRow);

@@ -66,6 +66,11 @@ public:
     // trimmed book is not empty.
     static QString tripKey(const QString& account, const QString& symbol, const QString& book);
     static QString importDedupKey(const QString& source, const QString& importKey);
+    // Whether the journal holds an imported fill of that source and import key.
+    bool isImportKeyKnown(const QString& source, const QString& importKey) const
+    {
+        return knownImportKeys_.contains(importDedupKey(source, importKey));
+    }
     // Where held closes wait across a restart: beside journal.db.
     static QString heldClosesPath();
 

@@ -1430,8 +1430,10 @@ public:
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
     // -- journal imports (MainShellWindowJournalImports.cpp) --
-    // Journal ▸ Import Fills…: one broker export file into the journal, and what came of it.
+    // Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
     void onImportFillsFile();
+    // Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
+    void showAddTradeDialog();
     // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
     void onWatchImportFolder();
     // Stand-ins for the folder chooser (empty when cancelled) and for the box shown while a

@@ -51,6 +51,7 @@ constexpr char kTradeGalleryText[] = "Trade &Gallery";
 constexpr char kPlaybookTreeText[] = "&Playbook Tree";
 constexpr char kJournalBackupText[] = "&Backup && Export…";
 constexpr char kImportFillsText[] = "&Import Fills…";
+constexpr char kAddTradeText[] = "&Add Trade…";
 constexpr char kAutoImportFolderText[] = "Auto-Import &Folder…";
 constexpr char kSimGymText[] = "Sim &Gym — Trade a Past Session…";
 constexpr char kEvalGymText[] = "&Eval Gym — Rehearse a Funded Evaluation…";
@@ -169,6 +170,8 @@ void MainShellWindow::buildJournalMenu(QMenuBar& bar)
             &MainShellWindow::onAddPlaybookPanel);
     connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, this,
             &MainShellWindow::showJournalBackupDialog);
+    connect(menu->addAction(QString::fromUtf8(kAddTradeText)), &QAction::triggered, this,
+            &MainShellWindow::showAddTradeDialog);
     connect(menu->addAction(QString::fromUtf8(kImportFillsText)), &QAction::triggered, this,
             &MainShellWindow::onImportFillsFile);
     connect(menu->addAction(QString::fromUtf8(kAutoImportFolderText)), &QAction::triggered, this,

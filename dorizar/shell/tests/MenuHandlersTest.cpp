@@ -4,6 +4,8 @@
 #include "brokers/RithmicSession.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "journal/AddTradeDialog.h"
+#include "journal/CsvImportDialog.h"
 #include "journal/JournalBackupDialog.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
@@ -33,8 +35,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,7 +135,8 @@ TEST_F(MenuHandlersTest, ChartJournalAndToolsMenusHoldTheirEntriesInOrder)
               (QStringList{"VOL", "1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"}));
     EXPECT_EQ(texts(top(QStringLiteral("&Journal"))),
               (QStringList{"&Journal Board", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-                           QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+                           QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Add Trade…"),
+                           QString::fromUtf8("&Import Fills…"),
                            QString::fromUtf8("Auto-Import &Folder…"), "--",
                            QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
                            QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}));
@@ -174,7 +181,8 @@ TEST_F(MenuHandlersTest, TheFiveMenusHoldEveryEntryWithItsKeyAndCheckInOrder)
          {"Sym&bol Search... [Ctrl+K]", "&Timeframe >", "--", "&Lock Price Scale (check)", "&Reset View"}},
         {QStringLiteral("&Journal"),
          {"&Journal Board [Ctrl+Alt+J]", "&Today's Review", "Trade &Gallery", "&Playbook Tree",
-          QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Import Fills…"),
+          QString::fromUtf8("&Backup && Export…"), QString::fromUtf8("&Add Trade…"),
+                           QString::fromUtf8("&Import Fills…"),
           QString::fromUtf8("Auto-Import &Folder…"), "--", QString::fromUtf8("Sim &Gym — Trade a Past Session…"),
           QString::fromUtf8("&Eval Gym — Rehearse a Funded Evaluation…")}},
         {QStringLiteral("&Tools"),
@@ -401,7 +409,7 @@ TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
     EXPECT_EQ(shell->journalWindow->todayReviewFocuses, 1);
 }
 
-TEST_F(MenuHandlersTest, ImportFillsReadsThePickedExportIntoTheJournalAndSaysWhatCameOfIt)
+TEST_F(MenuHandlersTest, ImportFillsOpensTheCsvDialogWhoseImportJournalsTheExport)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -415,36 +423,56 @@ TEST_F(MenuHandlersTest, ImportFillsReadsThePickedExportIntoTheJournalAndSaysWha
                    .arg(tickets)
                    .toUtf8());
     file.close();
-    const QString positionsPath = folder.filePath(QStringLiteral("positions.csv"));
-    QFile positions(positionsPath);
-    ASSERT_TRUE(positions.open(QIODevice::WriteOnly));
-    positions.write("Symbol,Side,Qty,Avg Fill Price\nES,Long,1,5000\n");
-    positions.close();
-
-    QString picked;
-    QStringList told;
-    shell->openFilePrompt = [&](const QString&) { return picked; };
-    shell->infoPrompt = [&](const QString&, const QString& text) { told << text; };
     QAction* import = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Import Fills…"));
+    const auto openDialog = []() -> CsvImportDialog* {
+        CsvImportDialog* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<CsvImportDialog*>(widget); dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found;
+    };
 
-    import->trigger(); // cancelled
-    EXPECT_TRUE(told.isEmpty());
-    picked = exportPath;
     import->trigger();
+    QPointer<CsvImportDialog> dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
     import->trigger();
-    picked = positionsPath;
-    import->trigger();
-    ASSERT_EQ(told.size(), 3);
-    EXPECT_TRUE(told.at(0).startsWith(QStringLiteral("executions.csv (mw-executions): 2 fill(s) imported, 0 "
-                                                     "duplicate(s) skipped, 1 round trip(s)")))
-        << told.at(0).toStdString();
-    EXPECT_TRUE(told.at(1).contains(QStringLiteral("0 fill(s) imported, 2 duplicate(s) skipped")))
-        << told.at(1).toStdString();
-    EXPECT_TRUE(told.at(2).startsWith(QStringLiteral("This is a POSITIONS export"))) << told.at(2).toStdString();
+    EXPECT_EQ(openDialog(), dialog.data()) << "a second request raises the open one";
+    dialog->loadFile(exportPath);
+    ASSERT_NE(dialog->source, nullptr);
+    EXPECT_EQ(dialog->source->id, QStringLiteral("mw-executions"));
+    EXPECT_TRUE(dialog->importButton->isEnabled());
+    QString told;
+    QTimer::singleShot(0, [&told] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().contains(QStringLiteral("fill(s)")))
+                    told = label->text();
+            }
+            box->close();
+        }
+    });
+    dialog->importButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "an import ends the dialog";
+    EXPECT_EQ(told, QString::fromUtf8("2 fill(s) imported · 0 duplicate(s) skipped · 1 round trip(s) formed · 0 open "
+                                      "position(s)."));
     const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
     EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
                             [](const JournalTrade& trade) { return trade.account == QLatin1String("MENU"); }),
               1);
+
+    // The same export again: every fill is in the journal already.
+    import->trigger();
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->loadFile(exportPath);
+    EXPECT_TRUE(dialog->statusLabel->text().contains(QString::fromUtf8("2 already imported — skipped")))
+        << dialog->statusLabel->text().toStdString();
+    EXPECT_FALSE(dialog->importButton->isEnabled());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
@@ -519,6 +547,44 @@ TEST_F(MenuHandlersTest, ASecondBackupDialogOnlyRaisesTheOpenOne)
     EXPECT_TRUE(second.isNull());
     backup->trigger();
     EXPECT_EQ(openDialogs().size(), 1);
+}
+
+TEST_F(MenuHandlersTest, AddTradeOpensOneModelessEntryDialogAndItsOkJournalsTheTrade)
+{
+    QAction* add = entry(top(QStringLiteral("&Journal")), QString::fromUtf8("&Add Trade…"));
+    const auto openDialogs = [] {
+        QList<AddTradeDialog*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<AddTradeDialog*>(widget); dialog && dialog->isVisible())
+                open << dialog;
+        }
+        return open;
+    };
+    add->trigger();
+    add->trigger();
+    const QList<AddTradeDialog*> open = openDialogs();
+    ASSERT_EQ(open.size(), 1);
+    QPointer<AddTradeDialog> dialog = open.first();
+    EXPECT_FALSE(dialog->isModal());
+    EXPECT_EQ(dialog->parentWidget(), shell.get());
+
+    const QString account = QStringLiteral("M") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+    dialog->symbolEdit->setText(QStringLiteral("ES"));
+    dialog->accountEdit->setText(account);
+    dialog->entryPriceSpin->setValue(5000);
+    dialog->exitPriceSpin->setValue(5004);
+    dialog->exitTimeEdit->setDateTime(dialog->entryTimeEdit->dateTime().addSecs(60));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
+    EXPECT_EQ(std::count_if(closed.cbegin(), closed.cend(),
+                            [&](const JournalTrade& trade) { return trade.account == account; }),
+              1);
+    add->trigger();
+    EXPECT_EQ(openDialogs().size(), 1) << "a closed dialog is made anew";
+    openDialogs().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuHandlersTest, SymbolSearchRunsOnlyWithABusAndItsPickSetsTheSymbol)
