@@ -1,10 +1,10 @@
 #include "journal/AddTradeDialog.h"
 
+#include "journal/DaySummary.h"
 #include "journal/TradeStore.h"
 #include "marketdata/Symbols.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
-#include "ui/UiPrefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,20 +84,6 @@ QDateTimeEdit* manualTimeEdit(QWidget* parent)
 QString manualSpan(const QColor& colour, const QString& text)
 {
     return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour.name(), text);
-}
-
-// The journal's signed money text: "+$" or "-$" and two decimals, "$0.00" for zero,
-// masked while trading amounts are hidden.
-QString manualSignedDollars(double value)
-{
-    QString text;
-    if (value > 0.0)
-        text = QStringLiteral("+$") + QString::number(value, 'f', 2);
-    else if (value < 0.0)
-        text = QStringLiteral("-$") + QString::number(-value, 'f', 2);
-    else
-        text = QStringLiteral("$0.00");
-    return tradeModeLabel(text);
 }
 
 } // namespace
@@ -263,7 +249,7 @@ void AddTradeDialog::updatePreview()
     if (!stillOpenCheck->isChecked() && exit > 0.0) {
         const double net = (exit - entry) * sign * qty * pointValue - feesSpin->value();
         const QColor netColour = net > 0.0 ? palette.positive : net < 0.0 ? palette.negative : palette.textPrimary;
-        spans << QStringLiteral("net ") + manualSpan(netColour, manualSignedDollars(net));
+        spans << QStringLiteral("net ") + manualSpan(netColour, formatSignedDollars(net));
         if (stop > 0.0 && std::abs(entry - stop) > kManualMinRiskDistance) {
             const double risk = std::abs(entry - stop) * qty * pointValue;
             spans << manualSpan(palette.textMuted, QString::fromUtf8("risk $%1 · %2R")
