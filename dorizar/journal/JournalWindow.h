@@ -1,53 +1,180 @@
-// The journal window as the shell reaches it: the live-book flag and the source banner
-// it rebuilds, and the three requests of a trade row (replay it, show it on the chart,
-// trade it again). Until the window is built the banner is counted.
+// The trade journal's panel: the blotter of the journal's round trips with a detail pane
+// for the selected trade, the analytics boards and the day board, and the actions that
+// bring trades in and out. It owns no data; every number comes from the trade store.
 #pragma once
 
+#include <QDate>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTextEdit;
+class QTimer;
+
 namespace veltrane {
+
+class AddTradeDialog;
+class CsvImportDialog;
+class DayRitualCard;
+class JournalAnalyticsView;
+class JournalBlotterModel;
+class JournalBlotterProxy;
+class JournalBlotterView;
+class JournalDebriefView;
+class JournalSummaryStrip;
+class PlaybookPickerChip;
+class StarRater;
+class TagChipWall;
+class TradeFactsCard;
+class ViewTabButton;
+struct TradeFilter;
+
+enum JournalViewMode : int {
+    JournalViewBlotter = 0,
+    JournalViewAnalytics,
+    JournalViewSetups,
+    JournalViewLevels,
+    JournalViewExits,
+    JournalViewDay,
+    JournalViewRegime,
+    JournalViewFills,
+    JournalViewPlan,
+    JournalViewModeCount
+};
+
+inline constexpr const char* kBlotterHeaderKey = "journal/blotter_header_v2";
 
 class JournalWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit JournalWindow(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit JournalWindow(QWidget* parent = nullptr);
+    ~JournalWindow() override;
 
-    // Whether the journal reads the broker's live book (a FIX route is online).
-    bool liveBook() const { return liveBook_; }
-    void setLiveBook(bool live) { liveBook_ = live; }
+    JournalSummaryStrip* summaryStrip = nullptr;
+    std::array<ViewTabButton*, JournalViewModeCount> viewTabs{};
+    QLineEdit* symbolEdit = nullptr;
+    QComboBox* sideCombo = nullptr;
+    QComboBox* periodCombo = nullptr;
+    QComboBox* accountCombo = nullptr;
+    TagChipWall* filterTagWall = nullptr;
+    QLabel* tagStatsLabel = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* addTradeButton = nullptr;
+    QPushButton* importCsvButton = nullptr;
+    QPushButton* autoImportButton = nullptr;
+    QPushButton* exportCsvButton = nullptr;
+    QPushButton* manageTagsButton = nullptr;
+    QPushButton* exportReportCardButton = nullptr;
+    QStackedWidget* viewStack = nullptr;
+    JournalAnalyticsView* analyticsView = nullptr;
+    JournalDebriefView* debriefView = nullptr;
+    DayRitualCard* dayRitualCard = nullptr;
+    JournalBlotterModel* blotterModel = nullptr;
+    JournalBlotterProxy* blotterProxy = nullptr;
+    JournalBlotterView* blotterView = nullptr;
+    QStackedWidget* blotterStack = nullptr;
+    QTimer* headerSaveTimer = nullptr;
+    QLabel* sourceBanner = nullptr;
+    bool brokerSessionLive = false;
+    QPushButton* replayButton = nullptr;
+    QPushButton* replayTradeButton = nullptr;
+    QPushButton* retradeButton = nullptr;
+    QPointer<AddTradeDialog> addTradeDialog;
+    QPointer<CsvImportDialog> csvImportDialog;
+    QLabel* statusLabel = nullptr;
+    QPushButton* undoDeleteButton = nullptr;
+    QTimer* undoTimer = nullptr;
+    QTimer* statusTimer = nullptr;
+    TradeFactsCard* factsCard = nullptr;
+    TagChipWall* editorTagWall = nullptr;
+    PlaybookPickerChip* playbookChip = nullptr;
+    StarRater* starRater = nullptr;
+    QTextEdit* tradeNoteEdit = nullptr;
+    QTextEdit* dayNoteEdit = nullptr;
+    QFrame* blackBoxCard = nullptr;
+    QLabel* blackBoxImage = nullptr;
+    QLabel* blackBoxText = nullptr;
+    QTimer* noteSaveTimer = nullptr;
+    QTimer* dayNoteSaveTimer = nullptr;
+    qlonglong selectedTradeId = 0;
+    QDate noteDay;
+    bool loadingEditors = false;
 
-    void refreshSourceBanner() { ++bannerRefreshes_; }
+    // Whether the journal reads the broker's live book (the shell's view of the flag).
+    bool liveBook() const { return brokerSessionLive; }
+    void setLiveBook(bool live) { brokerSessionLive = live; }
+    void refreshSourceBanner();
     int64_t bannerRefreshes() const { return bannerRefreshes_; }
 
-public slots:
-    // Redraws the book-source banner only when the value changes.
-    void setBrokerSessionLive(bool live)
-    {
-        if (live == liveBook_)
-            return;
-        liveBook_ = live;
-        refreshSourceBanner();
-    }
-    // Today's day card to the clipboard; counted until the card is built.
-    void onDayCardToClipboard() { ++dayCardCopies; }
-    void focusTodayReview() { ++todayReviewFocuses; }
+    TradeFilter currentFilter() const;
+    qlonglong currentRowTradeId() const;
+    void showStatus(const QString& text);
+    void loadTradeEditors(qlonglong tradeId);
+    void replayTrade(qlonglong tradeId);
+    void restoreDeletedTrade();
+    void pruneFilterTags();
+    void onSessionMark(const QString& markId);
+    // Saves a note still waiting in its debounce, so a close or row change loses no typing.
+    void flushPendingNoteSaves();
+    void saveHeaderState();
 
-public:
+    // Counted until the day card export and today's review land.
     int dayCardCopies = 0;
     int todayReviewFocuses = 0;
 
+public slots:
+    void focusTodayReview();
+    void setViewMode(int mode);
+    void showAnalyticsView() { setViewMode(JournalViewAnalytics); }
+    void onDayCardToClipboard();
+    void selectAllRange();
+    bool selectTradeForTest(qlonglong tradeId);
+    void setBrokerSessionLive(bool live);
+    void applyStreamMask();
+    void retradeForTest(qlonglong tradeId);
+
 signals:
-    void replayRequested(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine);
-    void showTradeOnChartRequested(qint64 tradeId);
-    void retradeRequested(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine,
-                          qint64 tradeId);
+    void replayRequested(const QString& symbol, qlonglong fromMs, qlonglong toMs, const QString& contextLine);
+    void showTradeOnChartRequested(qlonglong tradeId);
+    void retradeRequested(const QString& symbol, qlonglong fromMs, qlonglong toMs, const QString& contextLine,
+                          qlonglong tradeId);
+
+private slots:
+    void onFilterChanged();
+    void onFilterTagToggled(int tagId);
+    void refreshAll();
+    void onSelectionChanged();
+    void onEditorTagToggled(int tagId);
+    void onPlaybookChanged(qlonglong snapshotId, int nodeId, const QString& label, int colorIndex);
+    void onRatingChanged(int rating);
+    void onNoteEdited();
+    void onDayNoteEdited();
+    void onExportCsv();
+    void onExportReportCard();
+    void onWatchFolder();
+    void onManageTags();
+    void onAddTrade();
+    void onImportCsv();
+    void onBlotterContextMenu(const QPoint& pos);
 
 private:
-    bool liveBook_ = false;
+    QWidget* buildEmptyState();
+    QWidget* buildBlotterPage();
+    QWidget* buildDetailPane();
+    void makeConnections();
+
     int64_t bannerRefreshes_ = 0;
+    QList<qint64> keptSelection_;
 };
 
 } // namespace veltrane

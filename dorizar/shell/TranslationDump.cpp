@@ -107,7 +107,10 @@ void appendWidgetText(QTextStream& out, WidgetDumpState& state, const QString& s
     bool translated = false;
     const char* status = widgetTextStatus(text, &translated);
     (translated ? state.translated : state.notInCatalogue) += 1;
-    out << text << '\t' << kind << '\t' << status << '\n';
+    // A multi-line text (a wrapped tooltip) stays on its own row of the file.
+    QString row = text;
+    row.replace(u'\n', QStringLiteral("\\n"));
+    out << row << '\t' << kind << '\t' << status << '\n';
 }
 
 void appendWidgetTexts(QTextStream& out, WidgetDumpState& state, const QWidget* widget)
