@@ -675,6 +675,7 @@ TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationSta
     tabs->addTab(new QWidget, QStringLiteral("zq second tab"));
     auto* repeated = new QLabel(QStringLiteral("zq repeated"), &window);
     repeated->setToolTip(QStringLiteral("zq repeated"));
+    new QLabel(QStringLiteral("zq two\nlines"), &window);
     new QLabel(QStringLiteral("z").repeated(240), &window);
     new QLabel(QStringLiteral("q").repeated(241), &window);
     window.show();
@@ -704,7 +705,8 @@ TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationSta
         ASSERT_EQ(known.size(), 1);
         EXPECT_TRUE(known[0].endsWith(QStringLiteral("\tok"))) << "a known translation counts as translated";
         for (const char* line : {"zq filter\tplaceholder\tNOT-IN-CATALOGUE", "zq first tab\ttab\tNOT-IN-CATALOGUE",
-                                 "zq second tab\ttab\tNOT-IN-CATALOGUE", "zq repeated\tlabel\tNOT-IN-CATALOGUE"})
+                                 "zq second tab\ttab\tNOT-IN-CATALOGUE", "zq repeated\tlabel\tNOT-IN-CATALOGUE",
+                                 "zq two\\nlines\tlabel\tNOT-IN-CATALOGUE"})
             EXPECT_EQ(lines.count(QString::fromUtf8(line)), 1) << line;
         EXPECT_EQ(linesStartingWith(QStringLiteral("z").repeated(240)).size(), 1);
         EXPECT_TRUE(linesStartingWith(QStringLiteral("q").repeated(241)).isEmpty()) << "over 240 characters";
