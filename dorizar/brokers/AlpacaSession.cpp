@@ -43,8 +43,7 @@ void AlpacaSession::connectToBroker(const QString& newKeyId, const QByteArray& n
     secretKey = QByteArray(newSecretKey.constData(), newSecretKey.size());
     paper = newPaper;
     symbols = newSymbols;
-    live = false;
-    failureCount = 0;
+    status.reset();
 
     if (!network)
         network = new QNetworkAccessManager(this);
@@ -84,20 +83,11 @@ void AlpacaSession::fetchPositions()
 
 void AlpacaSession::onAccountFetched(const QJsonDocument& reply, bool ok)
 {
-    if (ok) {
-        failureCount = 0;
-        if (!live) {
-            live = true;
-            emit statusChanged(QStringLiteral("Live"));
-        }
+    const QString changed = status.onAnswer(ok);
+    if (!changed.isEmpty())
+        emit statusChanged(changed);
+    if (ok)
         emit accountUpdate(reply.object());
-        return;
-    }
-    ++failureCount;
-    if (failureCount >= 3 && live) {
-        live = false;
-        emit statusChanged(QStringLiteral("Reconnecting…"));
-    }
 }
 
 QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,

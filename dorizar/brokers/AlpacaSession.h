@@ -3,6 +3,8 @@
 // the key-pair headers. It places no orders.
 #pragma once
 
+#include "brokers/PolledAccountStatus.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,8 +74,7 @@ private:
     QString keyId;
     QByteArray secretKey;
     bool paper = true;
-    bool live = false;
-    int failureCount = 0;
+    PolledAccountStatus status;
     QStringList symbols;
 
     // A kind whose reply is still out is not asked again: slow replies never pile up.

@@ -22,11 +22,8 @@ namespace {
 
 constexpr int kTradeRefreshMs = 5000;
 constexpr int kTradeTransferTimeoutMs = 10000;
-constexpr int kTradeFailuresBeforeReconnecting = 3;
 
 constexpr char16_t kTradeConnecting[] = u"Connecting\u2026";
-constexpr char kTradeLive[] = "Live";
-constexpr char16_t kTradeReconnecting[] = u"Reconnecting\u2026";
 constexpr char kTradeUnreadableAnswer[] = "Unreadable answer (HTTP %1)";
 constexpr char kTradeRefusedTarget[] = "Request refused: the path or query is malformed";
 constexpr char kTradeRefusedCredentials[] = "Request refused: the API key or passphrase holds control characters";
@@ -135,8 +132,7 @@ void CryptoTradeSession::connectToBroker(CryptoExchange newExchange, const QStri
         if (!cleaned.isEmpty())
             symbols.append(cleaned);
     }
-    live = false;
-    balanceFailures = 0;
+    status.reset();
     networkManager();
     emit statusChanged(QString::fromUtf16(kTradeConnecting));
 
@@ -261,20 +257,11 @@ void CryptoTradeSession::failRequest(const QString& reason, const QJsonObject& a
 
 void CryptoTradeSession::onBalanceAnswer(const QJsonObject& answer, bool ok)
 {
-    if (!ok) {
-        ++balanceFailures;
-        if (balanceFailures >= kTradeFailuresBeforeReconnecting && live) {
-            live = false;
-            emit statusChanged(QString::fromUtf16(kTradeReconnecting));
-        }
-        return;
-    }
-    balanceFailures = 0;
-    if (!live) {
-        live = true;
-        emit statusChanged(QString::fromLatin1(kTradeLive));
-    }
-    emit walletUpdate(answer);
+    const QString changed = status.onAnswer(ok);
+    if (!changed.isEmpty())
+        emit statusChanged(changed);
+    if (ok)
+        emit walletUpdate(answer);
 }
 
 void CryptoTradeSession::onPositionsAnswer(const QJsonObject& answer, bool ok)

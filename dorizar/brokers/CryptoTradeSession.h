@@ -6,6 +6,7 @@
 #pragma once
 
 #include "brokers/CryptoExchangeSigning.h"
+#include "brokers/PolledAccountStatus.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -47,7 +48,7 @@ public:
     void setClock(std::function<qint64()> nowMs);
 
     CryptoExchange currentExchange() const { return exchange; }
-    bool isLive() const { return live; }
+    bool isLive() const { return status.isLive(); }
     bool usesTestnet() const { return useTestnet; }
     const QStringList& accountSymbols() const { return symbols; }
     qint64 clockOffset() const { return clockOffsetMs; }
@@ -76,8 +77,7 @@ private:
     QString passphrase;
     QByteArray secret;
     bool useTestnet = true;
-    bool live = false;
-    int balanceFailures = 0;
+    PolledAccountStatus status;
     QStringList symbols;
     QNetworkAccessManager* network = nullptr;
     QTimer* refreshTimer = nullptr;

@@ -64,8 +64,7 @@ void OandaSession::connectAccount(const QString& newToken, const QString& newAcc
     accountId = newAccountId.trimmed();
     practice = newPractice;
     instruments = newInstruments;
-    live = false;
-    failureCount = 0;
+    status.reset();
     // Replies still out belong to the previous account; they must not count for this one.
     dropPendingReplies();
 
@@ -136,20 +135,11 @@ void OandaSession::onAccountDiscovered(const QJsonObject& body, bool ok)
 
 void OandaSession::onAccountFetched(const QJsonObject& body, bool ok)
 {
-    if (ok) {
-        failureCount = 0;
-        if (!live) {
-            live = true;
-            emit statusChanged(QStringLiteral("Live"));
-        }
+    const QString changed = status.onAnswer(ok);
+    if (!changed.isEmpty())
+        emit statusChanged(changed);
+    if (ok)
         emit accountUpdate(body.value(QStringLiteral("account")).toObject());
-        return;
-    }
-    ++failureCount;
-    if (failureCount >= 3 && live) {
-        live = false;
-        emit statusChanged(QStringLiteral("Reconnecting…"));
-    }
 }
 
 QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,

@@ -3,6 +3,8 @@
 // positions every 5 seconds. It places no orders.
 #pragma once
 
+#include "brokers/PolledAccountStatus.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -73,8 +75,7 @@ private:
     QString token;
     QString accountId;
     bool practice = true;
-    bool live = false;
-    int failureCount = 0;
+    PolledAccountStatus status;
     QStringList instruments;
 
     // A kind whose reply is still out is not asked again: slow replies never pile up.
