@@ -145,6 +145,7 @@ void JournalAnalyticsView::refreshData()
 
     equity = store.equityCurves(filter, chipTagIds);
     equityXLabels_.clear();
+    ++equityDataGeneration_;
     refreshMistakesSplit();
     dailyPnl = store.dailyPnl(filter);
     rHistogram = store.rMultipleHistogram(filter);

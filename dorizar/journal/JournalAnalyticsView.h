@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QRect>
@@ -165,6 +166,11 @@ private:
 
     std::vector<QString> equityXLabels_;
     QString equityXLabelsLanguage_;
+    // The equity chart strokes thousands of smoothed points; it is kept as an image and
+    // drawn again until its data, series, size, theme or language change.
+    quint64 equityDataGeneration_ = 0;
+    QImage equityChartImage_;
+    QString equityChartKey_;
 };
 
 } // namespace veltrane

@@ -110,7 +110,32 @@ void JournalAnalyticsView::drawEquityBoard(QPainter& painter, const QRect& rect)
     // The deviation strips belong to economic series, not to a running P&L.
     opts.subPanels = false;
     opts.xLabels = equityXLabels();
-    dense::proChart(painter, chart, series.front().values, opts);
+    QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7")
+                      .arg(equityDataGeneration_)
+                      .arg(chart.width())
+                      .arg(chart.height())
+                      .arg(painter.device()->devicePixelRatioF())
+                      .arg(currentLanguage())
+                      .arg(palette.appBackground.rgba())
+                      .arg(palette.textPrimary.rgba());
+    for (const dense::DenseChartSeries& line : series)
+        key += QStringLiteral("|%1:%2").arg(line.color.rgba()).arg(line.name);
+    if (key != equityChartKey_ || equityChartImage_.isNull()) {
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        QImage image((QSizeF(chart.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        // Text in the chart is measured like text on the widget itself.
+        image.setDotsPerMeterX(qRound(painter.device()->logicalDpiX() / 0.0254));
+        image.setDotsPerMeterY(qRound(painter.device()->logicalDpiY() / 0.0254));
+        image.fill(Qt::transparent);
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing, true);
+        dense::proChart(imagePainter, QRect(QPoint(0, 0), chart.size()), series.front().values, opts);
+        imagePainter.end();
+        equityChartImage_ = std::move(image);
+        equityChartKey_ = std::move(key);
+    }
+    painter.drawImage(chart.topLeft(), equityChartImage_);
     painter.restore();
 }
 
