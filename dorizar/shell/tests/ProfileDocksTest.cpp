@@ -297,8 +297,8 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
     shell->createJournalBoardDock();
     JournalWindow* window = shell->journalWindow;
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->liveBook());
-    EXPECT_EQ(window->bannerRefreshes(), 1);
+    EXPECT_TRUE(window->brokerSessionLive);
+    EXPECT_FALSE(window->sourceBanner->text().contains(QStringLiteral("offline")));
 
     emit window->replayRequested(QStringLiteral("ES"), 10, 20, QStringLiteral("LONG ES · 1.00"));
     emit window->retradeRequested(QStringLiteral("NQ"), 30, 40, QStringLiteral("SHORT NQ · -2.00"), 77);
