@@ -16,6 +16,7 @@
 #include "journal/TradeFactsCard.h"
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
+#include "marketdata/RetradeWindow.h"
 #include "ui/Translate.h"
 
 #include <QFrame>
@@ -33,9 +34,6 @@ namespace veltrane {
 namespace {
 
 constexpr qint64 kReplayMarginMs = 60'000;
-constexpr qint64 kRetradeLeadMs = 120'000;
-constexpr qint64 kRetradeTailMs = 600'000;
-constexpr qint64 kRetradeMaxSpanMs = 23'400'000; // six and a half hours
 constexpr int kBlackBoxFallbackWidth = 260;
 constexpr int kBlackBoxImageHeight = 148;
 
@@ -183,18 +181,16 @@ void JournalWindow::retradeForTest(qlonglong tradeId)
     JournalTrade trade;
     if (tradeId == 0 || !TradeStore::instance().tradeById(tradeId, trade))
         return;
-    if (trade.openMs <= 0 || trade.closeMs <= 0 || trade.closeMs < trade.openMs)
+    // Open trades and a close before the open give no window.
+    const RetradeWindow window = retradeWindow(trade);
+    if (!window.valid)
         return;
-    const qint64 fromMs = trade.openMs - kRetradeLeadMs;
-    qint64 toMs = trade.closeMs + kRetradeTailMs;
-    if (toMs - fromMs > kRetradeMaxSpanMs)
-        toMs = fromMs + kRetradeMaxSpanMs;
     const QStringList parts = journalTradeLineParts(trade);
     QString contextLine = translate(QString::fromUtf8("RE-TRADE · %1 %2 · %3 → %4 · %5"))
                               .arg(parts[0], parts[1], parts[2], parts[3], formatSignedDollars(trade.grossPnl));
-    if (trade.closeMs > toMs)
+    if (window.exitBeyondWindow)
         contextLine += QString::fromUtf8(" · ") + translate(QStringLiteral("exit after the drill ends"));
-    emit retradeRequested(trade.symbol, fromMs, toMs, contextLine, tradeId);
+    emit retradeRequested(trade.symbol, window.fromMs, window.toMs, contextLine, tradeId);
 }
 
 } // namespace veltrane

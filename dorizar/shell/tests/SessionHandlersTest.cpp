@@ -9,8 +9,8 @@
 
 #include "ShellTestSupport.h"
 
-#include <QLabel>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
