@@ -12,19 +12,13 @@
 
 #include "JournalViewsTestSupport.h"
 
-#include <QFile>
-#include <QFrame>
-#include <QImage>
-#include <QLabel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 #include <memory>
 
