@@ -1,9 +1,11 @@
 // The journal window's parts over a full book: 5,000 closed trades, 3 open trips and 40
 // tags, offscreen. Budgets: a blotter refresh 5 ms, a sort by NET P&L or SYMBOL 10 ms, a
-// 40-row blotter paint with chips 8 ms, a tag wall paint 1 ms.
+// 40-row blotter paint with chips 8 ms, a tag wall paint 1 ms, one store signal's refresh of
+// the journal window 5 ms.
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
 #include "journal/JournalBlotterView.h"
+#include "journal/JournalWindow.h"
 #include "journal/TagChipDelegate.h"
 #include "journal/TagChipWall.h"
 #include "journal/TradeStore.h"
@@ -122,6 +124,22 @@ void BM_JournalBlotterPaintFortyRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_JournalBlotterPaintFortyRows)->Unit(benchmark::kMillisecond);
+
+// One store signal's work in the journal window: the blotter reloads and every dependent
+// view (strip, tag line, banner, analytics, debrief, day card) refreshes over the whole book.
+void BM_JournalWindowStoreRefresh(benchmark::State& state)
+{
+    journalViewsBenchStore();
+    veltrane::JournalWindow window;
+    window.resize(1280, 800);
+    window.selectAllRange();
+    for (auto _ : state) {
+        window.blotterModel->refresh();
+        QMetaObject::invokeMethod(&window, "refreshAll", Qt::DirectConnection);
+    }
+    state.counters["rows"] = window.blotterModel->rowCount();
+}
+BENCHMARK(BM_JournalWindowStoreRefresh)->Unit(benchmark::kMillisecond);
 
 void BM_JournalTagWallPaint(benchmark::State& state)
 {

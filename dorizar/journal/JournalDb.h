@@ -61,7 +61,8 @@ public:
     // at all. A fill whose (source, import key) is already stored refuses the whole trade
     // and sets `importKeyClash`: those fills are in the journal already.
     int64_t insertTrade(const JournalTrade& trade, bool* importKeyClash = nullptr);
-    void updateRatingNote(int64_t tradeId, int32_t rating, const QString& note);
+    // False when the database refused the write.
+    bool updateRatingNote(int64_t tradeId, int32_t rating, const QString& note);
     void updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson);
     void updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts);
     void updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,

@@ -255,14 +255,14 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
     return tradeId;
 }
 
-void JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note)
+bool JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note)
 {
     if (!open())
-        return;
+        return false;
     QSqlQuery query(db_);
     query.prepare(QStringLiteral("UPDATE trades SET rating = ?, note = ? WHERE id = ?"));
     bindAll(query, {int32Value(rating), sqlTextValue(note), int64Value(tradeId)});
-    query.exec();
+    return query.exec();
 }
 
 void JournalDb::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson)

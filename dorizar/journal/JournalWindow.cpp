@@ -11,6 +11,8 @@
 #include "journal/JournalDebriefView.h"
 #include "journal/JournalRecords.h"
 #include "journal/JournalSummaryStrip.h"
+#include "journal/DaySummary.h"
+#include "journal/TagPalette.h"
 #include "journal/PlaybookPickerChip.h"
 #include "journal/StarRater.h"
 #include "journal/TagChipDelegate.h"
@@ -21,6 +23,7 @@
 #include "journal/WatchedFolderImport.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
+#include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 #include "ui/WrapRowLayout.h"
 #include "voice/SquawkEngine.h"
@@ -43,7 +46,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -245,11 +250,13 @@ JournalWindow::JournalWindow(QWidget* parent) : QWidget(parent)
     undoTimer = singleShot(30000);
     statusTimer = singleShot(8000);
     headerSaveTimer = singleShot(500);
+    dayChangeTimer = new QTimer(this);
+    dayChangeTimer->setSingleShot(true);
 
     makeConnections();
 
     onFilterChanged();
-    loadTradeEditors(0);
+    loadTradeEditors(nullptr);
 }
 
 JournalWindow::~JournalWindow()
@@ -408,10 +415,7 @@ void JournalWindow::makeConnections()
     connect(symbolEdit, &QLineEdit::textChanged, this, &JournalWindow::onFilterChanged);
     for (QComboBox* combo : {sideCombo, periodCombo, accountCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, &JournalWindow::onFilterChanged);
-    connect(clearButton, &QPushButton::clicked, this, [this] {
-        // The filters themselves reset with their refresh; the view follows.
-        onFilterChanged();
-    });
+    connect(clearButton, &QPushButton::clicked, this, &JournalWindow::resetFilters);
     connect(filterTagWall, &TagChipWall::tagToggled, this, &JournalWindow::onFilterTagToggled);
     for (int mode = 0; mode < JournalViewModeCount; ++mode)
         connect(viewTabs[mode], &QPushButton::clicked, this, [this, mode] { setViewMode(mode); });
@@ -439,8 +443,17 @@ void JournalWindow::makeConnections()
     connect(blotterProxy, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { keptSelection_ = selectedTradeIds(blotterView); });
     connect(blotterProxy, &QAbstractItemModel::modelReset, this, [this] {
-        selectTradeIds(blotterView, keptSelection_);
-        blotterStack->setCurrentIndex(blotterProxy->rowCount() == 0 ? 1 : 0);
+        const QList<qint64> kept = std::exchange(keptSelection_, {});
+        if (selectedTradeId == 0)
+            return;
+        const int row = modelRowOfTrade(selectedTradeId);
+        const QModelIndex current = row >= 0 ? blotterProxy->mapFromSource(blotterModel->index(row, 0)) : QModelIndex();
+        if (!current.isValid())
+            return;
+        blotterView->selectionModel()->setCurrentIndex(
+            current, QItemSelectionModel::Clear | QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (kept.size() > 1)
+            selectTradeIds(blotterView, kept);
     });
 
     auto* copyTags = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), blotterView);
@@ -474,6 +487,7 @@ void JournalWindow::makeConnections()
     });
     connect(&store, &TradeStore::tagsChanged, this, &JournalWindow::pruneFilterTags);
     connect(&SquawkEngine::instance(), &SquawkEngine::sessionMarkReached, this, &JournalWindow::onSessionMark);
+    connect(dayChangeTimer, &QTimer::timeout, this, &JournalWindow::onFilterChanged);
 }
 
 void JournalWindow::saveHeaderState()
@@ -493,14 +507,123 @@ void JournalWindow::flushPendingNoteSaves()
     }
 }
 
+void JournalWindow::setClock(std::function<QDateTime()> now)
+{
+    clock_ = std::move(now);
+}
+
 void JournalWindow::refreshSourceBanner()
 {
-    ++bannerRefreshes_;
+    static const char* const kSingle =
+        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%2</span><span style=\"color:%3\"> %4</span>";
+    static const char* const kCounts =
+        "<span style=\"color:%1;font-weight:600;letter-spacing:1px;\">%4</span><span style=\"color:%2\"> · "
+        "</span><span style=\"color:%3\">%5%7</span><span style=\"color:%2\"> · </span><span "
+        "style=\"color:%3\">%6</span>";
+    const UiPalette& palette = uiPalette();
+    const TradeStore& store = TradeStore::instance();
+    const bool hidden = hideTradeModeLabels();
+    const QString label = translate(QStringLiteral("AUTO-JOURNAL"));
+    TradeFilter live;
+    live.account = QStringLiteral("LIVE");
+    const QDate today = localNow().date();
+    TradeFilter sinceToday = live;
+    sinceToday.from = today.startOfDay();
+
+    QString text;
+    if (!brokerSessionLive) {
+        const QString reason = store.countMatching(sinceToday) < 1
+                                   ? translate(QStringLiteral("connect a broker"))
+                                   : translate(QStringLiteral("session dropped; reconnect your broker"));
+        const QString offline = translate(QString::fromUtf8("offline — %1 in Broker Connections")).arg(reason);
+        text = QString::fromUtf8(kSingle).arg(palette.textMuted.name(), label, palette.textDim.name(), offline);
+    } else if (store.countMatching(live) >= 1) {
+        TradeFilter sinceMonday = live;
+        sinceMonday.from = today.addDays(1 - today.dayOfWeek()).startOfDay();
+        const QString todayText = translate(QStringLiteral("%1 trade(s) auto-logged today"))
+                                      .arg(QString::number(store.countMatching(sinceToday)));
+        const QString weekText =
+            translate(QStringLiteral("%1 this week")).arg(QString::number(store.countMatching(sinceMonday)));
+        text = QString::fromUtf8(kCounts).arg(palette.accent.name(), palette.textDim.name(), palette.textMuted.name(),
+                                              label, todayText, weekText,
+                                              hidden ? QString() : QStringLiteral(" (LIVE)"));
+    } else {
+        const QString armed = hidden ? translate(QString::fromUtf8("armed — waiting for your first fill"))
+                                     : translate(QString::fromUtf8("armed — waiting for your first live fill"));
+        text = QString::fromUtf8(kSingle).arg(palette.accent.name(), label, palette.textMuted.name(), armed);
+    }
+    if (sourceBanner->text() != text)
+        sourceBanner->setText(text);
+}
+
+void JournalWindow::refreshTagStats()
+{
+    const QList<int> active = filterTagWall->activeTagIds;
+    if (active.isEmpty()) {
+        tagStatsLabel->hide();
+        return;
+    }
+    const UiPalette& palette = uiPalette();
+    const TradeStore& store = TradeStore::instance();
+    const TradeFilter base = currentFilter();
+    QStringList entries;
+    for (int tagId : active) {
+        const auto tag = std::find_if(store.tags().cbegin(), store.tags().cend(),
+                                      [tagId](const JournalTag& known) { return known.id == tagId; });
+        if (tag == store.tags().cend())
+            continue;
+        TradeFilter filter = base;
+        filter.tagIds = {tagId};
+        const TradeSummary summary = store.summary(filter);
+        const int decided = summary.winners + summary.losers;
+        const QString winRate = decided < 1 ? QString::fromUtf8("—")
+                                            : QStringLiteral("%1%").arg(QString::number(
+                                                  double(summary.winners) * 100.0 / decided, 'f', 0));
+        const QColor netColour = summary.netPnl > 0.0   ? palette.positive
+                                 : summary.netPnl < 0.0 ? palette.negative
+                                                        : palette.textPrimary;
+        // All eight in one substitution: a "%1" inside a tag name is never filled.
+        entries.append(QStringLiteral("<span style=\"color:%1\">%2</span> <span style=\"color:%3\">%4</span> <span "
+                                      "style=\"color:%5\">%6</span> <span style=\"color:%7\">(%8)</span>")
+                           .arg(TagPalette::color(tag->colorIndex).name(), tag->name.toHtmlEscaped(),
+                                palette.textMuted.name(), winRate, netColour.name(),
+                                formatSignedDollars(summary.netPnl), palette.textDim.name(),
+                                QString::number(summary.trades)));
+    }
+    const QString separator =
+        QStringLiteral("<span style=\"color:%1\"> &nbsp;·&nbsp; </span>").arg(palette.textDim.name());
+    tagStatsLabel->setText(entries.join(separator));
+    tagStatsLabel->setVisible(!entries.isEmpty());
 }
 
 TradeFilter JournalWindow::currentFilter() const
 {
-    return blotterModel->filter;
+    TradeFilter filter;
+    filter.symbol = symbolEdit->text().trimmed();
+    filter.direction = sideCombo->currentIndex() == 1 ? 1 : sideCombo->currentIndex() == 2 ? -1 : 0;
+    const int scope = accountCombo->currentIndex();
+    const int kind = scope >= 0 ? accountCombo->itemData(scope, Qt::UserRole).toInt() : AccountScopeNoSim;
+    if (kind == AccountScopeAccount)
+        filter.account = accountCombo->itemData(scope, Qt::UserRole + 1).toString();
+    else if (kind != AccountScopeAll)
+        filter.excludeAccount = QStringLiteral("SIM");
+    const QDateTime now = localNow();
+    switch (periodCombo->currentIndex()) {
+    case 0:
+        filter.from = now.date().startOfDay();
+        break;
+    case 1:
+        filter.from = now.addDays(-7);
+        break;
+    case 2:
+        filter.from = now.addDays(-30);
+        break;
+    default:
+        break;
+    }
+    for (int tagId : filterTagWall->activeTagIds)
+        filter.tagIds.append(tagId);
+    return filter;
 }
 
 qlonglong JournalWindow::currentRowTradeId() const
@@ -511,28 +634,44 @@ qlonglong JournalWindow::currentRowTradeId() const
     return current.data(TradeIdRole).toLongLong();
 }
 
-void JournalWindow::showStatus(const QString&) {}
-void JournalWindow::restoreDeletedTrade() {}
-void JournalWindow::pruneFilterTags() {}
-void JournalWindow::onSessionMark(const QString&) {}
-
-void JournalWindow::loadTradeEditors(qlonglong tradeId)
+int JournalWindow::modelRowOfTrade(qlonglong tradeId) const
 {
-    loadingEditors = true;
-    JournalTrade trade;
-    const bool found = tradeId != 0 && TradeStore::instance().tradeById(tradeId, trade);
-    selectedTradeId = found ? tradeId : 0;
-    factsCard->setTrade(found ? std::optional<JournalTrade>(trade) : std::nullopt);
-    tradeNoteEdit->setPlainText(found ? trade.note : QString());
-    for (QWidget* editor : std::initializer_list<QWidget*>{replayTradeButton, editorTagWall, playbookChip, starRater,
-                                                          tradeNoteEdit})
-        editor->setEnabled(found);
-    retradeButton->setEnabled(found && !trade.isOpen());
-    loadingEditors = false;
+    for (int row = 0; row < blotterModel->trades.size(); ++row)
+        if (blotterModel->trades[row].id == tradeId)
+            return row;
+    return -1;
 }
 
-void JournalWindow::replayTrade(qlonglong) {}
-void JournalWindow::retradeForTest(qlonglong) {}
+void JournalWindow::showStatus(const QString&) {}
+void JournalWindow::restoreDeletedTrade() {}
+void JournalWindow::onSessionMark(const QString&) {}
+
+void JournalWindow::pruneFilterTags()
+{
+    const QList<JournalTag>& tags = TradeStore::instance().tags();
+    QList<int> kept;
+    for (int tagId : filterTagWall->activeTagIds)
+        if (std::any_of(tags.cbegin(), tags.cend(), [tagId](const JournalTag& tag) { return tag.id == tagId; }))
+            kept.append(tagId);
+    if (kept.size() != filterTagWall->activeTagIds.size())
+        filterTagWall->activeTagIds = kept;
+    filterTagWall->relayout();
+    filterTagWall->update();
+    editorTagWall->relayout();
+    editorTagWall->update();
+    onFilterChanged();
+}
+
+void JournalWindow::resetFilters()
+{
+    symbolEdit->clear();
+    sideCombo->setCurrentIndex(0);
+    periodCombo->setCurrentIndex(0);
+    accountCombo->setCurrentIndex(0);
+    filterTagWall->setActiveTags({});
+    // The controls refresh on their own when they change; this covers nothing changing.
+    onFilterChanged();
+}
 
 void JournalWindow::focusTodayReview()
 {
@@ -559,19 +698,6 @@ void JournalWindow::selectAllRange()
     periodCombo->setCurrentIndex(3);
 }
 
-bool JournalWindow::selectTradeForTest(qlonglong tradeId)
-{
-    for (int row = 0; row < blotterProxy->rowCount(); ++row) {
-        const QModelIndex index = blotterProxy->index(row, 0);
-        if (index.data(TradeIdRole).toLongLong() == tradeId) {
-            blotterView->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        }
-    }
-    return false;
-}
-
 void JournalWindow::setBrokerSessionLive(bool live)
 {
     if (live == brokerSessionLive)
@@ -583,44 +709,69 @@ void JournalWindow::setBrokerSessionLive(bool live)
 void JournalWindow::applyStreamMask()
 {
     accountCombo->setVisible(!hideTradeModeLabels());
+    if (sourceBanner)
+        refreshSourceBanner();
 }
 
 void JournalWindow::onFilterChanged()
 {
+    blotterModel->filter = currentFilter();
     blotterModel->refresh();
+    armDayChangeTimer();
     refreshAll();
 }
 
-void JournalWindow::onFilterTagToggled(int) {}
+void JournalWindow::armDayChangeTimer()
+{
+    if (periodCombo->currentIndex() == 3) {
+        dayChangeTimer->stop();
+        return;
+    }
+    const QDateTime now = localNow();
+    // A second past midnight, so the new date is the one in force when it fires.
+    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay()) + 1000;
+    dayChangeTimer->start(int(std::clamp<qint64>(untilMidnight, 1000, 25LL * 3600 * 1000)));
+}
+
+void JournalWindow::onFilterTagToggled(int tagId)
+{
+    QList<int> active = filterTagWall->activeTagIds;
+    if (!active.removeOne(tagId))
+        active.append(tagId);
+    filterTagWall->setActiveTags(active);
+    onFilterChanged();
+}
 
 void JournalWindow::refreshAll()
 {
-    blotterStack->setCurrentIndex(blotterProxy->rowCount() == 0 ? 1 : 0);
-    analyticsView->setFilter(currentFilter(), periodCombo->currentText());
-}
-
-void JournalWindow::onSelectionChanged()
-{
-    flushPendingNoteSaves();
-    const qlonglong id = currentRowTradeId();
-    replayButton->setEnabled(id != 0);
-    loadTradeEditors(id);
-}
-
-void JournalWindow::onEditorTagToggled(int) {}
-void JournalWindow::onPlaybookChanged(qlonglong, int, const QString&, int) {}
-void JournalWindow::onRatingChanged(int) {}
-
-void JournalWindow::onNoteEdited()
-{
-    if (selectedTradeId != 0)
-        TradeStore::instance().setTradeNote(selectedTradeId, tradeNoteEdit->toPlainText());
-}
-
-void JournalWindow::onDayNoteEdited()
-{
-    if (noteDay.isValid())
-        TradeStore::instance().saveDayNoteText(noteDay, dayNoteEdit->toPlainText());
+    TradeStore& store = TradeStore::instance();
+    if (refreshAccountScope(accountCombo)) {
+        // The scoped account has no trade left: the blotter follows the fallback too.
+        onFilterChanged();
+        return;
+    }
+    const TradeFilter filter = currentFilter();
+    summaryStrip->summary = store.summary(filter);
+    summaryStrip->scopeLabel = periodCombo->currentText();
+    summaryStrip->setFixedHeight(summaryStrip->summary.trades <= 0 ? 22 : 37);
+    summaryStrip->update();
+    refreshTagStats();
+    refreshSourceBanner();
+    // Filters play no part: a filter that matches nothing still shows the (empty) blotter.
+    blotterStack->setCurrentIndex(store.closedTripCount() + store.openTripCount() == 0 ? 1 : 0);
+    analyticsView->setFilter(filter, periodCombo->currentText());
+    debriefView->scopeFilter = filter;
+    debriefView->needsRecompute = true;
+    if (debriefView->isVisible())
+        debriefView->update();
+    dayRitualCard->scopeFilter = filter;
+    if (dayRitualCard->isVisible())
+        dayRitualCard->refreshSummary();
+    JournalTrade trade;
+    if (selectedTradeId != 0 && store.tradeById(selectedTradeId, trade)) {
+        factsCard->setTrade(trade);
+        editorTagWall->setActiveTags(QList<int>(trade.tagIds.cbegin(), trade.tagIds.cend()));
+    }
 }
 
 void JournalWindow::onExportCsv() {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -37,6 +39,7 @@ class StarRater;
 class TagChipWall;
 class TradeFactsCard;
 class ViewTabButton;
+struct JournalTrade;
 struct TradeFilter;
 
 enum JournalViewMode : int {
@@ -110,16 +113,19 @@ public:
     QDate noteDay;
     bool loadingEditors = false;
 
-    // Whether the journal reads the broker's live book (the shell's view of the flag).
-    bool liveBook() const { return brokerSessionLive; }
-    void setLiveBook(bool live) { brokerSessionLive = live; }
+    // Re-runs the filter after local midnight, so "TODAY", "7D" and "30D" move on with the
+    // date; idle under "ALL".
+    QTimer* dayChangeTimer = nullptr;
+
     void refreshSourceBanner();
-    int64_t bannerRefreshes() const { return bannerRefreshes_; }
+    void refreshTagStats();
 
     TradeFilter currentFilter() const;
     qlonglong currentRowTradeId() const;
     void showStatus(const QString& text);
-    void loadTradeEditors(qlonglong tradeId);
+    // Fills the detail pane with a trade, or empties it for none (null).
+    void loadTradeEditors(const JournalTrade* trade);
+    void showBlackBox(const JournalTrade* trade);
     void replayTrade(qlonglong tradeId);
     void restoreDeletedTrade();
     void pruneFilterTags();
@@ -131,6 +137,10 @@ public:
     // Counted until the day card export and today's review land.
     int dayCardCopies = 0;
     int todayReviewFocuses = 0;
+
+    // The local clock the period filter, the banner's day and week and the midnight re-run
+    // read; tests set a fixed one.
+    void setClock(std::function<QDateTime()> now);
 
 public slots:
     void focusTodayReview();
@@ -173,7 +183,13 @@ private:
     QWidget* buildDetailPane();
     void makeConnections();
 
-    int64_t bannerRefreshes_ = 0;
+    QDateTime localNow() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    void armDayChangeTimer();
+    // The row of the trade in the blotter model, -1 when it holds none.
+    int modelRowOfTrade(qlonglong tradeId) const;
+    void resetFilters();
+
+    std::function<QDateTime()> clock_;
     QList<qint64> keptSelection_;
 };
 

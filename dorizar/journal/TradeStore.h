@@ -90,6 +90,8 @@ public:
     void setTradeNote(int64_t tradeId, const QString& note);
     // The name the duza's journal note was first built against.
     void setRatingNote(int64_t tradeId, const QString& note) { setTradeNote(tradeId, note); }
+    // The rating clamped to 0..3, written through when it changed.
+    void setRating(int64_t tradeId, int32_t rating);
     // Stores the free-text note of a day when it changed; its other fields are kept.
     void saveDayNoteText(const QDate& date, const QString& text);
     // Stores a whole day when any of its fields changed.
@@ -173,6 +175,8 @@ public:
     // The live trade, open trips first; null when the id is unknown.
     JournalTrade* findTrade(int64_t id);
     int32_t countMatching(const TradeFilter& filter) const;
+    int32_t openTripCount() const { return int32_t(openTrips_.size()); }
+    int32_t closedTripCount() const { return int32_t(closedList_.size()); }
     // Accounts of the open and closed trades, each once ignoring case, in text order.
     QStringList accounts() const;
     ExitEfficiency exitEfficiency(const TradeFilter& filter) const;

@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
+#include "services/Logger.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,14 @@ QString joinedCaptures(const QStringList& paths)
     return paths.join(QLatin1Char('\n'));
 }
 
+// A refused write (a lock, a full disk) keeps the edit in memory; say so, or a restart
+// silently loses it.
+void writeRatingNote(JournalDb& db, int64_t tradeId, int32_t rating, const QString& note)
+{
+    if (!db.updateRatingNote(tradeId, rating, note))
+        logFormat(LogLevel::Warn, "Journal edit write FAILED — trade {} kept in memory only", tradeId);
+}
+
 } // namespace
 
 void TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
@@ -45,7 +54,18 @@ void TradeStore::setTradeNote(int64_t tradeId, const QString& note)
         return;
     trade->note = note;
     const int32_t rating = trade->rating;
-    writeThrough(tradeId, [&](JournalDb& db) { db.updateRatingNote(tradeId, rating, note); });
+    writeThrough(tradeId, [&](JournalDb& db) { writeRatingNote(db, tradeId, rating, note); });
+}
+
+void TradeStore::setRating(int64_t tradeId, int32_t rating)
+{
+    rating = std::clamp(rating, 0, 3);
+    JournalTrade* trade = findTrade(tradeId);
+    if (!trade || trade->rating == rating)
+        return;
+    trade->rating = rating;
+    const QString note = trade->note;
+    writeThrough(tradeId, [&](JournalDb& db) { writeRatingNote(db, tradeId, rating, note); });
 }
 
 JournalTrade* TradeStore::setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson)

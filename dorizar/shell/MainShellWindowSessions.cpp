@@ -97,11 +97,9 @@ void onFixStateChanged(MainShellWindow& shell, FixSession::State state)
 {
     showStatus(shell, FixSession::stateText(state), kStateMessageMs);
     shell.fixOnline = state == FixSession::Online;
-    // The banner is rebuilt only when the flag really changes, so repeated reports cost nothing.
-    if (shell.journalWindow && shell.journalWindow->liveBook() != shell.fixOnline) {
-        shell.journalWindow->setLiveBook(shell.fixOnline);
-        shell.journalWindow->refreshSourceBanner();
-    }
+    // The window rebuilds its banner only when the flag really changes.
+    if (shell.journalWindow)
+        shell.journalWindow->setBrokerSessionLive(shell.fixOnline);
     shell.syncOrderEntryRoute();
 }
 

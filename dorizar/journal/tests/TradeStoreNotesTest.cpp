@@ -5,7 +5,11 @@
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -54,6 +58,51 @@ TEST_F(TradeStoreNotesTest, TheNoteOfAClosedTradeIsWrittenThroughAndAnOpenTripKe
 
     store->setRatingNote(987654321, QStringLiteral("nobody"));
     EXPECT_EQ(storedNote(closedId), QStringLiteral("put wall long")) << "an unknown id changes nothing";
+}
+
+TEST_F(TradeStoreNotesTest, RatingsAreClampedWrittenThroughAndARefusedWriteIsLogged)
+{
+    fill("BUY", 100.0);
+    fill("SELL", 101.0);
+    const int64_t id = store->closedTrades().last().id;
+    ASSERT_GT(id, 0);
+    const auto storedRating = [id] {
+        for (const JournalTrade& trade : JournalDb::instance().loadTrades())
+            if (trade.id == id)
+                return trade.rating;
+        return -1;
+    };
+    struct Case {
+        int asked;
+        int stored;
+    };
+    for (const Case& c : {Case{3, 3}, Case{9, 3}, Case{-1, 0}, Case{2, 2}}) {
+        store->setRating(id, c.asked);
+        JournalTrade trade;
+        ASSERT_TRUE(store->tradeById(id, trade));
+        EXPECT_EQ(trade.rating, c.stored) << c.asked;
+        EXPECT_EQ(storedRating(), c.stored) << c.asked;
+    }
+
+    // The database refuses every update of the trades table, as a lock would.
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
+    QSqlQuery refuse(db);
+    ASSERT_TRUE(refuse.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse_trade_edits BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    store->setRating(id, 1);
+    store->setRatingNote(id, QStringLiteral("kept anyway"));
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_trade_edits")));
+
+    JournalTrade trade;
+    ASSERT_TRUE(store->tradeById(id, trade));
+    EXPECT_EQ(trade.rating, 1) << "the edit stays in memory";
+    EXPECT_EQ(trade.note, QStringLiteral("kept anyway"));
+    EXPECT_EQ(storedRating(), 2);
+    const std::string warning = "Journal edit write FAILED — trade " + std::to_string(id) + " kept in memory only";
+    const std::string log = logText();
+    const auto first = log.find(warning);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(warning, first + 1), std::string::npos) << "once for the rating, once for the note";
 }
 
 TEST_F(TradeStoreNotesTest, TheDayNoteTextReplacesOnlyTheTextOfThatDay)

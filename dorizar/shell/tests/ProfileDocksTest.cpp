@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/JournalRecords.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeStore.h"
 #include "marketdata/LinkGroupManager.h"
@@ -24,11 +25,13 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -297,8 +300,8 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
     shell->createJournalBoardDock();
     JournalWindow* window = shell->journalWindow;
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->liveBook());
-    EXPECT_EQ(window->bannerRefreshes(), 1);
+    EXPECT_TRUE(window->brokerSessionLive);
+    EXPECT_FALSE(window->sourceBanner->text().contains(QStringLiteral("offline")));
 
     emit window->replayRequested(QStringLiteral("ES"), 10, 20, QStringLiteral("LONG ES · 1.00"));
     emit window->retradeRequested(QStringLiteral("NQ"), 30, 40, QStringLiteral("SHORT NQ · -2.00"), 77);
@@ -315,6 +318,48 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
     EXPECT_TRUE(retrade.practice);
     EXPECT_FALSE(retrade.blind);
     EXPECT_EQ(retrade.retradeTradeId, 77);
+}
+
+TEST_F(ProfileDocksTest, TheJournalBoardsReplayAndDrillButtonsOpenTheFilmRoom)
+{
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    JournalTrade trade;
+    trade.id = 880'001;
+    trade.account = QStringLiteral("PAPER");
+    trade.symbol = QStringLiteral("ES");
+    trade.direction = 1;
+    trade.qtyMax = 1;
+    trade.openMs = QDateTime::currentMSecsSinceEpoch() - 600'000;
+    trade.closeMs = trade.openMs + 180'000;
+    trade.entryFills = {JournalFill{trade.openMs, 5000.0, 1, 4.5, {}, 0.0, {}, {}, 1}};
+    trade.exitFills = {JournalFill{trade.closeMs, 5010.0, -1, 0.0, {}, 0.0, {}, {}, 1}};
+    trade.grossPnl = 500.0;
+    trade.fees = 4.5;
+    trade.netPnl = 495.5;
+    store.storeTrade(trade);
+    shell->createJournalBoardDock();
+    JournalWindow* window = shell->journalWindow;
+    ASSERT_NE(window, nullptr);
+    window->selectAllRange();
+    ASSERT_TRUE(window->selectTradeForTest(trade.id));
+    shell->filmRoomRequests.clear();
+
+    QTest::mouseClick(window->replayTradeButton, Qt::LeftButton);
+    QTest::mouseClick(window->retradeButton, Qt::LeftButton);
+    ASSERT_EQ(shell->filmRoomRequests.size(), 2);
+    const auto& replay = shell->filmRoomRequests[0];
+    EXPECT_EQ(replay.symbol, QStringLiteral("ES"));
+    EXPECT_EQ(replay.fromMs, trade.openMs - 60'000);
+    EXPECT_EQ(replay.toMs, trade.closeMs + 60'000);
+    EXPECT_FALSE(replay.practice);
+    EXPECT_EQ(replay.contextLine.toStdString(), "LONG 1 · 5000.00 → 5010.00 · +$495.50");
+    const auto& retrade = shell->filmRoomRequests[1];
+    EXPECT_TRUE(retrade.practice);
+    EXPECT_EQ(retrade.fromMs, trade.openMs - 120'000);
+    EXPECT_EQ(retrade.toMs, trade.closeMs + 600'000);
+    EXPECT_EQ(retrade.retradeTradeId, trade.id);
+    store.clearTradesForTests();
 }
 
 // -- show on chart --

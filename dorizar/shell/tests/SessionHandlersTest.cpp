@@ -10,6 +10,7 @@
 #include "ShellTestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
@@ -68,19 +69,24 @@ TEST_F(SessionHandlersTest, OnlineSetsJournalLiveBookAndRefreshesBannerOnlyOnCha
     shell->journalWindow = journal;
     FixSession* session = freshSession();
 
-    emit session->stateChanged(FixSession::Online);
-    EXPECT_TRUE(shell->fixOnline);
-    EXPECT_TRUE(journal->liveBook());
-    EXPECT_EQ(journal->bannerRefreshes(), 1);
-    EXPECT_EQ(statusLine(), QStringLiteral("Broker session online"));
+    const auto banner = [journal] { return journal->sourceBanner->text(); };
+    EXPECT_TRUE(banner().contains(QStringLiteral("offline")));
 
     emit session->stateChanged(FixSession::Online);
-    EXPECT_EQ(journal->bannerRefreshes(), 1) << "a repeated Online report changes nothing";
+    EXPECT_TRUE(shell->fixOnline);
+    EXPECT_TRUE(journal->brokerSessionLive);
+    EXPECT_TRUE(banner().contains(QStringLiteral("armed"))) << banner().toStdString();
+    EXPECT_EQ(statusLine(), QStringLiteral("Broker session online"));
+
+    // A repeated report leaves the text the window has, even one set by someone else.
+    journal->sourceBanner->setText(QStringLiteral("untouched"));
+    emit session->stateChanged(FixSession::Online);
+    EXPECT_EQ(banner(), QStringLiteral("untouched")) << "a repeated Online report changes nothing";
 
     emit session->stateChanged(FixSession::Reconnecting);
     EXPECT_FALSE(shell->fixOnline);
-    EXPECT_FALSE(journal->liveBook());
-    EXPECT_EQ(journal->bannerRefreshes(), 2);
+    EXPECT_FALSE(journal->brokerSessionLive);
+    EXPECT_TRUE(banner().contains(QStringLiteral("offline")));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session reconnecting"));
 }
 

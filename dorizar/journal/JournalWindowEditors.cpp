@@ -1,0 +1,196 @@
+// The journal window's detail pane: it follows the blotter's current row, writes the
+// trade's tags, playbook link, rating and notes back, shows the black box card, and hands
+// the trade to the replay and re-trade tools.
+#include "journal/JournalWindow.h"
+
+#include "journal/DaySummary.h"
+#include "journal/JournalBlotterModel.h"
+#include "journal/JournalBlotterProxy.h"
+#include "journal/JournalBlotterView.h"
+#include "journal/JournalDb.h"
+#include "journal/JournalRecords.h"
+#include "journal/PlaybookPickerChip.h"
+#include "journal/StarRater.h"
+#include "journal/TagChipWall.h"
+#include "journal/TradeBlackBox.h"
+#include "journal/TradeFactsCard.h"
+#include "journal/TradeStore.h"
+#include "marketdata/AverageFillPrice.h"
+#include "marketdata/RetradeWindow.h"
+#include "ui/Translate.h"
+
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <initializer_list>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+constexpr qint64 kReplayMarginMs = 60'000;
+constexpr int kBlackBoxFallbackWidth = 260;
+constexpr int kBlackBoxImageHeight = 148;
+
+// "LONG 1 · 5000.00 → 5010.00": the side, the peak quantity and the average prices, always
+// with two decimals whatever the tick.
+QStringList journalTradeLineParts(const JournalTrade& trade)
+{
+    return {trade.direction > 0 ? QStringLiteral("LONG") : QStringLiteral("SHORT"),
+            QString::number(trade.qtyMax, 'f', 0), QString::number(averageFillPrice(trade.entryFills), 'f', 2),
+            trade.closeMs > 0 ? QString::number(averageFillPrice(trade.exitFills), 'f', 2) : QStringLiteral("open")};
+}
+
+} // namespace
+
+void JournalWindow::onSelectionChanged()
+{
+    const qlonglong id = currentRowTradeId();
+    replayButton->setEnabled(id != 0);
+    if (id != 0 && id == selectedTradeId)
+        return;
+    // Typing still in its pause belongs to the trade and day being left.
+    flushPendingNoteSaves();
+    JournalTrade trade;
+    if (id != 0 && TradeStore::instance().tradeById(id, trade)) {
+        selectedTradeId = id;
+        loadTradeEditors(&trade);
+    } else {
+        selectedTradeId = 0;
+        loadTradeEditors(nullptr);
+    }
+}
+
+void JournalWindow::loadTradeEditors(const JournalTrade* trade)
+{
+    loadingEditors = true;
+    const bool given = trade != nullptr;
+    factsCard->setTrade(given ? std::optional<JournalTrade>(*trade) : std::nullopt);
+    replayTradeButton->setEnabled(given);
+    retradeButton->setEnabled(given && trade->closeMs > 0);
+    editorTagWall->setActiveTags(given ? trade->tagIds : QList<int>());
+    playbookChip->setEnabled(given);
+    if (given && trade->playbookSnapshotId != -1 && trade->playbookNodeId != 0)
+        playbookChip->setLink(trade->playbookSnapshotId, trade->playbookNodeId, trade->playbookLabel,
+                              trade->playbookColorIndex);
+    else
+        playbookChip->clearLink();
+    starRater->setRating(given ? trade->rating : 0);
+    for (QWidget* editor : std::initializer_list<QWidget*>{editorTagWall, starRater, tradeNoteEdit})
+        editor->setEnabled(given);
+    tradeNoteEdit->setPlainText(given ? trade->note : QString());
+    noteDay = given ? QDateTime::fromMSecsSinceEpoch(trade->openMs).date() : localNow().date();
+    dayNoteEdit->setPlainText(JournalDb::instance().loadDayNote(noteDay).note);
+    showBlackBox(trade);
+    loadingEditors = false;
+}
+
+void JournalWindow::showBlackBox(const JournalTrade* trade)
+{
+    if (!trade || (trade->screenshots.isEmpty() && trade->contextJson.isEmpty())) {
+        blackBoxCard->hide();
+        blackBoxImage->clear();
+        blackBoxText->clear();
+        return;
+    }
+    blackBoxCard->show();
+    const QImage image = readFirstBlackBoxCapture(trade->screenshots);
+    if (image.isNull()) {
+        blackBoxImage->hide();
+    } else {
+        const int width = blackBoxImage->isVisible() && blackBoxImage->width() > 1 ? blackBoxImage->width()
+                                                                                  : kBlackBoxFallbackWidth;
+        blackBoxImage->setPixmap(QPixmap::fromImage(
+            image.scaled(width, kBlackBoxImageHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        blackBoxImage->show();
+    }
+    blackBoxText->setText(blackBoxContextHtml(trade->contextJson));
+    blackBoxText->show();
+}
+
+void JournalWindow::onEditorTagToggled(int tagId)
+{
+    if (selectedTradeId == 0)
+        return;
+    TradeStore& store = TradeStore::instance();
+    store.toggleTradeTag(selectedTradeId, tagId);
+    // An exclusive group may have taken other tags off as well.
+    JournalTrade trade;
+    if (store.tradeById(selectedTradeId, trade))
+        editorTagWall->setActiveTags(trade.tagIds);
+}
+
+void JournalWindow::onPlaybookChanged(qlonglong snapshotId, int nodeId, const QString& label, int colorIndex)
+{
+    if (selectedTradeId != 0)
+        TradeStore::instance().setPlaybookLink(selectedTradeId, snapshotId, nodeId, label, colorIndex);
+}
+
+void JournalWindow::onRatingChanged(int rating)
+{
+    if (selectedTradeId != 0)
+        TradeStore::instance().setRating(selectedTradeId, rating);
+}
+
+void JournalWindow::onNoteEdited()
+{
+    if (selectedTradeId != 0)
+        TradeStore::instance().setRatingNote(selectedTradeId, tradeNoteEdit->toPlainText());
+}
+
+void JournalWindow::onDayNoteEdited()
+{
+    if (!noteDay.isValid())
+        noteDay = localNow().date();
+    TradeStore::instance().saveDayNoteText(noteDay, dayNoteEdit->toPlainText());
+}
+
+bool JournalWindow::selectTradeForTest(qlonglong tradeId)
+{
+    const int row = modelRowOfTrade(tradeId);
+    if (row < 0)
+        return false;
+    const QModelIndex index = blotterProxy->mapFromSource(blotterModel->index(row, 0));
+    if (!index.isValid())
+        return false;
+    blotterView->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void JournalWindow::replayTrade(qlonglong tradeId)
+{
+    JournalTrade trade;
+    if (tradeId == 0 || !TradeStore::instance().tradeById(tradeId, trade))
+        return;
+    const qint64 fromMs = trade.openMs - kReplayMarginMs;
+    const qint64 toMs = (trade.closeMs > 0 ? trade.closeMs : trade.openMs) + kReplayMarginMs;
+    const QStringList parts = journalTradeLineParts(trade);
+    const QString contextLine = QString::fromUtf8("%1 %2 · %3 → %4 · %5")
+                                    .arg(parts[0], parts[1], parts[2], parts[3], formatSignedDollars(trade.netPnl));
+    emit replayRequested(trade.symbol, fromMs, toMs, contextLine);
+}
+
+void JournalWindow::retradeForTest(qlonglong tradeId)
+{
+    JournalTrade trade;
+    if (tradeId == 0 || !TradeStore::instance().tradeById(tradeId, trade))
+        return;
+    // Open trades and a close before the open give no window.
+    const RetradeWindow window = retradeWindow(trade);
+    if (!window.valid)
+        return;
+    const QStringList parts = journalTradeLineParts(trade);
+    QString contextLine = translate(QString::fromUtf8("RE-TRADE · %1 %2 · %3 → %4 · %5"))
+                              .arg(parts[0], parts[1], parts[2], parts[3], formatSignedDollars(trade.grossPnl));
+    if (window.exitBeyondWindow)
+        contextLine += QString::fromUtf8(" · ") + translate(QStringLiteral("exit after the drill ends"));
+    emit retradeRequested(trade.symbol, window.fromMs, window.toMs, contextLine, tradeId);
+}
+
+} // namespace veltrane
