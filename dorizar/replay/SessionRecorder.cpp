@@ -47,24 +47,51 @@ SessionEventType sessionTypeFromKey(std::string_view key)
 int64_t sessionTimeFromNumber(double value)
 {
     constexpr double kLimit = 9.2233720368547758e18;
-    if (value >= kLimit)
+    // Unreadable (beyond a double): past every window.
+    if (std::isnan(value) || value >= kLimit)
         return std::numeric_limits<int64_t>::max();
     if (value <= -kLimit)
         return std::numeric_limits<int64_t>::min();
     return int64_t(value);
 }
 
+// A number text the scanner vouched for; plain integers skip the floating-point reader.
+double sessionNumberValue(std::string_view text)
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+int64_t sessionTimeFromText(std::string_view text)
+{
+    if (text.size() <= 18 && text.find_first_of(".eE") == std::string_view::npos) {
+        int64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc() && ptr == text.data() + text.size())
+            return value;
+    }
+    return sessionTimeFromNumber(sessionNumberValue(text));
+}
+
+double sessionQuoteValue(std::string_view text, double decoded)
+{
+    return text.empty() ? decoded : sessionNumberValue(text);
+}
+
 // The fields of one line as read, before they become an event.
 struct SessionLineFields {
     bool hasTime = false;
     bool timeIsNumber = false;
-    double time = 0.0;
+    double time = 0.0;        // the slow path's value
+    std::string_view timeText;  // the fast path's digits, read once the line is wanted
     std::string_view type;
     std::string_view symbol;
     std::string_view detail;
     double last = std::numeric_limits<double>::quiet_NaN();
     double bid = std::numeric_limits<double>::quiet_NaN();
     double ask = std::numeric_limits<double>::quiet_NaN();
+    std::string_view lastText, bidText, askText;
     // Set by the slow path, whose strings are already decoded.
     QString symbolText;
     QString detailText;
@@ -122,13 +149,13 @@ private:
             out->hasTime = true;
             out->timeIsNumber = peekNumber();
             if (out->timeIsNumber)
-                return number(&out->time);
+                return number(&out->timeText);
             std::string_view ignored;
             return string(&ignored);
         }
         std::string_view text;
         if (peekNumber()) {
-            double ignored = 0;
+            std::string_view ignored;
             return number(&ignored);
         }
         if (!string(&text))
@@ -144,15 +171,15 @@ private:
 
     bool quoteValue(std::string_view key, SessionLineFields* out)
     {
-        double value = 0;
+        std::string_view value;
         if (!peekNumber() || !number(&value))
             return false;
         if (key == "last")
-            out->last = value;
+            out->lastText = value;
         else if (key == "bid")
-            out->bid = value;
+            out->bidText = value;
         else if (key == "ask")
-            out->ask = value;
+            out->askText = value;
         return true;
     }
 
@@ -175,8 +202,8 @@ private:
 
     bool peekNumber() const { return p_ < end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')); }
 
-    // JSON's number grammar, then the value.
-    bool number(double* out)
+    // JSON's number grammar; the text is read later, only for lines that are kept.
+    bool number(std::string_view* out)
     {
         const char* start = p_;
         if (p_ < end_ && *p_ == '-')
@@ -197,8 +224,8 @@ private:
             if (!digits())
                 return false;
         }
-        const auto [ptr, ec] = std::from_chars(start, p_, *out);
-        return ec == std::errc() && ptr == p_;
+        *out = std::string_view(start, size_t(p_ - start));
+        return true;
     }
 
     bool digits()
@@ -258,30 +285,49 @@ bool sessionLineIsBlank(const char* begin, const char* end)
     return std::all_of(begin, end, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// The normalised symbol of each raw text met, so a file of one symbol normalises it once.
-class SessionSymbolFilter {
+// Each raw symbol text met, decoded once and normalised once: a folder holds few symbols.
+class SessionSymbolCache {
 public:
-    explicit SessionSymbolFilter(const QString& symbol) : wanted_(symbol.trimmed()) {}
+    explicit SessionSymbolCache(const QString& filter) : wanted_(filter.trimmed()) {}
 
-    bool active() const { return !wanted_.isEmpty(); }
-    bool matches(const QString& raw)
+    struct Entry {
+        QString symbol;
+        bool matches = true;
+    };
+
+    const Entry& lookup(std::string_view raw)
     {
-        if (raw.isEmpty())
-            return false;
-        auto found = cache_.constFind(raw);
-        if (found == cache_.cend()) {
-            const QString normalized = normalizeImportSymbol(raw, 0, QDate()).symbol;
-            found = cache_.insert(raw, normalized.compare(wanted_, Qt::CaseInsensitive) == 0);
-        }
-        return *found;
+        const QByteArray key = QByteArray::fromRawData(raw.data(), qsizetype(raw.size()));
+        auto found = cache_.constFind(key);
+        if (found != cache_.cend())
+            return *found;
+        return *cache_.insert(QByteArray(raw.data(), qsizetype(raw.size())), entryFor(QString::fromUtf8(key)));
+    }
+    const Entry& lookup(const QString& decoded)
+    {
+        const QByteArray key = decoded.toUtf8();
+        auto found = cache_.constFind(key);
+        if (found != cache_.cend())
+            return *found;
+        return *cache_.insert(key, entryFor(decoded));
     }
 
 private:
+    Entry entryFor(const QString& symbol) const
+    {
+        Entry entry{symbol, true};
+        // Events without a symbol never match a filter.
+        if (!wanted_.isEmpty())
+            entry.matches = !symbol.isEmpty()
+                            && normalizeImportSymbol(symbol, 0, QDate()).symbol.compare(wanted_, Qt::CaseInsensitive) == 0;
+        return entry;
+    }
+
     QString wanted_;
-    QHash<QString, bool> cache_;
+    QHash<QByteArray, Entry> cache_;
 };
 
-void readSessionFile(const QString& path, int64_t fromMs, int64_t toMs, SessionSymbolFilter& filter,
+void readSessionFile(const QString& path, int64_t fromMs, int64_t toMs, SessionSymbolCache& symbols,
                      QList<SessionEvent>* events)
 {
     QFile file(path);
@@ -319,22 +365,25 @@ void readSessionFile(const QString& path, int64_t fromMs, int64_t toMs, SessionS
         // A time that is there but no number makes the line unreadable; a missing one is 0.
         if (fields.hasTime && !fields.timeIsNumber)
             continue;
-        const int64_t tMs = fields.hasTime ? sessionTimeFromNumber(fields.time) : 0;
+        const int64_t tMs = !fields.hasTime ? 0
+                            : fields.decoded ? sessionTimeFromNumber(fields.time)
+                                             : sessionTimeFromText(fields.timeText);
         if (tMs < fromMs || tMs > toMs)
+            continue;
+        const SessionSymbolCache::Entry& symbol =
+            fields.decoded ? symbols.lookup(fields.symbolText) : symbols.lookup(fields.symbol);
+        if (!symbol.matches)
             continue;
         SessionEvent event;
         event.tMs = tMs;
-        event.symbol = fields.decoded ? fields.symbolText
-                                      : QString::fromUtf8(fields.symbol.data(), qsizetype(fields.symbol.size()));
-        if (filter.active() && !filter.matches(event.symbol))
-            continue;
+        event.symbol = symbol.symbol;
         event.type = sessionTypeFromKey(fields.type);
         event.detail = fields.decoded ? fields.detailText
                                       : QString::fromUtf8(fields.detail.data(), qsizetype(fields.detail.size()));
-        event.last = fields.last;
-        event.bid = fields.bid;
-        event.ask = fields.ask;
-        events->append(event);
+        event.last = sessionQuoteValue(fields.lastText, fields.last);
+        event.bid = sessionQuoteValue(fields.bidText, fields.bid);
+        event.ask = sessionQuoteValue(fields.askText, fields.ask);
+        events->append(std::move(event));
     }
 }
 
@@ -441,11 +490,13 @@ QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int
     if (folder.isEmpty() || toMs < fromMs)
         return events;
     const QDir dir(folder);
-    SessionSymbolFilter filter(symbol);
+    SessionSymbolCache symbols(symbol);
     for (const QString& name : dir.entryList({QLatin1String(kSessionFilePattern)}, QDir::Files, QDir::Name))
-        readSessionFile(dir.filePath(name), fromMs, toMs, filter, &events);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const SessionEvent& a, const SessionEvent& b) { return a.tMs < b.tMs; });
+        readSessionFile(dir.filePath(name), fromMs, toMs, symbols, &events);
+    const auto byTime = [](const SessionEvent& a, const SessionEvent& b) { return a.tMs < b.tMs; };
+    // Files are written in time order and named by their start, so this is mostly a check.
+    if (!std::is_sorted(events.begin(), events.end(), byTime))
+        std::stable_sort(events.begin(), events.end(), byTime);
     return events;
 }
 

@@ -89,3 +89,6 @@ QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int
                                       const QString& symbol = QString());
 
 } // namespace veltrane
+
+// Moved in memory as a block when a list of events grows.
+Q_DECLARE_TYPEINFO(veltrane::SessionEvent, Q_RELOCATABLE_TYPE);
