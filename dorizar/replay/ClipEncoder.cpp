@@ -77,13 +77,13 @@ bool FfClipEncoder::open(const ClipEncoderOptions& options)
 {
     options_ = options;
     release();
+    if (options_.path.isEmpty())
+        return fail(kClipStepWriter, AVERROR(EINVAL));
     QFile::remove(options_.path);
     const QByteArray path = options_.path.toUtf8();
     int ret = avformat_alloc_output_context2(&format_, nullptr, "mp4", path.constData());
     if (ret < 0 || !format_)
         return fail(kClipStepWriter, ret < 0 ? ret : AVERROR(ENOMEM));
-    if (options_.path.isEmpty())
-        return fail(kClipStepWriter, AVERROR(EINVAL));
     ret = avio_open(&format_->pb, path.constData(), AVIO_FLAG_WRITE);
     if (ret < 0)
         return fail(kClipStepWriter, ret);
