@@ -15,12 +15,12 @@ constexpr qint64 kVoiceNoteMinDataBytes = 4800;  // 0.15 s at 16 kHz
 constexpr int kVoiceNoteHeaderBytes = 44;
 constexpr quint32 kVoiceNoteRate = 16000;
 
-void putLe32(char* at, quint32 value)
+void voiceNotePutLe32(char* at, quint32 value)
 {
     qToLittleEndian(value, at);
 }
 
-void putLe16(char* at, quint16 value)
+void voiceNotePutLe16(char* at, quint16 value)
 {
     qToLittleEndian(value, at);
 }
@@ -31,13 +31,13 @@ QByteArray voiceNoteHeader()
     char* h = header.data();
     std::memcpy(h, "RIFF", 4);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLe32(h + 16, 16);
-    putLe16(h + 20, 1);
-    putLe16(h + 22, 1);
-    putLe32(h + 24, kVoiceNoteRate);
-    putLe32(h + 28, kVoiceNoteRate * 2);
-    putLe16(h + 32, 2);
-    putLe16(h + 34, 16);
+    voiceNotePutLe32(h + 16, 16);
+    voiceNotePutLe16(h + 20, 1);
+    voiceNotePutLe16(h + 22, 1);
+    voiceNotePutLe32(h + 24, kVoiceNoteRate);
+    voiceNotePutLe32(h + 28, kVoiceNoteRate * 2);
+    voiceNotePutLe16(h + 32, 2);
+    voiceNotePutLe16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
     return header;
 }
@@ -53,7 +53,7 @@ qint16 voiceNoteSample(float value)
 bool patchVoiceNoteSize(QFile& file, qint64 offset, quint32 value)
 {
     char bytes[4];
-    putLe32(bytes, value);
+    voiceNotePutLe32(bytes, value);
     return file.seek(offset) && file.write(bytes, 4) == 4;
 }
 
