@@ -1,76 +1,94 @@
-// The session log as the shell writes it. Until replay is built the run's events are
-// kept in memory, in order; `begin` starts a new run and forgets the old one.
+// The trader's own actions of each run, one JSON line per action in a session file, and
+// their reader by window.
 #pragma once
 
-#include <QFile>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
+#include <limits>
 
 namespace veltrane {
 
-// What the quote was when an event happened; zeros when nothing was known.
+// What the quote was when an event happened; NaN where nothing was known.
 struct QuoteSnapshot {
-    double bid = 0.0;
-    double ask = 0.0;
-    double last = 0.0;
+    double last = std::numeric_limits<double>::quiet_NaN();
+    double bid = std::numeric_limits<double>::quiet_NaN();
+    double ask = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The file's "type" keys; the names are the stored keys, so they stay as they are.
+enum class SessionEventType {
+    arm = 0,
+    disarm = 1,
+    order_submit = 2,
+    order_cancel = 3,
+    flatten = 4,
+    symbol_switch = 5,
+    tf_switch = 6,
+    panel_focus = 7,
+    note = 8,
+    fill = 9,
+    qty_change = 10,
+    order_modify = 11,
+    unknown = 12,
+};
+
+// "unknown" for anything outside the written types.
+QString sessionEventTypeName(SessionEventType type);
+// Exact, case-sensitive; `unknown` for any other text.
+SessionEventType sessionEventTypeFromName(const QString& name);
+
+struct SessionEvent {
+    int64_t tMs = 0;
+    SessionEventType type = SessionEventType::unknown;
+    QString symbol;
+    QString detail;
+    double last = std::numeric_limits<double>::quiet_NaN();
+    double bid = std::numeric_limits<double>::quiet_NaN();
+    double ask = std::numeric_limits<double>::quiet_NaN();
+};
+
+// One per process. Idle (events dropped) until `begin`. GUI thread only.
 class SessionRecorder {
 public:
-    struct Event {
-        QString type;  // "symbol_switch", "tf_switch", "qty_change", ...
-        QString symbol;
-        QString detail;
-        QuoteSnapshot quote;
-    };
+    static SessionRecorder& instance();
 
-    static SessionRecorder& instance()
-    {
-        static SessionRecorder recorder;
-        return recorder;
-    }
+    // Prunes old sessions and names this run's file "session-<start>.jsonl" in the folder,
+    // "sessions" under the application data folder when it is empty. The file is made by
+    // the first event.
+    void begin(int64_t sessionStartMs, const QString& folder);
+    // Writes the event as it is: the file is opened, appended and closed for each one, so
+    // the log survives a crash up to the last action. Dropped when it cannot be written.
+    void append(const SessionEvent& event);
+    // Stamped with the wall clock.
+    void record(SessionEventType type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote);
 
-    // Opens this run's session file, "session-<start>.jsonl"; an empty folder means the
-    // recorder's own folder under the application data folder.
-    void begin(int64_t startMs, const QString& folder);
-
-    // Appends one event with the current time to the run's file, flushed at once, and
-    // keeps it in memory. Without a file the event is kept in memory only.
-    void record(const QString& type, const QString& symbol, const QString& detail, const QuoteSnapshot& quote);
-    bool isFileOpen() const;
-
-    int64_t startMs() const { return startMs_; }
-    // Where the run's session files live: the folder given to `begin`, else "sessions"
-    // under the application data folder.
-    QString folder() const;
-    const QList<Event>& events() const { return events_; }
+    QString dir() const { return folder_; }
+    QString filePath() const { return filePath_; }
+    int64_t sessionStartMs() const { return sessionStartMs_; }
+    int eventCount() const { return eventCount_; }
 
 private:
     SessionRecorder() = default;
 
-    int64_t startMs_ = 0;
     QString folder_;
-    QList<Event> events_;
-    std::unique_ptr<QFile> file_;
+    QString filePath_;
+    int64_t sessionStartMs_ = 0;
+    int eventCount_ = 0;
 };
 
-// One recorded event read back from a session file.
-struct SessionEvent {
-    int64_t timeMs = 0;  // "tMs"
-    QString type;        // "type"
-    QString symbol;      // "sym"
-    QString detail;      // "detail"
-};
+// Keeps the 60 newest session files of the folder (by modification time) and deletes the
+// rest with their film notes.
+void pruneSessionFiles(const QString& folder);
 
-// The events of every "session-*.jsonl" file of the folder whose time lies in [from, to],
-// sorted by time; with a symbol only that symbol's (ignoring case). A missing folder or an
-// unreadable file gives nothing, a line that is no JSON object is passed over.
+// The events of every "session-*.jsonl" file of the folder with fromMs <= tMs <= toMs, by
+// time; with a symbol only the events whose normalised symbol equals it, ignoring case.
+// Malformed and torn lines are passed over. Safe on any thread.
 QList<SessionEvent> loadSessionEvents(const QString& folder, int64_t fromMs, int64_t toMs,
                                       const QString& symbol = QString());
-// The same over the recorder's folder.
-QList<SessionEvent> loadSessionEvents(int64_t fromMs, int64_t toMs, const QString& symbol = QString());
 
 } // namespace veltrane
+
+// Moved in memory as a block when a list of events grows.
+Q_DECLARE_TYPEINFO(veltrane::SessionEvent, Q_RELOCATABLE_TYPE);

@@ -220,7 +220,7 @@ void MainShellWindow::buildContextBuses()
     // The session log records switches only once the restore has settled the workspace.
     connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& symbol) {
         if (workspaceReady)
-            SessionRecorder::instance().record(QStringLiteral("symbol_switch"), symbol,
+            SessionRecorder::instance().record(SessionEventType::symbol_switch, symbol,
                                                QStringLiteral("-> %1").arg(symbol), lastQuote(symbol));
     });
     connect(symbolBus, &SymbolBus::symbolChanged, this,
@@ -232,7 +232,7 @@ void MainShellWindow::buildContextBuses()
         if (!workspaceReady)
             return;
         const QString symbol = symbolBus->symbol();
-        SessionRecorder::instance().record(QStringLiteral("tf_switch"), symbol, timeframe, lastQuote(symbol));
+        SessionRecorder::instance().record(SessionEventType::tf_switch, symbol, timeframe, lastQuote(symbol));
     });
     crosshairBus = new CrosshairBus(this);
     tickCoalescerShare = shareAcrossThreads(new TickCoalescer);

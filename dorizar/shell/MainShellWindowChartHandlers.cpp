@@ -155,7 +155,7 @@ void MainShellWindow::chartCancelOrder(quint64 orderId)
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_cancel);
-    SessionRecorder::instance().record(QStringLiteral("order_cancel"), symbol, utf8(kCancelDetail).arg(orderId),
+    SessionRecorder::instance().record(SessionEventType::order_cancel, symbol, utf8(kCancelDetail).arg(orderId),
                                        lastQuote(symbol));
 }
 
@@ -165,7 +165,7 @@ void MainShellWindow::chartMoveOrder(quint64 orderId, double newPrice)
         return;
     const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
     SoundEngine::instance().play(SoundEvent::order_submit);
-    SessionRecorder::instance().record(QStringLiteral("order_modify"), symbol,
+    SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
                                        utf8(kMoveDetail).arg(orderId).arg(price2(newPrice)), lastQuote(symbol));
     noteVitalsMove(symbol);
 }

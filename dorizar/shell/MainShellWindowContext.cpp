@@ -576,13 +576,13 @@ void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint
         if (trip.openMs > 0)
             windowStart = std::min<qint64>(windowStart, trip.openMs);
     auto result = std::make_shared<VitalsMoveBaseline>();
-    const QString folder = SessionRecorder::instance().folder();
+    const QString folder = SessionRecorder::instance().dir();
 
     // The worker touches only its own copies and the result, read here after it finished.
     QThread* thread = QThread::create([trips, windowStart, dayStartMs, folder, result] {
         QList<OrderMoveEvent> events;
         for (const SessionEvent& event : loadSessionEvents(folder, windowStart - kFilmLeadMs, dayStartMs))
-            events.append(OrderMoveEvent{event.timeMs, event.type, event.symbol, event.detail});
+            events.append(OrderMoveEvent{event.tMs, sessionEventTypeName(event.type), event.symbol, event.detail});
         *result = orderMoveBaseline(trips, buildOrderMoveIndex(events));
     });
     thread->setObjectName(QLatin1String(kMoveFitThreadName));

@@ -35,7 +35,6 @@ constexpr char kHelpInstalledProperty[] = "veltrane_help_btn_installed";
 constexpr char kHelpActionName[] = "panel-help-action";
 constexpr char kHelpTooltip[] = "Explain this panel — the ship tells you what it is and how to read it";
 constexpr char kFirstPanelEvent[] = "first_panel";
-constexpr char kPanelFocusEvent[] = "panel_focus";
 
 struct DockConfigFlag {
     ads::CDockManager::eConfigFlag flag;
@@ -227,7 +226,7 @@ void MainShellWindow::onFocusedDockWidgetChanged(ads::CDockWidget* /*old*/, ads:
         return;
     lastFocusedPanel = name;
     const QString symbol = activeSymbol();
-    SessionRecorder::instance().record(QLatin1String(kPanelFocusEvent), symbol, name, lastQuote(symbol));
+    SessionRecorder::instance().record(SessionEventType::panel_focus, symbol, name, lastQuote(symbol));
 }
 
 void MainShellWindow::installPanelHelpButtons(ads::CDockWidget* dock)

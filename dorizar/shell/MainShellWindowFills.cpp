@@ -93,7 +93,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     const bool simBook = bookName.startsWith(QLatin1String("SIM"), Qt::CaseInsensitive);
     const bool paperBook = simBook || bookName.startsWith(QLatin1String("PAPER"), Qt::CaseInsensitive);
     if (!simBook)
-        SessionRecorder::instance().record(QStringLiteral("fill"), symbol,
+        SessionRecorder::instance().record(SessionEventType::fill, symbol,
                                            QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(priceText(price)),
                                            lastQuote(symbol));
 

@@ -89,7 +89,7 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
             wakeWord->setLadderArmed(anyLadderArmed());
     });
     connect(ladder, &DomV2Window::tradeQtyChanged, this, [this, ladder](int qty) {
-        SessionRecorder::instance().record(QStringLiteral("qty_change"), ladder->symbol(),
+        SessionRecorder::instance().record(SessionEventType::qty_change, ladder->symbol(),
                                            QStringLiteral("qty %1").arg(qty), lastQuote(ladder->symbol()));
     });
     connect(ladder, &DomV2Window::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
@@ -141,7 +141,7 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
     const QString detail =
         market ? QStringLiteral("%1 %2 MKT").arg(ladderSideWord(buy)).arg(qty)
                : QStringLiteral("%1 %2 @ %3").arg(ladderSideWord(buy)).arg(qty).arg(ladderGeneralPrice(price));
-    SessionRecorder::instance().record(QStringLiteral("order_submit"), symbol, detail, lastQuote(symbol));
+    SessionRecorder::instance().record(SessionEventType::order_submit, symbol, detail, lastQuote(symbol));
 }
 
 void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty, double stopPrice, int tpTicks,
@@ -159,7 +159,7 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
         }))
         return;
     SessionRecorder::instance().record(
-        QStringLiteral("order_submit"), symbol,
+        SessionEventType::order_submit, symbol,
         QStringLiteral("%1 %2 STP @ %3").arg(ladderSideWord(buy)).arg(qty).arg(ladderGeneralPrice(stopPrice)),
         lastQuote(symbol));
 }
@@ -184,7 +184,7 @@ void MainShellWindow::onLadderFlatten(const QString& symbol)
         return;
     }
     SoundEngine::instance().play(SoundEvent::flatten);
-    SessionRecorder::instance().record(QStringLiteral("flatten"), symbol, QStringLiteral("flatten"),
+    SessionRecorder::instance().record(SessionEventType::flatten, symbol, QStringLiteral("flatten"),
                                        lastQuote(symbol));
     engine->flatten(symbol, tickSizeForSymbol(symbol));
 }
@@ -195,7 +195,7 @@ void MainShellWindow::onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, do
         return;
     const QString symbol = ladder->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);
-    SessionRecorder::instance().record(QStringLiteral("order_modify"), symbol,
+    SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
                                        QStringLiteral("move #%1 -> %2").arg(orderId).arg(newPrice, 0, 'f', 2),
                                        lastQuote(symbol));
     noteVitalsMove(symbol);
@@ -227,21 +227,21 @@ void MainShellWindow::onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId
         ladder->update();
     }
     SoundEngine::instance().play(SoundEvent::order_cancel);
-    SessionRecorder::instance().record(QStringLiteral("order_cancel"), symbol, QStringLiteral("cancel #%1").arg(orderId),
+    SessionRecorder::instance().record(SessionEventType::order_cancel, symbol, QStringLiteral("cancel #%1").arg(orderId),
                                        lastQuote(symbol));
 }
 
 void MainShellWindow::onLadderArmedChanged(DomV2Window* ladder, bool armed)
 {
     const QString symbol = ladder ? ladder->symbol() : QString();
-    SessionRecorder::instance().record(armed ? QStringLiteral("arm") : QStringLiteral("disarm"), symbol,
+    SessionRecorder::instance().record(armed ? SessionEventType::arm : SessionEventType::disarm, symbol,
                                        armed ? QStringLiteral("armed") : QStringLiteral("disarmed"),
                                        lastQuote(symbol));
 }
 
 QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
 {
-    QuoteSnapshot quote{qQNaN(), qQNaN(), qQNaN()};
+    QuoteSnapshot quote;
     if (symbol.isEmpty())
         return quote;
     const QString key = symbol.toUpper();

@@ -428,7 +428,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         }
     }
     SessionRecorder::instance().record(
-        QStringLiteral("order_submit"), symbol,
+        SessionEventType::order_submit, symbol,
         QStringLiteral("%1 %2 MKT").arg(isBuy ? QStringLiteral("BUY") : QStringLiteral("SELL")).arg(qty),
         lastQuote(symbol));
     if (isOptionLegSymbol(symbol)) {
@@ -454,8 +454,8 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
 int MainShellWindow::flattenAll()
 {
     const bool brokerLive = liveBrokerOnline();
-    SessionRecorder::instance().record(QStringLiteral("flatten"), QString(), QStringLiteral("flatten all"),
-                                       QuoteSnapshot{qQNaN(), qQNaN(), qQNaN()});
+    SessionRecorder::instance().record(SessionEventType::flatten, QString(), QStringLiteral("flatten all"),
+                                       QuoteSnapshot{});
     const FlattenTally futures = flattenBook(paperEngine, 0.0);
     const FlattenTally options = flattenBook(optionsPaperEngine, kOptionTick);
     const int closes = futures.closes + options.closes;

@@ -52,7 +52,6 @@ constexpr int kCalcCountNoticeMs = 4000;
 constexpr char kTrailBookRefused[] = "the working book refused the move";
 constexpr char kTrailRiskLockout[] = "risk lockout - the terminal is not sending orders";
 constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
-constexpr char kTrailMoveEventType[] = "order_modify";
 
 using TradeDock = MainShellWindow::PanelDockSpec;
 
@@ -319,7 +318,7 @@ void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double newPrice
     }
     const QString symbol = trailStopWindow->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);
-    SessionRecorder::instance().record(QLatin1String(kTrailMoveEventType), symbol,
+    SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
                                        QString::fromLatin1(kTrailMoveDetail).arg(orderId).arg(price2(newPrice)),
                                        lastQuote(symbol));
     trailStopWindow->noteModifyResult(orderId, true, QString());

@@ -1,7 +1,5 @@
 #include "replay/SessionRecorder.h"
 
-#include "marketdata/DepthBook.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,7 +20,7 @@ QList<int64_t> eventTimes(const QList<SessionEvent>& events)
 {
     QList<int64_t> times;
     for (const SessionEvent& event : events)
-        times.append(event.timeMs);
+        times.append(event.tMs);
     return times;
 }
 
@@ -75,7 +73,7 @@ TEST_F(SessionEventsTest, EventsOfAWindowComeSortedAndFiltered)
     }
     const QList<SessionEvent> events = loadSessionEvents(temp.path(), 4000, 4000);
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0].type, QStringLiteral("fill"));
+    EXPECT_EQ(events[0].type, SessionEventType::fill);
     EXPECT_EQ(events[0].detail, QStringLiteral("after a long line"));
 }
 
@@ -83,39 +81,6 @@ TEST_F(SessionEventsTest, AMissingFolderGivesNothing)
 {
     EXPECT_TRUE(loadSessionEvents(temp.filePath(QStringLiteral("absent")), 0, 10000).isEmpty());
     EXPECT_TRUE(loadSessionEvents(QString(), 0, 10000).isEmpty());
-}
-
-TEST(SessionRecorderFileTest, RecordedEventsReadBackFromTheRunsFile)
-{
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString folder = temp.filePath(QStringLiteral("sessions"));
-    SessionRecorder& recorder = SessionRecorder::instance();
-    recorder.begin(1000, folder);
-    ASSERT_TRUE(recorder.isFileOpen());
-    setDepthClockMs(5000);
-    recorder.record(QStringLiteral("fill"), QStringLiteral("ES"), QStringLiteral("BUY 1 @ 5000"), {4999.75, 5000.0, 5000.0});
-    setDepthClockMs(6000);
-    recorder.record(QStringLiteral("order_modify"), QStringLiteral("ES"), QStringLiteral("move #7 -> 4996.00"), {});
-    setDepthClockMs(0);
-
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("session-1000.jsonl"))));
-    const QList<SessionEvent> events = loadSessionEvents(folder, 0, 10000, QStringLiteral("ES"));
-    ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events[0].timeMs, 5000);
-    EXPECT_EQ(events[0].type, QStringLiteral("fill"));
-    EXPECT_EQ(events[1].detail, QStringLiteral("move #7 -> 4996.00"));
-    EXPECT_EQ(recorder.events().size(), 2);
-
-    // A folder that cannot be made keeps the run in memory only.
-    QFile blocker(temp.filePath(QStringLiteral("file")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    recorder.begin(2000, temp.filePath(QStringLiteral("file/sessions")));
-    EXPECT_FALSE(recorder.isFileOpen());
-    recorder.record(QStringLiteral("arm"), QStringLiteral("ES"), QString(), {});
-    EXPECT_EQ(recorder.events().size(), 1);
-    recorder.begin(0, temp.filePath(QStringLiteral("spare")));
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "services/Logger.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
@@ -54,7 +54,7 @@ protected:
         LevelsStore::instance().clearAll();
         LevelBackfiller::instance().clearRecorded();
         SoundEngine::instance().clearPlayed();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         shell->onAddChartCanvasV3Panel();
         chart = shell->chartCanvas;
@@ -115,8 +115,8 @@ protected:
     QStringList recordedTypes() const
     {
         QStringList types;
-        for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
-            types << event.type;
+        for (const SessionEvent& event : testing_support::recordedEvents())
+            types << sessionEventTypeName(event.type);
         return types;
     }
 
@@ -207,14 +207,14 @@ TEST_F(ChartHandlersTest, CancelFromTheChartNeedsAKnownPaperOrder)
     ASSERT_NE(id, 0u);
     emit chart->cancelOrderRequested(quint64(id + 100));
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 
     emit chart->cancelOrderRequested(quint64(id));
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    const SessionRecorder::Event& event = SessionRecorder::instance().events().first();
-    EXPECT_EQ(event.type, QStringLiteral("order_cancel"));
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    const SessionEvent event = testing_support::recordedEvents().first();
+    EXPECT_EQ(event.type, SessionEventType::order_cancel);
     EXPECT_EQ(event.symbol, QStringLiteral("ES"));
     EXPECT_EQ(event.detail, QStringLiteral("cancel #%1 (chart)").arg(id));
 }
@@ -244,15 +244,15 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
     if (!c.moves) {
         EXPECT_DOUBLE_EQ(price, c.marketOrder ? 0.0 : 5000.0);
         EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-        EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+        EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
         EXPECT_TRUE(shell->vitalsMoveSymbols.isEmpty());
         return;
     }
     EXPECT_DOUBLE_EQ(price, c.newPrice);
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    EXPECT_EQ(SessionRecorder::instance().events().first().type, QStringLiteral("order_modify"));
-    EXPECT_EQ(SessionRecorder::instance().events().first().detail,
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    EXPECT_EQ(testing_support::recordedEvents().first().type, SessionEventType::order_modify);
+    EXPECT_EQ(testing_support::recordedEvents().first().detail,
               QStringLiteral("move #%1 -> 5002.50 (chart)").arg(id));
     EXPECT_EQ(shell->vitalsMoveSymbols, QStringList{QStringLiteral("ES")});
 }

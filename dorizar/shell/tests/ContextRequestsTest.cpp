@@ -4,7 +4,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
@@ -252,7 +252,7 @@ protected:
     void TearDown() override
     {
         shell.reset();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         ShellFixture::TearDown();
     }
 

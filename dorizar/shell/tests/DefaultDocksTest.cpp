@@ -12,7 +12,7 @@
 #include "journal/LevelObject.h"
 #include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
 #include "ui/Fnv1a64.h"
@@ -245,8 +245,8 @@ TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
     SoundEngine::instance().clearPlayed();
     const auto focusTrail = [] {
         QStringList panels;
-        for (const SessionRecorder::Event& event : SessionRecorder::instance().events()) {
-            if (event.type == QLatin1String("panel_focus"))
+        for (const SessionEvent& event : testing_support::recordedEvents()) {
+            if (event.type == SessionEventType::panel_focus)
                 panels.append(event.detail);
         }
         return panels;

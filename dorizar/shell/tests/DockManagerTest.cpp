@@ -2,7 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "services/BackendAddress.h"
 #include "services/DiscordPresence.h"
 #include "ui/Translate.h"
@@ -43,7 +43,7 @@ protected:
         SkippedStartupShellFixture::SetUp();
         SoundEngine::instance().setMuted(false);
         SoundEngine::instance().clearPlayed();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
     }
 
     void TearDown() override
@@ -75,8 +75,8 @@ protected:
     static QStringList focusTrail()
     {
         QStringList details;
-        for (const SessionRecorder::Event& event : SessionRecorder::instance().events()) {
-            if (event.type == QLatin1String("panel_focus"))
+        for (const SessionEvent& event : testing_support::recordedEvents()) {
+            if (event.type == SessionEventType::panel_focus)
                 details << event.detail;
         }
         return details;
@@ -338,7 +338,7 @@ TEST_F(DockManagerTest, FocusTrailRecordsEachNewPanelOnce)
     EXPECT_EQ(focusTrail(), (QStringList{QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel"),
                                          QStringLiteral("market-clock-panel"), QStringLiteral("watchlist-panel")}));
     EXPECT_EQ(shell->lastFocusedPanel, QStringLiteral("watchlist-panel"));
-    const SessionRecorder::Event& event = SessionRecorder::instance().events().first();
+    const SessionEvent event = testing_support::recordedEvents().first();
     EXPECT_EQ(event.symbol, shell->symbolBus->symbol());
     EXPECT_FALSE(event.symbol.isEmpty());
 }

@@ -8,7 +8,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 
 #include "ShellTestSupport.h"
 
@@ -235,7 +235,7 @@ TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog
 {
     DomV2Window* ladder = mainLadder();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
 
     emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1);
     const QList<PaperOrder> orders = shell->paperEngine->ordersFor(QStringLiteral("ES"));
@@ -248,10 +248,10 @@ TEST_F(LadderAndChartDocksTest, LadderRequestsReachThePaperRouteAndTheSessionLog
     emit ladder->tradeQtyChanged(3);
     testing_support::setLadderArmed(*ladder, true);
     QStringList types;
-    for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
-        types << event.type;
+    for (const SessionEvent& event : testing_support::recordedEvents())
+        types << sessionEventTypeName(event.type);
     EXPECT_EQ(types, (QStringList{"order_submit", "order_cancel", "qty_change", "arm"}));
-    EXPECT_EQ(SessionRecorder::instance().events()[2].detail, QStringLiteral("qty 3"));
+    EXPECT_EQ(testing_support::recordedEvents()[2].detail, QStringLiteral("qty 3"));
 
     // The click's bracket of 8 and 4 ticks arms when the entry fills.
     emit ladder->orderClickRequested(QStringLiteral("ES"), true, 2, 5000.0, 8, 4, 0.25, 1);

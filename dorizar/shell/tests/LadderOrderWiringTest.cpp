@@ -6,7 +6,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "voice/WakeWord.h"
 
@@ -26,7 +26,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         SoundEngine::instance().clearPlayed();
     }
 
@@ -45,7 +45,7 @@ protected:
 
     void forget()
     {
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         SoundEngine::instance().clearPlayed();
         toasts.clear();
     }
@@ -53,8 +53,8 @@ protected:
     QStringList eventTypes() const
     {
         QStringList types;
-        for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
-            types << event.type;
+        for (const SessionEvent& event : testing_support::recordedEvents())
+            types << sessionEventTypeName(event.type);
         return types;
     }
 
@@ -85,8 +85,8 @@ TEST_P(LadderStopBracketTest, RestsAtTheStopWithItsBracketTicksAwayOnTheRightSid
     ASSERT_EQ(resting.size(), 1);
     EXPECT_EQ(resting.first().kind, QStringLiteral("STP"));
     EXPECT_DOUBLE_EQ(resting.first().price, 5000.0);
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    EXPECT_EQ(SessionRecorder::instance().events().first().detail,
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    EXPECT_EQ(testing_support::recordedEvents().first().detail,
               QStringLiteral("%1 1 STP @ 5000").arg(c.buy ? QStringLiteral("BUY") : QStringLiteral("SELL")));
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 
@@ -115,8 +115,8 @@ TEST_F(LadderOrderWiringTest, ALimitIsLoggedWithSixSignificantDigitsButRestsAtIt
     const QList<PaperOrder> resting = shell->paperEngine->ordersFor(QStringLiteral("NQ"));
     ASSERT_EQ(resting.size(), 1);
     EXPECT_DOUBLE_EQ(resting.first().price, 21345.75);
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    EXPECT_EQ(SessionRecorder::instance().events().first().detail, QStringLiteral("BUY 1 @ 21345.8"));
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    EXPECT_EQ(testing_support::recordedEvents().first().detail, QStringLiteral("BUY 1 @ 21345.8"));
 }
 
 TEST_F(LadderOrderWiringTest, FlattenOfAFlatSymbolOnlySaysSo)
@@ -129,7 +129,7 @@ TEST_F(LadderOrderWiringTest, FlattenOfAFlatSymbolOnlySaysSo)
 
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Ladder — Flat — no open position or working orders in esm6.")});
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 }
 
 TEST_F(LadderOrderWiringTest, WithALiveBrokerOnlineEntriesAreRefusedButFlattenStillClosesThePaperPosition)
@@ -145,7 +145,7 @@ TEST_F(LadderOrderWiringTest, WithALiveBrokerOnlineEntriesAreRefusedButFlattenSt
 
     emit ladder->marketOrderRequested(QStringLiteral("ES"), true, 1, 0, 0, 0.25, 0);
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.first().startsWith(QStringLiteral("Ladder — Live broker connected")));
     forget();
@@ -180,9 +180,9 @@ TEST_F(LadderOrderWiringTest, CancelMarksTheLaddersOwnOrderOnly)
     EXPECT_EQ(mark.timeMs, testing_support::kPaperClockMs);
     EXPECT_EQ(ladder->lastOrderMarkMs, testing_support::kPaperClockMs);
     EXPECT_TRUE(ladder->fullRepaint);
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    EXPECT_EQ(SessionRecorder::instance().events().first().type, QStringLiteral("order_cancel"));
-    EXPECT_EQ(SessionRecorder::instance().events().first().detail, QStringLiteral("cancel #%1").arg(own));
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    EXPECT_EQ(testing_support::recordedEvents().first().type, SessionEventType::order_cancel);
+    EXPECT_EQ(testing_support::recordedEvents().first().detail, QStringLiteral("cancel #%1").arg(own));
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
 
     // Another symbol's order is cancelled by its id all the same, with no mark drawn.
@@ -194,7 +194,7 @@ TEST_F(LadderOrderWiringTest, CancelMarksTheLaddersOwnOrderOnly)
     // An id the book does not hold leaves nothing behind.
     emit ladder->cancelOrderRequested(qint64(other));
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 }
 
 TEST_F(LadderOrderWiringTest, CancelMarksKeepTheNewestSixteen)
@@ -218,15 +218,15 @@ TEST_F(LadderOrderWiringTest, ARefusedMoveLeavesNothingAndAnAcceptedOneIsLoggedF
     forget();
     emit ladder->modifyOrderRequested(999, 21000.0);
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 
     const uint64_t id =
         shell->paperEngine->placeTicketOrder(QStringLiteral("NQ"), true, 1, 21000.0, false, false, 0, 0, 0.25);
     forget();
     emit ladder->modifyOrderRequested(qint64(id), 20999.25);
-    ASSERT_EQ(SessionRecorder::instance().events().size(), 1);
-    EXPECT_EQ(SessionRecorder::instance().events().first().symbol, QStringLiteral("NQ"));
-    EXPECT_EQ(SessionRecorder::instance().events().first().detail, QStringLiteral("move #%1 -> 20999.25").arg(id));
+    ASSERT_EQ(testing_support::recordedEvents().size(), 1);
+    EXPECT_EQ(testing_support::recordedEvents().first().symbol, QStringLiteral("NQ"));
+    EXPECT_EQ(testing_support::recordedEvents().first().detail, QStringLiteral("move #%1 -> 20999.25").arg(id));
     EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 }
 
@@ -276,12 +276,12 @@ TEST_F(LadderOrderWiringTest, ArmingIsLoggedForTheLadderThatWasArmed)
     forget();
     testing_support::setLadderArmed(*ladder, true);
     testing_support::setLadderArmed(*ladder, false);
-    const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+    const QList<SessionEvent>& events = testing_support::recordedEvents();
     ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events.at(0).type, QStringLiteral("arm"));
+    EXPECT_EQ(events.at(0).type, SessionEventType::arm);
     EXPECT_EQ(events.at(0).symbol, QStringLiteral("NQ"));
     EXPECT_EQ(events.at(0).detail, QStringLiteral("armed"));
-    EXPECT_EQ(events.at(1).type, QStringLiteral("disarm"));
+    EXPECT_EQ(events.at(1).type, SessionEventType::disarm);
     EXPECT_EQ(events.at(1).detail, QStringLiteral("disarmed"));
 }
 

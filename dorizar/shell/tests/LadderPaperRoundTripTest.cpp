@@ -10,7 +10,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
@@ -47,7 +47,7 @@ protected:
     {
         StreamSourcesShellFixture::SetUp();
         testing_support::journalTestStore();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         giveShellItsSources();
         shell->symbolBus->setSymbol(kEs);
         shell->onAddOrdersPanel();
@@ -272,7 +272,7 @@ protected:
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick), false);
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         SoundEngine::instance().clearPlayed();
     }
 
@@ -320,7 +320,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
     if (c.maxPositionQty > 0)
         testing_support::holdPaperPosition(*shell->ensurePaperEngine(), kEs, 1, 5000.0);
     shell->statusBar()->clearMessage();
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
     SoundEngine::instance().clearPlayed();
     toasts.clear();
 
@@ -328,7 +328,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
 
     const QList<PaperOrder> resting = shell->ensurePaperEngine()->ordersFor(kEs);
     EXPECT_TRUE(resting.isEmpty()) << resting.size() << " order(s) reached the book";
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty()) << "nothing is logged as submitted";
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty()) << "nothing is logged as submitted";
     EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty()) << "a refusal plays no submit cue";
     const QString status = shell->statusBar()->currentMessage();
     const QString expected = QString::fromUtf8(c.statusText);
@@ -379,7 +379,7 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
     for (const Route route : {Route::LadderLimit, Route::LadderMarket, Route::LadderStop, Route::ChartLimit}) {
         SCOPED_TRACE(int(route));
         shell->statusBar()->clearMessage();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
         SoundEngine::instance().clearPlayed();
         toasts.clear();
 
@@ -388,7 +388,7 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
         EXPECT_TRUE(shell->ensurePaperEngine()->ordersFor(kEs).isEmpty());
         EXPECT_EQ(toasts, QStringList{QStringLiteral("Ladder — ") + notice});
         EXPECT_EQ(shell->statusBar()->currentMessage(), notice);
-        EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+        EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
         EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
     }
 }
@@ -398,14 +398,14 @@ TEST_F(LadderEntryRefusalTest, ABookThatRefusesALadderOrderIsReportedNotDropped)
     // Half a tick under a last of 0.1 would be a fill below zero: the book refuses it.
     testing_support::givePaperLast(*shell->ensurePaperEngine(), QStringLiteral("PENNY"), 0.1);
     shell->statusBar()->clearMessage();
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
 
     emit ladder->marketOrderRequested(QStringLiteral("PENNY"), false, 1, 0, 0, kTick, 0);
 
     EXPECT_EQ(shell->paperEngine->positionFor(QStringLiteral("PENNY")).qty, 0);
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
         << shell->statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty());
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 }
 
 } // namespace

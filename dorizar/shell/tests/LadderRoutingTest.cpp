@@ -7,9 +7,9 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
 #include "shell/SymbolClassification.h"
 
+#include "RecordedSession.h"
 #include "ShellTestSupport.h"
 
 #include <DockWidget.h>
@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace veltrane {
@@ -39,7 +40,7 @@ protected:
         shell->paperEngine->flattenAtLast(QStringLiteral("ES"), 0.25);
         setDepthClockMs(depthClockMs() + 60'000);
         shell->statusBar()->clearMessage();
-        SessionRecorder::instance().begin(0, QString());
+        testing_support::restartTestRecording();
     }
 
     QList<PaperOrder> esOrders() const { return shell->paperEngine->ordersFor(QStringLiteral("ES")); }
@@ -55,10 +56,12 @@ protected:
         return qtys;
     }
 
-    const SessionRecorder::Event* onlyEvent() const
+    std::optional<SessionEvent> onlyEvent() const
     {
-        const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
-        return events.size() == 1 ? &events.first() : nullptr;
+        const QList<SessionEvent> events = testing_support::recordedEvents();
+        if (events.size() != 1)
+            return std::nullopt;
+        return events.first();
     }
 };
 
@@ -130,13 +133,13 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              const uint64_t id =
                  engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
              ASSERT_NE(id, 0u);
-             SessionRecorder::instance().begin(0, QString());
+             testing_support::restartTestRecording();
              emit ladder->cancelOrderRequested(qint64(id));
          },
          [&] {
              EXPECT_TRUE(esOrders().isEmpty());
-             ASSERT_NE(onlyEvent(), nullptr);
-             EXPECT_EQ(onlyEvent()->type, QStringLiteral("order_cancel"));
+             ASSERT_TRUE(onlyEvent().has_value());
+             EXPECT_EQ(onlyEvent()->type, SessionEventType::order_cancel);
          }},
         {"ReverseScalesTheWholePositionReversed",
          [&] { emit ladder->reverseRequested(QStringLiteral("ESM6")); },
@@ -151,16 +154,16 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              engine->placeOrder(QStringLiteral("ESM6"), true, 2, 0.0, true, 0, 0, 0.25, 0);
              engine->onLiveTrade(QStringLiteral("ESM6"), 5000.0);
              ASSERT_EQ(engine->positionFor(QStringLiteral("ESM6")).qty, 2);
-             SessionRecorder::instance().begin(0, QString());
+             testing_support::restartTestRecording();
              emit ladder->flattenRequested(QStringLiteral("ESM6"));
          },
          [&] {
              engine->onLiveTrade(QStringLiteral("ESM6"), 5000.0);
              EXPECT_EQ(engine->positionFor(QStringLiteral("ESM6")).qty, 0);
              // The close may fill at once and log its own fill after the flatten.
-             const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+             const QList<SessionEvent>& events = testing_support::recordedEvents();
              ASSERT_FALSE(events.isEmpty());
-             EXPECT_EQ(events.first().type, QStringLiteral("flatten"));
+             EXPECT_EQ(events.first().type, SessionEventType::flatten);
              EXPECT_EQ(events.first().symbol, QStringLiteral("ESM6"));
              EXPECT_EQ(events.first().detail, QStringLiteral("flatten"));
          }},
@@ -169,14 +172,14 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
              const uint64_t id =
                  engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
              ASSERT_NE(id, 0u);
-             SessionRecorder::instance().begin(0, QString());
+             testing_support::restartTestRecording();
              emit ladder->modifyOrderRequested(qint64(id), 4988.5);
          },
          [&] {
              ASSERT_EQ(esOrders().size(), 1);
              EXPECT_DOUBLE_EQ(esOrders().first().price, 4988.5);
-             ASSERT_NE(onlyEvent(), nullptr);
-             EXPECT_EQ(onlyEvent()->type, QStringLiteral("order_modify"));
+             ASSERT_TRUE(onlyEvent().has_value());
+             EXPECT_EQ(onlyEvent()->type, SessionEventType::order_modify);
              EXPECT_EQ(onlyEvent()->detail, QStringLiteral("move #%1 -> 4988.50").arg(esOrders().first().id));
          }},
         {"HedgeButtonFlipsTheBooksHedging", [&] { emit ladder->hedgingToggleRequested(); },
@@ -188,14 +191,14 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
          }},
         {"ArmingGoesToTheSessionLog", [&] { testing_support::setLadderArmed(*ladder, true); },
          [&] {
-             ASSERT_NE(onlyEvent(), nullptr);
-             EXPECT_EQ(onlyEvent()->type, QStringLiteral("arm"));
+             ASSERT_TRUE(onlyEvent().has_value());
+             EXPECT_EQ(onlyEvent()->type, SessionEventType::arm);
              EXPECT_EQ(onlyEvent()->symbol, QStringLiteral("ES"));
          }},
         {"QuantityGoesToTheSessionLog", [&] { emit ladder->tradeQtyChanged(4); },
          [&] {
-             ASSERT_NE(onlyEvent(), nullptr);
-             EXPECT_EQ(onlyEvent()->type, QStringLiteral("qty_change"));
+             ASSERT_TRUE(onlyEvent().has_value());
+             EXPECT_EQ(onlyEvent()->type, SessionEventType::qty_change);
              EXPECT_EQ(onlyEvent()->detail, QStringLiteral("qty 4"));
          }},
         {"AlertAtPriceArmsAPriceAlert",

@@ -7,7 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
@@ -526,9 +526,9 @@ TEST_F(OrderActionsTest, OptionLegByCommandNeedsTheOptionsBookYetIsRecorded)
     EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, leg, false));
     EXPECT_EQ(statusLine(), QStringLiteral("SPY_PUT_480 is an option leg with no live chain feed — close it from "
                                            "Strategy Builder"));
-    const auto& events = SessionRecorder::instance().events();
+    const auto& events = testing_support::recordedEvents();
     ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.last().type, QStringLiteral("order_submit"));
+    EXPECT_EQ(events.last().type, SessionEventType::order_submit);
     EXPECT_EQ(events.last().detail, QStringLiteral("SELL 1 MKT"));
 
     shell->ensureOptionsPaperEngine();
@@ -588,17 +588,17 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
 TEST_F(OrderActionsTest, FlattenAllIsLoggedOnceWithoutASymbolOrAQuote)
 {
     holdPaper(shell->ensurePaperEngine(), "ES", 1);
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
 
     shell->flattenAll();
 
-    const auto& events = SessionRecorder::instance().events();
+    const auto& events = testing_support::recordedEvents();
     ASSERT_FALSE(events.isEmpty());
-    const SessionRecorder::Event& first = events.first();
-    EXPECT_EQ(first.type, QStringLiteral("flatten"));
+    const SessionEvent& first = events.first();
+    EXPECT_EQ(first.type, SessionEventType::flatten);
     EXPECT_TRUE(first.symbol.isEmpty());
     EXPECT_EQ(first.detail, QStringLiteral("flatten all"));
-    EXPECT_TRUE(std::isnan(first.quote.last) && std::isnan(first.quote.bid) && std::isnan(first.quote.ask));
+    EXPECT_TRUE(std::isnan(first.last) && std::isnan(first.bid) && std::isnan(first.ask));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPrefs.h"
@@ -141,12 +141,12 @@ TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
     EXPECT_FALSE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
         << shell->statusBar()->currentMessage().toStdString();
 
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
     shell->onLadderMarketOrder(QStringLiteral("ES"), true, 1, 0.0, true, 0, 0, 0.25, 0);
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 2);
     QStringList types;
-    for (const SessionRecorder::Event& event : SessionRecorder::instance().events())
-        types << event.type;
+    for (const SessionEvent& event : testing_support::recordedEvents())
+        types << sessionEventTypeName(event.type);
     EXPECT_EQ(types, (QStringList{"fill", "order_submit"})) << "the ladder's order is logged as taken";
 }
 
@@ -162,9 +162,9 @@ TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Order NOT placed")))
         << shell->statusBar()->currentMessage().toStdString();
 
-    SessionRecorder::instance().begin(0, QString());
+    testing_support::restartTestRecording();
     shell->onLadderMarketOrder(QStringLiteral("PENNY"), false, 1, 0.0, true, 0, 0, 0.25, 0);
-    EXPECT_TRUE(SessionRecorder::instance().events().isEmpty()) << "a refused order is never logged as submitted";
+    EXPECT_TRUE(testing_support::recordedEvents().isEmpty()) << "a refused order is never logged as submitted";
 }
 
 TEST_F(PaperWiringTest, PaperFillsReachThePositionsTableTheJournalAndMatchingLadders)

@@ -5,7 +5,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
 
@@ -83,9 +83,9 @@ protected:
     // Every Flatten All writes one "flatten" session event.
     static int flattens()
     {
-        const auto& events = SessionRecorder::instance().events();
+        const auto& events = testing_support::recordedEvents();
         return int(std::count_if(events.begin(), events.end(),
-                                 [](const SessionRecorder::Event& e) { return e.type == QLatin1String("flatten"); }));
+                                 [](const SessionEvent& e) { return e.type == SessionEventType::flatten; }));
     }
 
     QDateTime now = newYork(2025, 3, 11, 15, 0);  // a Tuesday afternoon

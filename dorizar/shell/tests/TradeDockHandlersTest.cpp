@@ -23,7 +23,7 @@
 #include "panels/technicals/OrderflowGaugeWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
-#include "replay/SessionRecorder.h"
+#include "RecordedSession.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
@@ -849,7 +849,7 @@ TEST_F(TradeDocksTest, TrailStopMovesTheStopUnlessTheRiskLockoutIsOn)
             shell->paperEngine->placeTicketOrder(QStringLiteral("ES"), false, 1, 4990, false, true, 0, 0, 0.25);
         ASSERT_NE(id, 0u);
         shell->riskLocked = c.locked;
-        const qsizetype eventsBefore = SessionRecorder::instance().events().size();
+        const qsizetype eventsBefore = testing_support::recordedEvents().size();
 
         emit trail->modifyOrderRequested(c.knownOrder ? qint64(id) : qint64(id + 100), c.newPrice);
 
@@ -858,10 +858,10 @@ TEST_F(TradeDocksTest, TrailStopMovesTheStopUnlessTheRiskLockoutIsOn)
         const QList<PaperOrder> resting = shell->paperEngine->ordersFor(QStringLiteral("ES"));
         ASSERT_EQ(resting.size(), 1);
         EXPECT_DOUBLE_EQ(resting[0].price, c.restingPrice);
-        const QList<SessionRecorder::Event>& events = SessionRecorder::instance().events();
+        const QList<SessionEvent>& events = testing_support::recordedEvents();
         ASSERT_EQ(events.size(), eventsBefore + (c.ok ? 1 : 0));
         if (c.ok) {
-            EXPECT_EQ(events.last().type, QStringLiteral("order_modify"));
+            EXPECT_EQ(events.last().type, SessionEventType::order_modify);
             EXPECT_EQ(events.last().symbol, QStringLiteral("ES"));
             EXPECT_EQ(events.last().detail, QStringLiteral("trail #%1 -> 4995.50").arg(id));
         }

@@ -1,0 +1,98 @@
+// Clip filming's hot paths: laying voice notes on the audio track and encoding frames.
+#include "replay/ClipAudio.h"
+#include "replay/ClipEncoder.h"
+#include "replay/VoiceNoteWriter.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kClipBenchNotes = 20;
+constexpr qint64 kClipBenchStartMs = 1781100000000;
+
+// Twenty 5-second film notes spread over a 2-minute stretch, written as the recorder writes them.
+const QList<veltrane::VoiceNoteMark>& clipBenchNotes()
+{
+    static QTemporaryDir folder;
+    static const QList<veltrane::VoiceNoteMark> notes = [] {
+        QList<veltrane::VoiceNoteMark> made;
+        std::vector<float> samples(16000 * 5);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(0.3 * std::sin(2 * M_PI * 220.0 * double(i) / 16000.0));
+        const QByteArray bytes(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+        for (int n = 0; n < kClipBenchNotes; ++n) {
+            const qint64 tMs = kClipBenchStartMs + n * 5900;
+            const QString path = folder.filePath(QStringLiteral("session-1-note-%1.wav").arg(tMs));
+            veltrane::VoiceNoteWriter writer;
+            if (!writer.open(path))
+                continue;
+            writer.appendSamples(bytes);
+            if (writer.finish())
+                made.append({tMs, path});
+        }
+        return made;
+    }();
+    return notes;
+}
+
+// Target: 30 ms or less for 120 s at 48 kHz with 20 notes, the notes' files read each time.
+void BM_MixClipAudioTwoMinutes(benchmark::State& state)
+{
+    const QList<veltrane::VoiceNoteMark>& notes = clipBenchNotes();
+    if (notes.size() != kClipBenchNotes)
+        state.SkipWithError("the notes were not written");
+    for (auto _ : state) {
+        int mixed = 0;
+        const std::vector<int16_t> mix = veltrane::mixClipAudio(notes, kClipBenchStartMs, 1.0, 120000, 48000, &mixed);
+        benchmark::DoNotOptimize(mix.data());
+        if (mixed != kClipBenchNotes)
+            state.SkipWithError("a note was left out");
+    }
+}
+BENCHMARK(BM_MixClipAudioTwoMinutes)->Unit(benchmark::kMillisecond);
+
+// Target: at least 60 frames/s at 1280x720 (items_per_second), the grab converted and encoded.
+void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    veltrane::ClipEncoderOptions options;
+    options.path = folder.filePath(QStringLiteral("bench.mp4"));
+    options.width = 1280;
+    options.height = 720;
+    QString error;
+    std::unique_ptr<veltrane::ClipEncoder> encoder = veltrane::createClipEncoder(options, &error);
+    if (!encoder) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    // A moving block over a ladder-like pattern, so each frame differs from the last.
+    std::vector<QImage> frames;
+    for (int i = 0; i < 30; ++i) {
+        QImage frame(1280, 720, QImage::Format_RGB32);
+        frame.fill(QColor(16, 16, 22));
+        QPainter painter(&frame);
+        for (int row = 0; row < 720; row += 18)
+            painter.fillRect(QRect(900, row, 40 + (row * 7 + i * 13) % 300, 14), QColor(59, 130, 246));
+        painter.fillRect(QRect(i * 20, 200 + i * 5, 300, 180), QColor(255, 107, 53));
+        frames.push_back(frame);
+    }
+    int64_t written = 0;
+    for (auto _ : state) {
+        if (!encoder->writeFrame(frames[size_t(written % 30)])) {
+            state.SkipWithError(encoder->errorText.toStdString().c_str());
+            break;
+        }
+        ++written;
+    }
+    state.SetItemsProcessed(written);
+    encoder->finish();
+}
+BENCHMARK(BM_ClipEncoderWriteFrame720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
