@@ -108,6 +108,8 @@ public:
     void setRetryClock(std::function<qint64()> clock);
     // Back-off after a failed chunk: 1 s, doubling up to 30 s; 0 while none failed.
     qint64 chunkRetryDelayMs() const { return chunkRetryDelayMs_; }
+    // The retry clock's time before which no chunk is asked for again.
+    qint64 chunkRetryAtMs() const { return chunkRetryNotBeforeMs_; }
 
 signals:
     void tick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs);
