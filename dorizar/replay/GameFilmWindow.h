@@ -1,8 +1,10 @@
-// A replay film as the shell docks it: replay, drill or evaluation. Until replay is built it
-// keeps what it was asked to load and shows that it is not built yet.
+// A replay film as the shell docks it: replay, drill or evaluation. Its feed fetches the
+// window it is asked to load; until the film's own view is built it shows that it is not
+// built yet.
 #pragma once
 
 #include "replay/EvalRun.h"
+#include "replay/ReplayFeed.h"
 #include "ui/PendingPanel.h"
 
 #include <QDateTime>
@@ -20,9 +22,12 @@ class GameFilmWindow : public PendingPanel {
 public:
     explicit GameFilmWindow(QWidget* parent = nullptr) : GameFilmWindow(nullptr, false, parent) {}
     GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Game Film"), parent), engine_(engine), drill_(drill)
+        : PendingPanel(QStringLiteral("Game Film"), parent), engine_(engine), drill_(drill), feed_(new ReplayFeed(this))
     {
     }
+
+    // The window's one feed: it fetches and plays the loaded window.
+    ReplayFeed* feed() const { return feed_; }
 
     EngineHandle* engine() const { return engine_; }
     bool isDrill() const { return drill_; }
@@ -45,6 +50,7 @@ public:
         loadedFromMs = fromMs;
         loadedToMs = toMs;
         loadedCaption = caption;
+        feed_->loadSession(symbol, fromMs, toMs);
     }
 
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
@@ -83,6 +89,7 @@ private:
     EngineHandle* engine_ = nullptr;
     bool drill_ = false;
     bool blind_ = false;
+    ReplayFeed* feed_ = nullptr;
 };
 
 } // namespace veltrane
