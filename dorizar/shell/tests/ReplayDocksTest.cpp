@@ -63,8 +63,8 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
         ASSERT_NE(film, nullptr) << c.name;
         EXPECT_EQ(film->isBlind(), c.blind) << c.name;
         EXPECT_EQ(film->retradeTradeId, c.tradeId) << c.name;
-        EXPECT_EQ(film->loadedSymbol, QStringLiteral("ES")) << c.name;
-        EXPECT_EQ(film->loadedCaption, QStringLiteral("ctx")) << c.name;
+        EXPECT_EQ(film->symbol(), QStringLiteral("ES")) << c.name;
+        EXPECT_EQ(film->contextLine(), QStringLiteral("ctx")) << c.name;
     }
     shell->extraPanels.first().dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,9 +167,9 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
         ASSERT_EQ(shell->extraPanels.size(), c.opens ? 1 : 0) << c.name;
         if (c.opens) {
             EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Vir Ado · BLIND"));
-            EXPECT_EQ(lastFilm()->loadedCaption, QStringLiteral("BLIND DRILL"));
-            EXPECT_EQ(lastFilm()->loadedFromMs, 1000);
-            EXPECT_EQ(lastFilm()->loadedToMs, 5000);
+            EXPECT_EQ(lastFilm()->contextLine(), QStringLiteral("BLIND DRILL"));
+            EXPECT_EQ(lastFilm()->fromMs(), 1000);
+            EXPECT_EQ(lastFilm()->toMs(), 5000);
         }
     }
 }
