@@ -240,5 +240,27 @@ TEST_F(GameFilmBackendTest, BookEpisodesAreAskedOncePerWindow)
     EXPECT_EQ(requests("/replay/depth/episodes").size(), 1);
 }
 
+TEST_F(GameFilmBackendTest, OnlyEpisodesOverlappingTheWindowSeedTheHeatmap)
+{
+    const qint64 from = kStandinStartMs + 20 * 60'000;
+    const qint64 to = from + 5 * 60'000;
+    auto episode = [](qint64 t0, qint64 t1) {
+        return QJsonObject{{QStringLiteral("p"), 5000.25}, {QStringLiteral("s"), 40}, {QStringLiteral("t0"), t0},
+                           {QStringLiteral("t1"), t1}, {QStringLiteral("extra"), 1}};
+    };
+    const QJsonArray episodes{episode(from - 9000, from - 1),  // ends before the window
+                              episode(from - 9000, from),      // touches its start
+                              episode(from + 1000, from + 2000),
+                              episode(to, to + 5000),          // starts at its end
+                              episode(to + 1, to + 5000)};     // starts after it
+    standin().queueReply(QStringLiteral("/replay/depth/episodes"),
+                         standin::HttpReply::json(200, {{QStringLiteral("episodes"), episodes}}));
+    GameFilmWindow film(nullptr, false);
+    film.loadWindow(QStringLiteral("ES"), from, to, QString());
+    ASSERT_TRUE(replayWaitFor([&] { return film.bookEpisodeCount() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(film.bookEpisodeCount(), 3);
+}
+
 } // namespace
 } // namespace veltrane
