@@ -171,7 +171,7 @@ public:
                         if (!std::isxdigit(static_cast<unsigned char>(at_[i])))
                             return fail();
                     at_ += 4;
-                } else if (!std::strchr("\"\\/bfnrt", *at_)) {
+                } else if (*at_ == '\0' || !std::strchr("\"\\/bfnrt", *at_)) {
                     return fail();
                 }
             }

@@ -48,6 +48,13 @@ TEST(ReplayTapeParse, RefusalsComeInTheirOrder)
         {"from equal to to", tapeBody(tapeWindow(2000, 2000)), "replay: payload missing window"},
         {"from after to", tapeBody(tapeWindow(3000, 2000)), "replay: payload missing window"},
         {"window as strings", R"({"from":"1000","to":"2000"})", "replay: payload missing window"},
+        {"trailing garbage", R"({"from":1000,"to":2000} x)", "replay: malformed payload"},
+        {"bad escape", R"({"from":1000,"to":2000,"error\q":1})", "replay: malformed payload"},
+        {"escape of a NUL byte", QByteArray("{\"a\\\0\":1}", 9), "replay: malformed payload"},
+        {"leading zero", R"({"from":01000,"to":2000})", "replay: malformed payload"},
+        {"unclosed array", R"({"from":1000,"to":2000,"ticks":[{"t":1}})", "replay: malformed payload"},
+        {"deep nesting skipped", "{\"x\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + ",\"from\":0}",
+         "replay: payload missing window"},
     };
     for (const Case& c : cases) {
         const ReplayFeed::ParsedTape tape = ReplayFeed::parseTicks(QStringLiteral("ES"), c.body);
