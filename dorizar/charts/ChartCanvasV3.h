@@ -273,6 +273,23 @@ public:
     uint64_t idleTickCount() const { return perf.idleTicks; }
     uint64_t paintCount() const { return perf.paints; }
     void markFrameDirty() { dirty_ = true; }
+    // An owner that feeds the bars itself (a replay film): the chart never asks for older history.
+    void setOwnerFedHistory(bool on) { ownerFedHistory_ = on; }
+    bool ownerFedHistory() const { return ownerFedHistory_; }
+    // Shown in the title line instead of the symbol key; `setSymbol` clears it.
+    void setDisplaySymbol(const QString& shown)
+    {
+        displayLabel_ = shown;
+        markFrameDirty();
+    }
+    const QString& displaySymbol() const { return displayLabel_; }
+    void setReplayMode(bool on)
+    {
+        replayMode_ = on;
+        markFrameDirty();
+        update();
+    }
+    bool replayMode() const { return replayMode_; }
     void invalidateLayers();
     void invalidateStudies() override;
     void dropAllLayerCaches();
@@ -561,6 +578,7 @@ private:
     uint64_t studyKeyAtSubmit_ = 0;
     bool liveFlag_ = false;
     bool replayMode_ = false;
+    bool ownerFedHistory_ = false;
     bool frozenView_ = false;
     bool loading_ = false;
     int64_t loadingSinceMs_ = 0;

@@ -119,7 +119,7 @@ bool ChartCanvasV3::olderRequestWaitsForRetry(qint64 beforeSec) const
 
 bool ChartCanvasV3::olderRequestAllowed(qint64 beforeSec) const
 {
-    return !olderRequestInFlight_ && !historyExhausted_ && beforeSec != lastOlderRequestSec_
+    return !ownerFedHistory_ && !olderRequestInFlight_ && !historyExhausted_ && beforeSec != lastOlderRequestSec_
            && timeframeSeconds(timeframe_) >= 1 && !olderRequestWaitsForRetry(beforeSec);
 }
 

@@ -263,6 +263,9 @@ public:
     const std::vector<DomRow>& rows() const { return rows_; }
     bool historyFetchEnabled() const { return historyFetchEnabled_; }
     void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
+    // For an owner that replays its own prints: no back-fill or session seed from now on,
+    // and whatever of them is under way stops.
+    void stopLiveBackfill();
     uint64_t recentreCount() const { return recentreCount_; }
 
     static QList<DomColumn> defaultColumns();

@@ -201,6 +201,23 @@ void DomV2Window::finishSeed(int state)
     releaseSeedSlot();
 }
 
+void DomV2Window::stopLiveBackfill()
+{
+    historyFetchEnabled_ = false;
+    if (backfillFetcher_)
+        backfillFetcher_->cancel();
+    if (seedFetcher_)
+        seedFetcher_->cancel();
+    backfillWindowsLeft_ = 0;
+    seedState_ = SeedIdle;
+    seedSymbol_.clear();
+    seedWindowsLeft_ = 0;
+    seedQueue().removeAll(QPointer<DomV2Window>(this));
+    releaseSeedSlot();
+    repaintSoon_ = true;
+    update();
+}
+
 void DomV2Window::releaseSeedSlot()
 {
     if (!holdsSeedSlot_)

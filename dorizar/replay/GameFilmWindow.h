@@ -1,52 +1,106 @@
-// A replay film as the shell docks it: replay, drill or evaluation. Until replay is built it
-// keeps what it was asked to load and shows that it is not built yet.
+// The film room: one recorded window of one symbol replayed under a clock the user plays,
+// pauses, speeds up and scrubs, with the window's chart on the left and the recorded book
+// on a ladder on the right. Game Film reviews; Vir Ado drills with simulated orders.
 #pragma once
 
 #include "replay/EvalRun.h"
-#include "ui/PendingPanel.h"
+#include "replay/ReplayFeed.h"
 
-#include <QDateTime>
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
+#include <array>
 #include <memory>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTimer;
+class QVBoxLayout;
 
 namespace veltrane {
 
+class ChartCanvasV3;
+class DomV2Window;
 class EngineHandle;
+class PaperZorevavEngine;
 
-class GameFilmWindow : public PendingPanel {
+struct FillMark {
+    qint64 tMs = 0;
+    double price = 0.0;
+    int qty = 1;
+    bool isBuy = true;
+};
+
+// A film button: text colour on a background, orange when checked.
+QPushButton* makeFilmButton(const QString& text, QWidget* parent, const char* color, const char* background);
+QString badgeStyle(const char* background);
+// "m:ss" of a duration; below a second reads 0:00.
+QString formatClock(qint64 ms);
+QString playbookNodeKindLabel(int kind);
+// Resting-liquidity episodes built from a book document, for the chart's heatmap.
+QJsonArray buildBookEpisodes(const QByteArray& bookDocument);
+// The typical spacing of book snapshots from measured gaps, 0 while none is regular.
+qint64 bookStepEstimate(const QList<qint64>& gaps);
+bool promptDrillName(QWidget* parent, const QString& title, QString& name, QString& note);
+
+class GameFilmWindow : public QWidget {
     Q_OBJECT
 public:
     explicit GameFilmWindow(QWidget* parent = nullptr) : GameFilmWindow(nullptr, false, parent) {}
-    GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Game Film"), parent), engine_(engine), drill_(drill)
-    {
-    }
+    GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent = nullptr);
+    ~GameFilmWindow() override;
 
     EngineHandle* engine() const { return engine_; }
-    bool isDrill() const { return drill_; }
-    // Blind mode exists only for drills.
-    void setBlind(bool on) { blind_ = drill_ && on; }
+    int mode() const { return mode_; }
+    bool isDrill() const { return mode_ == 1; }
+    ReplayFeed* feed() const { return feed_; }
+    ChartCanvasV3* chart() const { return chart_; }
+    DomV2Window* ladder() const { return ladder_; }
+    PaperZorevavEngine* paper() const { return paper_; }
+    const QString& simBook() const { return simBook_; }
+    const QString& symbol() const { return symbol_; }
+    qint64 fromMs() const { return fromMs_; }
+    qint64 toMs() const { return toMs_; }
+    const QString& contextLine() const { return contextLine_; }
+    double tickSize() const { return tickSize_; }
+    int attempt() const { return attempt_; }
+    const QList<int>& attemptTagIds() const { return attemptTagIds_; }
+
+    void loadWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine);
+    void resetForWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine);
+    void refreshHeader();
+    // Blind exists only for drills; set before loading.
+    void setBlindMode(bool on) { blind_ = mode_ == 1 && on; }
+    bool blindMode() const { return blind_; }
+    // The shell's names for the blind switch.
+    void setBlind(bool on) { setBlindMode(on); }
     bool isBlind() const { return blind_; }
+    void refreshBookLabel();
+
+    void setMyTape(bool on);
+    void setMyMoves(bool on);
+    QString chartSymbolKey() const { return symbol_ + QStringLiteral(".GF"); }
+    int revealedMarkCount() const;
 
     // Re-trades exist only for drills.
     bool loadRetradeTrade(qint64 tradeId)
     {
-        if (!drill_ || tradeId <= 0)
+        if (mode_ != 1 || tradeId <= 0)
             return false;
         retradeTradeId = tradeId;
         return true;
     }
-
-    void loadWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& caption)
-    {
-        loadedSymbol = symbol;
-        loadedFromMs = fromMs;
-        loadedToMs = toMs;
-        loadedCaption = caption;
-    }
-
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
                          const QStringList& labels)
     {
@@ -56,33 +110,127 @@ public:
         evalLabels = labels;
     }
 
-    // Rewrites the header line (its times follow the display zone) and returns it.
-    QString headerText()
-    {
-        ++headerRefreshes;
-        update();
-        return loadedCaption;
-    }
-    // The drill scorecard shows only with a drill loaded; replay brings its panel.
-    bool scorecardVisible() const { return false; }
+    // The header line as shown (its times follow the display zone).
+    QString headerText() const;
+    bool scorecardVisible() const;
     void refreshScorecard() { ++scorecardRefreshes; }
     int headerRefreshes = 0;
     int scorecardRefreshes = 0;
+    int bookSnapshotCount() const { return bookSnapshotCount_; }
+    bool bookLoaded() const { return bookLoaded_; }
+    qint64 bookStepMs() const { return bookStepMs_; }
+    int bookEpisodeCount() const { return bookEpisodeCount_; }
 
     qint64 retradeTradeId = 0;
-    QString loadedSymbol;
-    qint64 loadedFromMs = 0;
-    qint64 loadedToMs = 0;
-    QString loadedCaption;
     QString evalSymbol;
     std::shared_ptr<EvalRun> evalRun;
     QList<SessionWindow> evalSessions;
     QStringList evalLabels;
 
+    // Widgets other parts and tests read.
+    QLabel* titleLabel = nullptr;
+    QLabel* headerLabel = nullptr;
+    QLabel* stateLabel = nullptr;
+    QLabel* partialBadge = nullptr;
+    QLabel* noTapeBadge = nullptr;
+    QLabel* simBanner = nullptr;
+    QLabel* evalBanner = nullptr;
+    QLabel* bookModeLabel = nullptr;
+    QLabel* noTapeOverlay = nullptr;
+    QLabel* clockLabel = nullptr;
+    QLabel* positionLabel = nullptr;
+    QPushButton* playButton = nullptr;
+    std::array<QPushButton*, 5> speedButtons{};
+    QPushButton* skipDeadButton = nullptr;
+    QPushButton* myTapeButton = nullptr;
+    QPushButton* myMovesButton = nullptr;
+    QSlider* scrubSlider = nullptr;
+    QSpinBox* qtySpin = nullptr;
+    QPushButton* buyMktButton = nullptr;
+    QPushButton* sellMktButton = nullptr;
+    QPushButton* flattenButton = nullptr;
+    QPushButton* runAgainButton = nullptr;
+    QPushButton* nextSessionButton = nullptr;
+    QPushButton* clipButton = nullptr;
+    QLabel* attemptLabel = nullptr;
+    QPushButton* scorecardButton = nullptr;
+    QPushButton* saveDrillButton = nullptr;
+    QPushButton* setupButton = nullptr;
+    QFrame* scorecardFrame = nullptr;
+
+public slots:
+    // Later steps fill these; their buttons are wired already.
+    void onClipRequested() {}
+    void runItAgain() {}
+    void startEvalSession(int /*index*/) {}
+    void showScorecard(bool /*on*/) {}
+    void saveDrill() {}
+    void declareSetup() {}
+    void placeSimMarketOrder(bool /*buy*/) {}
+    void flattenSim();
+
+private slots:
+    void onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs);
+    void onLoaded(int tickCount, bool truncated);
+    void onProgress(qint64 tMs, qint64 fromMs, qint64 toMs);
+    void onFeedState(veltrane::ReplayFeed::State state);
+    void onFeedError(const QString& message);
+    void onDepthSnapshot(const QString& symbol, const QJsonObject& payload, qint64 tMs);
+    void onDepthLoaded(int snapCount, bool truncated);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void buildUi();
+    void buildTransport(QWidget* bar);
+    void buildScorecardFrame();
+    void connectFeed();
+    void onPlayClicked();
+    void seekTo(qint64 tMs);
+    void refreshClockLabel(qint64 t);
+    void refreshSpeedButtons();
+    void setTapeBadges(bool partial, bool noTape);
+    void requestBookEpisodes();
+    void onBookEpisodesReply(QNetworkReply* reply, quint64 serial, qint64 from, qint64 to);
+    void seedBookEpisodes(const QJsonArray& episodes);
+
+    int mode_ = 0;
     EngineHandle* engine_ = nullptr;
-    bool drill_ = false;
+    ReplayFeed* feed_ = nullptr;
+    ChartCanvasV3* chart_ = nullptr;
+    DomV2Window* ladder_ = nullptr;
+    PaperZorevavEngine* paper_ = nullptr;
+    QNetworkAccessManager* net_ = nullptr;
+    QString simBook_;
+    QString symbol_;
+    qint64 fromMs_ = 0;
+    qint64 toMs_ = 0;
+    QString contextLine_;
+    double syntheticBookCenter_ = 0.0;
+    double tickSize_ = 0.25;
+    bool scrubbing_ = false;
     bool blind_ = false;
+    qint64 barCursor_ = -1;
+    double lastPrice_ = 0.0;
+    qint64 sessionStartMs_ = 0;
+    QList<FillMark> simFills_;
+    QList<FillMark> tapeFills_;
+    bool myTapeOn_ = false;
+    bool myMovesOn_ = false;
+    int attempt_ = 1;
+    QList<int> attemptTagIds_;
+    bool bookLoaded_ = false;
+    int bookSnapshotCount_ = 0;
+    qint64 lastBookStampMs_ = 0;
+    QList<qint64> bookIntervals_;
+    bool bookFirstIngest_ = true;
+    qint64 bookStepMs_ = 0;
+    QString bookEpisodesKey_;
+    QByteArray bookPayload_;
+    quint64 loadSerial_ = 0;
+    int bookEpisodeCount_ = 0;
+    int revealedMarks_ = 0;
 };
 
 } // namespace veltrane

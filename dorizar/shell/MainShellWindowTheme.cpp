@@ -202,7 +202,7 @@ void MainShellWindow::applyChartTimeZone()
         if (!entry.window)
             continue;
         if (auto* film = qobject_cast<GameFilmWindow*>(entry.window.data())) {
-            film->headerText();
+            film->refreshHeader();
             if (film->scorecardVisible())
                 film->refreshScorecard();
         }

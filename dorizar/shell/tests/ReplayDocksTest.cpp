@@ -12,6 +12,8 @@
 
 #include "ShellTestSupport.h"
 
+#include "BackendStandin.h"
+
 #include <DockWidget.h>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTimeZone>
 
@@ -63,8 +66,8 @@ TEST_F(ReplayDocksTest, ReplayRequestsOpenANewNumberedDockTitledByUse)
         ASSERT_NE(film, nullptr) << c.name;
         EXPECT_EQ(film->isBlind(), c.blind) << c.name;
         EXPECT_EQ(film->retradeTradeId, c.tradeId) << c.name;
-        EXPECT_EQ(film->loadedSymbol, QStringLiteral("ES")) << c.name;
-        EXPECT_EQ(film->loadedCaption, QStringLiteral("ctx")) << c.name;
+        EXPECT_EQ(film->symbol(), QStringLiteral("ES")) << c.name;
+        EXPECT_EQ(film->contextLine(), QStringLiteral("ctx")) << c.name;
     }
     shell->extraPanels.first().dock->deleteDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,9 +170,9 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
         ASSERT_EQ(shell->extraPanels.size(), c.opens ? 1 : 0) << c.name;
         if (c.opens) {
             EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Vir Ado · BLIND"));
-            EXPECT_EQ(lastFilm()->loadedCaption, QStringLiteral("BLIND DRILL"));
-            EXPECT_EQ(lastFilm()->loadedFromMs, 1000);
-            EXPECT_EQ(lastFilm()->loadedToMs, 5000);
+            EXPECT_EQ(lastFilm()->contextLine(), QStringLiteral("BLIND DRILL"));
+            EXPECT_EQ(lastFilm()->fromMs(), 1000);
+            EXPECT_EQ(lastFilm()->toMs(), 5000);
         }
     }
 }
@@ -257,6 +260,36 @@ TEST_F(ReplayDocksTest, WindTunnelAsksWhichOfSeveralStudiesToTest)
     }
     ASSERT_TRUE(shell->windTunnelWindow);
     EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("rsi"));
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBackend)
+{
+    standin::StandinOptions options;
+    const qint64 nowMs = 1'719'761'400'000;
+    options.clockMs = [nowMs] { return nowMs; };
+    standin::BackendStandin backend(options);
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    const qint64 from = nowMs - 3'600'000;
+    shell->openGameFilmSession(QStringLiteral("es"), from, from + 120'000, false, QStringLiteral("ctx"), false, 0);
+    GameFilmWindow* film = lastFilm();
+    ASSERT_NE(film, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return film->playButton->isEnabled(); }, 5000)) << "the tape arrived";
+    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/replay/ticks")).size(), 1);
+    film->feed()->setSpeed(16);
+    film->playButton->click();
+    EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Playing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return film->feed()->positionMs() > from + 2000; }, 5000));
+    EXPECT_EQ(film->stateLabel->text(), QStringLiteral("PLAYING"));
+    EXPECT_TRUE(film->clockLabel->text().startsWith(QStringLiteral("+0:")));
+    film->playButton->click();
+    EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Paused);
 }
 
 } // namespace

@@ -1,0 +1,960 @@
+#include "replay/GameFilmWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/Symbols.h"
+#include "paper/PaperZorevavEngine.h"
+#include "services/BackendAddress.h"
+#include "settings/DisplayZone.h"
+#include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimeZone>
+#include <QToolTip>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+constexpr char kFilmOrange[] = "#ff6b35";
+constexpr char kFilmGrey[] = "#8a8a92";
+constexpr char kFilmRed[] = "#ef4444";
+constexpr char kFilmMyTapeKey[] = "gamefilm/mytape";
+constexpr char kFilmMyMovesKey[] = "gamefilm/mymoves";
+constexpr char kFilmSimBanner[] =
+    "●  VIR ADO — SIMULATED HISTORICAL SESSION  ·  recorded tape, not a live market  ·  fills journal to account SIM";
+constexpr char kFilmPartialTape[] = "PARTIAL TAPE";
+constexpr char kFilmPartialTip[] = "The server clamped the window (15-min cap) or cut the tape at the tick cap — this "
+                                   "film covers part of the requested range.";
+constexpr char kFilmNoTapeOverlay[] = "NO TAPE FOR THIS WINDOW\nnothing was recorded — nothing to replay";
+constexpr char kFilmTapeOnlyBook[] = "TAPE REPLAY — no historical book · executed flow only";
+constexpr char kFilmStateStyle[] = "color:%1; font-size:9px; font-weight:600;";
+constexpr char kFilmEpisodesPath[] = "/replay/depth/episodes";
+constexpr char kFilmUserAgent[] = "veltrane-dorizar/gamefilm";
+constexpr int kFilmEpisodesTimeoutMs = 15'000;
+constexpr int kFilmMaxBookGaps = 256;
+constexpr qint64 kFilmEpisodeJoinMs = 5'000;
+constexpr double kFilmSpeeds[] = {1, 2, 4, 8, 16};
+
+// Vir Ado windows journal into books of their own: GF1, GF2, ...
+std::atomic<int> filmSimBookCounter{0};
+
+int filmSliderValue(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+QString filmStateWord(ReplayFeed::State state, const char** colour)
+{
+    switch (state) {
+    case ReplayFeed::State::Loading:
+        *colour = kFilmGrey;
+        return translate(QStringLiteral("LOADING TAPE…"));
+    case ReplayFeed::State::Ready:
+        *colour = kFilmOrange;
+        return translate(QStringLiteral("READY"));
+    case ReplayFeed::State::Playing:
+        *colour = kFilmOrange;
+        return translate(QStringLiteral("PLAYING"));
+    case ReplayFeed::State::Paused:
+        *colour = kFilmGrey;
+        return translate(QStringLiteral("PAUSED"));
+    case ReplayFeed::State::Finished:
+        *colour = kFilmOrange;
+        return translate(QStringLiteral("FINISHED"));
+    case ReplayFeed::State::Error:
+        *colour = kFilmRed;
+        return translate(QStringLiteral("ERROR"));
+    case ReplayFeed::State::Idle:
+        break;
+    }
+    *colour = kFilmGrey;
+    return translate(QStringLiteral("IDLE"));
+}
+
+struct FilmBookEpisode {
+    qint64 t0 = 0;
+    qint64 t1 = 0;
+    quint32 maxSize = 0;
+};
+
+void emitFilmBookEpisode(QJsonArray& out, qint64 key, const FilmBookEpisode& episode)
+{
+    out.append(QJsonObject{{QStringLiteral("p"), double(key) / 1'000'000.0},
+                           {QStringLiteral("s"), double(episode.maxSize)},
+                           {QStringLiteral("t0"), episode.t0},
+                           {QStringLiteral("t1"), episode.t1}});
+}
+
+void addFilmBookLevels(const QJsonArray& levels, qint64 now, QMap<qint64, FilmBookEpisode>& open, QJsonArray& out)
+{
+    for (const QJsonValue& value : levels) {
+        const QJsonObject level = value.toObject();
+        const double price = level.value(QLatin1String("price")).toDouble();
+        const double size = level.value(QLatin1String("size")).toDouble();
+        if (!(price > 0.0) || !(size > 0.0) || !std::isfinite(price) || !std::isfinite(size))
+            continue;
+        const qint64 key = qint64(std::llround(price * 1'000'000.0));
+        const quint32 s = quint32(std::min(std::round(size), double(std::numeric_limits<quint32>::max())));
+        auto found = open.find(key);
+        if (found == open.end()) {
+            open.insert(key, {now, now, s});
+        } else if (now - found->t1 <= kFilmEpisodeJoinMs) {
+            found->t1 = now;
+            found->maxSize = std::max(found->maxSize, s);
+        } else {
+            emitFilmBookEpisode(out, key, *found);
+            *found = {now, now, s};
+        }
+    }
+}
+
+} // namespace
+
+QPushButton* makeFilmButton(const QString& text, QWidget* parent, const char* color, const char* background)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; padding:2px 9px; "
+                                         "border-radius:0; font-size:9px; } QPushButton:hover { background:#1e1e25; } "
+                                         "QPushButton:checked { background:%3; color:#141002; font-weight:700; }")
+                              .arg(QLatin1String(background), QLatin1String(color), QLatin1String(kFilmOrange)));
+    return button;
+}
+
+QString badgeStyle(const char* background)
+{
+    return QStringLiteral("QLabel { color:#000000; background:%1; padding:1px 6px; font-size:9px; font-weight:700; }")
+        .arg(QLatin1String(background));
+}
+
+QString formatClock(qint64 ms)
+{
+    qint64 seconds = ms / 1000;
+    if (seconds < 1)
+        seconds = 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString playbookNodeKindLabel(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("GROUP");
+    case 1:
+        return QStringLiteral("DECISION");
+    case 2:
+        return QStringLiteral("CONDITION");
+    case 3:
+        return QStringLiteral("OUTCOME");
+    default:
+        return {};
+    }
+}
+
+QJsonArray buildBookEpisodes(const QByteArray& bookDocument)
+{
+    const QJsonObject root = QJsonDocument::fromJson(bookDocument).object();
+    QJsonArray out;
+    if (root.contains(QLatin1String("error")))
+        return out;
+    QMap<qint64, FilmBookEpisode> open;
+    qint64 last = 0;
+    for (const QJsonValue& value : root.value(QLatin1String("snapshots")).toArray()) {
+        const QJsonObject snapshot = value.toObject();
+        const double rawT = snapshot.value(QLatin1String("t")).toDouble();
+        const qint64 t = std::isfinite(rawT) && std::abs(rawT) < 9e18 ? qint64(rawT) : 0;
+        if (t <= 0 || t < last)
+            continue;
+        const QJsonArray bids = snapshot.value(QLatin1String("bids")).toArray();
+        const QJsonArray asks = snapshot.value(QLatin1String("asks")).toArray();
+        if (bids.isEmpty() && asks.isEmpty())
+            continue;
+        addFilmBookLevels(bids, t, open, out);
+        addFilmBookLevels(asks, t, open, out);
+        last = t;
+    }
+    for (auto it = open.cbegin(); it != open.cend(); ++it)
+        emitFilmBookEpisode(out, it.key(), it.value());
+    return out;
+}
+
+qint64 bookStepEstimate(const QList<qint64>& gaps)
+{
+    const qsizetype n = gaps.size();
+    if (n < 4)
+        return 0;
+    QList<qint64> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
+    const qint64 m = sorted.at(n / 2);
+    if (m <= 0)
+        return 0;
+    const qsizetype regular =
+        std::count_if(gaps.cbegin(), gaps.cend(), [m](qint64 g) { return 5 * std::abs(g - m) <= m; });
+    if (5 * regular < 4 * n)
+        return 0;
+    return m >= 1000 ? (m + 50) / 100 * 100 : (m + 5) / 10 * 10;
+}
+
+bool promptDrillName(QWidget* parent, const QString& title, QString& name, QString& note)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    auto* nameEdit = new QLineEdit(name, &dialog);
+    nameEdit->setMaxLength(80);
+    nameEdit->selectAll();
+    auto* noteEdit = new QPlainTextEdit(note, &dialog);
+    noteEdit->setFixedHeight(64);
+    noteEdit->setPlaceholderText(QStringLiteral("What is this drill about? (\"CPI morning — fade the first spike\")"));
+    form->addRow(QStringLiteral("Name"), nameEdit);
+    form->addRow(QStringLiteral("Note"), noteEdit);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(translate(QStringLiteral("Save Drill")));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, nameEdit] {
+        if (!nameEdit->text().trimmed().isEmpty())
+            dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = nameEdit->text().trimmed();
+    note = noteEdit->toPlainText().trimmed();
+    return !name.isEmpty();
+}
+
+GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent)
+    : QWidget(parent), mode_(drill ? 1 : 0), engine_(engine)
+{
+    feed_ = new ReplayFeed(this);
+    net_ = new QNetworkAccessManager(this);
+    if (mode_ == 1) {
+        paper_ = new PaperZorevavEngine(this);
+        paper_->queueAwareLimits = true;
+        simBook_ = QStringLiteral("GF%1").arg(++filmSimBookCounter);
+    }
+    const QSettings settings;
+    myTapeOn_ = settings.value(QLatin1String(kFilmMyTapeKey), false).toBool();
+    myMovesOn_ = settings.value(QLatin1String(kFilmMyMovesKey), false).toBool();
+    buildUi();
+    connectFeed();
+}
+
+GameFilmWindow::~GameFilmWindow()
+{
+    if (mode_ != 1 || symbol_.isEmpty())
+        return;
+    // A close resting on a stale last print would die with the engine and leave the trip
+    // open: fill it at the last price instead, with the symbol's own tick.
+    if (paper_ && paper_->positionFor(symbol_.toUpper()).qty != 0)
+        paper_->flattenAtLast(symbol_.toUpper(), tickSize_);
+    TradeStore::instance().clearPlannedStopTarget(symbol_, simBook_);
+}
+
+void GameFilmWindow::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto* top = new QWidget(this);
+    top->setStyleSheet(QStringLiteral("background:#0a0a0c;"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(6, 2, 6, 2);
+    topLayout->setSpacing(8);
+    titleLabel = new QLabel(translate(mode_ == 1 ? QStringLiteral("VIR ADO") : QStringLiteral("GAME FILM")), top);
+    titleLabel->setStyleSheet(QStringLiteral("color:%1; font-weight:700; font-size:10px;").arg(QLatin1String(kFilmOrange)));
+    headerLabel = new QLabel(top);
+    headerLabel->setTextFormat(Qt::PlainText);
+    headerLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+    partialBadge = new QLabel(translate(QString::fromUtf8(kFilmPartialTape)), top);
+    partialBadge->setStyleSheet(badgeStyle(kFilmOrange));
+    partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialTip)));
+    partialBadge->hide();
+    noTapeBadge = new QLabel(translate(QStringLiteral("NO TAPE")), top);
+    noTapeBadge->setStyleSheet(badgeStyle(kFilmRed));
+    noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
+    noTapeBadge->hide();
+    stateLabel = new QLabel(QStringLiteral("IDLE"), top);
+    stateLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+    topLayout->addWidget(titleLabel);
+    topLayout->addWidget(headerLabel, 1);
+    topLayout->addWidget(partialBadge);
+    topLayout->addWidget(noTapeBadge);
+    topLayout->addWidget(stateLabel);
+    layout->addWidget(top);
+
+    simBanner = new QLabel(translate(QString::fromUtf8(kFilmSimBanner)), this);
+    simBanner->setAlignment(Qt::AlignCenter);
+    simBanner->setStyleSheet(QStringLiteral("QLabel { background:%1; color:#000000; font-weight:700; font-size:10px; "
+                                            "padding:3px 8px; }")
+                                 .arg(QLatin1String(kFilmOrange)));
+    simBanner->setVisible(mode_ == 1);
+    layout->addWidget(simBanner);
+    evalBanner = new QLabel(this);
+    evalBanner->setAlignment(Qt::AlignCenter);
+    evalBanner->hide();
+    layout->addWidget(evalBanner);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    chart_ = new ChartCanvasV3(engine_, splitter);
+    chart_->setOwnerFedHistory(true);
+    chart_->markFrameDirty();
+    auto* right = new QWidget(splitter);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    bookModeLabel = new QLabel(QString::fromUtf8(kFilmTapeOnlyBook), right);
+    bookModeLabel->setAlignment(Qt::AlignCenter);
+    bookModeLabel->setStyleSheet(QStringLiteral("QLabel { background:#14110a; color:%1; font-size:9px; padding:2px 4px; "
+                                                "border-bottom:1px solid #26262e; }")
+                                     .arg(QLatin1String(kFilmOrange)));
+    ladder_ = new DomV2Window(engine_, right);
+    noTapeOverlay = new QLabel(QString::fromUtf8(kFilmNoTapeOverlay), right);
+    noTapeOverlay->setAlignment(Qt::AlignCenter);
+    noTapeOverlay->setStyleSheet(QStringLiteral("QLabel { background:#0a0a0c; color:%1; font-size:10px; font-weight:600; }")
+                                     .arg(QLatin1String(kFilmRed)));
+    noTapeOverlay->hide();
+    rightLayout->addWidget(bookModeLabel);
+    rightLayout->addWidget(ladder_, 1);
+    rightLayout->addWidget(noTapeOverlay, 1);
+    if (mode_ == 0)
+        ladder_->setZorevavEnabled(false);
+    ladder_->stopLiveBackfill();
+    splitter->addWidget(chart_);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+
+    auto* transport = new QWidget(this);
+    transport->setStyleSheet(QStringLiteral("background:#0a0a0c; border-top:1px solid %1;")
+                                 .arg(QLatin1String(mode_ == 1 ? kFilmOrange : "#26262e")));
+    buildTransport(transport);
+    layout->addWidget(transport);
+    if (mode_ == 1)
+        buildScorecardFrame();
+
+    auto* clipKey = new QShortcut(QKeySequence(Qt::Key_C), this);
+    clipKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(clipKey, &QShortcut::activated, this, [this] {
+        if (clipButton && clipButton->isEnabled())
+            onClipRequested();
+    });
+}
+
+void GameFilmWindow::buildTransport(QWidget* bar)
+{
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(6);
+    playButton = makeFilmButton(translate(QStringLiteral("▶ PLAY")), bar, kFilmOrange, "#14141a");
+    playButton->setEnabled(false);
+    connect(playButton, &QPushButton::clicked, this, &GameFilmWindow::onPlayClicked);
+    row->addWidget(playButton);
+
+    auto* speeds = new QButtonGroup(bar);
+    speeds->setExclusive(true);
+    const char* speedTexts[] = {"1x", "2x", "4x", "8x", "16x"};
+    for (size_t i = 0; i < speedButtons.size(); ++i) {
+        QPushButton* button = makeFilmButton(QString::fromLatin1(speedTexts[i]), bar, kFilmGrey, "transparent");
+        button->setCheckable(true);
+        button->setChecked(i == 0);
+        speeds->addButton(button);
+        const double speed = kFilmSpeeds[i];
+        connect(button, &QPushButton::clicked, this, [this, speed] { feed_->setSpeed(speed); });
+        speedButtons[i] = button;
+        row->addWidget(button);
+    }
+
+    skipDeadButton = makeFilmButton(QStringLiteral("SKIP DEAD"), bar, kFilmGrey, "transparent");
+    skipDeadButton->setCheckable(true);
+    skipDeadButton->setToolTip(QStringLiteral("Skip flat / no-activity stretches — the clock jumps over silence to the "
+                                              "next print. Real prints are never skipped or fabricated; only the empty "
+                                              "wait is removed."));
+    connect(skipDeadButton, &QPushButton::toggled, this, [this](bool on) { feed_->setSkipSilence(on); });
+    row->addWidget(skipDeadButton);
+
+    myTapeButton = makeFilmButton(translate(QStringLiteral("MY TAPE")), bar, kFilmGrey, "transparent");
+    myTapeButton->setCheckable(true);
+    myTapeButton->blockSignals(true);
+    myTapeButton->setChecked(myTapeOn_);
+    myTapeButton->blockSignals(false);
+    myTapeButton->setToolTip(translate(QStringLiteral(
+        "Replay my real fills from the journal as ghosts on this window's chart (SIM drill fills and synthetic legs "
+        "excluded). Each marker appears when the replay clock reaches its moment — no hindsight. While on, RUN IT "
+        "AGAIN keeps this lane instead of last attempt's fills.")));
+    connect(myTapeButton, &QPushButton::toggled, this, &GameFilmWindow::setMyTape);
+    row->addWidget(myTapeButton);
+
+    myMovesButton = makeFilmButton(translate(QStringLiteral("MY MOVES")), bar, kFilmGrey, "transparent");
+    myMovesButton->setCheckable(true);
+    myMovesButton->blockSignals(true);
+    myMovesButton->setChecked(myMovesOn_);
+    myMovesButton->blockSignals(false);
+    myMovesButton->setToolTip(translate(QStringLiteral(
+        "Replay my own moves from this session — arm, orders, flatten, symbol switches — as marks along the top of the "
+        "chart. Each appears when the replay clock reaches its moment (no hindsight). Records live sessions only; "
+        "drills and replay are never logged.")));
+    connect(myMovesButton, &QPushButton::toggled, this, &GameFilmWindow::setMyMoves);
+    row->addWidget(myMovesButton);
+
+    scrubSlider = new QSlider(Qt::Horizontal, bar);
+    scrubSlider->setRange(0, 0);
+    scrubSlider->setEnabled(false);
+    scrubSlider->setToolTip(QStringLiteral(
+        "Scrub the replay clock. Skipping forward does not re-play the skipped ticks; seeking BACKWARD resets the "
+        "ladder's session stats (volume, delta, POC, VWAP) so a re-watch never double-counts."));
+    connect(scrubSlider, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
+    connect(scrubSlider, &QSlider::sliderReleased, this, [this] {
+        scrubbing_ = false;
+        seekTo(feed_->fromMs() + scrubSlider->value());
+    });
+    row->addWidget(scrubSlider, 1);
+
+    clockLabel = new QLabel(QStringLiteral("0:00 / 0:00"), bar);
+    clockLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+    row->addWidget(clockLabel);
+
+    clipButton = makeFilmButton(translate(QStringLiteral("CLIP")), bar, kFilmOrange, "#14141a");
+    clipButton->setEnabled(false);
+    clipButton->setToolTip(translate(QStringLiteral("Film a clip from the clock forward: an MP4 of this room at 1x to "
+                                                    "8x, your voice notes where you spoke them, watermarked. Key: C")));
+    connect(clipButton, &QPushButton::clicked, this, &GameFilmWindow::onClipRequested);
+    row->addWidget(clipButton);
+    if (mode_ != 1)
+        return;
+
+    auto separator = [bar, row] {
+        auto* line = new QLabel(QStringLiteral("│"), bar);
+        line->setStyleSheet(QStringLiteral("color:#26262e;"));
+        row->addWidget(line);
+    };
+    separator();
+    runAgainButton = makeFilmButton(QStringLiteral("RUN IT AGAIN"), bar, kFilmOrange, "#14141a");
+    runAgainButton->setEnabled(false);
+    runAgainButton->setToolTip(QStringLiteral(
+        "Flatten + clear SIM orders, reset the ladder, and replay this window from the start as the next attempt. Each "
+        "attempt journals under its own \"SIM <date> <start> #N\" tag — the scorecard shows the attempt-over-attempt "
+        "curve."));
+    connect(runAgainButton, &QPushButton::clicked, this, &GameFilmWindow::runItAgain);
+    row->addWidget(runAgainButton);
+    nextSessionButton = makeFilmButton(QStringLiteral("NEXT SESSION"), bar, kFilmOrange, "#14141a");
+    nextSessionButton->hide();
+    connect(nextSessionButton, &QPushButton::clicked, this, [this] { startEvalSession(0); });
+    row->addWidget(nextSessionButton);
+    attemptLabel = new QLabel(translate(QStringLiteral("ATTEMPT %1")).arg(1), bar);
+    attemptLabel->setStyleSheet(badgeStyle(kFilmOrange));
+    attemptLabel->setToolTip(QStringLiteral("Drill attempt counter — RUN IT AGAIN bumps it; a new session resets it to 1."));
+    row->addWidget(attemptLabel);
+    scorecardButton = makeFilmButton(QStringLiteral("SCORECARD"), bar, kFilmGrey, "transparent");
+    scorecardButton->setCheckable(true);
+    connect(scorecardButton, &QPushButton::toggled, this, &GameFilmWindow::showScorecard);
+    row->addWidget(scorecardButton);
+    saveDrillButton = makeFilmButton(QStringLiteral("SAVE DRILL"), bar, kFilmGrey, "transparent");
+    saveDrillButton->setToolTip(QStringLiteral(
+        "Save this symbol + window to the Vir Ado scenario library as a named drill — one JSON file you can export and "
+        "share as with other traders. Honest caveat: the recorded tape behind a saved drill ages out (~a year; the "
+        "ladder book ~1 week) — the library shows each drill's tape state."));
+    connect(saveDrillButton, &QPushButton::clicked, this, &GameFilmWindow::saveDrill);
+    row->addWidget(saveDrillButton);
+    setupButton = makeFilmButton(QStringLiteral("SETUP"), bar, kFilmGrey, "transparent");
+    setupButton->setToolTip(QStringLiteral(
+        "Name the setup you are drilling, from your own playbook. Every round trip you open AFTER declaring it is "
+        "attributed to that node, and the scorecard grades COMPLIANCE — did I trade my plan — next to P&L. Declaring "
+        "later never back-dates a trip you already took."));
+    connect(setupButton, &QPushButton::clicked, this, &GameFilmWindow::declareSetup);
+    row->addWidget(setupButton);
+    separator();
+    qtySpin = new QSpinBox(bar);
+    qtySpin->setRange(1, 10);
+    qtySpin->setValue(1);
+    qtySpin->setPrefix(QStringLiteral("QTY "));
+    qtySpin->setStyleSheet(QStringLiteral("font-size:9px;"));
+    row->addWidget(qtySpin);
+    buyMktButton = makeFilmButton(QStringLiteral("BUY MKT"), bar, "#9ec1ff", "#0c1320");
+    connect(buyMktButton, &QPushButton::clicked, this, [this] { placeSimMarketOrder(true); });
+    row->addWidget(buyMktButton);
+    sellMktButton = makeFilmButton(QStringLiteral("SELL MKT"), bar, "#ff9e9e", "#200c0c");
+    connect(sellMktButton, &QPushButton::clicked, this, [this] { placeSimMarketOrder(false); });
+    row->addWidget(sellMktButton);
+    flattenButton = makeFilmButton(QStringLiteral("FLATTEN"), bar, kFilmGrey, "transparent");
+    connect(flattenButton, &QPushButton::clicked, this, &GameFilmWindow::flattenSim);
+    row->addWidget(flattenButton);
+    positionLabel = new QLabel(QStringLiteral("FLAT"), bar);
+    positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+    row->addWidget(positionLabel);
+}
+
+void GameFilmWindow::buildScorecardFrame()
+{
+    scorecardFrame = new QFrame(this);
+    scorecardFrame->setStyleSheet(QStringLiteral("QFrame { background:#0a0a0c; border:1px solid %1; } QLabel { "
+                                                 "border:none; background:transparent; }")
+                                      .arg(QLatin1String(kFilmOrange)));
+    auto* layout = new QVBoxLayout(scorecardFrame);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+    auto* title = new QLabel(translate(QStringLiteral("DRILL SCORECARD")), scorecardFrame);
+    title->setStyleSheet(QStringLiteral("color:%1; font-size:9px; font-weight:700;").arg(QLatin1String(kFilmOrange)));
+    layout->addWidget(title);
+    auto* gridHolder = new QWidget(scorecardFrame);
+    auto* grid = new QGridLayout(gridHolder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(2);
+    layout->addWidget(gridHolder);
+    auto* compliance = new QWidget(scorecardFrame);
+    auto* complianceLayout = new QVBoxLayout(compliance);
+    complianceLayout->setContentsMargins(0, 4, 0, 0);
+    complianceLayout->setSpacing(1);
+    layout->addWidget(compliance);
+    auto* legend = new QLabel(QStringLiteral("closed trades only · ΣR over bracketed trades · — = no data\nCOMPLY = rules "
+                                             "passed / rules I could read · ? = not evaluable from what a drill records "
+                                             "— never counted as a pass"),
+                              scorecardFrame);
+    legend->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
+    layout->addWidget(legend);
+    scorecardFrame->hide();
+}
+
+void GameFilmWindow::connectFeed()
+{
+    connect(feed_, &ReplayFeed::tick, this, &GameFilmWindow::onTick);
+    connect(feed_, &ReplayFeed::loaded, this, &GameFilmWindow::onLoaded);
+    connect(feed_, &ReplayFeed::progress, this, &GameFilmWindow::onProgress);
+    connect(feed_, &ReplayFeed::stateChanged, this, &GameFilmWindow::onFeedState);
+    connect(feed_, &ReplayFeed::error, this, &GameFilmWindow::onFeedError);
+    connect(feed_, &ReplayFeed::depthSnapshot, this, &GameFilmWindow::onDepthSnapshot);
+    connect(feed_, &ReplayFeed::depthLoaded, this, &GameFilmWindow::onDepthLoaded);
+}
+
+void GameFilmWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+}
+
+bool GameFilmWindow::scorecardVisible() const
+{
+    return scorecardFrame && scorecardFrame->isVisible();
+}
+
+int GameFilmWindow::revealedMarkCount() const
+{
+    return chart_ ? chart_->revealedMarkCount() : 0;
+}
+
+void GameFilmWindow::onPlayClicked()
+{
+    switch (feed_->state()) {
+    case ReplayFeed::State::Playing:
+        feed_->pause();
+        break;
+    case ReplayFeed::State::Finished:
+        seekTo(feed_->fromMs());
+        feed_->play();
+        break;
+    default:
+        feed_->play();
+        break;
+    }
+}
+
+void GameFilmWindow::seekTo(qint64 tMs)
+{
+    // A seek starts a new book measurement.
+    bookFirstIngest_ = true;
+    feed_->seek(tMs);
+}
+
+void GameFilmWindow::flattenSim()
+{
+    if (!paper_ || symbol_.isEmpty())
+        return;
+    SoundEngine::instance().play(SoundEvent::flatten);
+    // At the last print and with the symbol's own tick: a resting close on a stale print
+    // never fills, and a fixed quarter would fill a 0.01-tick symbol 12.5 ticks away.
+    paper_->flattenAtLast(symbol_, tickSize_);
+}
+
+void GameFilmWindow::setMyTape(bool on)
+{
+    myTapeOn_ = on;
+    QSettings().setValue(QLatin1String(kFilmMyTapeKey), on);
+    if (on) {
+        // The journal's fills of the window come with the overlays.
+        if (!symbol_.isEmpty() && tapeFills_.isEmpty())
+            QToolTip::showText(myTapeButton->mapToGlobal(QPoint(0, -28)),
+                               translate(QStringLiteral("No journaled fills inside this window")), myTapeButton);
+        return;
+    }
+    tapeFills_.clear();
+    myTapeButton->setText(translate(QStringLiteral("MY TAPE")));
+}
+
+void GameFilmWindow::setMyMoves(bool on)
+{
+    myMovesOn_ = on;
+    QSettings().setValue(QLatin1String(kFilmMyMovesKey), on);
+    if (on) {
+        if (!symbol_.isEmpty())
+            QToolTip::showText(myMovesButton->mapToGlobal(QPoint(0, -28)),
+                               translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
+        return;
+    }
+    myMovesButton->setText(translate(QStringLiteral("MY MOVES")));
+}
+
+// ---- loading ----
+
+void GameFilmWindow::loadWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine)
+{
+    attempt_ = 1;
+    attemptTagIds_.clear();
+    simFills_.clear();
+    tapeFills_.clear();
+    sessionStartMs_ = depthClockMs();
+    ++loadSerial_;
+    bookEpisodeCount_ = 0;
+    bookPayload_.clear();
+    resetForWindow(symbol, fromMs, toMs, contextLine);
+    if (toMs - fromMs <= ReplayFeed::kChunkMs)
+        feed_->load(symbol_, fromMs, toMs);
+    else
+        feed_->loadSession(symbol_, fromMs, toMs);
+}
+
+void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64 toMs, const QString& contextLine)
+{
+    symbol_ = symbol.toUpper();
+    if (mode_ == 1)
+        TradeStore::instance().clearPlannedStopTarget(symbol_, simBook_);
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    contextLine_ = contextLine;
+    syntheticBookCenter_ = 0.0;
+    tickSize_ = tickSizeForSymbol(symbol_);
+
+    partialBadge->setText(translate(QString::fromUtf8(kFilmPartialTape)));
+    partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialTip)));
+    setTapeBadges(false, false);
+
+    bookLoaded_ = false;
+    bookSnapshotCount_ = 0;
+    lastBookStampMs_ = 0;
+    bookIntervals_.clear();
+    bookFirstIngest_ = true;
+    bookStepMs_ = 0;
+    refreshBookLabel();
+
+    ladder_->show();
+    bookModeLabel->show();
+    noTapeOverlay->setText(QString::fromUtf8(kFilmNoTapeOverlay));
+    noTapeOverlay->hide();
+
+    if (mode_ == 1) {
+        ladder_->setZorevavEnabled(true);
+        for (QWidget* control : {static_cast<QWidget*>(buyMktButton), static_cast<QWidget*>(sellMktButton),
+                                 static_cast<QWidget*>(flattenButton), static_cast<QWidget*>(qtySpin)})
+            if (control)
+                control->setEnabled(true);
+        simBanner->setText(translate(QString::fromUtf8(kFilmSimBanner)));
+    }
+    if (ladder_->symbol() == symbol_)
+        ladder_->loadSymbolSettings();
+    else
+        ladder_->setSymbol(symbol_);
+    ladder_->setTradeModeLabel(mode_ == 1 ? QStringLiteral("SIM") : QStringLiteral("REPLAY"));
+
+    chart_->setSymbol(chartSymbolKey());
+    chart_->setDisplaySymbol(symbol_);
+    chart_->setTimeframe(QStringLiteral("1m"));
+    if (!chart_->replayMode())
+        chart_->setReplayMode(true);
+
+    barCursor_ = -1;
+    lastPrice_ = 0.0;
+    if (mode_ == 1 && attemptLabel)
+        attemptLabel->setText(tapeFills_.isEmpty()
+                                  ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
+                                  : translate(QStringLiteral("ATTEMPT %1 · GHOST #%2")).arg(attempt_).arg(attempt_ - 1));
+    if (scorecardVisible())
+        refreshScorecard();
+    refreshHeader();
+    if (parentWidget())
+        setWindowTitle(QStringLiteral("%1 · %2%3")
+                           .arg(mode_ == 1 ? QStringLiteral("Vir Ado") : QStringLiteral("Game Film"), symbol_,
+                                blind_ ? QStringLiteral(" · BLIND") : QString()));
+}
+
+void GameFilmWindow::refreshHeader()
+{
+    ++headerRefreshes;
+    if (blind_) {
+        headerLabel->setText(
+            translate(QStringLiteral("%1  ·  ●  BLIND DRILL — date hidden, no peeking · grade on the scorecard")).arg(symbol_));
+        return;
+    }
+    const QDateTime start = toDisplayTime(QDateTime::fromMSecsSinceEpoch(fromMs_, QTimeZone::utc()));
+    const QDateTime end = toDisplayTime(QDateTime::fromMSecsSinceEpoch(toMs_, QTimeZone::utc()));
+    QString text = QStringLiteral("%1 · %2 → %3")
+                       .arg(symbol_, start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            end.toString(QStringLiteral("HH:mm:ss")));
+    if (!contextLine_.isEmpty())
+        text += QStringLiteral("  ·  ") + contextLine_;
+    headerLabel->setText(text);
+}
+
+QString GameFilmWindow::headerText() const
+{
+    return headerLabel->text();
+}
+
+// ---- the feed's signals ----
+
+void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 /*tMs*/)
+{
+    lastPrice_ = price;
+    ladder_->ingestTradeAtTime(symbol, price, size, isBuy, -1, false);
+    chart_->setLastTrade(symbol, price, size, isBuy);
+}
+
+void GameFilmWindow::setTapeBadges(bool partial, bool noTape)
+{
+    partialBadge->setVisible(partial);
+    noTapeBadge->setVisible(noTape);
+}
+
+void GameFilmWindow::onLoaded(int tickCount, bool truncated)
+{
+    scrubSlider->setRange(0, filmSliderValue(std::max<qint64>(0, feed_->toMs() - feed_->fromMs())));
+    scrubSlider->setValue(0);
+    const bool prints = tickCount > 0;
+    setTapeBadges(truncated || feed_->clamped(), !prints);
+    scrubSlider->setEnabled(prints);
+    playButton->setEnabled(prints);
+    if (runAgainButton)
+        runAgainButton->setEnabled(prints);
+    clipButton->setEnabled(prints && !blind_);
+    ladder_->setVisible(prints);
+    bookModeLabel->setVisible(prints);
+    noTapeOverlay->setVisible(!prints);
+    refreshSpeedButtons();
+    refreshClockLabel(feed_->fromMs());
+    if (prints) {
+        barCursor_ = -1;
+        if (evalRun) {
+            scrubSlider->setEnabled(false);
+            if (runAgainButton)
+                runAgainButton->setEnabled(false);
+        }
+        return;
+    }
+    stateLabel->setText(translate(QStringLiteral("NO TAPE FOR THIS WINDOW")));
+    stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmRed)));
+}
+
+void GameFilmWindow::onProgress(qint64 tMs, qint64 fromMs, qint64 /*toMs*/)
+{
+    if (!scrubbing_)
+        scrubSlider->setValue(filmSliderValue(tMs - fromMs));
+    chart_->setReplayClock(tMs);
+    const int revealed = revealedMarkCount();
+    if (revealed != revealedMarks_) {
+        revealedMarks_ = revealed;
+        chart_->update();
+    }
+    refreshClockLabel(tMs);
+}
+
+void GameFilmWindow::refreshClockLabel(qint64 t)
+{
+    const qint64 elapsed = t - feed_->fromMs();
+    if (blind_)
+        clockLabel->setText(QStringLiteral("+%1 / --:--").arg(formatClock(elapsed)));
+    else
+        clockLabel->setText(
+            QStringLiteral("+%1 / %2").arg(formatClock(elapsed), formatClock(feed_->toMs() - feed_->fromMs())));
+}
+
+void GameFilmWindow::refreshSpeedButtons()
+{
+    const double speed = feed_->speed();
+    const int index = speed < 1.5 ? 0 : speed < 3 ? 1 : speed < 6 ? 2 : speed < 12 ? 3 : 4;
+    if (speedButtons[size_t(index)])
+        speedButtons[size_t(index)]->setChecked(true);
+}
+
+void GameFilmWindow::onFeedState(ReplayFeed::State state)
+{
+    playButton->setText(state == ReplayFeed::State::Playing ? translate(QStringLiteral("PAUSE"))
+                                                            : translate(QStringLiteral("▶ PLAY")));
+    refreshSpeedButtons();
+    if (state == ReplayFeed::State::Finished && mode_ == 1) {
+        SoundEngine::instance().play(SoundEvent::drill_complete);
+        SquawkEngine::instance().announceSessionMark(QStringLiteral("Drill complete. Scorecard ready."));
+    }
+    const char* colour = kFilmGrey;
+    stateLabel->setText(filmStateWord(state, &colour));
+    stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(colour)));
+}
+
+void GameFilmWindow::onFeedError(const QString& message)
+{
+    stateLabel->setText(message.toUpper());
+    stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmRed)));
+    playButton->setEnabled(false);
+    if (runAgainButton)
+        runAgainButton->setEnabled(false);
+    scrubSlider->setEnabled(false);
+    if (syntheticBookCenter_ > 0.0)
+        return;
+    noTapeOverlay->setText(translate(QStringLiteral("TAPE LOAD FAILED\n%1")).arg(message));
+    ladder_->hide();
+    bookModeLabel->hide();
+    noTapeOverlay->show();
+}
+
+void GameFilmWindow::onDepthSnapshot(const QString& /*symbol*/, const QJsonObject& payload, qint64 tMs)
+{
+    ladder_->ingestDepthSnapshot(symbol_, payload, false);
+    ++bookSnapshotCount_;
+    if (bookFirstIngest_ || lastBookStampMs_ <= 0 || tMs <= lastBookStampMs_) {
+        bookFirstIngest_ = false;
+        lastBookStampMs_ = tMs;
+        return;
+    }
+    bookFirstIngest_ = false;
+    if (bookIntervals_.size() < kFilmMaxBookGaps) {
+        bookIntervals_.append(tMs - lastBookStampMs_);
+        const qint64 estimate = bookStepEstimate(bookIntervals_);
+        if (estimate != bookStepMs_) {
+            bookStepMs_ = estimate;
+            refreshBookLabel();
+        }
+    }
+    lastBookStampMs_ = tMs;
+}
+
+void GameFilmWindow::onDepthLoaded(int snapCount, bool /*truncated*/)
+{
+    bookLoaded_ = snapCount > 0;
+    refreshBookLabel();
+    if (bookLoaded_)
+        requestBookEpisodes();
+}
+
+void GameFilmWindow::refreshBookLabel()
+{
+    if (!bookLoaded_) {
+        bookModeLabel->setText(QString::fromUtf8(kFilmTapeOnlyBook));
+        return;
+    }
+    QString step;
+    if (bookStepMs_ >= 1000)
+        step = QStringLiteral("book steps ~%1 s").arg(double(bookStepMs_) / 1000.0, 0, 'f', 1);
+    else if (bookStepMs_ >= 1)
+        step = QStringLiteral("book steps ~%1 ms").arg(bookStepMs_);
+    else
+        step = QStringLiteral("stepped snapshots");
+    QString text = QStringLiteral("HISTORICAL BOOK · %1 · executed flow live").arg(step);
+    if (feed_->depthTruncated())
+        text += QStringLiteral(" · PARTIAL");
+    bookModeLabel->setText(text);
+}
+
+void GameFilmWindow::requestBookEpisodes()
+{
+    if (!chart_ || !feed_)
+        return;
+    const QString key = QStringLiteral("%1#%2#%3").arg(symbol_).arg(feed_->fromMs()).arg(feed_->toMs());
+    if (key == bookEpisodesKey_)
+        return;
+    bookEpisodesKey_ = key;
+    if (!bookPayload_.isEmpty()) {
+        seedBookEpisodes(buildBookEpisodes(bookPayload_));
+        return;
+    }
+    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kFilmEpisodesPath));
+    if (!url.isValid())
+        return;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol_)));
+    query.addQueryItem(QStringLiteral("from"), QString::number(feed_->fromMs()));
+    query.addQueryItem(QStringLiteral("to"), QString::number(feed_->toMs()));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(kFilmEpisodesTimeoutMs);
+    attachBearerToken(request, currentSessionToken());
+    QNetworkReply* reply = net_->get(request);
+    const quint64 serial = loadSerial_;
+    const qint64 from = feed_->fromMs();
+    const qint64 to = feed_->toMs();
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, serial, from, to] { onBookEpisodesReply(reply, serial, from, to); });
+}
+
+void GameFilmWindow::onBookEpisodesReply(QNetworkReply* reply, quint64 serial, qint64 from, qint64 to)
+{
+    reply->deleteLater();
+    if (serial != loadSerial_ || !bookLoaded_ || reply->error() != QNetworkReply::NoError)
+        return;
+    const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
+    if (root.contains(QLatin1String("error")))
+        return;
+    QJsonArray kept;
+    for (const QJsonValue& value : root.value(QLatin1String("episodes")).toArray()) {
+        const QJsonObject episode = value.toObject();
+        const qint64 t0 = qint64(episode.value(QLatin1String("t0")).toDouble());
+        const qint64 t1 = qint64(episode.value(QLatin1String("t1")).toDouble());
+        if (t1 >= from && t0 <= to)
+            kept.append(episode);
+    }
+    seedBookEpisodes(kept);
+}
+
+void GameFilmWindow::seedBookEpisodes(const QJsonArray& episodes)
+{
+    if (!chart_ || episodes.isEmpty())
+        return;
+    chart_->seedHeatHistory(episodes);
+    bookEpisodeCount_ += int(episodes.size());
+}
+
+} // namespace veltrane
