@@ -53,9 +53,13 @@ constexpr const char* kCreateTouchesSql =
     "source INTEGER NOT NULL DEFAULT 0, "
     "UNIQUE(level_id, ts_ms, kind))";
 
-constexpr const char* kInsertTouchSql =
+constexpr const char* kInsertTouchHead =
     "INSERT OR IGNORE INTO level_touches(level_id, symbol, ts_ms, kind, price, reaction_ticks, mfe_ticks, "
-    "time_at_level_ms, source) VALUES(?,?,?,?,?,?,?,?,?)";
+    "time_at_level_ms, source) VALUES";
+constexpr int kTouchValues = 9;
+// Rows per statement of a bulk write: each statement opens the table and its three
+// indexes once, which costs more than a row.
+constexpr int kTouchRowsPerStatement = 32;
 
 struct LevelsColumnAddition {
     const char* name;
@@ -170,17 +174,27 @@ bool levelIsStorable(const LevelObject& level)
         && std::isfinite(level.price3);
 }
 
-void bindTouchValues(QSqlQuery& query, int64_t levelId, const QString& symbol, const LevelTouchRow& row)
+// The INSERT OR IGNORE of `rows` touches, nine values each.
+QString insertTouchesSql(int rows)
 {
-    query.bindValue(0, qint64(levelId));
-    query.bindValue(1, sqlTextValue(symbol));
-    query.bindValue(2, qint64(row.tsMs));
-    query.bindValue(3, row.kind);
-    query.bindValue(4, row.price);
-    query.bindValue(5, row.reactionTicks);
-    query.bindValue(6, row.mfeTicks);
-    query.bindValue(7, qint64(row.timeAtLevelMs));
-    query.bindValue(8, row.source);
+    QString sql = QLatin1String(kInsertTouchHead);
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QLatin1String("(?,?,?,?,?,?,?,?,?)") : QLatin1String(",(?,?,?,?,?,?,?,?,?)");
+    return sql;
+}
+
+// The nine values of one touch, from position `first` on.
+void bindTouchValues(QSqlQuery& query, int first, int64_t levelId, const QVariant& symbol, const LevelTouchRow& row)
+{
+    query.bindValue(first, qint64(levelId));
+    query.bindValue(first + 1, symbol);
+    query.bindValue(first + 2, qint64(row.tsMs));
+    query.bindValue(first + 3, row.kind);
+    query.bindValue(first + 4, row.price);
+    query.bindValue(first + 5, row.reactionTicks);
+    query.bindValue(first + 6, row.mfeTicks);
+    query.bindValue(first + 7, qint64(row.timeAtLevelMs));
+    query.bindValue(first + 8, row.source);
 }
 
 // The level's symbol, empty when there is no such row.
@@ -195,6 +209,43 @@ QString storedLevelSymbol(QSqlDatabase& db, int64_t id)
 int64_t nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Writes the rows in statements of kTouchRowsPerStatement; the rows that added a row.
+// A statement that fails leaves none of its rows, so they go again one by one: each
+// failing row is told and the others still land.
+int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows)
+{
+    const QVariant symbolValue = sqlTextValue(symbol);
+    QSqlQuery full(db);
+    QSqlQuery tail(db);
+    QSqlQuery single(db);
+    bool singlePrepared = false;
+    int32_t added = 0;
+    for (qsizetype start = 0; start < rows.size(); start += kTouchRowsPerStatement) {
+        const int count = int(std::min<qsizetype>(kTouchRowsPerStatement, rows.size() - start));
+        QSqlQuery& chunk = count == kTouchRowsPerStatement ? full : tail;
+        if (chunk.lastQuery().isEmpty())
+            chunk.prepare(insertTouchesSql(count));
+        for (int i = 0; i < count; ++i)
+            bindTouchValues(chunk, i * kTouchValues, levelId, symbolValue, rows.at(start + i));
+        if (chunk.exec()) {
+            added += int32_t(std::max(0, chunk.numRowsAffected()));
+            continue;
+        }
+        if (!singlePrepared)
+            singlePrepared = single.prepare(insertTouchesSql(1));
+        for (int i = 0; i < count; ++i) {
+            bindTouchValues(single, 0, levelId, symbolValue, rows.at(start + i));
+            if (!single.exec()) {
+                logFormat(LogLevel::Warn, "Levels store: bulk insert row failed — {}",
+                          levelsDbError(single.lastError()));
+                continue;
+            }
+            added += single.numRowsAffected() > 0 ? 1 : 0;
+        }
+    }
+    return added;
 }
 
 } // namespace
@@ -534,8 +585,8 @@ bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const Leve
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QLatin1String(kInsertTouchSql));
-    bindTouchValues(query, levelId, symbol, row);
+    query.prepare(insertTouchesSql(1));
+    bindTouchValues(query, 0, levelId, sqlTextValue(symbol), row);
     if (!query.exec()) {
         logFormat(LogLevel::Warn, "Levels store: recordTouch insert failed — {}", levelsDbError(query.lastError()));
         return false;
@@ -568,19 +619,7 @@ int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, c
     if (!inTransaction)
         logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
                                   "in autocommit (non-atomic; re-run remains idempotent)");
-    {
-        QSqlQuery query(db);
-        query.prepare(QLatin1String(kInsertTouchSql));
-        for (const LevelTouchRow& row : rows) {
-            bindTouchValues(query, levelId, symbol, row);
-            if (!query.exec()) {
-                logFormat(LogLevel::Warn, "Levels store: bulk insert row failed — {}",
-                          levelsDbError(query.lastError()));
-                continue;
-            }
-            added += query.numRowsAffected() > 0 ? 1 : 0;
-        }
-    }
+    added = insertTouchRows(db, levelId, symbol, rows);
     if (inTransaction && !db.commit()) {
         logFormat(LogLevel::Warn, "Levels store: bulk commit failed — {}", levelsDbError(db.lastError()));
         db.rollback();

@@ -5,13 +5,17 @@
 
 #include "LevelsStoreTestSupport.h"
 #include "TestNumbers.h"
+#include "IsolatedHomeFixture.h"
 #include "services/tests/ChildTestProcess.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -256,15 +260,20 @@ TEST_F(LevelsStoreTest, BulkTouchesCountWhatWasAddedAndSignalOnce)
     QSignalSpy changed(store, &LevelsStore::touchesChanged);
     EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), {}), 0);
 
-    const QList<LevelTouchRow> window = {touchAt(1000, LevelTouchKind::Touch), touchAt(2000, LevelTouchKind::Broken),
-                                         touchAt(1000, LevelTouchKind::Touch), // repeated within the call
-                                         touchAt(1000, LevelTouchKind::Retest)};
-    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 3);
+    // Long enough to take several statements; repeats fall within one and across two.
+    QList<LevelTouchRow> window;
+    for (int i = 0; i < 70; ++i)
+        window.append(touchAt(1000 * (i + 1), i % 3 ? LevelTouchKind::Touch : LevelTouchKind::Broken));
+    window.insert(2, window.at(1));
+    window.insert(45, window.at(3));
+    window.append(touchAt(2000, LevelTouchKind::Retest)); // same time, another kind
+    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 71);
     EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 0) << "a window run again adds nothing";
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().first().toString(), QStringLiteral("ES"));
-    EXPECT_FALSE(store->recordTouch(id, QStringLiteral("ES"), touchAt(2000, LevelTouchKind::Broken)));
-    EXPECT_EQ(store->touchesFor(id, 10).size(), 3);
+    EXPECT_FALSE(store->recordTouch(id, QStringLiteral("ES"), touchAt(2000, LevelTouchKind::Touch)));
+    EXPECT_EQ(store->touchesFor(id, 100).size(), 71);
+    EXPECT_EQ(store->summariesForSymbol(QStringLiteral("ES")).value(id).retestCount, 1);
 }
 
 TEST_F(LevelsStoreTest, TouchesOfEqualTimeComeLaterRecordedFirstWithAllTheirFields)
@@ -315,6 +324,64 @@ TEST_F(LevelsStoreTest, TheBackfillStartOnlyMovesEarlierAndShowsInTheSummary)
     EXPECT_EQ(summaries[untouched].lastTouchMs, 0);
     EXPECT_EQ(summaries[untouched].backfilledFromMs, 0);
     EXPECT_TRUE(store->summariesForSymbol(QStringLiteral("NQ")).isEmpty());
+}
+
+// A row the database refuses (a test trigger stands in for a disk that fails mid-write).
+class LevelsStoreRefusedRowTest : public testing_support::IsolatedHomeFixture {
+protected:
+    LevelsStoreRefusedRowTest() { testing_support::journalApp(); }
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        if (testing_support::inLevelsChild())
+            GTEST_SKIP() << "needs the shared journal";
+        store = &testing_support::levelsTestStore();
+        ASSERT_TRUE(store->isDbBacked());
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TEMP TRIGGER levels_test_refuse BEFORE INSERT ON "
+                                              "level_touches WHEN NEW.ts_ms = 40000 BEGIN "
+                                              "SELECT RAISE(ABORT, 'refused by the test'); END")));
+    }
+    void TearDown() override
+    {
+        if (store) {
+            QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
+            query.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.levels_test_refuse"));
+            store->clearAll();
+        }
+        IsolatedHomeFixture::TearDown();
+    }
+
+    static int logCount(const std::string& text)
+    {
+        const std::string log = logText();
+        int count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    LevelsStore* store = nullptr;
+};
+
+TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
+{
+    const int64_t id = store->upsert(levelAt(QStringLiteral("ES"), 5000));
+    QSignalSpy changed(store, &LevelsStore::touchesChanged);
+    QList<LevelTouchRow> window;
+    for (int i = 1; i <= 70; ++i)
+        window.append(touchAt(1000 * i, LevelTouchKind::Touch));
+
+    EXPECT_EQ(store->recordTouchesBulk(id, QStringLiteral("ES"), window), 69);
+    EXPECT_EQ(logCount("Levels store: bulk insert row failed — refused by the test"), 1);
+    EXPECT_EQ(changed.count(), 1);
+    const QList<LevelTouchRow> stored = store->touchesFor(id, 100);
+    ASSERT_EQ(stored.size(), 69);
+    EXPECT_TRUE(std::none_of(stored.cbegin(), stored.cend(), [](const LevelTouchRow& r) { return r.tsMs == 40000; }));
+
+    EXPECT_FALSE(store->recordTouch(id, QStringLiteral("ES"), touchAt(40000, LevelTouchKind::Touch)));
+    EXPECT_EQ(logCount("Levels store: recordTouch insert failed — refused by the test"), 1);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 // The cases above and the touch cases, each in a child process whose journal cannot open.
