@@ -206,7 +206,7 @@ QString storedLevelSymbol(QSqlDatabase& db, int64_t id)
     return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
 
-int64_t nowMs()
+int64_t levelsNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -361,7 +361,7 @@ LevelObject LevelsStore::byId(int64_t id) const
 
 int64_t LevelsStore::upsert(LevelObject level)
 {
-    const int64_t now = nowMs();
+    const int64_t now = levelsNowMs();
     if (!levelIsStorable(level)) {
         logFormat(LogLevel::Warn, "Levels store: upsert refused a level without a symbol or with a non-finite price");
         return -1;
@@ -527,7 +527,7 @@ bool LevelsStore::setArmed(int64_t id, bool armed)
 
 bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
 {
-    const int64_t now = nowMs();
+    const int64_t now = levelsNowMs();
     if (!dbBacked_) {
         const auto found = std::find_if(memLevels_.begin(), memLevels_.end(),
                                         [id](const LevelObject& level) { return level.id == id; });
