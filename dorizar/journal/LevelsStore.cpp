@@ -1,22 +1,293 @@
 #include "journal/LevelsStore.h"
 
+#include "journal/JournalDb.h"
+#include "services/Logger.h"
+
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
 
 namespace veltrane {
 
 namespace {
 
-// A level that could not be drawn or checked again is never stored.
-bool storable(const LevelObject& level)
+// Every read of a level selects exactly these, in this order (levelFromQuery reads by position).
+constexpr const char* kLevelColumns =
+    "id, symbol, kind, price1, price2, t1_ms, t2_ms, color_index, alert_armed, muted, note, created_ms, "
+    "updated_ms, price3, t3_ms, params_json, line_width, line_style";
+
+constexpr const char* kCreateLevelsSql =
+    "CREATE TABLE IF NOT EXISTS levels ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "symbol TEXT NOT NULL, "
+    "kind INTEGER NOT NULL DEFAULT 0, "
+    "price1 REAL NOT NULL DEFAULT 0, "
+    "price2 REAL NOT NULL DEFAULT 0, "
+    "t1_ms INTEGER NOT NULL DEFAULT 0, "
+    "t2_ms INTEGER NOT NULL DEFAULT 0, "
+    "color_index INTEGER NOT NULL DEFAULT -1, "
+    "alert_armed INTEGER NOT NULL DEFAULT 1, "
+    "muted INTEGER NOT NULL DEFAULT 0, "
+    "note TEXT NOT NULL DEFAULT '', "
+    "created_ms INTEGER NOT NULL DEFAULT 0, "
+    "updated_ms INTEGER NOT NULL DEFAULT 0)";
+
+constexpr const char* kCreateTouchesSql =
+    "CREATE TABLE IF NOT EXISTS level_touches ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "level_id INTEGER NOT NULL, "
+    "symbol TEXT NOT NULL, "
+    "ts_ms INTEGER NOT NULL, "
+    "kind INTEGER NOT NULL, "
+    "price REAL NOT NULL DEFAULT 0, "
+    "reaction_ticks REAL NOT NULL DEFAULT 0, "
+    "mfe_ticks REAL NOT NULL DEFAULT 0, "
+    "time_at_level_ms INTEGER NOT NULL DEFAULT 0, "
+    "source INTEGER NOT NULL DEFAULT 0, "
+    "UNIQUE(level_id, ts_ms, kind))";
+
+constexpr const char* kInsertTouchHead =
+    "INSERT OR IGNORE INTO level_touches(level_id, symbol, ts_ms, kind, price, reaction_ticks, mfe_ticks, "
+    "time_at_level_ms, source) VALUES";
+constexpr int kTouchValues = 9;
+// Rows per statement of a bulk write: each statement opens the table and its three
+// indexes once, which costs more than a row.
+constexpr int kTouchRowsPerStatement = 32;
+
+struct LevelsColumnAddition {
+    const char* name;
+    const char* definition;
+};
+
+// The columns later builds added to `levels`, by the schema number that brought them.
+constexpr LevelsColumnAddition kLevelsV7Columns[] = {
+    {"price3", "REAL NOT NULL DEFAULT 0"},
+    {"t3_ms", "INTEGER NOT NULL DEFAULT 0"},
+    {"params_json", "TEXT NOT NULL DEFAULT ''"},
+};
+constexpr LevelsColumnAddition kLevelsV8Columns[] = {
+    {"line_width", "INTEGER NOT NULL DEFAULT 0"},
+    {"line_style", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+// Set once a schema pass has completed in this process.
+bool levelsSchemaReady = false;
+
+std::string levelsDbError(const QSqlError& error)
 {
-    return !level.symbol.trimmed().isEmpty() && std::isfinite(level.price1) && std::isfinite(level.price2) &&
-           std::isfinite(level.price3);
+    return (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString();
+}
+
+QString selectLevelsSql(const char* tail)
+{
+    return QStringLiteral("SELECT %1 FROM levels %2").arg(QLatin1String(kLevelColumns), QLatin1String(tail));
+}
+
+void setLevelsUserVersion(QSqlQuery& query, int version)
+{
+    // Not checked: the counter is only a hint next to the column checks.
+    query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+QStringList levelsColumnNames(QSqlDatabase& db)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(levels)")))
+        return names;
+    while (query.next())
+        names.append(query.value(1).toString());
+    return names;
+}
+
+// Adds the missing columns of one group; false when an addition failed.
+template <std::size_t N>
+bool addLevelsColumns(QSqlDatabase& db, const LevelsColumnAddition (&columns)[N])
+{
+    const QStringList present = levelsColumnNames(db);
+    bool allAdded = true;
+    QSqlQuery query(db);
+    for (const LevelsColumnAddition& column : columns) {
+        if (present.contains(QLatin1String(column.name)))
+            continue;
+        const QString sql = QStringLiteral("ALTER TABLE levels ADD COLUMN %1 %2")
+                                .arg(QLatin1String(column.name), QLatin1String(column.definition));
+        if (!query.exec(sql)) {
+            logFormat(LogLevel::Warn, "Levels store: add {} failed — {}", column.name, levelsDbError(query.lastError()));
+            allAdded = false;
+        }
+    }
+    return allAdded;
+}
+
+bool runLevelsSchemaPass(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QLatin1String(kCreateLevelsSql))) {
+        logFormat(LogLevel::Warn, "Levels store: create table failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_levels_symbol ON levels(symbol)")))
+        logFormat(LogLevel::Warn, "Levels store: create index failed — {}", levelsDbError(query.lastError()));
+
+    // Read once: each step below compares with the number the file had when the pass began.
+    const int version =
+        query.exec(QStringLiteral("PRAGMA user_version")) && query.next() ? query.value(0).toInt() : 0;
+    if (version < 5)
+        setLevelsUserVersion(query, 5);
+
+    if (!query.exec(QLatin1String(kCreateTouchesSql))) {
+        logFormat(LogLevel::Warn, "Levels store: create level_touches failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    if (!query.exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_level_touches_level_id ON level_touches(level_id)")))
+        logFormat(LogLevel::Warn, "Levels store: create touches index failed — {}", levelsDbError(query.lastError()));
+    if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_level_touches_symbol ON level_touches(symbol)")))
+        logFormat(LogLevel::Warn, "Levels store: create touches symbol index failed — {}",
+                  levelsDbError(query.lastError()));
+
+    if (!levelsColumnNames(db).contains(QLatin1String("backfilled_from_ms"))
+        && !query.exec(QStringLiteral("ALTER TABLE levels ADD COLUMN backfilled_from_ms INTEGER NOT NULL DEFAULT 0")))
+        logFormat(LogLevel::Warn, "Levels store: add backfilled_from_ms failed — {}", levelsDbError(query.lastError()));
+    if (version < 6 && levelsColumnNames(db).contains(QLatin1String("backfilled_from_ms")))
+        setLevelsUserVersion(query, 6);
+
+    if (addLevelsColumns(db, kLevelsV7Columns) && version < 7)
+        setLevelsUserVersion(query, 7);
+    if (addLevelsColumns(db, kLevelsV8Columns) && version < 8)
+        setLevelsUserVersion(query, 8);
+    return true;
+}
+
+// Everything that reaches the chart again must be drawable and comparable.
+bool levelIsStorable(const LevelObject& level)
+{
+    return !level.symbol.trimmed().isEmpty() && std::isfinite(level.price1) && std::isfinite(level.price2)
+        && std::isfinite(level.price3);
+}
+
+// The INSERT OR IGNORE of `rows` touches, nine values each.
+QString insertTouchesSql(int rows)
+{
+    QString sql = QLatin1String(kInsertTouchHead);
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QLatin1String("(?,?,?,?,?,?,?,?,?)") : QLatin1String(",(?,?,?,?,?,?,?,?,?)");
+    return sql;
+}
+
+// The nine values of one touch, from position `first` on.
+void bindTouchValues(QSqlQuery& query, int first, int64_t levelId, const QVariant& symbol, const LevelTouchRow& row)
+{
+    query.bindValue(first, qint64(levelId));
+    query.bindValue(first + 1, symbol);
+    query.bindValue(first + 2, qint64(row.tsMs));
+    query.bindValue(first + 3, row.kind);
+    query.bindValue(first + 4, row.price);
+    query.bindValue(first + 5, row.reactionTicks);
+    query.bindValue(first + 6, row.mfeTicks);
+    query.bindValue(first + 7, qint64(row.timeAtLevelMs));
+    query.bindValue(first + 8, row.source);
+}
+
+// The level's symbol, empty when there is no such row.
+QString storedLevelSymbol(QSqlDatabase& db, int64_t id)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT symbol FROM levels WHERE id = ?"));
+    query.addBindValue(qint64(id));
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+int64_t levelsNowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Writes the rows in statements of kTouchRowsPerStatement; the rows that added a row.
+// A statement that fails leaves none of its rows, so they go again one by one: each
+// failing row is told and the others still land.
+int32_t insertTouchRows(QSqlDatabase& db, int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows)
+{
+    const QVariant symbolValue = sqlTextValue(symbol);
+    QSqlQuery full(db);
+    QSqlQuery tail(db);
+    QSqlQuery single(db);
+    bool singlePrepared = false;
+    int32_t added = 0;
+    for (qsizetype start = 0; start < rows.size(); start += kTouchRowsPerStatement) {
+        const int count = int(std::min<qsizetype>(kTouchRowsPerStatement, rows.size() - start));
+        QSqlQuery& chunk = count == kTouchRowsPerStatement ? full : tail;
+        if (chunk.lastQuery().isEmpty())
+            chunk.prepare(insertTouchesSql(count));
+        for (int i = 0; i < count; ++i)
+            bindTouchValues(chunk, i * kTouchValues, levelId, symbolValue, rows.at(start + i));
+        if (chunk.exec()) {
+            added += int32_t(std::max(0, chunk.numRowsAffected()));
+            continue;
+        }
+        if (!singlePrepared)
+            singlePrepared = single.prepare(insertTouchesSql(1));
+        for (int i = 0; i < count; ++i) {
+            bindTouchValues(single, 0, levelId, symbolValue, rows.at(start + i));
+            if (!single.exec()) {
+                logFormat(LogLevel::Warn, "Levels store: bulk insert row failed — {}",
+                          levelsDbError(single.lastError()));
+                continue;
+            }
+            added += single.numRowsAffected() > 0 ? 1 : 0;
+        }
+    }
+    return added;
 }
 
 } // namespace
+
+QSqlDatabase createLevelsSchema()
+{
+    if (!JournalDb::instance().open())
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), true);
+    if (!db.isValid() || !db.isOpen())
+        return {};
+    if (levelsSchemaReady)
+        return db;
+    if (!runLevelsSchemaPass(db))
+        return {};
+    levelsSchemaReady = true;
+    return db;
+}
+
+LevelObject levelFromQuery(const QSqlQuery& query)
+{
+    LevelObject level;
+    level.id = query.value(0).toLongLong();
+    level.symbol = query.value(1).toString();
+    level.kind = query.value(2).toInt();
+    level.price1 = query.value(3).toDouble();
+    level.price2 = query.value(4).toDouble();
+    level.t1_ms = query.value(5).toLongLong();
+    level.t2_ms = query.value(6).toLongLong();
+    level.color_index = query.value(7).toInt();
+    level.alert_armed = query.value(8).toLongLong() != 0;
+    level.muted = query.value(9).toLongLong() != 0;
+    level.note = query.value(10).toString();
+    level.created_ms = query.value(11).toLongLong();
+    level.updated_ms = query.value(12).toLongLong();
+    level.price3 = query.value(13).toDouble();
+    level.t3_ms = query.value(14).toLongLong();
+    level.params_json = query.value(15).toString();
+    level.line_width = query.value(16).toInt();
+    level.line_style = query.value(17).toInt();
+    return level;
+}
 
 LevelsStore& LevelsStore::instance()
 {
@@ -24,125 +295,487 @@ LevelsStore& LevelsStore::instance()
     return store;
 }
 
+LevelsStore::LevelsStore()
+{
+    dbBacked_ = createLevelsSchema().isValid();
+    if (!dbBacked_)
+        logFormat(LogLevel::Warn,
+                  "Levels store: SQLite driver unavailable — levels persist in memory for this session only");
+}
+
+void LevelsStore::notifyLevelsChanged(const QString& symbol)
+{
+    if (!suppressLevelsChanged_)
+        emit levelsChanged(symbol);
+}
+
 QList<LevelObject> LevelsStore::forSymbol(const QString& symbol) const
 {
     QList<LevelObject> levels;
-    for (const LevelObject& level : levels_) {
-        if (level.symbol == symbol)
-            levels.append(level);
+    if (!dbBacked_) {
+        for (const LevelObject& level : memLevels_) {
+            if (level.symbol == symbol)
+                levels.append(level);
+        }
+        return levels;
     }
-    std::stable_sort(levels.begin(), levels.end(), [](const LevelObject& a, const LevelObject& b) {
-        return a.created_ms != b.created_ms ? a.created_ms < b.created_ms : a.id < b.id;
-    });
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn, "Levels store: forSymbol — DB-backed store lost its handle mid-session; returning "
+                                  "empty (no mem fallback so ids never collide with disk)");
+        return levels;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(selectLevelsSql("WHERE symbol = ? ORDER BY created_ms ASC, id ASC"));
+    query.addBindValue(sqlTextValue(symbol));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: forSymbol query failed — {}", levelsDbError(query.lastError()));
+        return levels;
+    }
+    while (query.next())
+        levels.append(levelFromQuery(query));
     return levels;
 }
 
 LevelObject LevelsStore::byId(int64_t id) const
 {
-    return levels_.value(id);
+    if (id < 1)
+        return {};
+    if (!dbBacked_) {
+        const auto found = std::find_if(memLevels_.cbegin(), memLevels_.cend(),
+                                        [id](const LevelObject& level) { return level.id == id; });
+        return found != memLevels_.cend() ? *found : LevelObject();
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid())
+        return {};
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(selectLevelsSql("WHERE id = ?"));
+    query.addBindValue(qint64(id));
+    if (!query.exec() || !query.next())
+        return {};
+    return levelFromQuery(query);
 }
 
-int64_t LevelsStore::upsert(const LevelObject& level)
+int64_t LevelsStore::upsert(LevelObject level)
 {
-    if (!storable(level))
-        return 0;
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    LevelObject stored = level;
-    if (stored.id <= 0)
-        stored.id = nextId_;
-    nextId_ = std::max(nextId_, stored.id + 1);
-    const auto existing = levels_.constFind(stored.id);
-    if (stored.created_ms <= 0)
-        stored.created_ms = existing != levels_.cend() && existing->created_ms > 0 ? existing->created_ms : now;
-    stored.updated_ms = now;
-    levels_.insert(stored.id, stored);
-    notifyChanged(stored.symbol);
-    return stored.id;
+    const int64_t now = levelsNowMs();
+    if (!levelIsStorable(level)) {
+        logFormat(LogLevel::Warn, "Levels store: upsert refused a level without a symbol or with a non-finite price");
+        return -1;
+    }
+    if (!dbBacked_)
+        return upsertInMemory(std::move(level), now);
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn, "Levels store: upsert — DB-backed store lost its handle mid-session; failing (no "
+                                  "mem fallback so ids never collide with disk)");
+        return -1;
+    }
+    return upsertInDb(db, level, now);
+}
+
+int64_t LevelsStore::upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t now)
+{
+    QSqlQuery query(db);
+    if (level.id > 0) {
+        query.prepare(QStringLiteral("UPDATE levels SET symbol = ?, kind = ?, price1 = ?, price2 = ?, price3 = ?, "
+                                     "t1_ms = ?, t2_ms = ?, t3_ms = ?, color_index = ?, alert_armed = ?, muted = ?, "
+                                     "note = ?, params_json = ?, line_width = ?, line_style = ?, updated_ms = ? "
+                                     "WHERE id = ?"));
+    } else {
+        query.prepare(QStringLiteral("INSERT INTO levels(symbol, kind, price1, price2, price3, t1_ms, t2_ms, t3_ms, "
+                                     "color_index, alert_armed, muted, note, params_json, line_width, line_style, "
+                                     "created_ms, updated_ms) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    }
+    const auto bindFields = [&level](QSqlQuery& q) {
+        q.addBindValue(sqlTextValue(level.symbol));
+        q.addBindValue(level.kind);
+        q.addBindValue(level.price1);
+        q.addBindValue(level.price2);
+        q.addBindValue(level.price3);
+        q.addBindValue(qint64(level.t1_ms));
+        q.addBindValue(qint64(level.t2_ms));
+        q.addBindValue(qint64(level.t3_ms));
+        q.addBindValue(level.color_index);
+        q.addBindValue(level.alert_armed ? 1 : 0);
+        q.addBindValue(level.muted ? 1 : 0);
+        q.addBindValue(sqlTextValue(level.note));
+        q.addBindValue(sqlTextValue(level.params_json));
+        q.addBindValue(level.line_width);
+        q.addBindValue(level.line_style);
+    };
+
+    if (level.id > 0) {
+        bindFields(query);
+        query.addBindValue(qint64(now));
+        query.addBindValue(qint64(level.id));
+        if (!query.exec()) {
+            logFormat(LogLevel::Warn, "Levels store: update failed — {}", levelsDbError(query.lastError()));
+            return -1;
+        }
+        if (query.numRowsAffected() > 0) {
+            notifyLevelsChanged(level.symbol);
+            return level.id;
+        }
+        // No row under that id: it comes back under the same id (the undo of a delete).
+        query.prepare(QStringLiteral("INSERT INTO levels(id, symbol, kind, price1, price2, price3, t1_ms, t2_ms, "
+                                     "t3_ms, color_index, alert_armed, muted, note, params_json, line_width, "
+                                     "line_style, created_ms, updated_ms) "
+                                     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        query.addBindValue(qint64(level.id));
+    }
+    bindFields(query);
+    query.addBindValue(qint64(level.id > 0 && level.created_ms >= 1 ? level.created_ms : now));
+    query.addBindValue(qint64(now));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: insert failed — {}", levelsDbError(query.lastError()));
+        return -1;
+    }
+    const int64_t id = level.id > 0 ? level.id : query.lastInsertId().toLongLong();
+    notifyLevelsChanged(level.symbol);
+    return id;
+}
+
+int64_t LevelsStore::upsertInMemory(LevelObject level, int64_t now)
+{
+    if (level.id > 0) {
+        const auto found = std::find_if(memLevels_.begin(), memLevels_.end(),
+                                        [&level](const LevelObject& kept) { return kept.id == level.id; });
+        if (found != memLevels_.end()) {
+            level.created_ms = found->created_ms;
+            level.updated_ms = now;
+            *found = level;
+            notifyLevelsChanged(level.symbol);
+            return level.id;
+        }
+        if (level.created_ms < 1)
+            level.created_ms = now;
+        // Past any id that came back from outside, so a later new level never takes it too.
+        nextMemId_ = std::max(nextMemId_, level.id + 1);
+    } else {
+        level.id = nextMemId_++;
+        level.created_ms = now;
+    }
+    level.updated_ms = now;
+    memLevels_.append(level);
+    notifyLevelsChanged(level.symbol);
+    return level.id;
 }
 
 bool LevelsStore::remove(int64_t id)
 {
-    const auto found = levels_.find(id);
-    if (found == levels_.end())
+    if (!dbBacked_) {
+        const auto found = std::find_if(memLevels_.cbegin(), memLevels_.cend(),
+                                        [id](const LevelObject& level) { return level.id == id; });
+        if (found == memLevels_.cend())
+            return false;
+        const QString symbol = found->symbol;
+        memLevels_.erase(found);
+        memTouches_.remove(id);
+        memBackfilledFrom_.remove(id);
+        notifyLevelsChanged(symbol);
+        return true;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn, "Levels store: remove — DB-backed store lost its handle mid-session; failing");
         return false;
-    const QString symbol = found->symbol;
-    levels_.erase(found);
-    touches_.remove(id);
-    notifyChanged(symbol);
+    }
+    const QString symbol = storedLevelSymbol(db, id);
+    const bool inTransaction = db.transaction();
+    const auto fail = [&db, inTransaction] {
+        if (inTransaction)
+            db.rollback();
+        return false;
+    };
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM levels WHERE id = ?"));
+    query.addBindValue(qint64(id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: delete failed — {}", levelsDbError(query.lastError()));
+        return fail();
+    }
+    if (query.numRowsAffected() <= 0)
+        return fail();
+    query.prepare(QStringLiteral("DELETE FROM level_touches WHERE level_id = ?"));
+    query.addBindValue(qint64(id));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: cascade-delete touches failed — {}", levelsDbError(query.lastError()));
+        return fail();
+    }
+    query.finish();
+    if (inTransaction && !db.commit()) {
+        logFormat(LogLevel::Warn, "Levels store: remove commit failed — {}", levelsDbError(db.lastError()));
+        return fail();
+    }
+    notifyLevelsChanged(symbol);
     return true;
 }
 
-void LevelsStore::setMuted(int64_t id, bool muted)
+bool LevelsStore::setMuted(int64_t id, bool muted)
 {
-    if (const auto found = levels_.find(id); found != levels_.end())
-        found->muted = muted;
+    return setFlag(id, muted, true);
 }
 
-void LevelsStore::setArmed(int64_t id, bool armed)
+bool LevelsStore::setArmed(int64_t id, bool armed)
 {
-    if (const auto found = levels_.find(id); found != levels_.end())
-        found->alert_armed = armed;
+    return setFlag(id, armed, false);
 }
 
-bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
+bool LevelsStore::setFlag(int64_t id, bool value, bool muted)
 {
-    QList<LevelTouchRow>& rows = touches_[levelId];
+    const int64_t now = levelsNowMs();
+    if (!dbBacked_) {
+        const auto found = std::find_if(memLevels_.begin(), memLevels_.end(),
+                                        [id](const LevelObject& level) { return level.id == id; });
+        if (found == memLevels_.end())
+            return false;
+        (muted ? found->muted : found->alert_armed) = value;
+        found->updated_ms = now;
+        emit levelsChanged(found->symbol);
+        return true;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        if (muted)
+            logFormat(LogLevel::Warn, "Levels store: setMuted — DB-backed store lost its handle mid-session; failing");
+        else
+            logFormat(LogLevel::Warn, "Levels store: setArmed — DB-backed store lost its handle mid-session; failing");
+        return false;
+    }
+    const QString symbol = storedLevelSymbol(db, id);
+    QSqlQuery query(db);
+    query.prepare(muted ? QStringLiteral("UPDATE levels SET muted = ?, updated_ms = ? WHERE id = ?")
+                        : QStringLiteral("UPDATE levels SET alert_armed = ?, updated_ms = ? WHERE id = ?"));
+    query.addBindValue(value ? 1 : 0);
+    query.addBindValue(qint64(now));
+    query.addBindValue(qint64(id));
+    if (!query.exec() || query.numRowsAffected() <= 0)
+        return false;
+    emit levelsChanged(symbol);
+    return true;
+}
+
+bool LevelsStore::recordTouchInMemory(int64_t levelId, const LevelTouchRow& row)
+{
+    QList<LevelTouchRow>& rows = memTouches_[levelId];
     const bool known = std::any_of(rows.cbegin(), rows.cend(), [&row](const LevelTouchRow& kept) {
         return kept.tsMs == row.tsMs && kept.kind == row.kind;
     });
     if (known)
         return false;
     rows.append(row);
+    return true;
+}
+
+bool LevelsStore::recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row)
+{
+    if (!dbBacked_) {
+        if (!recordTouchInMemory(levelId, row))
+            return false;
+        emit touchesChanged(symbol);
+        return true;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn, "Levels store: recordTouch — DB-backed store lost its handle mid-session; failing");
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(insertTouchesSql(1));
+    bindTouchValues(query, 0, levelId, sqlTextValue(symbol), row);
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: recordTouch insert failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    if (query.numRowsAffected() <= 0)
+        return false;
     emit touchesChanged(symbol);
     return true;
 }
 
+int32_t LevelsStore::recordTouchesBulk(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows)
+{
+    if (rows.isEmpty())
+        return 0;
+    int32_t added = 0;
+    if (!dbBacked_) {
+        for (const LevelTouchRow& row : rows)
+            added += recordTouchInMemory(levelId, row) ? 1 : 0;
+        if (added > 0)
+            emit touchesChanged(symbol);
+        return added;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn,
+                  "Levels store: recordTouchesBulk — DB-backed store lost its handle mid-session; failing");
+        return 0;
+    }
+    const bool inTransaction = db.transaction();
+    if (!inTransaction)
+        logFormat(LogLevel::Warn, "Levels store: recordTouchesBulk could not begin a transaction — inserting per-row "
+                                  "in autocommit (non-atomic; re-run remains idempotent)");
+    added = insertTouchRows(db, levelId, symbol, rows);
+    if (inTransaction && !db.commit()) {
+        logFormat(LogLevel::Warn, "Levels store: bulk commit failed — {}", levelsDbError(db.lastError()));
+        db.rollback();
+        return 0;
+    }
+    if (added > 0)
+        emit touchesChanged(symbol);
+    return added;
+}
+
 QList<LevelTouchRow> LevelsStore::touchesFor(int64_t levelId, int32_t limit) const
 {
+    QList<LevelTouchRow> rows;
     if (limit <= 0)
-        return {};
-    QList<LevelTouchRow> rows = touches_.value(levelId);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const LevelTouchRow& a, const LevelTouchRow& b) { return a.tsMs > b.tsMs; });
-    if (rows.size() > limit)
-        rows.resize(limit);
+        return rows;
+    if (!dbBacked_) {
+        const QList<LevelTouchRow> kept = memTouches_.value(levelId);
+        // Newest first, and among equal times the later recorded first, as on disk.
+        rows = QList<LevelTouchRow>(kept.crbegin(), kept.crend());
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const LevelTouchRow& a, const LevelTouchRow& b) { return a.tsMs > b.tsMs; });
+        if (rows.size() > limit)
+            rows.resize(limit);
+        return rows;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid())
+        return rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ts_ms, kind, price, reaction_ticks, mfe_ticks, time_at_level_ms, source "
+                                 "FROM level_touches WHERE level_id = ? ORDER BY ts_ms DESC, id DESC LIMIT ?"));
+    query.addBindValue(qint64(levelId));
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: touchesFor query failed — {}", levelsDbError(query.lastError()));
+        return rows;
+    }
+    while (query.next()) {
+        LevelTouchRow row;
+        row.tsMs = query.value(0).toLongLong();
+        row.kind = query.value(1).toInt();
+        row.price = query.value(2).toDouble();
+        row.reactionTicks = query.value(3).toDouble();
+        row.mfeTicks = query.value(4).toDouble();
+        row.timeAtLevelMs = query.value(5).toLongLong();
+        row.source = query.value(6).toInt();
+        rows.append(row);
+    }
     return rows;
 }
 
 QHash<int64_t, LevelTouchSummary> LevelsStore::summariesForSymbol(const QString& symbol) const
 {
     QHash<int64_t, LevelTouchSummary> summaries;
-    for (const LevelObject& level : levels_) {
-        if (level.symbol != symbol || level.id == 0)
-            continue;
-        LevelTouchSummary& summary = summaries[level.id];
-        const auto rows = touches_.constFind(level.id);
-        if (rows == touches_.cend())
-            continue;
-        for (const LevelTouchRow& row : *rows) {
-            ++summary.touchCount;
-            summary.respectedCount += row.kind == int32_t(LevelTouchKind::Respected) ? 1 : 0;
-            summary.brokenCount += row.kind == int32_t(LevelTouchKind::Broken) ? 1 : 0;
-            summary.retestCount += row.kind == int32_t(LevelTouchKind::Retest) ? 1 : 0;
-            summary.lastTouchMs = std::max(summary.lastTouchMs, row.tsMs);
+    if (!dbBacked_) {
+        for (const LevelObject& level : memLevels_) {
+            if (level.symbol != symbol || level.id == 0)
+                continue;
+            LevelTouchSummary& summary = summaries[level.id];
+            summary.backfilledFromMs = memBackfilledFrom_.value(level.id, 0);
+            const auto rows = memTouches_.constFind(level.id);
+            if (rows == memTouches_.cend())
+                continue;
+            for (const LevelTouchRow& row : *rows) {
+                ++summary.touchCount;
+                summary.respectedCount += row.kind == int32_t(LevelTouchKind::Respected) ? 1 : 0;
+                summary.brokenCount += row.kind == int32_t(LevelTouchKind::Broken) ? 1 : 0;
+                summary.retestCount += row.kind == int32_t(LevelTouchKind::Retest) ? 1 : 0;
+                summary.lastTouchMs = std::max(summary.lastTouchMs, row.tsMs);
+            }
+            summary.recent = touchesFor(level.id, LevelTouchSummary::kRecentTouches);
         }
-        summary.recent = touchesFor(level.id, LevelTouchSummary::kRecentTouches);
+        return summaries;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid())
+        return summaries;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT level_id, COUNT(*), SUM(CASE WHEN kind=1 THEN 1 ELSE 0 END), "
+                                 "SUM(CASE WHEN kind=2 THEN 1 ELSE 0 END), SUM(CASE WHEN kind=3 THEN 1 ELSE 0 END), "
+                                 "MAX(ts_ms) FROM level_touches WHERE symbol = ? GROUP BY level_id"));
+    query.addBindValue(sqlTextValue(symbol));
+    if (query.exec()) {
+        while (query.next()) {
+            LevelTouchSummary& summary = summaries[query.value(0).toLongLong()];
+            summary.touchCount = query.value(1).toInt();
+            summary.respectedCount = query.value(2).toInt();
+            summary.brokenCount = query.value(3).toInt();
+            summary.retestCount = query.value(4).toInt();
+            summary.lastTouchMs = query.value(5).toLongLong();
+        }
+    } else {
+        logFormat(LogLevel::Warn, "Levels store: summariesForSymbol group query failed — {}",
+                  levelsDbError(query.lastError()));
+    }
+    query.prepare(QStringLiteral("SELECT id, backfilled_from_ms FROM levels WHERE symbol = ?"));
+    query.addBindValue(sqlTextValue(symbol));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: summariesForSymbol levels query failed — {}",
+                  levelsDbError(query.lastError()));
+        return summaries;
+    }
+    while (query.next()) {
+        const int64_t id = query.value(0).toLongLong();
+        LevelTouchSummary& summary = summaries[id];
+        summary.backfilledFromMs = query.value(1).toLongLong();
+        if (summary.touchCount > 0)
+            summary.recent = touchesFor(id, LevelTouchSummary::kRecentTouches);
     }
     return summaries;
 }
 
-void LevelsStore::clearAll()
+bool LevelsStore::setBackfilledFrom(int64_t levelId, int64_t fromMs)
 {
-    levels_.clear();
-    touches_.clear();
-    nextId_ = 1;
-    suppressed_ = false;
+    if (!dbBacked_) {
+        const int64_t kept = memBackfilledFrom_.value(levelId, 0);
+        if (kept == 0 || kept > fromMs)
+            memBackfilledFrom_.insert(levelId, fromMs);
+        return true;
+    }
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid()) {
+        logFormat(LogLevel::Warn,
+                  "Levels store: setBackfilledFrom — DB-backed store lost its handle mid-session; failing");
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE levels SET backfilled_from_ms = CASE WHEN backfilled_from_ms = 0 OR "
+                                 "? < backfilled_from_ms THEN ? ELSE backfilled_from_ms END WHERE id = ?"));
+    query.addBindValue(qint64(fromMs));
+    query.addBindValue(qint64(fromMs));
+    query.addBindValue(qint64(levelId));
+    if (!query.exec()) {
+        logFormat(LogLevel::Warn, "Levels store: setBackfilledFrom failed — {}", levelsDbError(query.lastError()));
+        return false;
+    }
+    return true;
 }
 
-void LevelsStore::notifyChanged(const QString& symbol)
+void LevelsStore::clearAll()
 {
-    if (!suppressed_)
-        emit levelsChanged(symbol);
+    memLevels_.clear();
+    memTouches_.clear();
+    memBackfilledFrom_.clear();
+    nextMemId_ = 1;
+    suppressLevelsChanged_ = false;
+    if (!dbBacked_)
+        return;
+    QSqlDatabase db = createLevelsSchema();
+    if (!db.isValid())
+        return;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("DELETE FROM level_touches"));
+    query.exec(QStringLiteral("DELETE FROM levels"));
 }
 
 } // namespace veltrane

@@ -1,53 +1,70 @@
-// The store of chart levels (lines, zones, notes) as the shell and the chart reach it.
-// Until the journal database carries the levels table it keeps them in memory for the
-// session, with the store's ids, ordering and change signals. GUI thread only.
+// The store of chart levels (lines, zones, notes and the other drawings) and of their
+// recorded touches, per symbol, in the `levels` and `level_touches` tables of journal.db.
+// When the journal database cannot be used at the first call the store keeps everything
+// in memory for the rest of the session; the mode never changes afterwards. Failures are
+// return values and "Levels store: " warnings, never exceptions. GUI thread only.
 #pragma once
 
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchRow.h"
 #include "journal/LevelTouchSummary.h"
 
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <cstdint>
 
+class QSqlQuery;
+
 namespace veltrane {
+
+// The journal connection with both levels tables and their columns brought up to date;
+// an invalid handle when the database cannot be used. Cheap after the first full pass.
+QSqlDatabase createLevelsSchema();
+
+// A row selected with the store's fixed column list, read by position.
+LevelObject levelFromQuery(const QSqlQuery& query);
 
 class LevelsStore : public QObject {
     Q_OBJECT
 public:
     static LevelsStore& instance();
 
-    // The levels of a symbol (exact text), oldest first, ties by id.
+    // True when the store runs on the journal database.
+    bool isDbBacked() const { return dbBacked_; }
+
+    // The levels of a symbol (exact text), oldest first, ties by id; empty on failure too.
     QList<LevelObject> forSymbol(const QString& symbol) const;
-    // One level; a record with id 0 when there is none.
+    // One level; the default record (id 0) when there is none.
     LevelObject byId(int64_t id) const;
-    // Inserts a new level (id 0 or less gets the next id) or replaces the one with its id,
-    // keeping its creation time. Returns the stored id; 0 when the record is refused
-    // (blank symbol, unreadable price or time).
-    int64_t upsert(const LevelObject& level);
-    // Deletes a level (and, once touches are stored, its touches); false for an unknown id.
+    // Id 0 or less inserts under a new id; a known id is updated (its creation time
+    // kept); an unknown id above 0 is inserted under that id, so a deleted level can come
+    // back. The stored id, -1 when refused (blank symbol, non-finite price) or failed.
+    int64_t upsert(LevelObject level);
+    // Deletes the level and its touches; false for an unknown id.
     bool remove(int64_t id);
-    void setMuted(int64_t id, bool muted);
-    // The level's alert_armed flag.
-    void setArmed(int64_t id, bool armed);
+    bool setMuted(int64_t id, bool muted);
+    bool setArmed(int64_t id, bool armed);
 
-    // Stores one touch; a second touch of the level with the same time and kind is
-    // ignored (false, no signal).
+    // A touch of one kind at one time is stored once per level: true when a row was added.
     bool recordTouch(int64_t levelId, const QString& symbol, const LevelTouchRow& row);
-    // The level's latest touches, newest first; none for a limit of 0 or less.
+    // The rows added, in one transaction; one touchesChanged when any was.
+    int32_t recordTouchesBulk(int64_t levelId, const QString& symbol, const QList<LevelTouchRow>& rows);
+    // The level's latest touches, newest first (equal times: the later recorded first).
     QList<LevelTouchRow> touchesFor(int64_t levelId, int32_t limit) const;
-    // One entry per stored level of the symbol, touched or not.
+    // One entry per level of the symbol, touched or not.
     QHash<int64_t, LevelTouchSummary> summariesForSymbol(const QString& symbol) const;
+    // The backfill start only moves earlier (a stored 0 means never backfilled).
+    bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
 
-    // While set, changes emit no levelsChanged; batch writers emit once themselves.
-    bool signalsSuppressed() const { return suppressed_; }
-    void setSignalsSuppressed(bool suppressed) { suppressed_ = suppressed; }
+    // While set, upsert and remove emit no levelsChanged; batch writers emit once themselves.
+    bool signalsSuppressed() const { return suppressLevelsChanged_; }
+    void setSignalsSuppressed(bool suppressed) { suppressLevelsChanged_ = suppressed; }
 
-    // Forgets every level (tests share the one instance).
+    // Forgets every level and touch (tests share the one instance).
     void clearAll();
 
 signals:
@@ -55,13 +72,20 @@ signals:
     void touchesChanged(const QString& symbol);
 
 private:
-    LevelsStore() = default;
-    void notifyChanged(const QString& symbol);
+    LevelsStore();
+    void notifyLevelsChanged(const QString& symbol);
 
-    QMap<int64_t, LevelObject> levels_;
-    QHash<int64_t, QList<LevelTouchRow>> touches_;
-    int64_t nextId_ = 1;
-    bool suppressed_ = false;
+    int64_t upsertInDb(QSqlDatabase& db, const LevelObject& level, int64_t nowMs);
+    int64_t upsertInMemory(LevelObject level, int64_t nowMs);
+    bool setFlag(int64_t id, bool value, bool muted);
+    bool recordTouchInMemory(int64_t levelId, const LevelTouchRow& row);
+
+    QList<LevelObject> memLevels_;
+    int64_t nextMemId_ = 1;
+    bool dbBacked_ = false;
+    bool suppressLevelsChanged_ = false;
+    QHash<int64_t, QList<LevelTouchRow>> memTouches_;
+    QHash<int64_t, int64_t> memBackfilledFrom_;
 };
 
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #include "journal/JournalDb.h"
+#include "journal/LevelsStore.h"
 
 #include "IsolatedHomeFixture.h"
 #include "JournalTestSupport.h"
@@ -639,14 +640,13 @@ TEST_F(JournalDbRowsTest, AFailedSnapshotReportsTheDriverAndLeavesNoFile)
 
 TEST_F(JournalDbRowsTest, CountRowsTakesOnlyKnownTablesAndConditions)
 {
-    ASSERT_TRUE(QSqlQuery(connection()).exec(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS levels(id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "alert_armed INTEGER NOT NULL DEFAULT 0)")));
+    // The levels store's own table, as the terminal makes it.
+    ASSERT_TRUE(createLevelsSchema().isValid());
     const int armedBefore = db->countRows(QStringLiteral("levels"), QStringLiteral("alert_armed <> 0"));
     const int allBefore = db->countRows(QStringLiteral("levels"));
     for (const int armed : {1, 0, 2}) {
         QSqlQuery insert(connection());
-        insert.prepare(QStringLiteral("INSERT INTO levels(alert_armed) VALUES(?)"));
+        insert.prepare(QStringLiteral("INSERT INTO levels(symbol, alert_armed) VALUES('CNT', ?)"));
         insert.addBindValue(armed);
         ASSERT_TRUE(insert.exec());
     }

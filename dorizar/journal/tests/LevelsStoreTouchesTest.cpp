@@ -1,6 +1,6 @@
 #include "journal/LevelsStore.h"
 
-#include "JournalTestSupport.h"
+#include "LevelsStoreTestSupport.h"
 
 #include <QSignalSpy>
 
@@ -9,12 +9,10 @@
 namespace veltrane {
 namespace {
 
-using testing_support::journalApp;
-
+// Also run in memory, one case per child, by LevelsStoreMemoryModeTest.
 class LevelsStoreTouchesTest : public ::testing::Test {
 protected:
-    LevelsStoreTouchesTest() { journalApp(); }
-    void SetUp() override { LevelsStore::instance().clearAll(); }
+    void SetUp() override { testing_support::levelsTestStore(); }
     void TearDown() override { LevelsStore::instance().clearAll(); }
 
     static int64_t storeLevel(const QString& symbol, double price)
