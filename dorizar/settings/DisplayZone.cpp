@@ -3,9 +3,8 @@
 #include "settings/Preferences.h"
 #include "voice/AssistantTime.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 

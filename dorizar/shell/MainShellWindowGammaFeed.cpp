@@ -1,6 +1,6 @@
 // The dealer-gamma feed: which market roots to ask for, one request at a time, each answer
-// read by parseGexAnswer into the per-root caches, and the status word a failure leaves. The fan-out
-// to the charts is in MainShellWindowChartOverlays.cpp.
+// read by parseGexAnswer into the per-root caches, and the status word a failure leaves.
+// The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -16,16 +16,10 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
