@@ -3,6 +3,8 @@
 // next use.
 #pragma once
 
+#include "settings/Preferences.h"
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -18,33 +20,27 @@ inline constexpr char kAutoOpenChartKey[] = "prefs/auto_open_chart";
 // A fresh window opens with the main chart.
 inline bool autoOpenChart()
 {
-    return QSettings().value(QLatin1String(kAutoOpenChartKey), true).toBool();
+    return prefValue(QSettings(), QLatin1String(kAutoOpenChartKey), true).toBool();
 }
 
 // Sound for a fired alert.
 inline bool alertAudioEnabled()
 {
-    return QSettings().value(QLatin1String(kAlertAudioKey), true).toBool();
+    return prefValue(QSettings(), QLatin1String(kAlertAudioKey), true).toBool();
 }
 
 // Bring the alerts panel forward when an alert fires.
 inline bool alertPopFront()
 {
-    return QSettings().value(QLatin1String(kAlertPopFrontKey), true).toBool();
+    return prefValue(QSettings(), QLatin1String(kAlertPopFrontKey), true).toBool();
 }
 
-// The followed symbols of the marquee, trimmed and upper-cased, blanks dropped.
+// The followed symbols of the marquee, trimmed and upper-cased, blanks dropped; a stored
+// empty text follows none.
 inline QStringList marqueeSymbols()
 {
-    const QString stored =
-        QSettings().value(QLatin1String(kMarqueeSymbolsKey), QLatin1String(kDefaultMarqueeSymbols)).toString();
-    QStringList symbols;
-    for (const QString& part : stored.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString symbol = part.trimmed().toUpper();
-        if (!symbol.isEmpty())
-            symbols.append(symbol);
-    }
-    return symbols;
+    return parseSymbolList(
+        prefValue(QSettings(), QLatin1String(kMarqueeSymbolsKey), QLatin1String(kDefaultMarqueeSymbols)).toString());
 }
 
 } // namespace veltrane

@@ -81,6 +81,7 @@ public:
         ambientEnabled_ = settings.value(QLatin1String(kAmbientEnabledKey), false).toBool();
         ambientFile_ = settings.value(QLatin1String(kAmbientFileKey), QString()).toString();
         marketCategoryEnabled_ = settings.value(QLatin1String(kMarketCategoryEnabledKey), true).toBool();
+        outputDevice_ = settings.value(QLatin1String(kOutputDeviceKey)).toString();
         // A ticker that is no longer wanted stops; starting one is left to the caller.
         if (marketTickerRunning_ && !(marketTickerEnabled() && !muted_ && marketCategoryEnabled_))
             stopMarketTicker();
@@ -112,6 +113,9 @@ public:
         return eventEnabled_.value(int32_t(SoundEvent::ui_click), true);
     }
     static constexpr char kAmbientEnabledKey[] = "audio/ambient/enabled";
+    // The playback device by name; empty is the system default.
+    static constexpr char kOutputDeviceKey[] = "audio/output_device";
+    QString outputDevice() const { return outputDevice_; }
     static constexpr char kAmbientFileKey[] = "audio/ambient/file";
     static constexpr char kMarketCategoryEnabledKey[] = "audio/category/market/enabled";
     // The launch sound, and its multi-stage form.
@@ -239,6 +243,7 @@ private:
     QHash<int32_t, bool> eventEnabled_;
     bool ambientEnabled_ = false;
     QString ambientFile_;
+    QString outputDevice_;
     bool marketCategoryEnabled_ = true;
     int ambientRefreshes_ = 0;
     int ambientStops_ = 0;

@@ -1,10 +1,10 @@
 #include "settings/DisplayZone.h"
 
+#include "settings/Preferences.h"
 #include "voice/AssistantTime.h"
 
-#include <QSettings>
-
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,15 +12,14 @@ namespace veltrane {
 
 namespace {
 
-// 2007-01-01 00:00:00 UTC, when the present US daylight-saving rule took effect.
-constexpr int64_t kUsRule2007 = 1167609600;
 // Real zones stay within a day of UTC; two hour digits keep every label inside its buffer.
 constexpr int32_t kLargestLabelledOffset = 99 * 3600 + 59 * 60;
 
 struct DisplayZoneState {
     DisplayZoneMode mode = DisplayZoneMode::Exchange;
     QTimeZone zone;
-    uint64_t generation = 0;
+    // Chart frame caches read it off the GUI thread.
+    std::atomic<uint32_t> generation{0};
 };
 
 DisplayZoneState& state()
@@ -38,10 +37,14 @@ DisplayZoneMode modeFromText(const QString& text)
     return DisplayZoneMode::Exchange;
 }
 
-// First Sunday of April to last Sunday of October, both at 02:00 local.
-DaylightWindow usDaylightWindowBefore2007(int year)
+// Only identifiers the zone database lists: Qt may open a file named by the stored text,
+// and "../" in it would read any file as zone data.
+QTimeZone listedZone(const QString& id)
 {
-    return {nthWeekdayUtc(year, 4, 1, 7), lastSundayUtc(year, 10, 6)};
+    const QByteArray utf8 = id.toUtf8();
+    if (utf8.isEmpty() || !QTimeZone::availableTimeZoneIds().contains(utf8))
+        return {};
+    return QTimeZone(utf8);
 }
 
 } // namespace
@@ -58,34 +61,27 @@ const QTimeZone& displayZone()
 
 void applyDisplayZonePreferences()
 {
-    const QSettings settings;
-    DisplayZoneMode mode =
-        modeFromText(settings.value(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString());
+    DisplayZoneMode mode = modeFromText(displayTzMode());
     QTimeZone zone;
     if (mode == DisplayZoneMode::Custom) {
-        const QString id = settings.value(QLatin1String(kDisplayTzIanaKey), QLatin1String(kDisplayTzIanaDefault)).toString();
-        // Qt reads an empty identifier as the machine's own zone, which the user did not name.
-        if (!id.isEmpty())
-            zone = QTimeZone(id.toUtf8());
+        zone = listedZone(displayTzIana());
         if (!zone.isValid())
             mode = DisplayZoneMode::Exchange;
     }
     // Zone before mode, so a reader never sees Custom with a stale zone.
     state().zone = zone;
     state().mode = mode;
-    ++state().generation;
+    state().generation.fetch_add(1, std::memory_order_relaxed);
 }
 
-uint64_t displayZoneGeneration()
+uint32_t displayZoneGeneration()
 {
-    return state().generation;
+    return state().generation.load(std::memory_order_relaxed);
 }
 
 int32_t easternUtcOffset(int64_t unixSec)
 {
-    const int year = utcYearOf(unixSec);
-    const DaylightWindow window = unixSec < kUsRule2007 ? usDaylightWindowBefore2007(year) : usDaylightWindow(year);
-    return window.contains(unixSec) ? kEasternDaylightOffsetSec : kEasternStandardOffsetSec;
+    return easternUtcOffsetSec(unixSec);
 }
 
 int32_t customZoneUtcOffset(int64_t unixSec)
@@ -111,8 +107,14 @@ int32_t displayZoneOffsetAt(int64_t unixSec)
 
 std::tm toDisplayBrokenDownTime(int64_t unixSec)
 {
-    const std::time_t shifted = std::time_t(unixSec + displayZoneOffsetAt(unixSec));
     std::tm fields{};
+    // The reentrant forms: the plain ones share one buffer with every other thread.
+    if (state().mode == DisplayZoneMode::Local) {
+        const std::time_t local = std::time_t(unixSec);
+        localtime_r(&local, &fields);
+        return fields;
+    }
+    const std::time_t shifted = std::time_t(unixSec + displayZoneOffsetAt(unixSec));
     gmtime_r(&shifted, &fields);
     return fields;
 }

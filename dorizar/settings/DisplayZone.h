@@ -30,12 +30,13 @@ DisplayZoneMode displayZoneMode();
 // Valid exactly when the mode is Custom.
 const QTimeZone& displayZone();
 
-// Bumped by every applyDisplayZonePreferences, so caches of shown times can tell.
-uint64_t displayZoneGeneration();
+// Bumped by every applyDisplayZonePreferences, so caches of shown times can tell; safe to
+// read from any thread.
+uint32_t displayZoneGeneration();
 
 // Reads the mode and zone preferences and makes them current. An unknown mode text is
-// exchange time; a custom zone the machine does not know falls back to exchange time,
-// leaving the preference as stored.
+// exchange time; a custom zone the zone database does not list falls back to exchange
+// time, leaving the preference as stored.
 void applyDisplayZonePreferences();
 
 // US Eastern offset from UTC in seconds, by the rule in force in that year (the
@@ -46,8 +47,8 @@ int32_t customZoneUtcOffset(int64_t unixSec);
 // Offset of the current display zone at that instant, whatever the mode.
 int32_t displayZoneOffsetAt(int64_t unixSec);
 
-// The calendar fields of that instant in the display zone (tm_isdst unset, tm_gmtoff not
-// filled); allocation-free, for axis painting.
+// The calendar fields of that instant in the display zone; allocation-free, for axis
+// painting. Only the local mode fills tm_isdst and tm_gmtoff.
 std::tm toDisplayBrokenDownTime(int64_t unixSec);
 
 // In exchange mode the result is a UTC date-time whose fields show Eastern wall time:

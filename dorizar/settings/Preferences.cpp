@@ -1,16 +1,56 @@
 #include "settings/Preferences.h"
 
+#include "settings/DisplayZone.h"
 #include "ui/UiPalette.h"
 
-#include <QSettings>
 
 namespace veltrane {
+
+QHash<QString, QVariant>& prefDefaultsRegistry()
+{
+    static QHash<QString, QVariant> registry;
+    return registry;
+}
+
+QVariant prefValue(const QSettings& settings, const QString& key, const QVariant& defaultValue)
+{
+    prefDefaultsRegistry().insert(key, defaultValue);
+    return settings.value(key, defaultValue);
+}
+
+QStringList parseSymbolList(const QString& text)
+{
+    QStringList symbols;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString symbol = part.trimmed().toUpper();
+        if (!symbol.isEmpty())
+            symbols.append(symbol);
+    }
+    return symbols;
+}
+
+QString displayTzMode()
+{
+    const QSettings settings;
+    return prefValue(settings, QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange)).toString();
+}
+
+QString displayTzIana()
+{
+    const QSettings settings;
+    return prefValue(settings, QLatin1String(kDisplayTzIanaKey), QLatin1String(kDisplayTzIanaDefault)).toString();
+}
+
+QString themeModeName()
+{
+    return isLightTheme() ? QStringLiteral("Light") : QStringLiteral("Dark");
+}
 
 ChartTheme loadChartTheme()
 {
     const QSettings settings;
     const QString houseId = defaultChartTheme().id;
-    const QString id = settings.value(QLatin1String(kChartThemeKey), houseId).toString();
+    const QString id = prefValue(settings, QLatin1String(kChartThemeKey), houseId).toString();
     if (id == houseId && isLightTheme())
         return lightChartTheme();
     if (id == QLatin1String(kCustomChartThemeId)) {

@@ -53,7 +53,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
             auto* form = new QFormLayout(page);
             theme_ = new QComboBox(page);
             theme_->addItems({QStringLiteral("Dark"), QStringLiteral("Light")});
-            theme_->setCurrentIndex(isLightTheme() ? 1 : 0);
+            setThemeName(themeModeName());
             form->addRow(tr("Theme"), theme_);
             addChartThemeChoice(form, page);
         }

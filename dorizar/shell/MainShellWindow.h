@@ -11,6 +11,9 @@
 #include "marketdata/GexStrike.h"
 #include "marketdata/GexSummary.h"
 #include "marketdata/GexProjection.h"
+#include "panels/gamma/GexMaxChange.h"
+#include "panels/gamma/GexPositioning.h"
+#include "panels/gamma/GexWallTrailPoint.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
@@ -839,8 +842,9 @@ public:
     void feedNewsPanel(const QByteArray& body);
     void onStatementsReply(const QByteArray& body);
     void pollNarration();
-    // The dealer-gamma reply of one root: stored, fanned out to every chart, then the next root.
-    void onGammaLevelsReply(const QByteArray& body);
+    // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
+    // root (also known as decodeGexPayload).
+    void onGexFetched(const QByteArray& body);
     // Keeps every cached picture and says why in the status word; a refused token is
     // refreshed once per episode; then the seed of the active market and the next root.
     void onGammaLevelsFailed(const QString& reason);
@@ -1728,6 +1732,9 @@ public:
     struct GexFeedState {
         QList<GexStrike> strikes;
         QList<GexPriorWindow> priors;
+        QList<GexMaxChange> maxChanges;
+        GexPositioning positioning;
+        QList<GexWallTrailPoint> wallTrail;
         QList<QPointF> topStrikes;
         GexSummary summary;
     };

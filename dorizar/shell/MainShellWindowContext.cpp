@@ -238,7 +238,7 @@ void MainShellWindow::wireNarration()
 void MainShellWindow::wireContextKicks()
 {
     gammaLevelsFetcher = new PanelDataFetcher(this);
-    connect(gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaLevelsReply);
+    connect(gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
     connect(gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
     gammaSeedFetcher = new PanelDataFetcher(this);
     connect(gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);

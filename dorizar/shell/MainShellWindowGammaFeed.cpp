@@ -1,6 +1,6 @@
-// The dealer-gamma feed: which market roots to ask for, one request at a time, the decode
-// of each reply into the per-root caches, and the status word a failure leaves. The fan-out
-// to the charts is in MainShellWindowChartOverlays.cpp.
+// The dealer-gamma feed: which market roots to ask for, one request at a time, each answer
+// read by parseGexAnswer into the per-root caches, and the status word a failure leaves.
+// The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -9,22 +9,17 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
+#include "panels/gamma/GexAnswer.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -42,167 +37,18 @@ constexpr double kGexFlipTolerance = 1e-9;
 constexpr int kGexFailureLogEvery = 10;
 constexpr qint64 kGexMinuteMs = 60000;
 
-struct GexNamedLevelKey {
-    const char* key;
-    const char* label;  // UTF-8
-    int32_t type;
-};
-
-// Read in this order; the list keeps it.
-constexpr GexNamedLevelKey kGexNamedLevelKeys[] = {
-    {"callWall", "CALL WALL", DorizarGexLevel::CallWall},
-    {"putWall", "PUT WALL", DorizarGexLevel::PutWall},
-    {"gexFlip", "GEX FLIP", DorizarGexLevel::GammaFlip},
-    {"maxPain", "MAX PAIN", DorizarGexLevel::MaxPain},
-    {"volTrigger", "VOL TRG", DorizarGexLevel::VolTrigger},
-    {"emHigh", "EM+", DorizarGexLevel::ExpectedMoveUp},
-    {"emLow", "EM\xE2\x88\x92", DorizarGexLevel::ExpectedMoveDown},  // U+2212 minus sign
-    {"vannaLevel", "VANNA", DorizarGexLevel::Vanna},
-    {"charmLevel", "CHARM", DorizarGexLevel::Charm},
-};
-
-struct GexStrikeKey {
-    const char* key;
-    double GexStrike::*field;
-};
-
-// The live feed fills the first fourteen fields; the open interest, vanna and charm stay 0.
-constexpr GexStrikeKey kGexStrikeKeys[] = {
-    {"strike", &GexStrike::strike},           {"net_gex", &GexStrike::netGex},
-    {"call_gex", &GexStrike::callGex},        {"put_gex", &GexStrike::putGex},
-    {"call_gex_vol", &GexStrike::callGexVol}, {"put_gex_vol", &GexStrike::putGexVol},
-    {"net_gex_vol", &GexStrike::netGexVol},   {"zero_dte_gex", &GexStrike::zeroDteGex},
-    {"call_dex", &GexStrike::callDex},        {"put_dex", &GexStrike::putDex},
-    {"net_dex", &GexStrike::netDex},          {"call_dex_vol", &GexStrike::callDexVol},
-    {"put_dex_vol", &GexStrike::putDexVol},   {"net_dex_vol", &GexStrike::netDexVol},
-};
-
-// A finite JSON number; absent members, texts and anything non-finite are none, so no
-// unreadable value is ever stored.
-std::optional<double> gexNumber(const QJsonValue& value)
-{
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return std::nullopt;
-    return value.toDouble();
-}
-
-double gexNumberOr(const QJsonValue& value, double fallback)
-{
-    return gexNumber(value).value_or(fallback);
-}
-
-// Truncated and saturated to the int range.
-int gexWholeNumberOr(const QJsonValue& value, int fallback)
-{
-    const std::optional<double> number = gexNumber(value);
-    if (!number)
-        return fallback;
-    return int(std::clamp(std::trunc(*number), double(std::numeric_limits<int>::min()),
-                          double(std::numeric_limits<int>::max())));
-}
-
-// "%.2f", or "null" for a value that was not a number.
+// "%.2f", or "null" for a level the answer did not give.
 std::string gexLogNumber(const std::optional<double>& value)
 {
     return value ? fmt::format("{:.2f}", *value) : std::string("null");
 }
 
-struct GexDecodedReply {
-    QString root;
-    QList<DorizarGexLevel> levels;
-    QList<GexStrike> strikes;
-    QList<GexPriorWindow> priors;
-    QList<QPointF> topLevels;
-    GexSummary summary;
-    std::optional<double> flip;
-    std::optional<double> callWall;
-    std::optional<double> putWall;
-};
-
-QList<GexStrike> decodeGexStrikes(const QJsonArray& rows)
+std::optional<double> gexLevelPrice(const QList<DorizarGexLevel>& levels, int32_t type)
 {
-    QList<GexStrike> strikes;
-    for (const QJsonValue& value : rows) {
-        const QJsonObject row = value.toObject();
-        GexStrike strike;
-        for (const GexStrikeKey& key : kGexStrikeKeys)
-            strike.*key.field = gexNumberOr(row.value(QLatin1String(key.key)), 0.0);
-        if (strike.strike > 0)
-            strikes.append(strike);
-    }
-    return strikes;
-}
-
-QList<GexPriorWindow> decodeGexPriors(const QJsonArray& windows)
-{
-    QList<GexPriorWindow> priors;
-    for (const QJsonValue& value : windows) {
-        const QJsonObject window = value.toObject();
-        GexPriorWindow prior;
-        prior.minutes = gexWholeNumberOr(window.value(QStringLiteral("windowMin")), 0);
-        prior.t = gexNumberOr(window.value(QStringLiteral("t")), 0.0);
-        for (const QJsonValue& pointValue : window.value(QStringLiteral("strikes")).toArray()) {
-            const QJsonObject point = pointValue.toObject();
-            const double strike = gexNumberOr(point.value(QStringLiteral("strike")), 0.0);
-            if (strike > 0)
-                prior.strikes.append(QPointF(strike, gexNumberOr(point.value(QStringLiteral("net_gex")), 0.0)));
-        }
-        if (prior.minutes > 0 && !prior.strikes.isEmpty())
-            priors.append(prior);
-    }
-    return priors;
-}
-
-QList<QPointF> decodeGexTopLevels(const QJsonArray& levels)
-{
-    QList<QPointF> points;
-    for (const QJsonValue& value : levels) {
-        const QJsonObject level = value.toObject();
-        const double price = gexNumberOr(level.value(QStringLiteral("price")), 0.0);
-        if (price > 0)
-            points.append(QPointF(price, gexNumberOr(level.value(QStringLiteral("gamma")), 0.0)));
-    }
-    return points;
-}
-
-GexSummary decodeGexSummary(const QJsonObject& reply)
-{
-    GexSummary summary;
-    summary.regime = reply.value(QStringLiteral("regime")).toString();
-    summary.zeroDtePct = gexNumberOr(reply.value(QStringLiteral("zeroDtePct")), -1.0);
-    summary.spot = gexNumberOr(reply.value(QStringLiteral("spot")), 0.0);
-    summary.updatedAt = reply.value(QStringLiteral("updatedAt")).toString();
-    if (const std::optional<double> total = gexNumber(reply.value(QStringLiteral("totalGex")))) {
-        summary.totalGex = *total;
-        summary.hasTotalGex = true;
-    }
-    return summary;
-}
-
-// Nothing for a body that is no JSON object or names no market.
-std::optional<GexDecodedReply> decodeGexReply(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject reply = document.object();
-    GexDecodedReply decoded;
-    decoded.root = canonicalMarketSymbol(reply.value(QStringLiteral("symbol")).toString());
-    if (decoded.root.isEmpty())
-        return std::nullopt;
-    for (const GexNamedLevelKey& named : kGexNamedLevelKeys) {
-        const std::optional<double> price = gexNumber(reply.value(QLatin1String(named.key)));
-        if (price && *price > 0)
-            decoded.levels.append(DorizarGexLevel{*price, QString::fromUtf8(named.label), named.type});
-    }
-    decoded.flip = gexNumber(reply.value(QStringLiteral("gexFlip")));
-    decoded.callWall = gexNumber(reply.value(QStringLiteral("callWall")));
-    decoded.putWall = gexNumber(reply.value(QStringLiteral("putWall")));
-    decoded.strikes = decodeGexStrikes(reply.value(QStringLiteral("strikes")).toArray());
-    decoded.priors = decodeGexPriors(reply.value(QStringLiteral("strikesPrior")).toArray());
-    decoded.topLevels = decodeGexTopLevels(reply.value(QStringLiteral("topLevels")).toArray());
-    decoded.summary = decodeGexSummary(reply);
-    return decoded;
+    for (const DorizarGexLevel& level : levels)
+        if (level.type == type)
+            return level.price;
+    return std::nullopt;
 }
 
 void addGexRoot(QStringList& roots, const QString& symbol)
@@ -278,10 +124,10 @@ void MainShellWindow::fetchNextGexRoot()
     gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
 }
 
-void MainShellWindow::onGammaLevelsReply(const QByteArray& body)
+void MainShellWindow::onGexFetched(const QByteArray& body)
 {
     ++gammaLevelReplies;
-    const std::optional<GexDecodedReply> reply = decodeGexReply(body);
+    const std::optional<GexAnswer> reply = parseGexAnswer(body);
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
                   gexCurrentRoot.toStdString(), body.size());
@@ -296,18 +142,26 @@ void MainShellWindow::onGammaLevelsReply(const QByteArray& body)
         logFormat(LogLevel::Info, "gex {}: fetch recovered after {} failure(s)", rootText, failures);
         gexFailuresByRoot.remove(root);
     }
-    const double flip = reply->flip.value_or(0.0);
+    const std::optional<double> flipLevel = gexLevelPrice(reply->levels, DorizarGexLevel::GammaFlip);
+    const double flip = flipLevel.value_or(0.0);
     if (!gexLastFlipByRoot.contains(root) || std::abs(gexLastFlipByRoot.value(root) - flip) > kGexFlipTolerance) {
         gexLastFlipByRoot.insert(root, flip);
         logFormat(LogLevel::Info, "gex {}: flip {} · regime {} · walls {}/{} · updatedAt {}", rootText,
-                  gexLogNumber(reply->flip), reply->summary.regime.toStdString(), gexLogNumber(reply->callWall),
-                  gexLogNumber(reply->putWall), reply->summary.updatedAt.toStdString());
+                  gexLogNumber(flipLevel), reply->summary.regime.toStdString(),
+                  gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::CallWall)),
+                  gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::PutWall)),
+                  reply->summary.updatedAt.toStdString());
     }
     GexFeedState& feed = gexFeedByRoot[root];
+    // Each record is this answer's whole: what it lacks is empty, not the last value.
     feed.strikes = reply->strikes;
     feed.priors = reply->priors;
-    feed.topStrikes = reply->topLevels;
+    feed.maxChanges = reply->maxChanges;
+    feed.positioning = reply->positioning;
+    feed.wallTrail = reply->wallTrail;
+    feed.topStrikes = reply->topStrikes;
     feed.summary = reply->summary;
+    gexProjections.insert(root, reply->projection);
     // Only a payload with levels and a spot counts as fresh for the automatic alerts.
     if (!reply->levels.isEmpty() && reply->summary.spot > 0)
         retireStaleGammaAlerts(root, reply->levels);

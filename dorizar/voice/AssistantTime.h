@@ -1,4 +1,4 @@
-// New York exchange time by the fixed US daylight-saving rule, without a time-zone
+// New York exchange time by the US daylight-saving rules, without a time-zone
 // database: plain integer calendar arithmetic, cheap enough for the session clock and for
 // loops that step minute by minute. Header-only and constexpr, so the rule can be checked
 // at compile time.
@@ -80,11 +80,23 @@ constexpr DaylightWindow usDaylightWindow(int year) noexcept
     return {nthWeekdayUtc(year, 3, 2, 7), nthWeekdayUtc(year, 11, 1, 6)};
 }
 
-// The year is the UTC year of the moment; neither change lies near New Year.
+// 2007-01-01 00:00:00 UTC, when the present US rule took effect.
+inline constexpr int64_t kUsDaylightRule2007 = 1167609600;
+
+// The rule before 2007: 02:00 local on the first Sunday of April to 02:00 local on the
+// last Sunday of October.
+constexpr DaylightWindow usDaylightWindowBefore2007(int year) noexcept
+{
+    return {nthWeekdayUtc(year, 4, 1, 7), lastSundayUtc(year, 10, 6)};
+}
+
+// By the rule in force in the moment's year, so old tapes and journals show the hour they
+// were traded at. The year is the UTC year of the moment; no change lies near New Year.
 constexpr int32_t easternUtcOffsetSec(int64_t utcSec) noexcept
 {
-    return usDaylightWindow(utcYearOf(utcSec)).contains(utcSec) ? kEasternDaylightOffsetSec
-                                                                 : kEasternStandardOffsetSec;
+    const int year = utcYearOf(utcSec);
+    const DaylightWindow window = utcSec < kUsDaylightRule2007 ? usDaylightWindowBefore2007(year) : usDaylightWindow(year);
+    return window.contains(utcSec) ? kEasternDaylightOffsetSec : kEasternStandardOffsetSec;
 }
 
 // New York wall-clock time of a moment; seconds are dropped.

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace veltrane {
 namespace {
@@ -256,6 +259,123 @@ TEST_F(DisplayZoneTest, EveryApplyOfThePreferencesBumpsTheGeneration)
     applyPreferences("local", nullptr);
     EXPECT_GT(afterLocal, before);
     EXPECT_GT(displayZoneGeneration(), afterLocal);
+}
+
+
+TEST_F(DisplayZoneTest, StoredModeAndZoneGiveLabelAndName)
+{
+    const struct {
+        const char* name;
+        const char* mode;
+        const char* iana;
+        const char* at;
+        const char* label;
+        const char* zoneName;
+    } cases[] = {
+        {"Kolkata", "custom", "Asia/Kolkata", "2024-01-15T12:00:00Z", "UTC+5:30", "Kolkata"},
+        {"London in winter", "custom", "Europe/London", "2024-01-15T12:00:00Z", "UTC+0", "London"},
+        {"London in summer", "custom", "Europe/London", "2024-07-01T12:00:00Z", "UTC+1", "London"},
+        {"three-part id", "custom", "America/Argentina/Buenos_Aires", "2024-01-15T12:00:00Z", "UTC-3", "Buenos Aires"},
+        {"UTC", "custom", "UTC", "2024-01-15T12:00:00Z", "UTC+0", "UTC"},
+        {"exchange ignores the id", "exchange", "Asia/Kolkata", "2024-01-15T12:00:00Z", "ET", "ET"},
+        {"not a zone", "custom", "Not/AZone", "2024-01-15T12:00:00Z", "ET", "ET"},
+        {"local", "local", "Asia/Kolkata", "2024-01-15T12:00:00Z", "LOC", "Local"},
+        {"other mode text", "Local", "Asia/Kolkata", "2024-01-15T12:00:00Z", "ET", "ET"},
+        // Only listed identifiers: these name files under the zone folder, or outside it.
+        {"path out of the zone folder", "custom", "../../../../etc/passwd", "2024-01-15T12:00:00Z", "ET", "ET"},
+        {"unlisted file in the zone folder", "custom", "posix/Europe/London", "2024-07-01T12:00:00Z", "ET", "ET"},
+        {"dot segments", "custom", "Europe/../Europe/London", "2024-07-01T12:00:00Z", "ET", "ET"},
+    };
+    for (const auto& c : cases) {
+        applyPreferences(c.mode, c.iana);
+        EXPECT_EQ(displayZoneLabel(utcSeconds(c.at)), QString::fromLatin1(c.label)) << c.name;
+        EXPECT_EQ(displayZoneName(), QString::fromLatin1(c.zoneName)) << c.name;
+        EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QString::fromLatin1(c.iana))
+            << "the preference stays as stored: " << c.name;
+    }
+}
+
+TEST_F(DisplayZoneTest, EachApplyRaisesTheGenerationByExactlyOne)
+{
+    const char* modes[] = {"local", "local", "custom", "exchange", "exchange", "nonsense"};
+    for (const char* mode : modes) {
+        const uint32_t before = displayZoneGeneration();
+        applyPreferences(mode, "Asia/Kolkata");
+        EXPECT_EQ(displayZoneGeneration(), before + 1) << mode;
+    }
+}
+
+// As at process start: nothing applied yet reads like "exchange" applied.
+TEST_F(DisplayZoneTest, ExchangeFieldsAgreeBetweenBothConversions)
+{
+    applyPreferences("exchange", nullptr);
+    const struct {
+        const char* at;
+        int year, month, day, hour, minute;
+    } cases[] = {
+        {"2024-07-01T12:00:00Z", 2024, 7, 1, 8, 0},
+        {"2024-01-15T03:00:00Z", 2024, 1, 14, 22, 0},
+        {"2006-04-02T06:59:59Z", 2006, 4, 2, 1, 59},
+        {"2006-10-29T06:00:00Z", 2006, 10, 29, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const QDateTime shown = toDisplayTime(utcTime(c.at));
+        const std::tm fields = toDisplayBrokenDownTime(utcSeconds(c.at));
+        const int got[] = {shown.date().year(), shown.date().month(), shown.date().day(), shown.time().hour(),
+                           shown.time().minute()};
+        const int gotTm[] = {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min};
+        const int expected[] = {c.year, c.month, c.day, c.hour, c.minute};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(got[i], expected[i]) << c.at << " field " << i;
+            EXPECT_EQ(gotTm[i], expected[i]) << c.at << " broken-down field " << i;
+        }
+    }
+}
+
+TEST_F(DisplayZoneTest, LocalBrokenDownTimeIsTheMachinesLocalBreakdown)
+{
+    applyPreferences("local", nullptr);
+    const struct {
+        const char* at;
+        const char* shown;
+        long gmtoff;
+    } cases[] = {
+        {"2024-01-15T12:00:00Z", "2024-01-15 22:30", 37800},
+        {"2024-07-01T12:00:00Z", "2024-07-01 21:30", 34200},
+    };
+    {
+        testing_support::ScopedEnv tz("TZ", "Australia/Adelaide");
+        tzset();
+        for (const auto& c : cases) {
+            const std::tm t = toDisplayBrokenDownTime(utcSeconds(c.at));
+            EXPECT_EQ(QString::asprintf("%04d-%02d-%02d %02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                        t.tm_min),
+                      QString::fromLatin1(c.shown))
+                << c.at;
+            EXPECT_EQ(t.tm_gmtoff, c.gmtoff) << c.at;
+        }
+    }
+    tzset();
+}
+
+// The label never runs past its 12 bytes, whatever the zone's offset.
+TEST_F(DisplayZoneTest, LabelStaysInsideItsBuffer)
+{
+    const struct {
+        const char* mode;
+        const char* iana;
+    } cases[] = {{"exchange", nullptr}, {"local", nullptr}, {"custom", "America/St_Johns"}, {"custom", "Pacific/Kiritimati"}};
+    for (const auto& c : cases) {
+        applyPreferences(c.mode, c.iana);
+        char area[kDisplayZoneLabelSize + 8];
+        std::fill(std::begin(area), std::end(area), '#');
+        auto& buffer = *reinterpret_cast<char(*)[kDisplayZoneLabelSize]>(area);
+        const char* label = displayZoneLabelC(utcSeconds("2024-01-15T12:00:00Z"), buffer);
+        EXPECT_EQ(label, area) << c.mode;
+        EXPECT_LT(std::strlen(label), kDisplayZoneLabelSize) << c.mode;
+        for (std::size_t i = kDisplayZoneLabelSize; i < sizeof area; ++i)
+            EXPECT_EQ(area[i], '#') << c.mode << " byte " << i;
+    }
 }
 
 } // namespace

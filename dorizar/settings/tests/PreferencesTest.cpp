@@ -1,3 +1,4 @@
+#include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
 
@@ -12,10 +13,137 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace veltrane {
 namespace {
+
+TEST(PreferenceReadTest, SymbolListsAreTrimmedUpperCasedAndKeepOrderAndRepeats)
+{
+    const struct {
+        const char* text;
+        QStringList symbols;
+    } cases[] = {
+        {" es, nq ,, ,ES", {"ES", "NQ", "ES"}},
+        {"", {}},
+        {" , ,,", {}},
+        {"btc", {"BTC"}},
+        {"ES;NQ", {"ES;NQ"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseSymbolList(QString::fromLatin1(c.text)), c.symbols) << c.text;
+}
+
+class PreferenceStoreTest : public testing_support::IsolatedHomeFixture {
+protected:
+    void TearDown() override
+    {
+        QSettings().clear();
+        setThemeMode(0);
+        IsolatedHomeFixture::TearDown();
+    }
+};
+
+TEST_F(PreferenceStoreTest, EveryReadRecordsItsLatestDefault)
+{
+    const QString key = QStringLiteral("prefs/test_registry_key");
+    QSettings settings;
+    EXPECT_EQ(prefValue(settings, key, 1).toInt(), 1);
+    EXPECT_EQ(prefDefaultsRegistry().value(key), QVariant(1));
+    EXPECT_EQ(prefValue(settings, key, 2).toInt(), 2);
+    EXPECT_EQ(prefDefaultsRegistry().value(key), QVariant(2)) << "the second default overwrites the first";
+
+    settings.setValue(key, QStringLiteral("7"));
+    EXPECT_EQ(prefValue(settings, key, 3).toInt(), 7) << "a stored text converts by QVariant's rules";
+    EXPECT_EQ(prefDefaultsRegistry().value(key), QVariant(3)) << "a stored value still records the default";
+}
+
+TEST_F(PreferenceStoreTest, DisplayZoneChoiceReadsItsDefaultsAndRecordsThem)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> mode;
+        std::optional<QString> iana;
+        const char* expectedMode;
+        const char* expectedIana;
+    } cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, "exchange", "America/New_York"},
+        {"stored as given", QStringLiteral("custom"), QStringLiteral("Asia/Kolkata"), "custom", "Asia/Kolkata"},
+        {"stored empty texts stay empty", QStringLiteral(""), QStringLiteral(""), "", ""},
+    };
+    for (const auto& c : cases) {
+        QSettings settings;
+        settings.clear();
+        if (c.mode)
+            settings.setValue(QLatin1String(kDisplayTzModeKey), *c.mode);
+        if (c.iana)
+            settings.setValue(QLatin1String(kDisplayTzIanaKey), *c.iana);
+        EXPECT_EQ(displayTzMode(), QString::fromLatin1(c.expectedMode)) << c.name;
+        EXPECT_EQ(displayTzIana(), QString::fromLatin1(c.expectedIana)) << c.name;
+        EXPECT_EQ(prefDefaultsRegistry().value(QLatin1String(kDisplayTzModeKey)).toString(), QStringLiteral("exchange"));
+        EXPECT_EQ(prefDefaultsRegistry().value(QLatin1String(kDisplayTzIanaKey)).toString(),
+                  QStringLiteral("America/New_York"));
+    }
+}
+
+TEST_F(PreferenceStoreTest, ThemeModeNameFollowsTheInterfaceTheme)
+{
+    setThemeMode(1);
+    EXPECT_EQ(themeModeName(), QStringLiteral("Light"));
+    setThemeMode(0);
+    EXPECT_EQ(themeModeName(), QStringLiteral("Dark"));
+}
+
+// What the shell keeps as its chart theme at start-up, by stored choice and interface mode.
+TEST_F(PreferenceStoreTest, ChartThemeChoiceByStoredIdAndInterfaceMode)
+{
+    const ChartTheme crt = *chartThemeForId(QStringLiteral("crt"));
+    const QByteArray crtJson = QJsonDocument(chartThemeToJson(crt)).toJson(QJsonDocument::Compact);
+    const struct {
+        const char* name;
+        bool light;
+        const char* id;  // null: key absent
+        QByteArray custom;
+        const char* expectedId;
+        const char* expectedName;  // null: not checked
+    } cases[] = {
+        {"absent, dark", false, nullptr, {}, "veltrane", "Veltrane"},
+        {"absent, light", true, nullptr, {}, "veltrane-light", nullptr},
+        {"house id, dark", false, "veltrane", {}, "veltrane", "Veltrane"},
+        {"house id, light", true, "veltrane", {}, "veltrane-light", nullptr},
+        {"broken custom, dark", false, "custom", "{broken", "veltrane", "Veltrane"},
+        {"broken custom, light", true, "custom", "{broken", "veltrane", "Veltrane"},
+        {"custom that is an array", false, "custom", "[1,2]", "veltrane", "Veltrane"},
+        {"classic", false, "classic", {}, "classic", "Classic"},
+        {"unknown id, dark", false, "nope", {}, "veltrane", "Veltrane"},
+        {"unknown id, light", true, "nope", {}, "veltrane-light", nullptr},
+    };
+    for (const auto& c : cases) {
+        QSettings settings;
+        settings.clear();
+        if (c.id)
+            settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(c.id));
+        if (!c.custom.isEmpty())
+            settings.setValue(QLatin1String(kChartThemeCustomKey), c.custom);
+        setThemeMode(c.light ? 1 : 0);
+        const ChartTheme theme = loadChartTheme();
+        EXPECT_EQ(theme.id, QString::fromLatin1(c.expectedId)) << c.name;
+        if (c.expectedName) {
+            EXPECT_EQ(theme.name, QString::fromLatin1(c.expectedName)) << c.name;
+        }
+        EXPECT_EQ(prefDefaultsRegistry().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("veltrane"))
+            << c.name;
+        EXPECT_FALSE(prefDefaultsRegistry().contains(QLatin1String(kChartThemeCustomKey)))
+            << "the custom JSON is read directly: " << c.name;
+    }
+
+    QSettings settings;
+    settings.setValue(QLatin1String(kChartThemeKey), QString::fromLatin1(kCustomChartThemeId));
+    settings.setValue(QLatin1String(kChartThemeCustomKey), crtJson);
+    setThemeMode(0);
+    EXPECT_EQ(chartThemeFingerprint(loadChartTheme()), chartThemeFingerprint(crt)) << "custom holding the crt preset";
+}
 
 class ChartThemePreferenceTest : public testing_support::IsolatedHomeFixture {
 protected:

@@ -65,6 +65,26 @@ QByteArray esGammaReply(double callWall = 5050.0)
          {"totalGex", 1.0e9}});
 }
 
+// What the shell keeps of one root's answer, counted.
+struct GexFeedStateProbe {
+    qsizetype strikes = 0;
+    qsizetype priors = 0;
+    qsizetype maxChanges = 0;
+    qsizetype positioningStrikes = 0;
+    int32_t delayedMin = 0;
+    qsizetype wallTrail = 0;
+    bool projectionPresent = false;
+
+    static GexFeedStateProbe of(const MainShellWindow& shell, const char* root)
+    {
+        const auto feed = shell.gexFeedByRoot.value(QString::fromLatin1(root));
+        return {feed.strikes.size(),        feed.priors.size(),
+                feed.maxChanges.size(),     feed.positioning.strikes.size(),
+                feed.positioning.delayedMin, feed.wallTrail.size(),
+                shell.gexProjections.value(QString::fromLatin1(root)).present};
+    }
+};
+
 // What the chart holds of the gamma feed, to compare before and after.
 struct ChartGammaPicture {
     QList<DorizarGexLevel> levels;
@@ -343,6 +363,44 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsAndStrikesButKeep
     EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; }));
     EXPECT_EQ(chart->gexLevels().first().price, 18500.0);
+}
+
+// Each answer replaces every record of its root: what a later answer lacks is gone.
+TEST_F(GammaFeedTest, AnAnswerReplacesEveryRecordOfItsRootWhole)
+{
+    test::TestHttpServer backend;
+    ChartCanvasV3* chart = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
+
+    const QByteArray full = gammaFeedJson(
+        {{"symbol", "ES"},
+         {"callWall", 5050.0},
+         {"maxChange", QJsonArray{QJsonObject{{"windowMin", 15}, {"strike", 5000.0}, {"delta", 2.0e8}}}},
+         {"positioning", QJsonObject{{"delayedMin", 7.5}, {"source", "SPX"},
+                                     {"strikes", QJsonArray{QJsonObject{{"strike", 5000.0}, {"netSigned", 3.0}}}}}},
+         {"wallTrail", QJsonArray{QJsonObject{{"t", 1.0e12}, {"callWall", 5050.0}}}},
+         {"projection", QJsonObject{{"spot_axis", QJsonArray{4990.0, 5010.0}}, {"horizons_min", QJsonArray{0}},
+                                    {"net_gex", QJsonArray{QJsonArray{1.0, 2.0}}}}}});
+    backend.script(kGammaPath, {test::replyWithBody(full)});
+    ASSERT_TRUE(refreshAndSettle());
+    const GexFeedStateProbe es = GexFeedStateProbe::of(*shell, "ES");
+    EXPECT_EQ(es.maxChanges, 1);
+    EXPECT_EQ(es.positioningStrikes, 1);
+    EXPECT_EQ(es.delayedMin, 15) << "a delay that is not whole reads as the default";
+    EXPECT_EQ(es.wallTrail, 1);
+    EXPECT_TRUE(es.projectionPresent);
+    EXPECT_EQ(es.strikes, 0) << "the earlier answer's strikes are not kept";
+    EXPECT_EQ(es.priors, 0);
+
+    backend.script(kGammaPath, {test::replyWithBody(esGammaReply())});
+    ASSERT_TRUE(refreshAndSettle());
+    const GexFeedStateProbe after = GexFeedStateProbe::of(*shell, "ES");
+    EXPECT_EQ(after.maxChanges, 0);
+    EXPECT_EQ(after.positioningStrikes, 0);
+    EXPECT_EQ(after.wallTrail, 0);
+    EXPECT_FALSE(after.projectionPresent);
+    EXPECT_EQ(after.strikes, 1);
+    EXPECT_EQ(after.priors, 1);
 }
 
 // -- the main chart's own symbol change --

@@ -26,6 +26,19 @@ constexpr double kGexExpectedMove = 0.008;
 constexpr double kGexZeroDtePct = 0.35;
 constexpr int kGexTopLevels = 3;
 constexpr qint64 kMinuteMs = 60'000;
+// The wall trail: one point per quarter hour over the last hour, oldest first.
+constexpr int kGexTrailPoints = 5;
+constexpr int kGexTrailStepMin = 15;
+constexpr int kGexPositioningDelayMin = 15;
+constexpr double kGexPositioningScale = 1.0e-6;
+// The projection's horizons and how much of the gamma each keeps.
+struct GexHorizonSpec {
+    int minutes;
+    double keep;
+    double expiredShare;
+};
+constexpr GexHorizonSpec kGexHorizons[] = {{0, 1.0, 0.0}, {30, 0.8, 0.1}, {60, 0.6, 0.2}};
+constexpr int kGexModelContracts = 120;
 
 struct GexPriorSpec {
     int windowMin;
@@ -106,6 +119,88 @@ QJsonObject gexStrikeObject(const GexStrikeRow& row)
             {QStringLiteral("net_dex_vol"), 0.05 * net}};
 }
 
+// The largest change of net gamma per prior window, at the strike where it is largest.
+QJsonArray gexMaxChanges(const std::vector<GexStrikeRow>& rows)
+{
+    QJsonArray changes;
+    for (const GexPriorSpec& window : kGexPriorWindows) {
+        const auto largest = std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return std::abs(a.net()) < std::abs(b.net());
+        });
+        changes.append(QJsonObject{{QStringLiteral("windowMin"), window.windowMin},
+                                   {QStringLiteral("strike"), largest->strike},
+                                   {QStringLiteral("delta"), (1.0 - window.weight) * largest->net()},
+                                   {QStringLiteral("basis"), QStringLiteral("net_gex")}});
+    }
+    return changes;
+}
+
+QJsonObject gexPositioning(const Instrument& instrument, const std::vector<GexStrikeRow>& rows, qint64 updatedMs)
+{
+    QJsonArray strikes;
+    for (const GexStrikeRow& row : rows) {
+        const double call = kGexPositioningScale * row.callGex;
+        const double put = kGexPositioningScale * row.putGex;
+        strikes.append(QJsonObject{{QStringLiteral("strike"), row.strike},
+                                   {QStringLiteral("callSigned"), call},
+                                   {QStringLiteral("putSigned"), put},
+                                   {QStringLiteral("netSigned"), call + put},
+                                   {QStringLiteral("vol"), std::abs(call) + std::abs(put)}});
+    }
+    return {{QStringLiteral("asOfMs"), double(updatedMs - kGexPositioningDelayMin * kMinuteMs)},
+            {QStringLiteral("delayedMin"), kGexPositioningDelayMin},
+            {QStringLiteral("source"), instrument.key},
+            {QStringLiteral("scaleRatio"), 1.0},
+            {QStringLiteral("strikes"), strikes}};
+}
+
+QJsonArray gexWallTrail(double callWall, double putWall, double flip, qint64 updatedMs)
+{
+    QJsonArray trail;
+    for (int i = kGexTrailPoints - 1; i >= 0; --i)
+        trail.append(QJsonObject{{QStringLiteral("t"), double(updatedMs - i * kGexTrailStepMin * kMinuteMs)},
+                                 {QStringLiteral("callWall"), callWall},
+                                 {QStringLiteral("putWall"), putWall},
+                                 {QStringLiteral("zeroGamma"), flip},
+                                 {QStringLiteral("callWallVol"), callWall},
+                                 {QStringLiteral("putWallVol"), putWall}});
+    return trail;
+}
+
+// Net gamma over the strikes as spot columns, fading with the horizon; the flip holds.
+QJsonObject gexProjection(const std::vector<GexStrikeRow>& rows, double spot, double flip)
+{
+    QJsonArray spotAxis;
+    for (const GexStrikeRow& row : rows)
+        spotAxis.append(row.strike);
+    QJsonArray horizons, netGex, flips, live, expired;
+    for (const GexHorizonSpec& horizon : kGexHorizons) {
+        QJsonArray grid;
+        for (const GexStrikeRow& row : rows)
+            grid.append(horizon.keep * row.net());
+        horizons.append(horizon.minutes);
+        netGex.append(grid);
+        flips.append(flip);
+        live.append(int(std::lround(kGexModelContracts * horizon.keep)));
+        expired.append(horizon.expiredShare);
+    }
+    return {{QStringLiteral("kind"), QStringLiteral("model_projection")},
+            {QStringLiteral("iv_source"), QStringLiteral("chain_iv_held_constant")},
+            {QStringLiteral("oi_basis"), QStringLiteral("frozen_at_cycle")},
+            {QStringLiteral("greeks_assumptions"), QJsonObject{{QStringLiteral("risk_free"), 0.045},
+                                                               {QStringLiteral("dividend_yield"), 0.013},
+                                                               {QStringLiteral("stale"), false}}},
+            {QStringLiteral("contracts"), kGexModelContracts},
+            {QStringLiteral("total_oi"), 50000.0},
+            {QStringLiteral("spot_ref"), spot},
+            {QStringLiteral("spot_axis"), spotAxis},
+            {QStringLiteral("horizons_min"), horizons},
+            {QStringLiteral("net_gex"), netGex},
+            {QStringLiteral("flip"), flips},
+            {QStringLiteral("live_contracts"), live},
+            {QStringLiteral("expired_oi_share"), expired}};
+}
+
 }  // namespace
 
 HttpReply gexPublicReply(Market& market, const HttpRequest& request)
@@ -180,7 +275,11 @@ HttpReply gexPublicReply(Market& market, const HttpRequest& request)
               {QStringLiteral("zeroDtePct"), kGexZeroDtePct},
               {QStringLiteral("spot"), spot},
               {QStringLiteral("totalGex"), totalGex},
-              {QStringLiteral("topLevels"), topLevels}});
+              {QStringLiteral("topLevels"), topLevels},
+              {QStringLiteral("maxChange"), gexMaxChanges(rows)},
+              {QStringLiteral("positioning"), gexPositioning(instrument, rows, updatedMs)},
+              {QStringLiteral("wallTrail"), gexWallTrail(callWall->strike, putWall->strike, flip, updatedMs)},
+              {QStringLiteral("projection"), gexProjection(rows, spot, flip)}});
 }
 
 }  // namespace veltrane::standin

@@ -81,6 +81,48 @@ TEST_F(GexTest, StrikesPriorsAndTopLevelsDescribeOneProfile)
         EXPECT_LE(std::abs(value.toObject().value(QStringLiteral("net_gex")).toDouble()), strongest);
 }
 
+TEST_F(GexTest, ChangesPositioningTrailAndProjectionDescribeTheSameProfile)
+{
+    const QJsonObject body = gex(QStringLiteral("?symbol=ES")).json();
+    const QJsonArray strikes = body.value(QStringLiteral("strikes")).toArray();
+    const double flip = body.value(QStringLiteral("gexFlip")).toDouble();
+
+    const QJsonArray changes = body.value(QStringLiteral("maxChange")).toArray();
+    ASSERT_EQ(changes.size(), 2);
+    for (const QJsonValue& value : changes) {
+        const QJsonObject change = value.toObject();
+        EXPECT_GT(change.value(QStringLiteral("windowMin")).toInt(), 0);
+        EXPECT_GT(change.value(QStringLiteral("strike")).toDouble(), 0.0);
+        EXPECT_EQ(change.value(QStringLiteral("basis")).toString(), QStringLiteral("net_gex"));
+    }
+
+    const QJsonObject positioning = body.value(QStringLiteral("positioning")).toObject();
+    EXPECT_EQ(positioning.value(QStringLiteral("delayedMin")).toInt(), 15);
+    EXPECT_EQ(positioning.value(QStringLiteral("source")).toString(), QStringLiteral("ES"));
+    EXPECT_EQ(positioning.value(QStringLiteral("strikes")).toArray().size(), strikes.size());
+    EXPECT_EQ(qint64(positioning.value(QStringLiteral("asOfMs")).toDouble()), nowMs / 60'000 * 60'000 - 15 * 60'000);
+
+    const QJsonArray trail = body.value(QStringLiteral("wallTrail")).toArray();
+    ASSERT_EQ(trail.size(), 5);
+    for (qsizetype i = 1; i < trail.size(); ++i)
+        EXPECT_GT(trail[i].toObject().value(QStringLiteral("t")).toDouble(),
+                  trail[i - 1].toObject().value(QStringLiteral("t")).toDouble())
+            << "oldest first";
+    EXPECT_EQ(trail.last().toObject().value(QStringLiteral("zeroGamma")).toDouble(), flip);
+
+    const QJsonObject projection = body.value(QStringLiteral("projection")).toObject();
+    const qsizetype columns = projection.value(QStringLiteral("spot_axis")).toArray().size();
+    const QJsonArray grid = projection.value(QStringLiteral("net_gex")).toArray();
+    EXPECT_EQ(columns, strikes.size());
+    ASSERT_EQ(grid.size(), projection.value(QStringLiteral("horizons_min")).toArray().size());
+    for (const QJsonValue& row : grid)
+        EXPECT_EQ(row.toArray().size(), columns) << "a drawable grid";
+    for (const char* perHorizon : {"flip", "live_contracts", "expired_oi_share"})
+        EXPECT_EQ(projection.value(QLatin1String(perHorizon)).toArray().size(), grid.size()) << perHorizon;
+    EXPECT_FALSE(projection.value(QStringLiteral("iv_source")).toString().isEmpty());
+    EXPECT_FALSE(projection.value(QStringLiteral("oi_basis")).toString().isEmpty());
+}
+
 TEST_F(GexTest, TheSameMinuteAndPrintGiveTheSameBytesAndAContractItsRootsLevels)
 {
     const testing::Response first = gex(QStringLiteral("?symbol=ES"));

@@ -1,0 +1,113 @@
+// The display zone on the axis painting path. Budgets: easternUtcOffset <= 100 ns,
+// toDisplayBrokenDownTime in exchange time <= 200 ns, displayZoneLabelC <= 20 ns with no
+// allocation in exchange time and <= 2 us for a custom zone.
+#include "settings/DisplayZone.h"
+
+#include "BenchQtApp.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Counts this thread's heap allocations, so a benchmark can show it makes none. Replacing
+// the global operator new costs every benchmark one thread-local increment.
+thread_local long displayZoneBenchAllocations = 0;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    ++displayZoneBenchAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using veltrane::bench::ensureCoreApp;
+
+// 2024-03-10 00:00 UTC: a day that crosses into daylight time.
+constexpr int64_t kDisplayZoneBenchStart = 1710028800;
+
+// The settings of the benchmark's own, in a temporary folder.
+void applyDisplayZoneForBench(const char* mode, const char* iana)
+{
+    ensureCoreApp();
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings settings;
+    settings.setValue(QLatin1String(veltrane::kDisplayTzModeKey), QString::fromLatin1(mode));
+    settings.setValue(QLatin1String(veltrane::kDisplayTzIanaKey), QString::fromLatin1(iana));
+    settings.sync();
+    veltrane::applyDisplayZonePreferences();
+}
+
+void BM_EasternUtcOffset(benchmark::State& state)
+{
+    int64_t t = kDisplayZoneBenchStart;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(veltrane::easternUtcOffset(t));
+        t += 61;
+    }
+}
+BENCHMARK(BM_EasternUtcOffset);
+
+void BM_ToDisplayBrokenDownTimeExchange(benchmark::State& state)
+{
+    applyDisplayZoneForBench("exchange", "America/New_York");
+    int64_t t = kDisplayZoneBenchStart;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(veltrane::toDisplayBrokenDownTime(t));
+        t += 61;
+    }
+}
+BENCHMARK(BM_ToDisplayBrokenDownTimeExchange);
+
+void displayZoneLabelBench(benchmark::State& state)
+{
+    char buffer[veltrane::kDisplayZoneLabelSize];
+    int64_t t = kDisplayZoneBenchStart;
+    const long before = displayZoneBenchAllocations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(veltrane::displayZoneLabelC(t, buffer));
+        t += 61;
+    }
+    state.counters["allocs_per_label"] =
+        double(displayZoneBenchAllocations - before) / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_DisplayZoneLabelCExchange(benchmark::State& state)
+{
+    applyDisplayZoneForBench("exchange", "America/New_York");
+    displayZoneLabelBench(state);
+}
+BENCHMARK(BM_DisplayZoneLabelCExchange);
+
+void BM_DisplayZoneLabelCCustom(benchmark::State& state)
+{
+    applyDisplayZoneForBench("custom", "Asia/Kolkata");
+    displayZoneLabelBench(state);
+    applyDisplayZoneForBench("exchange", "America/New_York");
+}
+BENCHMARK(BM_DisplayZoneLabelCCustom);
+
+} // namespace
