@@ -166,6 +166,13 @@ std::string heldLine(const JournalTrade& trade, int pending)
 
 class TradeStoreClosesTest : public testing_support::JournalStoreFixture {
 protected:
+    // Another test in the process may have left a held close behind.
+    void SetUp() override
+    {
+        JournalStoreFixture::SetUp();
+        store->clearTradesForTests();
+        QFile::remove(TradeStore::heldClosesPath());
+    }
     void TearDown() override
     {
         store->clearTradesForTests();

@@ -251,6 +251,9 @@ TEST_F(TradeStoreImportsTest, AHeldImportedCloseStillClaimsItsFillsAgainstAnothe
     EXPECT_EQ(again.duplicates, 2);
     EXPECT_EQ(closedOf(symbol).size(), 1);
     store->setFailCloseWrites(false);
+    // The held close would otherwise wait on disk for the next test.
+    store->clearTradesForTests();
+    QFile::remove(TradeStore::heldClosesPath());
 }
 
 TEST_F(TradeStoreImportsTest, FillsAnImportAddsToALiveOpenTripAreNotBookedAgainByTheSameFile)
