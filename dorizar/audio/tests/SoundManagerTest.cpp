@@ -1,5 +1,7 @@
 #include "audio/SoundManager.h"
+#include "audio/TonePlayer.h"
 
+#include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QSettings>
@@ -86,6 +88,36 @@ TEST(ToneWav, SwitchesFrequencyAtTheHalf)
     EXPECT_NE(expected(640, 6174), expected(880, 6174));
 }
 
+// Only a 16-bit PCM file with its data reaches the device; the rest is refused before any open.
+TEST(TonePlayerInput, RefusesBytesThatAreNotAPcmTone)
+{
+    const QByteArray tone = makeToneWav(740, 0, 140);
+    auto patched = [&tone](int offset, quint16 value) {
+        QByteArray bytes = tone;
+        qToLittleEndian(value, bytes.data() + offset);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"header cut short", tone.left(40)},
+        {"no samples", makeToneWav(740, 0, 0)},
+        {"not RIFF", QByteArray("RIFX") + tone.mid(4)},
+        {"not PCM", patched(20, 3)},
+        {"8-bit", patched(34, 8)},
+        {"six channels", patched(22, 6)},
+        {"rate of zero", patched(24, 0).left(26) + QByteArray(2, '\0') + tone.mid(28)},
+    };
+    TonePlayer player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(player.play(c.bytes));
+    }
+}
+
 class SoundManagerTest : public testing_support::IsolatedHomeFixture {
 protected:
     SoundManagerTest() { toneTestApp(); }
@@ -101,6 +133,24 @@ TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
     EXPECT_TRUE(manager.isEnabled());
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_EQ(manager.toneB().size(), 12392);
+}
+
+constexpr const char* kToneSwitchChildVar = "VELTRANE_TEST_TONE_SWITCH_CHILD";
+
+// The child's side: the first instance of the process reads the stored switch.
+TEST_F(SoundManagerTest, FirstInstanceStartsFromTheStoredSwitch)
+{
+    if (!qEnvironmentVariableIsSet(kToneSwitchChildVar))
+        GTEST_SKIP() << "runs only as the child of SoundManagerProcess";
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    EXPECT_FALSE(SoundManager::instance().isEnabled());
+}
+
+TEST(SoundManagerProcess, FirstInstanceStartsFromTheStoredSwitch)
+{
+    toneTestApp();
+    testing_support::expectPassesInChild("SoundManagerTest.FirstInstanceStartsFromTheStoredSwitch",
+                                         {{QString::fromLatin1(kToneSwitchChildVar), QStringLiteral("1")}});
 }
 
 } // namespace
