@@ -69,7 +69,7 @@ const QByteArray* fallbackToneFor(int event)
     }
 }
 
-bool fileExists(const QString& path)
+bool cueFileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
@@ -370,18 +370,18 @@ QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
     if (!row)
         return found(SoundSource::Silent, QString());
     const QString key = QLatin1String(row->key);
-    if (const QString pick = eventFile_.value(event); fileExists(pick))
+    if (const QString pick = eventFile_.value(event); cueFileExists(pick))
         return found(SoundSource::YourPick, pick);
     if (!soundFolder_.isEmpty()) {
-        if (const QString path = soundFolder_ + QLatin1Char('/') + key + QStringLiteral(".wav"); fileExists(path))
+        if (const QString path = soundFolder_ + QLatin1Char('/') + key + QStringLiteral(".wav"); cueFileExists(path))
             return found(SoundSource::SoundFolder, path);
     }
     if (*row->paletteFile) {
-        if (const QString path = appAudioPath(QLatin1String(row->paletteFile)); fileExists(path))
+        if (const QString path = appAudioPath(QLatin1String(row->paletteFile)); cueFileExists(path))
             return found(SoundSource::ShipPalette, path);
     }
     if (!hostedPackDir_.isEmpty()) {
-        if (const QString path = hostedPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"); fileExists(path))
+        if (const QString path = hostedPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"); cueFileExists(path))
             return found(SoundSource::HostedPack, path);
     }
     // Until the factory pack is written there is no built-in cue to point at.
@@ -468,7 +468,7 @@ bool SoundEngine::previewEvent(int event)
 
 bool SoundEngine::playFile(const QString& path, float gain, const QString& categoryKey)
 {
-    if (!fileExists(path))
+    if (!cueFileExists(path))
         return false;
     loadSettingsIfNeeded();
     if (muted_)
@@ -488,7 +488,7 @@ bool SoundEngine::playClip(const QString& relativePath, double gain)
     if (!categoryEnabled("voice"))
         return false;
     const QString path = appAudioPath(relativePath);
-    if (!fileExists(path)) {
+    if (!cueFileExists(path)) {
         logFormat(LogLevel::Warn, "SoundEngine: playClip missing {}", path.toStdString());
         return false;
     }

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int kToneSampleRate = 44100;
 
-void appendLe32(QByteArray& out, quint32 value)
+void appendToneLe32(QByteArray& out, quint32 value)
 {
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void appendLe16(QByteArray& out, quint16 value)
+void appendToneLe16(QByteArray& out, quint16 value)
 {
     char bytes[2];
     qToLittleEndian(value, bytes);
@@ -37,24 +37,24 @@ QByteArray makeToneWav(double f1, double f2, int ms)
     QByteArray wav;
     wav.reserve(44 + int(dataBytes));
     wav.append("RIFF");
-    appendLe32(wav, dataBytes + 36);
+    appendToneLe32(wav, dataBytes + 36);
     wav.append("WAVEfmt ");
-    appendLe32(wav, 16);
-    appendLe16(wav, 1);
-    appendLe16(wav, 1);
-    appendLe32(wav, kToneSampleRate);
-    appendLe32(wav, kToneSampleRate * 2);
-    appendLe16(wav, 2);
-    appendLe16(wav, 16);
+    appendToneLe32(wav, 16);
+    appendToneLe16(wav, 1);
+    appendToneLe16(wav, 1);
+    appendToneLe32(wav, kToneSampleRate);
+    appendToneLe32(wav, kToneSampleRate * 2);
+    appendToneLe16(wav, 2);
+    appendToneLe16(wav, 16);
     wav.append("data");
-    appendLe32(wav, dataBytes);
+    appendToneLe32(wav, dataBytes);
     for (int i = 0; i < n; ++i) {
         const double f = (f2 <= 0 || i < n / 2) ? f1 : f2;
         // The phase follows absolute time, so the switch to f2 is abrupt by design.
         const double s = std::sin(2.0 * std::numbers::pi * f * i / kToneSampleRate);
         const double edge = std::min({double(i) / 200.0, double(n - i) / 200.0, 1.0});
         const double value = std::clamp(std::trunc(s * edge * 0.55 * 28000.0), -32760.0, 32760.0);
-        appendLe16(wav, quint16(int16_t(value)));
+        appendToneLe16(wav, quint16(int16_t(value)));
     }
     return wav;
 }
