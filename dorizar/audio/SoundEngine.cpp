@@ -45,6 +45,30 @@ QString deviceInfoName(const ma_device_info& info)
     return QString::fromUtf8(info.name, qsizetype(strnlen(info.name, std::min<std::size_t>(sizeof(info.name), 256))));
 }
 
+// Every backend this build has but the null one: on a machine without a device the null
+// backend would open "successfully" and every cue would play into nothing, with no retry
+// and no fallback tone.
+std::vector<ma_backend> playbackBackends()
+{
+    std::array<ma_backend, ma_backend_null + 1> enabled{};
+    size_t count = 0;
+    if (ma_get_enabled_backends(enabled.data(), enabled.size(), &count) != MA_SUCCESS)
+        return {};
+    std::vector<ma_backend> backends;
+    for (size_t i = 0; i < count; ++i) {
+        if (enabled[i] != ma_backend_null)
+            backends.push_back(enabled[i]);
+    }
+    return backends;
+}
+
+bool initPlaybackContext(ma_context& context)
+{
+    const std::vector<ma_backend> backends = playbackBackends();
+    return !backends.empty()
+           && ma_context_init(backends.data(), ma_uint32(backends.size()), nullptr, &context) == MA_SUCCESS;
+}
+
 // Which of the three fallback tones an event gets; nullptr for none.
 const QByteArray* fallbackToneFor(int event)
 {
@@ -77,6 +101,8 @@ bool cueFileExists(const QString& path)
 } // namespace
 
 struct SoundEngine::AudioState {
+    ma_context context{};
+    bool contextReady = false;
     ma_engine engine{};
     bool open = false;
     std::array<ma_sound_group, kSoundCategoryCount> groups{};
@@ -125,6 +151,8 @@ SoundEngine::SoundEngine()
 SoundEngine::~SoundEngine()
 {
     shutdownDevice();
+    if (audio_ && audio_->contextReady)
+        ma_context_uninit(&audio_->context);
 }
 
 void SoundEngine::setTonePlayer(TonePlayer* player)
@@ -142,6 +170,14 @@ int64_t SoundEngine::nowMs() const
 bool SoundEngine::isEngineOpen() const
 {
     return audio_ && audio_->open;
+}
+
+QString SoundEngine::deviceBackendName() const
+{
+    if (!isEngineOpen())
+        return QString();
+    const ma_device* device = ma_engine_get_device(&audio_->engine);
+    return device ? QString::fromLatin1(ma_get_backend_name(device->pContext->backend)) : QString();
 }
 
 int SoundEngine::deviceRetryDelayMs(int attempt)
@@ -248,7 +284,7 @@ bool SoundEngine::ensureDevice()
     const ma_device_id* deviceId = nullptr;
     if (!outputDevice_.isEmpty()) {
         ma_context context;
-        if (ma_context_init(nullptr, 0, nullptr, &context) == MA_SUCCESS) {
+        if (initPlaybackContext(context)) {
             ma_device_info* playback = nullptr;
             ma_uint32 count = 0;
             if (ma_context_get_devices(&context, &playback, &count, nullptr, nullptr) == MA_SUCCESS) {
@@ -270,9 +306,14 @@ bool SoundEngine::ensureDevice()
     if (engineInitHook_) {
         opened = engineInitHook_(&audio_->engine);
     } else {
-        ma_engine_config config = ma_engine_config_init();
-        config.pPlaybackDeviceID = const_cast<ma_device_id*>(deviceId);
-        opened = ma_engine_init(&config, &audio_->engine) == MA_SUCCESS;
+        if (!audio_->contextReady)
+            audio_->contextReady = initPlaybackContext(audio_->context);
+        if (audio_->contextReady) {
+            ma_engine_config config = ma_engine_config_init();
+            config.pContext = &audio_->context;
+            config.pPlaybackDeviceID = const_cast<ma_device_id*>(deviceId);
+            opened = ma_engine_init(&config, &audio_->engine) == MA_SUCCESS;
+        }
     }
     if (!opened) {
         attempts_ = std::min(attempts_ + 1, kMaxDeviceAttempts);
@@ -568,7 +609,7 @@ QStringList SoundEngine::outputDeviceNames() const
 {
     QStringList names;
     ma_context context;
-    if (ma_context_init(nullptr, 0, nullptr, &context) != MA_SUCCESS)
+    if (!initPlaybackContext(context))
         return names;
     ma_device_info* playback = nullptr;
     ma_uint32 count = 0;

@@ -94,8 +94,9 @@ public:
     bool settingsLoaded() const { return settingsReloads_ > 0; }
     // Where the synthesized cues would be written; no pack is made yet, so built-in cues are silent.
     void ensureFactoryPack() {}
-    // Whether the audio device is open for cues.
+    // Whether the audio device is open for cues, and the audio system it opened on.
     bool isEngineOpen() const;
+    QString deviceBackendName() const;
 
     // The click, tab and menu sounds switched together; switching them on sounds a click.
     void setUiSoundsEnabled(bool on);

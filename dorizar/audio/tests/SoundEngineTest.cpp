@@ -408,6 +408,7 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
 
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
     EXPECT_TRUE(sound.isEngineOpen());
+    EXPECT_EQ(sound.deviceBackendName(), QStringLiteral("Null"));
     EXPECT_TRUE(logged("sound: playing order_fill.wav (cat 1)"));
     EXPECT_TRUE(tones.played.isEmpty());
 
@@ -419,6 +420,23 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
     broken.write("RIFF-not-a-wave");
     broken.close();
     EXPECT_FALSE(sound.playFile(path("folder/broken.wav"), 1.0f, QStringLiteral("ui")));
+    sound.stopAll();
+}
+
+// Without a device the open fails and is retried; it never "succeeds" on the null backend.
+TEST_F(SoundDeviceChild, DefaultOpenNeverLandsOnTheNullBackend)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    writeCueFile(path("folder/order_fill.wav"));
+    sound.play(SoundEvent::order_fill);
+    if (sound.isEngineOpen()) {
+        EXPECT_NE(sound.deviceBackendName(), QStringLiteral("Null"));
+        EXPECT_FALSE(sound.deviceBackendName().isEmpty());
+    } else {
+        EXPECT_TRUE(logged("SoundEngine: audio device init failed (attempt 1)"));
+        EXPECT_TRUE(sound.deviceBackendName().isEmpty());
+    }
     sound.stopAll();
 }
 
@@ -457,6 +475,12 @@ TEST(SoundDevice, NullBackendPlaysTheCue)
 {
     soundTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.NullBackendPlaysTheCueInItsCategory", audibleChildEnv());
+}
+
+TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
+{
+    soundTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.DefaultOpenNeverLandsOnTheNullBackend", audibleChildEnv());
 }
 
 TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)
