@@ -21,6 +21,16 @@ namespace {
 constexpr int kMaxCueVoices = 32;
 constexpr int kMaxDeviceAttempts = 6;
 constexpr int64_t kVariationWindowMs = 30000;
+// The raised-cue and clip records keep only the latest entries, so a long run does not grow them.
+constexpr qsizetype kMaxRecordedRequests = 512;
+
+template <typename T>
+void appendRecordedRequest(QList<T>& list, T value)
+{
+    if (list.size() >= kMaxRecordedRequests)
+        list.removeFirst();
+    list.append(std::move(value));
+}
 
 float clampSoundGain(float gain)
 {
@@ -447,7 +457,7 @@ bool SoundEngine::play(int event)
 {
     const SoundEventRow* row = soundEventRow(event);
     if (row && !muted_ && categoryEnabled(row->category) && eventEnabled(event))
-        raised_.append(SoundEvent(event));
+        appendRecordedRequest(raised_, SoundEvent(event));
     if (isHeadlessAudioRun() || !row)
         return false;
     loadSettingsIfNeeded();
@@ -525,7 +535,7 @@ bool SoundEngine::playClip(const QString& relativePath, double gain)
     loadSettingsIfNeeded();
     if (muted_)
         return false;
-    voiceClips_.append(VoiceClip{relativePath, gain});
+    appendRecordedRequest(voiceClips_, VoiceClip{relativePath, gain});
     if (!categoryEnabled("voice"))
         return false;
     const QString path = appAudioPath(relativePath);

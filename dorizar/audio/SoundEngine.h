@@ -120,7 +120,8 @@ public:
     void setClock(std::function<int64_t()> nowMs) { clock_ = std::move(nowMs); }
 
     // What callers raised and the mute, category and event switches let through, also in
-    // a silent run, so that the terminal's wiring can be checked without a device.
+    // a silent run, so that the terminal's wiring can be checked without a device; the
+    // latest 512 of each are kept.
     const QList<SoundEvent>& raisedEvents() const { return raised_; }
     void clearRaisedEvents() { raised_.clear(); }
     struct VoiceClip {

@@ -309,6 +309,17 @@ TEST_F(SoundEngineTest, OffscreenRunPlaysNothingAndKeepsWhatWasRaised)
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 }
 
+TEST_F(SoundEngineTest, RaisedCueRecordKeepsOnlyTheLatest)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    for (int i = 0; i < 600; ++i)
+        sound.play(i % 2 ? SoundEvent::order_fill : SoundEvent::order_submit);
+    ASSERT_EQ(sound.raisedEvents().size(), 512);
+    EXPECT_EQ(sound.raisedEvents().last(), SoundEvent::order_fill);
+    EXPECT_EQ(sound.raisedEvents().first(), SoundEvent::order_submit);
+    sound.clearRaisedEvents();
+}
+
 // -- a process with an audio device (its own, since the silent-run test is cached) --
 
 constexpr const char* kSoundChildVar = "VELTRANE_TEST_SOUND_DEVICE_CHILD";
