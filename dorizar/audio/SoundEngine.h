@@ -1,126 +1,146 @@
-// The sound engine as the shell reaches it. Until playback is built it plays
-// nothing and keeps the events it would have played, so callers can be checked.
+// The one process-wide player of the terminal's sounds: event cues through their gates,
+// files and installed clips, mixed by category on an audio device opened on demand.
 #pragma once
 
+#include "audio/SoundEvent.h"
 #include "ui/UiPrefs.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+struct ma_engine;
 
 namespace veltrane {
 
-enum class SoundEvent : int32_t {
-    alert = 0,
-    alert_critical = 1,
-    price_cross = 2,
-    order_submit = 3,
-    order_fill = 4,
-    order_reject = 5,
-    connect = 6,
-    disconnect = 7,
-    flatten = 8,
-    error = 9,
-    session_open = 10,
-    ui_click = 11,
-    ui_tab = 12,
-    ui_dock_open = 13,
-    ui_dock_close = 14,
-    ui_panel_float = 15,
-    ui_menu = 16,
-    order_working = 17,
-    order_partial = 18,
-    order_cancel = 19,
-    order_stop_hit = 20,
-    order_target_hit = 21,
-    alert_info = 22,
-    reconnect = 23,
-    preset_applied = 30,
-    wall_layout = 31,
-    drill_start = 32,
-    drill_complete = 33,
-    voice_listen_on = 34,
-    voice_listen_off = 35,
-};
+class TonePlayer;
 
-class SoundEngine {
+// Where a cue file came from.
+enum class SoundSource : int { YourPick = 0, SoundFolder = 1, ShipPalette = 2, HostedPack = 3, BuiltIn = 4, Silent = 5 };
+QString soundSourceLabel(SoundSource source);
+
+// Computed once per process: VELTRANE_SILENT, an offscreen platform or a screenshot mode.
+// While it holds no audio device is opened and nothing plays.
+bool isHeadlessAudioRun();
+
+class SoundEngine : public QObject {
+    Q_OBJECT
 public:
-    // The process-wide engine, made on first use (GUI thread only).
-    static SoundEngine& instance()
+    // The process-wide engine, made on first use (GUI thread only, like every member).
+    static SoundEngine& instance();
+    ~SoundEngine() override;
+
+    // Plays the event's cue through every gate; true when a voice or the fallback tone started.
+    bool play(int event);
+    bool play(SoundEvent event) { return play(soundEventIndex(event)); }
+    // The event's current cue for audition, past the switches, interval and damping.
+    bool previewEvent(int event);
+    // Any existing audio file, streamed, in the named category (empty: outside every category).
+    bool playFile(const QString& path, float gain, const QString& categoryKey);
+    // A clip relative to the audio folder beside the program, in category "voice".
+    bool playClip(const QString& relativePath, double gain);
+    // Stops and frees every cue voice.
+    void stopAll();
+
+    // The file play would use now and where it came from; loads settings first.
+    QString cuePathFor(int event, SoundSource* source = nullptr);
+    QString cuePathFor(SoundEvent event, SoundSource* source = nullptr)
     {
-        static SoundEngine engine;
-        return engine;
+        return cuePathFor(soundEventIndex(event), source);
+    }
+    // The same for an index 0..49, without loading anything.
+    QString resolveCuePath(int event, SoundSource* source = nullptr) const;
+    QString resolveCuePath(SoundEvent event, SoundSource* source = nullptr) const
+    {
+        return resolveCuePath(soundEventIndex(event), source);
     }
 
-    // False when nothing plays: a muted engine and a switched-off event play nothing.
-    bool play(SoundEvent event)
-    {
-        if (muted_ || !eventEnabled_.value(int32_t(event), true))
-            return false;
-        played_.append(event);
-        return true;
-    }
-    void setMuted(bool muted) { muted_ = muted; }
+    float eventGain(int event);
+    void setEventGain(int event, float gain);
+    void setDamping(float factor);
+    float damping() const { return damping_; }
+
+    void setMuted(bool muted);
     bool isMuted() const { return muted_; }
+    // Told of every mute change; an empty callable removes it.
+    void setMuteListener(std::function<void(bool)> listener) { muteListener_ = std::move(listener); }
 
-    // Reads the switches the terminal flips (the interface events, the ambient bed, the
-    // market category and ticker) and reconciles the ticker with them.
-    void reloadSettings()
-    {
-        const QSettings settings;
-        eventEnabled_.clear();
-        for (const UiEventKey& ui : kUiEventKeys)
-            eventEnabled_.insert(int32_t(ui.event), settings.value(eventEnabledKey(ui.key), true).toBool());
-        ambientEnabled_ = settings.value(QLatin1String(kAmbientEnabledKey), false).toBool();
-        ambientFile_ = settings.value(QLatin1String(kAmbientFileKey), QString()).toString();
-        marketCategoryEnabled_ = settings.value(QLatin1String(kMarketCategoryEnabledKey), true).toBool();
-        outputDevice_ = settings.value(QLatin1String(kOutputDeviceKey)).toString();
-        // A ticker that is no longer wanted stops; starting one is left to the caller.
-        if (marketTickerRunning_ && !(marketTickerEnabled() && !muted_ && marketCategoryEnabled_))
-            stopMarketTicker();
-        ++settingsReloads_;
-    }
+    void setOutputDevice(const QString& name);
+    QString outputDevice() const { return outputDevice_; }
+    QStringList outputDeviceNames() const;
+
+    static bool isHeadless() { return isHeadlessAudioRun(); }
+    static bool isDampingExempt(int event);
+    static QStringList categoryKeys();
+    static QString categoryLabel(const QString& key);
+    // The wait after the attempt-th failed device open: 2 s doubling to at most 60 s.
+    static int deviceRetryDelayMs(int attempt);
+
+    // Reads the audio settings into the engine.
+    void reloadSettings();
     int settingsReloads() const { return settingsReloads_; }
     bool settingsLoaded() const { return settingsReloads_ > 0; }
-    // Writes the built-in cues where the packs live; counted until there are cues.
-    void ensureFactoryPack() { ++factoryPackChecks_; }
-    int factoryPackChecks() const { return factoryPackChecks_; }
-    // The cue file of an event; empty when the event has none.
-    QString resolveCuePath(SoundEvent event) const { return cuePaths_.value(int32_t(event)); }
-    void setCuePath(SoundEvent event, const QString& path) { cuePaths_.insert(int32_t(event), path); }
+    // Where the synthesized cues would be written; no pack is made yet, so built-in cues are silent.
+    void ensureFactoryPack() {}
+    // Whether the audio device is open for cues, and the audio system it opened on.
+    bool isEngineOpen() const;
+    QString deviceBackendName() const;
+
     // The click, tab and menu sounds switched together; switching them on sounds a click.
-    void setUiSoundsEnabled(bool on)
+    void setUiSoundsEnabled(bool on);
+    bool uiClicksEnabled();
+
+    // Where cues of the hosted pack are looked for.
+    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
+    QString hostedPackDir() const { return hostedPackDir_; }
+    // The folder "audio" beside the program, unless set.
+    void setAudioDir(const QString& dir) { audioDir_ = dir; }
+    QString audioDir() const
     {
-        QSettings settings;
-        for (const UiEventKey& ui : kUiEventKeys) {
-            settings.setValue(eventEnabledKey(ui.key), on);
-            eventEnabled_.insert(int32_t(ui.event), on);
-        }
-        if (on)
-            play(SoundEvent::ui_click);
+        return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
     }
-    bool uiClicksEnabled()
-    {
-        if (!settingsLoaded())
-            reloadSettings();
-        return eventEnabled_.value(int32_t(SoundEvent::ui_click), true);
-    }
+    QString appAudioPath(const QString& relativePath) const { return audioDir() + QLatin1Char('/') + relativePath; }
+
+    // Seams for tests: the device open (true when the engine was initialised), the tone
+    // player of the fallback, and the monotonic clock of intervals and retries.
+    void setEngineInitHook(std::function<bool(ma_engine*)> hook) { engineInitHook_ = std::move(hook); }
+    void setTonePlayer(TonePlayer* player);
+    void setClock(std::function<int64_t()> nowMs) { clock_ = std::move(nowMs); }
+
+    // What callers raised and the mute, category and event switches let through, also in
+    // a silent run, so that the terminal's wiring can be checked without a device; the
+    // latest 512 of each are kept.
+    const QList<SoundEvent>& raisedEvents() const { return raised_; }
+    void clearRaisedEvents() { raised_.clear(); }
+    struct VoiceClip {
+        QString path;
+        double volume = 1.0;
+        friend bool operator==(const VoiceClip&, const VoiceClip&) = default;
+    };
+    // Clips asked for while not muted.
+    const QList<VoiceClip>& requestedVoiceClips() const { return voiceClips_; }
+    void clearRequestedVoiceClips() { voiceClips_.clear(); }
+
     static constexpr char kAmbientEnabledKey[] = "audio/ambient/enabled";
-    // The playback device by name; empty is the system default.
-    static constexpr char kOutputDeviceKey[] = "audio/output_device";
-    QString outputDevice() const { return outputDevice_; }
     static constexpr char kAmbientFileKey[] = "audio/ambient/file";
     static constexpr char kMarketCategoryEnabledKey[] = "audio/category/market/enabled";
     // The launch sound, and its multi-stage form.
     static constexpr char kBootTheaterKey[] = "audio/boot_theater";
     static constexpr char kBootTheaterFullKey[] = "audio/boot_theater_full";
+
+    // Ambient beds and the market ticker play nothing yet: their asks are kept and counted.
     bool ambientEnabled() const { return ambientEnabled_; }
     QString ambientFile() const { return ambientFile_; }
     void setAmbientEnabled(bool on)
@@ -128,66 +148,23 @@ public:
         QSettings().setValue(QLatin1String(kAmbientEnabledKey), on);
         reloadSettings();
     }
-    // No bed plays yet, so the ambient bed never counts as playing; asks are counted.
     void refreshAmbient() { ++ambientRefreshes_; }
     int ambientRefreshes() const { return ambientRefreshes_; }
     void stopAmbient() { ++ambientStops_; }
     int ambientStops() const { return ambientStops_; }
     bool isAmbientPlaying() const { return false; }
-    bool marketCategoryEnabled() const { return marketCategoryEnabled_; }
-    // The ambient bed never starts yet; starting and stopping it only count.
+    bool marketCategoryEnabled() const { return categoryEnabled_.value(QStringLiteral("market"), true); }
     void startEngineRoomBed() { ++bedStarts_; }
     int engineRoomBedStarts() const { return bedStarts_; }
     void stopEngineRoomBed() { ++bedStops_; }
     int engineRoomBedStops() const { return bedStops_; }
-    // How busy the tape is, 0 to 1: the ambient bed's loudness target. No bed plays yet,
-    // so there is no fade to wake; the target is kept for when one does.
+    // How busy the tape is, 0 to 1: the ambient bed's loudness target.
     void setAmbientActivity(float activity)
     {
         ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
     }
     float ambientActivity() const { return ambientActivity_; }
-    // Where cues of the hosted pack are looked for first.
-    void setHostedPackDir(const QString& dir) { hostedPackDir_ = dir; }
-    QString hostedPackDir() const { return hostedPackDir_; }
-    // The folder voice clips are relative to: "audio" beside the program unless set.
-    void setAudioDir(const QString& dir) { audioDir_ = dir; }
-    QString audioDir() const
-    {
-        return audioDir_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/audio") : audioDir_;
-    }
 
-    const QList<SoundEvent>& playedEvents() const { return played_; }
-    void clearPlayed() { played_.clear(); }
-
-    // One file of the sound library; kept, not played, until playback is built.
-    struct Clip {
-        QString path;
-        int flag = 0;
-        friend bool operator==(const Clip&, const Clip&) = default;
-    };
-    void playClip(const QString& path, int flag) { clips_.append(Clip{path, flag}); }
-    // One voice clip at a volume; false when it did not play (muted, or no such file
-    // under the audio folder).
-    bool playClip(const QString& relativePath, double volume)
-    {
-        if (muted_ || relativePath.isEmpty() || !QFileInfo(audioDir() + QLatin1Char('/') + relativePath).isFile())
-            return false;
-        voiceClips_.append(VoiceClip{relativePath, volume});
-        return true;
-    }
-    struct VoiceClip {
-        QString path;
-        double volume = 1.0;
-        friend bool operator==(const VoiceClip&, const VoiceClip&) = default;
-    };
-    const QList<VoiceClip>& playedVoiceClips() const { return voiceClips_; }
-    void clearPlayedVoiceClips() { voiceClips_.clear(); }
-    const QList<Clip>& playedClips() const { return clips_; }
-    void clearPlayedClips() { clips_.clear(); }
-
-    // The market tick ticker. Until playback is built the device counts as open and the
-    // ticks the ticker would sound are kept.
     static constexpr char kMarketTickerKey[] = "audio/market_ticker";
     struct MarketTicks {
         int upticks = 0;
@@ -195,11 +172,11 @@ public:
         float intensity = 0.0f;  // 0..1
         friend bool operator==(const MarketTicks&, const MarketTicks&) = default;
     };
-    bool isDeviceOpen() const { return deviceOpen_; }
-    // Tests: a lost device also silences the ticker.
+    // The ticker's own view of the device until the ticker has a voice; tests flip it.
+    bool isDeviceOpen() const { return tickerDeviceOpen_; }
     void setDeviceOpen(bool open)
     {
-        deviceOpen_ = open;
+        tickerDeviceOpen_ = open;
         if (!open)
             marketTickerRunning_ = false;
     }
@@ -213,7 +190,7 @@ public:
     // on and with a device.
     void startMarketTicker()
     {
-        marketTickerRunning_ = marketTickerEnabled() && !muted_ && marketCategoryEnabled_ && deviceOpen_
+        marketTickerRunning_ = marketTickerEnabled() && !muted_ && marketCategoryEnabled() && tickerDeviceOpen_
                                && !minimalModeEnabled();
     }
     void stopMarketTicker() { marketTickerRunning_ = false; }
@@ -227,43 +204,57 @@ public:
     void clearMarketTicks() { marketTicks_.clear(); }
 
 private:
-    SoundEngine() = default;
+    SoundEngine();
+    struct AudioState;
 
-    struct UiEventKey {
-        SoundEvent event;
-        const char* key;
-    };
-    static constexpr UiEventKey kUiEventKeys[] = {
-        {SoundEvent::ui_click, "ui_click"}, {SoundEvent::ui_tab, "ui_tab"}, {SoundEvent::ui_menu, "ui_menu"}};
-    static QString eventEnabledKey(const char* eventKey)
-    {
-        return QStringLiteral("audio/event/%1/enabled").arg(QLatin1String(eventKey));
-    }
+    int64_t nowMs() const;
+    bool ensureDevice();
+    void shutdownDevice();
+    bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
+    bool playFallbackTone(int event);
+    void applyVolumes();
+    void loadSettingsIfNeeded();
+    bool categoryEnabled(const char* key) const;
+    bool eventEnabled(int event) const { return eventEnabled_.value(event, true); }
 
-    QHash<int32_t, bool> eventEnabled_;
+    std::unique_ptr<AudioState> audio_;
+    bool headlessDisabled_ = false;
+    int attempts_ = 0;
+    int64_t nextRetryAt_ = 0;
+    bool muted_ = false;
+    float masterVolume_ = 0.8f;
+    QString soundFolder_;
+    QString outputDevice_;
+    QString factoryPackDir_;
+    QString hostedPackDir_;
+    QString audioDir_;
+    int settingsReloads_ = 0;
+    QHash<int, bool> eventEnabled_;
+    QHash<int, QString> eventFile_;
+    QHash<int, float> eventGain_;
+    QHash<QString, bool> categoryEnabled_;
+    QHash<QString, float> categoryVolume_;
+    float damping_ = 1.0f;
+    std::function<void(bool)> muteListener_;
+    QElapsedTimer clockTimer_;
+    std::function<int64_t()> clock_;
+    std::array<int64_t, kSoundEventCount> lastPlayed_;
+    std::function<bool(ma_engine*)> engineInitHook_;
+    TonePlayer* tonePlayer_ = nullptr;
+
+    QList<SoundEvent> raised_;
+    QList<VoiceClip> voiceClips_;
+
     bool ambientEnabled_ = false;
     QString ambientFile_;
-    QString outputDevice_;
-    bool marketCategoryEnabled_ = true;
     int ambientRefreshes_ = 0;
     int ambientStops_ = 0;
-
-    QList<MarketTicks> marketTicks_;
-    bool deviceOpen_ = true;
-    bool marketTickerRunning_ = false;
-
-    QList<SoundEvent> played_;
-    QList<Clip> clips_;
-    QList<VoiceClip> voiceClips_;
     int bedStarts_ = 0;
     int bedStops_ = 0;
     float ambientActivity_ = 0.0f;
-    QString hostedPackDir_;
-    QString audioDir_;
-    bool muted_ = false;
-    int settingsReloads_ = 0;
-    int factoryPackChecks_ = 0;
-    QHash<int32_t, QString> cuePaths_;
+    QList<MarketTicks> marketTicks_;
+    bool tickerDeviceOpen_ = true;
+    bool marketTickerRunning_ = false;
 };
 
 // The boot theatre's cue of a stage (1 to 4). The theatre has no cues yet, so nothing

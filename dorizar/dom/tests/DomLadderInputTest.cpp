@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         DomFixture::SetUp();
-        SoundEngine::instance().clearPlayedClips();
+        SoundEngine::instance().clearRequestedVoiceClips();
     }
 
     // A ladder whose surface matches its widget, with a fresh book around 5000.00 / 5000.25

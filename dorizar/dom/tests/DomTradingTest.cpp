@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         DomFixture::SetUp();
-        SoundEngine::instance().clearPlayedClips();
+        SoundEngine::instance().clearRequestedVoiceClips();
     }
 
     std::unique_ptr<DomV2Window> makeTradingWindow()
@@ -65,7 +65,7 @@ protected:
     {
         if (!w.isArmed())
             w.toggleArmedFromChip();
-        SoundEngine::instance().clearPlayedClips();
+        SoundEngine::instance().clearRequestedVoiceClips();
     }
 };
 
@@ -363,8 +363,8 @@ TEST_F(DomTradingTest, LockingAnArmedLadderDisarmsOnce)
     EXPECT_TRUE(w->isRiskLocked());
     ASSERT_EQ(armed.count(), 1);
     EXPECT_FALSE(armed.first().at(0).toBool());
-    const QList<SoundEngine::Clip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
-    EXPECT_EQ(SoundEngine::instance().playedClips(), expected);
+    const QList<SoundEngine::VoiceClip> expected{{QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
+    EXPECT_EQ(SoundEngine::instance().requestedVoiceClips(), expected);
 }
 
 TEST_F(DomTradingTest, ArmChipTogglesWithSoundUnlessLocked)
@@ -374,20 +374,20 @@ TEST_F(DomTradingTest, ArmChipTogglesWithSoundUnlessLocked)
 
     w->toggleArmedFromChip();
     w->toggleArmedFromChip();
-    const QList<SoundEngine::Clip> expected{{QStringLiteral("sfx/veltrane-arm.wav"), 1},
+    const QList<SoundEngine::VoiceClip> expected{{QStringLiteral("sfx/veltrane-arm.wav"), 1},
                                             {QStringLiteral("sfx/veltrane-disarm.wav"), 1}};
-    EXPECT_EQ(SoundEngine::instance().playedClips(), expected);
+    EXPECT_EQ(SoundEngine::instance().requestedVoiceClips(), expected);
     ASSERT_EQ(armed.count(), 2);
     EXPECT_TRUE(armed.at(0).at(0).toBool());
     EXPECT_FALSE(armed.at(1).at(0).toBool());
 
     w->setRiskLockout(true);
-    SoundEngine::instance().clearPlayedClips();
+    SoundEngine::instance().clearRequestedVoiceClips();
     setNow(kDomNowMs + 10);
     w->toggleArmedFromChip();
     EXPECT_FALSE(w->isArmed());
     EXPECT_EQ(armed.count(), 2);
-    EXPECT_TRUE(SoundEngine::instance().playedClips().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
     EXPECT_EQ(w->notArmedFlashMs(), kDomNowMs + 10);
 }
 
@@ -403,7 +403,7 @@ TEST_F(DomTradingTest, HidingTradingDisarmsSilentlyAndHidesTheOrderBar)
 
     EXPECT_FALSE(w->isArmed());
     ASSERT_EQ(armed.count(), 1);
-    EXPECT_TRUE(SoundEngine::instance().playedClips().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty());
     for (QPushButton* button : w->orderBarButtons()) {
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isVisible()) << button->text().toStdString();

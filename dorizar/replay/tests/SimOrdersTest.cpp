@@ -23,7 +23,7 @@ protected:
         // Market orders fill only against a fresh last price.
         setDepthClockMs(kSimOrdersClockMs);
         paper.onLiveTrade(QStringLiteral("ES"), 5000.0);
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
     }
     void TearDown() override { setDepthClockMs(0); }
 
@@ -67,7 +67,7 @@ TEST_F(SimOrdersTest, OrdersWithoutAnEngineSymbolOrQuantityDoNothing)
         QString refusal = QStringLiteral("earlier");
         EXPECT_EQ(routeSimOrder(c.withEngine ? &paper : nullptr, nullptr, c.request, &refusal), SimOrderOutcome::Ignored);
         EXPECT_EQ(paper.positionFor(QStringLiteral("ES")).qty, 0);
-        EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+        EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
         EXPECT_EQ(refusal, QStringLiteral("earlier"));
     }
 }
@@ -80,14 +80,14 @@ TEST_F(SimOrdersTest, TheEvaluationCapRefusesBeforeTheEngineSeesTheOrder)
     EXPECT_TRUE(refusal.contains(QStringLiteral("Max 2"))) << refusal.toStdString();
     EXPECT_EQ(paper.positionFor(QStringLiteral("ES")).qty, 0);
     EXPECT_TRUE(paper.ordersFor(QStringLiteral("ES")).isEmpty());
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_reject});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_reject});
 
-    SoundEngine::instance().clearPlayed();
+    SoundEngine::instance().clearRaisedEvents();
     EXPECT_EQ(routeSimOrder(&paper, run.get(), market(true, 1), &refusal), SimOrderOutcome::Placed);
     EXPECT_TRUE(refusal.isEmpty());
     paper.onLiveTrade(QStringLiteral("ES"), 5000.0);
     EXPECT_EQ(paper.positionFor(QStringLiteral("ES")).qty, 1);
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 }
 
 TEST_F(SimOrdersTest, RestingEntriesCountTowardTheCapAndBracketProtectionDoesNot)

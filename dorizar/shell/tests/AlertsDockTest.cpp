@@ -125,8 +125,8 @@ protected:
         AlertWebhook::instance().setQueuedHook({});
         SoundEngine& sound = SoundEngine::instance();
         sound.setMuted(false);
-        sound.setCuePath(SoundEvent::alert_info, {});
-        sound.clearPlayed();
+        QSettings().remove(QStringLiteral("audio/event/alert_info/file"));
+        sound.clearRaisedEvents();
         SquawkEngine::instance().clearCallouts();
         WinShell::instance().setUnseenAlerts(0);
     }
@@ -343,13 +343,13 @@ TEST_F(AlertsDockTest, TheHiddenStartupDockPlaysNoDockCues)
 {
     const auto dockCues = [] {
         int count = 0;
-        for (SoundEvent event : SoundEngine::instance().playedEvents())
+        for (SoundEvent event : SoundEngine::instance().raisedEvents())
             count += event == SoundEvent::ui_dock_open || event == SoundEvent::ui_dock_close;
         return count;
     };
     QSettings().setValue(QLatin1String(kAlertEntriesKey), QByteArray(R"([{"symbol":"ES"}])"));
     shell->workspaceReady = true;
-    SoundEngine::instance().clearPlayed();
+    SoundEngine::instance().clearRaisedEvents();
     shell->deferStartupKicks();
     QCoreApplication::processEvents();
     ASSERT_NE(alertsDock(), nullptr);
@@ -358,7 +358,7 @@ TEST_F(AlertsDockTest, TheHiddenStartupDockPlaysNoDockCues)
 
     openAlerts();
     EXPECT_FALSE(alertsDock()->isClosed());
-    EXPECT_EQ(SoundEngine::instance().playedEvents().count(SoundEvent::ui_dock_open), 1)
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::ui_dock_open), 1)
         << "the trader opening it later hears it";
 }
 
@@ -440,8 +440,9 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
         int beeps;
     };
     const std::vector<Case> cases = {
-        {"info cue on disk", true, false, infoCue, {SoundEvent::alert_info}, 0},
-        {"info cue missing", true, false, cues.filePath(QStringLiteral("gone.wav")), {SoundEvent::alert}, 0},
+        // A silent run plays nothing, so every alert with audio on also beeps.
+        {"info cue on disk", true, false, infoCue, {SoundEvent::alert_info}, 1},
+        {"info cue missing", true, false, cues.filePath(QStringLiteral("gone.wav")), {SoundEvent::alert}, 1},
         {"engine muted", true, true, infoCue, {}, 1},
         {"alert audio off", false, true, infoCue, {}, 0},
     };
@@ -450,14 +451,14 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine& sound = SoundEngine::instance();
-        sound.clearPlayed();
+        sound.clearRaisedEvents();
         sound.setMuted(c.muted);
-        sound.setCuePath(SoundEvent::alert_info, c.cue);
+        QSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.cue);
         QSettings().setValue(QLatin1String(kAlertAudioKey), c.audio);
         beeps = 0;
         const int reloads = sound.settingsReloads();
         emit model->alertFired(priceAlert("ES", AlertEntry::Above, 5000), 5001);
-        EXPECT_EQ(sound.playedEvents(), c.played);
+        EXPECT_EQ(sound.raisedEvents(), c.played);
         EXPECT_EQ(beeps, c.beeps);
         EXPECT_EQ(sound.settingsReloads() - reloads, c.audio ? 1 : 0);
     }
@@ -600,7 +601,7 @@ TEST_F(AlertsDockTest, ScannerHitIsSpokenShownAndNotifiedOnlyInTheBackground)
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("TSLA RVOL spike"));
     EXPECT_TRUE(desktopToasts.empty());
     EXPECT_TRUE(toasts.isEmpty()) << "no in-app toast for a hit";
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty()) << "no sound for a hit";
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty()) << "no sound for a hit";
 
     sendShellToBackground();
     model->noteExternalFire(QStringLiteral("NFLX"), QStringLiteral("Gap up > 4%"));

@@ -160,8 +160,9 @@ TEST_F(AudioTogglesTest, AnArmedTapeRepaintsItsReasonEachSecond)
     const auto shell = makeShell();
     ASSERT_TRUE(shell->tapeAudioButton->toolTip().contains(QStringLiteral("master audio is muted")));
 
-    sound.setMuted(false);
+    // Minimal mode first: unmuting starts a ticker that is switched on, unless minimal mode is on.
     setMinimal(true);
+    sound.setMuted(false);
     shell->tickSessionClock();
     EXPECT_TRUE(shell->tapeAudioButton->toolTip().contains(QStringLiteral("minimal mode is on")));
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));
@@ -256,19 +257,21 @@ TEST_F(AudioTogglesTest, TheUiSoundButtonSwitchesClicksTabsAndMenusTogether)
 
     shell->uiSoundButton->click();
     EXPECT_FALSE(sound.uiClicksEnabled());
-    EXPECT_FALSE(sound.play(SoundEvent::ui_tab));
-    EXPECT_FALSE(sound.play(SoundEvent::ui_menu));
-    EXPECT_TRUE(sound.play(SoundEvent::order_fill));
+    sound.clearRaisedEvents();
+    sound.play(SoundEvent::ui_tab);
+    sound.play(SoundEvent::ui_menu);
+    sound.play(SoundEvent::order_fill);
+    EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
     EXPECT_EQ(shell->uiSoundButton->text(), QStringLiteral("○ SFX"));
     EXPECT_EQ(shell->uiSoundButton->styleSheet(), style("#5a5a62"));
     // The switch is kept: a fresh read of the settings agrees.
     sound.reloadSettings();
     EXPECT_FALSE(sound.uiClicksEnabled());
 
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
     shell->uiSoundButton->click();
     EXPECT_TRUE(sound.uiClicksEnabled());
-    EXPECT_EQ(sound.playedEvents(), QList<SoundEvent>{SoundEvent::ui_click});  // the click that confirms it
+    EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_click});  // the click that confirms it
     EXPECT_EQ(shell->uiSoundButton->text(), QStringLiteral("● SFX"));
 }
 

@@ -53,7 +53,7 @@ protected:
         SkippedStartupShellFixture::SetUp();
         LevelsStore::instance().clearAll();
         LevelBackfiller::instance().clearRecorded();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         testing_support::restartTestRecording();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         shell->onAddChartCanvasV3Panel();
@@ -206,12 +206,12 @@ TEST_F(ChartHandlersTest, CancelFromTheChartNeedsAKnownPaperOrder)
     const uint64_t id = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, false, false, 0, 0, 0.25);
     ASSERT_NE(id, 0u);
     emit chart->cancelOrderRequested(quint64(id + 100));
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 
     emit chart->cancelOrderRequested(quint64(id));
     EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
     ASSERT_EQ(testing_support::recordedEvents().size(), 1);
     const SessionEvent event = testing_support::recordedEvents().first();
     EXPECT_EQ(event.type, SessionEventType::order_cancel);
@@ -243,13 +243,13 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
     const double price = engine->ordersFor(QStringLiteral("ES")).first().price;
     if (!c.moves) {
         EXPECT_DOUBLE_EQ(price, c.marketOrder ? 0.0 : 5000.0);
-        EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+        EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
         EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
         EXPECT_TRUE(shell->vitalsMoveSymbols.isEmpty());
         return;
     }
     EXPECT_DOUBLE_EQ(price, c.newPrice);
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
     ASSERT_EQ(testing_support::recordedEvents().size(), 1);
     EXPECT_EQ(testing_support::recordedEvents().first().type, SessionEventType::order_modify);
     EXPECT_EQ(testing_support::recordedEvents().first().detail,

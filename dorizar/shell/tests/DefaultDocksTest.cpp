@@ -242,7 +242,7 @@ TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
     showShell();
     shell->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
-    SoundEngine::instance().clearPlayed();
+    SoundEngine::instance().clearRaisedEvents();
     const auto focusTrail = [] {
         QStringList panels;
         for (const SessionEvent& event : testing_support::recordedEvents()) {
@@ -259,7 +259,7 @@ TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
 
     shell->buildDefaultDocks();
     focusInto(shell->watchlistWindow);
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(focusTrail().isEmpty());
 
     shell->workspaceReady = true;
@@ -269,7 +269,7 @@ TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
     focusInto(dock("contractSpecs")->widget());
 
     QList<SoundEvent> dockCues;
-    for (SoundEvent event : SoundEngine::instance().playedEvents()) {
+    for (SoundEvent event : SoundEngine::instance().raisedEvents()) {
         if (event == SoundEvent::ui_dock_open || event == SoundEvent::ui_dock_close)
             dockCues.append(event);
     }

@@ -42,7 +42,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         SoundEngine::instance().setMuted(false);
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         testing_support::restartTestRecording();
     }
 
@@ -71,7 +71,7 @@ protected:
         shell->layoutChangeInProgress = applyingLayout;
     }
 
-    static const QList<SoundEvent>& played() { return SoundEngine::instance().playedEvents(); }
+    static const QList<SoundEvent>& played() { return SoundEngine::instance().raisedEvents(); }
     static QStringList focusTrail()
     {
         QStringList details;
@@ -265,7 +265,7 @@ TEST_F(DockManagerTest, DockCuesPlayOnlyForTheUserOutsideLayouts)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         setReady(c.ready, c.applyingLayout);
 
         ads::CDockWidget* dock = placeDock(QStringLiteral("cue-%1-panel").arg(++n), QStringLiteral("Watchlist"));
@@ -282,7 +282,7 @@ TEST_F(DockManagerTest, DockAddedAgainKeepsOneCueAndOneHelpAction)
     ads::CDockWidget* dock = placeDock(QStringLiteral("watchlist-panel"), QStringLiteral("Watchlist"));
     shell->dockManager->removeDockWidget(dock);
     shell->dockManager->addDockWidget(ads::LeftDockWidgetArea, dock);
-    SoundEngine::instance().clearPlayed();
+    SoundEngine::instance().clearRaisedEvents();
 
     dock->toggleView(false);
     dock->toggleView(true);
@@ -312,7 +312,7 @@ TEST_F(DockManagerTest, FloatingWindowPlaysItsCueOnlyForTheUser)
         setReady(c.ready, c.applyingLayout);
         ads::CDockWidget* dock = shell->makePanelDock(QStringLiteral("Tape"));
         dock->setObjectName(QStringLiteral("float-%1-panel").arg(++n));
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
 
         shell->dockManager->addDockWidgetFloating(dock);
 

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->inBackgroundProbe = [] { return false; };
@@ -90,7 +90,7 @@ protected:
         return shell->orderRegistry().find(id);
     }
     int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
-    static bool played(SoundEvent event) { return SoundEngine::instance().playedEvents().contains(event); }
+    static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
     static QList<SquawkEngine::TradeCallout> spokenFills()
     {
         QList<SquawkEngine::TradeCallout> fills;
@@ -148,7 +148,7 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         shell->inBackgroundProbe = [] { return false; };
         shell->setupFixSession(FixSessionConfig{}, false);
         session = shell->fixSession;
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         const int spokenBefore = int(spokenFills().size());
         ASSERT_EQ(shell->ordersWindow, nullptr);
         addRow();
@@ -156,9 +156,9 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         emitReport(c.report);
 
         if (c.cue)
-            EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{*c.cue});
+            EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{*c.cue});
         else
-            EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+            EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
         if (c.rowStatus) {
             ASSERT_NE(row(), nullptr);
             EXPECT_EQ(row()->status, *c.rowStatus);
@@ -339,7 +339,7 @@ TEST_F(FixWiringTest, RejectsEndANewOrderAndPutARefusedCancelOrModifyBackToWorki
         shell->orderRegistry().updateOrder(QString::fromUtf8(kOrderId), c.before, c.filled, 0);
         if (c.before == OrdersModel::PendingModify)
             shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {2, 4990, 0});
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
 
         const QString reason = QStringLiteral("price out of band");
         if (c.viaCancelReject)

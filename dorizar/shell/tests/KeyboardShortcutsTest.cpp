@@ -513,17 +513,17 @@ TEST_F(KeyboardShortcutsTest, MenusTabsAndButtonsPlayTheirInterfaceSounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sound.clearPlayed();
+        sound.clearRaisedEvents();
         c.act();
-        EXPECT_EQ(sound.playedEvents(), c.expected);
+        EXPECT_EQ(sound.raisedEvents(), c.expected);
     }
 
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
     QMenu menu(shell.get());
     menu.addAction(QStringLiteral("Entry"));
     menu.popup(shell->mapToGlobal(QPoint(30, 30)));
     ASSERT_TRUE(waitFor([&menu] { return menu.isVisible(); }));
-    EXPECT_TRUE(sound.playedEvents().contains(SoundEvent::ui_menu));
+    EXPECT_TRUE(sound.raisedEvents().contains(SoundEvent::ui_menu));
 }
 
 TEST_F(KeyboardShortcutsTest, ThemeCaptionClickSwitchesToTheOtherTheme)

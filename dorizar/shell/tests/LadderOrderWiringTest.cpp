@@ -27,7 +27,7 @@ protected:
         SkippedStartupShellFixture::SetUp();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         testing_support::restartTestRecording();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
     }
 
     void TearDown() override
@@ -46,7 +46,7 @@ protected:
     void forget()
     {
         testing_support::restartTestRecording();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
     }
 
@@ -88,7 +88,7 @@ TEST_P(LadderStopBracketTest, RestsAtTheStopWithItsBracketTicksAwayOnTheRightSid
     ASSERT_EQ(testing_support::recordedEvents().size(), 1);
     EXPECT_EQ(testing_support::recordedEvents().first().detail,
               QStringLiteral("%1 1 STP @ 5000").arg(c.buy ? QStringLiteral("BUY") : QStringLiteral("SELL")));
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 
     const QList<PaperOrder> protection =
         testing_support::protectionAfterFill(*shell->paperEngine, QStringLiteral("ES"));
@@ -128,7 +128,7 @@ TEST_F(LadderOrderWiringTest, FlattenOfAFlatSymbolOnlySaysSo)
     emit ladder->flattenRequested(QStringLiteral("esm6"));
 
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Ladder — Flat — no open position or working orders in esm6.")});
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(LadderOrderWiringTest, WithALiveBrokerOnlineEntriesAreRefusedButFlattenSt
     forget();
 
     emit ladder->marketOrderRequested(QStringLiteral("ES"), true, 1, 0, 0, 0.25, 0);
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.first().startsWith(QStringLiteral("Ladder — Live broker connected")));
@@ -154,7 +154,7 @@ TEST_F(LadderOrderWiringTest, WithALiveBrokerOnlineEntriesAreRefusedButFlattenSt
     shell->paperEngine->onLiveTrade(QStringLiteral("ES"), 5000.0);
 
     EXPECT_EQ(shell->paperEngine->positionFor(QStringLiteral("ES")).qty, 0);
-    EXPECT_EQ(SoundEngine::instance().playedEvents().value(0), SoundEvent::flatten);
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().value(0), SoundEvent::flatten);
     EXPECT_EQ(eventTypes().value(0), QStringLiteral("flatten"));
 }
 
@@ -183,7 +183,7 @@ TEST_F(LadderOrderWiringTest, CancelMarksTheLaddersOwnOrderOnly)
     ASSERT_EQ(testing_support::recordedEvents().size(), 1);
     EXPECT_EQ(testing_support::recordedEvents().first().type, SessionEventType::order_cancel);
     EXPECT_EQ(testing_support::recordedEvents().first().detail, QStringLiteral("cancel #%1").arg(own));
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_cancel});
 
     // Another symbol's order is cancelled by its id all the same, with no mark drawn.
     emit ladder->cancelOrderRequested(qint64(other));
@@ -193,7 +193,7 @@ TEST_F(LadderOrderWiringTest, CancelMarksTheLaddersOwnOrderOnly)
 
     // An id the book does not hold leaves nothing behind.
     emit ladder->cancelOrderRequested(qint64(other));
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 }
 
@@ -217,7 +217,7 @@ TEST_F(LadderOrderWiringTest, ARefusedMoveLeavesNothingAndAnAcceptedOneIsLoggedF
     ASSERT_NE(ladder, nullptr);
     forget();
     emit ladder->modifyOrderRequested(999, 21000.0);
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
 
     const uint64_t id =
@@ -227,7 +227,7 @@ TEST_F(LadderOrderWiringTest, ARefusedMoveLeavesNothingAndAnAcceptedOneIsLoggedF
     ASSERT_EQ(testing_support::recordedEvents().size(), 1);
     EXPECT_EQ(testing_support::recordedEvents().first().symbol, QStringLiteral("NQ"));
     EXPECT_EQ(testing_support::recordedEvents().first().detail, QStringLiteral("move #%1 -> 20999.25").arg(id));
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
 }
 
 TEST_F(LadderOrderWiringTest, BookChangesReachTheLaddersOfTheSameMarketBothWays)

@@ -273,7 +273,7 @@ protected:
         testing_support::setLadderArmed(*ladder, true);
         ASSERT_TRUE(ladder->isArmed());
         testing_support::restartTestRecording();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
     }
 
     void TearDown() override
@@ -321,7 +321,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
         testing_support::holdPaperPosition(*shell->ensurePaperEngine(), kEs, 1, 5000.0);
     shell->statusBar()->clearMessage();
     testing_support::restartTestRecording();
-    SoundEngine::instance().clearPlayed();
+    SoundEngine::instance().clearRaisedEvents();
     toasts.clear();
 
     place(c.route, c.qty);
@@ -329,7 +329,7 @@ TEST_P(LadderEntryRefusalTest, IsRefusedBeforeTheBookWithTheReasonOnTheStatusLin
     const QList<PaperOrder> resting = shell->ensurePaperEngine()->ordersFor(kEs);
     EXPECT_TRUE(resting.isEmpty()) << resting.size() << " order(s) reached the book";
     EXPECT_TRUE(testing_support::recordedEvents().isEmpty()) << "nothing is logged as submitted";
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty()) << "a refusal plays no submit cue";
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty()) << "a refusal plays no submit cue";
     const QString status = shell->statusBar()->currentMessage();
     const QString expected = QString::fromUtf8(c.statusText);
     if (expected.isEmpty()) {
@@ -380,7 +380,7 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
         SCOPED_TRACE(int(route));
         shell->statusBar()->clearMessage();
         testing_support::restartTestRecording();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
 
         place(route, 1);
@@ -389,7 +389,7 @@ TEST_F(LadderEntryRefusalTest, WhileALiveBrokerIsOnlineLadderAndChartEntriesAreR
         EXPECT_EQ(toasts, QStringList{QStringLiteral("Ladder — ") + notice});
         EXPECT_EQ(shell->statusBar()->currentMessage(), notice);
         EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
-        EXPECT_TRUE(SoundEngine::instance().playedEvents().isEmpty());
+        EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
     }
 }
 

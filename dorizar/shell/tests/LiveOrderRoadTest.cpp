@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->inBackgroundProbe = [] { return false; };
@@ -53,7 +53,7 @@ protected:
     }
 
     const OrderRow* row() const { return shell->orderRegistry().find(QStringLiteral("veltrane-000001")); }
-    static bool played(SoundEvent event) { return SoundEngine::instance().playedEvents().contains(event); }
+    static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
 
     QTemporaryDir dir;
     testing::FixAcceptor acceptor;

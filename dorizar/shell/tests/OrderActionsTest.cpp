@@ -124,7 +124,7 @@ protected:
 
     void prepareShell()
     {
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         shell->askModifyPrice = [this](const QString&, double start) -> std::optional<double> {
@@ -502,7 +502,7 @@ TEST_F(OrderActionsTest, MarketOrderByCommandGoesToPaperAndNeverWhileALiveBroker
     EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("buy"), 2, QStringLiteral("ES"), false));
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 2) << "lower-case buy is a buy";
     EXPECT_EQ(statusLine(), QStringLiteral("Market BUY 2 ES submitted — fills on the next tape print"));
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::order_submit));
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_submit));
     EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("sell"), 1, QStringLiteral("ES"), false));
     EXPECT_EQ(book->positionFor(QStringLiteral("ES")).qty, 1);
     EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("HOLD"), 1, QStringLiteral("ES"), false))
@@ -581,7 +581,7 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
         if (c.optionsPosition) {
             EXPECT_TRUE(shell->optionsPaperEngine->activeSymbols().isEmpty()) << c.name;
         }
-        EXPECT_EQ(SoundEngine::instance().playedEvents().contains(SoundEvent::flatten), c.acted > 0) << c.name;
+        EXPECT_EQ(SoundEngine::instance().raisedEvents().contains(SoundEvent::flatten), c.acted > 0) << c.name;
     }
 }
 

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         shell = makeShell();
     }
 
@@ -219,7 +219,7 @@ TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncode
     reportOnline();
     EXPECT_TRUE(routeToBroker(QStringLiteral("ES\u0001" "54=2")));
     EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::order_reject));
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_reject));
     EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile));
     EXPECT_EQ(shell->orderRegistry().count(), 0);
 }

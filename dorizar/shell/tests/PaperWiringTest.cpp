@@ -34,7 +34,7 @@ protected:
         // Last prices stay fresh for the whole test.
         setDepthClockMs(kPaperClockMs);
         TradeStore::instance().clearTradesForTests();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         SquawkEngine::instance().clearCallouts();
         ToastManager::instance().setRecorder([this](int level, const QString& text) {
             if (level == ToastManager::Fill)
@@ -69,7 +69,7 @@ TEST_F(PaperWiringTest, TheBookIsMadeOnceAndWiredOnce)
     // The symbol's first market order rests until the next print fills it.
     first->placeOrder(QStringLiteral("ES"), true, 1, 0, true, 0, 0, 0.25, 0);
     first->onLiveTrade(QStringLiteral("ES"), 5000.0);
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
     EXPECT_EQ(toasts.size(), 1);
 }
 
@@ -92,11 +92,11 @@ TEST_F(PaperWiringTest, EachKindOfFillHasItsSoundSpeechAndToast)
          QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
     };
     for (const Case& c : cases) {
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         SquawkEngine::instance().clearCallouts();
         toasts.clear();
         shell->onPaperFilled(QStringLiteral("ES"), false, 1, 4990.0, c.kind, c.child);
-        EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{c.sound}) << c.name;
+        EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{c.sound}) << c.name;
         ASSERT_EQ(SquawkEngine::instance().tradeCallouts().size(), 1) << c.name;
         EXPECT_EQ(SquawkEngine::instance().tradeCallouts().first().kind, c.callout) << c.name;
         EXPECT_EQ(toasts, QStringList{c.toast}) << c.name;

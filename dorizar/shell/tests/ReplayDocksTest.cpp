@@ -91,11 +91,11 @@ TEST_F(ReplayDocksTest, ADrillDockSoundsTheDrillCueAndAReplayDoesNot)
         {"blind drill", true, true, {SoundEvent::drill_start}},
     };
     for (const auto& c : cases) {
-        sound.clearPlayed();
+        sound.clearRaisedEvents();
         shell->openGameFilmSession(QStringLiteral("ES"), 1000, 2000, c.drill, QString(), c.blind, 0);
-        EXPECT_EQ(sound.playedEvents(), c.played) << c.name;
+        EXPECT_EQ(sound.raisedEvents(), c.played) << c.name;
     }
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
     sound.setMuted(wasMuted);
 }
 

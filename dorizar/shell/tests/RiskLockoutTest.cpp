@@ -54,7 +54,7 @@ protected:
     // The shell takes the toast host when it is built, so the recorder goes in after it.
     void pinShell()
     {
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         shell->riskClock = [this] { return now; };
@@ -141,7 +141,7 @@ TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
     EXPECT_FALSE(overlay()->isHidden());
     EXPECT_EQ(cardValue("risk-lock-pnl"), QStringLiteral("-$500.00"));
     EXPECT_EQ(cardValue("risk-lock-when"), QStringLiteral("15:00 ET"));
-    EXPECT_TRUE(SoundEngine::instance().playedEvents().contains(SoundEvent::alert_critical));
+    EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::alert_critical));
 
     EXPECT_TRUE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket")));
     EXPECT_TRUE(toasted(QStringLiteral("RISK LOCKED — Order ticket refused — daily loss limit hit. Exits, cancels and "

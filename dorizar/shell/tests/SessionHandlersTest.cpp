@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->runModalBox = [this](QWidget* widget) {
             auto* box = qobject_cast<QMessageBox*>(widget);
@@ -57,7 +57,7 @@ protected:
     static void turnEventLoop() { QCoreApplication::processEvents(); }
 
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    static bool played(SoundEvent event) { return SoundEngine::instance().playedEvents().contains(event); }
+    static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
 
     std::unique_ptr<MainShellWindow> shell;
     std::vector<ShownBox> boxes;
@@ -105,7 +105,7 @@ TEST_F(SessionHandlersTest, AlarmsAreQueuedCriticalOnesBeepAndOpenTheBrokerSessi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         boxes.clear();
         shell->statusBar()->clearMessage();
         FixSession* session = freshSession();
@@ -287,7 +287,7 @@ TEST_F(SessionHandlersTest, BrokerRejectNamesTheOrderAndTheReason)
     FixSession* session = freshSession();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         emit session->brokerRejected(c.id, c.reason);
         EXPECT_EQ(statusLine(), c.expected);
         EXPECT_TRUE(played(SoundEvent::order_reject));

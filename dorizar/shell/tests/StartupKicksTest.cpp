@@ -166,7 +166,7 @@ protected:
         SoundEngine& sound = SoundEngine::instance();
         sound.setMuted(false);
         sound.setAudioDir(audioDir.path());
-        sound.clearPlayedVoiceClips();
+        sound.clearRequestedVoiceClips();
         setLanguage(QStringLiteral("en"));
         pin(*shell);
     }
@@ -251,7 +251,7 @@ TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
     settings.setValue(QStringLiteral("voice/boot_greeting"), false);
     shell->deferStartupKicks();
     EXPECT_EQ(kickDelays(), (std::vector<int>{8000}));
-    EXPECT_TRUE(SoundEngine::instance().playedVoiceClips().isEmpty()) << "no greeting";
+    EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty()) << "no greeting";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
     // Missing voice objects are skipped without a word.
     kicks.front().second();
@@ -279,11 +279,15 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         const char* logLine;  // nullptr: neither fallback line
     };
     // Tuesday 10:00 with no clip remembered: RTH's entry for Julian day 2461117 is clip 1.
+    // Offscreen is a silent run: no clip plays, present or not, so English always falls back.
+    const QString greeting = QStringLiteral("voice/frag/boot_welcome_2.mp3");
+    const QString online = QStringLiteral("voice/01-online.mp3");
     const std::vector<Case> cases = {
-        {"clip present", "en", true, false, {"voice/frag/boot_welcome_2.mp3"}, nullptr},
-        {"English fallback", "en", false, false, {"voice/01-online.mp3"},
+        {"clip present", "en", true, false, {greeting, online},
          "boot welcome: clip boot_welcome_2 did not play — falling back to voice/01-online.mp3"},
-        {"German stays silent", "de", false, false, {},
+        {"English fallback", "en", false, false, {greeting, online},
+         "boot welcome: clip boot_welcome_2 did not play — falling back to voice/01-online.mp3"},
+        {"German stays silent", "de", false, false, {QStringLiteral("voice/frag/de_boot_welcome_2.mp3")},
          "boot welcome: clip boot_welcome_2 did not play — staying silent rather than greeting in English"},
         {"muted", "en", false, true, {}, nullptr},
     };
@@ -298,7 +302,7 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         setLanguage(QString::fromLatin1(c.language));
         SoundEngine& sound = SoundEngine::instance();
         sound.setMuted(c.muted);
-        sound.clearPlayedVoiceClips();
+        sound.clearRequestedVoiceClips();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
         const std::size_t from = logText().size();
@@ -307,7 +311,7 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         sound.setMuted(false);
 
         QStringList played;
-        for (const SoundEngine::VoiceClip& clip : sound.playedVoiceClips()) {
+        for (const SoundEngine::VoiceClip& clip : sound.requestedVoiceClips()) {
             played << clip.path;
             EXPECT_EQ(clip.volume, 1.0);
         }

@@ -155,22 +155,22 @@ TEST_F(StatusStripTest, KitCuesReachTheSoundEngineOnceTheStartUpHasSettled)
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
     sound.setMuted(false);
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
     ToastManager::instance().showToast(ToastManager::Error, QStringLiteral("Order rejected"), QStringLiteral("no route"));
-    EXPECT_EQ(sound.playedEvents(), QList<SoundEvent>{SoundEvent::error});
+    EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::error});
 
     // A pill's first status never rings; a change after the grace does.
     qint64 nowMs = 0;
     ConnectionStatusBar::setClock([&nowMs] { return nowMs; });
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
     shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Connecting…"));
     shell->deferStartupKicks();
     nowMs += ConnectionStatusBar::kSettledGraceMs;
     shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Connected"));
     shell->connectionPills->setStatus(QStringLiteral("oanda"), QStringLiteral("OANDA"), QStringLiteral("Offline"));
     ConnectionStatusBar::setClock({});
-    EXPECT_EQ(sound.playedEvents(), (QList<SoundEvent>{SoundEvent::connect, SoundEvent::disconnect}));
-    sound.clearPlayed();
+    EXPECT_EQ(sound.raisedEvents(), (QList<SoundEvent>{SoundEvent::connect, SoundEvent::disconnect}));
+    sound.clearRaisedEvents();
 }
 
 TEST_F(StatusStripTest, TheRenderedStripShowsAPillDotAndALitLamp)

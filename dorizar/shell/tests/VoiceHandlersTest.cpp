@@ -52,7 +52,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
-        SoundEngine::instance().clearPlayed();
+        SoundEngine::instance().clearRaisedEvents();
         shell->setupVoiceEngine();
         ASSERT_NE(shell->voiceEngine, nullptr);
         voice = shell->voiceEngine;
@@ -66,7 +66,7 @@ protected:
 
     int played(SoundEvent event) const
     {
-        const auto& events = SoundEngine::instance().playedEvents();
+        const auto& events = SoundEngine::instance().raisedEvents();
         return int(std::count(events.begin(), events.end(), event));
     }
     bool toasted(int level, const QString& text) const

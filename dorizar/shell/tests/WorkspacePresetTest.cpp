@@ -331,12 +331,12 @@ TEST_F(WorkspacePresetTest, CueSoundsOnceReadyForKnownAndUnknownIds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sound.clearPlayed();
+        sound.clearRaisedEvents();
         shell->workspaceReady = c.ready;
         shell->applyPreset(QString::fromLatin1(c.id));
-        EXPECT_EQ(sound.playedEvents().count(SoundEvent::preset_applied), c.cues);
+        EXPECT_EQ(sound.raisedEvents().count(SoundEvent::preset_applied), c.cues);
     }
-    sound.clearPlayed();
+    sound.clearRaisedEvents();
 }
 
 TEST_F(WorkspacePresetTest, CloseAllDocksClosesDockedAndFloatingAlike)

@@ -24,7 +24,9 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSettings>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 
@@ -80,8 +82,7 @@ protected:
     {
         IsolatedHomeFixture::SetUp();
         SnapshotStore::instance().clear();
-        SoundEngine::instance().clearPlayed();
-        SoundEngine::instance().setCuePath(SoundEvent::alert_info, QString());
+        SoundEngine::instance().clearRaisedEvents();
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
         noNet.emplace("VELTRANE_SHOT_NO_NET", "1");
     }
@@ -584,7 +585,7 @@ TEST_F(ScannerWindowTest, ANewHitAlertsOnceAndARepeatedHitNever)
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts[0].level, 2);
     EXPECT_EQ(toasts[0].text, QString::fromUtf8("Scanner — HIT  BBB  [Chg% >= 2.0%]"));
-    EXPECT_EQ(SoundEngine::instance().playedEvents(), QList<SoundEvent>{SoundEvent::alert});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::alert});
     EXPECT_TRUE(SoundEngine::instance().settingsLoaded());
     EXPECT_TRUE(logged("ScannerWindow scan hit — HIT  BBB  [Chg% >= 2.0%]"));
     EXPECT_EQ(scanner.hitText(), QStringLiteral("2 HIT"));
@@ -593,7 +594,7 @@ TEST_F(ScannerWindowTest, ANewHitAlertsOnceAndARepeatedHitNever)
     scanner.onMoversFetched(moversBody({mover("AAA", 0.03), mover("BBB", 0.025)}));
     EXPECT_EQ(hits.count(), 1);
     EXPECT_EQ(toasts.size(), 1);
-    EXPECT_EQ(SoundEngine::instance().playedEvents().size(), 1);
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().size(), 1);
 }
 
 TEST_F(ScannerWindowTest, AHitOfFiveNamesTheFirstThreeAndCountsTheRest)
@@ -694,15 +695,22 @@ TEST_F(ScannerWindowTest, TheCueFallsBackAndStaysSilentWithAlertAudioOff)
         bool audio;
         QList<SoundEvent> played;
     };
+    QTemporaryDir cues;
+    const QString infoCue = cues.filePath(QStringLiteral("alert_info.wav"));
+    QFile cueFile(infoCue);
+    ASSERT_TRUE(cueFile.open(QIODevice::WriteOnly));
+    cueFile.write("RIFF");
+    cueFile.close();
     const Case cases[] = {
-        {"info cue present", QStringLiteral("cues/alert_info.wav"), true, {SoundEvent::alert_info}},
+        {"info cue present", infoCue, true, {SoundEvent::alert_info}},
         {"no info cue", QString(), true, {SoundEvent::alert}},
-        {"alert audio off", QStringLiteral("cues/alert_info.wav"), false, {}},
+        {"alert audio off", infoCue, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundEngine::instance().clearPlayed();
-        SoundEngine::instance().setCuePath(SoundEvent::alert_info, c.infoCue);
+        SoundEngine::instance().clearRaisedEvents();
+        QSettings().setValue(QStringLiteral("audio/event/alert_info/file"), c.infoCue);
+        SoundEngine::instance().reloadSettings();
         QSettings().setValue(QStringLiteral("prefs/alert_audio"), c.audio);
         toasts.clear();
         storeScan(R"([{"field":1,"op":0,"value":2}])", true);
@@ -710,11 +718,10 @@ TEST_F(ScannerWindowTest, TheCueFallsBackAndStaysSilentWithAlertAudioOff)
         QSignalSpy hits(&scanner, &ScannerWindow::scanHit);
         scanner.onMoversFetched(moversBody({mover("ZZZ", 0.0)}));
         scanner.onMoversFetched(moversBody({mover("AAA", 0.03)}));
-        EXPECT_EQ(SoundEngine::instance().playedEvents(), c.played);
+        EXPECT_EQ(SoundEngine::instance().raisedEvents(), c.played);
         EXPECT_EQ(hits.count(), 1);
         EXPECT_EQ(toasts.size(), 1);
     }
-    SoundEngine::instance().setCuePath(SoundEvent::alert_info, QString());
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+// The "audio/" settings keys the sound engine and its tones read and write.
+#pragma once
+
+#include <QString>
+
+namespace veltrane {
+
+inline constexpr char kAudioEnabledKey[] = "audio/enabled";
+inline constexpr char kAudioOutputDeviceKey[] = "audio/output_device";
+inline constexpr char kAudioMasterVolumeKey[] = "audio/master_volume";
+inline constexpr char kAudioFolderKey[] = "audio/folder";
+
+// "audio/event/<event key>/<field>": enabled, file, gain.
+inline QString soundEventSettingKey(const char* eventKey, const char* field)
+{
+    return QStringLiteral("audio/event/%1/%2").arg(QLatin1String(eventKey), QLatin1String(field));
+}
+
+// "audio/category/<category key>/<field>": enabled, volume.
+inline QString soundCategorySettingKey(const char* categoryKey, const char* field)
+{
+    return QStringLiteral("audio/category/%1/%2").arg(QLatin1String(categoryKey), QLatin1String(field));
+}
+
+} // namespace veltrane

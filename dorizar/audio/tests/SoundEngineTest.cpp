@@ -1,0 +1,505 @@
+#include "audio/SoundEngine.h"
+#include "audio/SoundManager.h"
+#include "audio/TonePlayer.h"
+
+#include "ChildTestProcess.h"
+#include "IsolatedHomeFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <miniaudio.h>
+
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+QCoreApplication& soundTestApp()
+{
+    if (auto* existing = QCoreApplication::instance())
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_audio_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+class RecordingTonePlayer : public TonePlayer {
+public:
+    bool play(const QByteArray& wav) override
+    {
+        played.append(wav);
+        return accepts;
+    }
+    QList<QByteArray> played;
+    bool accepts = true;
+};
+
+void writeCueFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(makeToneWav(740, 0, 140));
+}
+
+class SoundEngineTest : public testing_support::IsolatedHomeFixture {
+protected:
+    SoundEngineTest() { soundTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setMuted(false);
+        sound.setAudioDir(dir.filePath(QStringLiteral("audio")));
+        sound.setHostedPackDir(QString());
+        sound.reloadSettings();
+        sound.clearRaisedEvents();
+    }
+
+    void TearDown() override
+    {
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setAudioDir(QString());
+        sound.setMuteListener({});
+        sound.setDamping(1.0f);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    QString path(const char* relative) const { return dir.filePath(QLatin1String(relative)); }
+
+    QTemporaryDir dir;
+};
+
+TEST(SoundEngineRetry, DelayDoublesFromTwoSecondsToAMinute)
+{
+    struct Case {
+        int attempt;
+        int delayMs;
+    };
+    const Case cases[] = {{1, 2000}, {0, 2000}, {-5, 2000}, {2, 4000}, {3, 8000},
+                          {5, 32000}, {6, 60000}, {7, 60000}, {1000, 60000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attempt);
+        EXPECT_EQ(SoundEngine::deviceRetryDelayMs(c.attempt), c.delayMs);
+    }
+    for (int attempt = 2; attempt <= 12; ++attempt)
+        EXPECT_GE(SoundEngine::deviceRetryDelayMs(attempt), SoundEngine::deviceRetryDelayMs(attempt - 1));
+}
+
+TEST(SoundEngineSources, LabelsNameEachSource)
+{
+    EXPECT_EQ(soundSourceLabel(SoundSource::YourPick), QStringLiteral("your pick"));
+    EXPECT_EQ(soundSourceLabel(SoundSource::SoundFolder), QStringLiteral("sound folder"));
+    EXPECT_EQ(soundSourceLabel(SoundSource::ShipPalette), QStringLiteral("ship palette"));
+    EXPECT_EQ(soundSourceLabel(SoundSource::HostedPack), QStringLiteral("hosted pack"));
+    EXPECT_EQ(soundSourceLabel(SoundSource::BuiltIn), QStringLiteral("built-in"));
+    EXPECT_EQ(soundSourceLabel(SoundSource::Silent), QStringLiteral("silent"));
+    EXPECT_EQ(soundSourceLabel(SoundSource(42)), QStringLiteral("silent"));
+}
+
+// Each source is taken only when every source before it has nothing.
+TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
+{
+    struct Case {
+        const char* name;
+        bool pick, folder, palette, hosted;
+        SoundSource source;
+        const char* fileEnd;
+    };
+    const Case cases[] = {
+        {"your pick first", true, true, true, true, SoundSource::YourPick, "pick/mine.wav"},
+        {"then the sound folder", false, true, true, true, SoundSource::SoundFolder, "folder/order_target_hit.wav"},
+        {"then the palette", false, false, true, true, SoundSource::ShipPalette, "sfx/trade-target-chime.wav"},
+        {"then the hosted pack", false, false, false, true, SoundSource::HostedPack, "hosted/order_target_hit.wav"},
+        {"no pack written: silent", false, false, false, false, SoundSource::Silent, ""},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("pick")).removeRecursively();
+        QDir(path("folder")).removeRecursively();
+        QDir(path("audio")).removeRecursively();
+        QDir(path("hosted")).removeRecursively();
+        if (c.pick)
+            writeCueFile(path("pick/mine.wav"));
+        if (c.folder)
+            writeCueFile(path("folder/order_target_hit.wav"));
+        if (c.palette)
+            writeCueFile(path("audio/sfx/trade-target-chime.wav"));
+        if (c.hosted)
+            writeCueFile(path("hosted/order_target_hit.wav"));
+        QSettings settings;
+        // A pick that is gone falls through like no pick.
+        settings.setValue(QStringLiteral("audio/event/order_target_hit/file"), path("pick/mine.wav"));
+        settings.setValue(QStringLiteral("audio/folder"), path("folder"));
+        settings.sync();
+        sound.reloadSettings();
+        sound.setHostedPackDir(path("hosted"));
+
+        SoundSource source = SoundSource::BuiltIn;
+        const QString cue = sound.cuePathFor(SoundEvent::order_target_hit, &source);
+        EXPECT_EQ(source, c.source);
+        EXPECT_TRUE(*c.fileEnd ? cue.endsWith(QLatin1String(c.fileEnd)) : cue.isEmpty()) << cue.toStdString();
+    }
+}
+
+TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    for (const char* file : {"sfx/trade-fill-anime.wav", "sfx/trade-partial-anime.wav", "sfx/trade-stop-anime.wav",
+                             "sfx/trade-flatten-anime.wav", "sfx/trade-cancel-anime.wav"})
+        writeCueFile(path("audio/") + QLatin1String(file));
+    struct Case {
+        SoundEvent event;
+        SoundSource source;
+        const char* fileEnd;
+    };
+    const Case cases[] = {
+        {SoundEvent::order_fill, SoundSource::ShipPalette, "trade-fill-anime.wav"},
+        {SoundEvent::order_partial, SoundSource::ShipPalette, "trade-partial-anime.wav"},
+        {SoundEvent::order_stop_hit, SoundSource::ShipPalette, "trade-stop-anime.wav"},
+        {SoundEvent::flatten, SoundSource::ShipPalette, "trade-flatten-anime.wav"},
+        {SoundEvent::order_cancel, SoundSource::ShipPalette, "trade-cancel-anime.wav"},
+        {SoundEvent::price_cross, SoundSource::Silent, ""},
+        {SoundEvent::boot_stage1, SoundSource::Silent, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(soundEventKey(soundEventIndex(c.event)));
+        SoundSource source = SoundSource::BuiltIn;
+        const QString cue = sound.cuePathFor(c.event, &source);
+        EXPECT_EQ(source, c.source);
+        EXPECT_TRUE(*c.fileEnd ? cue.endsWith(QLatin1String(c.fileEnd)) : cue.isEmpty()) << cue.toStdString();
+    }
+    SoundSource source = SoundSource::BuiltIn;
+    EXPECT_TRUE(sound.cuePathFor(50, &source).isEmpty());
+    EXPECT_EQ(source, SoundSource::Silent);
+    EXPECT_TRUE(sound.cuePathFor(-1, &source).isEmpty());
+}
+
+TEST_F(SoundEngineTest, EventGainIsTheEventGainTimesItsCategoryVolume)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    QSettings settings;
+    settings.setValue(QStringLiteral("audio/category/order/volume"), 0.5);
+    settings.setValue(QStringLiteral("audio/event/order_fill/gain"), 2.0);
+    sound.reloadSettings();
+    EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 1.0f);
+    EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::ui_click)), 1.0f);
+    EXPECT_EQ(sound.eventGain(50), 0.0f);
+    settings.setValue(QStringLiteral("audio/category/order/enabled"), false);
+    sound.reloadSettings();
+    EXPECT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.0f);
+}
+
+TEST_F(SoundEngineTest, StoredGainsAndVolumesAreClampedWhenRead)
+{
+    struct Case {
+        const char* name;
+        double gain;
+        double volume;
+        float effective;
+    };
+    const Case cases[] = {
+        {"gain over the top", 10, 1, 4.0f},
+        {"gain under the floor", 0.1, 1, 0.25f},
+        {"volume over one", 1, 2, 1.0f},
+        {"negative volume", 1, -1, 0.0f},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        settings.setValue(QStringLiteral("audio/event/order_fill/gain"), c.gain);
+        settings.setValue(QStringLiteral("audio/category/order/volume"), c.volume);
+        sound.reloadSettings();
+        EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), c.effective);
+    }
+}
+
+TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 10.0f);
+    EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 4.0f);
+    EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), 4.0f);
+    sound.setEventGain(soundEventIndex(SoundEvent::order_fill), 0.0f);
+    EXPECT_FLOAT_EQ(sound.eventGain(soundEventIndex(SoundEvent::order_fill)), 0.25f);
+    sound.setEventGain(50, 2.0f);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/unknown/gain")));
+}
+
+TEST_F(SoundEngineTest, DampingIsClampedAndIgnoresUnreadableFactors)
+{
+    struct Case {
+        float factor;
+        float readBack;
+    };
+    const Case cases[] = {{0.5f, 0.5f}, {-3.0f, 0.0f}, {9.0f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        sound.setDamping(0.5f);
+        sound.setDamping(1.0f);
+        sound.setDamping(c.factor);
+        EXPECT_FLOAT_EQ(sound.damping(), c.readBack);
+    }
+}
+
+TEST_F(SoundEngineTest, MuteStoresTheSwitchAndTellsTheListener)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    QList<bool> told;
+    sound.setMuteListener([&told](bool muted) { told.append(muted); });
+    const int bedStarts = sound.engineRoomBedStarts();
+    sound.setMuted(true);
+    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_FALSE(SoundManager::instance().isEnabled());
+    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts);
+    sound.setMuted(false);
+    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_TRUE(SoundManager::instance().isEnabled());
+    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+    sound.setMuteListener({});
+    sound.setMuted(true);
+    EXPECT_EQ(told.size(), 2);
+    sound.setMuted(false);
+}
+
+// Offscreen widgets count as a silent run: nothing plays, but what callers raise is kept.
+TEST_F(SoundEngineTest, OffscreenRunPlaysNothingAndKeepsWhatWasRaised)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_TRUE(isHeadlessAudioRun());
+    writeCueFile(path("audio/voice/01-online.mp3"));
+    writeCueFile(path("folder/order_fill.wav"));
+    QSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
+    sound.reloadSettings();
+    for (SoundEvent event : {SoundEvent::ui_click, SoundEvent::session_open, SoundEvent::order_fill, SoundEvent::alert_info})
+        EXPECT_FALSE(sound.play(event)) << soundEventKey(soundEventIndex(event));
+    EXPECT_FALSE(sound.previewEvent(soundEventIndex(SoundEvent::order_fill)));
+    EXPECT_FALSE(sound.playFile(path("folder/order_fill.wav"), 1.0f, QString()));
+    EXPECT_FALSE(sound.playClip(QStringLiteral("voice/01-online.mp3"), 1.0));
+    EXPECT_FALSE(sound.playClip(QStringLiteral("voice/missing.mp3"), 1.0));
+    EXPECT_FALSE(sound.isEngineOpen());
+    EXPECT_EQ(sound.raisedEvents(), (QList<SoundEvent>{SoundEvent::ui_click, SoundEvent::session_open,
+                                                       SoundEvent::order_fill, SoundEvent::alert_info}));
+
+    // The switches decide what counts as raised.
+    sound.clearRaisedEvents();
+    QSettings().setValue(QStringLiteral("audio/category/ui/enabled"), false);
+    QSettings().setValue(QStringLiteral("audio/event/order_fill/enabled"), false);
+    sound.reloadSettings();
+    sound.play(SoundEvent::ui_tab);
+    sound.play(SoundEvent::order_fill);
+    sound.play(SoundEvent::order_submit);
+    sound.play(50);
+    sound.setMuted(true);
+    sound.play(SoundEvent::alert);
+    sound.setMuted(false);
+    EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::order_submit});
+}
+
+TEST_F(SoundEngineTest, RaisedCueRecordKeepsOnlyTheLatest)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    for (int i = 0; i < 600; ++i)
+        sound.play(i % 2 ? SoundEvent::order_fill : SoundEvent::order_submit);
+    ASSERT_EQ(sound.raisedEvents().size(), 512);
+    EXPECT_EQ(sound.raisedEvents().last(), SoundEvent::order_fill);
+    EXPECT_EQ(sound.raisedEvents().first(), SoundEvent::order_submit);
+    sound.clearRaisedEvents();
+}
+
+// -- a process with an audio device (its own, since the silent-run test is cached) --
+
+constexpr const char* kSoundChildVar = "VELTRANE_TEST_SOUND_DEVICE_CHILD";
+
+// Leaves the child's environment without every silencing variable.
+testing_support::ChildEnv audibleChildEnv(std::optional<QString> silent = std::nullopt)
+{
+    testing_support::ChildEnv env{{QStringLiteral("QT_QPA_PLATFORM"), std::nullopt},
+                                  {QStringLiteral("VELTRANE_SILENT"), silent},
+                                  {QString::fromLatin1(kSoundChildVar), QStringLiteral("1")}};
+    for (const QString& name : QProcessEnvironment::systemEnvironment().keys()) {
+        if (name.startsWith(QLatin1String("VELTRANE_")) && name.endsWith(QLatin1String("SHOT")))
+            env.emplace_back(name, std::nullopt);
+    }
+    return env;
+}
+
+class SoundDeviceChild : public SoundEngineTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kSoundChildVar))
+            GTEST_SKIP() << "runs only as the child of SoundDevice";
+        SoundEngineTest::SetUp();
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setTonePlayer(&tones);
+        sound.setClock([this] { return nowMs; });
+        QSettings().setValue(QStringLiteral("audio/folder"), path("folder"));
+        sound.reloadSettings();
+    }
+
+    void TearDown() override
+    {
+        if (!qEnvironmentVariableIsSet(kSoundChildVar))
+            return;
+        SoundEngine& sound = SoundEngine::instance();
+        sound.setTonePlayer(nullptr);
+        sound.setClock({});
+        SoundEngineTest::TearDown();
+    }
+
+    RecordingTonePlayer tones;
+    int64_t nowMs = 1000;
+};
+
+TEST_F(SoundDeviceChild, FailedOpenFallsBackToTonesAndWaitsToRetry)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    for (const char* key : {"alert", "ui_click", "order_fill", "error"})
+        writeCueFile(path("folder/") + QLatin1String(key) + QStringLiteral(".wav"));
+    int opens = 0;
+    sound.setEngineInitHook([&opens](ma_engine*) {
+        ++opens;
+        return false;
+    });
+
+    EXPECT_TRUE(sound.play(SoundEvent::alert));
+    ASSERT_EQ(tones.played.size(), 1);
+    EXPECT_EQ(tones.played.first(), SoundManager::instance().toneA());
+    EXPECT_TRUE(logged("SoundEngine: audio device init failed (attempt 1) \u2014 legacy tone fallback; retrying in 2000ms"));
+
+    nowMs += 100;
+    EXPECT_FALSE(sound.play(SoundEvent::alert));
+    EXPECT_FALSE(sound.play(SoundEvent::ui_click));
+    EXPECT_EQ(tones.played.size(), 1);
+    EXPECT_EQ(opens, 1);
+
+    // Past the wait the next cue tries the device again, and the wait doubles.
+    nowMs += 2000;
+    EXPECT_TRUE(sound.play(SoundEvent::order_fill));
+    EXPECT_EQ(opens, 2);
+    ASSERT_EQ(tones.played.size(), 2);
+    EXPECT_EQ(tones.played.last(), SoundManager::instance().toneB());
+    EXPECT_TRUE(logged("SoundEngine: audio device init failed (attempt 2) \u2014 legacy tone fallback; retrying in 4000ms"));
+
+    // A tone nobody could play is no success.
+    tones.accepts = false;
+    EXPECT_FALSE(sound.play(SoundEvent::error));
+    EXPECT_EQ(tones.played.last(), SoundManager::instance().toneC());
+    sound.setEngineInitHook({});
+}
+
+TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    writeCueFile(path("folder/order_fill.wav"));
+    static ma_context context;
+    ma_backend backends[] = {ma_backend_null};
+    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
+    sound.setEngineInitHook([](ma_engine* engine) {
+        ma_engine_config config = ma_engine_config_init();
+        config.pContext = &context;
+        return ma_engine_init(&config, engine) == MA_SUCCESS;
+    });
+
+    EXPECT_TRUE(sound.play(SoundEvent::order_fill));
+    EXPECT_TRUE(sound.isEngineOpen());
+    EXPECT_EQ(sound.deviceBackendName(), QStringLiteral("Null"));
+    EXPECT_TRUE(logged("sound: playing order_fill.wav (cat 1)"));
+    EXPECT_TRUE(tones.played.isEmpty());
+
+    // Files play streamed outside every category; a cue file that does not decode fails quietly.
+    EXPECT_TRUE(sound.playFile(path("folder/order_fill.wav"), 1.0f, QString()));
+    EXPECT_TRUE(logged("sound: playing order_fill.wav (cat -1)"));
+    QFile broken(path("folder/broken.wav"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("RIFF-not-a-wave");
+    broken.close();
+    EXPECT_FALSE(sound.playFile(path("folder/broken.wav"), 1.0f, QStringLiteral("ui")));
+    sound.stopAll();
+}
+
+// Without a device the open fails and is retried; it never "succeeds" on the null backend.
+TEST_F(SoundDeviceChild, DefaultOpenNeverLandsOnTheNullBackend)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    writeCueFile(path("folder/order_fill.wav"));
+    sound.play(SoundEvent::order_fill);
+    if (sound.isEngineOpen()) {
+        EXPECT_NE(sound.deviceBackendName(), QStringLiteral("Null"));
+        EXPECT_FALSE(sound.deviceBackendName().isEmpty());
+    } else {
+        EXPECT_TRUE(logged("SoundEngine: audio device init failed (attempt 1)"));
+        EXPECT_TRUE(sound.deviceBackendName().isEmpty());
+    }
+    sound.stopAll();
+}
+
+TEST_F(SoundDeviceChild, SilentRunOpensNoDevice)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_TRUE(isHeadlessAudioRun());
+    for (const char* key : {"alert", "order_fill", "ui_click"})
+        writeCueFile(path("folder/") + QLatin1String(key) + QStringLiteral(".wav"));
+    writeCueFile(path("audio/voice/01-online.mp3"));
+    int opens = 0;
+    sound.setEngineInitHook([&opens](ma_engine*) {
+        ++opens;
+        return true;
+    });
+    for (int event = 0; event < kSoundEventCount; ++event)
+        EXPECT_FALSE(sound.play(event)) << soundEventKey(event);
+    EXPECT_FALSE(sound.previewEvent(soundEventIndex(SoundEvent::alert)));
+    EXPECT_FALSE(sound.playFile(path("folder/alert.wav"), 1.0f, QString()));
+    EXPECT_FALSE(sound.playClip(QStringLiteral("voice/01-online.mp3"), 1.0));
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(sound.isEngineOpen());
+    EXPECT_TRUE(tones.played.isEmpty());
+    EXPECT_TRUE(logged("SoundEngine: headless/harness run \u2014 audio backend disabled"));
+    sound.setEngineInitHook({});
+}
+
+TEST(SoundDevice, FailedOpenFallsBackToTones)
+{
+    soundTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.FailedOpenFallsBackToTonesAndWaitsToRetry",
+                                         audibleChildEnv());
+}
+
+TEST(SoundDevice, NullBackendPlaysTheCue)
+{
+    soundTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.NullBackendPlaysTheCueInItsCategory", audibleChildEnv());
+}
+
+TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
+{
+    soundTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.DefaultOpenNeverLandsOnTheNullBackend", audibleChildEnv());
+}
+
+TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)
+{
+    soundTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.SilentRunOpensNoDevice",
+                                         audibleChildEnv(QStringLiteral("1")));
+}
+
+} // namespace
+} // namespace veltrane
