@@ -1,6 +1,6 @@
 // The words an alert is shown with: comparison symbols, book metric labels, threshold
 // texts and the one-line description every surface shares.
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,7 +16,7 @@ AlertEntry alertVocabularyEntry(const char* symbol, int op, double threshold, in
     entry.symbol = QString::fromLatin1(symbol);
     entry.op = op;
     entry.threshold = threshold;
-    entry.bookMetric = bookMetric;
+    entry.book_metric = bookMetric;
     return entry;
 }
 
@@ -32,7 +32,9 @@ TEST(AlertVocabularyTest, ComparisonSymbolsAndTheUnknownOne)
 TEST(AlertVocabularyTest, DescriptionsFollowTheRuleKind)
 {
     AlertEntry rule = alertVocabularyEntry("ES", 0, 5000.0);
-    rule.conditions = QJsonArray{QJsonObject{{"field", "RSI(14)"}}, QJsonObject{{"field", "Volume"}}};
+    rule.conditions.resize(2);
+    rule.conditions[0].field = AlertCondition::Rsi14;
+    rule.conditions[1].field = AlertCondition::Volume;
     struct Case {
         const char* name;
         AlertEntry entry;

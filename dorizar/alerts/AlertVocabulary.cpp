@@ -1,0 +1,116 @@
+#include "alerts/AlertVocabulary.h"
+
+#include "marketdata/PriceFormat.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr const char* kBookMetricKeys[] = {
+    "", "gamma_regime", "call_wall_move", "put_wall_move", "zero_gamma_move", "zero_dte_share",
+};
+constexpr int kLastBookMetric = 5;
+
+bool knownBookMetric(int metric)
+{
+    return metric >= 1 && metric <= kLastBookMetric;
+}
+
+} // namespace
+
+QString alertOpSymbol(int op)
+{
+    switch (op) {
+    case AlertEntry::Above:
+        return QStringLiteral(">=");
+    case AlertEntry::Below:
+        return QStringLiteral("<=");
+    case AlertEntry::CrossesUp:
+        return QStringLiteral("crosses ↑");
+    case AlertEntry::CrossesDown:
+        return QStringLiteral("crosses ↓");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+const QStringList& alertTimeframes()
+{
+    static const QStringList timeframes{
+        QStringLiteral("1m"), QStringLiteral("5m"), QStringLiteral("15m"), QStringLiteral("30m"),
+        QStringLiteral("1h"), QStringLiteral("4h"), QStringLiteral("1D"),
+    };
+    return timeframes;
+}
+
+QString defaultAlertTimeframe()
+{
+    return QStringLiteral("1D");
+}
+
+QString bookMetricKey(int metric)
+{
+    return knownBookMetric(metric) ? QString::fromLatin1(kBookMetricKeys[metric]) : QString();
+}
+
+int bookMetricFromKey(const QString& key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    for (int metric = 1; metric <= kLastBookMetric; ++metric) {
+        if (trimmed == QLatin1String(kBookMetricKeys[metric]))
+            return metric;
+    }
+    return 0;
+}
+
+QString bookMetricLabel(const AlertEntry& entry)
+{
+    switch (entry.book_metric) {
+    case 1:
+        return QStringLiteral("net γ flips");
+    case 2:
+        return QStringLiteral("call wall moves");
+    case 3:
+        return QStringLiteral("put wall moves");
+    case 4:
+        return QStringLiteral("zero γ moves");
+    case 5:
+        return QStringLiteral("0DTE %1").arg(alertOpSymbol(entry.op));
+    default:
+        return alertOpSymbol(entry.op);
+    }
+}
+
+QString bookThresholdLabel(const AlertEntry& entry)
+{
+    switch (entry.book_metric) {
+    case 1:
+        return QStringLiteral("—");
+    case 2:
+    case 3:
+    case 4:
+        return QStringLiteral(">= %1 pts").arg(formatPriceForSymbol(entry.threshold, entry.symbol));
+    case 5:
+        return QStringLiteral("%1%").arg(QString::number(entry.threshold, 'f', 1));
+    default:
+        return formatPriceForSymbol(entry.threshold, entry.symbol);
+    }
+}
+
+QString describeAlert(const AlertEntry& entry)
+{
+    // Codes past the known metrics take the price wording of label and threshold.
+    const bool bookRule = entry.book_metric != 0;
+    if (entry.book_metric == 1)
+        return QStringLiteral("%1 %2").arg(entry.symbol, bookMetricLabel(entry));
+    if (bookRule)
+        return QStringLiteral("%1 %2 %3").arg(entry.symbol, bookMetricLabel(entry), bookThresholdLabel(entry));
+    if (!entry.conditions.empty())
+        return QStringLiteral("%1 rule (%2 cond)").arg(entry.symbol).arg(entry.conditions.size());
+    return QStringLiteral("%1 %2 %3").arg(entry.symbol, alertOpSymbol(entry.op),
+                                          formatPriceForSymbol(entry.threshold, entry.symbol));
+}
+
+} // namespace veltrane
