@@ -1,63 +1,113 @@
 // The alerts panel: its table model, the reload of the saved alerts through the engine and
-// the evaluation of the rules against prints and bars.
+// the evaluation of the rules against prints and, once a second, against bars.
 #pragma once
 
 #include "alerts/AlertsModel.h"
 #include "marketdata/SnapshotStore.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
-#include <cstdint>
 #include <vector>
+
+class QLabel;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
 class SymbolBus;
 
+// Whether a comparison code passes for `price` against `threshold`; the crossing codes
+// need the previous price (`previous` null: none) strictly on the other side.
+bool alertComparisonPasses(int op, double price, double threshold, const double* previous);
+
+// One condition: V >= value for op 0, V <= value for every other op.
+inline bool alertConditionHolds(const AlertCondition& condition, double operand)
+{
+    return condition.op == 0 ? operand >= condition.value : operand <= condition.value;
+}
+
+// The conditions read left to right without precedence, each joining the running result by
+// its own comb (the first one's is ignored); every operand is asked for, in order.
+template <typename OperandOf>
+bool alertConditionChainHolds(const std::vector<AlertCondition>& conditions, OperandOf&& operandOf)
+{
+    bool result = false;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const bool holds = alertConditionHolds(conditions[i], operandOf(conditions[i]));
+        if (i == 0)
+            result = holds;
+        else if (conditions[i].comb == AlertCondition::Or)
+            result = result || holds;
+        else
+            result = result && holds;
+    }
+    return result;
+}
+
 class AlertsWindow : public QWidget {
     Q_OBJECT
 public:
-    struct LiveTrade {
-        QString symbol;
-        double price = 0.0;
-    };
-
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptTrades = 4096;
-
     explicit AlertsWindow(QWidget* parent = nullptr) : AlertsWindow(nullptr, nullptr, parent) {}
     AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
     ~AlertsWindow() override;
 
-    AlertsModel* model() { return &model_; }
+    AlertsModel* model() { return model_; }
 
-    // Evaluates the price rules against one print.
-    void onLiveTrade(const QString& symbol, double price);
-
-    const std::vector<LiveTrade>& recentTrades() const { return trades_; }
-    int64_t tradeCount() const { return tradeCount_; }
+    // The last known price per symbol text: prints under their own symbol, the once-a-second
+    // check under the alert's.
+    QHash<QString, double> lastPrices;
 
     // New-alert entries asked for; the entry form comes with the alerts panel itself.
     int newAlertRequests = 0;
 
 public slots:
+    // Tests the price rules against one print.
+    void onLiveTrade(const QString& symbol, double price);
+    // One pass of the once-a-second cycle.
+    void evaluateAlerts();
     void onNewAlert() { ++newAlertRequests; }
     // Rebuilds the model from the store's alerts snapshot through the engine's workspace.
     void onAlertsIngested();
+    void refreshFireLogLabel();
 
 signals:
     // The model was filled again from the saved entries.
     void modelReloaded();
 
 private:
+    // The fire sequence every evaluator ends in; its caller has logged its own line.
+    void fireAlert(int row, double price, const QString& detail);
+    void sweepCooldowns(int64_t nowMs);
+    bool symbolMatchesCached(const QString& reference, const QString& candidate);
+    bool printArrivedFor(const QString& alertSymbol);
+    // Which rows watch a print's symbol, worked out again only after the rows changed.
+    const std::vector<char>& rowsMatching(const QString& printSymbol);
+
+    // The dealer-book and indicator evaluators' steps of the cycle.
+    void refreshBookStatus();
+    void prepareIndicatorBars(int64_t nowMs);
+    void addIndicatorJob(int row);
+    void submitIndicatorJobs();
+
+    AlertsModel* model_ = nullptr;
+    QLabel* fireLogLabel_ = nullptr;
     EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
-    AlertsModel model_;
-    std::vector<LiveTrade> trades_;
-    int64_t tradeCount_ = 0;
+    QTimer* evaluateTimer_ = nullptr;
+    // symbolsMatch is pure; prints ask it for the same pairs over and over.
+    QHash<QString, QHash<QString, bool>> symbolMatches_;
+    struct PrintRows {
+        uint64_t generation = 0;
+        std::vector<char> rows;
+    };
+    QHash<QString, PrintRows> printRows_;
+    uint64_t rowsGeneration_ = 1;  // moves on every change of the rows or their symbols
+    // Symbol texts a print has written to lastPrices.
+    QSet<QString> printSymbols_;
 };
 
 } // namespace veltrane
