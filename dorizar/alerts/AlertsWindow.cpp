@@ -23,7 +23,6 @@ namespace veltrane {
 namespace {
 
 constexpr int kEvaluateIntervalMs = 1000;
-constexpr const char* kNoFireYet = "No alert has fired yet.";
 // The pair cache holds at most this many print symbols before it starts again.
 constexpr int kSymbolMatchCacheSymbols = 256;
 
@@ -81,9 +80,10 @@ bool alertComparisonPasses(int op, double price, double threshold, const double*
 }
 
 AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), model_(new AlertsModel(this)), engine_(engine), symbolBus_(symbolBus)
+    : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
 {
     setWindowTitle(QStringLiteral("Alerts"));
+    model_ = new AlertsModel(this);
     const auto rowsMoved = [this] { ++rowsGeneration_; };
     connect(model_, &QAbstractItemModel::rowsInserted, this, rowsMoved);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
@@ -93,6 +93,7 @@ AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* 
         if (topLeft.column() == 0)
             ++rowsGeneration_;
     });
+    buildPanel();
     evaluateTimer_ = new QTimer(this);
     evaluateTimer_->setInterval(kEvaluateIntervalMs);
     connect(evaluateTimer_, &QTimer::timeout, this, &AlertsWindow::evaluateAlerts);
@@ -276,14 +277,6 @@ void AlertsWindow::evaluateAlerts()
             lastPrices.insert(close.key(), close.value());
     }
     submitIndicatorJobs();
-}
-
-void AlertsWindow::refreshFireLogLabel()
-{
-    if (!fireLogLabel_ || !model_)
-        return;
-    const QString summary = model_->lastFireSummary();
-    fireLogLabel_->setText(summary.isEmpty() ? QString::fromUtf8(kNoFireYet) : summary);
 }
 
 void AlertsWindow::onAlertsIngested()

@@ -8,4 +8,8 @@ void AlertsWindow::refreshBookStatus()
 {
 }
 
+void AlertsWindow::forgetBookRule(const QString&)
+{
+}
+
 } // namespace veltrane
