@@ -22,12 +22,12 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kEvaluateIntervalMs = 1000;
+constexpr int kAlertsEvaluateIntervalMs = 1000;
 // The pair cache holds at most this many print symbols before it starts again.
-constexpr int kSymbolMatchCacheSymbols = 256;
+constexpr int kAlertsSymbolMatchCacheSymbols = 256;
 
 // The "alerts" array of a snapshot as its own JSON text; empty when there is none.
-QByteArray alertsArrayOfSnapshot(const QByteArray& snapshot)
+QByteArray alertsWindowSnapshotArray(const QByteArray& snapshot)
 {
     const QJsonDocument document = QJsonDocument::fromJson(snapshot);
     const QJsonValue alerts = document.object().value(QLatin1StringView("alerts"));
@@ -38,7 +38,7 @@ QByteArray alertsArrayOfSnapshot(const QByteArray& snapshot)
 
 // The close of the newest bar of an engine series; false when the series has none or the
 // engine refuses the read.
-bool lastCloseOfSeries(uint64_t seriesId, double* close)
+bool alertsLastCloseOfSeries(uint64_t seriesId, double* close)
 {
     EngineBar* bars = nullptr;
     size_t count = 0;
@@ -56,7 +56,7 @@ bool lastCloseOfSeries(uint64_t seriesId, double* close)
     return found;
 }
 
-std::string alertLogText(const QString& text)
+std::string alertsWindowLogText(const QString& text)
 {
     return text.toStdString();
 }
@@ -95,7 +95,7 @@ AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* 
     });
     buildPanel();
     evaluateTimer_ = new QTimer(this);
-    evaluateTimer_->setInterval(kEvaluateIntervalMs);
+    evaluateTimer_->setInterval(kAlertsEvaluateIntervalMs);
     connect(evaluateTimer_, &QTimer::timeout, this, &AlertsWindow::evaluateAlerts);
     evaluateTimer_->start();
     connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
@@ -108,7 +108,7 @@ bool AlertsWindow::symbolMatchesCached(const QString& reference, const QString& 
 {
     auto byCandidate = symbolMatches_.find(candidate);
     if (byCandidate == symbolMatches_.end()) {
-        if (symbolMatches_.size() >= kSymbolMatchCacheSymbols)
+        if (symbolMatches_.size() >= kAlertsSymbolMatchCacheSymbols)
             symbolMatches_.clear();
         byCandidate = symbolMatches_.insert(candidate, {});
     }
@@ -124,7 +124,7 @@ const std::vector<char>& AlertsWindow::rowsMatching(const QString& printSymbol)
 {
     auto found = printRows_.find(printSymbol);
     if (found == printRows_.end()) {
-        if (printRows_.size() >= kSymbolMatchCacheSymbols)
+        if (printRows_.size() >= kAlertsSymbolMatchCacheSymbols)
             printRows_.clear();
         found = printRows_.insert(printSymbol, {});
     }
@@ -174,7 +174,7 @@ void AlertsWindow::onLiveTrade(const QString& symbol, double price)
         if (!passes)
             continue;
         logFormat(LogLevel::Info, "Alert FIRED (tick) — symbol={} op={} threshold={} price={}",
-                  alertLogText(entry.symbol), alertLogText(alertOpSymbol(entry.op)), entry.threshold, price);
+                  alertsWindowLogText(entry.symbol), alertsWindowLogText(alertOpSymbol(entry.op)), entry.threshold, price);
         fireAlert(row, price, {});
     }
     lastPrices.insert(symbol, price);
@@ -235,7 +235,7 @@ void AlertsWindow::evaluateAlerts()
     QHash<QString, double> lastCloses;
     for (const QString& symbol : std::as_const(symbols)) {
         double close = 0.0;
-        if (lastCloseOfSeries(fnv1a64(symbol), &close))
+        if (alertsLastCloseOfSeries(fnv1a64(symbol), &close))
             lastCloses.insert(symbol, close);
     }
 
@@ -267,8 +267,8 @@ void AlertsWindow::evaluateAlerts()
                                    previousAt != lastPrices.constEnd() ? &previous : nullptr))
             continue;
         logFormat(LogLevel::Info, "Alert FIRED — symbol={} op={} threshold={} price={} basis={}",
-                  alertLogText(entry.symbol), alertLogText(alertOpSymbol(entry.op)), entry.threshold, close,
-                  alertLogText(alertBasisLabel(entry)));
+                  alertsWindowLogText(entry.symbol), alertsWindowLogText(alertOpSymbol(entry.op)), entry.threshold, close,
+                  alertsWindowLogText(alertBasisLabel(entry)));
         fireAlert(row, close, {});
     }
 
@@ -297,9 +297,9 @@ void AlertsWindow::onAlertsIngested()
     } catch (const EngineError& error) {
         // An empty model here would be saved over every alert at the next workspace save.
         logFormat(LogLevel::Warn, "AlertsWindow: engine could not rebuild the alerts ({}) — reading them directly",
-                  alertLogText(error.message));
+                  alertsWindowLogText(error.message));
     }
-    const QByteArray array = alertsArrayOfSnapshot(snapshot);
+    const QByteArray array = alertsWindowSnapshotArray(snapshot);
     if (array.isEmpty()) {
         model_->setEntriesLoaded(false);
         return;
