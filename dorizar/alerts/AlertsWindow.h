@@ -1,77 +1,157 @@
-// The alerts panel as the shell reaches it: its table model, the reload signal and the
-// print check. Until the rules are evaluated it keeps the prints it was asked to check.
+// The alerts panel: its table model, the reload of the saved alerts through the engine and
+// the evaluation of the rules against prints and, once a second, against bars.
 #pragma once
 
 #include "alerts/AlertsModel.h"
 #include "marketdata/SnapshotStore.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPoint;
+class QPushButton;
+class QTableView;
+class QTimer;
 
 namespace veltrane {
 
+class AlertsFilterProxy;
 class EngineHandle;
 class SymbolBus;
+
+// Whether a comparison code passes for `price` against `threshold`; the crossing codes
+// need the previous price (`previous` null: none) strictly on the other side.
+bool alertComparisonPasses(int op, double price, double threshold, const double* previous);
+
+// One condition: V >= value for op 0, V <= value for every other op.
+inline bool alertConditionHolds(const AlertCondition& condition, double operand)
+{
+    return condition.op == 0 ? operand >= condition.value : operand <= condition.value;
+}
+
+// The conditions read left to right without precedence, each joining the running result by
+// its own comb (the first one's is ignored); every operand is asked for, in order.
+template <typename OperandOf>
+bool alertConditionChainHolds(const std::vector<AlertCondition>& conditions, OperandOf&& operandOf)
+{
+    bool result = false;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const bool holds = alertConditionHolds(conditions[i], operandOf(conditions[i]));
+        if (i == 0)
+            result = holds;
+        else if (conditions[i].comb == AlertCondition::Or)
+            result = result || holds;
+        else
+            result = result && holds;
+    }
+    return result;
+}
 
 class AlertsWindow : public QWidget {
     Q_OBJECT
 public:
-    struct LiveTrade {
-        QString symbol;
-        double price = 0.0;
-    };
-
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptTrades = 4096;
-
     explicit AlertsWindow(QWidget* parent = nullptr) : AlertsWindow(nullptr, nullptr, parent) {}
-    AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), symbolBus_(symbolBus), model_(this)
-    {
-        trades_.reserve(kKeptTrades);
-        connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
-    }
+    AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+    ~AlertsWindow() override;
 
-    AlertsModel* model() { return &model_; }
+    AlertsModel* model() { return model_; }
+    QTableView* table() const { return table_; }
+    AlertsFilterProxy* proxy() const { return proxy_; }
+    QLabel* fireLogLabel() const { return fireLogLabel_; }
 
-    // Evaluates the price rules against one print.
-    void onLiveTrade(const QString& symbol, double price)
-    {
-        if (trades_.size() == kKeptTrades)
-            trades_.erase(trades_.begin(), trades_.begin() + kKeptTrades / 2);
-        trades_.push_back(LiveTrade{symbol, price});
-        ++tradeCount_;
-    }
+    // The editors of conditional and dealer-book rules live with their own owners: each
+    // runs modally on `editing` (null for a new rule) and, when accepted, fills `out` and
+    // returns true. Without one, its buttons do nothing.
+    using AlertEditor =
+        std::function<bool(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out)>;
+    void setConditionalAlertEditor(AlertEditor editor) { conditionalEditor_ = std::move(editor); }
+    void setBookAlertEditor(AlertEditor editor) { bookEditor_ = std::move(editor); }
 
-    const std::vector<LiveTrade>& recentTrades() const { return trades_; }
-    int64_t tradeCount() const { return tradeCount_; }
-
-    // New-alert entries asked for; the entry form comes with the alerts panel itself.
-    int newAlertRequests = 0;
+    // The last known price per symbol text: prints under their own symbol, the once-a-second
+    // check under the alert's.
+    QHash<QString, double> lastPrices;
 
 public slots:
-    void onNewAlert() { ++newAlertRequests; }
-    // The store's alerts snapshot replaces the rules.
-    void onAlertsIngested()
-    {
-        model_.setEntries(alertEntriesFromSnapshot(SnapshotStore::instance().alertsJson()));
-        emit modelReloaded();
-    }
+    // Tests the price rules against one print.
+    void onLiveTrade(const QString& symbol, double price);
+    // One pass of the once-a-second cycle.
+    void evaluateAlerts();
+    void onNewAlert();
+    void onNewConditionalAlert();
+    void onNewBookAlert();
+    void onEditSelected();
+    void onDeleteSelected();
+    void onResetSelected();
+    void onDuplicateSelected();
+    void onSnoozeSelected();
+    void onClearFired();
+    void refreshFireLogLabel();
+    void onClearAll();
+    // Rebuilds the model from the store's alerts snapshot through the engine's workspace.
+    void onAlertsIngested();
 
 signals:
     // The model was filled again from the saved entries.
     void modelReloaded();
 
 private:
+    QList<int> selectedSourceRows() const;
+    void showContextMenu(const QPoint& position);
+    QString defaultSymbol() const;
+    void buildPanel();
+
+    // The fire sequence every evaluator ends in; its caller has logged its own line.
+    void fireAlert(int row, double price, const QString& detail);
+    void sweepCooldowns(int64_t nowMs);
+    bool symbolMatchesCached(const QString& reference, const QString& candidate);
+    bool printArrivedFor(const QString& alertSymbol);
+    // Which rows watch a print's symbol, worked out again only after the rows changed.
+    const std::vector<char>& rowsMatching(const QString& printSymbol);
+
+    // The dealer-book and indicator evaluators' steps of the cycle.
+    void refreshBookStatus();
+    // An edited book rule starts afresh.
+    void forgetBookRule(const QString& id);
+    void prepareIndicatorBars(int64_t nowMs);
+    void addIndicatorJob(int row);
+    void submitIndicatorJobs();
+
+    QLabel* fireLogLabel_ = nullptr;
+    AlertsModel* model_ = nullptr;
+    AlertsFilterProxy* proxy_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLineEdit* filterBox_ = nullptr;
+    QPushButton* newButton_ = nullptr;
+    QPushButton* conditionalButton_ = nullptr;
+    QPushButton* bookButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QPushButton* clearFiredButton_ = nullptr;
+    QPushButton* clearAllButton_ = nullptr;
     EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
-    AlertsModel model_;
-    std::vector<LiveTrade> trades_;
-    int64_t tradeCount_ = 0;
+    QTimer* evaluateTimer_ = nullptr;
+    AlertEditor conditionalEditor_;
+    AlertEditor bookEditor_;
+    // symbolsMatch is pure; prints ask it for the same pairs over and over.
+    QHash<QString, QHash<QString, bool>> symbolMatches_;
+    struct PrintRows {
+        uint64_t generation = 0;
+        std::vector<char> rows;
+    };
+    QHash<QString, PrintRows> printRows_;
+    uint64_t rowsGeneration_ = 1;  // moves on every change of the rows or their symbols
+    // Symbol texts a print has written to lastPrices.
+    QSet<QString> printSymbols_;
 };
 
 } // namespace veltrane

@@ -1,3 +1,4 @@
+#include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -15,6 +16,7 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -157,17 +160,28 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
-    // The entry starts from the event loop, after the command returned.
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 0);
+    // The entry form opens from the event loop, after the command returned.
+    int formsOpened = 0;
+    const auto cancelTheForm = [&formsOpened] {
+        QTimer::singleShot(0, [&formsOpened] {
+            if (auto* form = qobject_cast<AddAlertDialog*>(QApplication::activeModalWidget())) {
+                ++formsOpened;
+                form->reject();
+            }
+        });
+    };
+    EXPECT_EQ(formsOpened, 0);
+    cancelTheForm();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 1);
+    EXPECT_EQ(formsOpened, 1);
 
     dock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
+    cancelTheForm();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 2);
+    EXPECT_EQ(formsOpened, 2);
 }
 
 // The panel in a dock the manager has focused; the dock manager owns it.
