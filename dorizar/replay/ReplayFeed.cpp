@@ -878,19 +878,23 @@ void ReplayFeed::setSkipSilence(bool on)
     }
 }
 
-void ReplayFeed::scheduleNext()
+bool ReplayFeed::hasNextPrint()
 {
-    if (state_ != State::Playing)
-        return;
     if (sessionLoad_)
         prefetchIfNeeded();
-    if (cursor_ >= tickCount()) {
-        if (sessionLoad_ && loadedToMs_ < sessionToMs_)
-            paceTimer_->start(kReplayChunkPollMs);
-        else
-            finishPlayback();
+    if (cursor_ < tickCount())
+        return true;
+    if (sessionLoad_ && loadedToMs_ < sessionToMs_)
+        paceTimer_->start(kReplayChunkPollMs);
+    else
+        finishPlayback();
+    return false;
+}
+
+void ReplayFeed::scheduleNext()
+{
+    if (state_ != State::Playing || !hasNextPrint())
         return;
-    }
     const qint64 nextUs = ticks_.at(cursor_).tUs;
     double waitMs = double(std::max<qint64>(0, nextUs - clockUs_)) / (speed_ * 1000.0);
     if (skipSilence_ && waitMs > kReplaySilenceMs) {
@@ -909,17 +913,8 @@ void ReplayFeed::scheduleNext()
 
 void ReplayFeed::onPaceTimer()
 {
-    if (state_ != State::Playing)
+    if (state_ != State::Playing || !hasNextPrint())
         return;
-    if (sessionLoad_)
-        prefetchIfNeeded();
-    if (cursor_ >= tickCount()) {
-        if (sessionLoad_ && loadedToMs_ < sessionToMs_)
-            paceTimer_->start(kReplayChunkPollMs);
-        else
-            finishPlayback();
-        return;
-    }
     const qint64 base = ticks_.at(cursor_).tUs;
     if (double(base - clockUs_) / (speed_ * 1000.0) > kReplayMaxWaitMs + 0.5) {
         // The wait was cut at 60 s of wall time: move the clock that far and wait again.

@@ -131,6 +131,8 @@ private:
     void setState(State s);
     void applyTape(ParsedTape& parsed);
     void onParseBuilt(qulonglong token, const std::shared_ptr<void>& result);
+    // Whether a loaded print is left to play; otherwise it waits for the next chunk or finishes.
+    bool hasNextPrint();
     void scheduleNext();
     bool emitDepthUpTo(qint64 limitUs);
     void finishPlayback();
