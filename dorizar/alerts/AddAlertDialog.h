@@ -3,7 +3,7 @@
 // with the alerts panel; until then the rule is the one it was opened with.
 #pragma once
 
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 
 #include <QDialog>
 #include <QLabel>

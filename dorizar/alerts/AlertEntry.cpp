@@ -1,62 +1,195 @@
 #include "alerts/AlertEntry.h"
 
-#include "marketdata/PriceFormat.h"
+#include "alerts/AlertVocabulary.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
+#include <QUuid>
+
+#include <cmath>
+#include <limits>
 
 namespace veltrane {
 
 namespace {
 
-QString text(const QJsonObject& object, QLatin1StringView key, const QString& fallback)
+// Saved numbers cast to integers saturate; NaN never reaches here from JSON, but reads 0.
+template <typename Int>
+Int alertEntrySaturated(double value)
 {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : fallback;
+    if (!(value == value))
+        return 0;
+    const double truncated = std::trunc(value);
+    if (truncated <= double(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (truncated >= double(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return Int(truncated);
 }
 
-double number(const QJsonObject& object, QLatin1StringView key, double fallback)
+QString alertEntryText(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
-    return value.isDouble() ? value.toDouble() : fallback;
+    return value.isString() ? value.toString() : QString();
 }
 
-int64_t integer(const QJsonObject& object, QLatin1StringView key, int64_t fallback)
+double alertEntryNumber(const QJsonObject& object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
-    return value.isDouble() ? value.toInteger(fallback) : fallback;
+    return value.isDouble() ? value.toDouble() : 0.0;
 }
 
-bool flag(const QJsonObject& object, QLatin1StringView key, bool fallback)
+// A number truncated to 64 bits.
+int64_t alertEntryInt64(const QJsonObject& object, QLatin1StringView key)
+{
+    return alertEntrySaturated<int64_t>(alertEntryNumber(object, key));
+}
+
+// Only a whole number counts; 1.5 reads as missing.
+int alertEntryWholeInt(const QJsonObject& object, QLatin1StringView key)
+{
+    const double value = alertEntryNumber(object, key);
+    return std::trunc(value) == value ? alertEntrySaturated<int>(value) : 0;
+}
+
+bool alertEntryFlag(const QJsonObject& object, QLatin1StringView key, bool fallback)
 {
     const QJsonValue value = object.value(key);
     return value.isBool() ? value.toBool() : fallback;
 }
 
+QString alertEntryTimeframe(const QJsonObject& object)
+{
+    const QString timeframe = alertEntryText(object, QLatin1StringView("timeframe")).trimmed();
+    return alertTimeframes().contains(timeframe) ? timeframe : defaultAlertTimeframe();
+}
+
+int alertConditionField(const QJsonObject& object, bool* study)
+{
+    const QString field = alertEntryText(object, QLatin1StringView("field"));
+    *study = field == QLatin1String("study") || object.contains(QLatin1StringView("studyTypeId"));
+    if (*study || field.compare(QLatin1String("study"), Qt::CaseInsensitive) == 0)
+        return AlertCondition::Study;
+    if (field.startsWith(QLatin1String("rsi"), Qt::CaseInsensitive))
+        return AlertCondition::Rsi14;
+    if (field.startsWith(QLatin1String("vwap"), Qt::CaseInsensitive))
+        return AlertCondition::Vwap5;
+    if (field.compare(QLatin1String("volume"), Qt::CaseInsensitive) == 0)
+        return AlertCondition::Volume;
+    return AlertCondition::Price;
+}
+
+QString alertConditionFieldKey(int field)
+{
+    switch (field) {
+    case AlertCondition::Study:
+        return QStringLiteral("study");
+    case AlertCondition::Rsi14:
+        return QStringLiteral("RSI(14)");
+    case AlertCondition::Vwap5:
+        return QStringLiteral("VWAP(5)");
+    case AlertCondition::Volume:
+        return QStringLiteral("Volume");
+    default:
+        return QStringLiteral("Price");
+    }
+}
+
 } // namespace
+
+QString alertOpKey(int op)
+{
+    switch (op) {
+    case AlertEntry::Below:
+        return QStringLiteral("below");
+    case AlertEntry::CrossesUp:
+        return QStringLiteral("crosses_up");
+    case AlertEntry::CrossesDown:
+        return QStringLiteral("crosses_down");
+    default:
+        return QStringLiteral("above");
+    }
+}
+
+int alertOpFromKey(const QString& key)
+{
+    if (key == QLatin1String("below"))
+        return AlertEntry::Below;
+    if (key == QLatin1String("crosses_up"))
+        return AlertEntry::CrossesUp;
+    if (key == QLatin1String("crosses_down"))
+        return AlertEntry::CrossesDown;
+    return AlertEntry::Above;
+}
+
+AlertCondition alertConditionFromJson(const QJsonObject& object)
+{
+    AlertCondition condition;
+    bool study = false;
+    condition.field = alertConditionField(object, &study);
+    if (study) {
+        condition.studyTypeId = alertEntryText(object, QLatin1StringView("studyTypeId"));
+        condition.studyOutput = alertEntryWholeInt(object, QLatin1StringView("studyOutput"));
+        condition.studyLabel = alertEntryText(object, QLatin1StringView("studyLabel"));
+    }
+    condition.op = alertOpFromKey(alertEntryText(object, QLatin1StringView("op")));
+    condition.value = alertEntryNumber(object, QLatin1StringView("value"));
+    condition.comb = alertEntryText(object, QLatin1StringView("comb")) == QLatin1String("OR") ? AlertCondition::Or
+                                                                                           : AlertCondition::And;
+    return condition;
+}
+
+QJsonObject alertConditionToJson(const AlertCondition& condition)
+{
+    QJsonObject object{
+        {QStringLiteral("field"), alertConditionFieldKey(condition.field)},
+        {QStringLiteral("op"), alertOpKey(condition.op)},
+        {QStringLiteral("value"), condition.value},
+        {QStringLiteral("comb"), condition.comb == AlertCondition::Or ? QStringLiteral("OR") : QStringLiteral("AND")},
+    };
+    if (condition.field == AlertCondition::Study) {
+        object.insert(QStringLiteral("studyTypeId"), condition.studyTypeId);
+        object.insert(QStringLiteral("studyOutput"), condition.studyOutput);
+        object.insert(QStringLiteral("studyLabel"), condition.studyLabel);
+    }
+    return object;
+}
+
+std::vector<AlertCondition> alertConditionsFromJson(const QJsonArray& array)
+{
+    std::vector<AlertCondition> conditions;
+    conditions.reserve(std::size_t(array.size()));
+    for (const QJsonValue& item : array) {
+        if (item.isObject())
+            conditions.push_back(alertConditionFromJson(item.toObject()));
+    }
+    return conditions;
+}
 
 AlertEntry alertEntryFromJson(const QJsonObject& object)
 {
     AlertEntry entry;
-    entry.id = text(object, QLatin1StringView("id"), entry.id);
-    entry.symbol = text(object, QLatin1StringView("symbol"), entry.symbol);
-    entry.op = int(integer(object, QLatin1StringView("op"), entry.op));
-    entry.threshold = number(object, QLatin1StringView("threshold"), entry.threshold);
-    entry.armed = flag(object, QLatin1StringView("armed"), entry.armed);
-    entry.fired = flag(object, QLatin1StringView("fired"), entry.fired);
-    entry.firedAtMs = integer(object, QLatin1StringView("firedAtMs"), entry.firedAtMs);
-    entry.firedPrice = number(object, QLatin1StringView("firedPrice"), entry.firedPrice);
-    entry.bookMetric = int(integer(object, QLatin1StringView("book_metric"), entry.bookMetric));
-    entry.firedDetail = text(object, QLatin1StringView("firedDetail"), entry.firedDetail);
-    const int64_t createdMs = integer(object, QLatin1StringView("created_ms"), 0);
-    if (createdMs > 0)
-        entry.created = QDateTime::fromMSecsSinceEpoch(createdMs, Qt::UTC);
-    entry.note = text(object, QLatin1StringView("note"), entry.note);
-    entry.timeframe = text(object, QLatin1StringView("timeframe"), entry.timeframe);
-    entry.cooldownSecs = int(integer(object, QLatin1StringView("cooldown_secs"), entry.cooldownSecs));
-    entry.nextEligibleMs = integer(object, QLatin1StringView("next_eligible_ms"), entry.nextEligibleMs);
-    entry.conditions = object.value(QLatin1StringView("conditions"));
-    entry.comb = object.value(QLatin1StringView("comb"));
+    entry.id = alertEntryText(object, QLatin1StringView("id"));
+    if (entry.id.isEmpty())
+        entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry.symbol = alertEntryText(object, QLatin1StringView("symbol"));
+    entry.op = alertOpFromKey(alertEntryText(object, QLatin1StringView("op")));
+    entry.threshold = alertEntryNumber(object, QLatin1StringView("threshold"));
+    entry.armed = alertEntryFlag(object, QLatin1StringView("armed"), true);
+    entry.fired = alertEntryFlag(object, QLatin1StringView("fired"), false);
+    entry.firedAtMs = alertEntryInt64(object, QLatin1StringView("firedAtMs"));
+    entry.firedPrice = alertEntryNumber(object, QLatin1StringView("firedPrice"));
+    entry.book_metric = bookMetricFromKey(alertEntryText(object, QLatin1StringView("book_metric")));
+    entry.firedDetail = alertEntryText(object, QLatin1StringView("firedDetail"));
+    const int64_t createdMs = alertEntryInt64(object, QLatin1StringView("created_ms"));
+    entry.created = createdMs >= 1 ? QDateTime::fromMSecsSinceEpoch(createdMs, Qt::UTC)
+                                   : QDateTime::currentDateTimeUtc();
+    entry.note = alertEntryText(object, QLatin1StringView("note"));
+    entry.timeframe = alertEntryTimeframe(object);
+    entry.cooldown_secs = alertEntryWholeInt(object, QLatin1StringView("cooldown_secs"));
+    entry.next_eligible_ms = alertEntryInt64(object, QLatin1StringView("next_eligible_ms"));
+    if (object.contains(QLatin1StringView("conditions")))
+        entry.conditions = alertConditionsFromJson(object.value(QLatin1StringView("conditions")).toArray());
     return entry;
 }
 
@@ -65,37 +198,57 @@ QJsonObject alertEntryToJson(const AlertEntry& entry)
     QJsonObject object{
         {QStringLiteral("id"), entry.id},
         {QStringLiteral("symbol"), entry.symbol},
-        {QStringLiteral("op"), entry.op},
+        {QStringLiteral("op"), alertOpKey(entry.op)},
         {QStringLiteral("threshold"), entry.threshold},
         {QStringLiteral("armed"), entry.armed},
         {QStringLiteral("fired"), entry.fired},
-        {QStringLiteral("firedAtMs"), qint64(entry.firedAtMs)},
-        {QStringLiteral("firedPrice"), entry.firedPrice},
-        {QStringLiteral("book_metric"), entry.bookMetric},
-        {QStringLiteral("firedDetail"), entry.firedDetail},
         {QStringLiteral("created_ms"), entry.created.isValid() ? entry.created.toMSecsSinceEpoch() : qint64(0)},
         {QStringLiteral("note"), entry.note},
-        {QStringLiteral("timeframe"), entry.timeframe},
-        {QStringLiteral("cooldown_secs"), entry.cooldownSecs},
-        {QStringLiteral("next_eligible_ms"), qint64(entry.nextEligibleMs)},
+        {QStringLiteral("timeframe"), entry.timeframe.isEmpty() ? defaultAlertTimeframe() : entry.timeframe},
     };
-    if (!entry.conditions.isUndefined())
-        object.insert(QStringLiteral("conditions"), entry.conditions);
-    if (!entry.comb.isUndefined())
-        object.insert(QStringLiteral("comb"), entry.comb);
+    if (entry.firedAtMs > 0)
+        object.insert(QStringLiteral("firedAtMs"), qint64(entry.firedAtMs));
+    if (entry.firedPrice > 0)
+        object.insert(QStringLiteral("firedPrice"), entry.firedPrice);
+    if (entry.book_metric != 0)
+        object.insert(QStringLiteral("book_metric"), bookMetricKey(entry.book_metric));
+    if (!entry.firedDetail.isEmpty())
+        object.insert(QStringLiteral("firedDetail"), entry.firedDetail);
+    if (entry.cooldown_secs > 0)
+        object.insert(QStringLiteral("cooldown_secs"), entry.cooldown_secs);
+    if (entry.next_eligible_ms > 0)
+        object.insert(QStringLiteral("next_eligible_ms"), qint64(entry.next_eligible_ms));
+    if (!entry.conditions.empty()) {
+        QJsonArray conditions;
+        for (const AlertCondition& condition : entry.conditions)
+            conditions.append(alertConditionToJson(condition));
+        object.insert(QStringLiteral("conditions"), conditions);
+    }
     return object;
 }
 
-QList<AlertEntry> alertEntriesFromSnapshot(const QByteArray& snapshot)
+QByteArray alertEntryListToJson(const std::vector<AlertEntry>& entries)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(snapshot);
-    const QJsonValue alerts = document.object().value(QLatin1StringView("alerts"));
-    QList<AlertEntry> entries;
-    for (const QJsonValue& item : alerts.toArray()) {
+    QJsonArray array;
+    for (const AlertEntry& entry : entries)
+        array.append(alertEntryToJson(entry));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+bool alertEntryListFromJson(const QByteArray& json, std::vector<AlertEntry>& out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return false;
+    const QJsonArray array = document.array();
+    out.clear();
+    out.reserve(std::size_t(array.size()));
+    for (const QJsonValue& item : array) {
         if (item.isObject())
-            entries.append(alertEntryFromJson(item.toObject()));
+            out.push_back(alertEntryFromJson(item.toObject()));
     }
-    return entries;
+    return true;
 }
 
 SavedAlerts savedAlertsSnapshot(const QByteArray& saved)
@@ -114,71 +267,6 @@ SavedAlerts savedAlertsSnapshot(const QByteArray& saved)
     if (document.object().value(QLatin1StringView("alerts")).isArray())
         return {SavedAlerts::Snapshot, saved};
     return {SavedAlerts::Unreadable, {}};
-}
-
-QString alertOpSymbol(int op)
-{
-    switch (op) {
-    case AlertEntry::Above:
-        return QStringLiteral(">=");
-    case AlertEntry::Below:
-        return QStringLiteral("<=");
-    case AlertEntry::CrossesUp:
-        return QStringLiteral("crosses ↑");
-    case AlertEntry::CrossesDown:
-        return QStringLiteral("crosses ↓");
-    default:
-        return QStringLiteral("?");
-    }
-}
-
-QString bookMetricLabel(const AlertEntry& entry)
-{
-    switch (entry.bookMetric) {
-    case 1:
-        return QStringLiteral("net γ flips");
-    case 2:
-        return QStringLiteral("call wall moves");
-    case 3:
-        return QStringLiteral("put wall moves");
-    case 4:
-        return QStringLiteral("zero γ moves");
-    case 5:
-        return QStringLiteral("0DTE %1").arg(alertOpSymbol(entry.op));
-    default:
-        return alertOpSymbol(entry.op);
-    }
-}
-
-QString bookThresholdLabel(const AlertEntry& entry)
-{
-    switch (entry.bookMetric) {
-    case 1:
-        return QStringLiteral("—");
-    case 2:
-    case 3:
-    case 4:
-        return QStringLiteral(">= %1 pts").arg(formatPriceForSymbol(entry.threshold, entry.symbol));
-    case 5:
-        return QStringLiteral("%1%").arg(QString::number(entry.threshold, 'f', 1));
-    default:
-        return formatPriceForSymbol(entry.threshold, entry.symbol);
-    }
-}
-
-QString describeAlert(const AlertEntry& entry)
-{
-    // Codes past the known metrics read as price rules.
-    const bool bookRule = entry.bookMetric >= 1 && entry.bookMetric <= 5;
-    if (bookRule && entry.bookMetric == 1)
-        return QStringLiteral("%1 %2").arg(entry.symbol, bookMetricLabel(entry));
-    if (bookRule)
-        return QStringLiteral("%1 %2 %3").arg(entry.symbol, bookMetricLabel(entry), bookThresholdLabel(entry));
-    const qsizetype conditions = entry.conditions.toArray().size();
-    if (conditions > 0)
-        return QStringLiteral("%1 rule (%2 cond)").arg(entry.symbol).arg(conditions);
-    return QStringLiteral("%1 %2 %3").arg(entry.symbol, alertOpSymbol(entry.op),
-                                          formatPriceForSymbol(entry.threshold, entry.symbol));
 }
 
 } // namespace veltrane

@@ -1,22 +1,38 @@
-// One alert rule as the alerts table holds it, with the texts the shell builds from it.
+// One alert rule as the alerts table holds it, and its saved JSON form.
 #pragma once
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
-#include <QJsonValue>
-#include <QList>
 #include <QMetaType>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
+
+// One condition of an indicator rule.
+struct AlertCondition {
+    enum Field { Price = 0, Rsi14 = 1, Vwap5 = 2, Volume = 3, Study = 4 };
+    enum Comb { And = 0, Or = 1 };
+
+    int field = Price;
+    int op = 0;  // as AlertEntry::op
+    double value = 0.0;
+    int comb = And;  // how it joins the conditions before it
+    QString studyTypeId;
+    int studyOutput = 0;
+    QString studyLabel;
+
+    bool operator==(const AlertCondition&) const = default;
+};
 
 struct AlertEntry {
     enum Op { Above = 0, Below = 1, CrossesUp = 2, CrossesDown = 3 };
 
-    QString id;  // filled with a new UUID by AlertsModel::addAlert when empty
+    QString id;  // filled with a new UUID by the model when empty
     QString symbol;
     int op = Above;
     double threshold = 0.0;
@@ -24,29 +40,48 @@ struct AlertEntry {
     bool fired = false;
     int64_t firedAtMs = 0;
     double firedPrice = 0.0;
-    int bookMetric = 0;  // 0: a price alert; any other value a book alert
-    QString firedDetail;
-    QDateTime created;  // filled with the current time by AlertsModel::addAlert when invalid
+    QDateTime created;  // UTC; filled with the current time by the model when invalid
     QString note;       // the source key, such as "level:%1"
+    int book_metric = 0;  // 0: not a book alert
+    QString firedDetail;
+    int cooldown_secs = 0;  // 0: one-shot
+    int64_t next_eligible_ms = 0;
+    std::vector<AlertCondition> conditions;
     QString timeframe = QStringLiteral("1D");
-    int cooldownSecs = 0;  // 0: one-shot
-    int64_t nextEligibleMs = 0;
-    // Multi-condition rules; kept as saved so a reload and a save change nothing.
-    QJsonValue conditions;
-    QJsonValue comb;
 
-    bool isBookAlert() const { return bookMetric != 0; }
+    // The kind follows from the fields: book metric first, then conditions.
+    bool isBookAlert() const { return book_metric != 0; }
+    bool isIndicatorRule() const { return !isBookAlert() && !conditions.empty(); }
+    bool isPriceAlert() const { return !isBookAlert() && conditions.empty(); }
+    // True when some condition reads something other than the price.
+    bool hasNonPriceCondition() const
+    {
+        for (const AlertCondition& condition : conditions) {
+            if (condition.field != AlertCondition::Price)
+                return true;
+        }
+        return false;
+    }
 };
 
-// One saved entry object ("id", "symbol", "op", "threshold", "armed", "fired", "firedAtMs",
-// "firedPrice", "book_metric", "firedDetail", "created_ms", "note", "timeframe",
-// "cooldown_secs", "next_eligible_ms", "conditions", "comb"); missing keys keep the defaults.
+// The stored op keys: "above", "below", "crosses_up", "crosses_down"; anything else is 0
+// (above) when read and a code outside 0..3 writes "above".
+QString alertOpKey(int op);
+int alertOpFromKey(const QString& key);
+
+// One entry object as saved; missing or mistyped keys read as their defaults, an empty id
+// reads as a new UUID and a created_ms below 1 as the time of reading.
 AlertEntry alertEntryFromJson(const QJsonObject& object);
 QJsonObject alertEntryToJson(const AlertEntry& entry);
+AlertCondition alertConditionFromJson(const QJsonObject& object);
+QJsonObject alertConditionToJson(const AlertCondition& condition);
+// The conditions of a saved "conditions" array; elements that are not objects are skipped.
+std::vector<AlertCondition> alertConditionsFromJson(const QJsonArray& array);
 
-// The entries of an alerts snapshot ({"alerts": [...]}); members that are not objects are
-// skipped. Empty for anything else.
-QList<AlertEntry> alertEntriesFromSnapshot(const QByteArray& snapshot);
+// A JSON array of entry objects, compact; and the entries of such an array, false when the
+// text does not parse to an array.
+QByteArray alertEntryListToJson(const std::vector<AlertEntry>& entries);
+bool alertEntryListFromJson(const QByteArray& json, std::vector<AlertEntry>& out);
 
 // The saved entries (bytes): a JSON array of entry objects, or an object with "alerts".
 inline constexpr char kAlertEntriesKey[] = "alerts/entries";
@@ -61,19 +96,6 @@ struct SavedAlerts {
     QByteArray snapshot;
 };
 SavedAlerts savedAlertsSnapshot(const QByteArray& saved);
-
-// ">=", "<=", "crosses ↑" or "crosses ↓"; "?" for any other op.
-QString alertOpSymbol(int op);
-
-// The book metric's short label ("net γ flips", "call wall moves", "0DTE >=" and so on);
-// a price rule (metric 0 or unknown) gives its comparison symbol.
-QString bookMetricLabel(const AlertEntry& entry);
-// The threshold as tables and descriptions show it: a price of the symbol, "—" for the
-// sign flip, ">= %1 pts" for the level moves, "%1%" for the 0DTE share.
-QString bookThresholdLabel(const AlertEntry& entry);
-// One line per rule: "ES >= 5012.25", "ES rule (2 cond)", "SPX net γ flips",
-// "SPX call wall moves >= 5.00 pts".
-QString describeAlert(const AlertEntry& entry);
 
 } // namespace veltrane
 

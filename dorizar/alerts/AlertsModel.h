@@ -1,151 +1,125 @@
-// The alerts table: the rules, newest first, and the log of fires reported by other
-// panels. Rule evaluation comes with the alerts panel; the signals are its outputs.
-// GUI thread only.
+// The alerts table: the rules, newest first, the log of recent fires kept across restarts,
+// and the status the evaluators report per row. GUI thread only.
 #pragma once
 
 #include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 
 #include <QAbstractTableModel>
-#include <QDateTime>
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
-#include <QUuid>
 
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
+
+class AlertsV2Workspace;
+
+struct AlertFireRecord {
+    QString symbol;
+    QString what;  // one line describing the alert or event
+    double price = 0.0;  // 0: none
+    int64_t whenMs = 0;
+    QString detail;
+};
+
+struct AlertBookStatus {
+    int state = 0;  // 0 no payload, 1 fresh, 2 stale
+    int64_t asOfMs = 0;  // below 1: no usable stamp
+
+    bool operator==(const AlertBookStatus&) const = default;
+};
+
+// "<symbol>|<timeframe>", an empty timeframe standing for "1D"; no case folding.
+QString alertBarKey(const QString& symbol, const QString& timeframe);
+
+inline constexpr char kAlertFireLogKey[] = "alerts/fireLog";
 
 class AlertsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    struct ExternalFire {
-        QString symbol;
-        QString what;
-        int64_t whenMs = 0;
-    };
-
     static constexpr int kColumns = 8;
-    static constexpr int kMaxExternalFires = 200;
+    static constexpr int kMaxFireLog = 200;
+    // Readings a book change must hold across before it fires.
+    static constexpr int kBookConfirmCycles = 2;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit AlertsModel(QObject* parent = nullptr);
+    ~AlertsModel() override;
 
-    void addAlert(const AlertEntry& entry)
-    {
-        beginInsertRows({}, 0, 0);
-        rows_.prepend(completed(entry));
-        endInsertRows();
-    }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Replaces every rule, as a reload of the saved entries does.
-    void setEntries(const QList<AlertEntry>& entries)
-    {
-        beginResetModel();
-        rows_.clear();
-        for (const AlertEntry& entry : entries)
-            rows_.append(completed(entry));
-        endResetModel();
-    }
+    void addAlert(const AlertEntry& entry);
+    void removeAlert(int row);
+    bool updateAlert(const AlertEntry& edited);
+    void setArmed(int row, bool armed);
+    void markFired(int row, double price, const QString& detail);
+    void setBarCounts(const QHash<QString, int>& counts);
+    void setBookStatus(const QHash<QString, AlertBookStatus>& status, const QHash<QString, int>& confirmCounts);
+    QSet<QString> armedBookSymbols() const;
+    void loadFireLog();
+    void saveFireLog() const;
+    void noteExternalFire(const QString& symbol, const QString& what);
+    QString lastFireSummary() const;
 
-    const QList<AlertEntry>& entries() const { return rows_; }
+    // The saved form: a compact JSON array of the rows in row order.
+    QByteArray alertEntriesToJson() const;
+    // Replaces the rows with the entries of a JSON array; other text changes nothing.
+    void alertEntriesFromJson(const QByteArray& json);
+    // Rows from the engine's alerts workspace, with what the rows do not carry taken from
+    // `json`, the text the workspace was computed from.
+    void replaceFromWorkspace(const AlertsV2Workspace& workspace, const QByteArray& json);
+    // Empties the rows in one reset.
+    void clearAlerts();
+
+    // False after saved alerts could be read neither by the engine nor as JSON: the
+    // workspace save then leaves the saved list alone instead of writing the empty one.
+    bool entriesLoaded() const { return entriesLoaded_; }
+    void setEntriesLoaded(bool loaded) { entriesLoaded_ = loaded; }
+
+    const std::vector<AlertEntry>& entries() const { return entries_; }
+    const QList<AlertFireRecord>& fireLog() const { return fireLog_; }
+    const QHash<QString, int>& barCounts() const { return barCounts_; }
+    const QHash<QString, AlertBookStatus>& bookStatus() const { return bookStatus_; }
+    const QHash<QString, int>& confirmCounts() const { return confirmCounts_; }
 
     // The row of the alert with `id`; -1 when there is none.
-    int rowOfId(const QString& id) const
-    {
-        for (int row = 0; row < rows_.size(); ++row) {
-            if (rows_[row].id == id)
-                return row;
-        }
-        return -1;
-    }
-    // Rows are edited in place by their owners, who signal the change with `rowChanged`.
-    AlertEntry* entryAt(int row) { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
-    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumns - 1), {Qt::DisplayRole}); }
-    void setArmed(int row, bool armed)
-    {
-        AlertEntry* entry = entryAt(row);
-        if (!entry)
-            return;
-        entry->armed = armed;
-        rowChanged(row);
-    }
-    // -- chart handlers --
-    // Removes one rule; a row out of range removes nothing.
-    void removeAlert(int row)
-    {
-        if (row < 0 || row >= rows_.size())
-            return;
-        beginRemoveRows({}, row, row);
-        rows_.removeAt(row);
-        endRemoveRows();
-    }
-    // (end of chart handlers)
-
-    int armedUnfiredCount() const
-    {
-        int count = 0;
-        for (const AlertEntry& entry : rows_)
-            count += entry.armed && !entry.fired ? 1 : 0;
-        return count;
-    }
-
-    // A fire another panel reported; a blank `what` is not one.
-    void noteExternalFire(const QString& symbol, const QString& what)
-    {
-        if (what.trimmed().isEmpty())
-            return;
-        externalFires_.append(ExternalFire{symbol, what, QDateTime::currentMSecsSinceEpoch()});
-        while (externalFires_.size() > kMaxExternalFires)
-            externalFires_.removeFirst();
-        emit externalAlertFired(symbol, what);
-    }
-    const QList<ExternalFire>& externalFires() const { return externalFires_; }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rows_.size()))
-            return {};
-        const AlertEntry& entry = rows_[index.row()];
-        switch (index.column()) {
-        case 0:
-            return entry.symbol;
-        case 1:
-            return alertOpSymbol(entry.op);
-        case 2:
-            return entry.threshold;
-        case 3:
-            return entry.armed;
-        case 4:
-            return entry.fired;
-        case 5:
-            return entry.firedPrice;
-        case 6:
-            return entry.note;
-        default:
-            return entry.timeframe;
-        }
-    }
+    int rowOfId(const QString& id) const;
+    // The shell edits a few fields in place and signals the change with `rowChanged`.
+    AlertEntry* entryAt(int row);
+    const AlertEntry* entryAt(int row) const;
+    void rowChanged(int row);
+    int armedUnfiredCount() const;
 
 signals:
     void alertFired(const veltrane::AlertEntry& entry, double price);
     void externalAlertFired(const QString& symbol, const QString& what);
 
 private:
-    // Every rule has an id and a creation time.
-    static AlertEntry completed(const AlertEntry& entry)
-    {
-        AlertEntry row = entry;
-        if (row.id.isEmpty())
-            row.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!row.created.isValid())
-            row.created = QDateTime::currentDateTimeUtc();
-        return row;
-    }
+    bool validRow(int row) const { return row >= 0 && row < int(entries_.size()); }
+    void signalRow(int row, const QList<int>& roles = {});
+    void appendFireRecord(const AlertFireRecord& record);
+    QString statusText(const AlertEntry& entry, int64_t nowMs) const;
+    QVariant statusColor(const AlertEntry& entry, int64_t nowMs) const;
+    QString basisText(const AlertEntry& entry) const;
+    QVariant basisColor(const AlertEntry& entry) const;
+    QString basisTooltip(const AlertEntry& entry, int64_t nowMs) const;
+    int barCountFor(const AlertEntry& entry) const;
 
-    QList<AlertEntry> rows_;
-    QList<ExternalFire> externalFires_;
+    std::vector<AlertEntry> entries_;
+    QList<AlertFireRecord> fireLog_;
+    QHash<QString, int> barCounts_;
+    QHash<QString, AlertBookStatus> bookStatus_;
+    QHash<QString, int> confirmCounts_;
+    bool entriesLoaded_ = true;
 };
 
 } // namespace veltrane

@@ -1,5 +1,5 @@
-// The alerts panel as the shell reaches it: its table model, the reload signal and the
-// print check. Until the rules are evaluated it keeps the prints it was asked to check.
+// The alerts panel: its table model, the reload of the saved alerts through the engine and
+// the evaluation of the rules against prints and bars.
 #pragma once
 
 #include "alerts/AlertsModel.h"
@@ -29,23 +29,13 @@ public:
     static constexpr std::size_t kKeptTrades = 4096;
 
     explicit AlertsWindow(QWidget* parent = nullptr) : AlertsWindow(nullptr, nullptr, parent) {}
-    AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), symbolBus_(symbolBus), model_(this)
-    {
-        trades_.reserve(kKeptTrades);
-        connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
-    }
+    AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+    ~AlertsWindow() override;
 
     AlertsModel* model() { return &model_; }
 
     // Evaluates the price rules against one print.
-    void onLiveTrade(const QString& symbol, double price)
-    {
-        if (trades_.size() == kKeptTrades)
-            trades_.erase(trades_.begin(), trades_.begin() + kKeptTrades / 2);
-        trades_.push_back(LiveTrade{symbol, price});
-        ++tradeCount_;
-    }
+    void onLiveTrade(const QString& symbol, double price);
 
     const std::vector<LiveTrade>& recentTrades() const { return trades_; }
     int64_t tradeCount() const { return tradeCount_; }
@@ -55,12 +45,8 @@ public:
 
 public slots:
     void onNewAlert() { ++newAlertRequests; }
-    // The store's alerts snapshot replaces the rules.
-    void onAlertsIngested()
-    {
-        model_.setEntries(alertEntriesFromSnapshot(SnapshotStore::instance().alertsJson()));
-        emit modelReloaded();
-    }
+    // Rebuilds the model from the store's alerts snapshot through the engine's workspace.
+    void onAlertsIngested();
 
 signals:
     // The model was filled again from the saved entries.

@@ -4,7 +4,7 @@
 // GUI thread only.
 #pragma once
 
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 #include "localfeed/OrderFlowTracker.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "audio/SoundEngine.h"
@@ -293,7 +293,7 @@ void MainShellWindow::syncChartAlertLines()
         if (alertsWindow) {
             const QString symbol = chart->symbol();
             for (const AlertEntry& entry : alertsWindow->model()->entries()) {
-                const bool rule = !entry.conditions.isUndefined() && !entry.conditions.isNull();
+                const bool rule = !entry.conditions.empty();
                 const bool plainPrice = !entry.isBookAlert() && !rule;
                 // Either way round: an ESZ5 alert shows on an ES chart and an ES alert on an ESZ5 chart.
                 const bool sameMarket = symbolsMatch(symbol, entry.symbol) || symbolsMatch(entry.symbol, symbol);

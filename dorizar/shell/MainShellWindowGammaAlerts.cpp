@@ -3,7 +3,7 @@
 
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "marketdata/DorizarGexLevel.h"
@@ -122,7 +122,7 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
         entry.op = level->price < spot ? AlertEntry::Below : AlertEntry::Above;
         entry.threshold = level->price;
         entry.note = note;
-        entry.cooldownSecs = kGammaAlertCooldownSecs;
+        entry.cooldown_secs = kGammaAlertCooldownSecs;
         model->addAlert(entry);
         placed.insert(kind.kind, level->price);
         changed = true;

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsWindow.h"
 #include "charts/ChartGridPanel.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -110,6 +111,10 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(QStringLiteral("workspace/extra_panels"), serializeExtraPanels());
     if (symbolBus && !symbolBus->symbol().isEmpty())
         keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
+
+    // The only writer of the alert list; a list that could not be read at start is left as saved.
+    if (alertsWindow && alertsWindow->model()->entriesLoaded())
+        keys.insert(QLatin1String(kAlertEntriesKey), alertsWindow->model()->alertEntriesToJson());
 
     const QByteArray blob = serializeWorkspaceSnapshot(keys);
     const QByteArray hash = QCryptographicHash::hash(blob, QCryptographicHash::Sha1);

@@ -163,7 +163,7 @@ QString formatCountdown(int64_t ms)
 
 QString WallBoardWindow::fireText(const AlertEntry& entry, double price)
 {
-    if (entry.bookMetric == 0)
+    if (entry.book_metric == 0)
         return QStringLiteral("%1 %2 %3  @ %4")
             .arg(entry.symbol, alertOpSymbol(entry.op), wallPriceText(entry.threshold, entry.symbol),
                  wallPriceText(price, entry.symbol));

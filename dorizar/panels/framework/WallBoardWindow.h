@@ -5,7 +5,7 @@
 // change, the market's state with a countdown, and the latest alert fires. It never closes
 // itself; it asks through `exitRequested` ("esc", "click", "screen lost").
 
-#include "alerts/AlertEntry.h"
+#include "alerts/AlertVocabulary.h"
 #include "marketdata/TradeTick.h"
 
 #include <QDateTime>

@@ -47,7 +47,7 @@ AlertEntry bookAlert(const char* symbol, const char* detail)
 {
     AlertEntry entry;
     entry.symbol = QLatin1String(symbol);
-    entry.bookMetric = 2;
+    entry.book_metric = 2;
     entry.firedDetail = QLatin1String(detail);
     return entry;
 }
@@ -239,8 +239,8 @@ TEST_F(AlertsDockTest, WithoutPositionsTheDockGoesToTheBottom)
 TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
 {
     const QByteArray rules =
-        R"([{"id":"a1","symbol":"ES","op":0,"threshold":5000,"armed":true},)"
-        R"({"id":"a2","symbol":"NQ","op":3,"threshold":18000.5,"armed":false,"note":"level:7"},42])";
+        R"([{"id":"a1","symbol":"ES","op":"above","threshold":5000,"armed":true},)"
+        R"({"id":"a2","symbol":"NQ","op":"crosses_down","threshold":18000.5,"armed":false,"note":"level:7"},42])";
     struct Case {
         const char* name;
         QByteArray saved;
@@ -272,6 +272,30 @@ TEST_F(AlertsDockTest, SavedEntriesLoadAsBareArrayOrWrapped)
         EXPECT_FALSE(second.armed);
         EXPECT_EQ(second.note, QStringLiteral("level:7"));
     }
+}
+
+TEST_F(AlertsDockTest, WorkspaceSaveWritesTheAlertListUnlessItCouldNotBeRead)
+{
+    const QByteArray saved = R"([{"id":"s1","symbol":"ES","op":"below","threshold":5000}])";
+    QSettings().setValue(QLatin1String(kAlertEntriesKey), saved);
+    AlertsModel* model = openAlerts();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 1);
+    shell->workspaceReady = true;
+
+    AlertEntry added;
+    added.symbol = QStringLiteral("NQ");
+    added.threshold = 21000;
+    model->addAlert(added);
+    ASSERT_TRUE(shell->saveWorkspace(true));
+    EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), model->alertEntriesToJson());
+
+    // A list the start could not read is not replaced by what the model holds.
+    const QByteArray kept = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
+    model->setEntriesLoaded(false);
+    model->clearAlerts();
+    shell->saveWorkspace(true);
+    EXPECT_EQ(QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray(), kept);
 }
 
 TEST_F(AlertsDockTest, UnreadableSavedEntriesAreKeptAsideAndTheTraderIsTold)

@@ -275,7 +275,7 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
         const char* symbol;
         bool armed;
         bool fired;
-        int bookMetric;
+        int book_metric;
         bool rule;
         bool drawn;
     };
@@ -298,9 +298,9 @@ TEST_F(ChartHandlersTest, ChartDrawsOnlyTheArmedUnfiredPriceAlertsOfItsInstrumen
         entry.threshold = 5000.0;
         entry.armed = c.armed;
         entry.fired = c.fired;
-        entry.bookMetric = c.bookMetric;
+        entry.book_metric = c.book_metric;
         if (c.rule)
-            entry.conditions = QJsonArray{QJsonObject{{QStringLiteral("op"), QStringLiteral(">=")}}};
+            entry.conditions = {AlertCondition{}};
         model->addAlert(entry);
     }
 
@@ -347,7 +347,7 @@ TEST_P(ChartAlertMoveTest, MovesOnlyToANewPositivePriceAndAlwaysSaysWhere)
 
     emit chart->alertMoveRequested(QStringLiteral("a1"), c.price);
 
-    const AlertEntry& row = model->entries().first();
+    const AlertEntry& row = model->entries().front();
     EXPECT_DOUBLE_EQ(row.threshold, c.threshold);
     EXPECT_EQ(row.fired, c.fired);
     EXPECT_GT(shell->chartAlertLineSyncs, syncsBefore);
@@ -379,7 +379,7 @@ TEST_F(ChartHandlersTest, DisarmingFromTheChartKeepsTheAlertAndSaysAtWhichPrice)
 
     emit chart->alertDisarmRequested(QStringLiteral("a1"));
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_FALSE(model->entries().first().armed);
+    EXPECT_FALSE(model->entries().front().armed);
     EXPECT_EQ(toasts,
               QStringList{QStringLiteral("Alert at 5000.00 disarmed — Still in the Alerts panel — re-arm it there.")});
 }
@@ -397,12 +397,12 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromTheChartIsArmedInTheAlertsPanel)
     emit chart->alertAtPriceRequested(QStringLiteral("ES"), 5010.0, false);
 
     ASSERT_NE(shell->alertsWindow, nullptr);
-    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries.first().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(entries.first().op, AlertEntry::Below);
-    EXPECT_DOUBLE_EQ(entries.first().threshold, 5010.0);
-    EXPECT_TRUE(entries.first().armed);
+    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().symbol, QStringLiteral("ES"));
+    EXPECT_EQ(entries.front().op, AlertEntry::Below);
+    EXPECT_DOUBLE_EQ(entries.front().threshold, 5010.0);
+    EXPECT_TRUE(entries.front().armed);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Alert armed: ES <= 5010.00"));
 }
 
@@ -420,8 +420,8 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
     emit cell->alertAtPriceRequested(cell->symbol(), 210.0, false);
 
     ASSERT_NE(shell->alertsWindow, nullptr);
-    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
-    ASSERT_EQ(entries.size(), 2) << "each request armed once";
+    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 2u) << "each request armed once";
     const auto entryOf = [&](const QString& symbol) {
         const auto found = std::find_if(entries.begin(), entries.end(),
                                         [&](const AlertEntry& entry) { return entry.symbol == symbol; });
@@ -918,14 +918,14 @@ TEST_F(ChartHandlersTest, PriceAlertOpensThePanelIsOneShotAndIsReadBack)
     ASSERT_TRUE(shell->armPriceAlert(QStringLiteral("ES"), 5010.5, true));
 
     ASSERT_NE(shell->alertsWindow, nullptr) << "the Alerts dock opens for the first alert";
-    const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
-    ASSERT_EQ(entries.size(), 1);
-    const AlertEntry& entry = entries.first();
+    const auto& entries = shell->alertsWindow->model()->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const AlertEntry& entry = entries.front();
     EXPECT_EQ(entry.op, AlertEntry::Above);
     EXPECT_DOUBLE_EQ(entry.threshold, 5010.5);
     EXPECT_TRUE(entry.armed);
     EXPECT_FALSE(entry.fired);
-    EXPECT_EQ(entry.cooldownSecs, 0);
+    EXPECT_EQ(entry.cooldown_secs, 0);
     EXPECT_EQ(entry.timeframe, QStringLiteral("1D"));
     EXPECT_TRUE(entry.note.isEmpty());
     EXPECT_FALSE(entry.id.isEmpty());
@@ -1034,7 +1034,7 @@ TEST_F(ChartHandlersTest, DroppingALevelsAlertsTouchesOnlyItsOwnKey)
 
     shell->dropLevelAlerts(5, false);
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->entries().first().note, QStringLiteral("level:50"));
+    EXPECT_EQ(model->entries().front().note, QStringLiteral("level:50"));
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOf
         EXPECT_DOUBLE_EQ(alerts.first().threshold, e.price);
         EXPECT_EQ(alerts.first().op, e.op) << "a level at the spot is reached going up";
         EXPECT_TRUE(alerts.first().armed);
-        EXPECT_EQ(alerts.first().cooldownSecs, 600);
+        EXPECT_EQ(alerts.first().cooldown_secs, 600);
         EXPECT_EQ(alerts.first().timeframe, QStringLiteral("1D"));
     }
     EXPECT_EQ(model()->rowCount(), 5) << "max pain and the vol trigger get none";

@@ -202,11 +202,11 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
          [&] { emit ladder->alertAtPriceRequested(QStringLiteral("ES"), 5020.0, false); },
          [&] {
              ASSERT_NE(shell->alertsWindow, nullptr);
-             const QList<AlertEntry>& entries = shell->alertsWindow->model()->entries();
-             ASSERT_EQ(entries.size(), 1);
-             EXPECT_EQ(entries.first().symbol, QStringLiteral("ES"));
-             EXPECT_DOUBLE_EQ(entries.first().threshold, 5020.0);
-             EXPECT_EQ(entries.first().op, AlertEntry::Below);
+             const auto& entries = shell->alertsWindow->model()->entries();
+             ASSERT_EQ(entries.size(), 1u);
+             EXPECT_EQ(entries.front().symbol, QStringLiteral("ES"));
+             EXPECT_DOUBLE_EQ(entries.front().threshold, 5020.0);
+             EXPECT_EQ(entries.front().op, AlertEntry::Below);
          }},
         {"BookHedgingReachesTheLadderBothWays", [&] { engine->setHedgingAllowed(true); },
          [&] {

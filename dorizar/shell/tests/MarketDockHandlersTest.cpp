@@ -457,7 +457,7 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
     crossAlert.threshold = 4990.5;
     AlertEntry bookWithDetail;
     bookWithDetail.symbol = QStringLiteral("NQ");
-    bookWithDetail.bookMetric = 2;
+    bookWithDetail.book_metric = 2;
     bookWithDetail.firedDetail = QStringLiteral("bid wall 420 lots");
     AlertEntry bookBare = bookWithDetail;
     bookBare.firedDetail.clear();
@@ -507,8 +507,8 @@ TEST_F(MarketDockHandlersTest, AlertsModelChangesSyncChartLinesAndReloadsReconci
     EXPECT_EQ(shell->chartAlertLineSyncs, 1) << "once at build";
     window->model()->addAlert(AlertEntry{});
     EXPECT_EQ(shell->chartAlertLineSyncs, 2);
-    EXPECT_FALSE(window->model()->entries().first().id.isEmpty());
-    EXPECT_TRUE(window->model()->entries().first().created.isValid());
+    EXPECT_FALSE(window->model()->entries().front().id.isEmpty());
+    EXPECT_TRUE(window->model()->entries().front().created.isValid());
 
     emit window->modelReloaded();
     emit LevelsStore::instance().levelsChanged(QStringLiteral("ES"));
@@ -527,10 +527,10 @@ TEST_F(MarketDockHandlersTest, ScannerHitsReachTheStatusLineOnlyThroughAnOpenAle
     shell->onAddAlertsPanel();
     AlertsModel* model = shell->alertsWindow->model();
     emit scanner->scanHit(QStringLiteral("TSLA"), QStringLiteral("   "));
-    EXPECT_TRUE(model->externalFires().isEmpty()) << "blank label";
+    EXPECT_TRUE(model->fireLog().isEmpty()) << "blank label";
     emit scanner->scanHit(QStringLiteral("TSLA,NFLX"), QStringLiteral("Gap up > 4%"));
-    ASSERT_EQ(model->externalFires().size(), 1);
-    EXPECT_EQ(model->externalFires().first().symbol, QStringLiteral("TSLA,NFLX"));
+    ASSERT_EQ(model->fireLog().size(), 1);
+    EXPECT_EQ(model->fireLog().first().symbol, QStringLiteral("TSLA,NFLX"));
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Gap up > 4%"));
 }
 

@@ -128,7 +128,7 @@ AlertEntry wallAlert(const char* symbol, int op, double level, int bookMetric = 
     entry.symbol = QString::fromLatin1(symbol);
     entry.op = op;
     entry.threshold = level;
-    entry.bookMetric = bookMetric;
+    entry.book_metric = bookMetric;
     entry.firedDetail = QString::fromUtf8(detail);
     return entry;
 }
