@@ -2,12 +2,14 @@
 
 #include "alerts/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
+#include "alerts/ConditionalAlertEditor.h"
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "marketdata/DemoDataLoader.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/duzatools/ConditionalAlertDialog.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
@@ -136,6 +138,13 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
     alertsWindow = window;
+    // The editor lives above the alerts area; the window reaches it through this hook.
+    setConditionalAlertEditor([](QWidget* parent, const AlertEntry* editing) -> std::optional<AlertEntry> {
+        ConditionalAlertDialog dialog(parent, editing);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.entry();
+    });
     AlertsModel* model = window->model();
 
     // The connection order is the order one fire reaches its receivers: turret strip,

@@ -1,21 +1,16 @@
-// The widget application of the alert rule and dialog tests (offscreen).
+// The widget application of the alert rule and dialog tests: the alerts tests' own, so that
+// one process never makes two.
 #pragma once
 
-#include <QApplication>
+#include "alerts/tests/AlertsTestSupport.h"
 
 namespace veltrane::test {
 
 inline QApplication& alertsRulesApp()
 {
-    static int argc = 1;
-    static char name[] = "dorizar_alerts_tests";
-    static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    // Leaked on purpose: widgets of other tests may outlive a static one.
-    return *new QApplication(argc, argv);
+    return alerts_test::alertsTestApp();
 }
 
 } // namespace veltrane::test
