@@ -1,15 +1,42 @@
 #include "alerts/AlertsModel.h"
 
 #include "engine/AlertsV2Workspace.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
+#include "settings/DisplayZone.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
 
+#include <QFont>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSettings>
 #include <QUuid>
 
 #include <cstring>
+#include <limits>
 
 namespace veltrane {
 
 namespace {
+
+// Fire times in the table and the summary: the machine's local time.
+QString alertClockText(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A saved time truncated to 64 bits; what does not fit saturates.
+int64_t alertFireLogMs(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(value);
+}
 
 QString newAlertId()
 {
@@ -103,6 +130,7 @@ QString alertBarKey(const QString& symbol, const QString& timeframe)
 
 AlertsModel::AlertsModel(QObject* parent) : QAbstractTableModel(parent)
 {
+    loadFireLog();
 }
 
 AlertsModel::~AlertsModel() = default;
@@ -119,16 +147,61 @@ int AlertsModel::columnCount(const QModelIndex& parent) const
 
 QVariant AlertsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || !validRow(index.row()))
+    if (!index.isValid() || !validRow(index.row()))
         return {};
     const AlertEntry& entry = entries_[std::size_t(index.row())];
-    switch (index.column()) {
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (column == 4)
+            return {};
+        return displayText(entry, column);
+    case Qt::CheckStateRole:
+        if (column == 4)
+            return entry.armed ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::FontRole:
+        if (column == 0) {
+            QFont font;
+            font.setWeight(QFont::Bold);
+            return font;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == 1 || column == 3 || column == 5)
+            return int(Qt::AlignCenter);
+        if (column == 2)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == 3)
+            return basisColor(entry);
+        if (column == 5)
+            return statusColor(entry, depthClockMs());
+        return {};
+    case Qt::ToolTipRole:
+        return tooltip(entry, column);
+    default:
+        return {};
+    }
+}
+
+QString AlertsModel::displayText(const AlertEntry& entry, int column) const
+{
+    switch (column) {
     case 0:
         return entry.symbol;
     case 1:
-        return alertOpSymbol(entry.op);
+        return entry.isBookAlert() ? bookMetricLabel(entry) : alertOpSymbol(entry.op);
     case 2:
-        return entry.threshold;
+        return entry.isBookAlert() ? bookThresholdLabel(entry) : formatPriceForSymbol(entry.threshold, entry.symbol);
+    case 3:
+        return basisText(entry);
+    case 5:
+        return statusText(entry, depthClockMs());
+    case 6:
+        return toDisplayTime(entry.created).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     case 7:
         return entry.note;
     default:
@@ -136,19 +209,43 @@ QVariant AlertsModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool AlertsModel::setData(const QModelIndex&, const QVariant&, int)
+QVariant AlertsModel::tooltip(const AlertEntry& entry, int column) const
 {
-    return false;
+    if (entry.isBookAlert()) {
+        if (column >= 0 && column <= 2)
+            return bookRuleExplanation(entry);
+        if (column == 5 && !entry.firedDetail.isEmpty())
+            return entry.firedDetail;
+    }
+    if (column == 3)
+        return basisTooltip(entry, depthClockMs());
+    return {};
 }
 
-QVariant AlertsModel::headerData(int, Qt::Orientation, int) const
+bool AlertsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    return {};
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 4 || !validRow(index.row()))
+        return false;
+    setArmed(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant AlertsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const titles[kColumns] = {"Symbol", "Op", "Threshold", "Basis", "On", "Status", "Created",
+                                                 "Note"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns)
+        return {};
+    return translate(QString::fromLatin1(titles[section]));
 }
 
 Qt::ItemFlags AlertsModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == 4)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 void AlertsModel::addAlert(const AlertEntry& entry)
@@ -167,6 +264,24 @@ void AlertsModel::removeAlert(int row)
     endRemoveRows();
 }
 
+bool AlertsModel::updateAlert(const AlertEntry& edited)
+{
+    const int row = rowOfId(edited.id);
+    if (row < 0)
+        return false;
+    AlertEntry& entry = entries_[std::size_t(row)];
+    const QDateTime created = entry.created;
+    entry = edited;
+    if (!entry.created.isValid())
+        entry.created = created;
+    if (entry.cooldown_secs > 0) {
+        entry.fired = false;
+        entry.next_eligible_ms = 0;
+    }
+    signalRow(row);
+    return true;
+}
+
 void AlertsModel::setArmed(int row, bool armed)
 {
     if (!validRow(row))
@@ -175,12 +290,278 @@ void AlertsModel::setArmed(int row, bool armed)
     signalRow(row, {Qt::DisplayRole, Qt::CheckStateRole});
 }
 
+void AlertsModel::markFired(int row, double price, const QString& detail)
+{
+    if (!validRow(row))
+        return;
+    AlertEntry& entry = entries_[std::size_t(row)];
+    const int64_t now = depthClockMs();
+    entry.firedAtMs = now;
+    if (price > 0)
+        entry.firedPrice = price;
+    if (!detail.isEmpty())
+        entry.firedDetail = detail;
+    appendFireRecord(AlertFireRecord{entry.symbol, describeAlert(entry), price > 0 ? price : entry.firedPrice,
+                                     entry.firedAtMs, entry.firedDetail});
+    saveFireLog();
+    if (entry.cooldown_secs < 1) {
+        if (entry.fired)
+            return;
+        entry.fired = true;
+    } else {
+        entry.next_eligible_ms = now + int64_t(entry.cooldown_secs) * 1000;
+    }
+    signalRow(row);
+}
+
+void AlertsModel::setBarCounts(const QHash<QString, int>& counts)
+{
+    if (counts == barCounts_)
+        return;
+    barCounts_ = counts;
+    if (!entries_.empty())
+        emit dataChanged(index(0, 3), index(rowCount() - 1, 3), {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+void AlertsModel::setBookStatus(const QHash<QString, AlertBookStatus>& status, const QHash<QString, int>& confirmCounts)
+{
+    if (status == bookStatus_ && confirmCounts == confirmCounts_)
+        return;
+    bookStatus_ = status;
+    confirmCounts_ = confirmCounts;
+    if (!entries_.empty())
+        emit dataChanged(index(0, 3), index(rowCount() - 1, 5), {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+QSet<QString> AlertsModel::armedBookSymbols() const
+{
+    QSet<QString> symbols;
+    for (const AlertEntry& entry : entries_) {
+        if (entry.isBookAlert() && entry.armed && !entry.fired && !entry.symbol.isEmpty())
+            symbols.insert(entry.symbol);
+    }
+    return symbols;
+}
+
+void AlertsModel::loadFireLog()
+{
+    fireLog_.clear();
+    const QByteArray stored = QSettings().value(QLatin1String(kAlertFireLogKey)).toByteArray();
+    if (stored.isEmpty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(stored);
+    if (!document.isArray())
+        return;
+    for (const QJsonValue& item : document.array()) {
+        const QJsonObject object = item.toObject();
+        AlertFireRecord record;
+        record.symbol = object.value(QLatin1StringView("symbol")).toString();
+        record.what = object.value(QLatin1StringView("what")).toString();
+        record.price = object.value(QLatin1StringView("price")).toDouble();
+        record.detail = object.value(QLatin1StringView("detail")).toString();
+        record.whenMs = alertFireLogMs(object.value(QLatin1StringView("whenMs")).toDouble());
+        if (record.whenMs > 0)
+            fireLog_.append(record);
+    }
+    while (fireLog_.size() > kMaxFireLog)
+        fireLog_.removeFirst();
+}
+
+void AlertsModel::saveFireLog() const
+{
+    QJsonArray array;
+    for (const AlertFireRecord& record : fireLog_) {
+        QJsonObject object{
+            {QStringLiteral("symbol"), record.symbol},
+            {QStringLiteral("what"), record.what},
+            {QStringLiteral("whenMs"), qint64(record.whenMs)},
+        };
+        if (record.price > 0)
+            object.insert(QStringLiteral("price"), record.price);
+        if (!record.detail.isEmpty())
+            object.insert(QStringLiteral("detail"), record.detail);
+        array.append(object);
+    }
+    QSettings().setValue(QLatin1String(kAlertFireLogKey), QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
 void AlertsModel::noteExternalFire(const QString& symbol, const QString& what)
 {
     if (what.trimmed().isEmpty())
         return;
-    appendFireRecord(AlertFireRecord{symbol, what, 0.0, QDateTime::currentMSecsSinceEpoch(), {}});
+    beginResetModel();
+    appendFireRecord(AlertFireRecord{symbol, what, 0.0, depthClockMs(), {}});
+    endResetModel();
+    saveFireLog();
     emit externalAlertFired(symbol, what);
+}
+
+QString AlertsModel::lastFireSummary() const
+{
+    if (fireLog_.isEmpty())
+        return {};
+    const AlertFireRecord& last = fireLog_.last();
+    const QString price =
+        last.price > 0 ? QStringLiteral(" @ %1").arg(formatPriceForSymbol(last.price, last.symbol)) : QString();
+    const QString detail = last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(last.detail);
+    return QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged")
+        .arg(last.what, price, detail, alertClockText(last.whenMs))
+        .arg(fireLog_.size());
+}
+
+QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const
+{
+    const auto fireText = [&entry](const char* format) {
+        QString text = QString::fromUtf8(format).arg(alertClockText(entry.firedAtMs));
+        if (entry.firedPrice > 0)
+            text += QStringLiteral(" @ %1").arg(formatPriceForSymbol(entry.firedPrice, entry.symbol));
+        return text;
+    };
+    if (entry.fired)
+        return entry.firedAtMs > 0 ? fireText("FIRED %1") : QStringLiteral("FIRED");
+    if (entry.cooldown_secs > 0 && entry.firedAtMs > 0)
+        return fireText("last %1");
+    if (!entry.armed)
+        return QStringLiteral("disabled");
+    if (entry.next_eligible_ms > nowMs) {
+        const int64_t seconds = (entry.next_eligible_ms - nowMs + 999) / 1000;
+        if (entry.cooldown_secs <= 0)
+            return QStringLiteral("snoozed %1m").arg((seconds + 59) / 60);
+        return QStringLiteral("re-arms in %1s").arg(seconds);
+    }
+    if (entry.isBookAlert()) {
+        const int confirming = confirmCounts_.value(entry.id);
+        if (confirming > 0)
+            return QStringLiteral("confirming %1/%2").arg(confirming).arg(kBookConfirmCycles);
+    }
+    return QStringLiteral("armed");
+}
+
+QVariant AlertsModel::statusColor(const AlertEntry& entry, int64_t nowMs) const
+{
+    const UiPalette& palette = uiPalette();
+    if (entry.fired)
+        return palette.accentHover;
+    if (!entry.armed)
+        return palette.textDim;
+    return entry.next_eligible_ms > nowMs ? palette.statusWarn : palette.statusOk;
+}
+
+const AlertCondition* AlertsModel::firstNonPriceCondition(const AlertEntry& entry)
+{
+    for (const AlertCondition& condition : entry.conditions) {
+        if (condition.field != AlertCondition::Price)
+            return &condition;
+    }
+    return nullptr;
+}
+
+int AlertsModel::barCountFor(const AlertEntry& entry) const
+{
+    return barCounts_.value(alertBarKey(entry.symbol, entry.timeframe), 0);
+}
+
+QString AlertsModel::basisText(const AlertEntry& entry) const
+{
+    const QString basis = alertBasisLabel(entry);
+    const bool watching = entry.armed && !entry.fired;
+    if (!watching)
+        return basis;
+    if (entry.isBookAlert()) {
+        const auto status = bookStatus_.constFind(entry.symbol);
+        const int state = status == bookStatus_.constEnd() ? 0 : status->state;
+        if (state == 1)
+            return basis;
+        if (state == 2)
+            return QStringLiteral("%1 · stale").arg(basis);
+        if (state == 0)
+            return QStringLiteral("%1 · no data").arg(basis);
+        return basis;
+    }
+    if (!firstNonPriceCondition(entry))
+        return basis;
+    const int bars = barCountFor(entry);
+    if (bars < 0)
+        return QStringLiteral("%1 · unavailable").arg(basis);
+    if (bars == 0)
+        return QStringLiteral("%1 · no bars").arg(basis);
+    return basis;
+}
+
+QVariant AlertsModel::basisColor(const AlertEntry& entry) const
+{
+    const UiPalette& palette = uiPalette();
+    const bool watching = entry.armed && !entry.fired;
+    if (watching && entry.isBookAlert()) {
+        const auto status = bookStatus_.constFind(entry.symbol);
+        if (status == bookStatus_.constEnd() || status->state != 1)
+            return palette.statusWarn;
+    } else if (watching && firstNonPriceCondition(entry) && barCountFor(entry) <= 0) {
+        return palette.statusWarn;
+    }
+    return palette.textMuted;
+}
+
+QString AlertsModel::basisTooltip(const AlertEntry& entry, int64_t nowMs) const
+{
+    if (entry.isBookAlert()) {
+        const auto status = bookStatus_.constFind(entry.symbol);
+        const int state = status == bookStatus_.constEnd() ? 0 : status->state;
+        const int64_t asOf = status == bookStatus_.constEnd() ? 0 : status->asOfMs;
+        const int64_t age = asOf >= 1 ? nowMs - asOf : -1;
+        switch (state) {
+        case 0:
+            return QStringLiteral("No dealer-book payload has arrived for %1, so this alert is NOT being evaluated. "
+                                  "Nothing is inferred from an absent book.")
+                .arg(entry.symbol);
+        case 1:
+            if (age < 0)
+                return QStringLiteral("Evaluated against the %1 dealer book.").arg(entry.symbol);
+            return QStringLiteral("Evaluated against the %1 dealer book, %2s old. A change must hold across %3 "
+                                  "consecutive updates before it fires.")
+                .arg(entry.symbol)
+                .arg(age / 1000)
+                .arg(kBookConfirmCycles);
+        case 2:
+            if (age < 0)
+                return QStringLiteral("The %1 gamma payload carries no usable as-of stamp, so this alert is HOLDING "
+                                      "rather than firing off a book of unknown age.")
+                    .arg(entry.symbol);
+            return QStringLiteral("The %1 gamma payload is %2 minutes old — past the %3-minute window — so this "
+                                  "alert is HOLDING rather than firing off walls that are no longer being published.")
+                .arg(entry.symbol)
+                .arg(age / 60000)
+                .arg(kBookStaleMinutes);
+        default:
+            return {};
+        }
+    }
+    if (!firstNonPriceCondition(entry)) {
+        return QStringLiteral("Compared against the last trade price — on every live print, and once a second from "
+                              "the last known price when no print has arrived. No bar timeframe applies to a price "
+                              "threshold.");
+    }
+    const QString timeframe = entry.timeframe.isEmpty() ? defaultAlertTimeframe() : entry.timeframe;
+    if (!entry.armed || entry.fired) {
+        return QStringLiteral("Indicator conditions would be computed on %1 bars. Nothing is fetched for it while the "
+                              "alert is not armed.")
+            .arg(timeframe);
+    }
+    const int bars = barCountFor(entry);
+    if (bars < 0) {
+        return QStringLiteral("No intraday series exists for %1 — its bare ticker resolves to a different instrument "
+                              "on the per-symbol chart route. This alert is NOT being evaluated. Switch it to %2 to "
+                              "run it.")
+            .arg(entry.symbol, defaultAlertTimeframe());
+    }
+    if (bars > 0) {
+        return QStringLiteral("Indicator conditions are computed on %1 bars for %2 (%3 loaded).")
+            .arg(timeframe, entry.symbol)
+            .arg(bars);
+    }
+    return QStringLiteral("No %1 bars loaded for %2 yet — this alert is NOT being evaluated, and it will never fall "
+                          "back to a different timeframe.")
+        .arg(timeframe, entry.symbol);
 }
 
 void AlertsModel::appendFireRecord(const AlertFireRecord& record)

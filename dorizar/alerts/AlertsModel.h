@@ -44,8 +44,10 @@ class AlertsModel : public QAbstractTableModel {
 public:
     static constexpr int kColumns = 8;
     static constexpr int kMaxFireLog = 200;
-    // Readings a book change must hold across before it fires.
+    // Readings a book change must hold across before it fires, and the age past which a
+    // gamma payload is stale.
     static constexpr int kBookConfirmCycles = 2;
+    static constexpr int kBookStaleMinutes = 5;
 
     explicit AlertsModel(QObject* parent = nullptr);
     ~AlertsModel() override;
@@ -107,6 +109,9 @@ private:
     bool validRow(int row) const { return row >= 0 && row < int(entries_.size()); }
     void signalRow(int row, const QList<int>& roles = {});
     void appendFireRecord(const AlertFireRecord& record);
+    QString displayText(const AlertEntry& entry, int column) const;
+    QVariant tooltip(const AlertEntry& entry, int column) const;
+    static const AlertCondition* firstNonPriceCondition(const AlertEntry& entry);
     QString statusText(const AlertEntry& entry, int64_t nowMs) const;
     QVariant statusColor(const AlertEntry& entry, int64_t nowMs) const;
     QString basisText(const AlertEntry& entry) const;

@@ -1,0 +1,370 @@
+// The alerts table: status texts and colours by the clock, the basis column, the fire log
+// across restarts and the row operations.
+#include "AlertsTestSupport.h"
+
+#include "alerts/AlertsModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace veltrane {
+namespace {
+
+using namespace alerts_test;
+
+class AlertsModelTest : public AlertsFixture {
+protected:
+    // The model holding `entry` alone, as row 0.
+    AlertsModel& holding(const AlertEntry& entry)
+    {
+        model_ = std::make_unique<AlertsModel>();
+        model_->addAlert(entry);
+        return *model_;
+    }
+    QString cell(int column, int role = Qt::DisplayRole) const
+    {
+        return model_->data(model_->index(0, column), role).toString();
+    }
+    QString statusColor() const
+    {
+        return model_->data(model_->index(0, 5), Qt::ForegroundRole).value<QColor>().name(QColor::HexRgb).toUpper();
+    }
+    QString basisColor() const
+    {
+        return model_->data(model_->index(0, 3), Qt::ForegroundRole).value<QColor>().name(QColor::HexRgb).toUpper();
+    }
+
+    std::unique_ptr<AlertsModel> model_;
+};
+
+AlertEntry esAlert()
+{
+    AlertEntry entry = alertOn("ES", AlertEntry::Above, 5012.25);
+    entry.id = QStringLiteral("es-1");
+    return entry;
+}
+
+TEST_F(AlertsModelTest, StatusTextAndColourFollowTheEntryAndTheClock)
+{
+    AlertEntry oneShot = esAlert();
+    oneShot.fired = true;
+    oneShot.firedAtMs = kAlertsTenAm;
+    oneShot.firedPrice = 5012.25;
+    AlertEntry firedNoPrice = oneShot;
+    firedNoPrice.firedPrice = 0;
+    AlertEntry firedNever = oneShot;
+    firedNever.firedAtMs = 0;
+    AlertEntry cooling = esAlert();
+    cooling.cooldown_secs = 60;
+    cooling.firedAtMs = kAlertsTenAm;
+    cooling.firedPrice = 5012.25;
+    cooling.next_eligible_ms = kAlertsTenAm + 60000;
+    AlertEntry coolingOff = cooling;
+    coolingOff.armed = false;
+    AlertEntry disarmed = esAlert();
+    disarmed.armed = false;
+    AlertEntry snoozed = esAlert();
+    snoozed.next_eligible_ms = kAlertsTenAm + 299000;
+    AlertEntry snoozed60 = esAlert();
+    snoozed60.next_eligible_ms = kAlertsTenAm + 60000;
+    AlertEntry snoozed1 = esAlert();
+    snoozed1.next_eligible_ms = kAlertsTenAm + 1;
+    AlertEntry restored = esAlert();
+    restored.cooldown_secs = 30;
+    restored.next_eligible_ms = kAlertsTenAm + 1500;
+
+    struct Case {
+        const char* name;
+        AlertEntry entry;
+        int64_t nowMs;
+        const char* status;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"one-shot fired", oneShot, kAlertsTenAm, "FIRED 10:00:00 @ 5012.25", "#FF8A4D"},
+        {"fired without a price", firedNoPrice, kAlertsTenAm, "FIRED 10:00:00", "#FF8A4D"},
+        {"fired without a time", firedNever, kAlertsTenAm, "FIRED", "#FF8A4D"},
+        {"cooling down", cooling, kAlertsTenAm + 59999, "last 10:00:00 @ 5012.25", "#F59E0B"},
+        {"cooled down", cooling, kAlertsTenAm + 60000, "last 10:00:00 @ 5012.25", "#22C55E"},
+        {"cooldown entry disarmed", coolingOff, kAlertsTenAm, "last 10:00:00 @ 5012.25", "#707780"},
+        {"disarmed", disarmed, kAlertsTenAm, "disabled", "#707780"},
+        {"snoozed 299 s", snoozed, kAlertsTenAm, "snoozed 5m", "#F59E0B"},
+        {"snoozed 60 s", snoozed60, kAlertsTenAm, "snoozed 1m", "#F59E0B"},
+        {"snoozed 1 ms", snoozed1, kAlertsTenAm, "snoozed 1m", "#F59E0B"},
+        {"restored cooldown", restored, kAlertsTenAm, "re-arms in 2s", "#F59E0B"},
+        {"watching", esAlert(), kAlertsTenAm, "armed", "#22C55E"},
+    };
+    for (const Case& c : cases) {
+        setDepthClockMs(c.nowMs);
+        holding(c.entry);
+        EXPECT_EQ(cell(5), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(statusColor(), QLatin1String(c.colour)) << c.name;
+    }
+}
+
+TEST_F(AlertsModelTest, ColumnsShowTheRuleInItsWords)
+{
+    AlertEntry entry = esAlert();
+    entry.created = QDateTime::fromMSecsSinceEpoch(kAlertsTenAm, Qt::UTC);
+    entry.note = QStringLiteral("VAH");
+    holding(entry);
+    EXPECT_EQ(cell(0), QStringLiteral("ES"));
+    EXPECT_EQ(cell(1), QStringLiteral(">="));
+    EXPECT_EQ(cell(2), QStringLiteral("5012.25"));
+    EXPECT_EQ(cell(3), QStringLiteral("last price"));
+    EXPECT_EQ(cell(6), QStringLiteral("2026-03-05 05:00")) << "exchange time is the default display zone";
+    EXPECT_EQ(cell(7), QStringLiteral("VAH"));
+    EXPECT_FALSE(model_->data(model_->index(0, 4), Qt::DisplayRole).isValid());
+    EXPECT_EQ(model_->data(model_->index(0, 4), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(model_->data(model_->index(0, 0), Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model_->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Status"));
+    EXPECT_FALSE(model_->headerData(5, Qt::Vertical, Qt::DisplayRole).isValid());
+    EXPECT_TRUE(model_->flags(model_->index(0, 4)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model_->flags(model_->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(cell(3, Qt::ToolTipRole).startsWith(QStringLiteral("Compared against the last trade price")));
+
+    AlertEntry book = esAlert();
+    book.book_metric = 2;
+    book.threshold = 10;
+    book.firedDetail = QStringLiteral("CALL WALL moved");
+    holding(book);
+    EXPECT_EQ(cell(1), QStringLiteral("call wall moves"));
+    EXPECT_EQ(cell(2), QStringLiteral(">= 10.00 pts"));
+    EXPECT_EQ(cell(0, Qt::ToolTipRole), bookRuleExplanation(book));
+    EXPECT_EQ(cell(5, Qt::ToolTipRole), QStringLiteral("CALL WALL moved"));
+}
+
+TEST_F(AlertsModelTest, OnlyTheCheckBoxEdits)
+{
+    holding(esAlert());
+    QSignalSpy changes(model_.get(), &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(model_->setData(model_->index(0, 4), Qt::Unchecked, Qt::DisplayRole));
+    EXPECT_FALSE(model_->setData(model_->index(0, 2), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(model_->setData(model_->index(0, 4), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(model_->entries()[0].armed);
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(AlertsModelTest, BookBasisSaysWhetherThePayloadIsUsable)
+{
+    AlertEntry book = esAlert();
+    book.book_metric = 2;
+    struct Case {
+        const char* name;
+        bool hasStatus;
+        AlertBookStatus status;
+        const char* basis;
+        const char* colour;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"no payload", false, {}, "dealer book · no data", "#F59E0B",
+         "No dealer-book payload has arrived for ES, so this alert is NOT being evaluated. Nothing is inferred from "
+         "an absent book."},
+        {"stale without a stamp", true, {2, 0}, "dealer book · stale", "#F59E0B",
+         "The ES gamma payload carries no usable as-of stamp, so this alert is HOLDING rather than firing off a book "
+         "of unknown age."},
+        {"stale by 7 minutes", true, {2, kAlertsTenAm - 7 * 60000}, "dealer book · stale", "#F59E0B",
+         "The ES gamma payload is 7 minutes old — past the 5-minute window — so this alert is HOLDING rather than "
+         "firing off walls that are no longer being published."},
+        {"fresh", true, {1, kAlertsTenAm - 42000}, "dealer book", "#A0A5AA",
+         "Evaluated against the ES dealer book, 42s old. A change must hold across 2 consecutive updates before it "
+         "fires."},
+        {"fresh from the future", true, {1, kAlertsTenAm + 5000}, "dealer book", "#A0A5AA",
+         "Evaluated against the ES dealer book."},
+    };
+    for (const Case& c : cases) {
+        holding(book);
+        QHash<QString, AlertBookStatus> status;
+        if (c.hasStatus)
+            status.insert(QStringLiteral("ES"), c.status);
+        model_->setBookStatus(status, {});
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.basis)) << c.name;
+        EXPECT_EQ(basisColor(), QLatin1String(c.colour)) << c.name;
+        EXPECT_EQ(cell(3, Qt::ToolTipRole), QString::fromUtf8(c.tooltip)) << c.name;
+    }
+    holding(book);
+    model_->setBookStatus({{QStringLiteral("ES"), {1, kAlertsTenAm}}}, {{QStringLiteral("es-1"), 1}});
+    EXPECT_EQ(cell(5), QStringLiteral("confirming 1/2"));
+}
+
+TEST_F(AlertsModelTest, IndicatorBasisSaysWhetherBarsAreLoaded)
+{
+    AlertEntry rule = esAlert();
+    rule.timeframe = QStringLiteral("5m");
+    rule.conditions = {priceCondition(0, 5000)};
+    rule.conditions.push_back(priceCondition(1, 30));
+    rule.conditions.back().field = AlertCondition::Rsi14;
+    AlertEntry disarmed = rule;
+    disarmed.armed = false;
+    struct Case {
+        const char* name;
+        AlertEntry entry;
+        int bars;
+        const char* basis;
+        const char* colour;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"no series", rule, -1, "5m · unavailable", "#F59E0B",
+         "No intraday series exists for ES — its bare ticker resolves to a different instrument on the per-symbol "
+         "chart route. This alert is NOT being evaluated. Switch it to 1D to run it."},
+        {"no bars yet", rule, 0, "5m · no bars", "#F59E0B",
+         "No 5m bars loaded for ES yet — this alert is NOT being evaluated, and it will never fall back to a "
+         "different timeframe."},
+        {"bars loaded", rule, 120, "5m", "#A0A5AA", "Indicator conditions are computed on 5m bars for ES (120 loaded)."},
+        {"disarmed", disarmed, 0, "5m", "#A0A5AA",
+         "Indicator conditions would be computed on 5m bars. Nothing is fetched for it while the alert is not armed."},
+    };
+    for (const Case& c : cases) {
+        holding(c.entry);
+        QSignalSpy changes(model_.get(), &QAbstractItemModel::dataChanged);
+        const QHash<QString, int> counts{{alertBarKey(QStringLiteral("ES"), QStringLiteral("5m")), c.bars}};
+        model_->setBarCounts(counts);
+        model_->setBarCounts(counts);
+        EXPECT_EQ(changes.count(), 1) << c.name << ": an equal table signals nothing";
+        EXPECT_EQ(cell(3), QString::fromUtf8(c.basis)) << c.name;
+        EXPECT_EQ(basisColor(), QLatin1String(c.colour)) << c.name;
+        EXPECT_EQ(cell(3, Qt::ToolTipRole), QString::fromUtf8(c.tooltip)) << c.name;
+    }
+}
+
+TEST_F(AlertsModelTest, FiresAreLoggedAndSummarised)
+{
+    AlertsModel& model = holding(esAlert());
+    EXPECT_TRUE(model.lastFireSummary().isEmpty());
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.markFired(0, 5012.25, {});
+    EXPECT_EQ(model.lastFireSummary(), QStringLiteral("Last fire: ES >= 5012.25 @ 5012.25 at 10:00:00  ·  1 logged"));
+    EXPECT_TRUE(model.entries()[0].fired);
+    EXPECT_EQ(changes.count(), 1);
+
+    // Already fired: the fire is stamped and logged, the row does not signal.
+    setDepthClockMs(kAlertsTenAm + 5000);
+    model.markFired(0, 0, QStringLiteral("again"));
+    EXPECT_EQ(model.entries()[0].firedAtMs, kAlertsTenAm + 5000);
+    EXPECT_EQ(model.entries()[0].firedPrice, 5012.25) << "price 0 keeps the earlier one";
+    EXPECT_EQ(model.fireLog().last().price, 5012.25);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(model.lastFireSummary(),
+              QStringLiteral("Last fire: ES >= 5012.25 @ 5012.25 — again at 10:00:05  ·  2 logged"));
+
+    for (int i = 0; i < 199; ++i)
+        model.markFired(0, 5013, {});
+    EXPECT_EQ(model.fireLog().size(), 200) << "201 fires keep the newest 200";
+    EXPECT_EQ(model.fireLog().first().detail, QStringLiteral("again"));
+
+    AlertsModel reopened;
+    EXPECT_EQ(reopened.fireLog().size(), 200) << "the log outlives the model";
+}
+
+TEST_F(AlertsModelTest, CooldownFireRearmsInsteadOfFiring)
+{
+    AlertEntry entry = esAlert();
+    entry.cooldown_secs = 30;
+    AlertsModel& model = holding(entry);
+    model.markFired(0, 5012.5, {});
+    EXPECT_FALSE(model.entries()[0].fired);
+    EXPECT_EQ(model.entries()[0].next_eligible_ms, kAlertsTenAm + 30000);
+    EXPECT_EQ(model.entries()[0].firedAtMs, kAlertsTenAm);
+}
+
+TEST_F(AlertsModelTest, SavedFireLogIsReadTolerantly)
+{
+    QJsonArray records;
+    for (int i = 1; i <= 250; ++i)
+        records.append(QJsonObject{{"symbol", "ES"}, {"what", QString::number(i)}, {"whenMs", double(i)}});
+    records.append(QJsonObject{{"what", "no time"}});
+    records.append(QJsonObject{{"what", "negative"}, {"whenMs", -3}});
+    QSettings().setValue(QLatin1String(kAlertFireLogKey), QJsonDocument(records).toJson(QJsonDocument::Compact));
+    AlertsModel model;
+    ASSERT_EQ(model.fireLog().size(), 200);
+    EXPECT_EQ(model.fireLog().first().what, QStringLiteral("51"));
+    EXPECT_EQ(model.fireLog().last().what, QStringLiteral("250"));
+
+    for (const char* stored : {"", "garbage", "{}"}) {
+        QSettings().setValue(QLatin1String(kAlertFireLogKey), QByteArray(stored));
+        EXPECT_TRUE(AlertsModel().fireLog().isEmpty()) << stored;
+    }
+}
+
+TEST_F(AlertsModelTest, ExternalFiresJoinTheLog)
+{
+    AlertsModel model;
+    QSignalSpy fired(&model, &AlertsModel::externalAlertFired);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("   "));
+    EXPECT_TRUE(model.fireLog().isEmpty());
+    EXPECT_EQ(fired.count(), 0);
+    model.noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("RVOL spike"));
+    ASSERT_EQ(model.fireLog().size(), 1);
+    EXPECT_EQ(model.fireLog()[0].whenMs, kAlertsTenAm);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.lastFireSummary(), QStringLiteral("Last fire: RVOL spike at 10:00:00  ·  1 logged"));
+    EXPECT_EQ(AlertsModel().fireLog().size(), 1) << "saved at once";
+}
+
+TEST_F(AlertsModelTest, UpdateReplacesByIdAndClearsACooldownEntry)
+{
+    AlertEntry entry = esAlert();
+    entry.created = QDateTime::fromMSecsSinceEpoch(kAlertsTenAm - 1000, Qt::UTC);
+    AlertsModel& model = holding(entry);
+    AlertEntry edited = entry;
+    edited.id = QStringLiteral("gone");
+    EXPECT_FALSE(model.updateAlert(edited));
+
+    edited = entry;
+    edited.created = QDateTime();
+    edited.threshold = 5020;
+    edited.cooldown_secs = 60;
+    edited.fired = true;
+    edited.next_eligible_ms = kAlertsTenAm + 5000;
+    ASSERT_TRUE(model.updateAlert(edited));
+    const AlertEntry& row = model.entries()[0];
+    EXPECT_EQ(row.threshold, 5020);
+    EXPECT_EQ(row.created, entry.created);
+    EXPECT_FALSE(row.fired);
+    EXPECT_EQ(row.next_eligible_ms, 0);
+}
+
+TEST_F(AlertsModelTest, RowOperationsOutsideTheListDoNothing)
+{
+    AlertsModel& model = holding(esAlert());
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    model.removeAlert(1);
+    model.removeAlert(-1);
+    model.setArmed(3, false);
+    model.markFired(-1, 1, {});
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(removals.count(), 0);
+    EXPECT_TRUE(model.fireLog().isEmpty());
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::DisplayRole).isValid());
+}
+
+TEST_F(AlertsModelTest, ArmedBookSymbolsListWatchingBookRules)
+{
+    AlertsModel model;
+    AlertEntry book = esAlert();
+    book.book_metric = 1;
+    model.addAlert(book);
+    book.symbol = QStringLiteral("SPX");
+    book.fired = true;
+    model.addAlert(book);
+    book.symbol = QStringLiteral("NQ");
+    book.fired = false;
+    book.armed = false;
+    model.addAlert(book);
+    model.addAlert(alertOn("CL", 0, 70));
+    EXPECT_EQ(model.armedBookSymbols(), (QSet<QString>{QStringLiteral("ES")}));
+    EXPECT_EQ(alertBarKey(QStringLiteral("es"), QString()), QStringLiteral("es|1D"));
+}
+
+} // namespace
+} // namespace veltrane
