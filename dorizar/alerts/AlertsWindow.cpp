@@ -1,6 +1,7 @@
 #include "alerts/AlertsWindow.h"
 
 #include "engine/AlertsV2Workspace.h"
+#include "marketdata/WorkspaceBuildService.h"
 #include "engine/EngineError.h"
 #include "services/Logger.h"
 
@@ -29,6 +30,7 @@ AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* 
 {
     trades_.reserve(kKeptTrades);
     connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
+    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this, &AlertsWindow::onIndicatorBuilt);
     onAlertsIngested();
 }
 

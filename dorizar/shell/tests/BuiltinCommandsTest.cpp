@@ -15,7 +15,9 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -157,8 +160,15 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
-    // The entry starts from the event loop, after the command returned.
+    // The entry starts from the event loop, after the command returned; its form is modal.
     EXPECT_EQ(shell->alertsWindow->newAlertRequests, 0);
+    const auto cancelNewAlertForm = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                form->reject();
+        });
+    };
+    cancelNewAlertForm();
     testing_support::deliverQueuedCalls();
     EXPECT_EQ(shell->alertsWindow->newAlertRequests, 1);
 
@@ -166,6 +176,7 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
+    cancelNewAlertForm();
     testing_support::deliverQueuedCalls();
     EXPECT_EQ(shell->alertsWindow->newAlertRequests, 2);
 }
