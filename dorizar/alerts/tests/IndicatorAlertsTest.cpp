@@ -2,9 +2,14 @@
 // basis series and the backend request, chart replies, the evaluation key.
 #include "AlertStudyFixtures.h"
 
+#include "AlertsRulesTestApp.h"
+
 #include "alerts/IndicatorAlerts.h"
+#include "marketdata/PanelComputeSlot.h"
 #include "ui/Fnv1a64.h"
 
+#include <QSignalSpy>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -118,6 +123,31 @@ TEST(IndicatorAlertsTest, RunKeepsJobOrderAndOnlyHoldingJobs)
     EXPECT_EQ(verdicts[0].price, 102.0);
     EXPECT_EQ(verdicts[1].alertId, QStringLiteral("2"));
     EXPECT_EQ(verdicts[1].price, 104.0);
+}
+
+TEST(IndicatorAlertsTest, JobsRunOnARealPoolThreadAndComeBackTyped)
+{
+    test::alertsRulesApp();
+    WorkspaceBuildService pool(false);
+    ASSERT_FALSE(pool.runsInline());
+    PanelComputeSlot<IndicatorVerdicts> slot;
+    std::shared_ptr<IndicatorVerdicts> delivered;
+    QObject::connect(&pool, &WorkspaceBuildService::built, &pool, [&](qulonglong token, std::shared_ptr<void> result) {
+        slot.deliver(token, result, [&](std::shared_ptr<IndicatorVerdicts> verdicts) { delivered = std::move(verdicts); });
+    });
+    std::vector<IndicatorJob> jobs{indicatorJob({indicatorCondition(1, 1, 30)}, indicatorBars(30, -1))};
+    QThread* ranOn = nullptr;
+    slot.submit(pool, [&ranOn, jobs = std::move(jobs)] {
+        ranOn = QThread::currentThread();
+        return std::make_shared<IndicatorVerdicts>(runIndicatorJobs(jobs));
+    });
+    QSignalSpy built(&pool, &WorkspaceBuildService::built);
+    ASSERT_TRUE(built.wait(5000));
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ(delivered->size(), 1u);
+    EXPECT_EQ(delivered->front().alertId, QStringLiteral("a1"));
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_FALSE(slot.isPending());
 }
 
 TEST(IndicatorAlertsTest, BasisSeriesHistoryAndServedSymbols)
