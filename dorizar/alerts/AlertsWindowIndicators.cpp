@@ -15,23 +15,15 @@
 namespace veltrane {
 namespace {
 
-bool readsBars(const AlertEntry& entry)
-{
-    for (const AlertCondition& condition : entry.conditions) {
-        if (condition.field != 0)
-            return true;
-    }
-    return false;
-}
-
 QString indicatorBasisKey(const AlertEntry& entry)
 {
-    return alertBarKey(entry.symbol, entry.timeframe.isEmpty() ? QStringLiteral("1D") : entry.timeframe);
+    return alertBarKey(entry.symbol, entry.timeframe);
 }
 
 bool indicatorRowWatching(const AlertEntry& entry)
 {
-    return entry.book_metric == 0 && entry.armed && !entry.fired && !entry.symbol.isEmpty() && readsBars(entry);
+    return entry.book_metric == 0 && entry.armed && !entry.fired && !entry.symbol.isEmpty() &&
+           entry.hasNonPriceCondition();
 }
 
 } // namespace
@@ -100,7 +92,7 @@ AlertsWindow::IndicatorBasisBars AlertsWindow::refreshIndicatorBases()
 bool AlertsWindow::appendIndicatorJob(std::vector<IndicatorJob>& jobs, const AlertEntry& entry,
                                       const IndicatorBasisBars& bars) const
 {
-    if (!readsBars(entry))
+    if (!entry.hasNonPriceCondition())
         return false;
     const auto found = bars.constFind(indicatorBasisKey(entry));
     if (found == bars.constEnd())
