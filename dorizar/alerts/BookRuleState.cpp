@@ -8,7 +8,13 @@
 namespace veltrane {
 namespace {
 
-enum BookMetricCode { kRegimeFlip = 1, kCallWallMove = 2, kPutWallMove = 3, kZeroGammaMove = 4, kZeroDteShare = 5 };
+enum BookRuleMetricCode {
+    kBookRuleRegimeFlip = 1,
+    kBookRuleCallWallMove = 2,
+    kBookRulePutWallMove = 3,
+    kBookRuleZeroGammaMove = 4,
+    kBookRuleZeroDteShare = 5,
+};
 
 const char kBookNotABookAlert[] = "not a book alert";
 const char kBookNoAsOf[] = "the gamma payload carries no as-of stamp — holding";
@@ -22,9 +28,9 @@ const char kBookNoThreshold[] = "no movement threshold set — nothing to detect
 const char kBookNoChange[] = "no confirmed change";
 const char kBookConfirming[] = "confirming: %1 of %2 cycles";
 
-bool isLevelMetric(int metric)
+bool bookRuleIsLevelMetric(int metric)
 {
-    return metric == kCallWallMove || metric == kPutWallMove || metric == kZeroGammaMove;
+    return metric == kBookRuleCallWallMove || metric == kBookRulePutWallMove || metric == kBookRuleZeroGammaMove;
 }
 
 int bookReadingRegime(const GammaReading& reading)
@@ -41,11 +47,11 @@ int bookReadingRegime(const GammaReading& reading)
 double bookReadingLevel(int metric, const GammaReading& reading)
 {
     switch (metric) {
-    case kCallWallMove:
+    case kBookRuleCallWallMove:
         return reading.callWall;
-    case kPutWallMove:
+    case kBookRulePutWallMove:
         return reading.putWall;
-    case kZeroGammaMove:
+    case kBookRuleZeroGammaMove:
         return reading.zeroGamma;
     default:
         return 0.0;
@@ -55,9 +61,9 @@ double bookReadingLevel(int metric, const GammaReading& reading)
 const char* bookLevelName(int metric)
 {
     switch (metric) {
-    case kCallWallMove:
+    case kBookRuleCallWallMove:
         return "CALL WALL";
-    case kPutWallMove:
+    case kBookRulePutWallMove:
         return "PUT WALL";
     default:
         return "ZERO γ";
@@ -73,13 +79,13 @@ BookRuleResult bookHeld(const char* status, int count)
 const char* bookReadingUnusable(int metric, const GammaReading& reading, int regime, double* value)
 {
     *value = 0.0;
-    if (metric == kRegimeFlip)
+    if (metric == kBookRuleRegimeFlip)
         return regime == 0 ? kBookNoRegime : nullptr;
-    if (isLevelMetric(metric)) {
+    if (bookRuleIsLevelMetric(metric)) {
         *value = bookReadingLevel(metric, reading);
         return *value > 0 ? nullptr : kBookNoLevel;
     }
-    if (metric == kZeroDteShare) {
+    if (metric == kBookRuleZeroDteShare) {
         *value = reading.zeroDteShare;
         return *value < 0 ? kBookNoZeroDte : nullptr;
     }
@@ -102,7 +108,7 @@ QString bookFiredDetail(const AlertEntry& entry, const BookRuleState& state, dou
                         const GammaReading& reading)
 {
     const int metric = entry.book_metric;
-    if (metric == kRegimeFlip) {
+    if (metric == kBookRuleRegimeFlip) {
         QString detail = QStringLiteral("net γ %1 -> %2").arg(state.baselineRegimeLabel, gammaRegimeLabel(regime));
         const QString before = compactSignedNumber(state.baselineHasNetGamma, state.baselineNetGamma);
         const QString after = compactSignedNumber(reading.hasNetGamma, reading.netGamma);
@@ -110,7 +116,7 @@ QString bookFiredDetail(const AlertEntry& entry, const BookRuleState& state, dou
             detail += QStringLiteral("  (Σγ %1 -> %2)").arg(before, after);
         return detail;
     }
-    if (isLevelMetric(metric)) {
+    if (bookRuleIsLevelMetric(metric)) {
         const double move = value - state.baseline;
         const auto price = [&](double p) { return formatPriceForSymbol(p, entry.symbol); };
         return QStringLiteral("%1 %2 -> %3  (%4%5 pts, %6 required)")
@@ -191,7 +197,7 @@ BookRuleResult evaluateBookRule(BookRuleMemory& memory, const AlertEntry& entry,
     // An older reading arriving late is not a second cycle either.
     if (reading.asOfMs <= state.lastAsOfMs)
         return bookHeld(kBookSameCycle, state.confirmingCount);
-    const int regime = metric == kRegimeFlip ? bookReadingRegime(reading) : 0;
+    const int regime = metric == kBookRuleRegimeFlip ? bookReadingRegime(reading) : 0;
     double value = 0.0;
     if (const char* unusable = bookReadingUnusable(metric, reading, regime, &value))
         return bookHeld(unusable, state.confirmingCount);
@@ -201,15 +207,15 @@ BookRuleResult evaluateBookRule(BookRuleMemory& memory, const AlertEntry& entry,
         rebaseBookRule(state, value, regime, reading);
         return bookHeld(kBookBaselineTaken, 0);
     }
-    if (isLevelMetric(metric) && !(entry.threshold > 0))
+    if (bookRuleIsLevelMetric(metric) && !(entry.threshold > 0))
         return bookHeld(kBookNoThreshold, 0);
 
     bool flagged = false;
     int direction = 0;
-    if (metric == kRegimeFlip) {
+    if (metric == kBookRuleRegimeFlip) {
         flagged = state.baselineRegime != 0 && regime != state.baselineRegime;
         direction = regime;
-    } else if (isLevelMetric(metric)) {
+    } else if (bookRuleIsLevelMetric(metric)) {
         flagged = std::abs(value - state.baseline) >= entry.threshold;
         direction = value - state.baseline > 0 ? 1 : -1;
     } else {
@@ -222,9 +228,9 @@ BookRuleResult evaluateBookRule(BookRuleMemory& memory, const AlertEntry& entry,
     if (!flagged) {
         state.confirmingCount = 0;
         state.pendingDirection = 0;
-        if (metric == kZeroDteShare) {
+        if (metric == kBookRuleZeroDteShare) {
             state.baseline = value;
-        } else if (metric == kRegimeFlip) {
+        } else if (metric == kBookRuleRegimeFlip) {
             state.baselineRegime = regime;
             state.baselineRegimeLabel = gammaRegimeLabel(regime);
             state.baselineNetGamma = reading.netGamma;

@@ -22,8 +22,6 @@ constexpr int kIndicatorRsiPeriod = 14;
 constexpr int kIndicatorVwapBars = 5;
 constexpr char kAlertChartPath[] = "/api/chart";
 
-enum IndicatorConditionField { kFieldPrice = 0, kFieldRsi = 1, kFieldVwap = 2, kFieldVolume = 3, kFieldStudy = 4 };
-
 double indicatorRsi(const std::vector<studies::Bar>& bars, bool* available)
 {
     const size_t n = bars.size();
@@ -135,15 +133,15 @@ double conditionFieldValue(const AlertCondition& condition, const std::vector<st
     bool* ok = available ? available : &scratch;
     *ok = true;
     switch (condition.field) {
-    case kFieldPrice:
+    case AlertCondition::Price:
         return bars.empty() ? 0.0 : bars.back().close;
-    case kFieldRsi:
+    case AlertCondition::Rsi14:
         return indicatorRsi(bars, ok);
-    case kFieldVwap:
+    case AlertCondition::Vwap5:
         return indicatorVwap(bars, ok);
-    case kFieldVolume:
+    case AlertCondition::Volume:
         return bars.empty() ? 0.0 : bars.back().volume;
-    case kFieldStudy:
+    case AlertCondition::Study:
         return resolveStudyOutput(bars, condition.studyTypeId, condition.studyOutput, ok, sessionRollHourUtc);
     default:
         return 0.0;
