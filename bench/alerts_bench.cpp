@@ -2,6 +2,10 @@
 #include "BenchQtApp.h"
 
 #include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
+#include "engine/EngineHandle.h"
+#include "marketdata/DepthBook.h"
+#include "ui/Fnv1a64.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -96,6 +100,60 @@ void BM_AlertEntriesFromJson1000(benchmark::State& state)
         model.alertEntriesFromJson(json);
 }
 BENCHMARK(BM_AlertEntriesFromJson1000)->Unit(benchmark::kMillisecond);
+
+// Price alerts far from the market, `symbols` symbols with `perSymbol` alerts each.
+void alertsBenchFarAlerts(AlertsModel& model, int symbols, int perSymbol)
+{
+    for (int s = 0; s < symbols; ++s) {
+        for (int i = 0; i < perSymbol; ++i) {
+            AlertEntry entry;
+            entry.symbol = QStringLiteral("SYM%1").arg(s);
+            entry.op = i % 4;
+            entry.threshold = entry.op == AlertEntry::Below || entry.op == AlertEntry::CrossesDown ? 1.0 : 1e9;
+            model.addAlert(entry);
+        }
+    }
+}
+
+// Budget: at least 500,000 prints/s with 200 alerts over 20 symbols, nothing firing.
+void BM_AlertsOnLiveTrade200Alerts20Symbols(benchmark::State& state)
+{
+    alertsBenchEnvironment();
+    AlertsWindow window(nullptr, nullptr);
+    alertsBenchFarAlerts(*window.model(), 20, 10);
+    std::vector<QString> symbols;
+    for (int s = 0; s < 20; ++s)
+        symbols.push_back(QStringLiteral("SYM%1").arg(s));
+    int i = 0;
+    for (auto _ : state) {
+        window.onLiveTrade(symbols[std::size_t(i % 20)], 100.0 + (i % 7) * 0.25);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AlertsOnLiveTrade200Alerts20Symbols);
+
+// Budget: the GUI part of one pass under 2 ms for 500 alerts over 50 symbols.
+void BM_AlertsEvaluatePass500Alerts50Symbols(benchmark::State& state)
+{
+    alertsBenchEnvironment();
+    EngineHandle engine;
+    AlertsWindow window(&engine, nullptr);
+    alertsBenchFarAlerts(*window.model(), 50, 10);
+    for (int s = 0; s < 50; ++s) {
+        std::vector<EngineBar> bars(300);
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            bars[b].time = int64_t(b) * 86400;
+            bars[b].close = 100.0 + double(b);
+        }
+        engine.ingestBars(fnv1a64(QStringLiteral("SYM%1").arg(s)), bars);
+    }
+    for (auto _ : state)
+        window.evaluateAlerts();
+    for (int s = 0; s < 50; ++s)
+        engine.ingestBars(fnv1a64(QStringLiteral("SYM%1").arg(s)), {});
+}
+BENCHMARK(BM_AlertsEvaluatePass500Alerts50Symbols)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace veltrane

@@ -667,6 +667,12 @@ void AlertsModel::rowChanged(int row)
         signalRow(row);
 }
 
+void AlertsModel::refreshStatus(int row)
+{
+    if (validRow(row))
+        emit dataChanged(index(row, 5), index(row, 5), {Qt::DisplayRole, Qt::ForegroundRole});
+}
+
 void AlertsModel::signalRow(int row, const QList<int>& roles)
 {
     emit dataChanged(index(row, 0), index(row, kColumns - 1), roles);

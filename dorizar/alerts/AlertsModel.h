@@ -99,6 +99,8 @@ public:
     AlertEntry* entryAt(int row);
     const AlertEntry* entryAt(int row) const;
     void rowChanged(int row);
+    // Redraws the Status column of a row, whose countdown moves with the clock.
+    void refreshStatus(int row);
     int armedUnfiredCount() const;
 
 signals:

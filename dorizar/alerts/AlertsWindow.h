@@ -1,5 +1,5 @@
 // The alerts panel: its table model, the reload of the saved alerts through the engine and
-// the evaluation of the rules against prints and bars.
+// the evaluation of the rules against prints and, once a second, against bars.
 #pragma once
 
 #include "alerts/AlertsModel.h"
@@ -11,14 +11,15 @@
 
 #include <QHash>
 #include <QJsonObject>
-
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
+
+class QLabel;
+class QTimer;
 
 namespace veltrane {
 
@@ -26,62 +27,73 @@ class EngineHandle;
 class PanelDataFetcher;
 class SymbolBus;
 
+// Whether a comparison code passes for `price` against `threshold`; the crossing codes
+// need the previous price (`previous` null: none) strictly on the other side.
+bool alertComparisonPasses(int op, double price, double threshold, const double* previous);
+
+// One condition: V >= value for op 0, V <= value for every other op.
+inline bool alertConditionHolds(const AlertCondition& condition, double operand)
+{
+    return condition.op == 0 ? operand >= condition.value : operand <= condition.value;
+}
+
+// The conditions read left to right without precedence, each joining the running result by
+// its own comb (the first one's is ignored); every operand is asked for, in order.
+template <typename OperandOf>
+bool alertConditionChainHolds(const std::vector<AlertCondition>& conditions, OperandOf&& operandOf)
+{
+    bool result = false;
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        const bool holds = alertConditionHolds(conditions[i], operandOf(conditions[i]));
+        if (i == 0)
+            result = holds;
+        else if (conditions[i].comb == AlertCondition::Or)
+            result = result || holds;
+        else
+            result = result && holds;
+    }
+    return result;
+}
+
 class AlertsWindow : public QWidget {
     Q_OBJECT
 public:
-    struct LiveTrade {
-        QString symbol;
-        double price = 0.0;
-    };
-
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptTrades = 4096;
-
     explicit AlertsWindow(QWidget* parent = nullptr) : AlertsWindow(nullptr, nullptr, parent) {}
     AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
     ~AlertsWindow() override;
 
-    AlertsModel* model() { return &model_; }
+    AlertsModel* model() { return model_; }
 
-    // Evaluates the price rules against one print.
-    void onLiveTrade(const QString& symbol, double price);
-
-    const std::vector<LiveTrade>& recentTrades() const { return trades_; }
-    int64_t tradeCount() const { return tradeCount_; }
+    // The last known price per symbol text: prints under their own symbol, the once-a-second
+    // check under the alert's.
+    QHash<QString, double> lastPrices;
 
     // -- indicator alerts --
     using IndicatorVerdict = veltrane::IndicatorVerdict;
-    // The bars read this pass per basis key, for the jobs.
-    using IndicatorBasisBars = QHash<QString, std::vector<EngineBar>>;
-    // The indicator steps of the once-a-second cycle, for `evaluateAlerts` to run after its
-    // book status step when the engine handle and rows exist: the bases of the armed
-    // indicator rules are fetched when due and read from the engine (their counts go to the
-    // model), every eligible rule whose basis has bars gets a job, and the jobs go to the
-    // build pool unless a build is still in flight.
-    void evaluateIndicatorRules();
-    // The same steps one by one.
-    IndicatorBasisBars refreshIndicatorBases();
-    // Returns whether the rule reads bars (a job is added only when its basis has any).
-    bool appendIndicatorJob(std::vector<IndicatorJob>& jobs, const AlertEntry& entry,
-                            const IndicatorBasisBars& bars) const;
-    void submitIndicatorJobs(std::vector<IndicatorJob> jobs);
-    bool indicatorBuildPending() const { return indicatorSlot.isPending(); }
+    // Requests the intraday bars of a basis when due (at most every 30 s).
     void ensureAlertBars(const QString& symbol, const QString& timeframe);
+    // A basis fetcher's reply: its usable bars replace the basis series in the engine.
     void ingestAlertBars(const QString& symbol, const QString& timeframe, const QByteArray& body);
+    // GUI thread, on the build's delivery: fires the verdicts whose rule is still the same.
     void applyIndicatorVerdicts(const IndicatorVerdicts& verdicts);
+    bool indicatorBuildPending() const { return indicatorSlot.isPending(); }
 
     // -- dealer-book alerts --
     // One decoded gamma payload: a reading for every armed book symbol of its market root.
     void evaluateGammaPayload(const QJsonObject& payload, int64_t receivedMs);
     void evaluateBookAlerts(const GammaReading& reading);
-    void refreshBookStatus();
     const BookRuleMemory& bookRuleStates() const { return bookStates; }
+    // An edited book rule takes a new baseline from its next usable reading.
     void forgetBookRuleState(const QString& id) { bookStates.remove(id); }
 
     // New-alert entries asked for; the entry form comes with the alerts panel itself.
     int newAlertRequests = 0;
 
 public slots:
+    // Tests the price rules against one print.
+    void onLiveTrade(const QString& symbol, double price);
+    // One pass of the once-a-second cycle.
+    void evaluateAlerts();
     // The price-alert form on the active symbol ("ES" without one); a rule without a symbol
     // or a positive threshold is dropped.
     void onNewAlert();
@@ -91,26 +103,53 @@ public slots:
     void onNewConditionalAlert();
     // Rebuilds the model from the store's alerts snapshot through the engine's workspace.
     void onAlertsIngested();
+    void refreshFireLogLabel();
 
 signals:
     // The model was filled again from the saved entries.
     void modelReloaded();
 
 private:
-    QString defaultAlertSymbol() const;
-    // The one fire sequence: the entry as it was, the model's fire record and re-arm rule,
-    // then `alertFired`. The caller has written its log line.
-    void runFireSequence(int row, double price, const QString& detail, bool detailOnSignal);
-    void onIndicatorBuilt(qulonglong token, std::shared_ptr<void> result);
+    // The fire sequence every evaluator ends in; its caller has logged its own line.
+    void fireAlert(int row, double price, const QString& detail);
+    void sweepCooldowns(int64_t nowMs);
+    bool symbolMatchesCached(const QString& reference, const QString& candidate);
+    bool printArrivedFor(const QString& alertSymbol);
+    // Which rows watch a print's symbol, worked out again only after the rows changed.
+    const std::vector<char>& rowsMatching(const QString& printSymbol);
 
+    // The dealer-book and indicator evaluators' steps of the cycle.
+    void refreshBookStatus();
+    void prepareIndicatorBars(int64_t nowMs);
+    void addIndicatorJob(int row);
+    void submitIndicatorJobs();
+    void onIndicatorBuilt(qulonglong token, std::shared_ptr<void> result);
+    QString defaultAlertSymbol() const;
+
+    AlertsModel* model_ = nullptr;
+    QLabel* fireLogLabel_ = nullptr;
     EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
-    AlertsModel model_;
-    std::vector<LiveTrade> trades_;
-    int64_t tradeCount_ = 0;
+    QTimer* evaluateTimer_ = nullptr;
+    // symbolsMatch is pure; prints ask it for the same pairs over and over.
+    QHash<QString, QHash<QString, bool>> symbolMatches_;
+    struct PrintRows {
+        uint64_t generation = 0;
+        std::vector<char> rows;
+    };
+    QHash<QString, PrintRows> printRows_;
+    uint64_t rowsGeneration_ = 1;  // moves on every change of the rows or their symbols
+    // Symbol texts a print has written to lastPrices.
+    QSet<QString> printSymbols_;
+
+    // Indicator rules: the one build in flight, the basis fetches, and this pass's bars
+    // and jobs between the cycle's steps.
     PanelComputeSlot<IndicatorVerdicts> indicatorSlot;
     QHash<QString, int64_t> barFetchTimes;
     QHash<QString, PanelDataFetcher*> barFetchers;  // children of the window
+    QHash<QString, std::vector<EngineBar>> passBasisBars_;
+    std::vector<IndicatorJob> passJobs_;
+    // Dealer-book rules: the evaluator memory by rule id and the last as-of per symbol text.
     BookRuleMemory bookStates;
     QHash<QString, int64_t> lastGammaAsOf;
 };

@@ -15,22 +15,10 @@ void AlertsWindow::evaluateGammaPayload(const QJsonObject& payload, int64_t rece
     const QString root = canonicalMarketSymbol(payload.value(QStringLiteral("symbol")).toString());
     if (root.isEmpty())
         return;
-    for (const QString& symbol : model_.armedBookSymbols()) {
+    for (const QString& symbol : model_->armedBookSymbols()) {
         if (canonicalMarketSymbol(symbol) == root)
             evaluateBookAlerts(gammaReadingFromPayload(payload, symbol, receivedMs));
     }
-}
-
-void AlertsWindow::runFireSequence(int row, double price, const QString& detail, bool detailOnSignal)
-{
-    const AlertEntry* current = model_.entryAt(row);
-    if (!current)
-        return;
-    AlertEntry before = *current;
-    if (detailOnSignal)
-        before.firedDetail = detail;
-    model_.markFired(row, price, detail);
-    emit model_.alertFired(before, price);
 }
 
 void AlertsWindow::evaluateBookAlerts(const GammaReading& reading)
@@ -39,8 +27,8 @@ void AlertsWindow::evaluateBookAlerts(const GammaReading& reading)
         return;
     lastGammaAsOf.insert(reading.symbol, reading.asOfMs);
     const int64_t now = depthClockMs();
-    for (int row = 0; row < model_.rowCount(); ++row) {
-        const AlertEntry entry = model_.entries().at(size_t(row));
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const AlertEntry entry = model_->entries().at(size_t(row));
         if (entry.book_metric == 0 || entry.symbol.compare(reading.symbol, Qt::CaseInsensitive) != 0 || !entry.armed ||
             entry.fired || entry.next_eligible_ms > now)
             continue;
@@ -49,7 +37,7 @@ void AlertsWindow::evaluateBookAlerts(const GammaReading& reading)
             continue;
         logFormat(LogLevel::Info, "Alert FIRED (book) — symbol={} rule={} detail={}", entry.symbol.toStdString(),
                   describeAlert(entry).toStdString(), result.firedDetail.toStdString());
-        runFireSequence(row, 0.0, result.firedDetail, true);
+        fireAlert(row, 0.0, result.firedDetail);
     }
     refreshBookStatus();
 }
@@ -60,7 +48,7 @@ void AlertsWindow::refreshBookStatus()
     QSet<QString> liveIds;
     QHash<QString, int> counts;
     QStringList symbols;
-    for (const AlertEntry& entry : model_.entries()) {
+    for (const AlertEntry& entry : model_->entries()) {
         if (entry.book_metric == 0)
             continue;
         liveIds.insert(entry.id);
@@ -86,7 +74,7 @@ void AlertsWindow::refreshBookStatus()
         statuses.insert(symbol, status);
     }
     pruneBookRuleStates(bookStates, liveIds);
-    model_.setBookStatus(statuses, counts);
+    model_->setBookStatus(statuses, counts);
 }
 
 } // namespace veltrane

@@ -22,7 +22,7 @@ void AlertsWindow::onNewAlert()
         return;
     const AlertEntry entry = dialog.toEntry();
     if (!entry.symbol.isEmpty() && entry.threshold > 0)
-        model_.addAlert(entry);
+        model_->addAlert(entry);
 }
 
 void AlertsWindow::onNewBookAlert()
@@ -33,7 +33,7 @@ void AlertsWindow::onNewBookAlert()
     const AlertEntry entry = dialog.toEntry();
     if (entry.symbol.isEmpty() || entry.book_metric == 0)
         return;
-    model_.addAlert(entry);
+    model_->addAlert(entry);
     refreshBookStatus();
 }
 
@@ -41,7 +41,7 @@ void AlertsWindow::onNewConditionalAlert()
 {
     const std::optional<AlertEntry> entry = editConditionalAlert(this, nullptr);
     if (entry && !entry->symbol.isEmpty() && !entry->conditions.empty())
-        model_.addAlert(*entry);
+        model_->addAlert(*entry);
 }
 
 } // namespace veltrane

@@ -28,28 +28,15 @@ bool indicatorRowWatching(const AlertEntry& entry)
 
 } // namespace
 
-void AlertsWindow::evaluateIndicatorRules()
+void AlertsWindow::prepareIndicatorBars(int64_t)
 {
-    if (!engine_ || model_.rowCount() == 0)
-        return;
-    const IndicatorBasisBars bars = refreshIndicatorBases();
-    const int64_t now = depthClockMs();
-    std::vector<IndicatorJob> jobs;
-    for (const AlertEntry& entry : model_.entries()) {
-        if (entry.armed && !entry.fired && entry.next_eligible_ms <= now && entry.book_metric == 0)
-            appendIndicatorJob(jobs, entry, bars);
-    }
-    submitIndicatorJobs(std::move(jobs));
-}
-
-AlertsWindow::IndicatorBasisBars AlertsWindow::refreshIndicatorBases()
-{
-    IndicatorBasisBars kept;
+    passBasisBars_.clear();
+    passJobs_.clear();
     if (!engine_)
-        return kept;
+        return;
     bool anySymbol = false;
     QStringList bases;
-    for (const AlertEntry& entry : model_.entries()) {
+    for (const AlertEntry& entry : model_->entries()) {
         anySymbol = anySymbol || (entry.book_metric == 0 && entry.armed && !entry.fired && !entry.symbol.isEmpty());
         if (indicatorRowWatching(entry)) {
             const QString key = indicatorBasisKey(entry);
@@ -59,7 +46,7 @@ AlertsWindow::IndicatorBasisBars AlertsWindow::refreshIndicatorBases()
     }
     // With no price or indicator rule to watch, the counts shown stay as they were.
     if (!anySymbol)
-        return kept;
+        return;
     QHash<QString, int> counts;
     for (const QString& key : std::as_const(bases)) {
         const QStringList parts = key.split(u'|');
@@ -82,33 +69,36 @@ AlertsWindow::IndicatorBasisBars AlertsWindow::refreshIndicatorBases()
         }
         counts.insert(key, int(bars.size()));
         if (!bars.empty())
-            kept.insert(key, std::move(bars));
+            passBasisBars_.insert(key, std::move(bars));
     }
-    if (counts != model_.barCounts())
-        model_.setBarCounts(counts);
-    return kept;
+    if (counts != model_->barCounts())
+        model_->setBarCounts(counts);
 }
 
-bool AlertsWindow::appendIndicatorJob(std::vector<IndicatorJob>& jobs, const AlertEntry& entry,
-                                      const IndicatorBasisBars& bars) const
+// Rows of a basis without bars get no job.
+void AlertsWindow::addIndicatorJob(int row)
 {
-    if (!entry.hasNonPriceCondition())
-        return false;
-    const auto found = bars.constFind(indicatorBasisKey(entry));
-    if (found == bars.constEnd())
-        return true;
+    const AlertEntry* entry = model_->entryAt(row);
+    if (!entry || !entry->hasNonPriceCondition())
+        return;
+    const auto found = passBasisBars_.constFind(indicatorBasisKey(*entry));
+    if (found == passBasisBars_.constEnd())
+        return;
     IndicatorJob job;
-    job.alertId = entry.id;
-    job.evaluationKey = alertEvaluationKey(entry);
-    job.conditions = entry.conditions;
+    job.alertId = entry->id;
+    job.evaluationKey = alertEvaluationKey(*entry);
+    job.conditions = entry->conditions;
     job.bars = *found;
-    job.sessionRollHourUtc = sessionTemplateFor(entry.symbol)->rollHour;
-    jobs.push_back(std::move(job));
-    return true;
+    job.sessionRollHourUtc = sessionTemplateFor(entry->symbol)->rollHour;
+    passJobs_.push_back(std::move(job));
 }
 
-void AlertsWindow::submitIndicatorJobs(std::vector<IndicatorJob> jobs)
+// While a build is in flight this pass's jobs are dropped; the next pass builds them again.
+void AlertsWindow::submitIndicatorJobs()
 {
+    std::vector<IndicatorJob> jobs = std::move(passJobs_);
+    passJobs_.clear();
+    passBasisBars_.clear();
     if (jobs.empty() || indicatorSlot.isPending())
         return;
     indicatorSlot.submit(WorkspaceBuildService::instance(),
@@ -173,10 +163,10 @@ void AlertsWindow::applyIndicatorVerdicts(const IndicatorVerdicts& verdicts)
 {
     const int64_t now = depthClockMs();
     for (const IndicatorVerdict& verdict : verdicts) {
-        const int row = model_.rowOfId(verdict.alertId);
+        const int row = model_->rowOfId(verdict.alertId);
         if (row < 0)
             continue;
-        const AlertEntry& entry = model_.entries().at(size_t(row));
+        const AlertEntry entry = model_->entries().at(size_t(row));
         if (!entry.armed || entry.fired || entry.next_eligible_ms > now)
             continue;
         if (alertEvaluationKey(entry) != verdict.evaluationKey) {
@@ -187,7 +177,7 @@ void AlertsWindow::applyIndicatorVerdicts(const IndicatorVerdicts& verdicts)
         logFormat(LogLevel::Info, "Alert FIRED — symbol={} op={} threshold={} price={} basis={}", entry.symbol.toStdString(),
                   alertOpSymbol(entry.op).toStdString(), entry.threshold, verdict.price,
                   alertBasisLabel(entry).toStdString());
-        runFireSequence(row, verdict.price, QString(), false);
+        fireAlert(row, verdict.price, {});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "alerts/IndicatorAlerts.h"
 
 #include "alerts/AlertableStudyOutputs.h"
+#include "alerts/AlertsWindow.h"
 #include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
@@ -60,11 +61,6 @@ double indicatorVwap(const std::vector<studies::Bar>& bars, bool* available)
         volume += bar.volume;
     }
     return volume <= 0.0 ? 0.0 : weighted / volume;
-}
-
-bool indicatorConditionHolds(const AlertCondition& condition, double value)
-{
-    return condition.op == 0 ? value >= condition.value : value <= condition.value;
 }
 
 // A finite number from a JSON value; missing reads 0, anything else that is not a
@@ -155,20 +151,16 @@ bool evaluateIndicatorJob(const IndicatorJob& job, double* price)
     if (price)
         *price = job.bars.back().close;
     const std::vector<studies::Bar> bars = studyBarsFromEngineBars(job.bars);
+    // Every operand is computed, whatever the running result; any that is missing keeps
+    // the whole rule from holding.
     bool allAvailable = true;
-    bool result = true;
-    for (size_t i = 0; i < job.conditions.size(); ++i) {
-        const AlertCondition& condition = job.conditions[i];
+    const bool chain = alertConditionChainHolds(job.conditions, [&](const AlertCondition& condition) {
         bool available = true;
         const double value = conditionFieldValue(condition, bars, job.sessionRollHourUtc, &available);
         allAvailable = allAvailable && available;
-        const bool holds = indicatorConditionHolds(condition, value);
-        if (i == 0)
-            result = holds;
-        else
-            result = condition.comb == 1 ? (result || holds) : (result && holds);
-    }
-    return result && allAvailable;
+        return value;
+    });
+    return (job.conditions.empty() || chain) && allAvailable;
 }
 
 IndicatorVerdicts runIndicatorJobs(const std::vector<IndicatorJob>& jobs)

@@ -92,7 +92,7 @@ TEST_F(AlertsWindowStandinTest, CryptoMinuteRuleFetchesItsBasisOnceEveryThirtySe
 {
     AlertsWindow window(&engine, nullptr);
     window.model()->addAlert(rsiRule("BTCUSDT", "1m"));
-    window.evaluateIndicatorRules();
+    window.evaluateAlerts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chartRequests().size() == 1; }, 5000));
     const standin::HttpRequest request = chartRequests().front();
     EXPECT_EQ(request.target, QByteArray("/api/chart?symbol=BTC-USD&resolution=1m&days=3"));
@@ -103,9 +103,9 @@ TEST_F(AlertsWindowStandinTest, CryptoMinuteRuleFetchesItsBasisOnceEveryThirtySe
     EXPECT_TRUE(alertsLogContains(" 1m bars for BTCUSDT (alert basis)"));
 
     setDepthClockMs(kAlertsTenAm + 29999);
-    window.evaluateIndicatorRules();
+    window.evaluateAlerts();
     setDepthClockMs(kAlertsTenAm + 30000);
-    window.evaluateIndicatorRules();
+    window.evaluateAlerts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chartRequests().size() == 2; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(chartRequests().size(), 2);
@@ -117,7 +117,7 @@ TEST_F(AlertsWindowStandinTest, DailyOnlySymbolIntradayShowsUnservedAndSendsNoth
     AlertsWindow window(&engine, nullptr);
     window.model()->addAlert(rsiRule("DXY", "5m"));
     window.model()->addAlert(rsiRule("ESZ9", "7m"));
-    window.evaluateIndicatorRules();
+    window.evaluateAlerts();
     QTest::qWait(100);
     EXPECT_TRUE(chartRequests().isEmpty());
     EXPECT_EQ(window.model()->barCounts().value(QStringLiteral("DXY|5m")), -1);
@@ -128,7 +128,7 @@ TEST_F(AlertsWindowStandinTest, ASymbolWithQueryTextCannotRewriteTheRequest)
 {
     AlertsWindow window(&engine, nullptr);
     window.model()->addAlert(rsiRule("ES&days=9", "5m"));
-    window.evaluateIndicatorRules();
+    window.evaluateAlerts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return chartRequests().size() == 1; }, 5000));
     const standin::HttpRequest request = chartRequests().front();
     EXPECT_EQ(request.queryItem(QStringLiteral("symbol")), QStringLiteral("ES&days=9"));
@@ -139,23 +139,21 @@ TEST_F(AlertsWindowRulesTest, RsiOnFourteenBarsHoldsAndOnFifteenFallingBarsFires
 {
     AlertsWindow window(&engine, nullptr);
     QSignalSpy fired(window.model(), &AlertsModel::alertFired);
-    window.model()->addAlert(rsiRule("RSIFOURTEEN", "5m"));
-    window.ingestAlertBars(QStringLiteral("RSIFOURTEEN"), QStringLiteral("5m"), fallingChartReply(14));
-    setDepthClockMs(kAlertsTenAm - 60000);  // the fetch is not due: only the ingested bars count
-    window.refreshIndicatorBases();
-    setDepthClockMs(kAlertsTenAm);
-    window.evaluateIndicatorRules();
+    // The daily basis is the symbol's own series: nothing is fetched for it.
+    window.model()->addAlert(rsiRule("RSIFOURTEEN", "1D"));
+    window.ingestAlertBars(QStringLiteral("RSIFOURTEEN"), QStringLiteral("1D"), fallingChartReply(14));
+    window.evaluateAlerts();
     deliverBuilds();
-    EXPECT_EQ(window.model()->barCounts().value(QStringLiteral("RSIFOURTEEN|5m")), 14);
+    EXPECT_EQ(window.model()->barCounts().value(QStringLiteral("RSIFOURTEEN|1D")), 14);
     EXPECT_EQ(fired.count(), 0);
 
-    window.ingestAlertBars(QStringLiteral("RSIFOURTEEN"), QStringLiteral("5m"), fallingChartReply(15));
-    window.evaluateIndicatorRules();
+    window.ingestAlertBars(QStringLiteral("RSIFOURTEEN"), QStringLiteral("1D"), fallingChartReply(15));
+    window.evaluateAlerts();
     deliverBuilds();
     ASSERT_EQ(fired.count(), 1);
     EXPECT_FALSE(fired.at(0).at(0).value<AlertEntry>().fired);
     EXPECT_DOUBLE_EQ(fired.at(0).at(1).toDouble(), 186.0);
-    EXPECT_TRUE(alertsLogContains("Alert FIRED — symbol=RSIFOURTEEN op=>= threshold=0 price=186 basis=5m"));
+    EXPECT_TRUE(alertsLogContains("Alert FIRED — symbol=RSIFOURTEEN op=>= threshold=0 price=186 basis=1D"));
     EXPECT_TRUE(window.model()->entries().front().fired);
 }
 
@@ -167,12 +165,12 @@ TEST_F(AlertsWindowRulesTest, AVerdictForAnEditedRuleIsDroppedButANoteEditStillF
         AlertsWindow window(&engine, nullptr);
         QSignalSpy fired(window.model(), &AlertsModel::alertFired);
         const char* symbol = editCondition ? "DROPEDIT" : "NOTEEDIT";
-        window.model()->addAlert(rsiRule(symbol, "15m"));
-        window.ingestAlertBars(QString::fromLatin1(symbol), QStringLiteral("15m"), fallingChartReply(20));
-        window.evaluateIndicatorRules();
+        window.model()->addAlert(rsiRule(symbol, "1D"));
+        window.ingestAlertBars(QString::fromLatin1(symbol), QStringLiteral("1D"), fallingChartReply(20));
+        window.evaluateAlerts();
         EXPECT_TRUE(window.indicatorBuildPending());
         // Nothing more is submitted while the build is in flight.
-        window.evaluateIndicatorRules();
+        window.evaluateAlerts();
         AlertEntry edited = window.model()->entries().front();
         if (editCondition)
             edited.conditions[0].value = 31;
@@ -183,7 +181,7 @@ TEST_F(AlertsWindowRulesTest, AVerdictForAnEditedRuleIsDroppedButANoteEditStillF
         EXPECT_FALSE(window.indicatorBuildPending());
         EXPECT_EQ(fired.count(), editCondition ? 0 : 1);
         EXPECT_EQ(alertsLogContains(std::string("Alert verdict DROPPED — rule changed mid-evaluation, symbol=") + symbol +
-                                    " basis=15m"),
+                                    " basis=1D"),
                   editCondition);
     }
 }

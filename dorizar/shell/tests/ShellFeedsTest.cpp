@@ -206,6 +206,21 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
     giveShellItsSources();
     auto* alerts = new AlertsWindow(shell.get());
     shell->alertsWindow = alerts;
+    AlertEntry nq;
+    nq.symbol = QStringLiteral("NQ");
+    nq.threshold = 17999;
+    AlertEntry es;
+    es.symbol = QStringLiteral("ES");
+    es.op = AlertEntry::CrossesDown;
+    es.threshold = 5000.1;
+    alerts->model()->addAlert(nq);
+    alerts->model()->addAlert(es);
+    QStringList firedSymbols;
+    QList<double> firedPrices;
+    QObject::connect(alerts->model(), &AlertsModel::alertFired, [&](const AlertEntry& entry, double price) {
+        firedSymbols.append(entry.symbol);
+        firedPrices.append(price);
+    });
     QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForAlerts,
                      Qt::QueuedConnection);
     QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForLevelTouches,
@@ -213,9 +228,9 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
 
     drainThroughBus({print("ES", 5000.25), print("NQ", 18000), print("ES", 5000)});
 
-    ASSERT_EQ(alerts->recentTrades().size(), 3u);
-    EXPECT_EQ(alerts->recentTrades()[1].symbol, QStringLiteral("NQ"));
-    EXPECT_EQ(alerts->recentTrades()[2].price, 5000);
+    // The ES cross needs the first ES print as its previous price.
+    EXPECT_EQ(firedSymbols, (QStringList{QStringLiteral("NQ"), QStringLiteral("ES")}));
+    EXPECT_EQ(firedPrices, (QList<double>{18000, 5000}));
     const auto& ticks = LevelTouchEngine::instance().recentTicks();
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[0].price, 5000.25);
