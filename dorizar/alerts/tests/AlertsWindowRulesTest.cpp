@@ -93,6 +93,8 @@ TEST_F(AlertsWindowStandinTest, CryptoMinuteRuleFetchesItsBasisOnceEveryThirtySe
     AlertsWindow window(&engine, nullptr);
     window.model()->addAlert(rsiRule("BTCUSDT", "1m"));
     window.evaluateAlerts();
+    // Served, not loaded yet.
+    EXPECT_EQ(window.model()->barCounts().value(QStringLiteral("BTCUSDT|1m")), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return chartRequests().size() == 1; }, 5000));
     const standin::HttpRequest request = chartRequests().front();
     EXPECT_EQ(request.target, QByteArray("/api/chart?symbol=BTC-USD&resolution=1m&days=3"));
@@ -186,6 +188,28 @@ TEST_F(AlertsWindowRulesTest, AVerdictForAnEditedRuleIsDroppedButANoteEditStillF
     }
 }
 
+TEST_F(AlertsWindowRulesTest, AVerdictForADeletedOrDisarmedRuleIsDroppedSilently)
+{
+    for (const bool deleteIt : {true, false}) {
+        SCOPED_TRACE(deleteIt ? "deleted" : "disarmed");
+        clearAlertsLogRing();
+        AlertsWindow window(&engine, nullptr);
+        QSignalSpy fired(window.model(), &AlertsModel::alertFired);
+        window.model()->addAlert(rsiRule("GONERULE", "1D"));
+        window.ingestAlertBars(QStringLiteral("GONERULE"), QStringLiteral("1D"), fallingChartReply(20));
+        window.evaluateAlerts();
+        ASSERT_TRUE(window.indicatorBuildPending());
+        if (deleteIt)
+            window.model()->removeAlert(0);
+        else
+            window.model()->setArmed(0, false);
+        deliverBuilds();
+        EXPECT_EQ(fired.count(), 0);
+        EXPECT_FALSE(alertsLogContains("Alert verdict DROPPED"));
+        EXPECT_FALSE(alertsLogContains("Alert FIRED"));
+    }
+}
+
 TEST_F(AlertsWindowRulesTest, UnusableChartRepliesIngestNothing)
 {
     AlertsWindow window(&engine, nullptr);
@@ -236,6 +260,22 @@ TEST_F(AlertsWindowRulesTest, CallWallRuleFiresOnTheThirdReadingWithItsDetail)
     EXPECT_EQ(fired.at(0).at(1).toDouble(), 0.0);
     EXPECT_TRUE(alertsLogContains("Alert FIRED (book) — symbol=ES rule=ES call wall moves >= 10.00 pts detail=CALL WALL"));
     EXPECT_TRUE(window.model()->entries()[1].fired);
+}
+
+TEST_F(AlertsWindowRulesTest, ABookRuleInCooldownKeepsItsBaselineWhileTheBookMoves)
+{
+    AlertsWindow window(nullptr, nullptr);
+    AlertEntry rule = alertOn("ES", 0, 10);
+    rule.book_metric = 2;
+    window.model()->addAlert(rule);
+    window.evaluateBookAlerts(callWallReading(0, 6350));
+    const QString id = window.model()->entries().front().id;
+    window.model()->entryAt(0)->next_eligible_ms = kAlertsTenAm + 60000;
+    window.evaluateBookAlerts(callWallReading(1, 6390));
+    window.evaluateBookAlerts(callWallReading(2, 6400));
+    EXPECT_EQ(window.bookRuleStates().value(id).baseline, 6350.0);
+    EXPECT_EQ(window.bookRuleStates().value(id).confirmingCount, 0);
+    EXPECT_FALSE(window.model()->entries().front().fired);
 }
 
 TEST_F(AlertsWindowRulesTest, GammaPayloadReachesTheArmedRulesOfItsRoot)
