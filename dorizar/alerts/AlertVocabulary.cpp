@@ -13,14 +13,14 @@ constexpr const char* kBookMetricDescriptions[] = {
     "Price", "Net gamma flips sign", "Call wall migrates", "Put wall migrates", "Zero-gamma level migrates",
     "0DTE share of the book",
 };
-constexpr int kLastBookMetric = 5;
+constexpr int kVocabularyLastBookMetric = 5;
 // The dealer-book evaluator's rules, as its explanation states them.
 constexpr int kBookRuleConfirmReadings = 2;
 constexpr int kBookRuleStaleMinutes = 5;
 
-bool knownBookMetric(int metric)
+bool vocabularyKnownBookMetric(int metric)
 {
-    return metric >= 1 && metric <= kLastBookMetric;
+    return metric >= 1 && metric <= kVocabularyLastBookMetric;
 }
 
 } // namespace
@@ -73,7 +73,7 @@ QString defaultAlertTimeframe()
 
 QString bookMetricKey(int metric)
 {
-    return knownBookMetric(metric) ? QString::fromLatin1(kBookMetricKeys[metric]) : QString();
+    return vocabularyKnownBookMetric(metric) ? QString::fromLatin1(kBookMetricKeys[metric]) : QString();
 }
 
 int bookMetricFromKey(const QString& key)
@@ -81,7 +81,7 @@ int bookMetricFromKey(const QString& key)
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
         return 0;
-    for (int metric = 1; metric <= kLastBookMetric; ++metric) {
+    for (int metric = 1; metric <= kVocabularyLastBookMetric; ++metric) {
         if (trimmed == QLatin1String(kBookMetricKeys[metric]))
             return metric;
     }
@@ -90,7 +90,7 @@ int bookMetricFromKey(const QString& key)
 
 QString bookMetricDescription(int metric)
 {
-    return QString::fromLatin1(kBookMetricDescriptions[knownBookMetric(metric) ? metric : 0]);
+    return QString::fromLatin1(kBookMetricDescriptions[vocabularyKnownBookMetric(metric) ? metric : 0]);
 }
 
 QString bookMetricLabel(const AlertEntry& entry)

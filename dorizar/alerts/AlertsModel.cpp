@@ -21,13 +21,13 @@ namespace veltrane {
 namespace {
 
 // Fire times in the table and the summary: the machine's local time.
-QString alertClockText(int64_t ms)
+QString alertsModelClockText(int64_t ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("HH:mm:ss"));
 }
 
 // A saved time truncated to 64 bits; what does not fit saturates.
-int64_t alertFireLogMs(double value)
+int64_t alertsModelFireLogMs(double value)
 {
     if (!(value == value))
         return 0;
@@ -38,17 +38,17 @@ int64_t alertFireLogMs(double value)
     return int64_t(value);
 }
 
-QString newAlertId()
+QString alertsModelNewId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 // Every row has an id and a creation time.
-AlertEntry completedAlertEntry(const AlertEntry& entry)
+AlertEntry alertsModelCompleted(const AlertEntry& entry)
 {
     AlertEntry row = entry;
     if (row.id.isEmpty())
-        row.id = newAlertId();
+        row.id = alertsModelNewId();
     if (!row.created.isValid())
         row.created = QDateTime::currentDateTimeUtc();
     return row;
@@ -101,7 +101,7 @@ AlertSideTables alertSideTables(const QJsonArray& alerts)
     return tables;
 }
 
-void applyAlertStateCode(AlertEntry& entry, uint8_t state)
+void alertsModelApplyState(AlertEntry& entry, uint8_t state)
 {
     switch (state) {
     case ALERTS_V2_TRIGGERED:
@@ -251,7 +251,7 @@ Qt::ItemFlags AlertsModel::flags(const QModelIndex& index) const
 void AlertsModel::addAlert(const AlertEntry& entry)
 {
     beginInsertRows({}, 0, 0);
-    entries_.insert(entries_.begin(), completedAlertEntry(entry));
+    entries_.insert(entries_.begin(), alertsModelCompleted(entry));
     endInsertRows();
 }
 
@@ -359,7 +359,7 @@ void AlertsModel::loadFireLog()
         record.what = object.value(QLatin1StringView("what")).toString();
         record.price = object.value(QLatin1StringView("price")).toDouble();
         record.detail = object.value(QLatin1StringView("detail")).toString();
-        record.whenMs = alertFireLogMs(object.value(QLatin1StringView("whenMs")).toDouble());
+        record.whenMs = alertsModelFireLogMs(object.value(QLatin1StringView("whenMs")).toDouble());
         if (record.whenMs > 0)
             fireLog_.append(record);
     }
@@ -405,14 +405,14 @@ QString AlertsModel::lastFireSummary() const
         last.price > 0 ? QStringLiteral(" @ %1").arg(formatPriceForSymbol(last.price, last.symbol)) : QString();
     const QString detail = last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(last.detail);
     return QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged")
-        .arg(last.what, price, detail, alertClockText(last.whenMs))
+        .arg(last.what, price, detail, alertsModelClockText(last.whenMs))
         .arg(fireLog_.size());
 }
 
 QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const
 {
     const auto fireText = [&entry](const char* format) {
-        QString text = QString::fromUtf8(format).arg(alertClockText(entry.firedAtMs));
+        QString text = QString::fromUtf8(format).arg(alertsModelClockText(entry.firedAtMs));
         if (entry.firedPrice > 0)
             text += QStringLiteral(" @ %1").arg(formatPriceForSymbol(entry.firedPrice, entry.symbol));
         return text;
@@ -584,7 +584,7 @@ void AlertsModel::alertEntriesFromJson(const QByteArray& json)
     beginResetModel();
     entries_.clear();
     for (const AlertEntry& entry : read)
-        entries_.push_back(completedAlertEntry(entry));
+        entries_.push_back(alertsModelCompleted(entry));
     endResetModel();
 }
 
@@ -616,9 +616,9 @@ void AlertsModel::replaceFromWorkspace(const AlertsV2Workspace& workspace, const
             }
         }
         if (entry.id.isEmpty())
-            entry.id = newAlertId();
+            entry.id = alertsModelNewId();
         entry.op = row.op;
-        applyAlertStateCode(entry, row.state);
+        alertsModelApplyState(entry, row.state);
         entry.threshold = row.threshold;
         entry.created = row.created_ms >= 1 ? QDateTime::fromMSecsSinceEpoch(row.created_ms, Qt::UTC)
                                             : QDateTime::currentDateTimeUtc();

@@ -23,13 +23,12 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kEvaluateIntervalMs = 1000;
-constexpr const char* kNoFireYet = "No alert has fired yet.";
+constexpr int kAlertsEvaluateIntervalMs = 1000;
 // The pair cache holds at most this many print symbols before it starts again.
-constexpr int kSymbolMatchCacheSymbols = 256;
+constexpr int kAlertsSymbolMatchCacheSymbols = 256;
 
 // The "alerts" array of a snapshot as its own JSON text; empty when there is none.
-QByteArray alertsArrayOfSnapshot(const QByteArray& snapshot)
+QByteArray alertsWindowSnapshotArray(const QByteArray& snapshot)
 {
     const QJsonDocument document = QJsonDocument::fromJson(snapshot);
     const QJsonValue alerts = document.object().value(QLatin1StringView("alerts"));
@@ -40,7 +39,7 @@ QByteArray alertsArrayOfSnapshot(const QByteArray& snapshot)
 
 // The close of the newest bar of an engine series; false when the series has none or the
 // engine refuses the read.
-bool lastCloseOfSeries(uint64_t seriesId, double* close)
+bool alertsLastCloseOfSeries(uint64_t seriesId, double* close)
 {
     EngineBar* bars = nullptr;
     size_t count = 0;
@@ -58,7 +57,7 @@ bool lastCloseOfSeries(uint64_t seriesId, double* close)
     return found;
 }
 
-std::string alertLogText(const QString& text)
+std::string alertsWindowLogText(const QString& text)
 {
     return text.toStdString();
 }
@@ -82,9 +81,10 @@ bool alertComparisonPasses(int op, double price, double threshold, const double*
 }
 
 AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), model_(new AlertsModel(this)), engine_(engine), symbolBus_(symbolBus)
+    : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
 {
     setWindowTitle(QStringLiteral("Alerts"));
+    model_ = new AlertsModel(this);
     const auto rowsMoved = [this] { ++rowsGeneration_; };
     connect(model_, &QAbstractItemModel::rowsInserted, this, rowsMoved);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
@@ -94,8 +94,9 @@ AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* 
         if (topLeft.column() == 0)
             ++rowsGeneration_;
     });
+    buildPanel();
     evaluateTimer_ = new QTimer(this);
-    evaluateTimer_->setInterval(kEvaluateIntervalMs);
+    evaluateTimer_->setInterval(kAlertsEvaluateIntervalMs);
     connect(evaluateTimer_, &QTimer::timeout, this, &AlertsWindow::evaluateAlerts);
     evaluateTimer_->start();
     connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
@@ -109,7 +110,7 @@ bool AlertsWindow::symbolMatchesCached(const QString& reference, const QString& 
 {
     auto byCandidate = symbolMatches_.find(candidate);
     if (byCandidate == symbolMatches_.end()) {
-        if (symbolMatches_.size() >= kSymbolMatchCacheSymbols)
+        if (symbolMatches_.size() >= kAlertsSymbolMatchCacheSymbols)
             symbolMatches_.clear();
         byCandidate = symbolMatches_.insert(candidate, {});
     }
@@ -125,7 +126,7 @@ const std::vector<char>& AlertsWindow::rowsMatching(const QString& printSymbol)
 {
     auto found = printRows_.find(printSymbol);
     if (found == printRows_.end()) {
-        if (printRows_.size() >= kSymbolMatchCacheSymbols)
+        if (printRows_.size() >= kAlertsSymbolMatchCacheSymbols)
             printRows_.clear();
         found = printRows_.insert(printSymbol, {});
     }
@@ -175,7 +176,7 @@ void AlertsWindow::onLiveTrade(const QString& symbol, double price)
         if (!passes)
             continue;
         logFormat(LogLevel::Info, "Alert FIRED (tick) — symbol={} op={} threshold={} price={}",
-                  alertLogText(entry.symbol), alertLogText(alertOpSymbol(entry.op)), entry.threshold, price);
+                  alertsWindowLogText(entry.symbol), alertsWindowLogText(alertOpSymbol(entry.op)), entry.threshold, price);
         fireAlert(row, price, {});
     }
     lastPrices.insert(symbol, price);
@@ -236,7 +237,7 @@ void AlertsWindow::evaluateAlerts()
     QHash<QString, double> lastCloses;
     for (const QString& symbol : std::as_const(symbols)) {
         double close = 0.0;
-        if (lastCloseOfSeries(fnv1a64(symbol), &close))
+        if (alertsLastCloseOfSeries(fnv1a64(symbol), &close))
             lastCloses.insert(symbol, close);
     }
 
@@ -268,8 +269,8 @@ void AlertsWindow::evaluateAlerts()
                                    previousAt != lastPrices.constEnd() ? &previous : nullptr))
             continue;
         logFormat(LogLevel::Info, "Alert FIRED — symbol={} op={} threshold={} price={} basis={}",
-                  alertLogText(entry.symbol), alertLogText(alertOpSymbol(entry.op)), entry.threshold, close,
-                  alertLogText(alertBasisLabel(entry)));
+                  alertsWindowLogText(entry.symbol), alertsWindowLogText(alertOpSymbol(entry.op)), entry.threshold, close,
+                  alertsWindowLogText(alertBasisLabel(entry)));
         fireAlert(row, close, {});
     }
 
@@ -278,14 +279,6 @@ void AlertsWindow::evaluateAlerts()
             lastPrices.insert(close.key(), close.value());
     }
     submitIndicatorJobs();
-}
-
-void AlertsWindow::refreshFireLogLabel()
-{
-    if (!fireLogLabel_ || !model_)
-        return;
-    const QString summary = model_->lastFireSummary();
-    fireLogLabel_->setText(summary.isEmpty() ? QString::fromUtf8(kNoFireYet) : summary);
 }
 
 void AlertsWindow::onAlertsIngested()
@@ -306,9 +299,9 @@ void AlertsWindow::onAlertsIngested()
     } catch (const EngineError& error) {
         // An empty model here would be saved over every alert at the next workspace save.
         logFormat(LogLevel::Warn, "AlertsWindow: engine could not rebuild the alerts ({}) — reading them directly",
-                  alertLogText(error.message));
+                  alertsWindowLogText(error.message));
     }
-    const QByteArray array = alertsArrayOfSnapshot(snapshot);
+    const QByteArray array = alertsWindowSnapshotArray(snapshot);
     if (array.isEmpty()) {
         model_->setEntriesLoaded(false);
         return;

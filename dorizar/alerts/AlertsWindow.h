@@ -11,18 +11,25 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
+class QLineEdit;
+class QPoint;
+class QPushButton;
+class QTableView;
 class QTimer;
 
 namespace veltrane {
 
+class AlertsFilterProxy;
 class EngineHandle;
 class PanelDataFetcher;
 class SymbolBus;
@@ -63,10 +70,17 @@ public:
     ~AlertsWindow() override;
 
     AlertsModel* model() { return model_; }
+    QTableView* table() const { return table_; }
+    AlertsFilterProxy* proxy() const { return proxy_; }
+    QLabel* fireLogLabel() const { return fireLogLabel_; }
 
-    // The last known price per symbol text: prints under their own symbol, the once-a-second
-    // check under the alert's.
-    QHash<QString, double> lastPrices;
+    // The editors of conditional and dealer-book rules live with their own owners: each
+    // runs modally on `editing` (null for a new rule) and, when accepted, fills `out` and
+    // returns true. Without one, its buttons do nothing.
+    using AlertEditor =
+        std::function<bool(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out)>;
+    void setConditionalAlertEditor(AlertEditor editor) { conditionalEditor_ = std::move(editor); }
+    void setBookAlertEditor(AlertEditor editor) { bookEditor_ = std::move(editor); }
 
     // -- indicator alerts --
     using IndicatorVerdict = veltrane::IndicatorVerdict;
@@ -83,33 +97,40 @@ public:
     void evaluateGammaPayload(const QJsonObject& payload, int64_t receivedMs);
     void evaluateBookAlerts(const GammaReading& reading);
     const BookRuleMemory& bookRuleStates() const { return bookStates; }
-    // An edited book rule takes a new baseline from its next usable reading.
-    void forgetBookRuleState(const QString& id) { bookStates.remove(id); }
 
-    // New-alert entries asked for; the entry form comes with the alerts panel itself.
-    int newAlertRequests = 0;
+    // The last known price per symbol text: prints under their own symbol, the once-a-second
+    // check under the alert's.
+    QHash<QString, double> lastPrices;
 
 public slots:
     // Tests the price rules against one print.
     void onLiveTrade(const QString& symbol, double price);
     // One pass of the once-a-second cycle.
     void evaluateAlerts();
-    // The price-alert form on the active symbol ("ES" without one); a rule without a symbol
-    // or a positive threshold is dropped.
     void onNewAlert();
-    // The book-alert form; kept only with a symbol and a metric.
-    void onNewBookAlert();
-    // The conditional-alert editor; kept only with a symbol and a condition.
     void onNewConditionalAlert();
+    void onNewBookAlert();
+    void onEditSelected();
+    void onDeleteSelected();
+    void onResetSelected();
+    void onDuplicateSelected();
+    void onSnoozeSelected();
+    void onClearFired();
+    void refreshFireLogLabel();
+    void onClearAll();
     // Rebuilds the model from the store's alerts snapshot through the engine's workspace.
     void onAlertsIngested();
-    void refreshFireLogLabel();
 
 signals:
     // The model was filled again from the saved entries.
     void modelReloaded();
 
 private:
+    QList<int> selectedSourceRows() const;
+    void showContextMenu(const QPoint& position);
+    QString defaultSymbol() const;
+    void buildPanel();
+
     // The fire sequence every evaluator ends in; its caller has logged its own line.
     void fireAlert(int row, double price, const QString& detail);
     void sweepCooldowns(int64_t nowMs);
@@ -120,17 +141,31 @@ private:
 
     // The dealer-book and indicator evaluators' steps of the cycle.
     void refreshBookStatus();
+    // An edited book rule starts afresh.
+    void forgetBookRule(const QString& id);
     void prepareIndicatorBars(int64_t nowMs);
     void addIndicatorJob(int row);
     void submitIndicatorJobs();
     void onIndicatorBuilt(qulonglong token, std::shared_ptr<void> result);
-    QString defaultAlertSymbol() const;
 
-    AlertsModel* model_ = nullptr;
     QLabel* fireLogLabel_ = nullptr;
+    AlertsModel* model_ = nullptr;
+    AlertsFilterProxy* proxy_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLineEdit* filterBox_ = nullptr;
+    QPushButton* newButton_ = nullptr;
+    QPushButton* conditionalButton_ = nullptr;
+    QPushButton* bookButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QPushButton* clearFiredButton_ = nullptr;
+    QPushButton* clearAllButton_ = nullptr;
     EngineHandle* engine_ = nullptr;
     SymbolBus* symbolBus_ = nullptr;
     QTimer* evaluateTimer_ = nullptr;
+    AlertEditor conditionalEditor_;
+    AlertEditor bookEditor_;
     // symbolsMatch is pure; prints ask it for the same pairs over and over.
     QHash<QString, QHash<QString, bool>> symbolMatches_;
     struct PrintRows {

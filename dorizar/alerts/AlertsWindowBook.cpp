@@ -21,6 +21,11 @@ void AlertsWindow::evaluateGammaPayload(const QJsonObject& payload, int64_t rece
     }
 }
 
+void AlertsWindow::forgetBookRule(const QString& id)
+{
+    bookStates.remove(id);
+}
+
 void AlertsWindow::evaluateBookAlerts(const GammaReading& reading)
 {
     if (reading.symbol.isEmpty())

@@ -148,6 +148,15 @@ void BookAlertDialog::refreshForm()
     buttonBox->button(QDialogButtonBox::Ok)->setEnabled(complete);
 }
 
+bool runBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out)
+{
+    BookAlertDialog dialog(parent, editing, symbol);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *out = dialog.toEntry();
+    return true;
+}
+
 AlertEntry BookAlertDialog::toEntry() const
 {
     AlertEntry entry;

@@ -45,4 +45,8 @@ private:
     QDateTime keptCreated;
 };
 
+// The alerts window's book-rule editor: runs the dialog modally on `editing` (null for a new
+// rule on `symbol`) and, when accepted, fills `out` and returns true.
+bool runBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out);
+
 } // namespace veltrane

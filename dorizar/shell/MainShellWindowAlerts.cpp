@@ -2,7 +2,7 @@
 
 #include "alerts/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
-#include "alerts/ConditionalAlertEditor.h"
+#include "alerts/BookAlertDialog.h"
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
@@ -138,13 +138,8 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
     alertsWindow = window;
-    // The editor lives above the alerts area; the window reaches it through this hook.
-    setConditionalAlertEditor([](QWidget* parent, const AlertEntry* editing) -> std::optional<AlertEntry> {
-        ConditionalAlertDialog dialog(parent, editing);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.entry();
-    });
+    window->setConditionalAlertEditor(runConditionalAlertDialog);
+    window->setBookAlertEditor(runBookAlertDialog);
     AlertsModel* model = window->model();
 
     // The connection order is the order one fire reaches its receivers: turret strip,

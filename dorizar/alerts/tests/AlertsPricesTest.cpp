@@ -16,7 +16,7 @@ namespace {
 
 using namespace alerts_test;
 
-struct FiredAlert {
+struct PricesFiredAlert {
     AlertEntry entry;
     double price;
 };
@@ -57,7 +57,7 @@ protected:
     bool withEngine_ = false;
     EngineHandle engine_;
     std::unique_ptr<AlertsWindow> window_;
-    std::vector<FiredAlert> fired_;
+    std::vector<PricesFiredAlert> fired_;
 };
 
 TEST_F(AlertsPricesTest, ComparisonCodesOnPrints)

@@ -62,5 +62,17 @@ TEST_F(AlertsReloadTest, WhatTheEngineRefusesIsReadDirectlyWithAWarning)
     EXPECT_TRUE(alertsLogContains("AlertsWindow: engine could not rebuild the alerts"));
 }
 
+TEST_F(AlertsReloadTest, UnreadableSnapshotsLeaveTheModelAlone)
+{
+    AlertsWindow window(nullptr, nullptr);
+    window.model()->addAlert(alertOn("ES", 0, 5000));
+    QSignalSpy reloaded(&window, &AlertsWindow::modelReloaded);
+    for (const char* body : {"not json", R"({"alerts":{"id":"x"}})", "[]"})
+        EXPECT_FALSE(SnapshotStore::instance().ingestAlerts(QByteArray(body))) << body;
+    window.onAlertsIngested();
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    EXPECT_EQ(reloaded.count(), 0);
+}
+
 } // namespace
 } // namespace veltrane

@@ -4,13 +4,14 @@
 
 #include "BackendStandin.h"
 #include "alerts/AlertsWindow.h"
-#include "alerts/ConditionalAlertEditor.h"
+#include "alerts/BookAlertDialog.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
 
 #include <QDoubleSpinBox>
+#include <QTableView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -278,6 +279,26 @@ TEST_F(AlertsWindowRulesTest, ABookRuleInCooldownKeepsItsBaselineWhileTheBookMov
     EXPECT_FALSE(window.model()->entries().front().fired);
 }
 
+TEST_F(AlertsWindowRulesTest, AnEditedBookRuleStartsAfresh)
+{
+    AlertsWindow window(nullptr, nullptr);
+    AlertEntry rule = alertOn("ES", 0, 10);
+    rule.book_metric = 2;
+    window.model()->addAlert(rule);
+    window.evaluateBookAlerts(callWallReading(0, 6350));
+    const QString id = window.model()->entries().front().id;
+    ASSERT_TRUE(window.bookRuleStates().contains(id));
+    window.setBookAlertEditor([](QWidget*, const AlertEntry* editing, const QString&, AlertEntry* out) {
+        *out = *editing;
+        out->threshold = 20;
+        return true;
+    });
+    window.table()->selectRow(0);
+    window.onEditSelected();
+    EXPECT_EQ(window.model()->entries().front().threshold, 20.0);
+    EXPECT_FALSE(window.bookRuleStates().contains(id));
+}
+
 TEST_F(AlertsWindowRulesTest, GammaPayloadReachesTheArmedRulesOfItsRoot)
 {
     AlertsWindow window(nullptr, nullptr);
@@ -325,33 +346,38 @@ TEST_F(AlertsWindowRulesTest, NewOnAnEmptySymbolBusOpensOnEsAndAThresholdOfZeroA
     EXPECT_EQ(window.model()->entries().front().threshold, 5012.25);
 }
 
-TEST_F(AlertsWindowRulesTest, NewBookAlertNeedsItsSymbolAndMetric)
+TEST_F(AlertsWindowRulesTest, NewBookAlertOpensOnEsAndAddsAWatchedRule)
 {
     SymbolBus bus;
-    bus.setSymbol(QStringLiteral("NQ"));
     AlertsWindow window(nullptr, &bus);
-    acceptNextDialog([](QDialog&) {});
+    window.setBookAlertEditor(runBookAlertDialog);
+    QString shownSymbol;
+    acceptNextDialog([&](QDialog& dialog) { shownSymbol = dialog.findChild<QLineEdit*>(QStringLiteral("bookSymbol"))->text(); });
     window.onNewBookAlert();
+    EXPECT_EQ(shownSymbol, QStringLiteral("ES"));
     ASSERT_EQ(window.model()->rowCount(), 1);
-    EXPECT_EQ(window.model()->entries().front().symbol, QStringLiteral("NQ"));
     EXPECT_EQ(window.model()->entries().front().book_metric, 1);
-    EXPECT_EQ(window.model()->bookStatus().value(QStringLiteral("NQ")).state, 0);
+    EXPECT_EQ(window.model()->entries().front().threshold, 0.0);
+    // Listed in the book status before any reading.
+    EXPECT_TRUE(window.model()->bookStatus().contains(QStringLiteral("ES")));
+    EXPECT_EQ(window.model()->bookStatus().value(QStringLiteral("ES")).state, 0);
 }
 
 TEST_F(AlertsWindowRulesTest, ConditionalRulesComeFromTheInstalledEditorAndNeedACondition)
 {
     AlertsWindow window(nullptr, nullptr);
-    setConditionalAlertEditor({});
     window.onNewConditionalAlert();
     EXPECT_EQ(window.model()->rowCount(), 0);
     AlertEntry bare = alertOn("ES", 0, 0);
-    setConditionalAlertEditor([&](QWidget*, const AlertEntry*) { return std::optional<AlertEntry>(bare); });
+    window.setConditionalAlertEditor([&](QWidget*, const AlertEntry*, const QString&, AlertEntry* out) {
+        *out = bare;
+        return true;
+    });
     window.onNewConditionalAlert();
     EXPECT_EQ(window.model()->rowCount(), 0);
     bare.conditions = {priceCondition(0, 100)};
     window.onNewConditionalAlert();
     EXPECT_EQ(window.model()->rowCount(), 1);
-    setConditionalAlertEditor({});
 }
 
 } // namespace

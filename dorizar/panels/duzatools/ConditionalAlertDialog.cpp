@@ -104,6 +104,15 @@ ConditionalAlertDialog::ConditionalAlertDialog(QWidget* parent, const AlertEntry
     }
 }
 
+bool runConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString&, AlertEntry* out)
+{
+    ConditionalAlertDialog dialog(parent, editing);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *out = dialog.entry();
+    return true;
+}
+
 void ConditionalAlertDialog::showCondition(const AlertCondition& condition)
 {
     if (condition.field == kConditionalFieldStudy) {

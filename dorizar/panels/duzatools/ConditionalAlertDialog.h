@@ -52,4 +52,9 @@ private:
     int64_t carriedNextEligibleMs = 0;
 };
 
+// The alerts window's conditional-rule editor: runs the dialog modally on `editing` (null for
+// a new rule, which starts on "ES" whatever `symbol` says) and, when accepted, fills `out`
+// and returns true.
+bool runConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out);
+
 } // namespace veltrane

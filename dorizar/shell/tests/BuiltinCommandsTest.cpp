@@ -1,3 +1,4 @@
+#include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
@@ -160,25 +160,28 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
-    // The entry starts from the event loop, after the command returned; its form is modal.
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 0);
-    const auto cancelNewAlertForm = [] {
-        QTimer::singleShot(0, [] {
-            if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+    // The entry form opens from the event loop, after the command returned.
+    int formsOpened = 0;
+    const auto cancelTheForm = [&formsOpened] {
+        QTimer::singleShot(0, [&formsOpened] {
+            if (auto* form = qobject_cast<AddAlertDialog*>(QApplication::activeModalWidget())) {
+                ++formsOpened;
                 form->reject();
+            }
         });
     };
-    cancelNewAlertForm();
+    EXPECT_EQ(formsOpened, 0);
+    cancelTheForm();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 1);
+    EXPECT_EQ(formsOpened, 1);
 
     dock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
-    cancelNewAlertForm();
+    cancelTheForm();
     testing_support::deliverQueuedCalls();
-    EXPECT_EQ(shell->alertsWindow->newAlertRequests, 2);
+    EXPECT_EQ(formsOpened, 2);
 }
 
 // The panel in a dock the manager has focused; the dock manager owns it.

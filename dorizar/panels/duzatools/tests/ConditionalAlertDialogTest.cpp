@@ -4,7 +4,9 @@
 #include "alerts/tests/AlertsRulesTestApp.h"
 #include "panels/duzatools/ConditionalAlertDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -95,6 +97,25 @@ TEST(ConditionalAlertDialogTest, EditCarriesStateAndShowsTheCondition)
     EXPECT_EQ(entry.timeframe, QStringLiteral("15m"));
     ASSERT_EQ(entry.conditions.size(), 1u);
     EXPECT_EQ(entry.conditions[0].value, 5000.0);
+}
+
+TEST(ConditionalAlertDialogTest, TheWindowsEditorRunsTheDialogModally)
+{
+    test::alertsRulesApp();
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<ConditionalAlertDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    AlertEntry out;
+    ASSERT_TRUE(runConditionalAlertDialog(nullptr, nullptr, QStringLiteral("NQ"), &out));
+    EXPECT_EQ(out.symbol, QStringLiteral("ES"));
+    ASSERT_EQ(out.conditions.size(), 1u);
+    EXPECT_EQ(out.conditions[0].field, 0);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<ConditionalAlertDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    EXPECT_FALSE(runConditionalAlertDialog(nullptr, nullptr, {}, &out));
 }
 
 } // namespace
