@@ -1,41 +1,45 @@
-// The new-alert and edit-alert dialog as its callers run it: opened for a symbol and a
-// threshold (or an entry to edit), it hands back the finished rule. The form's fields come
-// with the alerts panel; until then the rule is the one it was opened with.
+// The price-alert form: symbol, comparison, threshold, re-arm delay and note. It holds no
+// model and saves nothing; the caller reads the finished rule with `toEntry`.
 #pragma once
 
 #include "alerts/AlertVocabulary.h"
 
+#include <QDateTime>
 #include <QDialog>
-#include <QLabel>
 #include <QString>
-#include <QVBoxLayout>
+
+#include <cstdint>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
 
 namespace veltrane {
 
 class AddAlertDialog : public QDialog {
     Q_OBJECT
 public:
-    // No entry: a "New Alert" price rule on `symbol` at `threshold`.
-    AddAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, double threshold)
-        : QDialog(parent), entry_(editing ? *editing : newEntry(symbol, threshold))
-    {
-        setWindowTitle(editing ? QStringLiteral("Edit Alert") : QStringLiteral("New Alert"));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(describeAlert(entry_), this));
-    }
+    // No entry: a "New Alert" on `symbol` at `threshold`; an entry: its edit form, showing
+    // the entry's own symbol and threshold.
+    explicit AddAlertDialog(QWidget* parent = nullptr, const AlertEntry* editing = nullptr,
+                            const QString& symbol = QStringLiteral("ES"), double threshold = 0.0);
 
-    AlertEntry toEntry() const { return entry_; }
+    // A new id on every call for a new alert; the edited entry's otherwise.
+    AlertEntry toEntry() const;
 
 private:
-    static AlertEntry newEntry(const QString& symbol, double threshold)
-    {
-        AlertEntry entry;
-        entry.symbol = symbol;
-        entry.threshold = threshold;
-        return entry;
-    }
-
-    AlertEntry entry_;
+    QLineEdit* symbolEdit = nullptr;
+    QComboBox* conditionBox = nullptr;
+    QDoubleSpinBox* thresholdBox = nullptr;
+    QSpinBox* rearmBox = nullptr;
+    QLineEdit* noteEdit = nullptr;
+    QString carriedId;
+    bool carriedArmed = true;
+    bool carriedFired = false;
+    QDateTime carriedCreated;
+    int64_t carriedNextEligibleMs = 0;
+    QString carriedTimeframe = QStringLiteral("1D");
 };
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #include "engine/AlertsV2Workspace.h"
 #include "engine/EngineError.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/WorkspaceBuildService.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
 #include "ui/Fnv1a64.h"
@@ -99,6 +100,7 @@ AlertsWindow::AlertsWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* 
     connect(evaluateTimer_, &QTimer::timeout, this, &AlertsWindow::evaluateAlerts);
     evaluateTimer_->start();
     connect(&SnapshotStore::instance(), &SnapshotStore::alertsIngested, this, &AlertsWindow::onAlertsIngested);
+    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this, &AlertsWindow::onIndicatorBuilt);
     onAlertsIngested();
 }
 

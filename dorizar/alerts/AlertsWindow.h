@@ -3,15 +3,21 @@
 #pragma once
 
 #include "alerts/AlertsModel.h"
+#include "alerts/BookRuleState.h"
+#include "alerts/GammaReading.h"
+#include "alerts/IndicatorAlerts.h"
+#include "marketdata/PanelComputeSlot.h"
 #include "marketdata/SnapshotStore.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -25,6 +31,7 @@ namespace veltrane {
 
 class AlertsFilterProxy;
 class EngineHandle;
+class PanelDataFetcher;
 class SymbolBus;
 
 // Whether a comparison code passes for `price` against `threshold`; the crossing codes
@@ -75,6 +82,22 @@ public:
     void setConditionalAlertEditor(AlertEditor editor) { conditionalEditor_ = std::move(editor); }
     void setBookAlertEditor(AlertEditor editor) { bookEditor_ = std::move(editor); }
 
+    // -- indicator alerts --
+    using IndicatorVerdict = veltrane::IndicatorVerdict;
+    // Requests the intraday bars of a basis when due (at most every 30 s).
+    void ensureAlertBars(const QString& symbol, const QString& timeframe);
+    // A basis fetcher's reply: its usable bars replace the basis series in the engine.
+    void ingestAlertBars(const QString& symbol, const QString& timeframe, const QByteArray& body);
+    // GUI thread, on the build's delivery: fires the verdicts whose rule is still the same.
+    void applyIndicatorVerdicts(const IndicatorVerdicts& verdicts);
+    bool indicatorBuildPending() const { return indicatorSlot.isPending(); }
+
+    // -- dealer-book alerts --
+    // One decoded gamma payload: a reading for every armed book symbol of its market root.
+    void evaluateGammaPayload(const QJsonObject& payload, int64_t receivedMs);
+    void evaluateBookAlerts(const GammaReading& reading);
+    const BookRuleMemory& bookRuleStates() const { return bookStates; }
+
     // The last known price per symbol text: prints under their own symbol, the once-a-second
     // check under the alert's.
     QHash<QString, double> lastPrices;
@@ -123,6 +146,7 @@ private:
     void prepareIndicatorBars(int64_t nowMs);
     void addIndicatorJob(int row);
     void submitIndicatorJobs();
+    void onIndicatorBuilt(qulonglong token, std::shared_ptr<void> result);
 
     QLabel* fireLogLabel_ = nullptr;
     AlertsModel* model_ = nullptr;
@@ -152,6 +176,17 @@ private:
     uint64_t rowsGeneration_ = 1;  // moves on every change of the rows or their symbols
     // Symbol texts a print has written to lastPrices.
     QSet<QString> printSymbols_;
+
+    // Indicator rules: the one build in flight, the basis fetches, and this pass's bars
+    // and jobs between the cycle's steps.
+    PanelComputeSlot<IndicatorVerdicts> indicatorSlot;
+    QHash<QString, int64_t> barFetchTimes;
+    QHash<QString, PanelDataFetcher*> barFetchers;  // children of the window
+    QHash<QString, std::vector<EngineBar>> passBasisBars_;
+    std::vector<IndicatorJob> passJobs_;
+    // Dealer-book rules: the evaluator memory by rule id and the last as-of per symbol text.
+    BookRuleMemory bookStates;
+    QHash<QString, int64_t> lastGammaAsOf;
 };
 
 } // namespace veltrane

@@ -2,12 +2,14 @@
 
 #include "alerts/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
+#include "alerts/BookAlertDialog.h"
 #include "audio/SoundEngine.h"
 #include "journal/LevelsStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "marketdata/DemoDataLoader.h"
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/duzatools/ConditionalAlertDialog.h"
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
@@ -136,6 +138,8 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
     alertsWindow = window;
+    window->setConditionalAlertEditor(runConditionalAlertDialog);
+    window->setBookAlertEditor(runBookAlertDialog);
     AlertsModel* model = window->model();
 
     // The connection order is the order one fire reaches its receivers: turret strip,

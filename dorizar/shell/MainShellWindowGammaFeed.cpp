@@ -3,8 +3,10 @@
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
@@ -136,6 +138,9 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     }
     const QString& root = reply->root;
     const std::string rootText = root.toStdString();
+    // The dealer-book alert rules of every armed symbol of this root read the same payload.
+    if (alertsWindow)
+        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs());
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {

@@ -28,7 +28,11 @@ TEST(ChartRequestHelpersTest, CryptoBackendSymbol)
         const char* out;
     } cases[] = {{"BTC-PERP", "BTC-USD"}, {" eth-usdt ", "ETH-USD"}, {"SOLUSDT", "SOL-USD"}, {"doge", "DOGE-USD"},
                  {"MKR-USD", "MKR-USD"},   {"es", "es"},            {"FOO-PERP", "FOO-PERP"}, {"  ", "  "},
-                 {"BTCUSD", "BTCUSD"}};
+                 {"BTCUSD", "BTCUSD"},    {"ETH", "ETH-USD"},      {"eth", "ETH-USD"},       {"ETH-PERP", "ETH-USD"},
+                 {"ETHUSDT", "ETH-USD"},  {"ETH-USDT", "ETH-USD"}, {"ETH-USD", "ETH-USD"},   {" ETH ", "ETH-USD"},
+                 {"OP", "OP-USD"},        {"TON", "TON-USD"},      {"ES", "ES"},             {"SPY", "SPY"},
+                 {"AAPL", "AAPL"},        {"BTC-USDT-PERP", "BTC-USDT-PERP"},                {"BTC-USDC", "BTC-USDC"},
+                 {"USDT", "USDT"}};
     for (const auto& c : cases)
         EXPECT_EQ(cryptoBackendSymbol(c.in), QString(c.out)) << c.in;
 }
