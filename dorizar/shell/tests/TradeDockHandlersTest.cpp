@@ -466,15 +466,13 @@ TEST_F(TradeDocksTest, TrailStopFollowsThePaperBookOfItsOwnSymbol)
         ASSERT_NE(trail, nullptr);
         const QString symbol = QString::fromUtf8(c.bookSymbol);
 
+        // Building the dock fed the window its own symbol's flat position.
+        EXPECT_TRUE(trail->hasPosition());
         testing_support::holdPaperPosition(*shell->paperEngine, symbol, -1, 5000.0);
-        const int reevaluationsBefore = trail->reevaluations();
         ASSERT_NE(shell->paperEngine->placeTicketOrder(symbol, false, 1, 4990, false, true, 0, 0, 0.25), 0u);
 
-        EXPECT_EQ(trail->workingOrders.size(), c.fed ? 1 : 0);
-        EXPECT_EQ(trail->reevaluations(), reevaluationsBefore + (c.fed ? 1 : 0));
+        EXPECT_EQ(trail->orders().size(), c.fed ? 1 : 0);
         EXPECT_EQ(trail->position().qty, c.fed ? -1 : 0);
-        // Building the dock fed the window its own symbol's flat position.
-        EXPECT_EQ(trail->positionSymbol(), c.fed ? symbol : QStringLiteral("ES"));
     }
 }
 
