@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <ostream>
 
 // Readable failures for texts.
@@ -453,6 +455,57 @@ TEST_F(TrailStopWindowTest, HeldValuesDoNothing)
     EXPECT_TRUE(window->isArmed());
     EXPECT_EQ(window->gateReason(), before);
     EXPECT_EQ(refresh.count(), 0);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(TrailStopWindowTest, BadInputGetsAClearResult)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    holdLongWithStop(symbol);
+    makeReady(*window, symbol);
+
+    // An infinite mark would pass every market test: it counts as no mark.
+    PaperPosition pos = paper_.positionFor(symbol);
+    pos.last = std::numeric_limits<double>::infinity();
+    window->setPosition(symbol, pos);
+    window->onTrailArmToggled(true);
+    EXPECT_EQ(window->gateReason(), QStringLiteral("no mark - cannot test the level against the market"));
+    EXPECT_EQ(modifies_, 0);
+
+    // A real mark lets the move go; a repeated acceptance of it is not a second move.
+    window->setPosition(symbol, paper_.positionFor(symbol));
+    ASSERT_EQ(modifies_, 1);
+    ASSERT_EQ(window->movesSent(), 1);
+    window->noteModifyResult(window->stopOrderId(), true, QString());
+    EXPECT_EQ(window->movesSent(), 1);
+
+    // An empty symbol field falls back to the default symbol.
+    window->onTrailArmToggled(false);
+    window->symbolField()->setText(QString());
+    window->onParamsChanged();
+    EXPECT_EQ(window->symbol(), QStringLiteral("AAPL"));
+    EXPECT_EQ(window->symbolField()->text(), QStringLiteral("AAPL"));
+}
+
+TEST_F(TrailStopWindowTest, AFailedBarReadWithNothingCachedGivesNoTrail)
+{
+    const QString symbol = QStringLiteral("FAILREAD");
+    ingestRising(symbol, 30, 100.0);
+    BarCache::instance().setEngineRead(
+        [](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> { throw std::runtime_error("read failed"); });
+    auto window = makeWindow(symbol);
+    BarCache::instance().setEngineRead({});
+    EXPECT_FALSE(window->hasBars());
+    EXPECT_FALSE(window->trailValid());
+    EXPECT_TRUE(window->paintedTexts().contains(QStringLiteral("Awaiting bars for FAILREAD...")));
 }
 
 } // namespace
