@@ -1117,7 +1117,7 @@ public:
     void onPositionScaleRequested(const QString& symbol, int percent, bool reverse);
     // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
     void syncTrailStopWindow(const QString& symbol);
-    void onTrailStopModifyRequested(qint64 orderId, double newPrice);
+    void onTrailStopModifyRequested(quint64 orderId, double newPrice);
     // Whether an armed ladder outside the replay window trades the symbol.
     bool isLadderArmedFor(const QString& symbol) const;
     // Announces the applied template in a toast; the order ticket is left as it is.

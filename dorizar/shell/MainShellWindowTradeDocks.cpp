@@ -92,6 +92,9 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
     window->setRiskLockout(shell.riskLocked);
+    // The panel opens on the active symbol when there is one.
+    if (shell.symbolBus && !shell.symbolBus->symbol().isEmpty())
+        window->switchSymbol(shell.symbolBus->symbol());
     shell.syncTrailStopWindow(window->symbol());
     return window;
 }
@@ -303,7 +306,7 @@ void MainShellWindow::syncTrailStopWindow(const QString& symbol)
     feedTrailStopPosition(*trailStopWindow, *paperEngine, symbol);
 }
 
-void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double newPrice)
+void MainShellWindow::onTrailStopModifyRequested(quint64 orderId, double newPrice)
 {
     if (!trailStopWindow)
         return;
@@ -312,7 +315,7 @@ void MainShellWindow::onTrailStopModifyRequested(qint64 orderId, double newPrice
         return;
     }
     // Unknown ids, market orders, unreadable or unchanged prices are refused by the book.
-    if (orderId <= 0 || !paperEngine || !paperEngine->modifyOrder(uint64_t(orderId), newPrice)) {
+    if (orderId == 0 || !paperEngine || !paperEngine->modifyOrder(orderId, newPrice)) {
         trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
         return;
     }

@@ -1,57 +1,46 @@
-// The recon tape as the shell reaches it: the prints it is fed, newest last.
+// The "Tape" dock: the live prints of one symbol, newest on top, filtered by size and side.
 #pragma once
 
-#include "marketdata/SymbolBus.h"
-
-#include <QLabel>
 #include <QString>
-#include <QVBoxLayout>
 #include <QWidget>
 
-#include <cstddef>
-#include <vector>
+class QComboBox;
+class QSpinBox;
+class QTableView;
 
 namespace veltrane {
 
 class EngineHandle;
+class SymbolBus;
+class TapeFilterProxy;
+class TapeModel;
 
 class ReconTapeWindow : public QWidget {
     Q_OBJECT
 public:
-    struct Print {
-        QString symbol;
-        double price = 0.0;
-        double size = 0.0;
-        bool isBuy = false;
-    };
+    // The engine is accepted for the dock's common signature; the tape loads no history.
+    explicit ReconTapeWindow(EngineHandle* engine = nullptr, SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
 
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptPrints = 4096;
+    const QString& symbol() const { return symbol_; }
+    TapeModel* model() const { return model_; }
+    TapeFilterProxy* proxy() const { return proxy_; }
+    QTableView* view() const { return view_; }
+    QSpinBox* minSizeBox() const { return minSize_; }
+    QComboBox* sideBox() const { return side_; }
 
-    explicit ReconTapeWindow(EngineHandle* engine = nullptr, SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
-    {
-        auto* layout = new QVBoxLayout(this);
-        auto* placeholder = new QLabel(QStringLiteral("TAPE"), this);
-        placeholder->setAlignment(Qt::AlignCenter);
-        layout->addWidget(placeholder);
-    }
-
-    EngineHandle* engine() const { return engine_; }
-    SymbolBus* symbolBus() const { return symbolBus_; }
-    const std::vector<Print>& prints() const { return prints_; }
-
-    void ingestTrade(const QString& symbol, double price, double size, bool isBuy)
-    {
-        if (prints_.size() == kKeptPrints)
-            prints_.erase(prints_.begin(), prints_.begin() + kKeptPrints / 2);
-        prints_.push_back(Print{symbol, price, size, isBuy});
-    }
+public slots:
+    void setSymbol(const QString& symbol);
+    void ingestTrade(const QString& symbol, double price, double size, bool isBuy);
+    void onMinSizeChanged(int min_size);
+    void onSideFilterChanged(int index);
 
 private:
-    EngineHandle* engine_ = nullptr;
-    SymbolBus* symbolBus_ = nullptr;
-    std::vector<Print> prints_;
+    QString symbol_;
+    TapeModel* model_ = nullptr;
+    TapeFilterProxy* proxy_ = nullptr;
+    QTableView* view_ = nullptr;
+    QSpinBox* minSize_ = nullptr;
+    QComboBox* side_ = nullptr;
 };
 
 } // namespace veltrane

@@ -11,6 +11,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/duzatools/PositionCalcWindow.h"
 #include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/duzatools/TapeModel.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/ScannerWindow.h"
 #include "panels/framework/SectorHeatmapWindow.h"
@@ -526,19 +527,20 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
     ReconTapeWindow* tape = shell->reconTapeWindow;
     ASSERT_NE(tape, nullptr);
     emit tradeBus->tradesReceived(batch);
-    EXPECT_TRUE(tape->prints().empty()) << "queued";
+    EXPECT_EQ(tape->model()->rowCount(), 0) << "queued";
     deliverQueuedCalls();
-    ASSERT_EQ(tape->prints().size(), 2u);
-    EXPECT_EQ(tape->prints()[0].symbol, QStringLiteral("ES"));
-    EXPECT_TRUE(tape->prints()[0].isBuy);
-    EXPECT_EQ(tape->prints()[1].price, 18000.5);
+    // The ES tape keeps the ES print; the NQ one is another instrument.
+    const TapeModel* rows = tape->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), QStringLiteral("5000.25"));
+    EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), QStringLiteral("BUY"));
 
     auto streamless = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     streamless->tradeBus = new TradeBus(60, 1024, streamless.get());
     streamless->onAddReconTapePanel();
     emit streamless->tradeBus->tradesReceived(batch);
     deliverQueuedCalls();
-    EXPECT_TRUE(streamless->reconTapeWindow->prints().empty()) << "no stream client: no prints";
+    EXPECT_EQ(streamless->reconTapeWindow->model()->rowCount(), 0) << "no stream client: no prints";
 }
 
 // A count above 0 opens the ticket and fills it; 0 or less leaves the ticket as it was,

@@ -263,13 +263,15 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
     auto* replay = new DomV2Window(nullptr, film);
     auto* trail = new TrailStopWindow(nullptr, nullptr, shell.get());
     trail->setZorevavArmed(true);
+    trail->onTrailArmToggled(true);
     shell->trailStopWindow = trail;
 
     shell->engageRiskLockout(-600.0, 500.0, false);
     EXPECT_TRUE(live->isRiskLocked());
     EXPECT_FALSE(replay->isRiskLocked()) << "a replay ladder trades the film, not the account";
     EXPECT_TRUE(trail->riskLocked());
-    EXPECT_FALSE(trail->zorevavArmed()) << "a lockout disarms the trail";
+    EXPECT_FALSE(trail->isArmed()) << "a lockout switches trailing off";
+    EXPECT_EQ(trail->gateReason(), QStringLiteral("off - risk lockout"));
 
     shell->releaseRiskLockout();
     EXPECT_FALSE(live->isRiskLocked());

@@ -13,6 +13,7 @@
 #include "panels/duzatools/PositionCalcWindow.h"
 #include "panels/duzatools/PositionSizingWindow.h"
 #include "panels/duzatools/ReconTapeWindow.h"
+#include "panels/duzatools/TapeModel.h"
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/LatencyMonitorWindow.h"
 #include "panels/planning/TrailStopWindow.h"
@@ -466,15 +467,13 @@ TEST_F(TradeDocksTest, TrailStopFollowsThePaperBookOfItsOwnSymbol)
         ASSERT_NE(trail, nullptr);
         const QString symbol = QString::fromUtf8(c.bookSymbol);
 
+        // Building the dock fed the window its own symbol's flat position.
+        EXPECT_TRUE(trail->hasPosition());
         testing_support::holdPaperPosition(*shell->paperEngine, symbol, -1, 5000.0);
-        const int reevaluationsBefore = trail->reevaluations();
         ASSERT_NE(shell->paperEngine->placeTicketOrder(symbol, false, 1, 4990, false, true, 0, 0, 0.25), 0u);
 
-        EXPECT_EQ(trail->workingOrders.size(), c.fed ? 1 : 0);
-        EXPECT_EQ(trail->reevaluations(), reevaluationsBefore + (c.fed ? 1 : 0));
+        EXPECT_EQ(trail->orders().size(), c.fed ? 1 : 0);
         EXPECT_EQ(trail->position().qty, c.fed ? -1 : 0);
-        // Building the dock fed the window its own symbol's flat position.
-        EXPECT_EQ(trail->positionSymbol(), c.fed ? symbol : QStringLiteral("ES"));
     }
 }
 
@@ -590,11 +589,12 @@ TEST_F(TradeDocksTest, TapeSeesEveryPrintAndLatencyMonitorEveryBatchWithPrints)
 
     deliver({print("ES", 5000, 1, true), print("NQ", 18000, 2, false), print("ES", 0, 0, true)});
 
-    ASSERT_EQ(tape->prints().size(), 3u);
-    EXPECT_EQ(tape->prints()[1].symbol, QStringLiteral("NQ"));
-    EXPECT_DOUBLE_EQ(tape->prints()[1].price, 18000);
-    EXPECT_DOUBLE_EQ(tape->prints()[1].size, 2);
-    EXPECT_FALSE(tape->prints()[1].isBuy);
+    // The tape keeps its own symbol's readable prints only.
+    const TapeModel* rows = tape->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), QStringLiteral("5000.00"));
+    EXPECT_EQ(rows->data(rows->index(0, 2)).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), QStringLiteral("BUY"));
     EXPECT_EQ(latency->feedTicks(), 1) << "one stamp per batch that holds a print";
     EXPECT_GT(latency->lastFeedTickMs(), 0);
 }

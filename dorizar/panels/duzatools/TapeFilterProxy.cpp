@@ -1,0 +1,23 @@
+#include "panels/duzatools/TapeFilterProxy.h"
+
+#include "panels/duzatools/TapeModel.h"
+
+namespace veltrane {
+
+bool TapeFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* model = dynamic_cast<const TapeModel*>(sourceModel());
+    if (!model)
+        return true;
+    const double size = model->data(model->index(sourceRow, 2, sourceParent), Qt::UserRole).toDouble();
+    if (size < minSize)
+        return false;
+    const QString side = model->data(model->index(sourceRow, 3, sourceParent), Qt::DisplayRole).toString();
+    if (sideFilter == 1 && side != QLatin1String("BUY"))
+        return false;
+    if (sideFilter == 2 && side != QLatin1String("SELL"))
+        return false;
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,512 @@
+#include "panels/planning/TrailStopWindow.h"
+
+#include "engine/EngineHandle.h"
+#include "marketdata/BarCache.h"
+#include "marketdata/DepthBook.h"
+#include "paper/PaperZorevavEngine.h"
+#include "ui/Fnv1a64.h"
+
+#include "panels/framework/tests/FrameworkTestSupport.h"
+#include "panels/framework/tests/PaintedTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kTrailNow = 1'800'000'000'000;
+
+// The panel with its painting reachable: the texts one paint of its content draws.
+class TrailPaintProbe : public TrailStopWindow {
+public:
+    using TrailStopWindow::TrailStopWindow;
+    QStringList paintedTexts()
+    {
+        testing_support::TextKeepingDevice device(size());
+        QPainter painter(&device);
+        paintContent(painter, rect());
+        painter.end();
+        return device.texts();
+    }
+};
+
+class TrailStopWindowTest : public ::testing::Test {
+protected:
+    TrailStopWindowTest() { testing_support::frameworkTestApp(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("XDG_CONFIG_HOME", temp_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", temp_.filePath(QStringLiteral("data")).toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        // Every bar read misses the cache, so each case sees the bars it ingested.
+        BarCache::instance().setClock([this] { return cacheNs_ += 3'000'000'000LL; });
+        setDepthClockMs(kTrailNow);
+        now_ = kTrailNow;
+    }
+
+    void TearDown() override
+    {
+        BarCache::instance().setClock({});
+        setDepthClockMs(0);
+    }
+
+    // `count` one-minute bars ending at now, closes rising by 0.5 from `firstClose`,
+    // each 2 points high: ATR 2, so ATR x 3 trails 6 under the last close.
+    void ingestRising(const QString& symbol, int count, double firstClose)
+    {
+        std::vector<EngineBar> bars;
+        for (int i = 0; i < count; ++i) {
+            const double close = firstClose + 0.5 * i;
+            const int64_t t = now_ / 1000 - int64_t(count - 1 - i) * 60;
+            bars.push_back(EngineBar{t, close, close + 1.0, close - 1.0, close, 10.0, 0.0, 0.0});
+        }
+        ASSERT_EQ(engine_.ingestBars(fnv1a64(symbol), bars), 0);
+    }
+
+    std::unique_ptr<TrailPaintProbe> makeWindow(const QString& symbol)
+    {
+        auto window = std::make_unique<TrailPaintProbe>(&engine_, nullptr);
+        window->setClock([this] { return now_; });
+        window->resize(700, 600);
+        window->switchSymbol(symbol);
+        return window;
+    }
+
+    // The shell's routing: direct connections, the answer inside the emission.
+    void route(TrailStopWindow& window, bool answer = true)
+    {
+        TrailStopWindow* w = &window;
+        QObject::connect(&paper_, &PaperZorevavEngine::orderBookChanged, w, [this, w](const QString& s) {
+            w->setWorkingOrders(s, paper_.ordersFor(s));
+        });
+        QObject::connect(&paper_, &PaperZorevavEngine::positionChanged, w, [this, w](const QString& s) {
+            w->setPosition(s, paper_.positionFor(s));
+        });
+        QObject::connect(w, &TrailStopWindow::modifyOrderRequested, w, [this, w, answer](quint64 id, double price) {
+            ++modifies_;
+            lastModifyPrice_ = price;
+            if (answer)
+                w->noteModifyResult(id, paper_.modifyOrder(id, price), QString());
+        });
+    }
+
+    // Long 1 at 5000 with a bracket whose stop rests at 4985.
+    uint64_t holdLongWithStop(const QString& symbol)
+    {
+        paper_.placeOrder(symbol, true, 1, 0.0, true, 40, 60, 0.25, 0);
+        paper_.onLiveTrade(symbol, 5000.0);
+        for (const PaperOrder& o : paper_.ordersFor(symbol))
+            if (o.kind == kPaperStopKind)
+                return o.id;
+        return 0;
+    }
+
+    void makeReady(TrailStopWindow& window, const QString& symbol)
+    {
+        window.setRiskLockout(false);
+        window.setZorevavArmed(true);
+        window.setWorkingOrders(symbol, paper_.ordersFor(symbol));
+        window.setPosition(symbol, paper_.positionFor(symbol));
+    }
+
+    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/trail-XXXXXX")};
+    EngineHandle engine_;
+    PaperZorevavEngine paper_;
+    // Monotonic over the whole run: the cache is one per process.
+    static inline int64_t cacheNs_ = 0;
+    int64_t now_ = kTrailNow;
+    int modifies_ = 0;
+    double lastModifyPrice_ = 0.0;
+};
+
+TEST_F(TrailStopWindowTest, ANewPanelShowsItsDefaults)
+{
+    TrailStopWindow window(nullptr, nullptr);
+    EXPECT_EQ(window.symbol(), QStringLiteral("AAPL"));
+    EXPECT_EQ(window.symbolField()->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(window.methodBox()->currentText(), QStringLiteral("ATR × K"));
+    EXPECT_EQ(window.kBox()->text(), QStringLiteral("3.00"));
+    EXPECT_EQ(window.lookbackBox()->value(), 14);
+    EXPECT_TRUE(window.longButton()->isChecked());
+    EXPECT_FALSE(window.trailBox()->isChecked());
+    EXPECT_EQ(window.distanceText(), QStringLiteral("Distance: —"));
+    EXPECT_EQ(window.gateReason(), QStringLiteral("off - trailing is opt-in"));
+}
+
+TEST_F(TrailStopWindowTest, TooFewBarsLeaveTheGateWaitingForATrail)
+{
+    struct Case {
+        const char* symbol;
+        int bars;
+        int lookback;
+        bool computed;
+    };
+    const Case cases[] = {{"ES", 19, 14, false}, {"ES", 20, 14, true}, {"ES", 20, 16, false}, {"ES", 21, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bars << " bars, lookback " << c.lookback);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        PaperZorevavEngine fresh;
+        ingestRising(symbol, c.bars, 4980.0);
+        auto window = makeWindow(symbol);
+        window->lookbackBox()->setValue(c.lookback);
+        fresh.placeOrder(symbol, true, 1, 0.0, true, 40, 60, 0.25, 0);
+        fresh.onLiveTrade(symbol, 5000.0);
+        window->setRiskLockout(false);
+        window->setZorevavArmed(true);
+        window->setWorkingOrders(symbol, fresh.ordersFor(symbol));
+        window->setPosition(symbol, fresh.positionFor(symbol));
+        QSignalSpy modifies(window.get(), &TrailStopWindow::modifyOrderRequested);
+        window->trailBox()->setChecked(true);
+        EXPECT_EQ(window->hasBars(), c.computed);
+        if (!c.computed) {
+            EXPECT_EQ(window->gateReason(), QStringLiteral("no trail level computed yet"));
+            EXPECT_TRUE(window->paintedTexts().contains(QStringLiteral("Awaiting bars for ES...")));
+            EXPECT_EQ(modifies.count(), 0);
+        }
+    }
+}
+
+TEST_F(TrailStopWindowTest, AValidLevelShowsItsDistance)
+{
+    ingestRising(QStringLiteral("ES"), 30, 4980.0);
+    auto window = makeWindow(QStringLiteral("ES"));
+    ASSERT_TRUE(window->trailValid());
+    EXPECT_DOUBLE_EQ(window->trailLevel(), 4988.5);
+    // 6 under the last close of 4994.5.
+    EXPECT_EQ(window->distanceText(), QStringLiteral("Distance: $6.00 (0.12%)"));
+    const QStringList texts = window->paintedTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("$4988.50")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ATR x K")));
+}
+
+TEST_F(TrailStopWindowTest, DataOfAnotherInstrumentChangesNothing)
+{
+    struct Case {
+        const char* dataSymbol;
+        bool taken;
+    };
+    const Case cases[] = {{"NQ", false}, {"ESM6", true}, {"esm6 ", true}, {"ESTC", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataSymbol);
+        auto window = makeWindow(QStringLiteral("ES"));
+        PaperOrder stop;
+        stop.id = 9;
+        stop.kind = kPaperStopKind;
+        stop.price = 4985.0;
+        stop.groupId = 1;
+        window->setWorkingOrders(QString::fromLatin1(c.dataSymbol), {stop});
+        PaperPosition pos;
+        pos.qty = 2;
+        window->setPosition(QString::fromLatin1(c.dataSymbol), pos);
+        EXPECT_EQ(window->orders().size(), c.taken ? 1 : 0);
+        EXPECT_EQ(window->hasPosition(), c.taken);
+        EXPECT_EQ(window->position().qty, c.taken ? 2 : 0);
+    }
+    auto crypto = makeWindow(QStringLiteral("BTC-USDT"));
+    PaperPosition pos;
+    pos.qty = 1;
+    crypto->setPosition(QStringLiteral("BTC-EUR"), pos);
+    EXPECT_FALSE(crypto->hasPosition()) << "another quote is another instrument";
+}
+
+TEST_F(TrailStopWindowTest, SwitchingOnWalksTheStopAndCoolsDown)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    const uint64_t stopId = holdLongWithStop(symbol);
+    ASSERT_NE(stopId, 0u);
+    makeReady(*window, symbol);
+    EXPECT_EQ(modifies_, 0) << "nothing leaves while trailing is off";
+
+    QSignalSpy spy(window.get(), &TrailStopWindow::modifyOrderRequested);
+    window->onTrailArmToggled(true);
+    ASSERT_EQ(spy.count(), 1) << "the first move leaves before the switch-on returns";
+    EXPECT_EQ(spy.at(0).at(0).value<quint64>(), stopId);
+    EXPECT_DOUBLE_EQ(spy.at(0).at(1).toDouble(), 4988.5);
+    EXPECT_EQ(window->movesSent(), 1);
+    EXPECT_EQ(window->movesSentText(),
+              QStringLiteral("1  -  last $4988.50 at %1")
+                  .arg(QDateTime::fromMSecsSinceEpoch(kTrailNow).toString(QStringLiteral("HH:mm:ss"))));
+    EXPECT_DOUBLE_EQ(paper_.ordersFor(symbol).constFirst().kind == kPaperStopKind
+                         ? paper_.ordersFor(symbol).constFirst().price
+                         : paper_.ordersFor(symbol).constLast().price,
+                     4988.5);
+    EXPECT_EQ(window->stateText(), QStringLiteral("trail has not improved on the working stop"));
+
+    // A better trail within 2000 ms of the confirmation waits.
+    ingestRising(symbol, 30, 4981.0);
+    now_ += 1500;
+    window->recompute();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(window->gateReason(), QStringLiteral("cooling down after the last move"));
+    now_ += 500;
+    window->recompute();
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_DOUBLE_EQ(lastModifyPrice_, 4989.5);
+}
+
+TEST_F(TrailStopWindowTest, SwitchingOnFollowsThePositionsSideAndLocksTheSideControls)
+{
+    const QString symbol = QStringLiteral("ES");
+    auto window = makeWindow(symbol);
+    PaperPosition pos;
+    pos.qty = -1;
+    window->setPosition(symbol, pos);
+    ASSERT_TRUE(window->longButton()->isChecked());
+    window->trailBox()->setChecked(true);
+    EXPECT_TRUE(window->isArmed());
+    EXPECT_FALSE(window->isLongSide());
+    EXPECT_TRUE(window->shortButton()->isChecked());
+    EXPECT_FALSE(window->longButton()->isEnabled());
+    EXPECT_FALSE(window->shortButton()->isEnabled());
+    EXPECT_FALSE(window->symbolField()->isEnabled());
+    EXPECT_TRUE(window->methodBox()->isEnabled());
+    EXPECT_TRUE(window->kBox()->isEnabled());
+    EXPECT_TRUE(window->lookbackBox()->isEnabled());
+    window->trailBox()->setChecked(false);
+    EXPECT_TRUE(window->longButton()->isEnabled());
+    EXPECT_TRUE(window->symbolField()->isEnabled());
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - trailing is opt-in"));
+}
+
+TEST_F(TrailStopWindowTest, ARefusalSwitchesTrailingOff)
+{
+    struct Case {
+        const char* reason;
+        const char* detail;
+    };
+    const Case cases[] = {{"x", "x"}, {"   ", "the modify was refused (no reason given)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const QString symbol = QStringLiteral("ES");
+        PaperZorevavEngine book;
+        ingestRising(symbol, 30, 4980.0);
+        auto window = makeWindow(symbol);
+        book.placeOrder(symbol, true, 1, 0.0, true, 40, 60, 0.25, 0);
+        book.onLiveTrade(symbol, 5000.0);
+        window->setRiskLockout(false);
+        window->setZorevavArmed(true);
+        window->setWorkingOrders(symbol, book.ordersFor(symbol));
+        window->setPosition(symbol, book.positionFor(symbol));
+        TrailStopWindow* w = window.get();
+        const QString reason = QString::fromLatin1(c.reason);
+        QObject::connect(w, &TrailStopWindow::modifyOrderRequested, w,
+                         [w, reason](quint64 id, double) { w->noteModifyResult(id, false, reason); });
+        window->onTrailArmToggled(true);
+        const quint64 id = window->stopOrderId();
+        EXPECT_FALSE(window->isArmed());
+        EXPECT_EQ(window->gateReason(), QStringLiteral("off - stop move refused"));
+        EXPECT_EQ(window->stateText(), QStringLiteral("stopped on #%1 - %2").arg(id).arg(QString::fromLatin1(c.detail)));
+        EXPECT_EQ(window->movesSent(), 0);
+    }
+}
+
+TEST_F(TrailStopWindowTest, AnUnansweredModifyIsGivenUpAfterTenSeconds)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window, false);
+    holdLongWithStop(symbol);
+    makeReady(*window, symbol);
+    window->onTrailArmToggled(true);
+    ASSERT_EQ(modifies_, 1);
+    const quint64 id = window->stopOrderId();
+    ASSERT_NE(id, 0u);
+
+    now_ += 10000;
+    window->reevaluate();
+    EXPECT_TRUE(window->isArmed()) << "exactly 10,000 ms is not yet overdue";
+    EXPECT_EQ(window->gateReason(), QStringLiteral("modify in flight - waiting for the answer"));
+
+    now_ += 1;
+    window->setKillSwitch(false); // held value: no re-evaluation
+    EXPECT_TRUE(window->isArmed());
+    window->setPosition(symbol, paper_.positionFor(symbol));
+    EXPECT_FALSE(window->isArmed());
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - modify went unanswered"));
+    EXPECT_EQ(window->stateText(), QStringLiteral("stopped on #%1 - no answer to the modify after 10s").arg(id));
+    EXPECT_EQ(modifies_, 1);
+
+    window->noteModifyResult(id + 1, true, QString());
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - modify went unanswered")) << "an unknown id changes nothing";
+    window->noteModifyResult(id, true, QString());
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - the modify landed late - re-arm to continue"));
+    EXPECT_TRUE(window->refusalDetail().isEmpty());
+    EXPECT_EQ(window->movesSent(), 0);
+}
+
+TEST_F(TrailStopWindowTest, ASecondLinkedStopSwitchesTrailingOff)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window, false);
+    holdLongWithStop(symbol);
+    makeReady(*window, symbol);
+    window->onTrailArmToggled(true);
+    ASSERT_NE(window->stopOrderId(), 0u);
+    QList<PaperOrder> orders = paper_.ordersFor(symbol);
+    PaperOrder second;
+    second.id = 999;
+    second.kind = kPaperStopKind;
+    second.price = 4980.0;
+    second.groupId = 42;
+    orders.append(second);
+    window->setWorkingOrders(symbol, orders);
+    EXPECT_FALSE(window->isArmed());
+    EXPECT_EQ(window->gateReason(), QStringLiteral("off - the protective stop is no longer the only one"));
+}
+
+TEST_F(TrailStopWindowTest, AStopWithoutABracketLinkIsNeverMoved)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    paper_.placeOrder(symbol, true, 1, 0.0, true, 0, 0, 0.25, 0);
+    paper_.onLiveTrade(symbol, 5000.0);
+    ASSERT_NE(paper_.placeTicketOrder(symbol, false, 1, 4985.0, false, true, 0, 0, 0.25), 0u);
+    makeReady(*window, symbol);
+    window->onTrailArmToggled(true);
+    EXPECT_EQ(modifies_, 0);
+    EXPECT_EQ(window->gateReason(), QStringLiteral("cannot tell this resting stop from a stop-entry order"));
+}
+
+TEST_F(TrailStopWindowTest, ChangesOfTheSituationSwitchTrailingOff)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TrailStopWindow&)> change;
+        const char* gate;
+    };
+    const Case cases[] = {
+        {"ladder disarmed", [](TrailStopWindow& w) { w.setZorevavArmed(false); }, "off - zorevav disarmed"},
+        {"lockout", [](TrailStopWindow& w) { w.setRiskLockout(true); }, "off - risk lockout"},
+        {"kill switch", [](TrailStopWindow& w) { w.setKillSwitch(true); }, "off - kill switch engaged"},
+        {"flat", [](TrailStopWindow& w) { w.setPosition(QStringLiteral("ES"), PaperPosition{}); }, "off - position closed"},
+        {"flipped",
+         [](TrailStopWindow& w) {
+             PaperPosition pos;
+             pos.qty = -2;
+             w.setPosition(QStringLiteral("ES"), pos);
+         },
+         "off - position flipped side"},
+        {"symbol changed", [](TrailStopWindow& w) { w.switchSymbol(QStringLiteral("NQ")); }, "off - symbol changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow(QStringLiteral("ES"));
+        window->setRiskLockout(false);
+        window->setZorevavArmed(true);
+        PaperPosition pos;
+        pos.qty = 1;
+        window->setPosition(QStringLiteral("ES"), pos);
+        window->onTrailArmToggled(true);
+        ASSERT_TRUE(window->isArmed());
+        c.change(*window);
+        EXPECT_FALSE(window->isArmed());
+        EXPECT_EQ(window->gateReason(), QString::fromLatin1(c.gate));
+    }
+}
+
+TEST_F(TrailStopWindowTest, HeldValuesDoNothing)
+{
+    auto window = makeWindow(QStringLiteral("ES"));
+    window->setRiskLockout(false);
+    window->onTrailArmToggled(true);
+    // Off reasons would show if any of these re-ran the panel.
+    now_ += 5000;
+    QSignalSpy refresh(window.get(), &TrailStopWindow::bookRefreshRequested);
+    const QString before = window->gateReason();
+    window->setZorevavArmed(false);
+    window->setRiskLockout(false);
+    window->setKillSwitch(false);
+    EXPECT_TRUE(window->isArmed());
+    EXPECT_EQ(window->gateReason(), before);
+    EXPECT_EQ(refresh.count(), 0);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST_F(TrailStopWindowTest, BadInputGetsAClearResult)
+{
+    const QString symbol = QStringLiteral("ES");
+    ingestRising(symbol, 30, 4980.0);
+    auto window = makeWindow(symbol);
+    route(*window);
+    holdLongWithStop(symbol);
+    makeReady(*window, symbol);
+
+    // An infinite mark would pass every market test: it counts as no mark.
+    PaperPosition pos = paper_.positionFor(symbol);
+    pos.last = std::numeric_limits<double>::infinity();
+    window->setPosition(symbol, pos);
+    window->onTrailArmToggled(true);
+    EXPECT_EQ(window->gateReason(), QStringLiteral("no mark - cannot test the level against the market"));
+    EXPECT_EQ(modifies_, 0);
+
+    // A real mark lets the move go; a repeated acceptance of it is not a second move.
+    window->setPosition(symbol, paper_.positionFor(symbol));
+    ASSERT_EQ(modifies_, 1);
+    ASSERT_EQ(window->movesSent(), 1);
+    window->noteModifyResult(window->stopOrderId(), true, QString());
+    EXPECT_EQ(window->movesSent(), 1);
+
+    // An empty symbol field falls back to the default symbol.
+    window->onTrailArmToggled(false);
+    window->symbolField()->setText(QString());
+    window->onParamsChanged();
+    EXPECT_EQ(window->symbol(), QStringLiteral("AAPL"));
+    EXPECT_EQ(window->symbolField()->text(), QStringLiteral("AAPL"));
+}
+
+TEST_F(TrailStopWindowTest, AFailedBarReadWithNothingCachedGivesNoTrail)
+{
+    const QString symbol = QStringLiteral("FAILREAD");
+    ingestRising(symbol, 30, 100.0);
+    BarCache::instance().setEngineRead(
+        [](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> { throw std::runtime_error("read failed"); });
+    auto window = makeWindow(symbol);
+    BarCache::instance().setEngineRead({});
+    EXPECT_FALSE(window->hasBars());
+    EXPECT_FALSE(window->trailValid());
+    EXPECT_TRUE(window->paintedTexts().contains(QStringLiteral("Awaiting bars for FAILREAD...")));
+}
+
+} // namespace
+} // namespace veltrane
