@@ -14,6 +14,14 @@
 #include <memory>
 #include <optional>
 
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace veltrane::testing_support {
 
 inline QApplication* newsTestApp()
