@@ -45,6 +45,25 @@ bool boardHasCjk(const QString& text)
     return false;
 }
 
+// One line of text vertically centred in the rect, drawn at its baseline: the rect form of
+// drawText lays the text out again on every call.
+void drawBoardLine(QPainter& painter, const QFontMetrics& metrics, const QRect& rect, Qt::Alignment align,
+                   const QString& text)
+{
+    const int baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    int x = rect.left();
+    if (align & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const int advance = metrics.horizontalAdvance(text);
+        x = (align & Qt::AlignRight) ? rect.left() + rect.width() - advance : rect.left() + (rect.width() - advance) / 2;
+    }
+    painter.drawText(QPoint(x, baseline), text);
+}
+
+QString boardElided(const QFontMetrics& metrics, const QString& text, int width)
+{
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 double boardFlashAge(const BoardRow& row, std::int64_t now)
 {
     return double(now - row.changedAtMs);
@@ -204,62 +223,77 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     const QFont priceFont = panelFont(12, 600);
     const QFontMetrics nameMetrics(nameFont);
 
-    int drawn = 0;
+    // Geometry first, then one pass per font: switching fonts per tile costs more than
+    // the drawing itself when the flash timer repaints every frame.
+    std::vector<std::pair<QRect, const BoardRow*>> drawnTiles;
+    drawnTiles.reserve(size_t(std::min<qsizetype>(capacity, qsizetype(rows_.size()))));
     int matched = 0;
     for (const BoardRow& row : rows_) {
         if (!matchesFilter(row))
             continue;
         ++matched;
-        if (drawn >= capacity)
+        const int d = int(drawnTiles.size());
+        if (d >= capacity)
             continue;
-        const QRect tile(8 + (drawn % columns) * (tileWidth + 6), y0 + (drawn / columns) * kBoardTileStep, tileWidth,
+        const QRect tile(8 + (d % columns) * (tileWidth + 6), y0 + (d / columns) * kBoardTileStep, tileWidth,
                          kBoardTileHeight);
-        ++drawn;
+        drawnTiles.emplace_back(tile, &row);
         hitAreas_.push_back({tile, row.ticker});
+    }
+    const int drawn = int(drawnTiles.size());
+    const auto tinted = [](const BoardRow& row) { return row.hasChgPct && std::abs(row.chgPct) >= 0.05; };
+    const auto toneOf = [&](const BoardRow& row) { return row.chgPct > 0 ? palette.positive : palette.negative; };
 
-        const bool tinted = row.hasChgPct && std::abs(row.chgPct) >= 0.05;
-        const double intensity = tinted ? std::pow(std::min(std::abs(row.chgPct) * 0.5, 1.0), 0.6) : 0.0;
-        const QColor tone = row.chgPct > 0 ? palette.positive : palette.negative;
-        QColor background = tinted ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
-        if (boardFlashing(row, at)) {
-            const double k = 1.0 - boardFlashAge(row, at) / kFlashMs;
-            background = boardMix(background, row.direction < 0 ? palette.negative : palette.positive, k * 0.45);
+    for (const auto& [tile, row] : drawnTiles) {
+        const bool tint = tinted(*row);
+        const double intensity = tint ? std::pow(std::min(std::abs(row->chgPct) * 0.5, 1.0), 0.6) : 0.0;
+        const QColor tone = toneOf(*row);
+        QColor background = tint ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
+        if (boardFlashing(*row, at)) {
+            const double k = 1.0 - boardFlashAge(*row, at) / kFlashMs;
+            background = boardMix(background, row->direction < 0 ? palette.negative : palette.positive, k * 0.45);
         }
         painter.fillRect(tile, background);
-        if (row.hasChgPct) {
-            QColor bar = tinted ? tone : palette.textDim;
-            bar.setAlphaF(tinted ? float(0.4 + 0.6 * intensity) : 0.3f);
+        if (row->hasChgPct) {
+            QColor bar = tint ? tone : palette.textDim;
+            bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
             painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), bar);
         }
-        if (row.ticker == hoverTicker_) {
+        if (row->ticker == hoverTicker_) {
             painter.setPen(palette.accent);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(tile.adjusted(0, 0, -1, -1));
         }
+    }
 
-        const int textX = tile.left() + 10;
-        const int textW = tileWidth - 17;
-        painter.setFont(tickerFont);
-        painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(textX, tile.top() + 4, textW, 14), Qt::AlignLeft | Qt::AlignVCenter, row.ticker);
-        painter.setFont(changeFont);
-        painter.setPen(tinted ? tone : palette.textDim);
-        painter.drawText(QRect(textX, tile.top() + 4, textW, 14), Qt::AlignRight | Qt::AlignVCenter,
-                         row.hasChgPct ? formatBoardPercent(row.chgPct) : QStringLiteral("—"));
-        painter.setFont(nameFont);
-        painter.setPen(palette.textDim);
-        painter.drawText(QRect(textX, tile.top() + 18, textW, 10), Qt::AlignLeft | Qt::AlignVCenter,
-                         nameMetrics.elidedText(row.name, Qt::ElideRight, textW));
-        painter.setFont(priceFont);
-        painter.setPen(row.hasLast ? palette.textPrimary : palette.textDim);
-        painter.drawText(QRect(textX, tile.top() + 29, textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                         row.hasLast ? formatBoardPrice(row.last) : QStringLiteral("—"));
-        if (row.hasTurnover && row.turnover > 0) {
-            painter.setFont(nameFont);
-            painter.setPen(palette.textDim);
-            painter.drawText(QRect(textX, tile.top() + 29, textW, 22), Qt::AlignRight | Qt::AlignVCenter,
-                             dense::formatMoney(row.turnover));
-        }
+    const int textW = tileWidth - 17;
+    const auto textRect = [&](const QRect& tile, int dy, int h) { return QRect(tile.left() + 10, tile.top() + dy, textW, h); };
+    painter.setFont(tickerFont);
+    painter.setPen(palette.textPrimary);
+    const QFontMetrics tickerMetrics(tickerFont);
+    for (const auto& [tile, row] : drawnTiles)
+        drawBoardLine(painter, tickerMetrics, textRect(tile, 4, 14), Qt::AlignLeft, row->ticker);
+    painter.setFont(changeFont);
+    const QFontMetrics changeMetrics(changeFont);
+    for (const auto& [tile, row] : drawnTiles) {
+        painter.setPen(tinted(*row) ? toneOf(*row) : palette.textDim);
+        drawBoardLine(painter, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
+                      row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
+    }
+    painter.setFont(nameFont);
+    painter.setPen(palette.textDim);
+    for (const auto& [tile, row] : drawnTiles) {
+        drawBoardLine(painter, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft,
+                      boardElided(nameMetrics, row->name, textW));
+        if (row->hasTurnover && row->turnover > 0)
+            drawBoardLine(painter, nameMetrics, textRect(tile, 29, 22), Qt::AlignRight, dense::formatMoney(row->turnover));
+    }
+    painter.setFont(priceFont);
+    const QFontMetrics priceMetrics(priceFont);
+    for (const auto& [tile, row] : drawnTiles) {
+        painter.setPen(row->hasLast ? palette.textPrimary : palette.textDim);
+        drawBoardLine(painter, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
+                      row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
     }
 
     QFont footer = painter.font();
