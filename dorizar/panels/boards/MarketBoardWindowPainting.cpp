@@ -353,20 +353,20 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     tickerFont.setWeight(QFont::Bold);
     const std::int64_t at = now();
 
-    int drawn = 0;
+    // Geometry and backgrounds first, then the cells one font at a time.
+    std::vector<std::pair<QRect, const BoardRow*>> lines;
     int matched = 0;
     for (const BoardRow& row : rows_) {
         if (!matchesFilter(row))
             continue;
         ++matched;
-        const int block = drawn / perBlock;
+        const int d = int(lines.size());
+        const int block = d / perBlock;
         if (block >= blocks)
             continue;
-        const int i = drawn % perBlock;
-        ++drawn;
-        const int x0 = blockX(block);
-        const int y = rowTop + i * kBoardRowHeight;
-        const QRect line(x0, y - 1, blockWidth, kBoardRowHeight);
+        const int i = d % perBlock;
+        const QRect line(blockX(block), rowTop + i * kBoardRowHeight - 1, blockWidth, kBoardRowHeight);
+        lines.emplace_back(line, &row);
         hitAreas_.push_back({line, row.ticker});
         const double flash = boardFlashing(row, at) ? 1.0 - boardFlashAge(row, at) / kFlashMs : 0.0;
         dense::paintRowBackground(painter, line, i, flash, row.direction);
@@ -375,32 +375,50 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(line.adjusted(0, 0, -1, -1));
         }
-        const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-        painter.setFont(tickerFont);
-        painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(x0 + 6, y, 74 - 6, kBoardRowHeight), left, row.ticker);
+    }
+    const int drawn = int(lines.size());
+    const auto cell = [](const QRect& line, int dx, int w) { return QRect(line.left() + dx, line.top() + 1, w, kBoardRowHeight); };
 
-        const QFont nameFont = boardHasCjk(row.name) ? cjkFallbackFont(rowFont) : rowFont;
-        painter.setFont(nameFont);
-        painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(x0 + 74 + 6, y, nameWidth - 8, kBoardRowHeight), left,
-                         QFontMetrics(nameFont).elidedText(row.name, Qt::ElideRight, nameWidth - 10));
+    painter.setFont(tickerFont);
+    painter.setPen(palette.textPrimary);
+    const QFontMetrics tickerMetrics(tickerFont);
+    for (const auto& [line, row] : lines)
+        drawBoardLine(painter, tickerMetrics, cell(line, 6, 74 - 6), Qt::AlignLeft, row->ticker);
 
-        painter.setFont(rowFont);
-        painter.setPen(palette.textMuted);
-        int cx = x0 + 74 + nameWidth;
+    painter.setFont(rowFont);
+    const QFontMetrics rowMetrics(rowFont);
+    painter.setPen(palette.textSecondary);
+    for (const auto& [line, row] : lines) {
+        const QRect nameCell = cell(line, 74 + 6, nameWidth - 8);
+        if (boardHasCjk(row->name)) {
+            const QFont cjk = cjkFallbackFont(rowFont);
+            const QFontMetrics cjkMetrics(cjk);
+            painter.setFont(cjk);
+            drawBoardLine(painter, cjkMetrics, nameCell, Qt::AlignLeft, boardElided(cjkMetrics, row->name, nameWidth - 10));
+            painter.setFont(rowFont);
+        } else {
+            drawBoardLine(painter, rowMetrics, nameCell, Qt::AlignLeft, boardElided(rowMetrics, row->name, nameWidth - 10));
+        }
+    }
+
+    painter.setPen(palette.textMuted);
+    for (const auto& [line, row] : lines) {
+        int cx = 74 + nameWidth;
         if (groups) {
-            painter.drawText(QRect(cx, y, 52, kBoardRowHeight), Qt::AlignCenter, row.group);
+            drawBoardLine(painter, rowMetrics, cell(line, cx, 52), Qt::AlignHCenter, row->group);
             cx += 52;
         }
-        painter.drawText(QRect(cx, y, 42, kBoardRowHeight), Qt::AlignCenter,
-                         row.ccy.isEmpty() ? QStringLiteral("—") : row.ccy);
-        painter.setPen(palette.textPrimary);
-        painter.drawText(QRect(x0 + lastX, y, 84 - 4, kBoardRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         row.hasLast ? formatBoardPrice(row.last) : QStringLiteral("—"));
-        painter.setPen(!row.hasChgPct ? palette.textMuted : row.chgPct >= 0 ? palette.positive : palette.negative);
-        painter.drawText(QRect(x0 + lastX + 84, y, 76 - 4, kBoardRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         row.hasChgPct ? formatBoardPercent(row.chgPct) : QStringLiteral("—"));
+        drawBoardLine(painter, rowMetrics, cell(line, cx, 42), Qt::AlignHCenter,
+                      row->ccy.isEmpty() ? QStringLiteral("—") : row->ccy);
+    }
+    painter.setPen(palette.textPrimary);
+    for (const auto& [line, row] : lines)
+        drawBoardLine(painter, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
+                      row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
+    for (const auto& [line, row] : lines) {
+        painter.setPen(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
+        drawBoardLine(painter, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
+                      row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
     }
 
     for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock)
