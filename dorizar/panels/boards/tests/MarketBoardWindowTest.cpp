@@ -453,6 +453,25 @@ TEST_F(MarketBoardWindowTest, ALeftClickOnATileFollowsItsTicker)
     EXPECT_EQ(follows.size(), 1);
 }
 
+TEST_F(MarketBoardWindowTest, HoverOutlinesTheTileUnderThePointerUntilItLeaves)
+{
+    make();
+    window->onFetched(kCatalogue);
+    window->onFetched(kOneRow);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->repaint();
+    const QRect tile = window->hitAreas().at(0).rect;
+    QTest::mouseMove(window.get(), tile.center());
+    EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(window.get(), QPoint(tile.right() + 40, tile.center().y()));
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseMove(window.get(), tile.center());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.get(), &leave);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+}
+
 // Opens the board's menu on the first tile, reads its entries and triggers the one named.
 QStringList openMenuAndChoose(MarketBoardWindow& board, const QString& choice)
 {
