@@ -1,30 +1,184 @@
-// The quote board as the shell reaches it. Until the board itself is built it keeps
-// the board preset it was asked to show; a picked ticker becomes the bus symbol.
+// One quote board at a time: the backend's catalogue of board presets grouped by region,
+// the chosen preset's rows polled with breadth counts and change flashes, and the user's
+// own list ("MY LIST") kept in the settings. Painted as tiles or as a dense table.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
 
+#include <QRect>
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class MarketBoardWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kBoardWatchlistKey[] = "prefs/board_watchlist";
+inline constexpr char kBoardRegionKey[] = "prefs/board_region";
+inline constexpr char kStockStyleKey[] = "prefs/stock_style";
+inline constexpr char kMyListPresetId[] = "my-list";
+
+struct BoardPreset {
+    QString id;
+    QString label;
+    QString region;
+};
+
+struct BoardRow {
+    QString ticker;
+    QString name;
+    QString group;
+    QString ccy;
+    double last = 0;
+    bool hasLast = false;
+    double chgPct = 0;
+    bool hasChgPct = false;
+    double turnover = 0;
+    bool hasTurnover = false;
+    std::int64_t changedAtMs = 0;
+    int direction = 0;
+};
+
+struct BoardHitArea {
+    QRect rect;
+    QString ticker;
+};
+
+// "—" when not finite; 1, 2 or 3 decimals from 1000, 10 and below.
+QString formatBoardPrice(double value);
+// "+" for rises, two decimals, "%".
+QString formatBoardPercent(double value);
+// Adds the Windows CJK fonts, once per process; nothing where there is no fonts folder.
+void registerCjkFonts();
+QFont cjkFallbackFont(const QFont& font);
+
+// The stored list: split at ",", empty parts dropped.
+QStringList boardWatchlist();
+void saveBoardWatchlist(const QStringList& codes);
+
+class MarketBoardWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit MarketBoardWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Market Board"), engine, parent)
-    {
-    }
+    static constexpr int kMinimumWidth = 820;
+    static constexpr int kMinimumHeight = 340;
+    static constexpr int kDefaultPollMs = 20000;
+    static constexpr int kFlashMs = 900;
+    static constexpr int kMaxTabs = 8;
+    static constexpr int kMaxChips = 14;
 
-    // A board preset id such as "cn-main", "eu-ams" or "us-live".
-    void selectPreset(const QString& presetId) { presetId_ = presetId; }
-    const QString& selectedPreset() const { return presetId_; }
+    explicit MarketBoardWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~MarketBoardWindow() override;
+
+    // Shows that preset's board now, or once the catalogue arrives.
+    void selectPreset(const QString& id);
+    // The preset asked for and not yet applied, else the one shown.
+    QString selectedPreset() const { return pendingPresetId_.isEmpty() ? presetId_ : pendingPresetId_; }
+
+    std::vector<BoardPreset> presetsInRegion() const;
+    void loadPreset(const BoardPreset& preset);
+    void fetchBoard();
+    bool isMyList() const { return presetId_ == QLatin1String(kMyListPresetId); }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+    // Wall-clock milliseconds for the change flashes; tests set their own.
+    void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+    EngineHandle* engine() const { return engine_; }
+    const std::vector<BoardRow>& rows() const { return rows_; }
+    const std::vector<BoardPreset>& presets() const { return presets_; }
+    const QStringList& regions() const { return regions_; }
+    int regionIndex() const { return regionIndex_; }
+    const QString& presetId() const { return presetId_; }
+    const QString& presetLabel() const { return presetLabel_; }
+    const QString& status() const { return status_; }
+    const QString& filter() const { return filter_; }
+    bool tileView() const { return tileView_; }
+    bool catalogueLoaded() const { return catalogueLoaded_; }
+    int advancing() const { return advancing_; }
+    int declining() const { return declining_; }
+    int noPrice() const { return noPrice_; }
+    int total() const { return total_; }
+    const QString& noPriceLabel() const { return noPriceLabel_; }
+    const QStringList& missing() const { return missing_; }
+    const std::vector<BoardHitArea>& hitAreas() const { return hitAreas_; }
+    const std::array<QRect, kMaxTabs>& tabRects() const { return tabRects_; }
+    const std::array<QRect, kMaxChips>& chipRects() const { return chipRects_; }
+    QTimer* pollTimer() const { return pollTimer_; }
+    QTimer* flashTimer() const { return flashTimer_; }
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
 
 signals:
     void symbolActivated(const QString& ticker);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void fetchCatalogue();
+    void onFlashTick();
+    void takeCatalogue(const QJsonObject& reply);
+    void takeBoard(const QJsonObject& reply);
+    void applyPreset(const BoardPreset& preset);
+    bool flashRunning(std::int64_t now) const;
+    std::int64_t now() const;
+    void addToWatchlist(const QString& code);
+    bool removeFromWatchlist(const QString& code);
+    void setFeedback(const QString& text);
+    bool matchesFilter(const BoardRow& row) const;
+    const BoardHitArea* hitAt(const QPoint& point) const;
+    void paintTiles(QPainter& painter, const QRect& rect, int top);
+    void paintTable(QPainter& painter, const QRect& rect, int top);
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    std::vector<BoardRow> rows_;
+    QString status_;
+    QString exchangeStamp_;
+    QString sortedBy_;
+    QString emptyHint_;
+    QStringList missing_;
+    int advancing_ = 0;
+    int declining_ = 0;
+    int noPrice_ = 0;
+    QString noPriceLabel_;
+    int total_ = 0;
+    bool hasRows_ = false;
+    std::vector<BoardPreset> presets_;
+    QStringList regions_;
+    int regionIndex_ = 0;
     QString presetId_;
+    QString presetLabel_;
+    bool catalogueLoaded_ = false;
+    QString pendingPresetId_;
+
+    QString filter_;
+    bool tileView_ = true;
+    QString hoverTicker_;
+    std::array<QRect, kMaxTabs> tabRects_{};
+    std::array<QRect, kMaxChips> chipRects_{};
+    int tabCount_ = 0;
+    int chipCount_ = 0;
+    std::vector<BoardHitArea> hitAreas_;
+    std::function<std::int64_t()> clock_;
 };
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "panels/boards/MarketBoardWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
+#include "panels/news/HaltsWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
@@ -440,6 +441,18 @@ struct ResearchDockCase {
     const char* windowClass;
 };
 
+// The engine handle a research panel was given; built panels hold it themselves.
+EngineHandle* researchDockEngine(QWidget* window)
+{
+    if (auto* pending = qobject_cast<PendingEnginePanel*>(window))
+        return pending->engine();
+    if (auto* halts = qobject_cast<HaltsWindow*>(window))
+        return halts->engine();
+    if (auto* board = qobject_cast<MarketBoardWindow*>(window))
+        return board->engine();
+    return nullptr;
+}
+
 TEST_F(ResearchDocksTest, EverySlotOpensOneDockWithItsNameTitleAndWindowAndShowsItAgainWhenClosed)
 {
     const ResearchDockCase cases[] = {
@@ -478,9 +491,7 @@ TEST_F(ResearchDocksTest, EverySlotOpensOneDockWithItsNameTitleAndWindowAndShows
         EXPECT_EQ(dock->property("i18nEnglish").toString(), QString::fromUtf8(row.title));
         ASSERT_NE(dock->widget(), nullptr);
         EXPECT_STREQ(dock->widget()->metaObject()->className(), row.windowClass);
-        auto* panel = qobject_cast<PendingEnginePanel*>(dock->widget());
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->engine(), &engine);
+        EXPECT_EQ(researchDockEngine(dock->widget()), &engine);
         EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
         EXPECT_NE(dock->dockAreaWidget(), nullptr) << "presented";
         EXPECT_FALSE(dock->isClosed());

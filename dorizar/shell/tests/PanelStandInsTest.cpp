@@ -48,7 +48,6 @@
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
-#include "panels/news/NewsFeedWindow.h"
 #include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/RegulatoryWindow.h"
 #include "panels/news/WikiBuzzWindow.h"
@@ -219,7 +218,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<OptionsGreeksWindow, E, S>("OptionsGreeksWindow", "Greeks"),
         standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<VolSurfaceWindow, E, S>("VolSurfaceWindow", "Vol Surface"),
-        standIn<NewsFeedWindow, S>("NewsFeedWindow", "News Feed"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
@@ -372,7 +370,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 127);
+    EXPECT_EQ(panelKindStandIns().size(), 126);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -1,6 +1,7 @@
 #include "BackendStandin.h"
 
 #include "AuthReplies.h"
+#include "BoardReplies.h"
 #include "BreadthReplies.h"
 #include "ChartReplies.h"
 #include "EconCalendarReplies.h"
@@ -228,6 +229,15 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
+        // With a fixtures folder the recorded answers stand in for these two.
+        {QStringLiteral("/api/panels/halts"), "GET",
+         [this](const HttpRequest& r) {
+             return options.fixturesDir.isEmpty() ? haltsReply(*marketModel) : fixtureReply(options.fixturesDir, r);
+         }},
+        {QStringLiteral("/api/panels/board"), "GET",
+         [this](const HttpRequest& r) {
+             return options.fixturesDir.isEmpty() ? boardReply(*marketModel, r) : fixtureReply(options.fixturesDir, r);
+         }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/stocks/screener"), "GET", [this](const HttpRequest&) { return screenerReply(*marketModel); }},

@@ -1,0 +1,150 @@
+#include "panels/news/HaltsWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr char kHaltsPath[] = "/api/panels/halts";
+
+QColor haltReasonColour(const QString& kind)
+{
+    const UiPalette& palette = uiPalette();
+    if (kind == QLatin1String("VOL"))
+        return palette.accent;
+    if (kind == QLatin1String("NEWS"))
+        return palette.positive;
+    if (kind == QLatin1String("REG") || kind == QLatin1String("MKT"))
+        return palette.negative;
+    return palette.textMuted;
+}
+
+QString haltDashIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+} // namespace
+
+HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &HaltsWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &HaltsWindow::onFetchFailed);
+
+    refetchTimer_ = new QTimer(this);
+    connect(refetchTimer_, &QTimer::timeout, this, &HaltsWindow::refresh);
+    refetchTimer_->start(kRefetchIntervalMs);
+    refresh();
+}
+
+HaltsWindow::~HaltsWindow() = default;
+
+void HaltsWindow::refresh()
+{
+    if (isVisible())
+        fetcher_->fetch(QString::fromLatin1(kHaltsPath), kFeedTransferTimeoutMs);
+}
+
+void HaltsWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    std::vector<HaltRow> rows;
+    for (const QJsonValue& element : document.object().value(QLatin1String("halts")).toArray()) {
+        const QJsonObject item = element.toObject();
+        HaltRow row{item.value(QLatin1String("symbol")).toString(), item.value(QLatin1String("reason")).toString(),
+                    item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("halt_time")).toString(),
+                    item.value(QLatin1String("resume_time")).toString()};
+        if (!row.symbol.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO HALTS") : QString::fromLatin1(kFeedLive);
+    markContentDirty();
+}
+
+void HaltsWindow::onFetchFailed(const QString& reason)
+{
+    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
+}
+
+void HaltsWindow::showEvent(QShowEvent* event)
+{
+    PerfPanel::showEvent(event);
+    refresh();
+}
+
+void HaltsWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
+        emit symbolActivated(hit->key);
+}
+
+void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    rowHits_.clear();
+    const int w = rect.width();
+    const std::vector<FeedColumn> columns{
+        {translate(QStringLiteral("Halted")), 10, 62, false},
+        {QStringLiteral("Symbol"), 76, 66, false},
+        {translate(QStringLiteral("Reason")), 146, w - 224, false},
+        {translate(QStringLiteral("Resume")), w - 74, 60, true},
+    };
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("ZOREVAV HALTS"), statusText_, !rows_.empty(),
+                            QStringLiteral("No active halts"), columns))
+        return;
+
+    const UiPalette& palette = uiPalette();
+    QFont rowFont = painter.font();
+    rowFont.setWeight(QFont::Normal);
+    rowFont.setPointSizeF(9);
+    QFont symbolFont = rowFont;
+    symbolFont.setWeight(QFont::Bold);
+    for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
+        const HaltRow& row = rows_[size_t(i)];
+        const QRect line = feedTableRowRect(rect, i);
+        if (i % 2 == 0)
+            painter.fillRect(line, palette.alternateRow);
+        const int y = line.top();
+        const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, haltDashIfEmpty(row.haltTime));
+
+        painter.setFont(symbolFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(76, y, 66, kFeedRowHeight), left, row.symbol);
+
+        painter.setFont(rowFont);
+        painter.setPen(haltReasonColour(row.kind));
+        const QString reason = painter.fontMetrics().elidedText(row.reason, Qt::ElideRight, w - 226);
+        painter.drawText(QRect(146, y, w - 224, kFeedRowHeight), left, reason);
+
+        painter.setPen(row.resumeTime.isEmpty() ? palette.textMuted : palette.statusOk);
+        painter.drawText(QRect(w - 74, y, 60, kFeedRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         haltDashIfEmpty(row.resumeTime));
+
+        rowHits_.push_back({line, row.symbol});
+    }
+}
+
+} // namespace veltrane
