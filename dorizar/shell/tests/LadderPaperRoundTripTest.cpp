@@ -19,6 +19,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <DockWidget.h>
 
 #include <QDateTime>
 #include <QJsonArray>

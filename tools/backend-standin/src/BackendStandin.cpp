@@ -3,6 +3,7 @@
 #include "AuthReplies.h"
 #include "BreadthReplies.h"
 #include "ChartReplies.h"
+#include "CompanyReplies.h"
 #include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
@@ -227,6 +228,9 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/panels/security-master"), "GET",
+         [](const HttpRequest& r) { return securityMasterReply(r); }},
+        {QStringLiteral("/api/panels/fundamentals"), "GET", [](const HttpRequest& r) { return fundamentalsReply(r); }},
         {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
