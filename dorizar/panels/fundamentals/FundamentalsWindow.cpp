@@ -22,8 +22,6 @@ constexpr char kFundamentalsFooter[] = "Fundamentals \u00b7 follows the active c
 constexpr char kFundamentalsDash[] = "\u2014";
 constexpr double kFundamentalsMissing = std::numeric_limits<double>::quiet_NaN();
 
-using Figure = FundamentalsWindow::Figure;
-
 struct FundamentalsKey {
     const char* group;
     const char* key;
@@ -65,13 +63,13 @@ constexpr FundamentalsKey kFundamentalsKeys[] = {
     {"consensus", "analyst_count", &FundamentalsWindow::analyst_count},
 };
 
-bool isFigure(double value)
+bool fundaIsFigure(double value)
 {
     return !std::isnan(value);
 }
 
 // Only a finite JSON number is a figure; anything else reads as missing.
-double readFigure(const QJsonObject& group, const char* key)
+double fundaReadFigure(const QJsonObject& group, const char* key)
 {
     const QJsonValue value = group.value(QLatin1String(key));
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
@@ -79,74 +77,74 @@ double readFigure(const QJsonObject& group, const char* key)
     return value.toDouble();
 }
 
-QString dashFor(double value, QString (*format)(double))
+QString fundaDashFor(double value, QString (*format)(double))
 {
-    return isFigure(value) ? format(value) : QString::fromUtf8(kFundamentalsDash);
+    return fundaIsFigure(value) ? format(value) : QString::fromUtf8(kFundamentalsDash);
 }
 
-QString plainText(double v)
+QString fundaPlainText(double v)
 {
     return QString::asprintf("%.2f", v);
 }
-QString signedPercentText(double v)
+QString fundaSignedPercentText(double v)
 {
     return QString::asprintf("%+.1f%%", v);
 }
-QString percentText(double v)
+QString fundaPercentText(double v)
 {
     return QString::asprintf("%.1f%%", v);
 }
-QString moneyText(double v)
+QString fundaMoneyText(double v)
 {
     return dense::formatMoney(v);
 }
-QString countText(double v)
+QString fundaCountText(double v)
 {
     return dense::formatCount(v);
 }
-QString wholeText(double v)
+QString fundaWholeText(double v)
 {
     return QString::asprintf("%.0f", v);
 }
 
-QString plain(double v)
+QString fundaPlain(double v)
 {
-    return dashFor(v, &plainText);
+    return fundaDashFor(v, &fundaPlainText);
 }
-QString signedPercent(double v)
+QString fundaSignedPercent(double v)
 {
-    return dashFor(v, &signedPercentText);
+    return fundaDashFor(v, &fundaSignedPercentText);
 }
-QString percent(double v)
+QString fundaPercent(double v)
 {
-    return dashFor(v, &percentText);
+    return fundaDashFor(v, &fundaPercentText);
 }
-QString money(double v)
+QString fundaMoney(double v)
 {
-    return dashFor(v, &moneyText);
+    return fundaDashFor(v, &fundaMoneyText);
 }
-QString count(double v)
+QString fundaCount(double v)
 {
-    return dashFor(v, &countText);
+    return fundaDashFor(v, &fundaCountText);
 }
 
 // Header cells leave a missing figure empty; the header shows its own placeholder.
-QString cell(double v, QString (*format)(double))
+QString fundaCell(double v, QString (*format)(double))
 {
-    return isFigure(v) ? format(v) : QString();
+    return fundaIsFigure(v) ? format(v) : QString();
 }
 
-QColor signColor(double v)
+QColor fundaSignColor(double v)
 {
     const UiPalette& palette = uiPalette();
-    if (isFigure(v) && v > 0)
+    if (fundaIsFigure(v) && v > 0)
         return palette.positive;
-    if (isFigure(v) && v < 0)
+    if (fundaIsFigure(v) && v < 0)
         return palette.negative;
     return palette.textPrimary;
 }
 
-QFont cardFont(const QPainter& painter, double pointSize, int weight, double spacing = 100.0)
+QFont fundaCardFont(const QPainter& painter, double pointSize, int weight, double spacing = 100.0)
 {
     QFont font = painter.font();
     font.setPointSizeF(pointSize);
@@ -164,7 +162,7 @@ struct FundamentalsColumn {
 
     void title(const char* text)
     {
-        painter.setFont(cardFont(painter, 9, 700, 110));
+        painter.setFont(fundaCardFont(painter, 9, 700, 110));
         painter.setPen(uiPalette().accent);
         painter.drawText(QRect(x, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(text)));
         y += 22;
@@ -173,7 +171,7 @@ struct FundamentalsColumn {
     void row(const char* label, const QString& value, const QColor& color = {})
     {
         const QRect box(x, y, width, 21);
-        painter.setFont(cardFont(painter, 9.5, 400));
+        painter.setFont(fundaCardFont(painter, 9.5, 400));
         painter.setPen(uiPalette().textMuted);
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromLatin1(label)));
         painter.setPen(color.isValid() ? color : uiPalette().textPrimary);
@@ -227,10 +225,10 @@ void FundamentalsWindow::applyAnswer(const QJsonObject& answer)
     exchange = companyText(overview, "exchange");
     rating_label = companyText(consensus, "rating_label");
     for (const FundamentalsKey& entry : kFundamentalsKeys)
-        this->*entry.member = readFigure(answer.value(QLatin1String(entry.group)).toObject(), entry.key);
+        this->*entry.member = fundaReadFigure(answer.value(QLatin1String(entry.group)).toObject(), entry.key);
 
     const bool anyHeadline =
-        isFigure(market_cap) || isFigure(current_price) || isFigure(pe_ttm) || isFigure(revenue_ttm);
+        fundaIsFigure(market_cap) || fundaIsFigure(current_price) || fundaIsFigure(pe_ttm) || fundaIsFigure(revenue_ttm);
     hasData = anyHeadline || (!name.isEmpty() && name != symbol);
     status = QString::fromLatin1(hasData ? kCompanyLive : kCompanyNoData);
     changed();
@@ -245,10 +243,10 @@ void FundamentalsWindow::onFetchFailed(const QString& reason)
 FundamentalsWindow::Figure FundamentalsWindow::upside() const
 {
     const UiPalette& palette = uiPalette();
-    if (!isFigure(target_price) || !isFigure(current_price) || current_price <= 0)
+    if (!fundaIsFigure(target_price) || !fundaIsFigure(current_price) || current_price <= 0)
         return {QString::fromUtf8(kFundamentalsDash), palette.textPrimary};
     const double value = (target_price / current_price - 1.0) * 100.0;
-    return {signedPercentText(value), signColor(value)};
+    return {fundaSignedPercentText(value), fundaSignColor(value)};
 }
 
 FundamentalsWindow::Figure FundamentalsWindow::rating() const
@@ -271,18 +269,18 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     const bool live = status == QLatin1String(kCompanyLive);
     std::vector<StatChip> chips;
     if (hasData) {
-        const QString range = isFigure(week_52_low) && isFigure(week_52_high)
+        const QString range = fundaIsFigure(week_52_low) && fundaIsFigure(week_52_high)
                                   ? QString::asprintf("%.2f-%.2f", week_52_low, week_52_high)
                                   : QString();
-        chips = {{QStringLiteral("LAST"), cell(current_price, &plainText), {}},
-                 {QStringLiteral("MCAP"), cell(market_cap, &moneyText), {}},
+        chips = {{QStringLiteral("LAST"), fundaCell(current_price, &fundaPlainText), {}},
+                 {QStringLiteral("MCAP"), fundaCell(market_cap, &fundaMoneyText), {}},
                  {QStringLiteral("52W"), range, {}},
-                 {QStringLiteral("BETA"), cell(beta, &plainText), {}},
-                 {QStringLiteral("P/E"), cell(pe_ttm, &plainText), {}},
-                 {QStringLiteral("FWD"), cell(pe_forward, &plainText), {}},
-                 {QStringLiteral("DIV"), cell(dividend_yield_pct, &percentText), {}},
-                 {QStringLiteral("SHORT"), cell(short_interest_pct, &percentText), {}},
-                 {QStringLiteral("FLOAT"), cell(float_shares, &countText), {}}};
+                 {QStringLiteral("BETA"), fundaCell(beta, &fundaPlainText), {}},
+                 {QStringLiteral("P/E"), fundaCell(pe_ttm, &fundaPlainText), {}},
+                 {QStringLiteral("FWD"), fundaCell(pe_forward, &fundaPlainText), {}},
+                 {QStringLiteral("DIV"), fundaCell(dividend_yield_pct, &fundaPercentText), {}},
+                 {QStringLiteral("SHORT"), fundaCell(short_interest_pct, &fundaPercentText), {}},
+                 {QStringLiteral("FLOAT"), fundaCell(float_shares, &fundaCountText), {}}};
     }
     const int top = dense::drawPanelHeaderWithStats(painter, rect.width(), QStringLiteral("FUNDAMENTALS"), symbol, chips,
                                                     status, live ? palette.statusOk : palette.textMuted,
@@ -293,7 +291,7 @@ void FundamentalsWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const QString common = commonNotice();
     painter.save();
-    painter.setFont(cardFont(painter, 10, 400));
+    painter.setFont(fundaCardFont(painter, 10, 400));
     painter.setPen(palette.textMuted);
     painter.drawText(rect, Qt::AlignCenter, common.isEmpty() ? status : translate(common));
     painter.restore();
@@ -306,14 +304,14 @@ void FundamentalsWindow::paintCard(QPainter& painter, const QRect& rect, int top
     const int h = rect.height();
     painter.save();
 
-    painter.setFont(cardFont(painter, 11, 700));
+    painter.setFont(fundaCardFont(painter, 11, 700));
     painter.setPen(palette.textPrimary);
     painter.drawText(QRect(14, top + 12, w - 28, 18), Qt::AlignLeft | Qt::AlignVCenter, name);
     QStringList classification;
     for (const QString* part : {&sector, &industry, &exchange})
         if (!part->isEmpty())
             classification.append(*part);
-    painter.setFont(cardFont(painter, 9, 400));
+    painter.setFont(fundaCardFont(painter, 9, 400));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(14, top + 32, w - 28, 16), Qt::AlignLeft | Qt::AlignVCenter,
                      classification.join(QStringLiteral("  \u00b7  ")));
@@ -323,47 +321,47 @@ void FundamentalsWindow::paintCard(QPainter& painter, const QRect& rect, int top
     const int y = top + 66;
     FundamentalsColumn valuation{painter, 14, 250, y};
     valuation.title("VALUATION");
-    valuation.row("P/E (ttm)", plain(pe_ttm));
-    valuation.row("P/E (fwd)", plain(pe_forward));
-    valuation.row("PEG", plain(peg));
-    valuation.row("P/B", plain(pb));
-    valuation.row("P/S", plain(ps));
-    valuation.row("EV/EBITDA", plain(ev_ebitda));
-    valuation.row("Div Yield", percent(dividend_yield_pct));
-    valuation.row("Payout", percent(payout_ratio_pct));
+    valuation.row("P/E (ttm)", fundaPlain(pe_ttm));
+    valuation.row("P/E (fwd)", fundaPlain(pe_forward));
+    valuation.row("PEG", fundaPlain(peg));
+    valuation.row("P/B", fundaPlain(pb));
+    valuation.row("P/S", fundaPlain(ps));
+    valuation.row("EV/EBITDA", fundaPlain(ev_ebitda));
+    valuation.row("Div Yield", fundaPercent(dividend_yield_pct));
+    valuation.row("Payout", fundaPercent(payout_ratio_pct));
 
     FundamentalsColumn health{painter, 282, 255, y};
     health.title("PROFITABILITY & HEALTH");
-    health.row("Revenue (ttm)", money(revenue_ttm));
-    health.row("Rev Growth YoY", signedPercent(revenue_growth_yoy_pct), signColor(revenue_growth_yoy_pct));
-    health.row("EPS (ttm)", plain(eps_ttm));
-    health.row("EPS Growth YoY", signedPercent(eps_growth_yoy_pct), signColor(eps_growth_yoy_pct));
-    health.row("Gross Margin", percent(gross_margin_pct));
-    health.row("Oper Margin", percent(operating_margin_pct));
-    health.row("Net Margin", percent(net_margin_pct));
-    health.row("ROE", percent(roe_pct));
-    health.row("ROA", percent(roa_pct));
-    health.row("Debt/Equity", plain(debt_to_equity));
-    health.row("Current Ratio", plain(current_ratio));
+    health.row("Revenue (ttm)", fundaMoney(revenue_ttm));
+    health.row("Rev Growth YoY", fundaSignedPercent(revenue_growth_yoy_pct), fundaSignColor(revenue_growth_yoy_pct));
+    health.row("EPS (ttm)", fundaPlain(eps_ttm));
+    health.row("EPS Growth YoY", fundaSignedPercent(eps_growth_yoy_pct), fundaSignColor(eps_growth_yoy_pct));
+    health.row("Gross Margin", fundaPercent(gross_margin_pct));
+    health.row("Oper Margin", fundaPercent(operating_margin_pct));
+    health.row("Net Margin", fundaPercent(net_margin_pct));
+    health.row("ROE", fundaPercent(roe_pct));
+    health.row("ROA", fundaPercent(roa_pct));
+    health.row("Debt/Equity", fundaPlain(debt_to_equity));
+    health.row("Current Ratio", fundaPlain(current_ratio));
 
     FundamentalsColumn consensus{painter, 560, w - 574, y};
     consensus.title("ANALYST CONSENSUS");
     const Figure ratingFigure = rating();
     consensus.row("Rating", ratingFigure.text, ratingFigure.color);
-    consensus.row("Mean (1-5)", plain(rating_numeric));
-    consensus.row("Target", plain(target_price));
+    consensus.row("Mean (1-5)", fundaPlain(rating_numeric));
+    consensus.row("Target", fundaPlain(target_price));
     const Figure upsideFigure = upside();
     consensus.row("Upside", upsideFigure.text, upsideFigure.color);
-    consensus.row("# Analysts", dashFor(analyst_count, &wholeText));
+    consensus.row("# Analysts", fundaDashFor(analyst_count, &fundaWholeText));
     consensus.y += 10;
     consensus.title("PROFILE & RISK");
-    const bool highShort = isFigure(short_interest_pct) && short_interest_pct >= 10;
-    consensus.row("Short % Float", percent(short_interest_pct), highShort ? palette.accent : palette.textPrimary);
-    consensus.row("Float", count(float_shares));
-    consensus.row("Avg Vol 30d", count(avg_volume_30d));
-    consensus.row("Employees", count(employees));
+    const bool highShort = fundaIsFigure(short_interest_pct) && short_interest_pct >= 10;
+    consensus.row("Short % Float", fundaPercent(short_interest_pct), highShort ? palette.accent : palette.textPrimary);
+    consensus.row("Float", fundaCount(float_shares));
+    consensus.row("Avg Vol 30d", fundaCount(avg_volume_30d));
+    consensus.row("Employees", fundaCount(employees));
 
-    painter.setFont(cardFont(painter, 8.5, 400));
+    painter.setFont(fundaCardFont(painter, 8.5, 400));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(14, h - 18, w - 28, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QString::fromUtf8(kFundamentalsFooter)));

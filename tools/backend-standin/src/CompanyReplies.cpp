@@ -8,7 +8,7 @@
 namespace veltrane::standin {
 namespace {
 
-struct Company {
+struct StandinCompany {
     const char* symbol;
     const char* name;
     const char* cik;
@@ -29,7 +29,7 @@ struct Company {
 };
 
 // Figures of the right size for each company, fixed so screens repeat.
-constexpr Company kCompanies[] = {
+constexpr StandinCompany kStandinCompanies[] = {
     {"AAPL", "Apple Inc.", "0000320193", "3571", "Technology", "Consumer Electronics", "NASDAQ", "Apple Computer Inc",
      3.2e12, 31.4, 3.91e11, 2.0, 46.2, 24.0, 161000, "BUY", 1.10},
     {"NVDA", "NVIDIA Corp", "0001045810", "3674", "Technology", "Semiconductors", "NASDAQ", "", 3.4e12, 55.2, 1.13e11,
@@ -44,16 +44,16 @@ constexpr Company kCompanies[] = {
      8.0e11, 68.0, 9.7e10, 1.0, 18.2, 13.0, 140473, "HOLD", 0.92},
 };
 
-const Company* companyFor(const QString& symbol)
+const StandinCompany* standinCompanyFor(const QString& symbol)
 {
-    for (const Company& company : kCompanies)
+    for (const StandinCompany& company : kStandinCompanies)
         if (symbol == QLatin1String(company.symbol))
             return &company;
     return nullptr;
 }
 
 // The symbol of the request, or a reply that says why there is none.
-QString symbolOf(const HttpRequest& request, HttpReply* refusal)
+QString companySymbolOf(const HttpRequest& request, HttpReply* refusal)
 {
     const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
     if (!isAcceptableSymbol(symbol))
@@ -66,10 +66,10 @@ QString symbolOf(const HttpRequest& request, HttpReply* refusal)
 HttpReply securityMasterReply(const HttpRequest& request)
 {
     HttpReply refusal;
-    const QString symbol = symbolOf(request, &refusal);
+    const QString symbol = companySymbolOf(request, &refusal);
     if (refusal.status != 200)
         return refusal;
-    const Company* company = companyFor(symbol);
+    const StandinCompany* company = standinCompanyFor(symbol);
     if (!company)
         return HttpReply::json(200, {{QStringLiteral("symbol"), symbol}});
     QJsonArray formerNames;
@@ -91,10 +91,10 @@ HttpReply securityMasterReply(const HttpRequest& request)
 HttpReply fundamentalsReply(const HttpRequest& request)
 {
     HttpReply refusal;
-    const QString symbol = symbolOf(request, &refusal);
+    const QString symbol = companySymbolOf(request, &refusal);
     if (refusal.status != 200)
         return refusal;
-    const Company* company = companyFor(symbol);
+    const StandinCompany* company = standinCompanyFor(symbol);
     if (!company)
         return HttpReply::json(200, {{QStringLiteral("overview"), QJsonObject{{QStringLiteral("name"), symbol}}}});
     const double price = instrumentFor(symbol).basePrice;

@@ -24,8 +24,8 @@ constexpr char kFundamentalsPath[] = "/api/panels/fundamentals";
 constexpr char kAppleFundamentals[] =
     R"({"overview":{"name":"Apple Inc.","market_cap":3.2e12,"week_52_low":164.08},)"
     R"("consensus":{"rating_label":"STRONG BUY","target_price":220,"current_price":200}})";
-const QSize kCardSize(800, 470);
-const QString kDash = QStringLiteral("\u2014");
+const QSize kFundaCardSize(800, 470);
+const QString kFundaDash = QStringLiteral("\u2014");
 
 class FundamentalsWindowTest : public testing_support::CompanyPanelFixture {
 protected:
@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << symbol.toStdString();
     }
 
-    Painting painted() { return paintOf(card, kCardSize); }
+    Painting painted() { return paintOf(card, kFundaCardSize); }
 
     FundamentalsWindow card{nullptr};
 };
@@ -57,7 +57,7 @@ TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhat
     EXPECT_EQ(shown.find(QStringLiteral("LIVE"))->color, palette.statusOk) << "the raw word, no age";
     EXPECT_EQ(shown.after(QStringLiteral("MCAP"))->text, QStringLiteral("$3.20T"));
     EXPECT_EQ(shown.after(QStringLiteral("LAST"))->text, QStringLiteral("200.00"));
-    EXPECT_EQ(shown.after(QStringLiteral("52W"))->text, kDash) << "a low without a high leaves the cell empty";
+    EXPECT_EQ(shown.after(QStringLiteral("52W"))->text, kFundaDash) << "a low without a high leaves the cell empty";
     EXPECT_EQ(shown.after(QStringLiteral("52W"))->color, palette.textDim);
 
     const auto upside = shown.after(QStringLiteral("Upside"));
@@ -74,7 +74,7 @@ TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhat
         SCOPED_TRACE(label);
         const auto value = shown.after(QLatin1String(label));
         ASSERT_TRUE(value);
-        EXPECT_EQ(value->text, kDash);
+        EXPECT_EQ(value->text, kFundaDash);
     }
     EXPECT_TRUE(shown.has(QStringLiteral("Apple Inc.")));
     EXPECT_TRUE(shown.has(QStringLiteral("VALUATION")));
@@ -112,7 +112,7 @@ TEST_F(FundamentalsWindowTest, DataIsAHeadlineFigureOrANameOtherThanTheSymbol)
         if (!c.hasData)
             EXPECT_TRUE(shown.has(QStringLiteral("NO DATA")));
         else
-            EXPECT_EQ(shown.after(QStringLiteral("PEG"))->text, kDash);
+            EXPECT_EQ(shown.after(QStringLiteral("PEG"))->text, kFundaDash);
     }
 }
 
@@ -127,11 +127,11 @@ TEST_F(FundamentalsWindowTest, ValueColoursFollowTheirThresholds)
         QColor color;
     };
     const Case cases[] = {
-        {"price 0", R"({"consensus":{"target_price":220,"current_price":0,"rating_label":"BUY"}})", "Upside", kDash,
+        {"price 0", R"({"consensus":{"target_price":220,"current_price":0,"rating_label":"BUY"}})", "Upside", kFundaDash,
          palette.textPrimary},
         {"negative price", R"({"consensus":{"target_price":220,"current_price":-4},"valuation":{"pe_ttm":1}})",
-         "Upside", kDash, palette.textPrimary},
-        {"no target", R"({"consensus":{"current_price":200}})", "Upside", kDash, palette.textPrimary},
+         "Upside", kFundaDash, palette.textPrimary},
+        {"no target", R"({"consensus":{"current_price":200}})", "Upside", kFundaDash, palette.textPrimary},
         {"upside 0", R"({"consensus":{"target_price":200,"current_price":200}})", "Upside", "+0.0%",
          palette.textPrimary},
         {"downside", R"({"consensus":{"target_price":150,"current_price":200}})", "Upside", "-25.0%", palette.negative},
@@ -140,7 +140,7 @@ TEST_F(FundamentalsWindowTest, ValueColoursFollowTheirThresholds)
          palette.textMuted},
         {"sell", R"({"consensus":{"rating_label":"STRONG SELL","current_price":1}})", "Rating", "STRONG SELL",
          palette.negative},
-        {"no rating", R"({"consensus":{"current_price":1}})", "Rating", kDash, palette.textMuted},
+        {"no rating", R"({"consensus":{"current_price":1}})", "Rating", kFundaDash, palette.textMuted},
         {"short 10", R"({"overview":{"short_interest_pct":10,"market_cap":1}})", "Short % Float", "10.0%",
          palette.accent},
         {"short 9.99", R"({"overview":{"short_interest_pct":9.99,"market_cap":1}})", "Short % Float", "10.0%",
