@@ -10,6 +10,7 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/duzatools/HotkeyCheatSheet.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
@@ -406,6 +407,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return peers->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
+    if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
+        return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
     return {};
 }
 
@@ -432,7 +435,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
         groups->publish(3, QStringLiteral("AAPL"));
 
         const QStringList handed = symbolsHandedTo(window);
-        if (QLatin1String(stem) == QLatin1String("DarkPool")) {
+        // These keep only the symbol they show.
+        if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window)) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
         }

@@ -38,9 +38,7 @@
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
 #include "panels/fundamentals/FinancialsSheetWindow.h"
-#include "panels/fundamentals/FundamentalsWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
-#include "panels/fundamentals/SecurityMasterWindow.h"
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/fundamentals/SymbolProfileWindow.h"
@@ -246,7 +244,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<ChokepointMonitorWindow, E>("ChokepointMonitorWindow", "Chokepoints"),
-        standIn<FundamentalsWindow, E>("FundamentalsWindow", "Fundamentals"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
@@ -286,7 +283,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<OecdCliWindow, E>("OecdCliWindow", "Leading Ind"),
         standIn<OpexWindow, E>("OpexWindow", "OPEX"),
         standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
-        standIn<SecurityMasterWindow, E>("SecurityMasterWindow", "Sec Master"),
         standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
         standIn<YieldCurveWindow, E>("YieldCurveWindow", "Yield Curve"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
@@ -345,8 +341,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FundamentalsWindow", "FilingDiffWindow",
-    "AnalystRatingsWindow", "WikiBuzzWindow", "SecurityMasterWindow"};
+    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -370,7 +365,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 126);
+    EXPECT_EQ(panelKindStandIns().size(), 124);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -29,6 +29,10 @@ struct StatItem {
     QColor color;
 };
 
+// The same record under the names other panels give it.
+using StatCell = StatItem;
+using HeaderStat = StatItem;
+
 struct LegendItem {
     QString label;
     QColor color;
@@ -104,3 +108,7 @@ void drawSparkline(QPainter& painter, const QRect& rect, const std::vector<doubl
                    const QColor& lineColor, double referenceValue, bool fill, const QColor& dotColor = {});
 
 } // namespace veltrane::dense
+
+namespace veltrane {
+using StatChip = dense::StatItem;
+} // namespace veltrane

@@ -4,6 +4,7 @@
 #include "BoardReplies.h"
 #include "BreadthReplies.h"
 #include "ChartReplies.h"
+#include "CompanyReplies.h"
 #include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
@@ -228,6 +229,9 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
+        {QStringLiteral("/api/panels/security-master"), "GET",
+         [](const HttpRequest& r) { return securityMasterReply(r); }},
+        {QStringLiteral("/api/panels/fundamentals"), "GET", [](const HttpRequest& r) { return fundamentalsReply(r); }},
         {QStringLiteral("/api/news"), "GET", [this](const HttpRequest&) { return newsReply(*marketModel); }},
         // With a fixtures folder the recorded answers stand in for these two.
         {QStringLiteral("/api/panels/halts"), "GET",

@@ -1,0 +1,127 @@
+#include "panels/fundamentals/CompanyPanelFrame.h"
+
+#include "charts/SessionTemplates.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "services/BackendAddress.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace veltrane {
+
+QString companySymbolPath(const QString& route, const QString& symbol)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol)));
+    return route + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+}
+
+QString busRequestSymbol(const QString& symbol)
+{
+    const QString upper = symbol.trimmed().toUpper();
+    const qsizetype dot = upper.indexOf(QLatin1Char('.'));
+    return dot > 0 ? upper.left(dot) : upper;
+}
+
+void drawCompanyEmptyState(QPainter& painter, const QRect& rect, int headerBottom, const QString& text)
+{
+    dense::drawEmptyState(painter, rect.adjusted(16, headerBottom, -16, 0), text);
+}
+
+CompanyAnswer readCompanyAnswer(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {true, QString::fromLatin1(kCompanyBadJson), {}};
+    const QJsonObject object = document.object();
+    if (object.contains(QLatin1String("error")))
+        return {true, object.value(QLatin1String("error")).toString(), {}};
+    return {false, {}, object};
+}
+
+QString companyText(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, QWidget* parent)
+    : PerfPanel(parent)
+    , engine(engineHandle)
+    , fetcher(new PanelDataFetcher(this))
+    , status(QString::fromUtf8(spec.initialStatus))
+    , spec_(spec)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CompanyPanelFrame::~CompanyPanelFrame() = default;
+
+bool CompanyPanelFrame::takeSymbol(const QString& text)
+{
+    const QString next = text.trimmed().toUpper();
+    if (next.isEmpty() || next == symbol)
+        return false;
+    symbol = next;
+    hasData = false;
+    status = QString::fromUtf8(spec_.loadingFormat).arg(symbol);
+    changed();
+    return true;
+}
+
+void CompanyPanelFrame::startFetch()
+{
+    requestedSymbol.clear();
+    if (symbol.isEmpty())
+        return;
+    if (isFuturesSymbol(symbol)) {
+        hasData = false;
+        status = QString::fromLatin1(kCompanyEquityOnly);
+        changed();
+        return;
+    }
+    // Control bytes would split the query or a header; nothing is sent for them.
+    if (hasControlChar(symbol)) {
+        recordFailure(QString::fromLatin1(kCompanyInvalidSymbol));
+        return;
+    }
+    requestedSymbol = symbol;
+    fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), symbol), spec_.timeoutMs);
+}
+
+// The fetcher drops superseded replies only when a newer request went out; a future or a
+// refused symbol sends none, so a reply, a waiting retry or a queued fixture of the
+// previous company would otherwise land under the new symbol.
+bool CompanyPanelFrame::replyIsCurrent() const
+{
+    return !requestedSymbol.isEmpty() && requestedSymbol == symbol;
+}
+
+QString CompanyPanelFrame::failureStatus(const QString& reason) const
+{
+    const char* word = hasData ? "STALE" : "OFFLINE";
+    return QString::fromLatin1(word) + QString::fromUtf8(spec_.failureDash) + reason;
+}
+
+void CompanyPanelFrame::recordFailure(const QString& reason)
+{
+    status = failureStatus(reason);
+    changed();
+}
+
+QString CompanyPanelFrame::commonNotice() const
+{
+    if (symbol.isEmpty())
+        return QString::fromUtf8(kCompanyNoSymbolNotice);
+    if (isFuturesSymbol(symbol))
+        return QString::fromUtf8(kCompanyEquityRequired).arg(symbol);
+    return {};
+}
+
+void CompanyPanelFrame::changed()
+{
+    markContentDirty();
+}
+
+} // namespace veltrane

@@ -1,0 +1,142 @@
+#include "CompanyReplies.h"
+
+#include "Instrument.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace veltrane::standin {
+namespace {
+
+struct StandinCompany {
+    const char* symbol;
+    const char* name;
+    const char* cik;
+    const char* sic;
+    const char* sector;
+    const char* industry;
+    const char* exchange;
+    const char* formerName;  // empty: none
+    double marketCap;
+    double peTtm;
+    double revenueTtm;
+    double revenueGrowthPct;
+    double grossMarginPct;
+    double netMarginPct;
+    double employees;
+    const char* rating;
+    double targetOverPrice;  // the analysts' target as a multiple of the base price
+};
+
+// Figures of the right size for each company, fixed so screens repeat.
+constexpr StandinCompany kStandinCompanies[] = {
+    {"AAPL", "Apple Inc.", "0000320193", "3571", "Technology", "Consumer Electronics", "NASDAQ", "Apple Computer Inc",
+     3.2e12, 31.4, 3.91e11, 2.0, 46.2, 24.0, 161000, "BUY", 1.10},
+    {"NVDA", "NVIDIA Corp", "0001045810", "3674", "Technology", "Semiconductors", "NASDAQ", "", 3.4e12, 55.2, 1.13e11,
+     94.0, 75.0, 55.0, 29600, "STRONG BUY", 1.18},
+    {"META", "Meta Platforms Inc", "0001326801", "7370", "Communication Services", "Internet Content", "NASDAQ",
+     "Facebook Inc", 1.5e12, 27.8, 1.56e11, 19.0, 81.5, 35.5, 72400, "BUY", 1.12},
+    {"GOOGL", "Alphabet Inc", "0001652044", "7370", "Communication Services", "Internet Content", "NASDAQ", "", 2.1e12,
+     23.6, 3.39e11, 15.0, 58.1, 27.7, 181000, "BUY", 1.14},
+    {"AMZN", "Amazon.com Inc", "0001018724", "5961", "Consumer Cyclical", "Internet Retail", "NASDAQ", "", 2.1e12, 44.1,
+     6.20e11, 11.0, 48.4, 8.0, 1551000, "STRONG BUY", 1.16},
+    {"TSLA", "Tesla Inc", "0001318605", "3711", "Consumer Cyclical", "Auto Manufacturers", "NASDAQ", "Tesla Motors Inc",
+     8.0e11, 68.0, 9.7e10, 1.0, 18.2, 13.0, 140473, "HOLD", 0.92},
+};
+
+const StandinCompany* standinCompanyFor(const QString& symbol)
+{
+    for (const StandinCompany& company : kStandinCompanies)
+        if (symbol == QLatin1String(company.symbol))
+            return &company;
+    return nullptr;
+}
+
+// The symbol of the request, or a reply that says why there is none.
+QString companySymbolOf(const HttpRequest& request, HttpReply* refusal)
+{
+    const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
+    if (!isAcceptableSymbol(symbol))
+        *refusal = HttpReply::json(400, {{QStringLiteral("error"), QStringLiteral("symbol required")}});
+    return symbol;
+}
+
+}  // namespace
+
+HttpReply securityMasterReply(const HttpRequest& request)
+{
+    HttpReply refusal;
+    const QString symbol = companySymbolOf(request, &refusal);
+    if (refusal.status != 200)
+        return refusal;
+    const StandinCompany* company = standinCompanyFor(symbol);
+    if (!company)
+        return HttpReply::json(200, {{QStringLiteral("symbol"), symbol}});
+    QJsonArray formerNames;
+    if (*company->formerName)
+        formerNames.append(QString::fromUtf8(company->formerName));
+    return HttpReply::json(200, {
+                                    {QStringLiteral("symbol"), symbol},
+                                    {QStringLiteral("name"), QString::fromUtf8(company->name)},
+                                    {QStringLiteral("cik"), QString::fromLatin1(company->cik)},
+                                    {QStringLiteral("sic"), QString::fromLatin1(company->sic)},
+                                    {QStringLiteral("sector"), QString::fromUtf8(company->sector)},
+                                    {QStringLiteral("security_type"), QStringLiteral("Common Stock")},
+                                    {QStringLiteral("exchange"), QString::fromLatin1(company->exchange)},
+                                    {QStringLiteral("jurisdiction"), QStringLiteral("US-DE")},
+                                    {QStringLiteral("former_names"), formerNames},
+                                });
+}
+
+HttpReply fundamentalsReply(const HttpRequest& request)
+{
+    HttpReply refusal;
+    const QString symbol = companySymbolOf(request, &refusal);
+    if (refusal.status != 200)
+        return refusal;
+    const StandinCompany* company = standinCompanyFor(symbol);
+    if (!company)
+        return HttpReply::json(200, {{QStringLiteral("overview"), QJsonObject{{QStringLiteral("name"), symbol}}}});
+    const double price = instrumentFor(symbol).basePrice;
+    const double eps = price / company->peTtm;
+    const QJsonObject overview{
+        {QStringLiteral("name"), QString::fromUtf8(company->name)},
+        {QStringLiteral("sector"), QString::fromUtf8(company->sector)},
+        {QStringLiteral("industry"), QString::fromUtf8(company->industry)},
+        {QStringLiteral("exchange"), QString::fromLatin1(company->exchange)},
+        {QStringLiteral("market_cap"), company->marketCap},
+        {QStringLiteral("float_shares"), company->marketCap / price * 0.98},
+        {QStringLiteral("avg_volume_30d"), company->marketCap / price / 300.0},
+        {QStringLiteral("beta"), 1.0 + company->revenueGrowthPct / 200.0},
+        {QStringLiteral("short_interest_pct"), company->targetOverPrice < 1.0 ? 11.2 : 1.1},
+        {QStringLiteral("week_52_high"), price * 1.21},
+        {QStringLiteral("week_52_low"), price * 0.74},
+        {QStringLiteral("employees"), company->employees},
+    };
+    const QJsonObject valuation{
+        {QStringLiteral("pe_ttm"), company->peTtm},
+        {QStringLiteral("pe_forward"), company->peTtm * 0.85},
+        {QStringLiteral("pb"), company->peTtm / 4.0},
+        {QStringLiteral("ps"), company->marketCap / company->revenueTtm},
+        {QStringLiteral("dividend_yield_pct"), 0.4},
+    };
+    const QJsonObject profitability{
+        {QStringLiteral("revenue_ttm"), company->revenueTtm},
+        {QStringLiteral("revenue_growth_yoy_pct"), company->revenueGrowthPct},
+        {QStringLiteral("eps_ttm"), eps},
+        {QStringLiteral("gross_margin_pct"), company->grossMarginPct},
+        {QStringLiteral("net_margin_pct"), company->netMarginPct},
+    };
+    const QJsonObject consensus{
+        {QStringLiteral("rating_label"), QString::fromLatin1(company->rating)},
+        {QStringLiteral("target_price"), price * company->targetOverPrice},
+        {QStringLiteral("current_price"), price},
+        {QStringLiteral("analyst_count"), 42},
+    };
+    return HttpReply::json(200, {{QStringLiteral("overview"), overview},
+                                 {QStringLiteral("valuation"), valuation},
+                                 {QStringLiteral("profitability"), profitability},
+                                 {QStringLiteral("consensus"), consensus}});
+}
+
+}  // namespace veltrane::standin
