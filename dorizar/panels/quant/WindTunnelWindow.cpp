@@ -470,32 +470,27 @@ void WindTunnelWindow::fetchNextChunk()
     repaint();
 }
 
-void WindTunnelWindow::onChunkFetched(const QByteArray& body)
+bool readRecordedBars(const QByteArray& body, qint64 from, qint64 to, std::vector<WindTunnelWindow::RecordedBar>& rows)
 {
-    if (state != 1 || chunks.isEmpty())
-        return;
-    const auto [from, to] = chunks.takeFirst();
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonObject root = document.isObject() ? document.object() : QJsonObject();
-    const QJsonArray rows = root.value(QLatin1String("ohlc")).toArray();
+    const QJsonArray ohlc = root.value(QLatin1String("ohlc")).toArray();
     const QJsonValue firstHand = root.value(QLatin1String("provenance")).toObject().value(QLatin1String("first_hand"));
-    if (firstHand.isBool() && !firstHand.toBool() && !rows.isEmpty())
-        allFirstHand = false;
-    for (const QJsonValue& value : rows) {
+    for (const QJsonValue& value : ohlc) {
         const QJsonObject row = value.toObject();
         qint64 time = windTunnelSaturated(row.value(QLatin1String("time")).toDouble());
         if (time > 100'000'000'000LL)
             time /= 1000;
         if (time < from || time >= to)
             continue;
-        RecordedBar recorded;
+        WindTunnelWindow::RecordedBar recorded;
         studies::Bar& bar = recorded.bar;
         bar.time = time;
         bar.open = row.value(QLatin1String("open")).toDouble();
         bar.high = row.value(QLatin1String("high")).toDouble();
         bar.low = row.value(QLatin1String("low")).toDouble();
         bar.close = row.value(QLatin1String("close")).toDouble();
-        // A NaN or infinite price is unreadable: the comparisons below refuse it too.
+        // A NaN or infinite price is unreadable, like one of 0 or less.
         const bool pricesOk = std::isfinite(bar.open) && std::isfinite(bar.high) && std::isfinite(bar.low) &&
                               std::isfinite(bar.close) && bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0;
         if (!pricesOk)
@@ -509,8 +504,42 @@ void WindTunnelWindow::onChunkFetched(const QByteArray& body)
         bar.buyVolume = volume("buy_volume");
         bar.sellVolume = volume("sell_volume");
         recorded.firstHand = row.value(QLatin1String("source")).toString() == QLatin1String("trades");
-        pendingBars.push_back(recorded);
+        rows.push_back(recorded);
     }
+    return !(firstHand.isBool() && !firstHand.toBool() && !ohlc.isEmpty());
+}
+
+std::vector<studies::Bar> assembleRecordedBars(std::vector<WindTunnelWindow::RecordedBar>& rows, qint64& leftOut)
+{
+    using Row = WindTunnelWindow::RecordedBar;
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.bar.time < b.bar.time; });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.bar.time == b.bar.time; }),
+               rows.end());
+    qint64 firstHandStart = std::numeric_limits<qint64>::max();
+    for (const Row& row : rows)
+        if (row.firstHand)
+            firstHandStart = std::min<qint64>(firstHandStart, row.bar.time);
+    std::vector<studies::Bar> kept;
+    kept.reserve(rows.size());
+    leftOut = 0;
+    for (const Row& row : rows) {
+        if (row.firstHand || row.bar.time < firstHandStart)
+            kept.push_back(row.bar);
+        else
+            ++leftOut;
+    }
+    rows.clear();
+    leftOut += studies::dropPriceOutliers(kept, 0.02);
+    return kept;
+}
+
+void WindTunnelWindow::onChunkFetched(const QByteArray& body)
+{
+    if (state != 1 || chunks.isEmpty())
+        return;
+    const auto [from, to] = chunks.takeFirst();
+    if (!readRecordedBars(body, from, to, pendingBars))
+        allFirstHand = false;
     fetchNextChunk();
 }
 
@@ -526,26 +555,7 @@ void WindTunnelWindow::onChunkFailed()
 
 void WindTunnelWindow::assembleBars()
 {
-    std::stable_sort(pendingBars.begin(), pendingBars.end(),
-                     [](const RecordedBar& a, const RecordedBar& b) { return a.bar.time < b.bar.time; });
-    pendingBars.erase(std::unique(pendingBars.begin(), pendingBars.end(),
-                                  [](const RecordedBar& a, const RecordedBar& b) { return a.bar.time == b.bar.time; }),
-                      pendingBars.end());
-    qint64 firstHandStart = std::numeric_limits<qint64>::max();
-    for (const RecordedBar& row : pendingBars)
-        if (row.firstHand)
-            firstHandStart = std::min<qint64>(firstHandStart, row.bar.time);
-    std::vector<studies::Bar> kept;
-    kept.reserve(pendingBars.size());
-    qint64 leftOut = 0;
-    for (const RecordedBar& row : pendingBars) {
-        if (row.firstHand || row.bar.time < firstHandStart)
-            kept.push_back(row.bar);
-        else
-            ++leftOut;
-    }
-    pendingBars.clear();
-    barsLeftOut = leftOut + studies::dropPriceOutliers(kept, 0.02);
+    std::vector<studies::Bar> kept = assembleRecordedBars(pendingBars, barsLeftOut);
     const auto count = qint64(kept.size());
     bars = std::make_shared<const std::vector<studies::Bar>>(std::move(kept));
     fetchedAtMs = nowMs();

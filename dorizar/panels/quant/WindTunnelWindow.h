@@ -183,6 +183,13 @@ private:
     std::function<qint64()> clock;
 };
 
+// The rows of one range answer inside [from, to) with positive prices, appended to `rows`;
+// false when its provenance says it is not first-hand tape (and it has rows).
+bool readRecordedBars(const QByteArray& body, qint64 from, qint64 to, std::vector<WindTunnelWindow::RecordedBar>& rows);
+// Sorted by time, the first of equal times kept, second-feed fill-ins inside the first-hand
+// span and price outliers removed; `leftOut` counts what went.
+std::vector<studies::Bar> assembleRecordedBars(std::vector<WindTunnelWindow::RecordedBar>& rows, qint64& leftOut);
+
 // One run on the bars of the job; a pool thread calls it (the GUI thread when headless).
 std::shared_ptr<WindTunnelWindow::Outcome> runWindTunnelJob(const studies::WindTunnelJob& job);
 
