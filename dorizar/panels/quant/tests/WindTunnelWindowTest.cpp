@@ -274,6 +274,8 @@ TEST_F(WindTunnelFetchTest, ThirteenWeeksOfFiveMinuteBarsAreReadInTwoRangesNewes
     WindTunnelWindow& w = makeWindow(QStringLiteral("ES"), QStringLiteral("5m"));
     w.validateSetup();
     EXPECT_EQ(w.statusWord(), QStringLiteral("READING TAPE 1 OF 2"));
+    w.validateSetup(); // RUN while reading does nothing
+    EXPECT_FALSE(w.runEnabled());
     ASSERT_TRUE(waitUntilSettled());
     const QList<standin::HttpRequest> requests = chartRequests();
     ASSERT_EQ(requests.size(), 2);
