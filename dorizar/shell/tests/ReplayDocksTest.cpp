@@ -294,5 +294,35 @@ TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBack
     EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Paused);
 }
 
+TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysAFiring)
+{
+    standin::StandinOptions options;
+    const qint64 nowMs = 1'719'761'400'000;
+    options.clockMs = [nowMs] { return nowMs; };
+    standin::BackendStandin backend(options);
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    chart->setSymbol(QStringLiteral("ES"));
+    chart->setTimeframe(QStringLiteral("1h"));
+    chart->addStudy(QStringLiteral("rsi"));
+    chart->ensureStudiesCurrent();
+    shell->chartCanvas = chart;
+    shell->openWindTunnel();
+    ASSERT_TRUE(shell->windTunnelWindow);
+    WindTunnelWindow& tunnel = *shell->windTunnelWindow;
+    tunnel.setClockForTests([nowMs] { return nowMs; });
+    tunnel.setControls(0, 0, 50, -1, true);
+    tunnel.validateSetup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tunnel.runState() >= 3; }, 20000));
+    ASSERT_EQ(tunnel.runState(), 3) << tunnel.messageText().toStdString();
+    const QList<standin::HttpRequest> requests = backend.recorder().requests(QStringLiteral("/api/chart"));
+    ASSERT_EQ(requests.size(), 1) << "thirteen weeks of hours are one range";
+    EXPECT_EQ(requests[0].query().queryItemValue(QStringLiteral("resolution")), QStringLiteral("1h"));
+    ASSERT_GT(tunnel.firingCount(), 0);
+    EXPECT_TRUE(tunnel.replayFiring(0));
+    EXPECT_NE(lastFilm(), nullptr) << "the shell opened the replay of the firing";
+}
+
 } // namespace
 } // namespace veltrane
