@@ -9,16 +9,6 @@ namespace veltrane::studies {
 namespace {
 constexpr double kWindTunnelSeriesNaN = std::numeric_limits<double>::quiet_NaN();
 
-double windTunnelSeriesMedian(std::vector<double> window)
-{
-    const size_t mid = window.size() / 2;
-    std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(mid), window.end());
-    const double upper = window[mid];
-    if (window.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(window.begin(), window.begin() + std::ptrdiff_t(mid));
-    return (lower + upper) / 2;
-}
 } // namespace
 
 int64_t windTunnelLead(int64_t barCount)
@@ -117,14 +107,26 @@ int64_t dropPriceOutliers(std::vector<Bar>& bars, double fraction)
     if (n < 5)
         return 0;
     std::vector<char> marked(size_t(n), 0);
+    // The 61-bar window slides along as a sorted list: one insert and one erase per bar.
     std::vector<double> window;
-    window.reserve(61);
+    window.reserve(62);
+    const auto closeAt = [&bars](int64_t i) { return bars[size_t(i)].close; };
+    for (int64_t j = 0; j <= std::min<int64_t>(n - 1, 30); ++j)
+        window.insert(std::upper_bound(window.begin(), window.end(), closeAt(j)), closeAt(j));
     for (int64_t k = 0; k < n; ++k) {
-        window.clear();
-        for (int64_t j = std::max<int64_t>(0, k - 30); j <= std::min(n - 1, k + 30); ++j)
-            window.push_back(bars[size_t(j)].close);
-        const double median = windTunnelSeriesMedian(window);
-        marked[size_t(k)] = median > 0 && std::abs(bars[size_t(k)].close - median) > median * fraction;
+        const size_t mid = window.size() / 2;
+        const double median = window.size() % 2 == 1 ? window[mid] : (window[mid - 1] + window[mid]) / 2;
+        marked[size_t(k)] = median > 0 && std::abs(closeAt(k) - median) > median * fraction;
+        if (k + 31 < n)
+            window.insert(std::upper_bound(window.begin(), window.end(), closeAt(k + 31)), closeAt(k + 31));
+        if (k - 30 >= 0) {
+            const double leaving = closeAt(k - 30);
+            auto at = std::lower_bound(window.begin(), window.end(), leaving);
+            if (at == window.end() || !(*at == leaving)) // a NaN close never compares equal
+                at = std::find_if(window.begin(), window.end(), [](double v) { return std::isnan(v); });
+            if (at != window.end())
+                window.erase(at);
+        }
     }
     int64_t kept = 0;
     for (int64_t k = 0; k < n; ++k)

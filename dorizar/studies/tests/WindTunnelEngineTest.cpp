@@ -187,6 +187,33 @@ TEST(WindTunnelBarsTest, OutliersAwayFromTheLocalMedianAreDropped)
     EXPECT_EQ(dropPriceOutliers(four, 0.02), 0);
 }
 
+TEST(WindTunnelBarsTest, OutliersMatchTheMedianOfEveryWindowAcrossSeededTape)
+{
+    std::vector<Bar> bars = seededWalkBars(3000, 17, 60, 100);
+    for (size_t i = 0; i < bars.size(); i += 97)
+        bars[i].close *= i % 2 == 0 ? 1.05 : 0.95;
+    std::vector<char> expected(bars.size(), 0);
+    const auto n = int64_t(bars.size());
+    for (int64_t k = 0; k < n; ++k) {
+        std::vector<double> window;
+        for (int64_t j = std::max<int64_t>(0, k - 30); j <= std::min(n - 1, k + 30); ++j)
+            window.push_back(bars[size_t(j)].close);
+        std::sort(window.begin(), window.end());
+        const size_t mid = window.size() / 2;
+        const double median = window.size() % 2 == 1 ? window[mid] : (window[mid - 1] + window[mid]) / 2;
+        expected[size_t(k)] = std::abs(bars[size_t(k)].close - median) > median * 0.02;
+    }
+    std::vector<Bar> kept;
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (!expected[i])
+            kept.push_back(bars[i]);
+    const int64_t removed = dropPriceOutliers(bars, 0.02);
+    EXPECT_GE(removed, 20);
+    ASSERT_EQ(bars.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(bars[i].time, kept[i].time) << i;
+}
+
 TEST(WindTunnelBarsTest, HeikinAshiKeepsTheRealCloseAside)
 {
     const std::vector<Bar> bars = {{.time = 1, .open = 10, .high = 12, .low = 9, .close = 11},
