@@ -396,6 +396,7 @@ public:
         QList<QStringList> seriesNames;
         QList<QList<qint64>> levelValues;
         QList<bool> notFaulted;
+        QList<bool> onPricePane; // drawn over price rather than in a pane of its own
         double tickSize = 0.25;
         int sessionRollHourUtc = 0;
         bool useSecondaryPrices = true;

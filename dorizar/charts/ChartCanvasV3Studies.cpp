@@ -284,6 +284,7 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
             context.seriesNames.append(QStringList());
             context.levelValues.append(QList<qint64>());
             context.notFaulted.append(false);
+            context.onPricePane.append(false);
             continue;
         }
         context.labels.append(QString::fromStdString(entry->study ? entry->study->label() : entry->legend));
@@ -297,6 +298,7 @@ ChartCanvasV3::StudyContext ChartCanvasV3::studyContext() const
             levels.append(std::bit_cast<qint64>(level.price));
         context.levelValues.append(levels);
         context.notFaulted.append(entry->blockReason.empty());
+        context.onPricePane.append(entry->study != nullptr && !entry->ownPane());
     }
     context.tickSize = cachedTickSize_;
     context.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;

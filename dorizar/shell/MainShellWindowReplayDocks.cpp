@@ -250,7 +250,15 @@ void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& st
         windTunnelWindow = window;
         floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 760, 760, 60); });
     }
-    windTunnelWindow->bindChart(chart, study);
+    // The first study of that type in the chart's list, as the chooser offered them.
+    quint64 studyId = 0;
+    for (const studies::StudySpec& spec : chart->studyContext().specs) {
+        if (QString::fromStdString(spec.typeId) == study) {
+            studyId = quint64(spec.id);
+            break;
+        }
+    }
+    windTunnelWindow->bindChart(chart, studyId);
     showDock(windTunnelDock);
     showContainer(windTunnelDock);
 }

@@ -369,6 +369,9 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     EXPECT_EQ(context.seriesNames[1], QStringList{QStringLiteral("line")});
     EXPECT_TRUE(context.notFaulted[1]);
     EXPECT_TRUE(context.useSecondaryPrices) << "the default candle style draws plain prices";
+    EXPECT_EQ(context.onPricePane, (QList<bool>{true, true})) << "both are drawn over price";
+    const quint64 pane = c.addStudy(QString::fromLatin1(kPaneStudyType));
+    EXPECT_FALSE(c.studyContext().onPricePane.back()) << "the pane study " << pane << " has its own pane";
 }
 
 TEST_F(ChartStudiesTest, ThePoolsResultIsFollowedByTheTrendStudysMemberPass)

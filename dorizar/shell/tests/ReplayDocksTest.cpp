@@ -184,7 +184,9 @@ TEST_F(ReplayDocksTest, PatternMemoryDockIsMadeOnceAndRequeried)
     ASSERT_TRUE(shell->patternMemoryDock);
     EXPECT_EQ(shell->patternMemoryDock->objectName(), QStringLiteral("patternMemory"));
     ASSERT_TRUE(shell->patternMemoryWindow);
-    EXPECT_EQ(shell->patternMemoryWindow->queries.size(), 2);
+    EXPECT_EQ(shell->patternMemoryWindow->querySymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->patternMemoryWindow->queryTimeMs(), 20);
+    EXPECT_EQ(shell->patternMemoryWindow->statusWord(), QStringLiteral("READING TAPE"));
 }
 
 TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
@@ -216,13 +218,12 @@ TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
     shell->openWindTunnel();
     ASSERT_TRUE(shell->windTunnelWindow);
     EXPECT_EQ(shell->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
-    EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("vwap"));
-    EXPECT_EQ(shell->windTunnelWindow->bindings, 2);
-    // The tunnel reads the chart's studies and the context to compute them in.
-    ASSERT_EQ(shell->windTunnelWindow->boundStudies.size(), 1);
-    EXPECT_EQ(shell->windTunnelWindow->boundStudies.first().id, chart->activeStudies().first().id);
-    ASSERT_EQ(shell->windTunnelWindow->boundContext.specs.size(), 1u);
-    EXPECT_EQ(shell->windTunnelWindow->boundContext.specs[0].typeId, "vwap");
+    // The tunnel is bound to the chart's study and reads its context to compute it.
+    EXPECT_EQ(shell->windTunnelWindow->boundStudyId(), chart->activeStudies().first().id);
+    ASSERT_EQ(shell->windTunnelWindow->currentStudyContext().specs.size(), 1u);
+    EXPECT_EQ(shell->windTunnelWindow->currentStudyContext().specs[0].typeId, "vwap");
+    EXPECT_EQ(shell->windTunnelWindow->statusWord(), QStringLiteral("SET IT UP, THEN RUN"));
+    EXPECT_EQ(shell->windTunnelWindow->condition(), 4) << "VWAP is drawn over price";
 }
 
 
@@ -259,7 +260,8 @@ TEST_F(ReplayDocksTest, WindTunnelAsksWhichOfSeveralStudiesToTest)
         EXPECT_EQ(bool(shell->windTunnelWindow), c.bound);
     }
     ASSERT_TRUE(shell->windTunnelWindow);
-    EXPECT_EQ(shell->windTunnelWindow->boundStudy, QStringLiteral("rsi"));
+    EXPECT_EQ(shell->windTunnelWindow->boundStudyId(), chart->activeStudies()[1].id);
+    EXPECT_EQ(shell->windTunnelWindow->condition(), 0) << "RSI has a pane of its own";
 }
 
 } // namespace
@@ -290,6 +292,36 @@ TEST_F(ReplayDocksTest, AFilmOpenedFromTheShellPlaysTheRecordedWindowFromTheBack
     EXPECT_TRUE(film->clockLabel->text().startsWith(QStringLiteral("+0:")));
     film->playButton->click();
     EXPECT_EQ(film->feed()->state(), ReplayFeed::State::Paused);
+}
+
+TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysAFiring)
+{
+    standin::StandinOptions options;
+    const qint64 nowMs = 1'719'761'400'000;
+    options.clockMs = [nowMs] { return nowMs; };
+    standin::BackendStandin backend(options);
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+    auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    chart->setSymbol(QStringLiteral("ES"));
+    chart->setTimeframe(QStringLiteral("1h"));
+    chart->addStudy(QStringLiteral("rsi"));
+    chart->ensureStudiesCurrent();
+    shell->chartCanvas = chart;
+    shell->openWindTunnel();
+    ASSERT_TRUE(shell->windTunnelWindow);
+    WindTunnelWindow& tunnel = *shell->windTunnelWindow;
+    tunnel.setClockForTests([nowMs] { return nowMs; });
+    tunnel.setControls(0, 0, 50, -1, true);
+    tunnel.validateSetup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tunnel.runState() >= 3; }, 20000));
+    ASSERT_EQ(tunnel.runState(), 3) << tunnel.messageText().toStdString();
+    const QList<standin::HttpRequest> requests = backend.recorder().requests(QStringLiteral("/api/chart"));
+    ASSERT_EQ(requests.size(), 1) << "thirteen weeks of hours are one range";
+    EXPECT_EQ(requests[0].query().queryItemValue(QStringLiteral("resolution")), QStringLiteral("1h"));
+    ASSERT_GT(tunnel.firingCount(), 0);
+    EXPECT_TRUE(tunnel.replayFiring(0));
+    EXPECT_NE(lastFilm(), nullptr) << "the shell opened the replay of the firing";
 }
 
 } // namespace

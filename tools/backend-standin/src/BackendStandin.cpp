@@ -14,6 +14,7 @@
 #include "PanelReplies.h"
 #include "ReplayReplies.h"
 #include "SessionRangeReplies.h"
+#include "SimilarSessionsReplies.h"
 #include "StreamFrames.h"
 #include "StreamSocket.h"
 
@@ -210,6 +211,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     const QJsonObject ok{{QStringLiteral("ok"), true}};
     const std::vector<Route> routes = {
         {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
+        {QStringLiteral("/api/chart/similar"), "GET",
+         [this](const HttpRequest& r) { return similarSessionsReply(r, clock()); }},
         {QStringLiteral("/api/chart/levels"), "GET",
          [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
         {QStringLiteral("/api/gex/public"), "GET", [this](const HttpRequest& r) { return gexPublicReply(*marketModel, r); }},
