@@ -60,6 +60,8 @@ public:
     const QList<Holder>& holders() const { return holders_; }
     const QList<ExcludedFiler>& excludedFilers() const { return excluded_; }
     bool hasData() const { return hasData_; }
+    int soldOutPositions() const { return soldOutPositions_; }
+    bool mixedPeriods() const { return mixedPeriods_; }
     View view() const { return view_; }
     const std::vector<QRect>& chipRects() const { return chipRects_; }
     // The notice shown in place of the table while no data is held.
