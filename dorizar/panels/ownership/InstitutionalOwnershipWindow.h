@@ -54,6 +54,7 @@ public:
     // The rows of the selected view in its order; valid until the holders change.
     std::vector<const Holder*> viewRows() const;
 
+    EngineHandle* engine() const { return engine_; }
     const QString& symbol() const { return symbol_; }
     const QString& statusText() const { return status_; }
     const QString& lastError() const { return lastError_; }

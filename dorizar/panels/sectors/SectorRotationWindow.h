@@ -64,6 +64,7 @@ public:
     // Cyclical rows, then the others, each in row order.
     QStringList tickerOrder() const;
 
+    EngineHandle* engine() const { return engine_; }
     const std::vector<Sector>& sectors() const { return rows_; }
     const QString& statusText() const { return status_; }
     const QString& regime() const { return regime_; }

@@ -10,6 +10,7 @@
 #include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/sectors/SectorRotationWindow.h"
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
@@ -121,6 +122,20 @@ TEST_F(DataPanelHandlersTest, MarketBoardPickSetsTheBusWhateverGroupItsDockIsIn)
     shell->linkGroupManager->assign(QStringLiteral("market-board-panel"), 0);
     emit board->symbolActivated(QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(DataPanelHandlersTest, OwnershipAndSectorRotationDocksHoldTheirLivePanels)
+{
+    auto* rotation = openKind<SectorRotationWindow>("SectorRotation");
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->refreshTimer()->interval(), 60000);
+    EXPECT_TRUE(rotation->refreshTimer()->isActive());
+
+    auto* owners = openKind<InstitutionalOwnershipWindow>("InstitutionalOwnership");
+    ASSERT_NE(owners, nullptr);
+    shell->symbolBus->setSymbol(QStringLiteral("IBM"));
+    EXPECT_EQ(owners->symbol(), QStringLiteral("IBM"));
+    EXPECT_EQ(owners->statusText(), QStringLiteral("Loading IBM…"));
 }
 
 TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChangeNothing)
@@ -478,9 +493,12 @@ TEST_F(ResearchDocksTest, EverySlotOpensOneDockWithItsNameTitleAndWindowAndShows
         EXPECT_EQ(dock->property("i18nEnglish").toString(), QString::fromUtf8(row.title));
         ASSERT_NE(dock->widget(), nullptr);
         EXPECT_STREQ(dock->widget()->metaObject()->className(), row.windowClass);
-        auto* panel = qobject_cast<PendingEnginePanel*>(dock->widget());
-        ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->engine(), &engine);
+        EngineHandle* held = nullptr;
+        if (auto* pending = qobject_cast<PendingEnginePanel*>(dock->widget()))
+            held = pending->engine();
+        else if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(dock->widget()))
+            held = owners->engine();
+        EXPECT_EQ(held, &engine);
         EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
         EXPECT_NE(dock->dockAreaWidget(), nullptr) << "presented";
         EXPECT_FALSE(dock->isClosed());
@@ -589,7 +607,11 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
         return panel && !panel->linkedSymbols.isEmpty() ? panel->linkedSymbols.last() : QString();
     };
     const LinkedCase cases[] = {
-        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel", lastLinked},
+        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel",
+         [](QWidget* window) {
+             auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window);
+             return owners ? owners->symbol() : QString();
+         }},
         {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", lastLinked},
         {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
         {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",

@@ -14,6 +14,7 @@
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "shell/PanelKinds.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
@@ -406,6 +407,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return peers->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
+    if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
+        return owners->symbol().isEmpty() ? QStringList{} : QStringList{owners->symbol()};
     return {};
 }
 
@@ -432,7 +435,9 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
         groups->publish(3, QStringLiteral("AAPL"));
 
         const QStringList handed = symbolsHandedTo(window);
-        if (QLatin1String(stem) == QLatin1String("DarkPool")) {
+        // These two keep only the symbol they show.
+        if (QLatin1String(stem) == QLatin1String("DarkPool") ||
+            QLatin1String(stem) == QLatin1String("InstitutionalOwnership")) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
         }
