@@ -31,6 +31,7 @@ public:
     static QString formatAgeShort(qint64 ageMs);
 
     int lastStatus() const { return lastStatus_; }
+    int transferTimeoutMs() const { return timeoutMs; }
     const QByteArray& lastErrorBody() const { return lastErrorBody_; }
 
     void setRetryScheduler(RetryScheduler scheduler);

@@ -1,22 +1,126 @@
-// Institutional ownership as the shell docks it: follows its link group's symbol and
-// reports the latest quarter's net change of holdings as a span for the chart. Its
-// holders come with the ownership panels.
+// Institutional ownership of the linked equity: the managers that hold it by their latest
+// 13F filings, how each position moved against that filer's prior filing, the filers that
+// did not report, and the span of the latest net change, handed to the chart as a mark.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+
+#include <QDate>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QKeyEvent;
+class QMouseEvent;
 
 namespace veltrane {
 
-class InstitutionalOwnershipWindow : public PendingLinkedEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+class InstitutionalOwnershipWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit InstitutionalOwnershipWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : PendingLinkedEnginePanel(QStringLiteral("Ownership"), engine, parent)
-    {
-    }
+    struct Holder {
+        QString managerName;
+        QString kindCode;
+        QString quarter;
+        double shares = 0.0;
+        double priorShares = 0.0;
+        double marketValue = 0.0;
+        double bookPercent = -1.0;   // -1: no value
+        double floatPercent = -1.0;  // -1: no value
+    };
+
+    struct ExcludedFiler {
+        QString name;
+        QString reason;
+        QString asOf;
+    };
+
+    enum View : int { Holders = 0, Movers = 1, Conviction = 2, NewPositions = 3 };
+
+    explicit InstitutionalOwnershipWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+
+    static QString managerKindLabel(const QString& code);
+    // The last day of a "YYYY-Qn" quarter; invalid for anything else.
+    static QDate quarterEndDate(const QString& quarter);
+    // "%+.1f%%", "%+.0f%%" from 100 and "%+.0fk%%" from 1000 (absolute).
+    static QString formatChangePercent(double percent);
+
+    // The rows of the selected view in its order; valid until the holders change.
+    std::vector<const Holder*> viewRows() const;
+
+    EngineHandle* engine() const { return engine_; }
+    const QString& symbol() const { return symbol_; }
+    const QString& statusText() const { return status_; }
+    const QString& lastError() const { return lastError_; }
+    const QList<Holder>& holders() const { return holders_; }
+    const QList<ExcludedFiler>& excludedFilers() const { return excluded_; }
+    bool hasData() const { return hasData_; }
+    int soldOutPositions() const { return soldOutPositions_; }
+    bool mixedPeriods() const { return mixedPeriods_; }
+    View view() const { return view_; }
+    const std::vector<QRect>& chipRects() const { return chipRects_; }
+    // The notice shown in place of the table while no data is held.
+    QString emptyNotice() const;
+    // How many 20-px rows fit from `firstRowTop` above the bottom reserve (30 px with
+    // excluded filers, else 17 px).
+    static int tableRowCapacity(int firstRowTop, int height, bool hasExcludedFilers);
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void setSymbol(const QString& symbol);
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
 
 signals:
     void ownershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void emitOwnershipMark();
+    void selectView(View view);
+    void repaintContent();
+    int paintPeriodLine(QPainter& painter, int y, int width);
+    void paintTable(QPainter& painter, int top, int width, int height, int reserve);
+    void paintNotReporting(QPainter& painter, int width, int height);
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+
+    QString symbol_;
+    // The symbol the running request was sent for: replies for any other are not ours.
+    QString requestSymbol_;
+    QString status_;
+    QString reportQuarter_;
+    QString priorQuarter_;
+    std::int64_t lastGoodMs_ = 0;
+    QString lastError_;
+    QList<Holder> holders_;
+    QList<ExcludedFiler> excluded_;
+    int totalHolders_ = 0;
+    int newPositions_ = 0;
+    int addedPositions_ = 0;
+    int reducedPositions_ = 0;
+    int soldOutPositions_ = 0;
+    double totalValue_ = 0.0;
+    double netShareChange_ = 0.0;
+    bool netChangePresent_ = false;
+    QString earliestQuarter_;
+    QString latestQuarter_;
+    bool mixedPeriods_ = false;
+    bool hasData_ = false;
+    View view_ = Holders;
+    std::vector<QRect> chipRects_;
 };
 
 } // namespace veltrane

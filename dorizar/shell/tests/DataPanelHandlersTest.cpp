@@ -11,6 +11,7 @@
 #include "panels/economy/MetricsPanelWindow.h"
 #include "panels/news/HaltsWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/sectors/SectorRotationWindow.h"
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
@@ -122,6 +123,20 @@ TEST_F(DataPanelHandlersTest, MarketBoardPickSetsTheBusWhateverGroupItsDockIsIn)
     shell->linkGroupManager->assign(QStringLiteral("market-board-panel"), 0);
     emit board->symbolActivated(QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(DataPanelHandlersTest, OwnershipAndSectorRotationDocksHoldTheirLivePanels)
+{
+    auto* rotation = openKind<SectorRotationWindow>("SectorRotation");
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->refreshTimer()->interval(), 60000);
+    EXPECT_TRUE(rotation->refreshTimer()->isActive());
+
+    auto* owners = openKind<InstitutionalOwnershipWindow>("InstitutionalOwnership");
+    ASSERT_NE(owners, nullptr);
+    shell->symbolBus->setSymbol(QStringLiteral("IBM"));
+    EXPECT_EQ(owners->symbol(), QStringLiteral("IBM"));
+    EXPECT_EQ(owners->statusText(), QStringLiteral("Loading IBM…"));
 }
 
 TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChangeNothing)
@@ -450,6 +465,8 @@ EngineHandle* researchDockEngine(QWidget* window)
         return halts->engine();
     if (auto* board = qobject_cast<MarketBoardWindow*>(window))
         return board->engine();
+    if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
+        return owners->engine();
     return nullptr;
 }
 
@@ -600,7 +617,11 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
         return panel && !panel->linkedSymbols.isEmpty() ? panel->linkedSymbols.last() : QString();
     };
     const LinkedCase cases[] = {
-        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel", lastLinked},
+        {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel",
+         [](QWidget* window) {
+             auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window);
+             return owners ? owners->symbol() : QString();
+         }},
         {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", lastLinked},
         {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
         {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",

@@ -15,6 +15,7 @@
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "shell/PanelKinds.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
@@ -409,6 +410,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
         return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
+    if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
+        return owners->symbol().isEmpty() ? QStringList{} : QStringList{owners->symbol()};
     return {};
 }
 
@@ -436,7 +439,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
 
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
-        if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window)) {
+        if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window) ||
+            QLatin1String(stem) == QLatin1String("InstitutionalOwnership")) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
         }

@@ -101,7 +101,6 @@
 #include "panels/sectors/CurrencyStrengthWindow.h"
 #include "panels/sectors/EtfFlowsWindow.h"
 #include "panels/sectors/FxMatrixWindow.h"
-#include "panels/sectors/SectorRotationWindow.h"
 #include "panels/sectors/SectorTreemapWindow.h"
 #include "panels/sectors/ShortInterestWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
@@ -227,7 +226,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
-        standIn<SectorRotationWindow, E>("SectorRotationWindow", "Sector Rotation"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
         standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
@@ -365,7 +363,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 124);
+    EXPECT_EQ(panelKindStandIns().size(), 123);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -12,6 +12,7 @@
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelReplies.h"
+#include "PositioningReplies.h"
 #include "ReplayReplies.h"
 #include "SessionRangeReplies.h"
 #include "SimilarSessionsReplies.h"
@@ -248,6 +249,10 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/stocks/screener"), "GET", [this](const HttpRequest&) { return screenerReply(*marketModel); }},
+        {QStringLiteral("/api/panels/institutional-holdings"), "GET",
+         [this](const HttpRequest& r) { return institutionalHoldingsReply(*marketModel, r); }},
+        {QStringLiteral("/api/panels/sector-rotation"), "GET",
+         [this](const HttpRequest&) { return sectorRotationReply(*marketModel); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
          [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",

@@ -1,0 +1,597 @@
+#include "panels/ownership/InstitutionalOwnershipWindow.h"
+
+#include "charts/SessionTemplates.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/PanelFont.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kOwnershipPathPrefix[] = "/api/panels/institutional-holdings?symbol=";
+constexpr int kOwnershipTimeoutMs = 45000;
+constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
+constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
+constexpr char kOwnershipLoading[] = "Loading %1…";
+constexpr char kOwnershipEquityOnly[] = "EQUITY ONLY";
+constexpr char kOwnershipLive[] = "LIVE";
+constexpr char kOwnershipNoData[] = "NO 13F DATA";
+constexpr char kOwnershipSelectSymbol[] = "SELECT SYMBOL";
+constexpr char kOwnershipInvalidSymbol[] = "invalid symbol";
+constexpr char kOwnershipViewEnv[] = "VELTRANE_OWNERSHIP_VIEW";
+constexpr int kOwnershipRowHeight = 20;
+constexpr int kOwnershipColumns = 9;
+
+struct OwnershipViewText {
+    const char* chip;
+    const char* section;
+    int markedColumn;
+};
+
+constexpr OwnershipViewText kOwnershipViews[] = {
+    {"HOLDERS", "TOP HOLDINGS BY MANAGER", 2},
+    {"MOVERS", "BIGGEST POSITION CHANGES THIS QUARTER", 6},
+    {"CONVICTION", "MOST CONCENTRATED — SHARE OF THE MANAGER'S BOOK", 3},
+    {"NEW", "POSITIONS OPENED THIS QUARTER", 2},
+};
+
+constexpr const char* kOwnershipColumnHeaders[kOwnershipColumns] = {
+    "Manager", "Kind", "Value", "% Book", "% Float", "Shares", "Change", "% Chg", "Filed"};
+
+bool hasControlBytes(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// Lenient numbers: anything but a finite JSON number reads `fallback`.
+double ownershipNumber(const QJsonObject& object, const char* key, double fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return fallback;
+    return value.toDouble();
+}
+
+// Counts: a non-integral number reads 0; beyond int's range saturates.
+int ownershipCount(const QJsonObject& object, const char* key)
+{
+    const double value = ownershipNumber(object, key, 0.0);
+    if (value != std::floor(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+qint64 utcMidnightMs(const QDate& date)
+{
+    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+bool staleFiling(const QString& quarter, const QString& latest)
+{
+    return !quarter.isEmpty() && !latest.isEmpty() && quarter < latest;
+}
+
+} // namespace
+
+InstitutionalOwnershipWindow::InstitutionalOwnershipWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(720, 320);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    bool ok = false;
+    const int startView = qEnvironmentVariable(kOwnershipViewEnv).trimmed().toInt(&ok);
+    if (ok && startView >= 1 && startView <= 4)
+        view_ = static_cast<View>(startView - 1);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &InstitutionalOwnershipWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &InstitutionalOwnershipWindow::onFetchFailed);
+}
+
+QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
+{
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {"PASSIVE", "Passive"}, {"ACTIVEMUTUAL", "Active MF"}, {"HEDGEFUND", "Hedge"},
+        {"VALUE", "Value"},     {"SOVEREIGNPENSION", "Sov/Pension"},
+    };
+    for (const auto& [kindCode, label] : kKinds) {
+        if (code == QLatin1String(kindCode))
+            return QString::fromLatin1(label);
+    }
+    return QStringLiteral("Other");
+}
+
+QDate InstitutionalOwnershipWindow::quarterEndDate(const QString& quarter)
+{
+    const QStringList parts = quarter.split(QLatin1Char('-'), Qt::KeepEmptyParts);
+    if (parts.size() != 2 || !parts.at(1).startsWith(QLatin1Char('Q')))
+        return {};
+    bool yearOk = false;
+    bool quarterOk = false;
+    const int year = parts.at(0).toInt(&yearOk, 10);
+    const int number = parts.at(1).mid(1).toInt(&quarterOk, 10);
+    if (!yearOk || !quarterOk || number < 1 || number > 4 || year < 1900 || year > 2999)
+        return {};
+    const QDate firstOfMonth(year, 3 * number, 1);
+    return firstOfMonth.addDays(firstOfMonth.daysInMonth() - 1);
+}
+
+QString InstitutionalOwnershipWindow::formatChangePercent(double percent)
+{
+    const double magnitude = std::abs(percent);
+    if (magnitude >= 1000.0)
+        return QString::asprintf("%+.0fk%%", percent / 1000.0);
+    if (magnitude >= 100.0)
+        return QString::asprintf("%+.0f%%", percent);
+    return QString::asprintf("%+.1f%%", percent);
+}
+
+std::vector<const InstitutionalOwnershipWindow::Holder*> InstitutionalOwnershipWindow::viewRows() const
+{
+    std::vector<const Holder*> rows;
+    rows.reserve(static_cast<std::size_t>(holders_.size()));
+    for (const Holder& holder : holders_) {
+        if (view_ == NewPositions && !(holder.shares > 0.0 && holder.priorShares <= 0.0))
+            continue;
+        rows.push_back(&holder);
+    }
+    // No secondary key: equal keys come in no fixed order.
+    const auto byKey = [this](const Holder* a, const Holder* b) {
+        switch (view_) {
+        case Movers:
+            return std::abs(a->shares - a->priorShares) > std::abs(b->shares - b->priorShares);
+        case Conviction:
+            return std::max(a->bookPercent, -1.0) > std::max(b->bookPercent, -1.0);
+        case Holders:
+        case NewPositions:
+            break;
+        }
+        return a->marketValue > b->marketValue;
+    };
+    std::sort(rows.begin(), rows.end(), byKey);
+    return rows;
+}
+
+void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
+{
+    const QString canonical = symbol.trimmed().toUpper();
+    if (canonical.isEmpty() || canonical == symbol_)
+        return;
+    symbol_ = canonical;
+    hasData_ = false;
+    status_ = translate(QString::fromUtf8(kOwnershipLoading)).arg(symbol_);
+    repaintContent();
+    refresh();
+}
+
+void InstitutionalOwnershipWindow::refresh()
+{
+    if (symbol_.isEmpty())
+        return;
+    requestSymbol_.clear();
+    if (isFuturesSymbol(symbol_)) {
+        hasData_ = false;
+        status_ = QString::fromLatin1(kOwnershipEquityOnly);
+        repaintContent();
+        return;
+    }
+    if (hasControlBytes(symbol_)) {
+        hasData_ = false;
+        lastError_ = QString::fromLatin1(kOwnershipInvalidSymbol);
+        status_ = QStringLiteral("OFFLINE — %1").arg(lastError_);
+        repaintContent();
+        return;
+    }
+    requestSymbol_ = symbol_;
+    const QString path = QString::fromLatin1(kOwnershipPathPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(symbol_));
+    fetcher_->fetch(path, kOwnershipTimeoutMs);
+}
+
+void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
+{
+    // A reply still in flight from an earlier symbol must not land under the new one.
+    if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
+        return;
+    const QJsonDocument parsed = QJsonDocument::fromJson(body);
+    if (!parsed.isObject()) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    const QJsonObject root = parsed.object();
+    if (root.contains(QLatin1String("error"))) {
+        onFetchFailed(root.value(QLatin1String("error")).toString());
+        return;
+    }
+    reportQuarter_ = root.value(QLatin1String("quarter")).toString();
+    priorQuarter_ = root.value(QLatin1String("quarter_prior")).toString();
+
+    QList<Holder> holders;
+    const QJsonArray holderArray = root.value(QLatin1String("holders")).toArray();
+    holders.reserve(holderArray.size());
+    for (const QJsonValue& element : holderArray) {
+        const QJsonObject object = element.toObject();
+        Holder holder;
+        holder.managerName = object.value(QLatin1String("manager_name")).toString();
+        if (holder.managerName.isEmpty())
+            continue;
+        holder.kindCode = object.value(QLatin1String("manager_kind")).toString();
+        holder.quarter = object.value(QLatin1String("quarter")).toString();
+        holder.shares = ownershipNumber(object, "shares", 0.0);
+        holder.priorShares = ownershipNumber(object, "shares_prior", 0.0);
+        holder.marketValue = ownershipNumber(object, "market_value_usd", 0.0);
+        holder.bookPercent = ownershipNumber(object, "portfolio_pct", -1.0);
+        holder.floatPercent = ownershipNumber(object, "float_pct", -1.0);
+        holders.append(std::move(holder));
+    }
+    std::sort(holders.begin(), holders.end(),
+              [](const Holder& a, const Holder& b) { return a.marketValue > b.marketValue; });
+    holders_ = std::move(holders);
+
+    excluded_.clear();
+    for (const QJsonValue& element : root.value(QLatin1String("excluded")).toArray()) {
+        const QJsonObject object = element.toObject();
+        ExcludedFiler filer{object.value(QLatin1String("name")).toString(),
+                            object.value(QLatin1String("reason")).toString(),
+                            object.value(QLatin1String("as_of")).toString()};
+        if (!filer.name.isEmpty())
+            excluded_.append(std::move(filer));
+    }
+
+    earliestQuarter_.clear();
+    latestQuarter_.clear();
+    for (const Holder& holder : holders_) {
+        if (holder.quarter.isEmpty())
+            continue;
+        if (earliestQuarter_.isEmpty() || holder.quarter < earliestQuarter_)
+            earliestQuarter_ = holder.quarter;
+        if (latestQuarter_.isEmpty() || holder.quarter > latestQuarter_)
+            latestQuarter_ = holder.quarter;
+    }
+    mixedPeriods_ = !earliestQuarter_.isEmpty() && earliestQuarter_ != latestQuarter_;
+
+    const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
+    totalHolders_ = ownershipCount(summary, "total_holders");
+    newPositions_ = ownershipCount(summary, "new_positions");
+    addedPositions_ = ownershipCount(summary, "added_positions");
+    reducedPositions_ = ownershipCount(summary, "reduced_positions");
+    soldOutPositions_ = ownershipCount(summary, "sold_out_positions");
+    totalValue_ = ownershipNumber(summary, "total_value_usd", 0.0);
+    netShareChange_ = ownershipNumber(summary, "net_shares_change", 0.0);
+    netChangePresent_ = summary.contains(QLatin1String("net_shares_change"));
+
+    hasData_ = !holders_.isEmpty();
+    status_ = QString::fromLatin1(hasData_ ? kOwnershipLive : kOwnershipNoData);
+    lastGoodMs_ = dense::nowMs();
+    lastError_.clear();
+    emitOwnershipMark();
+    repaintContent();
+}
+
+void InstitutionalOwnershipWindow::onFetchFailed(const QString& reason)
+{
+    if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
+        return;
+    lastError_ = reason;
+    status_ = (hasData_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+    repaintContent();
+}
+
+void InstitutionalOwnershipWindow::emitOwnershipMark()
+{
+    const QString endQuarter = latestQuarter_.isEmpty() ? reportQuarter_ : latestQuarter_;
+    const bool attempt = !mixedPeriods_ && netChangePresent_ && netShareChange_ != 0.0 && !endQuarter.isEmpty() &&
+                         !priorQuarter_.isEmpty();
+    if (attempt) {
+        const QDate start = quarterEndDate(priorQuarter_);
+        const QDate end = quarterEndDate(endQuarter);
+        if (start.isValid() && end.isValid() && end > start) {
+            emit ownershipMarkReady(requestSymbol_, utcMidnightMs(start), utcMidnightMs(end), netShareChange_);
+            return;
+        }
+    }
+    emit ownershipMarkReady(requestSymbol_, 0, 0, 0.0);
+}
+
+QString InstitutionalOwnershipWindow::emptyNotice() const
+{
+    if (symbol_.isEmpty())
+        return QStringLiteral("Select a symbol (links to the active chart group)");
+    if (isFuturesSymbol(symbol_))
+        return translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(symbol_);
+    if (status_.startsWith(QLatin1String("OFFLINE")))
+        return translate(QStringLiteral("Couldn't reach the institutional-holdings feed for %1")).arg(symbol_);
+    return translate(QStringLiteral("No 13F holdings found for %1")).arg(symbol_);
+}
+
+int InstitutionalOwnershipWindow::tableRowCapacity(int firstRowTop, int height, bool hasExcludedFilers)
+{
+    const int reserve = hasExcludedFilers ? 30 : 17;
+    const int room = height - reserve - firstRowTop;
+    return room < kOwnershipRowHeight ? 0 : room / kOwnershipRowHeight;
+}
+
+void InstitutionalOwnershipWindow::selectView(View view)
+{
+    view_ = view;
+    repaintContent();
+}
+
+void InstitutionalOwnershipWindow::repaintContent()
+{
+    dirty = true;
+    update();
+}
+
+void InstitutionalOwnershipWindow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_1 && key <= Qt::Key_4) {
+        selectView(static_cast<View>(key - Qt::Key_1));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InstitutionalOwnershipWindow::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    for (std::size_t i = 0; i < chipRects_.size(); ++i) {
+        if (chipRects_[i].contains(at)) {
+            selectView(static_cast<View>(i));
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect, palette.appBackground);
+    const int width = rect.width();
+    const int height = rect.height();
+
+    QString status = status_;
+    QColor statusColour = palette.textMuted;
+    std::vector<dense::StatItem> stats;
+    if (hasData_) {
+        const dense::ColoredText pill = panelStatusPill(lastGoodMs_, true, lastError_, dense::nowMs());
+        status = pill.text;
+        statusColour = pill.color;
+        const auto plain = [](int n) { return QString::number(n); };
+        stats = {
+            {QStringLiteral("HOLDERS"), dense::formatCount(totalHolders_), QColor()},
+            {QStringLiteral("NEW"), plain(newPositions_), QColor()},
+            {QStringLiteral("ADD"), plain(addedPositions_), palette.positive},
+            {QStringLiteral("CUT"), plain(reducedPositions_), palette.negative},
+            {QStringLiteral("SOLD"), plain(soldOutPositions_), palette.negative},
+            {QStringLiteral("VALUE"), totalValue_ > 0.0 ? dense::formatMoney(totalValue_) : QString(), QColor()},
+            {QStringLiteral("Q"), mixedPeriods_ ? QStringLiteral("mixed") : reportQuarter_, QColor()},
+        };
+    } else if (symbol_.isEmpty()) {
+        status = QString::fromLatin1(kOwnershipSelectSymbol);
+    }
+    const int headerBottom =
+        dense::drawPanelHeaderWithStats(painter, width, QString::fromLatin1(kOwnershipTitle), symbol_, stats, status,
+                                        statusColour, QString::fromLatin1(kOwnershipCommandId));
+    if (!hasData_) {
+        dense::drawEmptyState(painter, QRect(16, headerBottom, width - 32, height - headerBottom), emptyNotice());
+        return;
+    }
+    const int reserve = excluded_.isEmpty() ? 17 : 30;
+
+    const int tileWidth = (width - 36) / 3;
+    const int tileTop = headerBottom + 8;
+    const QString latest = !latestQuarter_.isEmpty() ? latestQuarter_
+                           : !reportQuarter_.isEmpty() ? reportQuarter_
+                                                       : QStringLiteral("—");
+    dense::drawKpiTile(painter, QRect(10, tileTop, tileWidth, 48), QStringLiteral("TOTAL VALUE"),
+                       dense::formatMoney(totalValue_), palette.textPrimary);
+    dense::drawKpiTile(painter, QRect(tileWidth + 18, tileTop, tileWidth, 48), QStringLiteral("HOLDERS TRACKED"),
+                       QString::number(totalHolders_), palette.textPrimary);
+    dense::drawKpiTile(painter, QRect(2 * tileWidth + 26, tileTop, tileWidth, 48), QStringLiteral("LATEST FILING"),
+                       latest, mixedPeriods_ ? palette.accent : palette.textPrimary);
+
+    const int chipsTop = paintPeriodLine(painter, headerBottom + 64, width);
+    QStringList chips;
+    for (const OwnershipViewText& text : kOwnershipViews)
+        chips.append(QLatin1String(text.chip));
+    const int tabBottom = dense::drawTabStrip(painter, chipsTop, width - 20, chips, view_, &chipRects_);
+    const int sectionBottom = dense::drawSectionHeader(painter, 10, tabBottom + 6, width - 20,
+                                                       QString::fromUtf8(kOwnershipViews[view_].section), 15);
+    paintTable(painter, sectionBottom, width, height, reserve);
+    if (!excluded_.isEmpty())
+        paintNotReporting(painter, width, height);
+    dense::drawLegendFooter(
+        painter, rect,
+        QStringLiteral("13F holdings · top-filer match · change is vs that filer's PRIOR filing · absent filer ≠ zero held"),
+        {{QStringLiteral("stale filing"), palette.accent},
+         {QStringLiteral("added"), palette.positive},
+         {QStringLiteral("cut"), palette.negative}});
+}
+
+int InstitutionalOwnershipWindow::paintPeriodLine(QPainter& painter, int y, int width)
+{
+    const UiPalette& palette = uiPalette();
+    QString line;
+    QColor colour;
+    if (mixedPeriods_) {
+        line = translate(QStringLiteral("filings span %1–%2 (per-filer, mixed periods — not one snapshot)"))
+                   .arg(earliestQuarter_, latestQuarter_);
+        colour = palette.accent;
+    } else if (newPositions_ + addedPositions_ + reducedPositions_ + soldOutPositions_ >= 1) {
+        line = translate(QStringLiteral("+%1 new · +%2 added · -%3 reduced · %4 sold out"))
+                   .arg(newPositions_)
+                   .arg(addedPositions_)
+                   .arg(reducedPositions_)
+                   .arg(soldOutPositions_);
+        colour = palette.textMuted;
+    }
+    if (line.isEmpty())
+        return y;
+    painter.save();
+    painter.setFont(panelFont(8, 400));
+    painter.setPen(colour);
+    painter.drawText(QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
+    painter.restore();
+    return y + 16;
+}
+
+void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int width, int height, int reserve)
+{
+    const UiPalette& palette = uiPalette();
+    const std::vector<int> widths = {width - 690, 84, 108, 74, 74, 96, 104, 58, 72};
+    QStringList headers;
+    std::vector<Qt::Alignment> alignments;
+    for (int i = 0; i < kOwnershipColumns; ++i) {
+        headers.append(QLatin1String(kOwnershipColumnHeaders[i]));
+        alignments.push_back(i == 0 ? Qt::AlignLeft : Qt::AlignRight);
+    }
+    const int marked = kOwnershipViews[view_].markedColumn;
+    const int firstRow = dense::drawColumnHeaders(painter, 10, top, width - 20, headers, widths, marked, alignments, 2, 4);
+
+    const std::vector<const Holder*> rows = viewRows();
+    double largestValue = 0.0;
+    double largestChange = 0.0;
+    for (const Holder* holder : rows) {
+        largestValue = std::max(largestValue, holder->marketValue);
+        if (holder->priorShares > 0.0)
+            largestChange = std::max(largestChange, std::abs(holder->shares - holder->priorShares));
+    }
+    if (largestValue <= 0.0)
+        largestValue = 1.0;
+    if (largestChange <= 0.0)
+        largestChange = 1.0;
+
+    if (rows.empty()) {
+        dense::drawEmptyState(painter, QRect(10, firstRow + 6, width - 20, 40),
+                              view_ == NewPositions ? QStringLiteral("No filer opened a position this quarter")
+                                                    : QStringLiteral("Nothing to show in this view"));
+        return;
+    }
+
+    std::vector<int> lefts(kOwnershipColumns);
+    int left = 10;
+    for (int i = 0; i < kOwnershipColumns; ++i) {
+        lefts[static_cast<std::size_t>(i)] = left;
+        left += widths[static_cast<std::size_t>(i)];
+    }
+    const auto cell = [&](int column, int y) {
+        return QRect(lefts[static_cast<std::size_t>(column)], y, widths[static_cast<std::size_t>(column)],
+                     kOwnershipRowHeight);
+    };
+    const QFont normal = panelFont(9, 400);
+    const QFont bold = panelFont(9, 700);
+    const auto rightText = [&](const QRect& box, const QString& text, const QColor& colour) {
+        painter.setPen(colour);
+        painter.drawText(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    };
+    const QString dash = QStringLiteral("—");
+
+    painter.save();
+    painter.setFont(normal);
+    const int capacity = tableRowCapacity(firstRow, height, reserve == 30);
+    const int drawn = std::min(capacity, static_cast<int>(rows.size()));
+    for (int i = 0; i < drawn; ++i) {
+        const Holder& holder = *rows[static_cast<std::size_t>(i)];
+        const int y = firstRow + kOwnershipRowHeight * i;
+        dense::paintRowBackground(painter, QRect(10, y, width - 20, kOwnershipRowHeight), i, 0.0, 0);
+
+        const QRect manager = cell(0, y);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(manager.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(holder.managerName, Qt::ElideRight,
+                                                          std::max(0, manager.width() - 6)));
+        rightText(cell(1, y), managerKindLabel(holder.kindCode), palette.textMuted);
+
+        const QRect value = cell(2, y);
+        dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
+                               palette.positive);
+        painter.setFont(bold);
+        rightText(value, dense::formatMoney(holder.marketValue), palette.textPrimary);
+        painter.setFont(normal);
+
+        const auto percentCell = [&](int column, double percent, double threshold) {
+            if (percent >= 0.0)
+                rightText(cell(column, y), QString::asprintf("%.2f%%", percent),
+                          percent >= threshold ? palette.accent : palette.textMuted);
+            else
+                rightText(cell(column, y), dash, palette.textDim);
+        };
+        percentCell(3, holder.bookPercent, 10.0);
+        percentCell(4, holder.floatPercent, 5.0);
+        rightText(cell(5, y), dense::formatCount(holder.shares), palette.textPrimary);
+
+        if (holder.priorShares > 0.0) {
+            const double change = holder.shares - holder.priorShares;
+            const QColor changeColour = change >= 0.0 ? palette.positive : palette.negative;
+            dense::fillSignedBar(painter, cell(6, y).adjusted(2, 3, -2, -3), change / largestChange);
+            painter.setFont(bold);
+            rightText(cell(6, y), (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
+                                      dense::formatCount(std::abs(change)),
+                      changeColour);
+            painter.setFont(normal);
+            const double percent = (holder.shares / holder.priorShares - 1.0) * 100.0;
+            rightText(cell(7, y), formatChangePercent(percent),
+                      percent > 0.0   ? palette.positive
+                      : percent < 0.0 ? palette.negative
+                                      : palette.textMuted);
+        } else {
+            rightText(cell(6, y), translate(QStringLiteral("no prior")), palette.textDim);
+            rightText(cell(7, y), dash, palette.textDim);
+        }
+        rightText(cell(8, y), holder.quarter.isEmpty() ? dash : holder.quarter,
+                  staleFiling(holder.quarter, latestQuarter_) ? palette.accent : palette.textMuted);
+    }
+    painter.restore();
+    if (drawn > 0)
+        dense::fillAccentBand(painter, 10, firstRow, width - 20, widths, marked, kOwnershipRowHeight * drawn);
+}
+
+void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int width, int height)
+{
+    const UiPalette& palette = uiPalette();
+    painter.save();
+    painter.setFont(panelFont(8, 400));
+    const QString label = translate(QStringLiteral("NOT REPORTING")) + QStringLiteral("  ");
+    const int labelWidth = painter.fontMetrics().horizontalAdvance(label);
+    const int top = height - 29;
+    painter.setPen(palette.textDim);
+    painter.drawText(QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
+    QStringList entries;
+    for (const ExcludedFiler& filer : excluded_) {
+        QString entry = filer.name + QStringLiteral(" — ") + filer.reason;
+        if (!filer.asOf.isEmpty())
+            entry += QStringLiteral(" (last book ") + filer.asOf + QStringLiteral(")");
+        entries.append(entry);
+    }
+    const int room = std::max(0, width - 20 - labelWidth);
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(10 + labelWidth, top, room, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(entries.join(QStringLiteral("   ·   ")), Qt::ElideRight, room));
+    painter.restore();
+}
+
+} // namespace veltrane

@@ -1,0 +1,133 @@
+// The screenshot pin of animations, read from the environment, and the marker the animated
+// panels draw while they reveal something.
+#include "panels/sectors/PanelAnimationHooks.h"
+
+#include "ui/UiPalette.h"
+
+#include "PaintRecording.h"
+#include "SectorsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing_support::PaintRecord;
+using testing_support::ScopedEnv;
+
+struct PinCase {
+    const char* name;
+    std::optional<std::string> animT;
+    double expected;
+};
+
+class PanelshotPinTest : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(PanelshotPinTest, PinnedProgressIsTheClampedNumberOrOne)
+{
+    const PinCase& c = GetParam();
+    ScopedEnv shot("VELTRANE_PANELSHOT", "1");
+    ScopedEnv preset("VELTRANE_PRESETWS", std::nullopt);
+    ScopedEnv live("VELTRANE_PANELSHOT_ANIM_LIVE", std::nullopt);
+    ScopedEnv animT("VELTRANE_PANELSHOT_ANIM_T", c.animT);
+    double progress = -5.0;
+    EXPECT_TRUE(panelshotAnimT(&progress));
+    EXPECT_DOUBLE_EQ(progress, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnimT, PanelshotPinTest,
+                         ::testing::Values(PinCase{"fraction", "0.35", 0.35}, PinCase{"above_one", "1.7", 1.0},
+                                           PinCase{"negative", "-2", 0.0}, PinCase{"not_a_number", "x", 1.0},
+                                           PinCase{"unset", std::nullopt, 1.0}, PinCase{"infinite", "inf", 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelshotPin, LiveSwitchOrNoScreenshotModeLeavesTheTargetUntouched)
+{
+    ScopedEnv animT("VELTRANE_PANELSHOT_ANIM_T", "0.35");
+    {
+        ScopedEnv shot("VELTRANE_PANELSHOT", "1");
+        ScopedEnv preset("VELTRANE_PRESETWS", std::nullopt);
+        ScopedEnv live("VELTRANE_PANELSHOT_ANIM_LIVE", "");
+        double progress = 0.8;
+        EXPECT_FALSE(panelshotAnimT(&progress));
+        EXPECT_DOUBLE_EQ(progress, 0.8);
+    }
+    {
+        ScopedEnv shot("VELTRANE_PANELSHOT", std::nullopt);
+        ScopedEnv preset("VELTRANE_PRESETWS", std::nullopt);
+        ScopedEnv live("VELTRANE_PANELSHOT_ANIM_LIVE", std::nullopt);
+        double progress = 0.8;
+        EXPECT_FALSE(panelshotAnimT(&progress));
+        EXPECT_DOUBLE_EQ(progress, 0.8);
+    }
+    {
+        ScopedEnv shot("VELTRANE_PANELSHOT", std::nullopt);
+        ScopedEnv preset("VELTRANE_PRESETWS", "");
+        ScopedEnv live("VELTRANE_PANELSHOT_ANIM_LIVE", std::nullopt);
+        EXPECT_TRUE(panelshotAnimT(nullptr));
+    }
+}
+
+PaintRecord markerAt(double t, const QColor& colour)
+{
+    testing_support::sectorsTestApp();
+    return testing_support::recordPaint(QSize(200, 40), [&](QPainter& painter, const QRect&) {
+        drawAnimatedMarker(painter, QPointF(0, 20), QPointF(100, 20), t, colour, 1.0);
+    });
+}
+
+TEST(AnimatedMarker, NothingBeforeTheStartAndOnlyTheLineWhenFinished)
+{
+    const QColor lineColour(10, 200, 30);
+    const PaintRecord none = markerAt(0.0, lineColour);
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_TRUE(none.ellipses.empty());
+
+    const PaintRecord done = markerAt(1.0, lineColour);
+    ASSERT_EQ(done.lines.size(), 1u);
+    EXPECT_EQ(done.lines[0].pen, lineColour);
+    EXPECT_EQ(done.lines[0].line, QLineF(0, 20, 100, 20));
+    EXPECT_TRUE(done.ellipses.empty());
+}
+
+TEST(AnimatedMarker, HalfWayDrawsABrighteningTrailAndAnAccentHead)
+{
+    const QColor lineColour(10, 200, 30);
+    const PaintRecord half = markerAt(0.5, lineColour);
+    ASSERT_EQ(half.lines.size(), 8u);
+    EXPECT_EQ(half.lines[0].pen, lineColour);
+    EXPECT_EQ(half.lines[0].line, QLineF(0, 20, 50, 20));
+
+    const QColor accent = uiPalette().accent;
+    const int alphas[] = {31, 62, 94, 125, 157, 188, 220};
+    for (int i = 0; i < 7; ++i) {
+        const auto& segment = half.lines[static_cast<std::size_t>(i + 1)];
+        EXPECT_EQ(segment.pen.rgb(), accent.rgb()) << i;
+        EXPECT_EQ(segment.pen.alpha(), alphas[i]) << i;
+        EXPECT_EQ(segment.cap, Qt::RoundCap) << i;
+        EXPECT_NEAR(segment.width, 2.2, 1e-9) << i;
+    }
+    // The trail covers the last 0.22 of the way into the head.
+    EXPECT_NEAR(half.lines[1].line.x1(), 28.0, 1e-9);
+    EXPECT_NEAR(half.lines[7].line.x2(), 50.0, 1e-9);
+
+    ASSERT_EQ(half.ellipses.size(), 2u);
+    EXPECT_NEAR(half.ellipses[0].rect.width() / 2, 4.5, 1e-9);
+    EXPECT_EQ(half.ellipses[0].brush.rgb(), accent.rgb());
+    EXPECT_EQ(half.ellipses[0].brush.alpha(), 70);
+    EXPECT_NEAR(half.ellipses[1].rect.width() / 2, 2.0, 1e-9);
+    EXPECT_EQ(half.ellipses[1].brush.alpha(), 235);
+    EXPECT_EQ(half.ellipses[1].rect.center(), QPointF(50, 20));
+
+    // Early on the trail starts at the line's start.
+    const PaintRecord early = markerAt(0.1, lineColour);
+    ASSERT_EQ(early.lines.size(), 8u);
+    EXPECT_NEAR(early.lines[1].line.x1(), 0.0, 1e-9);
+}
+
+} // namespace
+} // namespace veltrane
