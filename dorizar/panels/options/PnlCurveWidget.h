@@ -2,10 +2,13 @@
 // profit and loss areas, the spot, the breakevens and the value and price labels.
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
+
+class QPainter;
 
 namespace veltrane {
 
@@ -41,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void fillBand(class QPainter& painter, const Geometry& g, bool profit, const class QColor& colour) const;
+    void fillBand(QPainter& painter, const Geometry& g, bool profit, const QColor& colour) const;
 
     QList<double> prices_;
     QList<double> values_;
