@@ -273,30 +273,42 @@ void StrategyBuilderWindow::fillLegsTable()
 {
     const UiPalette& palette = uiPalette();
     const bool live = chain_.livePricing();
-    legsTable_->setRowCount(int(legs_.size()));
+    // Items are reused: this runs every second and on every input.
+    if (legsTable_->rowCount() != int(legs_.size()))
+        legsTable_->setRowCount(int(legs_.size()));
+    const auto cell = [this](int row, int column, bool rightAligned) {
+        QTableWidgetItem* item = legsTable_->item(row, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem();
+            if (rightAligned)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            legsTable_->setItem(row, column, item);
+        }
+        return item;
+    };
     for (int row = 0; row < int(legs_.size()); ++row) {
         const StrategyLeg& leg = legs_[std::size_t(row)];
-        auto* side = new QTableWidgetItem(leg.side);
+        cell(row, 0, false)->setText(leg.type);
+        QTableWidgetItem* side = cell(row, 1, false);
+        side->setText(leg.side);
         side->setForeground(leg.side == QLatin1String("Long") ? palette.positive : palette.negative);
-        const QString cells[] = {QString::number(leg.strike, 'f', live ? 1 : 0), QString::number(leg.qty),
-                                 QString::number(leg.premium, 'f', 2)};
-        legsTable_->setItem(row, 0, new QTableWidgetItem(leg.type));
-        legsTable_->setItem(row, 1, side);
-        for (int i = 0; i < 3; ++i) {
-            auto* item = new QTableWidgetItem(cells[i]);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            legsTable_->setItem(row, 2 + i, item);
-        }
+        cell(row, 2, true)->setText(QString::number(leg.strike, 'f', live ? 1 : 0));
+        cell(row, 3, true)->setText(QString::number(leg.qty));
+        cell(row, 4, true)->setText(QString::number(leg.premium, 'f', 2));
     }
-    legsTable_->setHorizontalHeaderItem(
-        4, new QTableWidgetItem(live ? QStringLiteral("Premium (MID)") : QStringLiteral("Premium (THEO)")));
+    const QString header = live ? QStringLiteral("Premium (MID)") : QStringLiteral("Premium (THEO)");
+    if (QTableWidgetItem* item = legsTable_->horizontalHeaderItem(4); item == nullptr || item->text() != header)
+        legsTable_->setHorizontalHeaderItem(4, new QTableWidgetItem(header));
 }
 
 void StrategyBuilderWindow::setMoneyStat(QLabel* label, double value)
 {
     const bool negative = value < 0.0;
     label->setText(QString::asprintf("%s$%.2f", negative ? "-" : "", std::abs(value)));
-    label->setObjectName(negative ? QStringLiteral("statValNeg") : QStringLiteral("statValPos"));
+    const QString name = negative ? QStringLiteral("statValNeg") : QStringLiteral("statValPos");
+    if (label->objectName() == name)
+        return;  // the style follows the sign only
+    label->setObjectName(name);
     label->setStyleSheet(negative ? QStringLiteral("color:#EF4444;font-size:12pt;font-weight:600;")
                                   : QStringLiteral("color:#3B82F6;font-size:12pt;font-weight:600;"));
 }
@@ -357,9 +369,11 @@ void StrategyBuilderWindow::refreshPricingBanner()
         return;
     const PricingBanner state = chain_.banner(symbol_, legs_, depthClockMs());
     banner_->setText(state.text);
-    banner_->setStyleSheet(state.style);
+    if (banner_->styleSheet() != state.style)
+        banner_->setStyleSheet(state.style);
     submit_->setEnabled(state.submitEnabled);
-    submit_->setToolTip(state.tooltip);
+    if (submit_->toolTip() != state.tooltip)
+        submit_->setToolTip(state.tooltip);
     iv_->setEnabled(state.ivEnabled);
 }
 
