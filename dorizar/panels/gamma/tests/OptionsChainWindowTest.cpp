@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -309,6 +310,16 @@ TEST_F(OptionsChainWindowTest, EmptyEntriesAreNotFiledAndTheOverlayOffersTheBrok
     EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::NoFeed);
     EXPECT_EQ(text("optionsChainOverlayTitle"), QStringLiteral("No live options feed"));
     EXPECT_EQ(text("optionsChainSpot"), QStringLiteral("--"));
+
+    // Offscreen, the notice covers the table: its dark veil, with the button's blue on it.
+    const QImage shot = window->grab().toImage();
+    auto* overlay = window->findChild<QWidget*>(QStringLiteral("optionsChainOverlay"));
+    const QPoint corner = overlay->mapTo(window.get(), QPoint(6, 6));
+    const QColor veil = shot.pixelColor(corner * shot.devicePixelRatio());
+    EXPECT_LT(veil.red() + veil.green() + veil.blue(), 3 * 40) << veil.name().toStdString();
+    auto* openButton = window->findChild<QPushButton*>(QStringLiteral("optionsChainOverlayButton"));
+    const QColor blue = shot.pixelColor(openButton->mapTo(window.get(), QPoint(3, 3)) * shot.devicePixelRatio());
+    EXPECT_EQ(blue, QColor(0x3b, 0x82, 0xf6));
 
     QSignalSpy opened(window.get(), &OptionsChainWindow::openBrokerConnectionsRequested);
     auto* button = window->findChild<QPushButton*>(QStringLiteral("optionsChainOverlayButton"));
