@@ -208,7 +208,7 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
         return;
     optionsPaperSymbols.removeAll(key);
     if (strategyBuilderWindow)
-        strategyBuilderWindow->chainMids.remove(key);
+        strategyBuilderWindow->forgetLeg(key);
 }
 
 } // namespace veltrane

@@ -315,19 +315,9 @@ void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
 {
     OptionsChainWindow* window = optionsChainWindow;
     // Equal text only: "SPY" after "spy" is a switch, even though it is the same instrument.
-    if (!window || symbol.isEmpty() || symbol == window->symbol())
-        return;
-    window->setSymbol(symbol);
-    window->clearSymbolState();
-    const QString remembered = window->rememberedExpiry(symbol);
-    if (remembered.isEmpty()) {
-        window->rebuildWorkspace();
-    } else {
-        window->selectExpiry(remembered);
-        window->model()->setRows({});
-        window->updateHeader();
-    }
-    window->fetchChain();
+    // The window forgets the old symbol's chain and brings back its picked expiry itself.
+    if (window)
+        window->setSymbol(symbol);
 }
 
 void MainShellWindow::showTradeOnChart(qint64 tradeId)

@@ -1,47 +1,40 @@
-// The options-chain table: one row per strike of the selected expiry.
+// The options chain table: calls on the left, the strike in the middle, puts mirrored on
+// the right, read straight from the engine's rows of one workspace.
 #pragma once
 
+#include "engine/OptionsChainV2Workspace.h"
+
 #include <QAbstractTableModel>
-#include <QList>
-#include <QString>
+
+#include <optional>
 
 namespace veltrane {
-
-struct OptionsChainRow {
-    double strike = 0.0;
-    double callBid = 0.0;
-    double callAsk = 0.0;
-    double putBid = 0.0;
-    double putAsk = 0.0;
-};
 
 class OptionsChainModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    static constexpr int kColumnCount = 19;
+    static constexpr int kStrikeColumn = 9;
+    static constexpr int kRawValueRole = Qt::UserRole + 1;
+    static constexpr int kAtmDistanceRole = Qt::UserRole + 2;
 
-    void setRows(const QList<OptionsChainRow>& rows)
-    {
-        beginResetModel();
-        rows_ = rows;
-        endResetModel();
-    }
-    const QList<OptionsChainRow>& rows() const { return rows_; }
+    explicit OptionsChainModel(QObject* parent = nullptr);
+    ~OptionsChainModel() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+    // Takes the workspace (none empties the table); the old one is released.
+    void setRows(std::optional<OptionsChainV2Workspace> workspace);
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rows_.size()))
-            return {};
-        const OptionsChainRow& row = rows_[index.row()];
-        const double values[] = {row.callBid, row.callAsk, row.strike, row.putBid, row.putAsk};
-        return values[index.column()];
-    }
+    const OptionsChainV2Workspace* workspace() const { return workspace_ ? &*workspace_ : nullptr; }
+    int atmRow() const { return atmRow_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QList<OptionsChainRow> rows_;
+    std::optional<OptionsChainV2Workspace> workspace_;
+    int atmRow_ = -1;
 };
 
 } // namespace veltrane

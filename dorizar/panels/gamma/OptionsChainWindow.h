@@ -1,85 +1,127 @@
-// The options chain as the shell drives it: the symbol, the selected expiry and the
-// expiry the user last picked per symbol, the table, the last chain response and the
-// header line; a button asks the shell for the broker connections. Fetching and
-// laying out the chain come with the options panels; until then a fetch or a rebuild
-// is only counted.
+// The "Options Chain" panel: calls and puts by strike for one underlying and one expiry,
+// with spot, ATM IV and the expiry above. Answers for the server's expiry are shared
+// through the snapshot store; answers for an expiry the user picked stay with the window.
+// The engine builds the rows on a worker; only the latest build is applied.
 #pragma once
 
+#include "engine/OptionsChainV2Workspace.h"
+#include "marketdata/PanelComputeSlot.h"
 #include "panels/gamma/OptionsChainModel.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QLabel>
 #include <QString>
-#include <QVBoxLayout>
+#include <QStringList>
 #include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
+class PanelDataFetcher;
+class WorkspaceBuildService;
 
 class OptionsChainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit OptionsChainWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), model_(this)
-    {
-        auto* layout = new QVBoxLayout(this);
-        header_ = new QLabel(this);
-        layout->addWidget(header_);
-        updateHeader();
-    }
+    struct ChainBuild {
+        std::optional<OptionsChainV2Workspace> workspace;
+        QStringList expiries;
+        QString selectedExpiry;
+        QString symbol;
+        QString error;
+    };
+
+    enum class Overlay { Hidden, NoFeed, Loading };
+
+    static constexpr int kRefreshIntervalMs = 30000;
+
+    explicit OptionsChainWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~OptionsChainWindow() override;
 
     QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol; }
+    void setSymbol(const QString& symbol);
 
-    QString selectedExpiry() const { return selectedExpiry_; }
-    void selectExpiry(const QString& expiry) { selectedExpiry_ = expiry; }
+    void fetchChain();
+    void rebuildWorkspace();
+    void updateHeader();
+    QString expiryLabelText(const QString& expiry) const;
 
-    // The user's pick for a symbol, remembered under the upper-cased symbol.
-    void pickExpiry(const QString& expiry)
-    {
-        selectedExpiry_ = expiry;
-        rememberedExpiries_.insert(symbol_.toUpper(), expiry);
-    }
-    QString rememberedExpiry(const QString& symbol) const { return rememberedExpiries_.value(symbol.toUpper()); }
+    // What choosing an entry of the expiry menu does.
+    void chooseExpiry(const QString& expiry);
+    void showExpiryMenu();
 
     OptionsChainModel* model() { return &model_; }
+    QStringList expiries() const { return expiries_; }
+    QString currentExpiry() const { return currentExpiry_; }
+    QString requestedExpiry() const { return requestedExpiry_; }
+    QString pinnedExpiry(const QString& symbol) const { return pinnedExpiries_.value(symbol.toUpper()); }
+    bool switchPending() const { return switchPending_; }
+    qulonglong pendingToken() const { return computeSlot_.pendingToken(); }
+    Overlay overlay() const { return overlay_; }
+    QTableView* tableView() const { return table_; }
 
-    QByteArray lastResponse;
+    // Builds go to the process-wide service unless a test hands in its own.
+    void setBuildService(WorkspaceBuildService* service);
 
-    // Forgets everything that belonged to the previous symbol: expiry, rows, response, texts.
-    void clearSymbolState()
-    {
-        selectedExpiry_.clear();
-        model_.setRows({});
-        lastResponse.clear();
-        header_->clear();
-    }
-
-    void rebuildWorkspace() { ++rebuildCount_; }
-    void fetchChain() { ++fetchCount_; }
-    void updateHeader()
-    {
-        header_->setText(selectedExpiry_.isEmpty() ? symbol_ : symbol_ + QStringLiteral(" · ") + selectedExpiry_);
-    }
-    QString headerText() const { return header_->text(); }
-
-    int rebuildCount() const { return rebuildCount_; }
-    int fetchCount() const { return fetchCount_; }
+    static std::shared_ptr<ChainBuild> buildChain(const QString& symbol, const QByteArray& body);
 
 signals:
     void openBrokerConnectionsRequested();
 
+public slots:
+    void onChainIngested(const QString& symbol);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildUi();
+    void setOverlay(Overlay state);
+    void handleChainAnswer(const QByteArray& body);
+    bool acceptChainAnswer(const QString& answerSymbol, const QByteArray& body);
+    void handleFetchFailure(const QString& reason);
+    void onBuilt(qulonglong token, const std::shared_ptr<void>& result);
+    void applyBuild(ChainBuild& build);
+
     EngineHandle* engine_ = nullptr;
-    QString symbol_ = QStringLiteral("SPY");
-    QString selectedExpiry_;
-    QHash<QString, QString> rememberedExpiries_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    WorkspaceBuildService* buildService_ = nullptr;
+    QMetaObject::Connection builtConnection_;
+    QString symbol_ = QStringLiteral("ES");
+    QString fetchedSymbol_;
+    QString requestedExpiry_;
+    QStringList expiries_;
+    QString currentExpiry_;
+    QHash<QString, QString> pinnedExpiries_;
+    QByteArray ownAnswer_;
+    QString ownAnswerSymbol_;
+    bool switchPending_ = false;
+    PanelComputeSlot<ChainBuild> computeSlot_;
+    bool rebuildDeferred_ = false;
+    QString shownSymbol_;
+    Overlay overlay_ = Overlay::Hidden;
     OptionsChainModel model_;
-    QLabel* header_ = nullptr;
-    int rebuildCount_ = 0;
-    int fetchCount_ = 0;
+
+    QLabel* title_ = nullptr;
+    QLabel* spotValue_ = nullptr;
+    QLabel* atmIvValue_ = nullptr;
+    QLabel* expiryValue_ = nullptr;
+    QTableView* table_ = nullptr;
+    QWidget* overlayWidget_ = nullptr;
+    QLabel* overlayTitle_ = nullptr;
+    QLabel* overlayBody_ = nullptr;
+    QPushButton* overlayButton_ = nullptr;
 };
 
 } // namespace veltrane

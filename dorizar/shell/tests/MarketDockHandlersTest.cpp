@@ -346,32 +346,34 @@ TEST_F(MarketDockHandlersTest, OptionsChainSwitchesOnNewTextAndBringsBackThePick
     const QString name = dock("optionsChain")->objectName();
     shell->linkGroupManager->assign(name, 4);
     const QString start = window->symbol();
-    window->pickExpiry(QStringLiteral("2026-01-16"));
-    window->model()->setRows({OptionsChainRow{500.0}});
+    window->chooseExpiry(QStringLiteral("2026-01-16"));
+    using Overlay = OptionsChainWindow::Overlay;
 
     struct Step {
         const char* name;
         QString published;
         QString symbol;
-        QString expiry;
-        int rows;
-        int rebuilds;
-        int fetches;
+        bool pending;
+        QString requested;
+        Overlay overlay;
     };
     const std::vector<Step> steps = {
-        {"own symbol is ignored", start, start, QStringLiteral("2026-01-16"), 1, 0, 0},
-        {"new symbol clears and rebuilds", QStringLiteral("QQQ"), QStringLiteral("QQQ"), {}, 0, 1, 1},
-        {"return brings the picked expiry back", start, start, QStringLiteral("2026-01-16"), 0, 1, 2},
+        {"own symbol is ignored", start, start, true, QStringLiteral("2026-01-16"), Overlay::Loading},
+        {"new symbol without a pick shows no feed", QStringLiteral("QQQ"), QStringLiteral("QQQ"), false, {},
+         Overlay::NoFeed},
+        {"return brings the picked expiry back", start, start, true, QStringLiteral("2026-01-16"), Overlay::Loading},
     };
     for (const Step& s : steps) {
         shell->linkGroupManager->publish(4, s.published);
         EXPECT_EQ(window->symbol(), s.symbol) << s.name;
-        EXPECT_EQ(window->selectedExpiry(), s.expiry) << s.name;
-        EXPECT_EQ(window->model()->rowCount(), s.rows) << s.name;
-        EXPECT_EQ(window->rebuildCount(), s.rebuilds) << s.name;
-        EXPECT_EQ(window->fetchCount(), s.fetches) << s.name;
+        EXPECT_EQ(window->switchPending(), s.pending) << s.name;
+        EXPECT_EQ(window->requestedExpiry(), s.requested) << s.name;
+        EXPECT_EQ(window->overlay(), s.overlay) << s.name;
+        EXPECT_EQ(window->model()->rowCount(), 0) << s.name;
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("optionsChainTitle"))->text(),
+                  QStringLiteral("Options Chain - ") + s.symbol)
+            << s.name;
     }
-    EXPECT_EQ(window->headerText(), start + QStringLiteral(" · 2026-01-16"));
 
     ASSERT_NE(shell->connectionsAction, nullptr);
     int opened = 0;

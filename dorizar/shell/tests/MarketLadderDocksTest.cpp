@@ -18,6 +18,12 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "panels/options/StrategyBuilderWindow.h"
+#include "marketdata/SnapshotStore.h"
+#include "panels/gamma/OptionsChainSnapshot.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/quant/SpreadChartWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -614,9 +620,26 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
         {"stop-loss leg", "SELL", 0, 3.0, 2, ""},
         {"unknown side", "HOLD", 0, 0, 2, "PAPER  leg rejected: SPY_C_500"},
     };
+    shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->onAddStrategyBuilderPanel();
     StrategyBuilderWindow* builder = shell->strategyBuilderWindow;
     ASSERT_NE(builder, nullptr);
+    ASSERT_EQ(builder->symbol(), QStringLiteral("SPY"));
+    // The builder remembers the leg as its own; each filed chain then hands its mid over.
+    builder->chainMidTable().rememberLeg(
+        QStringLiteral("SPY_C_500"),
+        SubmittedLeg{QStringLiteral("SPY"), true, 500, optionsExpirySecs(QStringLiteral("2026-12-18")) + 72000});
+    const auto fileMid = [](double bid, double ask) {
+        const QJsonObject entry{{"strike", 500}, {"call_bid", bid}, {"call_ask", ask}, {"put_bid", 1}, {"put_ask", 1.1}};
+        const QJsonObject chain{{"underlying", "SPY"},
+                                {"underlying_price", 500},
+                                {"expiries", QJsonArray{"2026-12-18"}},
+                                {"selected_expiry", 0},
+                                {"last_updated_ms", qint64(depthClockMs())},
+                                {"entries", QJsonArray{entry}}};
+        ASSERT_TRUE(SnapshotStore::instance().ingestOptionsChain(
+            QStringLiteral("SPY"), QJsonDocument(chain).toJson(QJsonDocument::Compact)));
+    };
     for (const Case& c : cases) {
         shell->statusBar()->clearMessage();
         emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
@@ -631,17 +654,15 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
 
     // The mid arrives after the legs rest: the paper book fills a leg its mid touches (the
     // sell at 4.30), not the buy it is above.
-    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
     const auto leg = [this] { return shell->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
-    emit builder->chainMidsRefreshed();
+    fileMid(4.3, 4.4);
+    EXPECT_DOUBLE_EQ(builder->liveChainMid(QStringLiteral("spy_c_500")), 4.35);
     EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
     EXPECT_EQ(leg().qty, -1);
     EXPECT_DOUBLE_EQ(leg().last, 4.3) << "the fill at the leg's limit is the last price";
-    builder->chainMids.clear();
-    emit builder->chainMidsRefreshed();
+    fileMid(0, 4.4);
     EXPECT_DOUBLE_EQ(leg().last, 4.3) << "no fresh mid, no print";
-    builder->chainMids.insert(QStringLiteral("SPY_C_500"), 4.35);
-    emit builder->chainMidsRefreshed();
+    fileMid(4.3, 4.4);
     EXPECT_DOUBLE_EQ(leg().last, 4.35) << "a fresh mid marks the leg";
 }
 

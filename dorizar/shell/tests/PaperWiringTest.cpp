@@ -244,7 +244,7 @@ TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
     shell->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
     const QString leg = QStringLiteral("SPY_PUT_450");
     shell->optionsPaperSymbols.append(leg);
-    shell->strategyBuilderWindow->chainMids.insert(leg, 4.35);
+    shell->strategyBuilderWindow->chainMidTable().rememberLeg(leg, SubmittedLeg{QStringLiteral("ES"), false, 450, 1});
 
     shell->onPaperOptionFill(leg, true, 2, 4.35, QStringLiteral("LMT"), false);
     const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
@@ -257,7 +257,7 @@ TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Paper fill — BUY 2 SPY_PUT_450 @ 4.35")});
     EXPECT_TRUE(options->ordersFor(leg).isEmpty());
     EXPECT_FALSE(shell->optionsPaperSymbols.contains(leg)) << "a flat leg with no orders is dropped";
-    EXPECT_FALSE(shell->strategyBuilderWindow->chainMids.contains(leg));
+    EXPECT_FALSE(shell->strategyBuilderWindow->chainMidTable().legTable().contains(leg)) << "the builder forgets it";
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+// The geometry kit of the dealer-gamma profile paint: which strike fields each view
+// reads, price/value/time to pixels, the two bar shapes, the order of overlapping legs,
+// the tick label fit, the number texts, the prior-window colours and the projection
+// row bands. Pure functions of their arguments; the paint owns the layout.
+#pragma once
+
+#include "marketdata/GexStrike.h"
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <utility>
+
+class QPainter;
+
+namespace veltrane {
+
+struct GexPlotFrame {
+    QRect plot;
+    double low = 0.0;   // price at the plot bottom
+    double high = 0.0;  // price at the plot top
+    double scale = 1.0; // magnitude that maps to the full half width
+    double sessionStartMs = 0.0;
+    double sessionEndMs = 0.0;
+    bool sessionValid = false;
+
+    double centreX() const { return plot.left() + plot.width() / 2.0; }
+    double rightEdge() const { return plot.left() + double(plot.width()); }
+};
+
+// View modes the legs depend on.
+inline constexpr int kGexViewDelta = 4;
+inline constexpr int kGexViewOpenInterest = 6;
+inline constexpr int kGexViewVanna = 7;
+inline constexpr int kGexViewCharm = 8;
+
+struct GexLegs {
+    double call = 0.0;
+    double put = 0.0;
+    double net = 0.0;
+    double callVolume = 0.0;
+    double putVolume = 0.0;
+    double netVolume = 0.0;
+};
+
+GexLegs gexLegsFor(const GexStrike& row, int viewMode);
+
+double priceToY(const GexPlotFrame& frame, double price);
+double valueToX(const GexPlotFrame& frame, double value);
+double timeToX(const GexPlotFrame& frame, double timeMs);
+
+// One-sided bar from the plot's left edge: 0 for exactly 0, else at least 1.2 px.
+double barLength(const GexPlotFrame& frame, double value);
+// Diverging bar from the centre line: 0 for exactly 0, else at least 1.2 px.
+double divergingBarLength(const GexPlotFrame& frame, double value);
+void drawDivergingBar(QPainter& painter, const GexPlotFrame& frame, double value, double y, double thickness,
+                      QColor colour, double alpha);
+
+// Puts the longer of two one-sided legs first so the shorter stays visible on top.
+void orderLegPair(double& first, double& second);
+
+// A tick label centred at x fits unless its right half runs under a top-right caption
+// of `captionWidth` (none when not above 0).
+bool axisLabelFits(const GexPlotFrame& frame, double x, double textWidth, double captionWidth);
+
+QString gexFixedText(double value, int decimals);
+QString gexCompactText(double value);
+// Tick labels: compact magnitude, "−" (U+2212) before negatives.
+QString gexAxisTickText(double value);
+
+QColor priorAgeColour(int minutes);
+
+// Top and bottom y of row i of a projection grid whose spot values ascend (at least two).
+std::pair<double, double> projectionRowBand(const GexPlotFrame& frame, const QList<double>& spots, int i);
+
+QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows);
+
+} // namespace veltrane
