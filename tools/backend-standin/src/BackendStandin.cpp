@@ -6,6 +6,7 @@
 #include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
+#include "IndicatorReplies.h"
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
@@ -231,6 +232,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/options-chain"), "GET",
          [this](const HttpRequest& r) { return optionsChainReply(*marketModel, r); }},
         {QStringLiteral("/api/stocks/screener"), "GET", [this](const HttpRequest&) { return screenerReply(*marketModel); }},
+        {QStringLiteral("/api/panels/heavy-truck-sales"), "GET",
+         [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs()); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
          [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -34,6 +35,14 @@ struct DrawnText {
     QFont font;
 };
 
+// A stroked path or line: its pen, and for lines the ends.
+struct DrawnStroke {
+    QColor color;
+    double width = 0;
+    bool dashed = false;
+    QLineF line;  // null for paths
+};
+
 class TextRecordingEngine : public QPaintEngine {
 public:
     TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -53,14 +62,25 @@ public:
         const QPointF p = transform.map(at);
         texts.push_back({item.text(), pen.color(), p.x(), p.x() + item.width(), p.y(), item.font()});
     }
-    void drawPath(const QPainterPath&) override {}
+    void drawPath(const QPainterPath&) override
+    {
+        if (pen.style() != Qt::NoPen)
+            strokes.push_back({pen.color(), pen.widthF(), pen.style() != Qt::SolidLine, QLineF()});
+    }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawRects(const QRectF*, int) override {}
-    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLineF* lines, int count) override
+    {
+        if (pen.style() == Qt::NoPen)
+            return;
+        for (int i = 0; i < count; ++i)
+            strokes.push_back({pen.color(), pen.widthF(), pen.style() != Qt::SolidLine, transform.map(lines[i])});
+    }
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
     Type type() const override { return QPaintEngine::User; }
 
     std::vector<DrawnText> texts;
+    std::vector<DrawnStroke> strokes;
     QPen pen;
     QTransform transform;
 };
@@ -71,6 +91,7 @@ public:
 
     QPaintEngine* paintEngine() const override { return &engine_; }
     const std::vector<DrawnText>& texts() const { return engine_.texts; }
+    const std::vector<DrawnStroke>& strokes() const { return engine_.strokes; }
 
     // The first text drawn that equals `text`; null when none.
     const DrawnText* find(const QString& text) const
