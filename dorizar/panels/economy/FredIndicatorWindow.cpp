@@ -83,23 +83,33 @@ QString indicatorSigned(double v, int decimals, bool typographicMinus)
     return text;
 }
 
+// Exactly "yyyy-MM-dd" (ten characters, four-digit year), else the null date.
+QDate indicatorIsoDay(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!text[i].isDigit() || text[i].unicode() > '9')
+            return {};
+    return QDate::fromString(text, Qt::ISODate);
+}
+
 void readIndicatorDates(const QJsonArray& dates, IndicatorModel& model)
 {
     const qsizetype count = dates.size();
     model.monthLabels.reserve(static_cast<std::size_t>(count));
     model.dayLabels.reserve(static_cast<std::size_t>(count));
     model.sparkDays.reserve(static_cast<std::size_t>(count));
-    const QString isoDay = QStringLiteral("yyyy-MM-dd");
-    const QString monthFormat = QStringLiteral("MMM yyyy");
-    const QString dayFormat = QStringLiteral("d MMM yy");
+    const LocalizedDateFormatter monthLabel(QStringLiteral("MMM yyyy"));
+    const LocalizedDateFormatter dayLabel(QStringLiteral("d MMM yy"));
     for (const QJsonValue& element : dates) {
         const QString s = element.toString();
-        QDate date = QDate::fromString(s.left(10), isoDay);
+        QDate date = indicatorIsoDay(QStringView(s).left(10));
         if (!date.isValid() && s.size() >= 7)
-            date = QDate::fromString(s.left(7) + QStringLiteral("-01"), isoDay);
+            date = indicatorIsoDay(QStringView(s).left(7).toString() + QStringLiteral("-01"));
         if (date.isValid()) {
-            model.monthLabels.push_back(localizedDate(date, monthFormat));
-            model.dayLabels.push_back(localizedDate(date, dayFormat));
+            model.monthLabels.push_back(monthLabel(date));
+            model.dayLabels.push_back(dayLabel(date));
         } else {
             model.monthLabels.push_back(s);
             model.dayLabels.push_back(s);

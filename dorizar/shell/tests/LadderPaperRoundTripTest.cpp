@@ -19,6 +19,8 @@
 
 #include "ShellTestSupport.h"
 
+#include <DockWidget.h>
+
 
 #include <QDateTime>
 #include <QJsonArray>
