@@ -261,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Units, IndicatorFormatTest,
 TEST_F(IndicatorHarnessTest, RefusedBodiesKeepTheLastModelAndSayBadJson)
 {
     FredIndicatorWindow& made = answered(liveIndicator({{"suffix", "%"}}));
-    for (const QByteArray& body : {QByteArray("[1,2]"), QByteArray("{}"), QByteArray("not json")}) {
+    // An overflowing number makes the whole document unreadable, so no infinity is ever figured.
+    for (const QByteArray& body : {QByteArray("[1,2]"), QByteArray("{}"), QByteArray("not json"),
+                                   QByteArray(R"({"value":1e999,"data_state":"live"})")}) {
         SCOPED_TRACE(body.toStdString());
         made.onFetched(body);
         EXPECT_EQ(made.frame().status, QStringLiteral("STALE"));
