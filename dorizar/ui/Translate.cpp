@@ -334,6 +334,24 @@ QString localizedDate(const QDate& date, const QString& format)
     return formatForLanguage(date, format);
 }
 
+LocalizedDateFormatter::LocalizedDateFormatter(const QString& format)
+{
+    const QString language = currentLanguage();
+    if (language == QLatin1String("en")) {
+        format_ = format;
+        return;
+    }
+    format_ = translate(format);
+    locale_.emplace(language);
+}
+
+QString LocalizedDateFormatter::operator()(const QDate& date) const
+{
+    if (!locale_)
+        return date.toString(format_);
+    return toLatinDigits(locale_->toString(date, format_));
+}
+
 QString localizedDateTime(const QDateTime& dateTime, const QString& format)
 {
     return formatForLanguage(dateTime, format);

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 namespace veltrane {
@@ -50,6 +52,18 @@ QString englishFor(const QString& translated);
 void recordTranslationMiss(const QString& phrase);
 
 QString localizedDate(const QDate& date, const QString& format);
+
+// localizedDate for many dates in one format: the language, its locale and the translated
+// format are taken once, at construction.
+class LocalizedDateFormatter {
+public:
+    explicit LocalizedDateFormatter(const QString& format);
+    QString operator()(const QDate& date) const;
+
+private:
+    QString format_;
+    std::optional<QLocale> locale_;  // empty in English
+};
 QString localizedDateTime(const QDateTime& dateTime, const QString& format);
 QString toLatinDigits(const QString& text);
 

@@ -1,19 +1,127 @@
 #pragma once
 
-// The single-series indicator panel as the catalog builds it. Fetching and painting
-// the series come later.
+// The single-series indicator panel behind the catalog's economic series: one backend path,
+// its latest value and change, statistics, a zoomable history with companion series and,
+// when wide, a table of the newest prints.
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class FredIndicatorWindow : public PendingEndpointPanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+struct IndicatorExtraSeries {
+    QString label;
+    std::vector<double> values;
+};
+
+// What the latest accepted answer said; a failure leaves it as it was.
+struct IndicatorModel {
+    double value = 0;
+    bool hasValue = false;
+    QString prefix;
+    QString suffix;
+    QString subtitle;
+    int decimals = 1;
+    double mom = 0;
+    bool hasMom = false;
+    QString momText;
+    double yoyPct = 0;
+    bool hasYoy = false;
+    QString avgLabel = QStringLiteral("3M AVG");
+    double avg = 0;
+    bool hasAvg = false;
+    double rangeLo = 0;
+    double rangeHi = 0;
+    bool hasRange = false;
+    bool upIsGood = true;
+    std::vector<double> spark;
+    std::vector<QString> monthLabels;
+    std::vector<qint64> sparkDays;
+    std::vector<QString> dayLabels;
+    std::vector<IndicatorExtraSeries> extras;
+    QString primaryLabel;
+    QString asOf;
+    bool live = false;
+};
+
+class FredIndicatorWindow : public PerfPanel {
     Q_OBJECT
 public:
-    FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle, QWidget* parent = nullptr)
-        : PendingEndpointPanel(engine, endpoint, bigTitle, parent)
-    {
-    }
+    static constexpr int kFetchTimeoutMs = 9000;
+    static constexpr int kRefreshIntervalMs = 21600000;
+
+    FredIndicatorWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle,
+                        QWidget* parent = nullptr);
+
+    QString formatIndicatorValue(double v) const;
+    void setZoomWindow(int start, int count);
+
+    const IndicatorModel& model() const { return model_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const QString& endpoint() const { return endpoint_; }
+    // The entry's big title, shown in the header.
+    const QString& bigTitle() const { return title_; }
+    EngineHandle* engine() const { return engine_; }
+    QRect chartRect() const { return chartRect_; }
+    int hoverIndex() const { return hoverIndex_; }
+    int viewStart() const { return viewStart_; }
+    int viewCount() const { return viewCount_; }
+    // Whether the latest paint drew the footer's recession note.
+    bool footerNamedRecession() const { return footerNamedRecession_; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+    void drawRecentPrints(QPainter& painter, const QRect& rect);
+
+private:
+    struct ZoomWindow {
+        int start = 0;
+        int count = 0;
+    };
+    ZoomWindow zoomWindow() const;
+    double plotWidth() const;
+    bool pointerOverChart(const QPointF& at) const;
+    QColor improvementColor(double change) const;
+    void repaintContent();
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    QString endpoint_;
+    QString title_;
+    IndicatorModel model_;
+    int viewStart_ = 0;
+    int viewCount_ = 0;
+    PanelFrameStatus frame_{PanelGeneration::Second};
+    QRect chartRect_;
+    int hoverIndex_ = -1;
+    int wheelRemainder_ = 0;
+    bool footerNamedRecession_ = false;
+    std::optional<std::array<QColor, 6>> companionColors_;
 };
 
 } // namespace veltrane

@@ -12,6 +12,7 @@
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
+#include "ui/PendingPanel.h"
 #include "voice/CalloutLogWindow.h"
 
 #include "ShellTestSupport.h"
@@ -24,6 +25,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -46,6 +48,22 @@ QStringList catalogGroupIds(const MainShellWindow& shell, const QString& group)
             ids.append(entry.id);
     }
     return ids;
+}
+
+// What a series entry handed its panel, from the indicator panel or a placeholder series panel.
+struct CatalogSeriesInputs {
+    EngineHandle* engine;
+    QString endpoint;
+    QString bigTitle;
+};
+
+std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
+{
+    if (auto* indicator = qobject_cast<FredIndicatorWindow*>(panel))
+        return CatalogSeriesInputs{indicator->engine(), indicator->endpoint(), indicator->bigTitle()};
+    if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
+        return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
+    return std::nullopt;
 }
 
 class PanelCatalogEntriesTest : public testing_support::SkippedStartupShellFixture {
@@ -176,10 +194,10 @@ TEST_F(PanelCatalogEntriesTest, IdsEndpointsTitlesAndMenuTextsAreUniqueButForThe
         byMenuText[entry.menuText].append(entry.id);
         std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(entry.id, &engine));
         ASSERT_NE(panel, nullptr) << entry.id.toStdString();
-        if (auto* series = qobject_cast<PendingEndpointPanel*>(panel.get())) {
-            EXPECT_FALSE(endpoints.contains(series->endpoint())) << series->endpoint().toStdString();
-            endpoints.insert(series->endpoint());
-            EXPECT_TRUE(series->endpoint().startsWith(QLatin1String("/api/panels/"))) << entry.id.toStdString();
+        if (const std::optional<CatalogSeriesInputs> series = catalogSeriesInputs(panel.get())) {
+            EXPECT_FALSE(endpoints.contains(series->endpoint)) << series->endpoint.toStdString();
+            endpoints.insert(series->endpoint);
+            EXPECT_TRUE(series->endpoint.startsWith(QLatin1String("/api/panels/"))) << entry.id.toStdString();
             // One mnemonic per action.
             EXPECT_EQ(QString(entry.menuText).remove(QStringLiteral("&&")).count(QLatin1Char('&')), 1)
                 << entry.menuText.toStdString();
@@ -240,12 +258,13 @@ TEST_F(PanelCatalogEntriesTest, EachEntryBuildsItsPanelWithItsEndpointAndHeading
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        auto* panel = qobject_cast<PendingEndpointPanel*>(build(c.id));
-        ASSERT_NE(panel, nullptr);
+        QWidget* panel = build(c.id);
+        const std::optional<CatalogSeriesInputs> series = catalogSeriesInputs(panel);
+        ASSERT_TRUE(series.has_value());
         EXPECT_STREQ(panel->metaObject()->className(), c.className);
-        EXPECT_EQ(panel->engine(), &engine);
-        EXPECT_EQ(panel->endpoint(), QString::fromUtf8(c.endpoint));
-        EXPECT_EQ(panel->bigTitle(), QString::fromUtf8(c.bigTitle));
+        EXPECT_EQ(series->engine, &engine);
+        EXPECT_EQ(series->endpoint, QString::fromUtf8(c.endpoint));
+        EXPECT_EQ(series->bigTitle, QString::fromUtf8(c.bigTitle));
         EXPECT_EQ(panel->parent(), nullptr) << "a panel built without a dock has no parent";
     }
 

@@ -405,6 +405,19 @@ TEST_F(TranslateTest, LocalizedDates)
     EXPECT_TRUE(localizedDate(date, q("MMM d")).startsWith(q("30. ")));
 }
 
+TEST_F(TranslateTest, DateFormatterWritesWhatLocalizedDateWritesInEveryLanguage)
+{
+    const QDate dates[] = {QDate(2024, 6, 30), QDate(1999, 1, 1), QDate(2031, 12, 9)};
+    for (const char* language : {"en", "de", "zh", "ar"}) {
+        runIn(language);
+        for (const char* format : {"MMM d", "MMM yyyy", "MMM d, yyyy"}) {
+            const LocalizedDateFormatter formatter(q(format));
+            for (const QDate& date : dates)
+                EXPECT_EQ(formatter(date), localizedDate(date, q(format))) << language << " " << format;
+        }
+    }
+}
+
 TEST_F(TranslateTest, ArabicDatesUseAsciiDigits)
 {
     const QDate date(2024, 6, 30);

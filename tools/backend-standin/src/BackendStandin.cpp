@@ -8,6 +8,7 @@
 #include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
+#include "IndicatorReplies.h"
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
@@ -253,6 +254,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest& r) { return institutionalHoldingsReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/sector-rotation"), "GET",
          [this](const HttpRequest&) { return sectorRotationReply(*marketModel); }},
+        {QStringLiteral("/api/panels/heavy-truck-sales"), "GET",
+         [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs()); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
          [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",

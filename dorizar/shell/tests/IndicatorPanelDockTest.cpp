@@ -1,0 +1,84 @@
+// A catalog series as a user opens it: Add Panel ▸ Macro ▸ Growth & Inflation builds the
+// indicator panel in its dock, and the panel fetches its series from the backend stand-in.
+#include "shell/MainShellWindow.h"
+
+#include "engine/EngineHandle.h"
+#include "panels/economy/FredIndicatorWindow.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+// The action of that text anywhere under the menu.
+QAction* indicatorMenuAction(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction* found = indicatorMenuAction(action->menu(), text))
+                return found;
+    }
+    return nullptr;
+}
+
+class IndicatorPanelDockTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        backendUrl.reset();
+        backend.reset();
+        ShellFixture::TearDown();
+    }
+
+    EngineHandle engine;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(IndicatorPanelDockTest, AddPanelMenuOpensHeavyTruckSalesLiveFromTheBackend)
+{
+    ASSERT_NE(shell->addPanelMenu, nullptr);
+    QAction* action = indicatorMenuAction(shell->addPanelMenu, QStringLiteral("Heavy &Truck Sales (recession lead)"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+
+    ads::CDockWidget* dock = shell->dockManager->findDockWidget(QStringLiteral("heavyTruck-panel"));
+    ASSERT_NE(dock, nullptr);
+    auto* panel = qobject_cast<FredIndicatorWindow*>(dock->widget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->engine(), &engine);
+    EXPECT_EQ(panel->bigTitle(), QStringLiteral("HEAVY TRUCK SALES"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->frame().status == QLatin1String("LIVE"); }, 10000))
+        << panel->frame().status.toStdString();
+    EXPECT_EQ(panel->model().spark.size(), 120u);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/heavy-truck-sales")).size(), 1);
+}
+
+} // namespace
+} // namespace veltrane
