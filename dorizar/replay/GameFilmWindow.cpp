@@ -5,6 +5,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
@@ -35,6 +36,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -61,6 +63,22 @@ constexpr char kFilmNoTapeOverlay[] = "NO TAPE FOR THIS WINDOW\nnothing was reco
 constexpr char kFilmTapeOnlyBook[] = "TAPE REPLAY — no historical book · executed flow only";
 constexpr char kFilmStateStyle[] = "color:%1; font-size:9px; font-weight:600;";
 constexpr char kFilmEpisodesPath[] = "/replay/depth/episodes";
+constexpr char kFilmChartPath[] = "/api/chart";
+constexpr int kFilmBarsTimeoutMs = 15'000;
+constexpr int kFilmPlaceholderLevels = 40;
+constexpr int kFilmPlaceholderRecentreTicks = 12;
+constexpr char kFilmBarNoTapeTip[] =
+    "No ticks were recorded for this window — an imported trade on a symbol the data plane never taped is the usual "
+    "reason. The film falls back to replaying the 1-minute BARS from chart history: no prints, no book, no fills.";
+constexpr char kFilmBarScrubTip[] = "Scrub the BAR clock. Seeking backward hides the bars past the new position — the "
+                                    "reveal clips both ways, exactly as it does on tape.";
+constexpr char kFilmPartialBarsTip[] =
+    "Chart history runs out before this window does: %1 one-minute bars cover the first %2 of the %3 minutes this film "
+    "asked for. The replay ends where the bars end — nothing after that was recorded to replay.";
+constexpr char kFilmBarOverlay[] = "NO TAPE FOR THIS WINDOW\nBAR REPLAY — 1-minute bars from chart history\nno "
+                                   "prints, no book: this is not the tape\nMY TAPE puts your journaled fills on the bars";
+constexpr char kFilmBarSimBanner[] = "●  VIR ADO — BAR REPLAY, NO TAPE  ·  review only: there are no prints to fill "
+                                     "against, so order entry is off";
 constexpr char kFilmUserAgent[] = "veltrane-dorizar/gamefilm";
 constexpr int kFilmEpisodesTimeoutMs = 15'000;
 constexpr int kFilmMaxBookGaps = 256;
@@ -69,6 +87,12 @@ constexpr double kFilmSpeeds[] = {1, 2, 4, 8, 16};
 
 // Vir Ado windows journal into books of their own: GF1, GF2, ...
 std::atomic<int> filmSimBookCounter{0};
+
+qint64 filmBarTimeSec(const QJsonObject& bar)
+{
+    const double t = bar.value(QLatin1String("time")).toDouble();
+    return std::isfinite(t) && std::abs(t) < 9e15 ? qint64(t) : 0;
+}
 
 int filmSliderValue(qint64 ms)
 {
@@ -396,7 +420,11 @@ void GameFilmWindow::buildTransport(QWidget* bar)
         button->setChecked(i == 0);
         speeds->addButton(button);
         const double speed = kFilmSpeeds[i];
-        connect(button, &QPushButton::clicked, this, [this, speed] { feed_->setSpeed(speed); });
+        connect(button, &QPushButton::clicked, this, [this, speed] {
+            feed_->setSpeed(speed);
+            if (barMode_)
+                restartBarTimer();
+        });
         speedButtons[i] = button;
         row->addWidget(button);
     }
@@ -442,7 +470,7 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     connect(scrubSlider, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
     connect(scrubSlider, &QSlider::sliderReleased, this, [this] {
         scrubbing_ = false;
-        seekTo(feed_->fromMs() + scrubSlider->value());
+        seekTo(fromMs_ + scrubSlider->value());
     });
     row->addWidget(scrubSlider, 1);
 
@@ -580,6 +608,10 @@ int GameFilmWindow::revealedMarkCount() const
 
 void GameFilmWindow::onPlayClicked()
 {
+    if (barMode_) {
+        setBarsPlaying(!(barTimer_ && barTimer_->isActive()));
+        return;
+    }
     switch (feed_->state()) {
     case ReplayFeed::State::Playing:
         feed_->pause();
@@ -594,12 +626,6 @@ void GameFilmWindow::onPlayClicked()
     }
 }
 
-void GameFilmWindow::seekTo(qint64 tMs)
-{
-    // A seek starts a new book measurement.
-    bookFirstIngest_ = true;
-    feed_->seek(tMs);
-}
 
 void GameFilmWindow::flattenSim()
 {
@@ -652,6 +678,8 @@ void GameFilmWindow::loadWindow(const QString& symbol, qint64 fromMs, qint64 toM
     bookEpisodeCount_ = 0;
     bookPayload_.clear();
     resetForWindow(symbol, fromMs, toMs, contextLine);
+    if (!symbol_.isEmpty() && fromMs > 0 && toMs > fromMs)
+        fetchBars(fromMs, toMs);
     if (toMs - fromMs <= ReplayFeed::kChunkMs)
         feed_->load(symbol_, fromMs, toMs);
     else
@@ -708,6 +736,17 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
 
     barCursor_ = -1;
     lastPrice_ = 0.0;
+    barMode_ = false;
+    barFallbackPending_ = false;
+    if (barTimer_)
+        barTimer_->stop();
+    barMarks_.clear();
+    barClockMs_ = fromMs_;
+    bars_.clear();
+    scrubSlider->setToolTip(QStringLiteral(
+        "Scrub the replay clock. Skipping forward does not re-play the skipped ticks; seeking BACKWARD resets the "
+        "ladder's session stats (volume, delta, POC, VWAP) so a re-watch never double-counts."));
+    noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
     if (mode_ == 1 && attemptLabel)
         attemptLabel->setText(tapeFills_.isEmpty()
                                   ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
@@ -746,9 +785,11 @@ QString GameFilmWindow::headerText() const
 
 // ---- the feed's signals ----
 
-void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 /*tMs*/)
+void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs)
 {
     lastPrice_ = price;
+    revealBarsTo(tMs);
+    showPlaceholderBook(price, false);
     ladder_->ingestTradeAtTime(symbol, price, size, isBuy, -1, false);
     chart_->setLastTrade(symbol, price, size, isBuy);
 }
@@ -776,7 +817,9 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
     refreshSpeedButtons();
     refreshClockLabel(feed_->fromMs());
     if (prints) {
+        showPlaceholderBook(feed_->firstPrintPrice(), false);
         barCursor_ = -1;
+        revealBarsTo(feed_->fromMs());
         if (evalRun) {
             scrubSlider->setEnabled(false);
             if (runAgainButton)
@@ -784,14 +827,21 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
         }
         return;
     }
+    barFallbackPending_ = true;
+    startBarReplay();
+    if (barMode_)
+        return;
     stateLabel->setText(translate(QStringLiteral("NO TAPE FOR THIS WINDOW")));
     stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmRed)));
 }
 
 void GameFilmWindow::onProgress(qint64 tMs, qint64 fromMs, qint64 /*toMs*/)
 {
+    if (barMode_)
+        return;
     if (!scrubbing_)
         scrubSlider->setValue(filmSliderValue(tMs - fromMs));
+    revealBarsTo(tMs);
     chart_->setReplayClock(tMs);
     const int revealed = revealedMarkCount();
     if (revealed != revealedMarks_) {
@@ -803,6 +853,12 @@ void GameFilmWindow::onProgress(qint64 tMs, qint64 fromMs, qint64 /*toMs*/)
 
 void GameFilmWindow::refreshClockLabel(qint64 t)
 {
+    if (barMode_) {
+        const int n = revealedBarCount();
+        clockLabel->setText(blind_ ? translate(QStringLiteral("BAR %1 / --")).arg(n)
+                                   : translate(QStringLiteral("BAR %1 / %2")).arg(n).arg(barMarks_.size()));
+        return;
+    }
     const qint64 elapsed = t - feed_->fromMs();
     if (blind_)
         clockLabel->setText(QStringLiteral("+%1 / --:--").arg(formatClock(elapsed)));
@@ -955,6 +1011,294 @@ void GameFilmWindow::seedBookEpisodes(const QJsonArray& episodes)
         return;
     chart_->seedHeatHistory(episodes);
     bookEpisodeCount_ += int(episodes.size());
+}
+
+// ---- bar replay ----
+
+void GameFilmWindow::fetchBars(qint64 fromMs, qint64 toMs)
+{
+    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kFilmChartPath));
+    if (!url.isValid())
+        return;
+    // Padded by three minutes before and two after, in whole seconds.
+    const qint64 fromSec = fromMs / 1000 - 180;
+    const qint64 toSec = toMs / 1000 + 120;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol_)));
+    query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
+    query.addQueryItem(QStringLiteral("from"), QString::number(fromSec));
+    query.addQueryItem(QStringLiteral("to"), QString::number(toSec));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(kFilmBarsTimeoutMs);
+    attachBearerToken(request, currentSessionToken());
+    QNetworkReply* reply = net_->get(request);
+    const quint64 serial = ++barsRequestSerial_;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, fromSec, toSec, serial] { onBarsReply(reply, fromSec, toSec, serial); });
+}
+
+void GameFilmWindow::onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial)
+{
+    reply->deleteLater();
+    if (serial != barsRequestSerial_ || reply->error() != QNetworkReply::NoError)
+        return;
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty())
+        return;
+    bars_.clear();
+    for (const QJsonValue& value : QJsonDocument::fromJson(body).object().value(QLatin1String("ohlc")).toArray()) {
+        const QJsonObject bar = value.toObject();
+        const qint64 t = filmBarTimeSec(bar);
+        if (t >= fromSec && t <= toSec)
+            bars_.append(bar);
+    }
+    if (bars_.isEmpty())
+        return;
+    barCursor_ = -1;
+    qint64 clock = barMode_ ? barClockMs_ : feed_->positionMs();
+    if (clock < 1)
+        clock = fromMs_;
+    revealBarsTo(clock);
+    startBarReplay();
+}
+
+void GameFilmWindow::revealBarsTo(qint64 tMs)
+{
+    if (bars_.isEmpty() || tMs <= 0)
+        return;
+    const qint64 minuteSec = tMs / 60'000 * 60;
+    if (minuteSec == barCursor_)
+        return;
+    barCursor_ = minuteSec;
+    QJsonArray ohlc;
+    double lastClose = 0.0;
+    for (const QJsonObject& bar : std::as_const(bars_)) {
+        if (filmBarTimeSec(bar) >= minuteSec)
+            break;
+        ohlc.append(bar);
+        lastClose = bar.value(QLatin1String("close")).toDouble();
+    }
+    if (!barMode_) {
+        // The minute in play forms from the tape; bar mode shows only closed bars.
+        const double seed = lastPrice_ > 0.0 ? lastPrice_ : lastClose > 0.0 && std::isfinite(lastClose) ? lastClose : 0.0;
+        if (seed > 0.0)
+            ohlc.append(QJsonObject{{QStringLiteral("time"), minuteSec},
+                                    {QStringLiteral("open"), seed},
+                                    {QStringLiteral("high"), seed},
+                                    {QStringLiteral("low"), seed},
+                                    {QStringLiteral("close"), seed},
+                                    {QStringLiteral("volume"), 0}});
+    }
+    if (ohlc.isEmpty())
+        return;
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{QStringLiteral("symbol"), chartSymbolKey()}, {QStringLiteral("ohlc"), ohlc}})
+            .toJson(QJsonDocument::Compact);
+    SnapshotStore::instance().ingestHistory(chartSymbolKey(), QStringLiteral("1m"), json);
+}
+
+qint64 GameFilmWindow::clockMs() const
+{
+    if (barMode_)
+        return barClockMs_;
+    return feed_ ? feed_->positionMs() : 0;
+}
+
+int GameFilmWindow::revealedBarCount() const
+{
+    return int(std::upper_bound(barMarks_.cbegin(), barMarks_.cend(), barClockMs_) - barMarks_.cbegin());
+}
+
+void GameFilmWindow::startBarReplay()
+{
+    if (!barFallbackPending_ || barMode_ || bars_.isEmpty() || fromMs_ >= toMs_)
+        return;
+    QList<qint64> marks;
+    for (const QJsonObject& bar : std::as_const(bars_)) {
+        const qint64 startMs = filmBarTimeSec(bar) * 1000;
+        if (startMs >= fromMs_ && startMs <= toMs_)
+            marks.append(startMs + 60'000);
+    }
+    if (marks.isEmpty())
+        return;
+    std::sort(marks.begin(), marks.end());
+    barMarks_ = marks;
+    barMode_ = true;
+    barFallbackPending_ = false;
+    if (!barTimer_) {
+        barTimer_ = new QTimer(this);
+        connect(barTimer_, &QTimer::timeout, this, &GameFilmWindow::onBarStep);
+    }
+
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY — NO TAPE")));
+    stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmOrange)));
+    noTapeBadge->setToolTip(QString::fromUtf8(kFilmBarNoTapeTip));
+    playButton->setEnabled(true);
+    playButton->setText(translate(QStringLiteral("▶ PLAY")));
+    const qint64 span = std::clamp<qint64>(barMarks_.last() - fromMs_, 0, std::numeric_limits<int>::max());
+    scrubSlider->setEnabled(true);
+    scrubSlider->setRange(0, int(span));
+    scrubSlider->setValue(0);
+    scrubSlider->setToolTip(QString::fromUtf8(kFilmBarScrubTip));
+
+    const bool partial = barMarks_.last() + 60'000 <= toMs_;
+    if (partial) {
+        partialBadge->setText(translate(QStringLiteral("PARTIAL BARS")));
+        partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialBarsTip))
+                                     .arg(barMarks_.size())
+                                     .arg(span / 60'000)
+                                     .arg((toMs_ - fromMs_) / 60'000));
+    }
+    setTapeBadges(partial, true);
+    ladder_->hide();
+    bookModeLabel->hide();
+    noTapeOverlay->setText(QString::fromUtf8(kFilmBarOverlay));
+    noTapeOverlay->show();
+
+    if (mode_ == 1) {
+        ladder_->setZorevavEnabled(false);
+        for (QWidget* control : {static_cast<QWidget*>(qtySpin), static_cast<QWidget*>(buyMktButton),
+                                 static_cast<QWidget*>(sellMktButton), static_cast<QWidget*>(flattenButton)})
+            if (control)
+                control->setEnabled(false);
+        simBanner->setText(translate(QString::fromUtf8(kFilmBarSimBanner)));
+    }
+    // Nothing shows before the clock moves.
+    barCursor_ = -1;
+    seekBarClock(fromMs_);
+}
+
+void GameFilmWindow::restartBarTimer()
+{
+    if (!barTimer_)
+        return;
+    const double speed = feed_ ? std::max(0.25, feed_->speed()) : 1.0;
+    barTimer_->setInterval(std::max(30, int(1000.0 / speed)));
+}
+
+void GameFilmWindow::onBarStep()
+{
+    const int n = revealedBarCount();
+    if (n < barMarks_.size()) {
+        seekBarClock(barMarks_.at(n));
+        return;
+    }
+    barTimer_->stop();
+    playButton->setText(translate(QStringLiteral("▶ PLAY")));
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY · FINISHED")));
+}
+
+void GameFilmWindow::setBarsPlaying(bool play)
+{
+    if (!barMode_ || !barTimer_)
+        return;
+    if (!play) {
+        barTimer_->stop();
+        playButton->setText(translate(QStringLiteral("▶ PLAY")));
+        stateLabel->setText(translate(QStringLiteral("BAR REPLAY · PAUSED")));
+        return;
+    }
+    if (revealedBarCount() >= barMarks_.size())
+        seekBarClock(fromMs_);
+    restartBarTimer();
+    barTimer_->start();
+    playButton->setText(translate(QStringLiteral("PAUSE")));
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY · PLAYING")));
+}
+
+void GameFilmWindow::seekBarClock(qint64 tMs)
+{
+    if (!barMode_ || barMarks_.isEmpty())
+        return;
+    const qint64 t = std::clamp(tMs, fromMs_, std::max(fromMs_, barMarks_.last()));
+    // Backward rebuilds the chart without the later bars.
+    if (t < barClockMs_)
+        barCursor_ = -1;
+    barClockMs_ = t;
+    revealBarsTo(t);
+    chart_->setReplayClock(t);
+    if (!scrubbing_)
+        scrubSlider->setValue(int(std::clamp<qint64>(t - fromMs_, 0, scrubSlider->maximum())));
+    refreshClockLabel(t);
+}
+
+void GameFilmWindow::seekTo(qint64 tMs)
+{
+    qint64 t = tMs;
+    if (blind_ && t > clockMs())
+        t = clockMs();
+    if (barMode_) {
+        seekBarClock(t);
+        return;
+    }
+    if (t < feed_->positionMs()) {
+        barCursor_ = -1;
+        revealBarsTo(t);
+        // A re-watch must not count volume, delta, POC and VWAP twice.
+        ladder_->loadSymbolSettings();
+        syntheticBookCenter_ = 0.0;
+        const QList<ReplayFeed::DepthSnapshot>& snapshots = feed_->depthSnapshots();
+        const bool beforeBook = snapshots.isEmpty() || t * 1000 < snapshots.first().tUs;
+        showPlaceholderBook(feed_->firstPrintPrice(), bookLoaded_ && beforeBook);
+        if (mode_ == 1 && paper_) {
+            ladder_->setWorkingOrders(paper_->ordersFor(symbol_));
+            ladder_->setPaperPosition(paper_->positionFor(symbol_.toUpper()));
+        }
+    }
+    // A seek starts a new book measurement.
+    bookFirstIngest_ = true;
+    feed_->seek(t);
+}
+
+void GameFilmWindow::showPlaceholderBook(double price, bool force)
+{
+    if ((bookLoaded_ && !force) || !(price > 0.0) || !std::isfinite(price))
+        return;
+    // The ladder re-centres only after a move of twelve ticks or more.
+    if (syntheticBookCenter_ > 0.0 &&
+        std::abs(price - syntheticBookCenter_) < kFilmPlaceholderRecentreTicks * tickSize_ - 1e-9)
+        return;
+    tickSize_ = tickSizeForSymbol(symbol_);
+    syntheticBookCenter_ = price;
+    QJsonArray bids;
+    QJsonArray asks;
+    for (int i = 1; i <= kFilmPlaceholderLevels; ++i) {
+        bids.append(QJsonObject{{QStringLiteral("price"), price - i * tickSize_}, {QStringLiteral("size"), 0}});
+        asks.append(QJsonObject{{QStringLiteral("price"), price + i * tickSize_}, {QStringLiteral("size"), 0}});
+    }
+    const QJsonObject message{{QStringLiteral("symbol"), symbol_},
+                              {QStringLiteral("bids"), bids},
+                              {QStringLiteral("asks"), asks},
+                              {QStringLiteral("timestamp"), feed_->positionMs()}};
+    ++placeholderBookBuilds_;
+    ladder_->ingestDepthBook(symbol_, std::make_shared<const DepthBook>(parseDepthBook(message)), false);
+}
+
+bool GameFilmWindow::loadFromJson(const QString& symbol, const QByteArray& ticksPayload, const QByteArray& barsPayload,
+                                  const QByteArray& depthPayload)
+{
+    const QJsonObject ticksRoot = QJsonDocument::fromJson(ticksPayload).object();
+    const qint64 from = qint64(ticksRoot.value(QLatin1String("from")).toDouble());
+    const qint64 to = qint64(ticksRoot.value(QLatin1String("to")).toDouble());
+    attempt_ = 1;
+    attemptTagIds_.clear();
+    simFills_.clear();
+    tapeFills_.clear();
+    sessionStartMs_ = depthClockMs();
+    ++loadSerial_;
+    bookEpisodeCount_ = 0;
+    bookPayload_ = depthPayload;
+    resetForWindow(symbol, from, to, QString());
+    for (const QJsonValue& value : QJsonDocument::fromJson(barsPayload).object().value(QLatin1String("ohlc")).toArray())
+        bars_.append(value.toObject());
+    revealBarsTo(from);
+    const bool ok = feed_->loadFromJson(symbol_, ticksPayload);
+    if (ok && !depthPayload.isEmpty())
+        feed_->parseDepth(symbol_, depthPayload);
+    return ok;
 }
 
 } // namespace veltrane

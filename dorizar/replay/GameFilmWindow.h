@@ -93,6 +93,29 @@ public:
     QString chartSymbolKey() const { return symbol_ + QStringLiteral(".GF"); }
     int revealedMarkCount() const;
 
+    // Bar replay: a window without tape replays its one-minute chart bars.
+    void fetchBars(qint64 fromMs, qint64 toMs);
+    void revealBarsTo(qint64 tMs);
+    qint64 clockMs() const;
+    int revealedBarCount() const;
+    void startBarReplay();
+    void restartBarTimer();
+    void setBarsPlaying(bool play);
+    void seekBarClock(qint64 tMs);
+    // The seek of both modes; a blind drill never jumps past its clock.
+    void seekTo(qint64 tMs);
+    void showPlaceholderBook(double price, bool force);
+    bool loadFromJson(const QString& symbol, const QByteArray& ticksPayload, const QByteArray& barsPayload,
+                      const QByteArray& depthPayload);
+    bool barMode() const { return barMode_; }
+    bool barFallbackPending() const { return barFallbackPending_; }
+    qint64 barClockMs() const { return barClockMs_; }
+    const QList<qint64>& barMarks() const { return barMarks_; }
+    int barCount() const { return int(bars_.size()); }
+    QTimer* barTimer() const { return barTimer_; }
+    double syntheticBookCenter() const { return syntheticBookCenter_; }
+    int placeholderBookBuilds() const { return placeholderBookBuilds_; }
+
     // Re-trades exist only for drills.
     bool loadRetradeTrade(qint64 tradeId)
     {
@@ -187,7 +210,8 @@ private:
     void buildScorecardFrame();
     void connectFeed();
     void onPlayClicked();
-    void seekTo(qint64 tMs);
+    void onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial);
+    void onBarStep();
     void refreshClockLabel(qint64 t);
     void refreshSpeedButtons();
     void setTapeBadges(bool partial, bool noTape);
@@ -231,6 +255,14 @@ private:
     quint64 loadSerial_ = 0;
     int bookEpisodeCount_ = 0;
     int revealedMarks_ = 0;
+    quint64 barsRequestSerial_ = 0;
+    QList<QJsonObject> bars_;
+    bool barMode_ = false;
+    bool barFallbackPending_ = false;
+    qint64 barClockMs_ = 0;
+    QList<qint64> barMarks_;
+    QTimer* barTimer_ = nullptr;
+    int placeholderBookBuilds_ = 0;
 };
 
 } // namespace veltrane
