@@ -8,6 +8,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/SimOrders.h"
 #include "services/BackendAddress.h"
 #include "settings/DisplayZone.h"
 #include "ui/Translate.h"
@@ -747,6 +748,12 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
         "Scrub the replay clock. Skipping forward does not re-play the skipped ticks; seeking BACKWARD resets the "
         "ladder's session stats (volume, delta, POC, VWAP) so a re-watch never double-counts."));
     noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
+    drillTagId_ = 0;
+    attemptTagId_ = 0;
+    if (mode_ == 1) {
+        ensureDrillTag();
+        ensureAttemptTag();
+    }
     if (mode_ == 1 && attemptLabel)
         attemptLabel->setText(tapeFills_.isEmpty()
                                   ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
@@ -804,6 +811,15 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
 {
     scrubSlider->setRange(0, filmSliderValue(std::max<qint64>(0, feed_->toMs() - feed_->fromMs())));
     scrubSlider->setValue(0);
+    if (evalRun && tickCount == 0) {
+        // An evaluation passes over a day without tape.
+        const QString label =
+            evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size() ? evalLabels.at(evalSessionIndex_) : QString();
+        evalRun->logEvent(depthClockMs(), translate(QStringLiteral("No recorded tape for %1, skipped")).arg(label), 0);
+        const int next = evalSessionIndex_ + 1;
+        QTimer::singleShot(0, this, [this, next] { startEvalSession(next); });
+        return;
+    }
     const bool prints = tickCount > 0;
     setTapeBadges(truncated || feed_->clamped(), !prints);
     scrubSlider->setEnabled(prints);
@@ -821,6 +837,11 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
         barCursor_ = -1;
         revealBarsTo(feed_->fromMs());
         if (evalRun) {
+            if (!evalActive_ && evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size()) {
+                evalRun->beginSession(evalLabels.at(evalSessionIndex_), depthClockMs());
+                evalActive_ = true;
+                refreshEvalBanner();
+            }
             scrubSlider->setEnabled(false);
             if (runAgainButton)
                 runAgainButton->setEnabled(false);
@@ -897,6 +918,13 @@ void GameFilmWindow::onFeedError(const QString& message)
     if (runAgainButton)
         runAgainButton->setEnabled(false);
     scrubSlider->setEnabled(false);
+    if (evalRun && !evalActive_ && evalRun->status() == EvalStatus::Running && nextSessionButton) {
+        evalRetrySame_ = true;
+        const QString label =
+            evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size() ? evalLabels.at(evalSessionIndex_) : QString();
+        nextSessionButton->setText(translate(QStringLiteral("RETRY SESSION ▶ %1")).arg(label));
+        nextSessionButton->show();
+    }
     if (syntheticBookCenter_ > 0.0)
         return;
     noTapeOverlay->setText(translate(QStringLiteral("TAPE LOAD FAILED\n%1")).arg(message));
@@ -1299,6 +1327,143 @@ bool GameFilmWindow::loadFromJson(const QString& symbol, const QByteArray& ticks
     if (ok && !depthPayload.isEmpty())
         feed_->parseDepth(symbol_, depthPayload);
     return ok;
+}
+
+// ---- simulated orders and drill tags ----
+
+void GameFilmWindow::placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
+                                   int slTicks, double tick, int bracketMode)
+{
+    SimOrderRequest request;
+    request.symbol = symbol;
+    request.buy = buy;
+    request.qty = qty;
+    request.limitPrice = limitPrice;
+    request.market = market;
+    request.tpTicks = tpTicks;
+    request.slTicks = slTicks;
+    request.tick = tick;
+    request.bracketMode = bracketMode;
+    if (routeSimOrder(paper_, evalRun.get(), request, &evalRefusal_) == SimOrderOutcome::Refused)
+        refreshEvalBanner();
+}
+
+void GameFilmWindow::placeSimMarketOrderQty(bool buy, int qty)
+{
+    placeSimOrder(symbol_, buy, qty, 0.0, true, 0, 0, tickSize_, 0);
+}
+
+void GameFilmWindow::placeSimMarketOrder(bool buy)
+{
+    if (mode_ != 1 || !paper_)
+        return;
+    placeSimMarketOrderQty(buy, qtySpin ? qtySpin->value() : 1);
+}
+
+int GameFilmWindow::ensureDrillTag()
+{
+    if (drillTagId_ > 0)
+        return drillTagId_;
+    drillTagId_ = ensureSimTag(TradeStore::instance(), simDrillTagName(fromMs_));
+    return drillTagId_;
+}
+
+int GameFilmWindow::ensureAttemptTag()
+{
+    if (attemptTagId_ > 0)
+        return attemptTagId_;
+    attemptTagId_ = ensureSimTag(TradeStore::instance(), simAttemptTagName(fromMs_, attempt_));
+    QList<int32_t> ids(attemptTagIds_.cbegin(), attemptTagIds_.cend());
+    noteAttemptTag(ids, attempt_, attemptTagId_);
+    attemptTagIds_ = QList<int>(ids.cbegin(), ids.cend());
+    return attemptTagId_;
+}
+
+void GameFilmWindow::attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels)
+{
+    if (mode_ != 1 || !run || labels.isEmpty())
+        return;
+    evalRun = std::move(run);
+    evalLabels = labels;
+    evalSessions.clear();
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        evalSessions.append(SessionWindow{});
+    evalSessionIndex_ = 0;
+    evalActive_ = false;
+    evalBanner->show();
+    if (runAgainButton)
+        runAgainButton->hide();
+    refreshEvalBanner();
+}
+
+void GameFilmWindow::refreshEvalBanner()
+{
+    if (!evalBanner || !evalRun)
+        return;
+    const EvalRun& run = *evalRun;
+    const EvalAccountRules& rules = run.rules();
+    QStringList parts;
+    QString background = QStringLiteral("#14141a");
+    switch (run.status()) {
+    case EvalStatus::Passed:
+        parts << QStringLiteral("PASSED");
+        background = QStringLiteral("#0f2a4a");
+        break;
+    case EvalStatus::Failed:
+        parts << QStringLiteral("FAILED");
+        background = QStringLiteral("#4a1414");
+        break;
+    case EvalStatus::Ended:
+        parts << QStringLiteral("ENDED");
+        break;
+    case EvalStatus::Running:
+        break;
+    }
+    const int sessions = std::max(1, rules.sessions);
+    int shown = run.sessionNumber();
+    if (!run.inSession() && run.status() == EvalStatus::Running)
+        ++shown;
+    shown = std::clamp(shown, 1, sessions);
+    parts << QStringLiteral("EVAL %1 · session %2 of %3 · balance %4 · equity %5 · floor %6 · target %7")
+                 .arg(rules.name)
+                 .arg(shown)
+                 .arg(rules.sessions)
+                 .arg(formatEvalMoney(run.balance()), formatEvalMoney(run.equity()),
+                      run.hasTrailingDrawdown() ? formatEvalMoney(run.drawdownFloor()) : QStringLiteral("none"),
+                      formatEvalMoney(rules.startingBalance + rules.profitTarget));
+    if (rules.dailyLossLimit > 0)
+        parts << QStringLiteral("today %1 of -%2")
+                     .arg(formatEvalSignedMoney(run.dayPnl()), formatEvalMoney(rules.dailyLossLimit));
+    if (run.status() != EvalStatus::Running) {
+        parts << run.resultText();
+    } else if (run.dayStopped()) {
+        parts << QStringLiteral("DAY OVER at the daily limit");
+        background = QStringLiteral("#3a2410");
+    } else if (!evalRefusal_.isEmpty()) {
+        parts << QStringLiteral("REFUSED: %1").arg(evalRefusal_);
+    }
+    const QString text = parts.join(QStringLiteral(" · "));
+    const QString style = QStringLiteral("QLabel { background:%1; color:%2; font-size:10px; padding:3px 8px; }")
+                              .arg(background, QStringLiteral("#e8eaed"));
+    if (evalBanner->text() != text)
+        evalBanner->setText(text);
+    if (evalBanner->styleSheet() != style)
+        evalBanner->setStyleSheet(style);
+}
+
+QString GameFilmWindow::nextSessionButtonText() const
+{
+    return nextSessionButton ? nextSessionButton->text() : QString();
+}
+
+QString GameFilmWindow::evalBannerText() const
+{
+    return evalBanner ? evalBanner->text() : QString();
+}
+
+bool GameFilmWindow::evalReportVisible() const
+{
+    return evalReportFrame && !evalReportFrame->isHidden();
 }
 
 } // namespace veltrane

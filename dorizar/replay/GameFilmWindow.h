@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
@@ -144,6 +145,25 @@ public:
     qint64 bookStepMs() const { return bookStepMs_; }
     int bookEpisodeCount() const { return bookEpisodeCount_; }
 
+    // Every simulated order of the window goes through here, past the evaluation gate.
+    void placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
+                       int slTicks, double tick, int bracketMode);
+    void placeSimMarketOrderQty(bool buy, int qty);
+    int ensureDrillTag();
+    int ensureAttemptTag();
+    int drillTagId() const { return drillTagId_; }
+    int attemptTagId() const { return attemptTagId_; }
+    // Arms a run without starting a session: the next tape that loads begins the first one.
+    void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
+    void refreshEvalBanner();
+    const QString& evalRefusal() const { return evalRefusal_; }
+    int evalSessionIndex() const { return evalSessionIndex_; }
+    bool evalActive() const { return evalActive_; }
+    bool nextSessionButtonVisible() const { return nextSessionButton && !nextSessionButton->isHidden(); }
+    QString nextSessionButtonText() const;
+    QString evalBannerText() const;
+    bool evalReportVisible() const;
+
     qint64 retradeTradeId = 0;
     QString evalSymbol;
     std::shared_ptr<EvalRun> evalRun;
@@ -180,6 +200,7 @@ public:
     QPushButton* saveDrillButton = nullptr;
     QPushButton* setupButton = nullptr;
     QFrame* scorecardFrame = nullptr;
+    QFrame* evalReportFrame = nullptr;
 
 public slots:
     // Later steps fill these; their buttons are wired already.
@@ -189,7 +210,7 @@ public slots:
     void showScorecard(bool /*on*/) {}
     void saveDrill() {}
     void declareSetup() {}
-    void placeSimMarketOrder(bool /*buy*/) {}
+    void placeSimMarketOrder(bool buy);
     void flattenSim();
 
 private slots:
@@ -263,6 +284,12 @@ private:
     QList<qint64> barMarks_;
     QTimer* barTimer_ = nullptr;
     int placeholderBookBuilds_ = 0;
+    int drillTagId_ = 0;
+    int attemptTagId_ = 0;
+    QString evalRefusal_;
+    int evalSessionIndex_ = 0;
+    bool evalActive_ = false;
+    bool evalRetrySame_ = false;
 };
 
 } // namespace veltrane
