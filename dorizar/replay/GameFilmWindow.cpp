@@ -5,6 +5,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
@@ -53,6 +54,8 @@ namespace {
 constexpr char kFilmOrange[] = "#ff6b35";
 constexpr char kFilmGrey[] = "#8a8a92";
 constexpr char kFilmRed[] = "#ef4444";
+constexpr char kFilmBlue[] = "#3b82f6";
+constexpr char kFilmSimAccount[] = "SIM";
 constexpr char kFilmMyTapeKey[] = "gamefilm/mytape";
 constexpr char kFilmMyMovesKey[] = "gamefilm/mymoves";
 constexpr char kFilmSimBanner[] =
@@ -296,6 +299,8 @@ GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent
     myMovesOn_ = settings.value(QLatin1String(kFilmMyMovesKey), false).toBool();
     buildUi();
     connectFeed();
+    if (mode_ == 1)
+        connectSim();
 }
 
 GameFilmWindow::~GameFilmWindow()
@@ -750,6 +755,7 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
     drillTagId_ = 0;
     attemptTagId_ = 0;
+    simPosition_ = 0;
     if (mode_ == 1) {
         ensureDrillTag();
         ensureAttemptTag();
@@ -1464,6 +1470,143 @@ QString GameFilmWindow::evalBannerText() const
 bool GameFilmWindow::evalReportVisible() const
 {
     return evalReportFrame && !evalReportFrame->isHidden();
+}
+
+// ---- Vir Ado trading ----
+
+void GameFilmWindow::connectSim()
+{
+    connect(feed_, &ReplayFeed::tick, paper_, [this](const QString& symbol, double price, double size, bool isBuy, qint64) {
+        paper_->onReplayTrade(symbol, price, size, isBuy);
+    });
+    connect(feed_, &ReplayFeed::tick, this, [this](const QString& symbol, double price, double, bool, qint64) {
+        TradeStore::instance().markPrice(symbol, price, QString::fromLatin1(kFilmSimAccount), simBook_.trimmed());
+    });
+    connect(feed_, &ReplayFeed::tick, this, [this](const QString&, double price, double, bool, qint64 tMs) {
+        if (!evalRun || !evalActive_)
+            return;
+        evalRun->onPrice(price, tMs);
+        if (evalRun->flattenRequested())
+            scheduleEvalCheck();
+    });
+    connect(paper_, &PaperZorevavEngine::bracketArmed, this, [this](const QString& symbol, double stop, double target) {
+        TradeStore::instance().setPlannedStopTarget(symbol, stop, target, QString::fromLatin1(kFilmSimAccount), simBook_);
+    });
+    connect(paper_, &PaperZorevavEngine::filled, this, &GameFilmWindow::onSimFill);
+    connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, &GameFilmWindow::onSimTradeClosed);
+    connect(paper_, &PaperZorevavEngine::orderBookChanged, this, [this](const QString& symbol) {
+        const QList<PaperOrder> orders = paper_->ordersFor(symbol);
+        ladder_->setWorkingOrders(orders);
+        chart_->setWorkingOrders(orders);
+    });
+    connect(paper_, &PaperZorevavEngine::positionChanged, this, &GameFilmWindow::onSimPositionChanged);
+    connect(ladder_, &DomV2Window::orderClickRequested, this,
+            [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
+                   int bracketMode) {
+                placeSimOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick, bracketMode);
+            });
+    connect(ladder_, &DomV2Window::marketOrderRequested, this,
+            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int bracketMode) {
+                placeSimOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick, bracketMode);
+            });
+    connect(ladder_, &DomV2Window::flattenRequested, this, [this](const QString& symbol) {
+        SoundEngine::instance().play(SoundEvent::flatten);
+        // The window's own tick: a fixed quarter would close a 0.01-tick symbol far away.
+        paper_->flatten(symbol, tickSize_);
+    });
+    connect(ladder_, &DomV2Window::cancelOrderRequested, paper_,
+            [this](qint64 orderId) { paper_->cancelOrder(uint64_t(orderId)); });
+    connect(chart_, &ChartCanvasV3::cancelOrderRequested, paper_,
+            [this](quint64 orderId) { paper_->cancelOrder(orderId); });
+}
+
+void GameFilmWindow::scheduleEvalCheck()
+{
+    if (evalCheckPending_)
+        return;
+    evalCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        evalCheckPending_ = false;
+        onEvalCheck();
+    });
+}
+
+void GameFilmWindow::onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                               bool wasBracketChild)
+{
+    const QString side = buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    ensureDrillTag();
+    ensureAttemptTag();
+    // A trip belongs to the setup declared when it opened.
+    if (simPosition_ == 0)
+        tripSetup_ = declaredSetup;
+    simPosition_ += buy ? qty : -qty;
+    journalingFill_ = true;
+    TradeStore::instance().recordFill(symbol, side, qty, price, 0.0, QString(), 0.0,
+                                      QString::fromLatin1(kFilmSimAccount), depthClockMs(), QString(), QString(), 0,
+                                      simBook_);
+    journalingFill_ = false;
+    const qint64 clock = feed_->positionMs();
+    simFills_.append(FillMark{clock, price, qty, buy});
+    if (evalRun && evalActive_) {
+        evalRun->onFill(buy, qty, price, clock);
+        if (evalRun->flattenRequested() || evalRun->status() != EvalStatus::Running)
+            scheduleEvalCheck();
+    }
+    if (wasBracketChild && kind == QLatin1String("STP"))
+        SoundEngine::instance().play(SoundEvent::order_stop_hit);
+    else if (wasBracketChild && kind == QLatin1String("LMT"))
+        SoundEngine::instance().play(SoundEvent::order_target_hit);
+    else
+        SoundEngine::instance().play(SoundEvent::order_fill);
+}
+
+void GameFilmWindow::onSimTradeClosed(qint64 tradeId)
+{
+    // Only trips this window's own fill just closed.
+    if (!journalingFill_ || drillTagId_ <= 0)
+        return;
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (store.tradeById(tradeId, trade) &&
+        trade.account.compare(QLatin1String(kFilmSimAccount), Qt::CaseInsensitive) == 0) {
+        if (!trade.tagIds.contains(drillTagId_))
+            store.toggleTradeTag(tradeId, drillTagId_);
+        if (attemptTagId_ > 0 && !trade.tagIds.contains(attemptTagId_))
+            store.toggleTradeTag(tradeId, attemptTagId_);
+        const bool linked = trade.playbookSnapshotId != -1 && trade.playbookNodeId != 0;
+        if (tripSetup_.snapshotId >= 0 && tripSetup_.nodeId > 0 && !linked)
+            store.setPlaybookLink(tradeId, tripSetup_.snapshotId, tripSetup_.nodeId, tripSetup_.label,
+                                  tripSetup_.colorIndex);
+    }
+    if (scorecardVisible())
+        refreshScorecard();
+}
+
+void GameFilmWindow::onSimPositionChanged(const QString& symbol)
+{
+    const PaperPosition position = paper_->positionFor(symbol.toUpper());
+    ladder_->setPaperPosition(position);
+    ladder_->update();
+    chart_->setPaperPosition(position);
+    if (!positionLabel)
+        return;
+    const double tick = tickSizeForSymbol(symbol);
+    const int d = decimalsForTick(tick);
+    if (position.qty != 0) {
+        const QString average = priceFormatForSymbol(symbol) == 1 ? formatPrice32nds(position.avg, tick)
+                                                                  : QString::number(position.avg, 'f', d);
+        const double open = position.last > 0.0 ? (position.last - position.avg) * position.qty : 0.0;
+        positionLabel->setText(translate(QStringLiteral("%1%2 @ %3 · u %4pt"))
+                                   .arg(position.qty > 0 ? QStringLiteral("+") : QString())
+                                   .arg(position.qty)
+                                   .arg(average, QString::number(open, 'f', d)));
+        positionLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle)
+                                         .arg(QLatin1String(position.qty > 0 ? kFilmBlue : kFilmRed)));
+        return;
+    }
+    positionLabel->setText(translate(QStringLiteral("FLAT · r %1pt")).arg(QString::number(position.realized, 'f', d)));
+    positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
 }
 
 } // namespace veltrane

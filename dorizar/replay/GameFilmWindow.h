@@ -36,6 +36,14 @@ class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
 
+// A playbook setup a drill trip is attributed to; snapshot -1 = none.
+struct DrillSetup {
+    qint64 snapshotId = -1;
+    int nodeId = 0;
+    QString label;
+    int colorIndex = 0;
+};
+
 struct FillMark {
     qint64 tMs = 0;
     double price = 0.0;
@@ -163,6 +171,9 @@ public:
     QString nextSessionButtonText() const;
     QString evalBannerText() const;
     bool evalReportVisible() const;
+    int simPosition() const { return simPosition_; }
+    const QList<FillMark>& simFills() const { return simFills_; }
+    DrillSetup declaredSetup;
 
     qint64 retradeTradeId = 0;
     QString evalSymbol;
@@ -211,6 +222,7 @@ public slots:
     void saveDrill() {}
     void declareSetup() {}
     void placeSimMarketOrder(bool buy);
+    void onEvalCheck() {}
     void flattenSim();
 
 private slots:
@@ -221,6 +233,9 @@ private slots:
     void onFeedError(const QString& message);
     void onDepthSnapshot(const QString& symbol, const QJsonObject& payload, qint64 tMs);
     void onDepthLoaded(int snapCount, bool truncated);
+    void onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
+    void onSimTradeClosed(qint64 tradeId);
+    void onSimPositionChanged(const QString& symbol);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -230,6 +245,8 @@ private:
     void buildTransport(QWidget* bar);
     void buildScorecardFrame();
     void connectFeed();
+    void connectSim();
+    void scheduleEvalCheck();
     void onPlayClicked();
     void onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial);
     void onBarStep();
@@ -290,6 +307,10 @@ private:
     int evalSessionIndex_ = 0;
     bool evalActive_ = false;
     bool evalRetrySame_ = false;
+    int simPosition_ = 0;
+    bool journalingFill_ = false;
+    bool evalCheckPending_ = false;
+    DrillSetup tripSetup_;
 };
 
 } // namespace veltrane
