@@ -3,7 +3,9 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/NormalizedSymbol.h"
 #include "journal/TradeStore.h"
+#include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SnapshotStore.h"
@@ -17,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -648,13 +651,13 @@ void GameFilmWindow::setMyTape(bool on)
     myTapeOn_ = on;
     QSettings().setValue(QLatin1String(kFilmMyTapeKey), on);
     if (on) {
-        // The journal's fills of the window come with the overlays.
-        if (!symbol_.isEmpty() && tapeFills_.isEmpty())
+        if (loadMyTape() == 0 && !symbol_.isEmpty())
             QToolTip::showText(myTapeButton->mapToGlobal(QPoint(0, -28)),
                                translate(QStringLiteral("No journaled fills inside this window")), myTapeButton);
         return;
     }
     tapeFills_.clear();
+    refreshTapeMarks();
     myTapeButton->setText(translate(QStringLiteral("MY TAPE")));
 }
 
@@ -663,12 +666,148 @@ void GameFilmWindow::setMyMoves(bool on)
     myMovesOn_ = on;
     QSettings().setValue(QLatin1String(kFilmMyMovesKey), on);
     if (on) {
-        if (!symbol_.isEmpty())
+        if (loadMyMoves() == 0 && !symbol_.isEmpty())
             QToolTip::showText(myMovesButton->mapToGlobal(QPoint(0, -28)),
                                translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
         return;
     }
+    moveMarks_.clear();
+    voiceNotes_.clear();
+    nextVoiceNote_ = 0;
+    refreshMoveMarks();
     myMovesButton->setText(translate(QStringLiteral("MY MOVES")));
+}
+
+QString GameFilmWindow::canonicalFilmSymbol(const QString& symbol) const
+{
+    const QDate reference = QDateTime::fromMSecsSinceEpoch(fromMs_).date();
+    return normalizeImportSymbol(symbol, 0, reference).symbol;
+}
+
+void GameFilmWindow::reloadOverlayLanes()
+{
+    if (myTapeOn_)
+        loadMyTape();
+    else
+        refreshTapeMarks();
+    if (myMovesOn_) {
+        loadMyMoves();
+        return;
+    }
+    moveMarks_.clear();
+    voiceNotes_.clear();
+    nextVoiceNote_ = 0;
+    refreshMoveMarks();
+}
+
+int GameFilmWindow::loadMyTape()
+{
+    tapeFills_.clear();
+    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
+        TradeFilter filter;
+        // Drill fills and synthetic legs are not the user's tape.
+        filter.excludeAccount = QStringLiteral("SIM");
+        filter.excludeFillSource = QStringLiteral("SIM_THEO");
+        const QString mine = canonicalFilmSymbol(symbol_);
+        for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
+            if (canonicalFilmSymbol(trade.symbol).compare(mine, Qt::CaseInsensitive) != 0)
+                continue;
+            addTradeFills(trade.entryFills);
+            addTradeFills(trade.exitFills);
+        }
+        std::stable_sort(tapeFills_.begin(), tapeFills_.end(),
+                         [](const FillMark& a, const FillMark& b) { return a.tMs < b.tMs; });
+    }
+    refreshTapeMarks();
+    myTapeButton->setText(tapeFills_.isEmpty() ? translate(QStringLiteral("MY TAPE"))
+                                               : translate(QStringLiteral("MY TAPE · %1")).arg(tapeFills_.size()));
+    return int(tapeFills_.size());
+}
+
+void GameFilmWindow::addTradeFills(const QList<JournalFill>& fills)
+{
+    for (const JournalFill& fill : fills) {
+        if (fill.unixMs < fromMs_ || fill.unixMs > toMs_ || fill.qty == 0)
+            continue;
+        tapeFills_.append(FillMark{fill.unixMs, fill.price, std::abs(fill.qty), fill.qty > 0});
+    }
+}
+
+void GameFilmWindow::revealMarksTo(qint64 t)
+{
+    const int before = chart_->revealedMarkCount();
+    chart_->setReplayClock(t > fromMs_ ? t : std::max<qint64>(0, fromMs_));
+    revealedMarks_ = chart_->revealedMarkCount();
+    if (revealedMarks_ != before)
+        chart_->update();
+}
+
+void GameFilmWindow::refreshTapeMarks()
+{
+    QList<FilmFill> fills;
+    fills.reserve(tapeFills_.size());
+    for (const FillMark& mark : std::as_const(tapeFills_))
+        fills.append(FilmFill{mark.tMs, mark.price, mark.qty, mark.isBuy});
+    chart_->setReplayFillMarks(fills);
+    chart_->update();
+    revealMarksTo(clockMs());
+}
+
+int GameFilmWindow::loadMyMoves()
+{
+    moveMarks_.clear();
+    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
+        const QString folder = SessionRecorder::instance().dir();
+        const QList<SessionEvent> events =
+            folder.isEmpty() ? QList<SessionEvent>{}
+                             : loadSessionEvents(folder, fromMs_, toMs_, canonicalFilmSymbol(symbol_));
+        voiceNotes_.clear();
+        for (const SessionEvent& event : events) {
+            int kind = 0;
+            switch (event.type) {
+            case SessionEventType::order_submit:
+            case SessionEventType::fill:
+                kind = 1;
+                break;
+            case SessionEventType::order_cancel:
+            case SessionEventType::flatten:
+                kind = 2;
+                break;
+            case SessionEventType::symbol_switch:
+            case SessionEventType::tf_switch:
+            case SessionEventType::panel_focus:
+            case SessionEventType::qty_change:
+                kind = 3;
+                break;
+            default:
+                break;
+            }
+            moveMarks_.append(FilmMark{event.tMs, kind});
+            // The log's text names the note; only a plain file name inside the folder counts.
+            const QString& name = event.detail;
+            if (event.type != SessionEventType::note || name.isEmpty() || name.contains(QLatin1Char('/')) ||
+                name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+                continue;
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo(path).isFile())
+                voiceNotes_.append(VoiceNoteMark{event.tMs, path});
+        }
+        const qint64 clock = clockMs();
+        nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
+                                          [clock](const VoiceNoteMark& note) { return note.tMs > clock; }) -
+                             voiceNotes_.cbegin());
+    }
+    refreshMoveMarks();
+    myMovesButton->setText(moveMarks_.isEmpty() ? translate(QStringLiteral("MY MOVES"))
+                                                : translate(QStringLiteral("MY MOVES · %1")).arg(moveMarks_.size()));
+    return int(moveMarks_.size());
+}
+
+void GameFilmWindow::refreshMoveMarks()
+{
+    chart_->setReplayMoveMarks(moveMarks_);
+    chart_->update();
+    revealMarksTo(clockMs());
 }
 
 // ---- loading ----
@@ -684,6 +823,7 @@ void GameFilmWindow::loadWindow(const QString& symbol, qint64 fromMs, qint64 toM
     bookEpisodeCount_ = 0;
     bookPayload_.clear();
     resetForWindow(symbol, fromMs, toMs, contextLine);
+    reloadOverlayLanes();
     if (!symbol_.isEmpty() && fromMs > 0 && toMs > fromMs)
         fetchBars(fromMs, toMs);
     if (toMs - fromMs <= ReplayFeed::kChunkMs)
@@ -874,6 +1014,13 @@ void GameFilmWindow::onProgress(qint64 tMs, qint64 fromMs, qint64 /*toMs*/)
     if (revealed != revealedMarks_) {
         revealedMarks_ = revealed;
         chart_->update();
+    }
+    // A note the clock jumped far past stays silent.
+    while (nextVoiceNote_ < voiceNotes_.size() && voiceNotes_.at(nextVoiceNote_).tMs <= tMs) {
+        const VoiceNoteMark& note = voiceNotes_.at(nextVoiceNote_);
+        if (tMs - note.tMs <= 1500)
+            SoundEngine::instance().playFile(note.path, 1.0f, QStringLiteral("voice"));
+        ++nextVoiceNote_;
     }
     refreshClockLabel(tMs);
 }
@@ -1253,7 +1400,7 @@ void GameFilmWindow::seekBarClock(qint64 tMs)
         barCursor_ = -1;
     barClockMs_ = t;
     revealBarsTo(t);
-    chart_->setReplayClock(t);
+    revealMarksTo(t);
     if (!scrubbing_)
         scrubSlider->setValue(int(std::clamp<qint64>(t - fromMs_, 0, scrubSlider->maximum())));
     refreshClockLabel(t);
@@ -1267,6 +1414,12 @@ void GameFilmWindow::seekTo(qint64 tMs)
     if (barMode_) {
         seekBarClock(t);
         return;
+    }
+    if (!voiceNotes_.isEmpty()) {
+        SoundEngine::instance().stopAll();
+        nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
+                                          [t](const VoiceNoteMark& note) { return note.tMs > t; }) -
+                             voiceNotes_.cbegin());
     }
     if (t < feed_->positionMs()) {
         barCursor_ = -1;
@@ -1326,6 +1479,7 @@ bool GameFilmWindow::loadFromJson(const QString& symbol, const QByteArray& ticks
     bookEpisodeCount_ = 0;
     bookPayload_ = depthPayload;
     resetForWindow(symbol, from, to, QString());
+    reloadOverlayLanes();
     for (const QJsonValue& value : QJsonDocument::fromJson(barsPayload).object().value(QLatin1String("ohlc")).toArray())
         bars_.append(value.toObject());
     revealBarsTo(from);

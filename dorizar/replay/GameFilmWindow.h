@@ -5,6 +5,8 @@
 
 #include "replay/EvalRun.h"
 #include "replay/ReplayFeed.h"
+#include "replay/VoiceNoteMark.h"
+#include "charts/FilmMark.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -32,6 +34,7 @@ class QVBoxLayout;
 namespace veltrane {
 
 class ChartCanvasV3;
+struct JournalFill;
 class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
@@ -101,6 +104,18 @@ public:
     void setMyMoves(bool on);
     QString chartSymbolKey() const { return symbol_ + QStringLiteral(".GF"); }
     int revealedMarkCount() const;
+
+    // The user's own journaled fills and recorded moves of the window, shown as the clock
+    // reaches them.
+    int loadMyTape();
+    void addTradeFills(const QList<JournalFill>& fills);
+    void refreshTapeMarks();
+    int loadMyMoves();
+    void refreshMoveMarks();
+    const QList<FillMark>& tapeFills() const { return tapeFills_; }
+    const QList<FilmMark>& moveMarks() const { return moveMarks_; }
+    const QList<VoiceNoteMark>& voiceNotes() const { return voiceNotes_; }
+    int nextVoiceNote() const { return nextVoiceNote_; }
 
     // Bar replay: a window without tape replays its one-minute chart bars.
     void fetchBars(qint64 fromMs, qint64 toMs);
@@ -251,6 +266,9 @@ private:
     void onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial);
     void onBarStep();
     void refreshClockLabel(qint64 t);
+    void revealMarksTo(qint64 t);
+    void reloadOverlayLanes();
+    QString canonicalFilmSymbol(const QString& symbol) const;
     void refreshSpeedButtons();
     void setTapeBadges(bool partial, bool noTape);
     void requestBookEpisodes();
@@ -310,6 +328,9 @@ private:
     int simPosition_ = 0;
     bool journalingFill_ = false;
     bool evalCheckPending_ = false;
+    QList<FilmMark> moveMarks_;
+    QList<VoiceNoteMark> voiceNotes_;
+    int nextVoiceNote_ = 0;
     DrillSetup tripSetup_;
 };
 
