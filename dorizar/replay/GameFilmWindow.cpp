@@ -3,10 +3,15 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/NormalizedSymbol.h"
 #include "journal/TradeStore.h"
+#include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/PriceFormat.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
+#include "replay/SimOrders.h"
 #include "services/BackendAddress.h"
 #include "settings/DisplayZone.h"
 #include "ui/Translate.h"
@@ -14,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -35,6 +41,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -50,6 +57,8 @@ namespace {
 constexpr char kFilmOrange[] = "#ff6b35";
 constexpr char kFilmGrey[] = "#8a8a92";
 constexpr char kFilmRed[] = "#ef4444";
+constexpr char kFilmBlue[] = "#3b82f6";
+constexpr char kFilmSimAccount[] = "SIM";
 constexpr char kFilmMyTapeKey[] = "gamefilm/mytape";
 constexpr char kFilmMyMovesKey[] = "gamefilm/mymoves";
 constexpr char kFilmSimBanner[] =
@@ -61,6 +70,22 @@ constexpr char kFilmNoTapeOverlay[] = "NO TAPE FOR THIS WINDOW\nnothing was reco
 constexpr char kFilmTapeOnlyBook[] = "TAPE REPLAY — no historical book · executed flow only";
 constexpr char kFilmStateStyle[] = "color:%1; font-size:9px; font-weight:600;";
 constexpr char kFilmEpisodesPath[] = "/replay/depth/episodes";
+constexpr char kFilmChartPath[] = "/api/chart";
+constexpr int kFilmBarsTimeoutMs = 15'000;
+constexpr int kFilmPlaceholderLevels = 40;
+constexpr int kFilmPlaceholderRecentreTicks = 12;
+constexpr char kFilmBarNoTapeTip[] =
+    "No ticks were recorded for this window — an imported trade on a symbol the data plane never taped is the usual "
+    "reason. The film falls back to replaying the 1-minute BARS from chart history: no prints, no book, no fills.";
+constexpr char kFilmBarScrubTip[] = "Scrub the BAR clock. Seeking backward hides the bars past the new position — the "
+                                    "reveal clips both ways, exactly as it does on tape.";
+constexpr char kFilmPartialBarsTip[] =
+    "Chart history runs out before this window does: %1 one-minute bars cover the first %2 of the %3 minutes this film "
+    "asked for. The replay ends where the bars end — nothing after that was recorded to replay.";
+constexpr char kFilmBarOverlay[] = "NO TAPE FOR THIS WINDOW\nBAR REPLAY — 1-minute bars from chart history\nno "
+                                   "prints, no book: this is not the tape\nMY TAPE puts your journaled fills on the bars";
+constexpr char kFilmBarSimBanner[] = "●  VIR ADO — BAR REPLAY, NO TAPE  ·  review only: there are no prints to fill "
+                                     "against, so order entry is off";
 constexpr char kFilmUserAgent[] = "veltrane-dorizar/gamefilm";
 constexpr int kFilmEpisodesTimeoutMs = 15'000;
 constexpr int kFilmMaxBookGaps = 256;
@@ -69,6 +94,12 @@ constexpr double kFilmSpeeds[] = {1, 2, 4, 8, 16};
 
 // Vir Ado windows journal into books of their own: GF1, GF2, ...
 std::atomic<int> filmSimBookCounter{0};
+
+qint64 filmBarTimeSec(const QJsonObject& bar)
+{
+    const double t = bar.value(QLatin1String("time")).toDouble();
+    return std::isfinite(t) && std::abs(t) < 9e15 ? qint64(t) : 0;
+}
 
 int filmSliderValue(qint64 ms)
 {
@@ -271,6 +302,8 @@ GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent
     myMovesOn_ = settings.value(QLatin1String(kFilmMyMovesKey), false).toBool();
     buildUi();
     connectFeed();
+    if (mode_ == 1)
+        connectSim();
 }
 
 GameFilmWindow::~GameFilmWindow()
@@ -396,7 +429,11 @@ void GameFilmWindow::buildTransport(QWidget* bar)
         button->setChecked(i == 0);
         speeds->addButton(button);
         const double speed = kFilmSpeeds[i];
-        connect(button, &QPushButton::clicked, this, [this, speed] { feed_->setSpeed(speed); });
+        connect(button, &QPushButton::clicked, this, [this, speed] {
+            feed_->setSpeed(speed);
+            if (barMode_)
+                restartBarTimer();
+        });
         speedButtons[i] = button;
         row->addWidget(button);
     }
@@ -442,7 +479,7 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     connect(scrubSlider, &QSlider::sliderPressed, this, [this] { scrubbing_ = true; });
     connect(scrubSlider, &QSlider::sliderReleased, this, [this] {
         scrubbing_ = false;
-        seekTo(feed_->fromMs() + scrubSlider->value());
+        seekTo(fromMs_ + scrubSlider->value());
     });
     row->addWidget(scrubSlider, 1);
 
@@ -580,6 +617,10 @@ int GameFilmWindow::revealedMarkCount() const
 
 void GameFilmWindow::onPlayClicked()
 {
+    if (barMode_) {
+        setBarsPlaying(!(barTimer_ && barTimer_->isActive()));
+        return;
+    }
     switch (feed_->state()) {
     case ReplayFeed::State::Playing:
         feed_->pause();
@@ -594,12 +635,6 @@ void GameFilmWindow::onPlayClicked()
     }
 }
 
-void GameFilmWindow::seekTo(qint64 tMs)
-{
-    // A seek starts a new book measurement.
-    bookFirstIngest_ = true;
-    feed_->seek(tMs);
-}
 
 void GameFilmWindow::flattenSim()
 {
@@ -616,13 +651,13 @@ void GameFilmWindow::setMyTape(bool on)
     myTapeOn_ = on;
     QSettings().setValue(QLatin1String(kFilmMyTapeKey), on);
     if (on) {
-        // The journal's fills of the window come with the overlays.
-        if (!symbol_.isEmpty() && tapeFills_.isEmpty())
+        if (loadMyTape() == 0 && !symbol_.isEmpty())
             QToolTip::showText(myTapeButton->mapToGlobal(QPoint(0, -28)),
                                translate(QStringLiteral("No journaled fills inside this window")), myTapeButton);
         return;
     }
     tapeFills_.clear();
+    refreshTapeMarks();
     myTapeButton->setText(translate(QStringLiteral("MY TAPE")));
 }
 
@@ -631,12 +666,148 @@ void GameFilmWindow::setMyMoves(bool on)
     myMovesOn_ = on;
     QSettings().setValue(QLatin1String(kFilmMyMovesKey), on);
     if (on) {
-        if (!symbol_.isEmpty())
+        if (loadMyMoves() == 0 && !symbol_.isEmpty())
             QToolTip::showText(myMovesButton->mapToGlobal(QPoint(0, -28)),
                                translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
         return;
     }
+    moveMarks_.clear();
+    voiceNotes_.clear();
+    nextVoiceNote_ = 0;
+    refreshMoveMarks();
     myMovesButton->setText(translate(QStringLiteral("MY MOVES")));
+}
+
+QString GameFilmWindow::canonicalFilmSymbol(const QString& symbol) const
+{
+    const QDate reference = QDateTime::fromMSecsSinceEpoch(fromMs_).date();
+    return normalizeImportSymbol(symbol, 0, reference).symbol;
+}
+
+void GameFilmWindow::reloadOverlayLanes()
+{
+    if (myTapeOn_)
+        loadMyTape();
+    else
+        refreshTapeMarks();
+    if (myMovesOn_) {
+        loadMyMoves();
+        return;
+    }
+    moveMarks_.clear();
+    voiceNotes_.clear();
+    nextVoiceNote_ = 0;
+    refreshMoveMarks();
+}
+
+int GameFilmWindow::loadMyTape()
+{
+    tapeFills_.clear();
+    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
+        TradeFilter filter;
+        // Drill fills and synthetic legs are not the user's tape.
+        filter.excludeAccount = QStringLiteral("SIM");
+        filter.excludeFillSource = QStringLiteral("SIM_THEO");
+        const QString mine = canonicalFilmSymbol(symbol_);
+        for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
+            if (canonicalFilmSymbol(trade.symbol).compare(mine, Qt::CaseInsensitive) != 0)
+                continue;
+            addTradeFills(trade.entryFills);
+            addTradeFills(trade.exitFills);
+        }
+        std::stable_sort(tapeFills_.begin(), tapeFills_.end(),
+                         [](const FillMark& a, const FillMark& b) { return a.tMs < b.tMs; });
+    }
+    refreshTapeMarks();
+    myTapeButton->setText(tapeFills_.isEmpty() ? translate(QStringLiteral("MY TAPE"))
+                                               : translate(QStringLiteral("MY TAPE · %1")).arg(tapeFills_.size()));
+    return int(tapeFills_.size());
+}
+
+void GameFilmWindow::addTradeFills(const QList<JournalFill>& fills)
+{
+    for (const JournalFill& fill : fills) {
+        if (fill.unixMs < fromMs_ || fill.unixMs > toMs_ || fill.qty == 0)
+            continue;
+        tapeFills_.append(FillMark{fill.unixMs, fill.price, std::abs(fill.qty), fill.qty > 0});
+    }
+}
+
+void GameFilmWindow::revealMarksTo(qint64 t)
+{
+    const int before = chart_->revealedMarkCount();
+    chart_->setReplayClock(t > fromMs_ ? t : std::max<qint64>(0, fromMs_));
+    revealedMarks_ = chart_->revealedMarkCount();
+    if (revealedMarks_ != before)
+        chart_->update();
+}
+
+void GameFilmWindow::refreshTapeMarks()
+{
+    QList<FilmFill> fills;
+    fills.reserve(tapeFills_.size());
+    for (const FillMark& mark : std::as_const(tapeFills_))
+        fills.append(FilmFill{mark.tMs, mark.price, mark.qty, mark.isBuy});
+    chart_->setReplayFillMarks(fills);
+    chart_->update();
+    revealMarksTo(clockMs());
+}
+
+int GameFilmWindow::loadMyMoves()
+{
+    moveMarks_.clear();
+    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
+        const QString folder = SessionRecorder::instance().dir();
+        const QList<SessionEvent> events =
+            folder.isEmpty() ? QList<SessionEvent>{}
+                             : loadSessionEvents(folder, fromMs_, toMs_, canonicalFilmSymbol(symbol_));
+        voiceNotes_.clear();
+        for (const SessionEvent& event : events) {
+            int kind = 0;
+            switch (event.type) {
+            case SessionEventType::order_submit:
+            case SessionEventType::fill:
+                kind = 1;
+                break;
+            case SessionEventType::order_cancel:
+            case SessionEventType::flatten:
+                kind = 2;
+                break;
+            case SessionEventType::symbol_switch:
+            case SessionEventType::tf_switch:
+            case SessionEventType::panel_focus:
+            case SessionEventType::qty_change:
+                kind = 3;
+                break;
+            default:
+                break;
+            }
+            moveMarks_.append(FilmMark{event.tMs, kind});
+            // The log's text names the note; only a plain file name inside the folder counts.
+            const QString& name = event.detail;
+            if (event.type != SessionEventType::note || name.isEmpty() || name.contains(QLatin1Char('/')) ||
+                name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+                continue;
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo(path).isFile())
+                voiceNotes_.append(VoiceNoteMark{event.tMs, path});
+        }
+        const qint64 clock = clockMs();
+        nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
+                                          [clock](const VoiceNoteMark& note) { return note.tMs > clock; }) -
+                             voiceNotes_.cbegin());
+    }
+    refreshMoveMarks();
+    myMovesButton->setText(moveMarks_.isEmpty() ? translate(QStringLiteral("MY MOVES"))
+                                                : translate(QStringLiteral("MY MOVES · %1")).arg(moveMarks_.size()));
+    return int(moveMarks_.size());
+}
+
+void GameFilmWindow::refreshMoveMarks()
+{
+    chart_->setReplayMoveMarks(moveMarks_);
+    chart_->update();
+    revealMarksTo(clockMs());
 }
 
 // ---- loading ----
@@ -652,6 +823,9 @@ void GameFilmWindow::loadWindow(const QString& symbol, qint64 fromMs, qint64 toM
     bookEpisodeCount_ = 0;
     bookPayload_.clear();
     resetForWindow(symbol, fromMs, toMs, contextLine);
+    reloadOverlayLanes();
+    if (!symbol_.isEmpty() && fromMs > 0 && toMs > fromMs)
+        fetchBars(fromMs, toMs);
     if (toMs - fromMs <= ReplayFeed::kChunkMs)
         feed_->load(symbol_, fromMs, toMs);
     else
@@ -708,6 +882,24 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
 
     barCursor_ = -1;
     lastPrice_ = 0.0;
+    barMode_ = false;
+    barFallbackPending_ = false;
+    if (barTimer_)
+        barTimer_->stop();
+    barMarks_.clear();
+    barClockMs_ = fromMs_;
+    bars_.clear();
+    scrubSlider->setToolTip(QStringLiteral(
+        "Scrub the replay clock. Skipping forward does not re-play the skipped ticks; seeking BACKWARD resets the "
+        "ladder's session stats (volume, delta, POC, VWAP) so a re-watch never double-counts."));
+    noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
+    drillTagId_ = 0;
+    attemptTagId_ = 0;
+    simPosition_ = 0;
+    if (mode_ == 1) {
+        ensureDrillTag();
+        ensureAttemptTag();
+    }
     if (mode_ == 1 && attemptLabel)
         attemptLabel->setText(tapeFills_.isEmpty()
                                   ? translate(QStringLiteral("ATTEMPT %1")).arg(attempt_)
@@ -746,9 +938,11 @@ QString GameFilmWindow::headerText() const
 
 // ---- the feed's signals ----
 
-void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 /*tMs*/)
+void GameFilmWindow::onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs)
 {
     lastPrice_ = price;
+    revealBarsTo(tMs);
+    showPlaceholderBook(price, false);
     ladder_->ingestTradeAtTime(symbol, price, size, isBuy, -1, false);
     chart_->setLastTrade(symbol, price, size, isBuy);
 }
@@ -763,6 +957,15 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
 {
     scrubSlider->setRange(0, filmSliderValue(std::max<qint64>(0, feed_->toMs() - feed_->fromMs())));
     scrubSlider->setValue(0);
+    if (evalRun && tickCount == 0) {
+        // An evaluation passes over a day without tape.
+        const QString label =
+            evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size() ? evalLabels.at(evalSessionIndex_) : QString();
+        evalRun->logEvent(depthClockMs(), translate(QStringLiteral("No recorded tape for %1, skipped")).arg(label), 0);
+        const int next = evalSessionIndex_ + 1;
+        QTimer::singleShot(0, this, [this, next] { startEvalSession(next); });
+        return;
+    }
     const bool prints = tickCount > 0;
     setTapeBadges(truncated || feed_->clamped(), !prints);
     scrubSlider->setEnabled(prints);
@@ -776,33 +979,60 @@ void GameFilmWindow::onLoaded(int tickCount, bool truncated)
     refreshSpeedButtons();
     refreshClockLabel(feed_->fromMs());
     if (prints) {
+        showPlaceholderBook(feed_->firstPrintPrice(), false);
         barCursor_ = -1;
+        revealBarsTo(feed_->fromMs());
         if (evalRun) {
+            if (!evalActive_ && evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size()) {
+                evalRun->beginSession(evalLabels.at(evalSessionIndex_), depthClockMs());
+                evalActive_ = true;
+                refreshEvalBanner();
+            }
             scrubSlider->setEnabled(false);
             if (runAgainButton)
                 runAgainButton->setEnabled(false);
         }
         return;
     }
+    barFallbackPending_ = true;
+    startBarReplay();
+    if (barMode_)
+        return;
     stateLabel->setText(translate(QStringLiteral("NO TAPE FOR THIS WINDOW")));
     stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmRed)));
 }
 
 void GameFilmWindow::onProgress(qint64 tMs, qint64 fromMs, qint64 /*toMs*/)
 {
+    if (barMode_)
+        return;
     if (!scrubbing_)
         scrubSlider->setValue(filmSliderValue(tMs - fromMs));
+    revealBarsTo(tMs);
     chart_->setReplayClock(tMs);
     const int revealed = revealedMarkCount();
     if (revealed != revealedMarks_) {
         revealedMarks_ = revealed;
         chart_->update();
     }
+    // A note the clock jumped far past stays silent.
+    while (nextVoiceNote_ < voiceNotes_.size() && voiceNotes_.at(nextVoiceNote_).tMs <= tMs) {
+        const VoiceNoteMark& note = voiceNotes_.at(nextVoiceNote_);
+        if (tMs - note.tMs <= 1500)
+            SoundEngine::instance().playFile(note.path, 1.0f, QStringLiteral("voice"));
+        ++nextVoiceNote_;
+    }
     refreshClockLabel(tMs);
 }
 
 void GameFilmWindow::refreshClockLabel(qint64 t)
 {
+    if (barMode_) {
+        const int n = revealedBarCount();
+        clockLabel->setText(blind_ ? translate(QStringLiteral("BAR %1 / --")).arg(n)
+                                   : translate(QStringLiteral("BAR %1 / %2")).arg(n).arg(barMarks_.size()));
+        return;
+    }
     const qint64 elapsed = t - feed_->fromMs();
     if (blind_)
         clockLabel->setText(QStringLiteral("+%1 / --:--").arg(formatClock(elapsed)));
@@ -841,6 +1071,13 @@ void GameFilmWindow::onFeedError(const QString& message)
     if (runAgainButton)
         runAgainButton->setEnabled(false);
     scrubSlider->setEnabled(false);
+    if (evalRun && !evalActive_ && evalRun->status() == EvalStatus::Running && nextSessionButton) {
+        evalRetrySame_ = true;
+        const QString label =
+            evalSessionIndex_ >= 0 && evalSessionIndex_ < evalLabels.size() ? evalLabels.at(evalSessionIndex_) : QString();
+        nextSessionButton->setText(translate(QStringLiteral("RETRY SESSION ▶ %1")).arg(label));
+        nextSessionButton->show();
+    }
     if (syntheticBookCenter_ > 0.0)
         return;
     noTapeOverlay->setText(translate(QStringLiteral("TAPE LOAD FAILED\n%1")).arg(message));
@@ -955,6 +1192,575 @@ void GameFilmWindow::seedBookEpisodes(const QJsonArray& episodes)
         return;
     chart_->seedHeatHistory(episodes);
     bookEpisodeCount_ += int(episodes.size());
+}
+
+// ---- bar replay ----
+
+void GameFilmWindow::fetchBars(qint64 fromMs, qint64 toMs)
+{
+    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kFilmChartPath));
+    if (!url.isValid())
+        return;
+    // Padded by three minutes before and two after, in whole seconds.
+    const qint64 fromSec = fromMs / 1000 - 180;
+    const qint64 toSec = toMs / 1000 + 120;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol_)));
+    query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
+    query.addQueryItem(QStringLiteral("from"), QString::number(fromSec));
+    query.addQueryItem(QStringLiteral("to"), QString::number(toSec));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(kFilmBarsTimeoutMs);
+    attachBearerToken(request, currentSessionToken());
+    QNetworkReply* reply = net_->get(request);
+    const quint64 serial = ++barsRequestSerial_;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, fromSec, toSec, serial] { onBarsReply(reply, fromSec, toSec, serial); });
+}
+
+void GameFilmWindow::onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial)
+{
+    reply->deleteLater();
+    if (serial != barsRequestSerial_ || reply->error() != QNetworkReply::NoError)
+        return;
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty())
+        return;
+    bars_.clear();
+    for (const QJsonValue& value : QJsonDocument::fromJson(body).object().value(QLatin1String("ohlc")).toArray()) {
+        const QJsonObject bar = value.toObject();
+        const qint64 t = filmBarTimeSec(bar);
+        if (t >= fromSec && t <= toSec)
+            bars_.append(bar);
+    }
+    if (bars_.isEmpty())
+        return;
+    barCursor_ = -1;
+    qint64 clock = barMode_ ? barClockMs_ : feed_->positionMs();
+    if (clock < 1)
+        clock = fromMs_;
+    revealBarsTo(clock);
+    startBarReplay();
+}
+
+void GameFilmWindow::revealBarsTo(qint64 tMs)
+{
+    if (bars_.isEmpty() || tMs <= 0)
+        return;
+    const qint64 minuteSec = tMs / 60'000 * 60;
+    if (minuteSec == barCursor_)
+        return;
+    barCursor_ = minuteSec;
+    QJsonArray ohlc;
+    double lastClose = 0.0;
+    for (const QJsonObject& bar : std::as_const(bars_)) {
+        if (filmBarTimeSec(bar) >= minuteSec)
+            break;
+        ohlc.append(bar);
+        lastClose = bar.value(QLatin1String("close")).toDouble();
+    }
+    if (!barMode_) {
+        // The minute in play forms from the tape; bar mode shows only closed bars.
+        const double seed = lastPrice_ > 0.0 ? lastPrice_ : lastClose > 0.0 && std::isfinite(lastClose) ? lastClose : 0.0;
+        if (seed > 0.0)
+            ohlc.append(QJsonObject{{QStringLiteral("time"), minuteSec},
+                                    {QStringLiteral("open"), seed},
+                                    {QStringLiteral("high"), seed},
+                                    {QStringLiteral("low"), seed},
+                                    {QStringLiteral("close"), seed},
+                                    {QStringLiteral("volume"), 0}});
+    }
+    if (ohlc.isEmpty())
+        return;
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{QStringLiteral("symbol"), chartSymbolKey()}, {QStringLiteral("ohlc"), ohlc}})
+            .toJson(QJsonDocument::Compact);
+    SnapshotStore::instance().ingestHistory(chartSymbolKey(), QStringLiteral("1m"), json);
+}
+
+qint64 GameFilmWindow::clockMs() const
+{
+    if (barMode_)
+        return barClockMs_;
+    return feed_ ? feed_->positionMs() : 0;
+}
+
+int GameFilmWindow::revealedBarCount() const
+{
+    return int(std::upper_bound(barMarks_.cbegin(), barMarks_.cend(), barClockMs_) - barMarks_.cbegin());
+}
+
+void GameFilmWindow::startBarReplay()
+{
+    if (!barFallbackPending_ || barMode_ || bars_.isEmpty() || fromMs_ >= toMs_)
+        return;
+    QList<qint64> marks;
+    for (const QJsonObject& bar : std::as_const(bars_)) {
+        const qint64 startMs = filmBarTimeSec(bar) * 1000;
+        if (startMs >= fromMs_ && startMs <= toMs_)
+            marks.append(startMs + 60'000);
+    }
+    if (marks.isEmpty())
+        return;
+    std::sort(marks.begin(), marks.end());
+    barMarks_ = marks;
+    barMode_ = true;
+    barFallbackPending_ = false;
+    if (!barTimer_) {
+        barTimer_ = new QTimer(this);
+        connect(barTimer_, &QTimer::timeout, this, &GameFilmWindow::onBarStep);
+    }
+
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY — NO TAPE")));
+    stateLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle).arg(QLatin1String(kFilmOrange)));
+    noTapeBadge->setToolTip(QString::fromUtf8(kFilmBarNoTapeTip));
+    playButton->setEnabled(true);
+    playButton->setText(translate(QStringLiteral("▶ PLAY")));
+    const qint64 span = std::clamp<qint64>(barMarks_.last() - fromMs_, 0, std::numeric_limits<int>::max());
+    scrubSlider->setEnabled(true);
+    scrubSlider->setRange(0, int(span));
+    scrubSlider->setValue(0);
+    scrubSlider->setToolTip(QString::fromUtf8(kFilmBarScrubTip));
+
+    const bool partial = barMarks_.last() + 60'000 <= toMs_;
+    if (partial) {
+        partialBadge->setText(translate(QStringLiteral("PARTIAL BARS")));
+        partialBadge->setToolTip(translate(QString::fromUtf8(kFilmPartialBarsTip))
+                                     .arg(barMarks_.size())
+                                     .arg(span / 60'000)
+                                     .arg((toMs_ - fromMs_) / 60'000));
+    }
+    setTapeBadges(partial, true);
+    ladder_->hide();
+    bookModeLabel->hide();
+    noTapeOverlay->setText(QString::fromUtf8(kFilmBarOverlay));
+    noTapeOverlay->show();
+
+    if (mode_ == 1) {
+        ladder_->setZorevavEnabled(false);
+        for (QWidget* control : {static_cast<QWidget*>(qtySpin), static_cast<QWidget*>(buyMktButton),
+                                 static_cast<QWidget*>(sellMktButton), static_cast<QWidget*>(flattenButton)})
+            if (control)
+                control->setEnabled(false);
+        simBanner->setText(translate(QString::fromUtf8(kFilmBarSimBanner)));
+    }
+    // Nothing shows before the clock moves.
+    barCursor_ = -1;
+    seekBarClock(fromMs_);
+}
+
+void GameFilmWindow::restartBarTimer()
+{
+    if (!barTimer_)
+        return;
+    const double speed = feed_ ? std::max(0.25, feed_->speed()) : 1.0;
+    barTimer_->setInterval(std::max(30, int(1000.0 / speed)));
+}
+
+void GameFilmWindow::onBarStep()
+{
+    const int n = revealedBarCount();
+    if (n < barMarks_.size()) {
+        seekBarClock(barMarks_.at(n));
+        return;
+    }
+    barTimer_->stop();
+    playButton->setText(translate(QStringLiteral("▶ PLAY")));
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY · FINISHED")));
+}
+
+void GameFilmWindow::setBarsPlaying(bool play)
+{
+    if (!barMode_ || !barTimer_)
+        return;
+    if (!play) {
+        barTimer_->stop();
+        playButton->setText(translate(QStringLiteral("▶ PLAY")));
+        stateLabel->setText(translate(QStringLiteral("BAR REPLAY · PAUSED")));
+        return;
+    }
+    if (revealedBarCount() >= barMarks_.size())
+        seekBarClock(fromMs_);
+    restartBarTimer();
+    barTimer_->start();
+    playButton->setText(translate(QStringLiteral("PAUSE")));
+    stateLabel->setText(translate(QStringLiteral("BAR REPLAY · PLAYING")));
+}
+
+void GameFilmWindow::seekBarClock(qint64 tMs)
+{
+    if (!barMode_ || barMarks_.isEmpty())
+        return;
+    const qint64 t = std::clamp(tMs, fromMs_, std::max(fromMs_, barMarks_.last()));
+    // Backward rebuilds the chart without the later bars.
+    if (t < barClockMs_)
+        barCursor_ = -1;
+    barClockMs_ = t;
+    revealBarsTo(t);
+    revealMarksTo(t);
+    if (!scrubbing_)
+        scrubSlider->setValue(int(std::clamp<qint64>(t - fromMs_, 0, scrubSlider->maximum())));
+    refreshClockLabel(t);
+}
+
+void GameFilmWindow::seekTo(qint64 tMs)
+{
+    qint64 t = tMs;
+    if (blind_ && t > clockMs())
+        t = clockMs();
+    if (barMode_) {
+        seekBarClock(t);
+        return;
+    }
+    if (!voiceNotes_.isEmpty()) {
+        SoundEngine::instance().stopAll();
+        nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
+                                          [t](const VoiceNoteMark& note) { return note.tMs > t; }) -
+                             voiceNotes_.cbegin());
+    }
+    if (t < feed_->positionMs()) {
+        barCursor_ = -1;
+        revealBarsTo(t);
+        // A re-watch must not count volume, delta, POC and VWAP twice.
+        ladder_->loadSymbolSettings();
+        syntheticBookCenter_ = 0.0;
+        const QList<ReplayFeed::DepthSnapshot>& snapshots = feed_->depthSnapshots();
+        const bool beforeBook = snapshots.isEmpty() || t * 1000 < snapshots.first().tUs;
+        showPlaceholderBook(feed_->firstPrintPrice(), bookLoaded_ && beforeBook);
+        if (mode_ == 1 && paper_) {
+            ladder_->setWorkingOrders(paper_->ordersFor(symbol_));
+            ladder_->setPaperPosition(paper_->positionFor(symbol_.toUpper()));
+        }
+    }
+    // A seek starts a new book measurement.
+    bookFirstIngest_ = true;
+    feed_->seek(t);
+}
+
+void GameFilmWindow::showPlaceholderBook(double price, bool force)
+{
+    if ((bookLoaded_ && !force) || !(price > 0.0) || !std::isfinite(price))
+        return;
+    // The ladder re-centres only after a move of twelve ticks or more.
+    if (syntheticBookCenter_ > 0.0 &&
+        std::abs(price - syntheticBookCenter_) < kFilmPlaceholderRecentreTicks * tickSize_ - 1e-9)
+        return;
+    tickSize_ = tickSizeForSymbol(symbol_);
+    syntheticBookCenter_ = price;
+    QJsonArray bids;
+    QJsonArray asks;
+    for (int i = 1; i <= kFilmPlaceholderLevels; ++i) {
+        bids.append(QJsonObject{{QStringLiteral("price"), price - i * tickSize_}, {QStringLiteral("size"), 0}});
+        asks.append(QJsonObject{{QStringLiteral("price"), price + i * tickSize_}, {QStringLiteral("size"), 0}});
+    }
+    const QJsonObject message{{QStringLiteral("symbol"), symbol_},
+                              {QStringLiteral("bids"), bids},
+                              {QStringLiteral("asks"), asks},
+                              {QStringLiteral("timestamp"), feed_->positionMs()}};
+    ++placeholderBookBuilds_;
+    ladder_->ingestDepthBook(symbol_, std::make_shared<const DepthBook>(parseDepthBook(message)), false);
+}
+
+bool GameFilmWindow::loadFromJson(const QString& symbol, const QByteArray& ticksPayload, const QByteArray& barsPayload,
+                                  const QByteArray& depthPayload)
+{
+    const QJsonObject ticksRoot = QJsonDocument::fromJson(ticksPayload).object();
+    const qint64 from = qint64(ticksRoot.value(QLatin1String("from")).toDouble());
+    const qint64 to = qint64(ticksRoot.value(QLatin1String("to")).toDouble());
+    attempt_ = 1;
+    attemptTagIds_.clear();
+    simFills_.clear();
+    tapeFills_.clear();
+    sessionStartMs_ = depthClockMs();
+    ++loadSerial_;
+    bookEpisodeCount_ = 0;
+    bookPayload_ = depthPayload;
+    resetForWindow(symbol, from, to, QString());
+    reloadOverlayLanes();
+    for (const QJsonValue& value : QJsonDocument::fromJson(barsPayload).object().value(QLatin1String("ohlc")).toArray())
+        bars_.append(value.toObject());
+    revealBarsTo(from);
+    const bool ok = feed_->loadFromJson(symbol_, ticksPayload);
+    if (ok && !depthPayload.isEmpty())
+        feed_->parseDepth(symbol_, depthPayload);
+    return ok;
+}
+
+// ---- simulated orders and drill tags ----
+
+void GameFilmWindow::placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
+                                   int slTicks, double tick, int bracketMode)
+{
+    SimOrderRequest request;
+    request.symbol = symbol;
+    request.buy = buy;
+    request.qty = qty;
+    request.limitPrice = limitPrice;
+    request.market = market;
+    request.tpTicks = tpTicks;
+    request.slTicks = slTicks;
+    request.tick = tick;
+    request.bracketMode = bracketMode;
+    if (routeSimOrder(paper_, evalRun.get(), request, &evalRefusal_) == SimOrderOutcome::Refused)
+        refreshEvalBanner();
+}
+
+void GameFilmWindow::placeSimMarketOrderQty(bool buy, int qty)
+{
+    placeSimOrder(symbol_, buy, qty, 0.0, true, 0, 0, tickSize_, 0);
+}
+
+void GameFilmWindow::placeSimMarketOrder(bool buy)
+{
+    if (mode_ != 1 || !paper_)
+        return;
+    placeSimMarketOrderQty(buy, qtySpin ? qtySpin->value() : 1);
+}
+
+int GameFilmWindow::ensureDrillTag()
+{
+    if (drillTagId_ > 0)
+        return drillTagId_;
+    drillTagId_ = ensureSimTag(TradeStore::instance(), simDrillTagName(fromMs_));
+    return drillTagId_;
+}
+
+int GameFilmWindow::ensureAttemptTag()
+{
+    if (attemptTagId_ > 0)
+        return attemptTagId_;
+    attemptTagId_ = ensureSimTag(TradeStore::instance(), simAttemptTagName(fromMs_, attempt_));
+    QList<int32_t> ids(attemptTagIds_.cbegin(), attemptTagIds_.cend());
+    noteAttemptTag(ids, attempt_, attemptTagId_);
+    attemptTagIds_ = QList<int>(ids.cbegin(), ids.cend());
+    return attemptTagId_;
+}
+
+void GameFilmWindow::attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels)
+{
+    if (mode_ != 1 || !run || labels.isEmpty())
+        return;
+    evalRun = std::move(run);
+    evalLabels = labels;
+    evalSessions.clear();
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        evalSessions.append(SessionWindow{});
+    evalSessionIndex_ = 0;
+    evalActive_ = false;
+    evalBanner->show();
+    if (runAgainButton)
+        runAgainButton->hide();
+    refreshEvalBanner();
+}
+
+void GameFilmWindow::refreshEvalBanner()
+{
+    if (!evalBanner || !evalRun)
+        return;
+    const EvalRun& run = *evalRun;
+    const EvalAccountRules& rules = run.rules();
+    QStringList parts;
+    QString background = QStringLiteral("#14141a");
+    switch (run.status()) {
+    case EvalStatus::Passed:
+        parts << QStringLiteral("PASSED");
+        background = QStringLiteral("#0f2a4a");
+        break;
+    case EvalStatus::Failed:
+        parts << QStringLiteral("FAILED");
+        background = QStringLiteral("#4a1414");
+        break;
+    case EvalStatus::Ended:
+        parts << QStringLiteral("ENDED");
+        break;
+    case EvalStatus::Running:
+        break;
+    }
+    const int sessions = std::max(1, rules.sessions);
+    int shown = run.sessionNumber();
+    if (!run.inSession() && run.status() == EvalStatus::Running)
+        ++shown;
+    shown = std::clamp(shown, 1, sessions);
+    parts << QStringLiteral("EVAL %1 · session %2 of %3 · balance %4 · equity %5 · floor %6 · target %7")
+                 .arg(rules.name)
+                 .arg(shown)
+                 .arg(rules.sessions)
+                 .arg(formatEvalMoney(run.balance()), formatEvalMoney(run.equity()),
+                      run.hasTrailingDrawdown() ? formatEvalMoney(run.drawdownFloor()) : QStringLiteral("none"),
+                      formatEvalMoney(rules.startingBalance + rules.profitTarget));
+    if (rules.dailyLossLimit > 0)
+        parts << QStringLiteral("today %1 of -%2")
+                     .arg(formatEvalSignedMoney(run.dayPnl()), formatEvalMoney(rules.dailyLossLimit));
+    if (run.status() != EvalStatus::Running) {
+        parts << run.resultText();
+    } else if (run.dayStopped()) {
+        parts << QStringLiteral("DAY OVER at the daily limit");
+        background = QStringLiteral("#3a2410");
+    } else if (!evalRefusal_.isEmpty()) {
+        parts << QStringLiteral("REFUSED: %1").arg(evalRefusal_);
+    }
+    const QString text = parts.join(QStringLiteral(" · "));
+    const QString style = QStringLiteral("QLabel { background:%1; color:%2; font-size:10px; padding:3px 8px; }")
+                              .arg(background, QStringLiteral("#e8eaed"));
+    if (evalBanner->text() != text)
+        evalBanner->setText(text);
+    if (evalBanner->styleSheet() != style)
+        evalBanner->setStyleSheet(style);
+}
+
+QString GameFilmWindow::nextSessionButtonText() const
+{
+    return nextSessionButton ? nextSessionButton->text() : QString();
+}
+
+QString GameFilmWindow::evalBannerText() const
+{
+    return evalBanner ? evalBanner->text() : QString();
+}
+
+bool GameFilmWindow::evalReportVisible() const
+{
+    return evalReportFrame && !evalReportFrame->isHidden();
+}
+
+// ---- Vir Ado trading ----
+
+void GameFilmWindow::connectSim()
+{
+    connect(feed_, &ReplayFeed::tick, paper_, [this](const QString& symbol, double price, double size, bool isBuy, qint64) {
+        paper_->onReplayTrade(symbol, price, size, isBuy);
+    });
+    connect(feed_, &ReplayFeed::tick, this, [this](const QString& symbol, double price, double, bool, qint64) {
+        TradeStore::instance().markPrice(symbol, price, QString::fromLatin1(kFilmSimAccount), simBook_.trimmed());
+    });
+    connect(feed_, &ReplayFeed::tick, this, [this](const QString&, double price, double, bool, qint64 tMs) {
+        if (!evalRun || !evalActive_)
+            return;
+        evalRun->onPrice(price, tMs);
+        if (evalRun->flattenRequested())
+            scheduleEvalCheck();
+    });
+    connect(paper_, &PaperZorevavEngine::bracketArmed, this, [this](const QString& symbol, double stop, double target) {
+        TradeStore::instance().setPlannedStopTarget(symbol, stop, target, QString::fromLatin1(kFilmSimAccount), simBook_);
+    });
+    connect(paper_, &PaperZorevavEngine::filled, this, &GameFilmWindow::onSimFill);
+    connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, &GameFilmWindow::onSimTradeClosed);
+    connect(paper_, &PaperZorevavEngine::orderBookChanged, this, [this](const QString& symbol) {
+        const QList<PaperOrder> orders = paper_->ordersFor(symbol);
+        ladder_->setWorkingOrders(orders);
+        chart_->setWorkingOrders(orders);
+    });
+    connect(paper_, &PaperZorevavEngine::positionChanged, this, &GameFilmWindow::onSimPositionChanged);
+    connect(ladder_, &DomV2Window::orderClickRequested, this,
+            [this](const QString& symbol, bool buy, int qty, double limitPrice, int tpTicks, int slTicks, double tick,
+                   int bracketMode) {
+                placeSimOrder(symbol, buy, qty, limitPrice, false, tpTicks, slTicks, tick, bracketMode);
+            });
+    connect(ladder_, &DomV2Window::marketOrderRequested, this,
+            [this](const QString& symbol, bool buy, int qty, int tpTicks, int slTicks, double tick, int bracketMode) {
+                placeSimOrder(symbol, buy, qty, 0.0, true, tpTicks, slTicks, tick, bracketMode);
+            });
+    connect(ladder_, &DomV2Window::flattenRequested, this, [this](const QString& symbol) {
+        SoundEngine::instance().play(SoundEvent::flatten);
+        // The window's own tick: a fixed quarter would close a 0.01-tick symbol far away.
+        paper_->flatten(symbol, tickSize_);
+    });
+    connect(ladder_, &DomV2Window::cancelOrderRequested, paper_,
+            [this](qint64 orderId) { paper_->cancelOrder(uint64_t(orderId)); });
+    connect(chart_, &ChartCanvasV3::cancelOrderRequested, paper_,
+            [this](quint64 orderId) { paper_->cancelOrder(orderId); });
+}
+
+void GameFilmWindow::scheduleEvalCheck()
+{
+    if (evalCheckPending_)
+        return;
+    evalCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        evalCheckPending_ = false;
+        onEvalCheck();
+    });
+}
+
+void GameFilmWindow::onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
+                               bool wasBracketChild)
+{
+    const QString side = buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    ensureDrillTag();
+    ensureAttemptTag();
+    // A trip belongs to the setup declared when it opened.
+    if (simPosition_ == 0)
+        tripSetup_ = declaredSetup;
+    simPosition_ += buy ? qty : -qty;
+    journalingFill_ = true;
+    TradeStore::instance().recordFill(symbol, side, qty, price, 0.0, QString(), 0.0,
+                                      QString::fromLatin1(kFilmSimAccount), depthClockMs(), QString(), QString(), 0,
+                                      simBook_);
+    journalingFill_ = false;
+    const qint64 clock = feed_->positionMs();
+    simFills_.append(FillMark{clock, price, qty, buy});
+    if (evalRun && evalActive_) {
+        evalRun->onFill(buy, qty, price, clock);
+        if (evalRun->flattenRequested() || evalRun->status() != EvalStatus::Running)
+            scheduleEvalCheck();
+    }
+    if (wasBracketChild && kind == QLatin1String("STP"))
+        SoundEngine::instance().play(SoundEvent::order_stop_hit);
+    else if (wasBracketChild && kind == QLatin1String("LMT"))
+        SoundEngine::instance().play(SoundEvent::order_target_hit);
+    else
+        SoundEngine::instance().play(SoundEvent::order_fill);
+}
+
+void GameFilmWindow::onSimTradeClosed(qint64 tradeId)
+{
+    // Only trips this window's own fill just closed.
+    if (!journalingFill_ || drillTagId_ <= 0)
+        return;
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (store.tradeById(tradeId, trade) &&
+        trade.account.compare(QLatin1String(kFilmSimAccount), Qt::CaseInsensitive) == 0) {
+        if (!trade.tagIds.contains(drillTagId_))
+            store.toggleTradeTag(tradeId, drillTagId_);
+        if (attemptTagId_ > 0 && !trade.tagIds.contains(attemptTagId_))
+            store.toggleTradeTag(tradeId, attemptTagId_);
+        const bool linked = trade.playbookSnapshotId != -1 && trade.playbookNodeId != 0;
+        if (tripSetup_.snapshotId >= 0 && tripSetup_.nodeId > 0 && !linked)
+            store.setPlaybookLink(tradeId, tripSetup_.snapshotId, tripSetup_.nodeId, tripSetup_.label,
+                                  tripSetup_.colorIndex);
+    }
+    if (scorecardVisible())
+        refreshScorecard();
+}
+
+void GameFilmWindow::onSimPositionChanged(const QString& symbol)
+{
+    const PaperPosition position = paper_->positionFor(symbol.toUpper());
+    ladder_->setPaperPosition(position);
+    ladder_->update();
+    chart_->setPaperPosition(position);
+    if (!positionLabel)
+        return;
+    const double tick = tickSizeForSymbol(symbol);
+    const int d = decimalsForTick(tick);
+    if (position.qty != 0) {
+        const QString average = priceFormatForSymbol(symbol) == 1 ? formatPrice32nds(position.avg, tick)
+                                                                  : QString::number(position.avg, 'f', d);
+        const double open = position.last > 0.0 ? (position.last - position.avg) * position.qty : 0.0;
+        positionLabel->setText(translate(QStringLiteral("%1%2 @ %3 · u %4pt"))
+                                   .arg(position.qty > 0 ? QStringLiteral("+") : QString())
+                                   .arg(position.qty)
+                                   .arg(average, QString::number(open, 'f', d)));
+        positionLabel->setStyleSheet(QString::fromLatin1(kFilmStateStyle)
+                                         .arg(QLatin1String(position.qty > 0 ? kFilmBlue : kFilmRed)));
+        return;
+    }
+    positionLabel->setText(translate(QStringLiteral("FLAT · r %1pt")).arg(QString::number(position.realized, 'f', d)));
+    positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
 }
 
 } // namespace veltrane

@@ -5,12 +5,15 @@
 
 #include "replay/EvalRun.h"
 #include "replay/ReplayFeed.h"
+#include "replay/VoiceNoteMark.h"
+#include "charts/FilmMark.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,9 +34,18 @@ class QVBoxLayout;
 namespace veltrane {
 
 class ChartCanvasV3;
+struct JournalFill;
 class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
+
+// A playbook setup a drill trip is attributed to; snapshot -1 = none.
+struct DrillSetup {
+    qint64 snapshotId = -1;
+    int nodeId = 0;
+    QString label;
+    int colorIndex = 0;
+};
 
 struct FillMark {
     qint64 tMs = 0;
@@ -93,6 +105,41 @@ public:
     QString chartSymbolKey() const { return symbol_ + QStringLiteral(".GF"); }
     int revealedMarkCount() const;
 
+    // The user's own journaled fills and recorded moves of the window, shown as the clock
+    // reaches them.
+    int loadMyTape();
+    void addTradeFills(const QList<JournalFill>& fills);
+    void refreshTapeMarks();
+    int loadMyMoves();
+    void refreshMoveMarks();
+    const QList<FillMark>& tapeFills() const { return tapeFills_; }
+    const QList<FilmMark>& moveMarks() const { return moveMarks_; }
+    const QList<VoiceNoteMark>& voiceNotes() const { return voiceNotes_; }
+    int nextVoiceNote() const { return nextVoiceNote_; }
+
+    // Bar replay: a window without tape replays its one-minute chart bars.
+    void fetchBars(qint64 fromMs, qint64 toMs);
+    void revealBarsTo(qint64 tMs);
+    qint64 clockMs() const;
+    int revealedBarCount() const;
+    void startBarReplay();
+    void restartBarTimer();
+    void setBarsPlaying(bool play);
+    void seekBarClock(qint64 tMs);
+    // The seek of both modes; a blind drill never jumps past its clock.
+    void seekTo(qint64 tMs);
+    void showPlaceholderBook(double price, bool force);
+    bool loadFromJson(const QString& symbol, const QByteArray& ticksPayload, const QByteArray& barsPayload,
+                      const QByteArray& depthPayload);
+    bool barMode() const { return barMode_; }
+    bool barFallbackPending() const { return barFallbackPending_; }
+    qint64 barClockMs() const { return barClockMs_; }
+    const QList<qint64>& barMarks() const { return barMarks_; }
+    int barCount() const { return int(bars_.size()); }
+    QTimer* barTimer() const { return barTimer_; }
+    double syntheticBookCenter() const { return syntheticBookCenter_; }
+    int placeholderBookBuilds() const { return placeholderBookBuilds_; }
+
     // Re-trades exist only for drills.
     bool loadRetradeTrade(qint64 tradeId)
     {
@@ -120,6 +167,28 @@ public:
     bool bookLoaded() const { return bookLoaded_; }
     qint64 bookStepMs() const { return bookStepMs_; }
     int bookEpisodeCount() const { return bookEpisodeCount_; }
+
+    // Every simulated order of the window goes through here, past the evaluation gate.
+    void placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
+                       int slTicks, double tick, int bracketMode);
+    void placeSimMarketOrderQty(bool buy, int qty);
+    int ensureDrillTag();
+    int ensureAttemptTag();
+    int drillTagId() const { return drillTagId_; }
+    int attemptTagId() const { return attemptTagId_; }
+    // Arms a run without starting a session: the next tape that loads begins the first one.
+    void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
+    void refreshEvalBanner();
+    const QString& evalRefusal() const { return evalRefusal_; }
+    int evalSessionIndex() const { return evalSessionIndex_; }
+    bool evalActive() const { return evalActive_; }
+    bool nextSessionButtonVisible() const { return nextSessionButton && !nextSessionButton->isHidden(); }
+    QString nextSessionButtonText() const;
+    QString evalBannerText() const;
+    bool evalReportVisible() const;
+    int simPosition() const { return simPosition_; }
+    const QList<FillMark>& simFills() const { return simFills_; }
+    DrillSetup declaredSetup;
 
     qint64 retradeTradeId = 0;
     QString evalSymbol;
@@ -157,6 +226,7 @@ public:
     QPushButton* saveDrillButton = nullptr;
     QPushButton* setupButton = nullptr;
     QFrame* scorecardFrame = nullptr;
+    QFrame* evalReportFrame = nullptr;
 
 public slots:
     // Later steps fill these; their buttons are wired already.
@@ -166,7 +236,8 @@ public slots:
     void showScorecard(bool /*on*/) {}
     void saveDrill() {}
     void declareSetup() {}
-    void placeSimMarketOrder(bool /*buy*/) {}
+    void placeSimMarketOrder(bool buy);
+    void onEvalCheck() {}
     void flattenSim();
 
 private slots:
@@ -177,6 +248,9 @@ private slots:
     void onFeedError(const QString& message);
     void onDepthSnapshot(const QString& symbol, const QJsonObject& payload, qint64 tMs);
     void onDepthLoaded(int snapCount, bool truncated);
+    void onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
+    void onSimTradeClosed(qint64 tradeId);
+    void onSimPositionChanged(const QString& symbol);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -186,9 +260,15 @@ private:
     void buildTransport(QWidget* bar);
     void buildScorecardFrame();
     void connectFeed();
+    void connectSim();
+    void scheduleEvalCheck();
     void onPlayClicked();
-    void seekTo(qint64 tMs);
+    void onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial);
+    void onBarStep();
     void refreshClockLabel(qint64 t);
+    void revealMarksTo(qint64 t);
+    void reloadOverlayLanes();
+    QString canonicalFilmSymbol(const QString& symbol) const;
     void refreshSpeedButtons();
     void setTapeBadges(bool partial, bool noTape);
     void requestBookEpisodes();
@@ -231,6 +311,27 @@ private:
     quint64 loadSerial_ = 0;
     int bookEpisodeCount_ = 0;
     int revealedMarks_ = 0;
+    quint64 barsRequestSerial_ = 0;
+    QList<QJsonObject> bars_;
+    bool barMode_ = false;
+    bool barFallbackPending_ = false;
+    qint64 barClockMs_ = 0;
+    QList<qint64> barMarks_;
+    QTimer* barTimer_ = nullptr;
+    int placeholderBookBuilds_ = 0;
+    int drillTagId_ = 0;
+    int attemptTagId_ = 0;
+    QString evalRefusal_;
+    int evalSessionIndex_ = 0;
+    bool evalActive_ = false;
+    bool evalRetrySame_ = false;
+    int simPosition_ = 0;
+    bool journalingFill_ = false;
+    bool evalCheckPending_ = false;
+    QList<FilmMark> moveMarks_;
+    QList<VoiceNoteMark> voiceNotes_;
+    int nextVoiceNote_ = 0;
+    DrillSetup tripSetup_;
 };
 
 } // namespace veltrane

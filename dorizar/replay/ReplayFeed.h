@@ -90,6 +90,7 @@ public:
 
     State state() const { return state_; }
     int tickCount() const { return int(ticks_.size()); }
+    double firstPrintPrice() const { return ticks_.isEmpty() ? 0.0 : ticks_.first().price; }
     bool truncated() const { return truncated_; }
     bool clamped() const { return clamped_; }
     bool depthTruncated() const { return depthTruncated_; }
