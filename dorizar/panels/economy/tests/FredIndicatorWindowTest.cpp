@@ -9,6 +9,7 @@
 #include "ui/dense/DenseKit.h"
 
 #include "BackendStandin.h"
+#include "ChildTestProcess.h"
 #include "LogTestSupport.h"
 #include "panels/rates/tests/FrameTestSupport.h"
 
@@ -315,9 +316,11 @@ TEST_F(IndicatorHarnessTest, NotLiveShowsItsWordMutedOverTheWaitingNotice)
     EXPECT_FALSE(device->has(QStringLiteral("4.1")));
 }
 
-// Capture mode is read once per process, so the check runs in a process of its own.
-TEST_F(IndicatorHarnessTest, DISABLED_CaptureChildShowsPlainLiveForAnUndatedAnswer)
+// Capture mode is read once per process, so the check runs in a child started with it on.
+TEST_F(IndicatorHarnessTest, CaptureChildShowsPlainLiveForAnUndatedAnswer)
 {
+    if (qEnvironmentVariableIsEmpty("VELTRANE_CAPTURE"))
+        GTEST_SKIP() << "runs in a child process";
     ASSERT_TRUE(dense::captureMode());
     setDepthClockMs(indicatorUtcMs(2025, 7, 4));
     FredIndicatorWindow& made = answered(liveIndicator({{"as_of", ""}}));
@@ -330,17 +333,8 @@ TEST_F(IndicatorHarnessTest, DISABLED_CaptureChildShowsPlainLiveForAnUndatedAnsw
 
 TEST(IndicatorCaptureTest, UndatedLiveAnswerShowsPlainLiveInCaptureMode)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VELTRANE_CAPTURE"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=IndicatorHarnessTest.DISABLED_CaptureChild*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    testing_support::expectPassesInChild("IndicatorHarnessTest.CaptureChildShowsPlainLiveForAnUndatedAnswer",
+                                         {{QStringLiteral("VELTRANE_CAPTURE"), QStringLiteral("1")}});
 }
 
 // --- Layout -----------------------------------------------------------------------------
