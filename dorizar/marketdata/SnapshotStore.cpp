@@ -1,6 +1,7 @@
 #include "marketdata/SnapshotStore.h"
 
 #include "marketdata/ChartHistoryReply.h"
+#include "marketdata/ReplyShapeScan.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -172,9 +173,12 @@ bool SnapshotStore::ingestBySymbol(SymbolBodies& kind, int capacity, const QStri
 {
     if (symbol.isEmpty() || body.isEmpty())
         return false;
-    const std::optional<QJsonObject> reply = parseReplyObject(body);
-    if (!reply || !hasNonEmptyArray(*reply, arrayKey))
-        return false;
+    // Large chains are plain JSON: the quick scan settles them without building a document.
+    if (!replySurelyHasNonEmptyArray(body, arrayKey)) {
+        const std::optional<QJsonObject> reply = parseReplyObject(body);
+        if (!reply || !hasNonEmptyArray(*reply, arrayKey))
+            return false;
+    }
     const QString upper = symbol.toUpper();
     {
         const QMutexLocker lock(&mutex_);
