@@ -6,18 +6,9 @@
 #include <QWidget>
 
 #include <cstring>
+#include <iterator>
 
 namespace veltrane {
-
-namespace {
-
-template <typename T>
-void blotterCacheAppend(QByteArray& key, const T& value)
-{
-    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
-}
-
-} // namespace
 
 bool BlotterCellCache::cacheable(const QPainter* painter, const QStyleOptionViewItem& option) const
 {
@@ -58,28 +49,42 @@ void BlotterCellCache::paint(QPainter* painter, const QStyleOptionViewItem& opti
         lastFontKey_ = option.font.key().toUtf8();
     }
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    // The fixed part of the key in one block, then the font, the text and the caller's part.
+    constexpr QPalette::ColorGroup kGroups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+    constexpr QPalette::ColorRole kRoles[] = {QPalette::Text,          QPalette::HighlightedText, QPalette::Highlight,
+                                              QPalette::Base,          QPalette::AlternateBase,   QPalette::Window,
+                                              QPalette::WindowText,    QPalette::Mid,             QPalette::Shadow};
+    struct {
+        int width, height;
+        qreal ratio;
+        int state, features, alignment, elide, direction, position, decorationSelected, brushStyle;
+        QRgb brush;
+        QRgb colours[std::size(kGroups) * std::size(kRoles)];
+        int fontKeySize, textSize;
+    } fixed;
+    std::memset(&fixed, 0, sizeof(fixed));
+    fixed.width = option.rect.width();
+    fixed.height = option.rect.height();
+    fixed.ratio = ratio;
+    fixed.state = int(option.state);
+    fixed.features = int(option.features);
+    fixed.alignment = int(option.displayAlignment);
+    fixed.elide = int(option.textElideMode);
+    fixed.direction = int(option.direction);
+    fixed.position = int(option.viewItemPosition);
+    fixed.decorationSelected = int(option.showDecorationSelected);
+    fixed.brushStyle = int(option.backgroundBrush.style());
+    fixed.brush = option.backgroundBrush.style() == Qt::NoBrush ? QRgb(0) : option.backgroundBrush.color().rgba();
+    int slot = 0;
+    for (const QPalette::ColorGroup group : kGroups)
+        for (const QPalette::ColorRole role : kRoles)
+            fixed.colours[slot++] = option.palette.color(group, role).rgba();
+    fixed.fontKeySize = int(lastFontKey_.size());
+    fixed.textSize = int(option.text.size());
     QByteArray key;
-    key.reserve(256);
-    blotterCacheAppend(key, option.rect.width());
-    blotterCacheAppend(key, option.rect.height());
-    blotterCacheAppend(key, ratio);
-    blotterCacheAppend(key, int(option.state));
-    blotterCacheAppend(key, int(option.features));
-    blotterCacheAppend(key, int(option.displayAlignment));
-    blotterCacheAppend(key, int(option.textElideMode));
-    blotterCacheAppend(key, int(option.direction));
-    blotterCacheAppend(key, int(option.viewItemPosition));
-    blotterCacheAppend(key, int(option.showDecorationSelected));
-    blotterCacheAppend(key, option.backgroundBrush.style() == Qt::NoBrush ? QRgb(0) : option.backgroundBrush.color().rgba());
-    blotterCacheAppend(key, int(option.backgroundBrush.style()));
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText, QPalette::Highlight,
-                                               QPalette::Base, QPalette::AlternateBase, QPalette::Window,
-                                               QPalette::WindowText, QPalette::Mid, QPalette::Shadow})
-            blotterCacheAppend(key, option.palette.color(group, role).rgba());
-    blotterCacheAppend(key, int(lastFontKey_.size()));
+    key.reserve(qsizetype(sizeof(fixed)) + lastFontKey_.size() + option.text.size() * 2 + extraKey.size());
+    key.append(reinterpret_cast<const char*>(&fixed), sizeof(fixed));
     key.append(lastFontKey_);
-    blotterCacheAppend(key, int(option.text.size()));
     key.append(reinterpret_cast<const char*>(option.text.constData()), option.text.size() * int(sizeof(QChar)));
     key.append(extraKey);
 
