@@ -9,7 +9,7 @@ inline constexpr const char* kBlotterEmptyNotice = "NO TRADES YET — fills buil
 
 class JournalBlotterView : public QTableView {
 public:
-    using QTableView::QTableView;
+    explicit JournalBlotterView(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,32 +11,62 @@
 
 namespace veltrane {
 
+namespace {
+
+template <typename T>
+void tagChipKeyAppend(QByteArray& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+} // namespace
+
 void TagChipDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
     const QList<int> tagIds = index.data(TagIdsRole).value<QList<int>>();
-    if (tagIds.isEmpty())
-        return;
-    const QRect cell = option.rect;
     const QList<JournalTag>& tags = TradeStore::instance().tags();
-    const int height = cell.height() - 4;
-    const int top = cell.top() + 2;
-    int x = cell.left() + 4;
-    painter->save();
-    painter->setClipRect(cell);
+    QList<const JournalTag*> shown;
+    shown.reserve(tagIds.size());
     for (const int tagId : tagIds) {
         const auto tag = std::find_if(tags.begin(), tags.end(), [&](const JournalTag& t) { return t.id == tagId; });
-        if (tag == tags.end())
-            continue;
-        if (x >= cell.right() - 8) {
-            painter->setPen(uiPalette().textMuted);
-            painter->drawText(QRect(x, cell.top(), cell.right() - x + 1, cell.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("…"));
-            break;
-        }
-        x += drawTagChip(*painter, x, top, height, *tag, true, option.font) + 3;
+        if (tag != tags.end())
+            shown.append(&*tag);
     }
-    painter->restore();
+
+    // The chips' look: each shown tag's name and colour and the palette they are drawn in.
+    QByteArray key;
+    const UiPalette& palette = uiPalette();
+    for (const QColor& colour : {palette.textMuted, palette.panelBackground, palette.raisedBackground})
+        tagChipKeyAppend(key, colour.rgba());
+    for (const JournalTag* tag : shown) {
+        tagChipKeyAppend(key, TagPalette::color(tag->colorIndex).rgba());
+        tagChipKeyAppend(key, int(tag->name.size()));
+        key.append(reinterpret_cast<const char*>(tag->name.constData()), tag->name.size() * int(sizeof(QChar)));
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+
+    cache_.paint(painter, cell, key, [&](QPainter* target) {
+        QStyledItemDelegate::paint(target, option, index);
+        if (shown.isEmpty())
+            return;
+        const QRect rect = option.rect;
+        const int height = rect.height() - 4;
+        const int top = rect.top() + 2;
+        int x = rect.left() + 4;
+        target->save();
+        target->setClipRect(rect);
+        for (const JournalTag* tag : shown) {
+            if (x >= rect.right() - 8) {
+                target->setPen(palette.textMuted);
+                target->drawText(QRect(x, rect.top(), rect.right() - x + 1, rect.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("…"));
+                break;
+            }
+            x += drawTagChip(*target, x, top, height, *tag, true, option.font) + 3;
+        }
+        target->restore();
+    });
 }
 
 } // namespace veltrane

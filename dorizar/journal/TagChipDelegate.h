@@ -1,6 +1,8 @@
 // Paints a trade's tags as filled chips in the blotter's TAGS column, as many as fit, then "…".
 #pragma once
 
+#include "journal/BlotterCellCache.h"
+
 #include <QStyledItemDelegate>
 
 namespace veltrane {
@@ -10,6 +12,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    mutable BlotterCellCache cache_;
 };
 
 } // namespace veltrane
