@@ -9,12 +9,22 @@
 #include "replay/SessionRecorder.h"
 #include "replay/VoiceNoteWriter.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -231,6 +241,107 @@ TEST_F(GameFilmClipTest, RefusesWithAReasonAndWritesNoFile)
             delete film.data();
         }
     }
+}
+
+// Answers each modal window that opens with `answer`, once per window.
+class ClipDialogDriver : public QObject {
+public:
+    explicit ClipDialogDriver(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_) {
+                last_ = modal;
+                answer_(modal);
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
+{
+    recordNote(kClipFromMs + 100'000, QStringLiteral("note-far.wav"));
+    recordNote(kClipFromMs + 20'000, QStringLiteral("note-near.wav"));
+    GameFilmWindow film(nullptr, false);
+    ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"),
+                                  replayTapeDocument(kClipFromMs, kClipFromMs + 120'000,
+                                                     replayEvenPrints(kClipFromMs * 1000, 100, 1'000'000)),
+                                  {}, {}));
+    film.resize(640, 400);
+    film.show();
+    film.feed()->play();
+    QStringList texts;
+    QList<bool> enabled;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Film a Clip"));
+        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+        auto* notes = dialog->findChild<QCheckBox*>();
+        ASSERT_EQ(combos.size(), 2);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(combos.at(0)->currentText(), QStringLiteral("30 seconds"));
+        EXPECT_EQ(combos.at(1)->currentText(), QStringLiteral("2x"));
+        texts.append(notes->text());
+        enabled.append(notes->isEnabled() && notes->isChecked());
+        combos.at(0)->setCurrentIndex(3);  // 2 min at 2x reaches the far note
+        texts.append(notes->text());
+        combos.at(0)->setCurrentIndex(0);
+        combos.at(1)->setCurrentIndex(0);  // 15 s at 1x from the clock: neither
+        texts.append(notes->text());
+        enabled.append(notes->isEnabled() || notes->isChecked());
+        dialog->reject();
+    });
+    film.onClipRequested();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("My voice notes (1 in this span)"),
+                                  QStringLiteral("My voice notes (2 in this span)"),
+                                  QStringLiteral("My voice notes (none in this span)")}));
+    EXPECT_EQ(enabled, (QList<bool>{true, false}));
+    EXPECT_EQ(film.feed()->state(), ReplayFeed::State::Playing);
+    film.feed()->pause();
+}
+
+TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    film.seekTo(kClipToMs - 2'000);  // 1 s of clip at 2x
+    QString saved;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            saved = box->text();
+            box->button(QMessageBox::Close)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                   dialog && dialog->findChild<QDialogButtonBox*>()) {
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            EXPECT_EQ(ok->text(), QStringLiteral("Film it"));
+            ok->click();
+        } else if (auto* other = qobject_cast<QDialog*>(modal); other && !qobject_cast<QProgressDialog*>(other)) {
+            ADD_FAILURE() << "unexpected dialog " << other->windowTitle().toStdString();
+            other->reject();
+        }
+    });
+    film.onClipRequested();
+    const QString folder = clipFolder();
+    EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    QStringList files;
+    for (QDirIterator it(folder, {QStringLiteral("film-ES-*.mp4")}, QDir::Files); it.hasNext();)
+        files.append(it.next());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(saved, QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(files.first())));
+    EXPECT_NEAR(probeFilm(files.first()).durationS, 1.0, 0.05);
+    // Left standing where filming reached: the last of 30 frames at 2x.
+    EXPECT_NE(film.feed()->state(), ReplayFeed::State::Playing);
+    EXPECT_EQ(film.clockMs(), kClipToMs - 2'000 + 1'933);
+    EXPECT_FALSE(film.filming);
+    QFile::remove(files.first());
 }
 
 TEST_F(GameFilmClipTest, FileNamesTakeOnlySafeCharactersOfTheSymbol)
