@@ -1914,45 +1914,53 @@ void GameFilmWindow::onClipRequested()
     const qint64 clock = clockMs();
     const QString folder = clipFolder();
 
-    QDialog dialog(this);
-    dialog.setWindowTitle(translate(QStringLiteral("Film a Clip")));
-    auto* layout = new QVBoxLayout(&dialog);
+    // Dialogs are owned by the window and held by guards: the window can close while one is
+    // open, and takes them with it.
+    QPointer<GameFilmWindow> self(this);
+    QPointer<QDialog> dialog = new QDialog(this);
+    dialog->setWindowTitle(translate(QStringLiteral("Film a Clip")));
+    auto* layout = new QVBoxLayout(dialog);
     auto* form = new QFormLayout;
-    auto* length = new QComboBox(&dialog);
+    auto* length = new QComboBox(dialog);
     for (const int seconds : {15, 30, 60, 120})
         length->addItem(seconds < 60 ? translate(QStringLiteral("%1 seconds")).arg(seconds)
                                      : translate(QStringLiteral("%1 min")).arg(seconds / 60),
                         seconds);
     length->setCurrentIndex(1);
-    auto* speed = new QComboBox(&dialog);
+    auto* speed = new QComboBox(dialog);
     for (const int x : {1, 2, 4, 8})
         speed->addItem(QStringLiteral("%1x").arg(x), double(x));
     speed->setCurrentIndex(1);
-    auto* notes = new QCheckBox(&dialog);
+    auto* notes = new QCheckBox(dialog);
     form->addRow(translate(QStringLiteral("Length")), length);
     form->addRow(translate(QStringLiteral("Speed")), speed);
     form->addRow(QString(), notes);
     layout->addLayout(form);
     auto* where = new QLabel(translate(QStringLiteral("From the clock forward, watermarked, saved to %1 as an MP4."))
                                  .arg(QDir::toNativeSeparators(folder)),
-                             &dialog);
+                             dialog);
     where->setWordWrap(true);
     where->setStyleSheet(QStringLiteral("color:#9aa0a6; font-size:9px;"));
     layout->addWidget(where);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(translate(QStringLiteral("Film it")));
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     const auto update = [this, length, speed, notes, clock] { updateVoiceNoteChoice(length, speed, notes, clock); };
     update();
-    connect(length, &QComboBox::currentIndexChanged, &dialog, update);
-    connect(speed, &QComboBox::currentIndexChanged, &dialog, update);
+    connect(length, &QComboBox::currentIndexChanged, dialog, update);
+    connect(speed, &QComboBox::currentIndexChanged, dialog, update);
 
-    QPointer<GameFilmWindow> self(this);
-    const int answer = dialog.exec();
-    if (!self)
+    const int answer = dialog->exec();
+    if (!self || !dialog)
         return;
+    FilmClipOptions options;
+    options.seconds = length->currentData().toInt();
+    options.speed = speed->currentData().toDouble();
+    options.voiceNotes = notes->isEnabled() && notes->isChecked();
+    options.fps = 30;
+    delete dialog.data();
     if (answer != QDialog::Accepted) {
         if (wasPlaying && feed_)
             feed_->play();
@@ -1960,39 +1968,40 @@ void GameFilmWindow::onClipRequested()
     }
 
     QDir().mkpath(folder);
-    FilmClipOptions options;
-    options.seconds = length->currentData().toInt();
-    options.speed = speed->currentData().toDouble();
-    options.voiceNotes = notes->isEnabled() && notes->isChecked();
-    options.fps = 30;
     options.path = defaultClipPath();
 
-    QProgressDialog progress(translate(QStringLiteral("Filming the clip…")), translate(QStringLiteral("Stop")), 0, 1,
-                             this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
+    QPointer<QProgressDialog> progress =
+        new QProgressDialog(translate(QStringLiteral("Filming the clip…")), translate(QStringLiteral("Stop")), 0, 1, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->show();
     QString error;
     const QString path = filmClip(options, &error, [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
+        if (!progress)
+            return false;
+        progress->setMaximum(total);
+        progress->setValue(done);
         QCoreApplication::processEvents();
-        return !progress.wasCanceled();
+        return progress && !progress->wasCanceled();
     });
-    progress.close();
-    // The window may be gone by now; the dialogs then go without a parent.
+    delete progress.data();
+    // Without the window the outcome is still told, without a parent.
     QWidget* parent = self.data();
     if (path.isEmpty()) {
         prompt::info(parent, translate(QStringLiteral("Film a Clip")), error);
         return;
     }
-    QMessageBox box(parent);
-    box.setWindowTitle(translate(QStringLiteral("Film a Clip")));
-    box.setText(translate(QStringLiteral("Saved %1")).arg(QDir::toNativeSeparators(path)));
-    QPushButton* show = box.addButton(translate(QStringLiteral("Show in folder")), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Close);
-    box.exec();
-    if (box.clickedButton() == show)
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(translate(QStringLiteral("Film a Clip")));
+    box->setText(translate(QStringLiteral("Saved %1")).arg(QDir::toNativeSeparators(path)));
+    QPushButton* show = box->addButton(translate(QStringLiteral("Show in folder")), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    box->exec();
+    if (!box)
+        return;
+    const bool reveal = box->clickedButton() == show;
+    delete box.data();
+    if (reveal)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -342,6 +343,30 @@ TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
     EXPECT_EQ(film.clockMs(), kClipToMs - 2'000 + 1'933);
     EXPECT_FALSE(film.filming);
     QFile::remove(files.first());
+}
+
+TEST_F(GameFilmClipTest, ClosingTheWindowWhileFilmingStopsAndLeavesNoFile)
+{
+    QPointer<GameFilmWindow> film = new GameFilmWindow(nullptr, false);
+    loadFilm(*film);
+    film->seekTo(kClipFromMs);
+    QStringList told;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal)) {
+            QTimer::singleShot(0, film.data(), [&film] { delete film.data(); });
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && film) {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        } else if (dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                told.append(label->text());
+            dialog->reject();
+        }
+    });
+    film->onClipRequested();
+    EXPECT_TRUE(film.isNull());
+    EXPECT_TRUE(told.contains(QStringLiteral("Stopped."))) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QDir(clipFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(SoundEngine::instance().isMuted());
 }
 
 TEST_F(GameFilmClipTest, FileNamesTakeOnlySafeCharactersOfTheSymbol)
